@@ -251,8 +251,12 @@ void TextFind(CommandCallBlock& ioBlock)
 		const size_t at = FindUnits(text, pattern, size_t(start - 1));
 		position = at == std::u16string_view::npos ? 0 : VIndex(at + 1);
 		length = position ? VIndex(pattern.size()) : 0;
+	} else if (sLONG at = -1, matched = 0; GetCommandCollator(ioBlock)->FindPlainly(text, pattern, start - 1, false, at, &matched)) {
+		position = at < 0 ? 0 : at + 1;
+		length = at < 0 ? 0 : matched;
 	} else {
-		// A long text's search is kept with a string that shares its characters.
+		// Else ICU searches: a long text's search is kept with a string that shares its
+		// characters.
 		std::shared_ptr<const VString> holder;
 		if (text.size() >= size_t(kHeldSearchLength)) {
 			auto shared = std::make_shared<VString>(textText);
@@ -261,8 +265,7 @@ void TextFind(CommandCallBlock& ioBlock)
 			text = shared->View();
 			holder = std::move(shared);
 		}
-		sLONG matched = 0;
-		sLONG at = GetCommandCollator(ioBlock)->FindString(text, std::move(holder), pattern, start - 1, false, &matched);
+		at = GetCommandCollator(ioBlock)->FindString(text, std::move(holder), pattern, start - 1, false, &matched);
 		position = at < 0 ? 0 : at + 1;
 		length = at < 0 ? 0 : matched;
 	}

@@ -13,6 +13,8 @@
 #include "platform/base/VRegexMatcher.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -70,6 +72,14 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Gr
 		SetParamLong(ioBlock, inNumber, inGroups.empty() ? 0 : valueOf(0));
 		return;
 	}
+	// An array variable the call holds is written where it is kept.
+	int32_t values[16];
+	if (inGroups.size() <= std::size(values)) {
+		for (size_t g = 0; g < inGroups.size(); ++g)
+			values[g] = valueOf(g);
+		if (SetHeldParamNumericArray(ioBlock, inNumber, values, int32_t(inGroups.size())))
+			return;
+	}
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
 	if (!source) {
 		ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkLongArray);
@@ -105,7 +115,7 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 	std::u16string_view pattern = GetParamTextView(ioBlock, 1, patternText);
 	std::u16string_view text = GetParamTextView(ioBlock, 2, textText);
 	int32_t star = 0;
-	for (int32_t n = 4; n <= 6 && !star; ++n)
+	for (int32_t n = 4; n <= std::min(ioBlock.count, 6) && !star; ++n)
 		if (IsStarParam(ioBlock, n))
 			star = n;
 	const int32_t last = star ? star - 1 : ioBlock.count;

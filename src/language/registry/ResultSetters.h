@@ -55,6 +55,11 @@ void SetResultPointerToField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable
 
 // --- Parameters passed by reference
 void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue);
+// The numeric array (longs, integers or reals) parameter N names as a whole, where the call
+// holds the variable: made of inCount values from element 0 (inCount - 1 elements, none for no
+// values) in place, and counted as the variable's source counts a write of the whole array.
+// False, nothing written, for anything else (the caller writes through the source).
+bool SetHeldParamNumericArray(CommandCallBlock& ioBlock, int32_t inNumber, const int32_t* inValues, int32_t inCount);
 void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue);
 void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue);
 void SetParamString(CommandCallBlock& ioBlock, int32_t inNumber, const ulmo::VString& inText);

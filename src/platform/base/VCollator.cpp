@@ -572,6 +572,36 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	const __m128i tab = _mm_set1_epi16(0x09);
 	const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
 	const __m128i zero = _mm_setzero_si128();
+	auto plainUnits = [&](__m128i inUnits) {
+		const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, space), printableSpan), zero);
+		const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, tab), controlSpan), zero);
+		return _mm_or_si128(printable, control);
+	};
+	auto firstUnits = [&](__m128i inUnits) { return _mm_or_si128(_mm_cmpeq_epi16(inUnits, firsts), _mm_cmpeq_epi16(inUnits, capitals)); };
+	// Sixteen units at a time, their masks packed to one bit a unit, while a match may start
+	// in all of them; then eight.
+	for (; i + 16 <= starts; i += 16) {
+		const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
+		const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i + 8));
+		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(plainUnits(low), plainUnits(high)))) & 0xFFFFu;
+		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_packs_epi16(firstUnits(low), firstUnits(high))));
+		while (candidates | notPlain) {
+			const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
+			if (notPlain & (1u << bit))
+				return PlainSearch::kUndecided;
+			candidates &= ~(1u << bit);
+			const size_t at = i + bit;
+			size_t k = 1;
+			while (k < count && FoldASCII(inText[at + k]) == inFolded[k])
+				++k;
+			if (k < count)
+				continue;
+			if (at + count < size && !IsPlainASCII(inText[at + count]))
+				return PlainSearch::kUndecided; // what follows could join the match
+			outAt = at;
+			return PlainSearch::kFound;
+		}
+	}
 	for (; i + 8 <= starts; i += 8) {
 		const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
 		// c - low <= span, unsigned: the saturated difference is 0.
@@ -807,11 +837,48 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 			ReleaseSearch(std::move(search));
 		return false;
 	};
+	// The starts from inFrom before inBefore, by ranks; outStopped when inFound wants no more.
+	auto scanStarts = [&](size_t inFrom, size_t inBefore, bool& outStopped) {
+		size_t at = inFrom;
+		outStopped = false;
+		while (at < inBefore && at + count <= size) {
+			if (rankOf(at) == first) {
+				size_t k = 1;
+				while (k < count && rankOf(at + k) == rank[inPattern[k]])
+					++k;
+				if (k == count) {
+					if (!inFound(at, count)) {
+						outStopped = true;
+						return at;
+					}
+					at += count;
+					continue;
+				}
+			}
+			++at;
+		}
+		return at;
+	};
+	// The first other character is looked for a stretch at a time: a search that stops at a
+	// match near its start does not read the whole text.
+	const size_t stretch = std::max<size_t>(256, 8 * margin);
 	size_t pos = 0;
 	while (pos < size) {
+		const size_t looked = size - pos > stretch ? pos + stretch : size;
 		size_t complex = pos;
-		while (complex < size && rankOf(complex) != 0)
+		while (complex < looked && rankOf(complex) != 0)
 			++complex;
+		if (complex == looked && looked < size) {
+			// Simple throughout: its starts far enough from the stretch's end (the window of
+			// an other character further on begins a cut at most two units before its margin).
+			bool stopped = false;
+			pos = scanStarts(pos, looked - margin - 2, stopped);
+			if (stopped) {
+				handOver();
+				return true;
+			}
+			continue;
+		}
 		// Where the window begins: a cut at least margin before the first other character.
 		size_t windowStart = size;
 		if (complex < size) {
@@ -823,22 +890,11 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 				}
 		}
 		// The starts before the window, by ranks: each match and the character after it simple.
-		size_t at = pos;
-		while (at < windowStart && at + count <= size) {
-			if (rankOf(at) == first) {
-				size_t k = 1;
-				while (k < count && rankOf(at + k) == rank[inPattern[k]])
-					++k;
-				if (k == count) {
-					if (!inFound(at, count)) {
-						handOver();
-						return true;
-					}
-					at += count;
-					continue;
-				}
-			}
-			++at;
+		bool stopped = false;
+		const size_t at = scanStarts(pos, windowStart, stopped);
+		if (stopped) {
+			handOver();
+			return true;
 		}
 		if (complex == size)
 			return true;
@@ -1094,36 +1150,49 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	return FindString(inText, nullptr, inPattern, inStart, inWithDiacritics, outMatchLength);
 }
 
-sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength) const
+bool VCollator::FindPlainly(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG& outAt, sLONG* outMatchLength) const
 {
 	if (outMatchLength)
 		*outMatchLength = 0;
+	outAt = -1;
 	if (inStart < 0 || size_t(inStart) > inText.size())
-		return -1;
-	if (inPattern.empty())
-		return inStart;
+		return true;
+	if (inPattern.empty()) {
+		outAt = inStart;
+		return true;
+	}
 	if (inWithDiacritics) {
-		size_t p = FindUnits(inText, inPattern, size_t(inStart));
-		if (p == std::u16string_view::npos)
-			return -1;
-		if (outMatchLength)
-			*outMatchLength = sLONG(inPattern.size());
-		return sLONG(p);
+		const size_t p = FindUnits(inText, inPattern, size_t(inStart));
+		if (p != std::u16string_view::npos) {
+			outAt = sLONG(p);
+			if (outMatchLength)
+				*outMatchLength = sLONG(inPattern.size());
+		}
+		return true;
 	}
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
-		return -1;
+		return true;
 	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPattern, folded)) {
 		size_t at = 0;
 		const Impl::PlainSearch found = Impl::SearchPlainASCII(rest, folded, at);
 		if (found == Impl::PlainSearch::kNone)
-			return -1;
+			return true;
 		if (found == Impl::PlainSearch::kFound) {
+			outAt = inStart + sLONG(at);
 			if (outMatchLength)
 				*outMatchLength = sLONG(inPattern.size());
-			return inStart + sLONG(at);
+			return true;
 		}
 	}
+	return false;
+}
+
+sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength) const
+{
+	if (sLONG at = -1; FindPlainly(inText, inPattern, inStart, inWithDiacritics, at, outMatchLength))
+		return at;
+	std::u16string_view rest = inText.substr(size_t(inStart));
 	const RankTables* ranks = Impl::MayCutLineEnd(inPattern) ? nullptr : fImpl->Ranks(false, rest.size() / Impl::kCharactersPerUse);
 	if (ranks && Impl::AllSimple(*ranks, inPattern)) {
 		// The simple characters by their ranks, ICU only around the others.

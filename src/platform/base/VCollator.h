@@ -119,6 +119,10 @@ public:
 	// kept with it for the next call on the same characters, which goes on from inStart
 	// instead of reading the whole text again. Null: as the call above.
 	sLONG FindString(std::u16string_view inText, std::shared_ptr<const void> inHolder, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
+	// The answer of FindString when it can be had without ICU (a search with diacritics, an
+	// empty pattern, a plain ASCII text and pattern under a collation that folds them by case):
+	// true with outAt (-1 for none) and outMatchLength; false when ICU must search.
+	bool FindPlainly(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG& outAt, sLONG* outMatchLength = nullptr) const;
 	// The matches of inPattern in inText, left to right and not overlapping, at most inMaxCount
 	// of them, as (position, length) pairs; one pass over the text.
 	std::vector<std::pair<sLONG, sLONG>> FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const;

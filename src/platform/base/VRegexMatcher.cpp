@@ -3,6 +3,7 @@
 #include "platform/base/VUnitSearch.h"
 
 #include <unicode/regex.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <climits>
@@ -99,6 +100,7 @@ VRegexMatcher* VRegexMatcher::Create(const VString& inPattern)
 	made->fCompiled = std::move(compiled);
 	made->fMatcher = std::move(matcher);
 	made->fGroupCount = groups;
+	made->fPlain = VPlainRegex::Compile(inPattern.View(), groups);
 	made->fPrefix = LiteralPrefix(inPattern.View());
 	made->fPrefixMovesStart = !HasPreviousMatchAnchor(inPattern.View());
 	return made;
@@ -134,6 +136,16 @@ bool VRegexMatcher::Match(std::u16string_view inText, VIndex inStart, Anchor inA
 	if (inText.size() > size_t(INT32_MAX - 1) || size_t(inStart) > inText.size() + 1)
 		return false;
 	int32_t start = inStart - 1;
+	// A start inside a surrogate pair is taken past the pair: a character is not split, and no
+	// match begins before the start (ICU's engine started on the second unit steps back over
+	// the pair when it gives back repetitions, reads before its start and answers at random).
+	if (start > 0 && size_t(start) < inText.size() && U16_IS_TRAIL(inText[size_t(start)]) && U16_IS_LEAD(inText[size_t(start) - 1]))
+		++start;
+	if (fPlain) {
+		const VPlainRegex::Result plain = fPlain->Match(inText, size_t(start), inAnchor != Anchor::kAnywhere, inAnchor == Anchor::kWholeText, outGroups, inRoom);
+		if (plain != VPlainRegex::Result::kUndecided)
+			return plain == VPlainRegex::Result::kMatch;
+	}
 	// Every match begins with the literal prefix: where it does not stand, nothing matches, and
 	// no match begins before its first place.
 	if (!fPrefix.empty()) {

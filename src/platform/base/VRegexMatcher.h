@@ -4,6 +4,7 @@
 // under a step limit and a backtracking-stack limit, so that a pattern that backtracks
 // without end (nested repeats) answers "no match" instead of holding the task.
 
+#include "platform/base/VPlainRegex.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
@@ -40,6 +41,8 @@ public:
 	// The units every match begins with (empty when the pattern does not begin with a literal
 	// that no quantifier, alternative or flag touches).
 	std::u16string_view GetLiteralPrefix() const { return fPrefix; }
+	// Whether searches may be decided without ICU's engine (see VPlainRegex).
+	bool IsPlain() const { return fPlain != nullptr; }
 
 	// Searches inText from inStart (1-based). On a match, outGroups receives the whole match
 	// then each capture group as (1-based start, length); a group that took no part in the
@@ -67,6 +70,8 @@ private:
 	explicit VRegexMatcher(const VString& inPattern);
 
 	std::unique_ptr<icu::RegexPattern> fCompiled;
+	// The same pattern matched without ICU where it can be (null when it cannot).
+	std::unique_ptr<VPlainRegex> fPlain;
 	std::unique_ptr<icu::RegexMatcher> fMatcher;
 	VString fPattern;
 	int32_t fGroupCount = 0;

@@ -151,6 +151,36 @@ TEST(TextCommands, RegularExpressions)
 	RunMethodCases(cases, kMac);
 }
 
+// Searches of other shapes, in a Unicode database: overlapping finds and replaces, the
+// comparison without the star (case and diacritics ignored) and with it, empty patterns, starts
+// past the end or inside a surrogate pair, groups into arrays, no match, a pattern that does not
+// compile, line ends before "$", lazy repeats, classes meeting characters beyond ASCII (the
+// plain matcher hands those to ICU), a long text.
+TEST(TextCommands, SearchesOfOtherShapes)
+{
+	RunMethodCases({
+		{ "overlapping finds and replaces", "$t:=\"aaaa\"\n$n:=0\n$p:=text_find(\"aa\";$t)\nWhile ($p>0)\n$n:=$n*10+$p\n$p:=text_find(\"aa\";$t;$p+1)\nEnd while\n$a:=text_replace(\"aaaa\";\"aa\";\"b\")\n$b:=text_replace(\"aaa\";\"aa\";\"b\")\n$c:=text_replace(\"abab\";\"ba\";\"ab\")",
+			{ "$n=123", "$a=bb", "$b=ba", "$c=aabb" } },
+		{ "case and diacritics", "$p:=text_find(\"E\";\"caf\xC3\x89\")\n$q:=text_find(\"\xC3\x89\";\"caf\xC3\xA9\";1;$l;*)\n$r:=text_find(\"\xC3\xA9\";\"CAF\xC3\xA9\";1;$m;*)\n$a:=text_replace(\"Caf\xC3\xA9 cafe\";\"cafe\";\"x\")\n$b:=text_replace(\"Caf\xC3\xA9 cafe\";\"cafe\";\"x\";9;*)",
+			{ "$p=4", "$q=0", "$r=4", "$m=1", "$a=x x", "$b=Caf\xC3\xA9 x" } },
+		{ "empty patterns", "$a:=text_find(\"\";\"abc\")\n$b:=text_replace(\"abc\";\"\";\"x\")\n$c:=text_regular_expression_match(\"\";\"abc\";1;$p;$l)", { "$a=0", "$b=abc", "$c=True", "$p=1", "$l=0" } },
+		{ "starts past the end", "$a:=text_find(\"a\";\"abc\";9)\n$b:=text_find(\"c\";\"abc\";3)\n$c:=text_regular_expression_match(\"c$\";\"abc\";4;$p)\n$d:=text_regular_expression_match(\"$\";\"abc\";4;$q;$l)",
+			{ "$a=0", "$b=3", "$c=False", "$p=0", "$d=True", "$q=4", "$l=0" } },
+		{ "groups into arrays", "array_declare_long($p;0)\narray_declare_long($l;0)\n$a:=text_regular_expression_match(\"(\\\\d+)-(\\\\d+)\";\"tel 12-345\";1;$p;$l)\n$p0:=$p{0}\n$l0:=$l{0}",
+			{ "$a=True", "$p=[5;8]", "$l=[2;3]", "$p0=5", "$l0=6" } },
+		{ "no match, and a pattern that does not compile", "array_declare_long($p;3)\n$a:=text_regular_expression_match(\"(x)\";\"abc\";1;$p)\n$n:=array_size($p)\n$q:=5\n$b:=text_regular_expression_match(\"[a\";\"abc\";1;$q)\n$after:=1",
+			{ "$a=False", "$n=0", "$b=False", "$q=0", "$after=1" }, { "<>err=0" } },
+		{ "surrogate pairs", "$t:=\"a\xF0\x9F\x98\x80" "1\"\n$a:=text_regular_expression_match(\".(\\\\d)\";$t;1;$p;$l)\n$b:=text_regular_expression_match(\"\\\\d\";$t;3;$q)\n$c:=text_regular_expression_match(\"a.1\";$t)\n$d:=text_find(\"1\";$t;3)",
+			{ "$a=True", "$p=2", "$l=3", "$b=True", "$q=4", "$c=True", "$d=4" } },
+		{ "line ends before the end", "$a:=text_regular_expression_match(\"value ([0-9]+)$\";\"value 12\\r\";1;$p;$l)\n$b:=text_regular_expression_match(\"2$\";\"12\\r\\n\";1)\n$c:=text_regular_expression_match(\"2$\";\"12\\r\\r\";1)",
+			{ "$a=True", "$p=1", "$l=8", "$b=True", "$c=False" } },
+		{ "lazy repeats and words", "array_declare_long($p;0)\narray_declare_long($l;0)\n$a:=text_regular_expression_match(\"<(.+?)>\";\"<a><b>\";1;$p;$l)\n$p0:=$p{0}\n$l0:=$l{0}\n$b:=text_regular_expression_match(\"\\\\w+\";\"ab cd\";4;$q;$m;*)\n$c:=text_regular_expression_match(\"\\\\w+\";\"ab \xC3\xA9t\xC3\xA9\";4;$r;$k)",
+			{ "$a=True", "$p=[2]", "$l=[1]", "$p0=1", "$l0=3", "$b=True", "$q=4", "$m=2", "$c=True", "$r=4", "$k=3" } },
+		{ "a long text found into from starts", "$t:=\"\"\nFor ($i;1;3000)\n$t:=$t+\"row \"+value_to_text($i)+\" Value \"+value_to_text($i%7)+\"\\r\"\nEnd for\n$t:=text_replace($t;\"value\";\"v\")\n$n:=0\n$p:=text_find(\"V 3\";$t)\nWhile ($p>0)\n$n:=$n+1\n$p:=text_find(\"v 3\";$t;$p+1)\nEnd while\n$e:=text_find(\"V 3\";$t;1;$z;*)",
+			{ "$n=429", "$e=0" } },
+	});
+}
+
 // Nested repeats that backtrack without end stop at the matcher's limit: false, outputs
 // emptied, and the method goes on.
 TEST(TextCommands, RunawayPatternAnswersFalse)

@@ -2137,6 +2137,82 @@ TEST_F(CompiledMethodTest, OutWritesCountWhatTheVariableSourceCounts)
 	}
 }
 
+// Numeric arrays written whole where the call holds the variable (the regular-expression
+// match's group arrays), beside the variable data source's write of the same values (the array
+// read, resized, filled and handed back): the same elements, size and current element, the
+// same count of changes, for arrays of longs, integers and reals, grown, shrunk and emptied,
+// compiled and walked.
+TEST_F(CompiledMethodTest, HeldArrayWritesLeaveWhatTheVariableSourceLeaves)
+{
+	auto picture = [](const LanguageValue& inCell) {
+		std::string out = "kind " + std::to_string(inCell.fKind) + " size " + std::to_string(GetLanguageArraySize(inCell)) + " current " + std::to_string(GetArrayCurrentElement(inCell)) + " [";
+		for (int32_t n = 0; n <= GetLanguageArraySize(inCell); ++n) {
+			LanguageValue element;
+			element.fKind = lkUndefined;
+			bool owned = false;
+			if (GetLanguageArrayElement(inCell, n, -1, element, &owned, true) == kLvOK) {
+				int32_t value = 0;
+				out += " " + std::to_string(element.fKind) + ":" + (LanguageValueToLong(element, &value, false) ? std::to_string(value) : std::string("?"));
+			} else
+				out += " none";
+			if (owned)
+				ClearLanguageValue(element);
+		}
+		return out + " ]";
+	};
+	const std::vector<std::vector<int32_t>> writes = { { 7, 1, 2 }, { 7, 1, 2 }, { 4 }, {}, { 9, 8, 7, 6, 5 }, { 0, -3 } };
+	for (uBYTE kind : { uBYTE(lkLongArray), uBYTE(lkIntegerArray), uBYTE(lkRealArray) }) {
+		SCOPED_TRACE("kind " + std::to_string(kind));
+		const std::string method = "values_sum($g)\nFor ($i;1;" + std::to_string(writes.size()) + ")\nvalues_sum($g)\nEnd for\n$after:=1";
+		BothWays([&](bool) {
+			std::string outcomes[2];
+			for (int road = 0; road < 2; ++road) {
+				std::string& seen = outcomes[road];
+				size_t calls = 0;
+				sHook = [&](CommandCallBlock& ioBlock) {
+					uBYTE pascal[256];
+					MakeVariableName(VString("g"), pascal);
+					if (calls++ == 0) {
+						// The variable made an empty array of the kind, as the array commands make it.
+						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+						ASSERT_NE(source, nullptr);
+						LanguageValue array;
+						ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, 0), kLvOK);
+						EXPECT_EQ(source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver)), kDsOK);
+						ClearLanguageValue(array);
+						source->Release();
+						return;
+					}
+					VQzVariable* variable = fLocals->FindVariable(fContext->GetCollator(), pascal);
+					ASSERT_NE(variable, nullptr);
+					const uint32_t before = variable->GetCounter();
+					const std::vector<int32_t>& values = writes[calls - 2];
+					ASSERT_EQ(GetParamKind(ioBlock, 1), kind);
+					if (road == 0) {
+						ASSERT_TRUE(SetHeldParamNumericArray(ioBlock, 1, values.data(), int32_t(values.size())));
+					} else {
+						VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+						ASSERT_NE(source, nullptr);
+						LanguageValue array;
+						ASSERT_EQ(source->GetValue(array), kDsOK);
+						ASSERT_EQ(ResizeLanguageArrayValue(array, lkUndefined, 0, values.empty() ? 0 : int32_t(values.size()) - 1, false), kLvOK);
+						for (size_t n = 0; n < values.size(); ++n)
+							SetNumericArrayElementFromLong(array, int32_t(n), values[n]);
+						EXPECT_EQ(source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver)), kDsOK);
+						ClearLanguageValue(array);
+						source->Release();
+					}
+					seen += " " + picture(variable->GetCell()) + " +" + std::to_string(variable->GetCounter() - before);
+				};
+				const int16_t code = Run(method);
+				sHook = nullptr;
+				seen += " code " + std::to_string(code) + " after " + Local("after");
+			}
+			EXPECT_EQ(outcomes[0], outcomes[1]);
+		});
+	}
+}
+
 // Commands whose syntax ends in optional items and an optional "*" (text_find, and
 // text_replace, which makes a text only), in expressions: lone variables and operators passed
 // as the walk passes them, with and without the star, each call made once; what the call does

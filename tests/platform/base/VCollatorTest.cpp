@@ -949,3 +949,67 @@ TEST(VCollator, SearchesAroundOtherCharactersFindWhatICUFinds)
 					ASSERT_EQ(collator.FindStrings(text, pattern, false, 1000), icuMatches(text, pattern, 1000)) << n << " " << VString(std::u16string_view(pattern)).ToUTF8();
 		}
 }
+
+// Long simple stretches read a stretch at a time: matches near a stretch's end, an other
+// character just past it or far on, CR LF at the cuts, searched from starts all along, answer
+// as ICU over the rest of the text; and one search from a start near a match reads little.
+TEST(VCollator, SearchesFromAStartOverLongSimpleStretchesFindWhatICUFinds)
+{
+	VCollator collator(DC_ENGLISH_US);
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	primary->setStrength(icu::Collator::PRIMARY);
+	auto icuFirst = [&](std::u16string_view inText, std::u16string_view inPattern, sLONG& outLength) {
+		icu::UnicodeString icuPattern(false, inPattern.data(), int32_t(inPattern.size()));
+		icu::UnicodeString icuText(false, inText.data(), int32_t(inText.size()));
+		UErrorCode st = U_ZERO_ERROR;
+		icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+		const int32_t at = U_SUCCESS(st) ? search.first(st) : USEARCH_DONE;
+		outLength = at == USEARCH_DONE ? 0 : search.getMatchedLength();
+		return at == USEARCH_DONE ? -1 : sLONG(at);
+	};
+	// A long search that plain units cannot answer makes the rank tables.
+	collator.FindString(u"\u00E9" + std::u16string(300000, u'x'), u"y", 0, false);
+	// A match that ends just where a first stretch of the search would end, a combining mark
+	// after it.
+	for (size_t before : { size_t(249), size_t(250), size_t(251), size_t(252) })
+		for (const char16_t* mark : { u"\u0301", u"\u00AD" }) {
+			const std::u16string text = std::u16string(before, u'x') + u"ete 1" + mark + std::u16string(300, u'x');
+			sLONG expectedLength = 0;
+			const sLONG found = icuFirst(text, u"ete 1", expectedLength);
+			sLONG length = 0;
+			ASSERT_EQ(collator.FindString(text, u"ete 1", 0, false, &length), found) << before;
+			ASSERT_EQ(length, expectedLength) << before;
+		}
+	std::mt19937 random(233);
+	const std::u16string fillers[] = { u"\u00C9te ", u"ab ", u"\r\n", u"line ", u"\u00E9", u"\r" };
+	const char16_t* others[] = { u"\u0301", u"e\u0301", u"\U0001F600", u"\u00AD", u"\u0308" };
+	const char16_t* patterns[] = { u"ete 1", u"b l", u"\r\n", u"e", u"\u00E9te" };
+	for (int round = 0; round < 24; ++round) {
+		std::u16string text;
+		const size_t length = 240 + random() % 2400;
+		while (text.size() < length) {
+			text += fillers[random() % std::size(fillers)];
+			if (random() % 5 == 0)
+				text += u"ete 1";
+		}
+		// An other character at one place: near a stretch's end, or far on, or none.
+		const size_t places[] = { 250, 255, 256, 257, 262, 300, 511, 512, 520, size_t(random() % length), length };
+		const size_t place = places[size_t(round) % std::size(places)];
+		if (place < text.size())
+			text.insert(place, u"ete 1" + std::u16string(others[random() % std::size(others)]));
+		// Every start from which a stretch ends at the other character, some others elsewhere.
+		auto next = [&](size_t inStart) { return inStart + 250 <= place + 5 && inStart + 275 >= place + 5 ? inStart + 1 : inStart + 1 + random() % 9; };
+		for (const char16_t* pattern : patterns) {
+			for (size_t start = 0; start < text.size(); start = next(start)) {
+				sLONG expectedLength = 0;
+				const sLONG found = icuFirst(std::u16string_view(text).substr(start), pattern, expectedLength);
+				sLONG length = 0;
+				ASSERT_EQ(collator.FindString(text, pattern, sLONG(start), false, &length), found < 0 ? -1 : sLONG(start) + found)
+					<< VString(std::u16string_view(pattern)).ToUTF8() << " from " << start << " round " << round;
+				ASSERT_EQ(length, expectedLength) << VString(std::u16string_view(pattern)).ToUTF8() << " from " << start << " round " << round;
+			}
+		}
+	}
+}

@@ -1,10 +1,14 @@
 #include "platform/base/VRegexMatcher.h"
 
+#include "platform/base/VPlainRegex.h"
 #include "platform/base/VString.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uregex.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -103,6 +107,15 @@ bool ReferenceMatch(URegularExpression* inRegex, std::u16string_view inText, int
 	return true;
 }
 
+// The start ICU is asked from for a search from inStart: past a surrogate pair that the start
+// falls inside, as the matcher takes it (ICU started on the pair's second unit reads before its
+// start).
+int32_t ReferenceStart(std::u16string_view inText, int32_t inStart)
+{
+	const bool inPair = inStart > 1 && size_t(inStart) <= inText.size() && U16_IS_TRAIL(inText[size_t(inStart) - 1]) && U16_IS_LEAD(inText[size_t(inStart) - 2]);
+	return inPair ? inStart + 1 : inStart;
+}
+
 } // namespace
 
 // Patterns that begin with a literal are searched for it first; every answer (found, where,
@@ -139,7 +152,7 @@ TEST(VRegexMatcher, LiteralPrefixesAnswerAsTheWholeSearch)
 			for (VRegexMatcher::Anchor anchor : anchors)
 				for (int32_t start = 1; start <= int32_t(text.size()) + 1; ++start) {
 					Groups expected, got;
-					const bool wanted = ReferenceMatch(reference, text, start, anchor, expected);
+					const bool wanted = ReferenceMatch(reference, text, ReferenceStart(text, start), anchor, expected);
 					got.assign(size_t(matcher->GetGroupCount()) + 1, { -1, -1 });
 					const bool found = matcher->Match(text, start, anchor, got.data(), int32_t(got.size()));
 					ASSERT_EQ(found, wanted) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start << " anchor " << int(anchor);
@@ -177,5 +190,179 @@ TEST(VRegexMatcher, LiteralPrefixFoundAcrossALongText)
 		EXPECT_FALSE(matcher->Match(text, VIndex(at) + 2, VRegexMatcher::Anchor::kAnywhere, groups, 2)) << at;
 		text[at + 6] = u'x'; // "needlx5": no digit after the literal
 		EXPECT_FALSE(matcher->Match(text, 1, VRegexMatcher::Anchor::kAnywhere, groups, 2)) << at;
+	}
+}
+
+namespace {
+
+// A pattern of random atoms, quantifiers, groups and anchors, most of them plain.
+std::u16string RandomPattern(std::mt19937& ioRandom)
+{
+	static const char16_t* const kAtoms[] = { u"a", u"b", u"ab", u"x", u".", u"[ab]", u"[^a]", u"[a-c1]", u"\\d", u"\\D", u"\\w", u"\\W",
+		u"\\s", u"\\S", u"\\.", u"\\n", u"\\r", u" ", u"1", u"\u00e9", u"[\\d.]", u"[^\\s]", u"\\$" };
+	static const char16_t* const kQuantifiers[] = { u"", u"", u"", u"*", u"+", u"?", u"{2}", u"{1,3}", u"{0,}", u"*?", u"+?", u"??", u"{0,2}?" };
+	std::u16string pattern;
+	if (ioRandom() % 5 == 0)
+		pattern += u'^';
+	const int atoms = 1 + int(ioRandom() % 5);
+	int open = 0;
+	for (int a = 0; a < atoms; ++a) {
+		if (ioRandom() % 6 == 0) {
+			pattern += ioRandom() % 3 == 0 ? u"(?:" : u"(";
+			++open;
+		}
+		pattern += kAtoms[ioRandom() % std::size(kAtoms)];
+		pattern += kQuantifiers[ioRandom() % std::size(kQuantifiers)];
+		if (open > 0 && ioRandom() % 3 == 0) {
+			pattern += u')';
+			--open;
+		}
+	}
+	pattern.append(size_t(open), u')');
+	if (ioRandom() % 4 == 0)
+		pattern += u'$';
+	return pattern;
+}
+
+} // namespace
+
+// Plain patterns are matched without ICU: every answer they decide must be ICU's, from every
+// start and under every anchor, over texts with line ends, non-ASCII units, surrogate pairs
+// and a lone surrogate; and most searches of ASCII texts must be decided.
+TEST(VRegexMatcher, PlainPatternsAnswerAsICU)
+{
+	std::mt19937 random(1019);
+	const std::u16string alphabet = u"aabbx1 9.\n\r$\u00e9\u0085\u2028\U0001F600\xDC00";
+	const std::u16string ascii = u"aabbx1 9.\n\r$";
+	std::vector<std::u16string> texts = { u"", u"a", u"\n", u"a\r\n", u"ab\n", u"\r\n", u"line 12 value 34", u"line 12 value 34\n", u"value 7\r" };
+	for (int n = 0; n < 60; ++n) {
+		const std::u16string& from = n % 2 ? alphabet : ascii;
+		std::u16string text;
+		const size_t length = random() % 14;
+		for (size_t k = 0; k < length; ++k)
+			text.push_back(from[random() % from.size()]);
+		texts.push_back(text);
+	}
+	std::vector<std::u16string> patterns = { u"value ([0-9]+)$", u"(\\d+)-(\\d+)", u"^a*$", u"a.c", u"(a)(b+)", u"x*", u"", u"$", u"^", u"a$\\n",
+		u"(?:ab)", u"[a-z]+?b", u"\\w{2,3}", u"(.*)(\\d)", u"(.*?)(\\d)" };
+	for (int n = 0; n < 400; ++n)
+		patterns.push_back(RandomPattern(random));
+	const VRegexMatcher::Anchor anchors[] = { VRegexMatcher::Anchor::kAnywhere, VRegexMatcher::Anchor::kAtStart, VRegexMatcher::Anchor::kWholeText };
+	size_t plainPatterns = 0, decided = 0, asciiSearches = 0;
+	for (const std::u16string& pattern : patterns) {
+		UErrorCode status = U_ZERO_ERROR;
+		URegularExpression* reference = uregex_open(pattern.data(), int32_t(pattern.size()), 0, nullptr, &status);
+		if (U_FAILURE(status))
+			continue;
+		VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(VString(pattern)), false);
+		ASSERT_TRUE(matcher) << VString(pattern).ToUTF8();
+		const int32_t groups = matcher->GetGroupCount();
+		std::unique_ptr<VPlainRegex> plain = VPlainRegex::Compile(pattern, groups);
+		ASSERT_EQ(bool(plain), matcher->IsPlain());
+		plainPatterns += plain ? 1 : 0;
+		for (const std::u16string& text : texts)
+			for (VRegexMatcher::Anchor anchor : anchors)
+				for (int32_t start = 1; start <= int32_t(text.size()) + 1; ++start) {
+					Groups expected, got(size_t(groups) + 1, { -1, -1 });
+					const int32_t from = ReferenceStart(text, start);
+					const bool wanted = ReferenceMatch(reference, text, from, anchor, expected);
+					const bool found = matcher->Match(text, start, anchor, got.data(), int32_t(got.size()));
+					ASSERT_EQ(found, wanted) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start << " anchor " << int(anchor);
+					if (found) {
+						ASSERT_EQ(got, expected) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start;
+					}
+					if (!plain)
+						continue;
+					const bool isAscii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+					std::vector<std::pair<VIndex, VIndex>> room(size_t(groups) + 1, { -1, -1 });
+					const VPlainRegex::Result answer = plain->Match(text, size_t(from - 1), anchor != VRegexMatcher::Anchor::kAnywhere, anchor == VRegexMatcher::Anchor::kWholeText, room.data(), int32_t(room.size()));
+					asciiSearches += isAscii ? 1 : 0;
+					if (answer == VPlainRegex::Result::kUndecided) {
+						ASSERT_FALSE(isAscii) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8();
+						continue;
+					}
+					++decided;
+					ASSERT_EQ(answer == VPlainRegex::Result::kMatch, wanted) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start;
+					if (wanted) {
+						ASSERT_EQ(room, expected) << VString(pattern).ToUTF8() << " in " << VString(text).ToUTF8() << " from " << start;
+					}
+				}
+		uregex_close(reference);
+	}
+	EXPECT_GT(plainPatterns, patterns.size() * 3 / 4);
+	EXPECT_GT(decided, asciiSearches);
+}
+
+// What stays with ICU: alternatives, quantified groups, flags, lookarounds, back references,
+// properties, nested sets, possessive quantifiers, word boundaries.
+TEST(VRegexMatcher, PatternsBeyondThePlainOnesStayWithICU)
+{
+	for (const char* pattern : { "a|b", "(ab)+", "(?i)abc", "a(?=b)", "(a)\\1", "\\p{L}+", "[[:alpha:]]", "[a[b]]", "a*+", "\\bword", "a{2,}+", "(a)?",
+			 "\\Gab", "\\x41", "\\Qa.b\\E", "\\u00e9" }) {
+		VRefPtr<VRegexMatcher> matcher = Matcher(pattern);
+		ASSERT_TRUE(matcher) << pattern;
+		EXPECT_FALSE(matcher->IsPlain()) << pattern;
+	}
+	for (const char* pattern : { "value ([0-9]+)$", "^(\\w+)@(\\w+)\\.com$", ".*", "a{2,5}?", "(?:x)y", "\\$\\d+\\.\\d\\d" }) {
+		VRefPtr<VRegexMatcher> matcher = Matcher(pattern);
+		ASSERT_TRUE(matcher) << pattern;
+		EXPECT_TRUE(matcher->IsPlain()) << pattern;
+	}
+}
+
+// A start inside a surrogate pair: the search goes on past the pair, under every anchor (ICU
+// started there gave back repetitions across the pair, read before the text's start and once
+// answered a whole-text match that is not one).
+TEST(VRegexMatcher, StartsInsideASurrogatePairAreTakenPastIt)
+{
+	const std::u16string text = u"b\U0001F600b\u2028e7";
+	for (const char* pattern : { "(.*)(\\d)", ".*", "(\\w*)", "b", "[^a]+$", "x?" }) {
+		VRefPtr<VRegexMatcher> matcher = Matcher(pattern);
+		ASSERT_TRUE(matcher);
+		for (VRegexMatcher::Anchor anchor : { VRegexMatcher::Anchor::kAnywhere, VRegexMatcher::Anchor::kAtStart, VRegexMatcher::Anchor::kWholeText }) {
+			Groups inside(size_t(matcher->GetGroupCount()) + 1, { -1, -1 }), past = inside;
+			const bool fromInside = matcher->Match(text, 3, anchor, inside.data(), int32_t(inside.size()));
+			const bool fromPast = matcher->Match(text, 4, anchor, past.data(), int32_t(past.size()));
+			EXPECT_EQ(fromInside, fromPast) << pattern << " anchor " << int(anchor);
+			EXPECT_EQ(inside, past) << pattern << " anchor " << int(anchor);
+		}
+	}
+	// The whole-text match ICU once answered from inside the pair.
+	EXPECT_FALSE(Matcher("(.*)(\\d)")->Match(u"b\U0001F600b\u2028e", 3, VRegexMatcher::Anchor::kWholeText, nullptr, 0));
+}
+
+// A search that backtracks much, and a text longer than the plain matcher takes: ICU answers
+// them, as it answers the same search on its own.
+TEST(VRegexMatcher, CostlyAndLongSearchesAnswerAsICU)
+{
+	struct Row {
+		const char16_t* pattern;
+		std::u16string text;
+	};
+	const Row rows[] = {
+		{ u"\\d*\\d*\\d*x", std::u16string(400, u'7') },
+		{ u"\\d*\\d*\\d*x", std::u16string(400, u'7') + u"x" },
+		{ u"(a+)b", std::u16string(300000, u'a') + u"b" },
+		{ u"a.*z$", u"a" + std::u16string(300000, u'q') + u"z" },
+	};
+	for (const Row& row : rows) {
+		VRefPtr<VRegexMatcher> matcher(VRegexMatcher::Create(VString(row.pattern)), false);
+		ASSERT_TRUE(matcher && matcher->IsPlain());
+		UErrorCode status = U_ZERO_ERROR;
+		URegularExpression* reference = uregex_open(row.pattern, -1, 0, nullptr, &status);
+		ASSERT_TRUE(U_SUCCESS(status));
+		uregex_setTimeLimit(reference, VRegexMatcher::kTimeLimit, &status);
+		uregex_setStackLimit(reference, VRegexMatcher::kStackLimit, &status);
+		Groups expected, got(size_t(matcher->GetGroupCount()) + 1, { -1, -1 });
+		const bool wanted = ReferenceMatch(reference, row.text, 1, VRegexMatcher::Anchor::kAnywhere, expected);
+		UErrorCode searched = U_ZERO_ERROR;
+		uregex_find(reference, 0, &searched);
+		bool stopped = false;
+		EXPECT_EQ(matcher->Match(row.text, 1, VRegexMatcher::Anchor::kAnywhere, got.data(), int32_t(got.size()), &stopped), wanted) << VString(row.pattern).ToUTF8();
+		EXPECT_EQ(stopped, searched == U_REGEX_TIME_OUT || searched == U_REGEX_STACK_OVERFLOW) << VString(row.pattern).ToUTF8();
+		if (wanted) {
+			EXPECT_EQ(got, expected);
+		}
+		uregex_close(reference);
 	}
 }
