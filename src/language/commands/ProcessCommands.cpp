@@ -215,7 +215,7 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
 // can take them; with none, the result cell alone. inEmpty: the list's cells hold nothing yet
 // (ResetEmpty). A value the call evaluated (a literal cell, the call's own, released after it)
-// is moved in; a variable, field or writable cell is read. False with the list empty when
+// is moved in; a lent value is shared; a variable, field or writable cell is read. False with the list empty when
 // memory ran out or a copy failed. With inDeep each value also has the objects, collections and
 // pointers it holds duplicated, for a call that another process runs.
 bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
@@ -226,7 +226,13 @@ bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLang
 	for (int32_t n = 1; n <= count; ++n) {
 		LanguageValue& cell = *ioList.GetCell(n); // empty
 		LanguageValue* param = ioBlock.params ? ioBlock.params[inFirst + n - 2] : nullptr;
-		if (param && param->fMode == kPassLiteral) {
+		if (param && param->fMode == kPassLiteral && IsParamLent(ioBlock, inFirst + n - 1)) {
+			if (!AssignLanguageValue(*param, cell)) {
+				ioList.Clear();
+				return false;
+			}
+			cell.fMode = 0;
+		} else if (param && param->fMode == kPassLiteral) {
 			CopyLanguageValue(*param, cell); // takes its storage
 			param->fKind = lkUndefined;
 		} else {

@@ -1195,7 +1195,7 @@ namespace {
 // task's innermost error context known (inTaskErrors) and no debug log, the errors are checked
 // only when something was raised, as CallCommand would find them.
 int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr,
-	const VErrorContext* inTaskErrors = nullptr)
+	const VErrorContext* inTaskErrors = nullptr, uint32_t inLent = 0)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1207,6 +1207,7 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.count = inCount;
 	block.commandNumber = inCommand;
 	block.variables = inCount > 0 ? inVariables : nullptr;
+	block.lent = inLent;
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	int16_t code = 0;
 	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
@@ -1509,7 +1510,7 @@ uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, b
 		const CommandArgument& argument = inArguments[i];
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
 			return 0;
-		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fValue.fKind;
+		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fLent ? argument.fLent->fKind : argument.fValue.fKind;
 		if (kind >= 0x40)
 			return 0;
 		key |= uint64_t(argument.fName ? 0x40u | kind : kind) << (8 * i);
@@ -1543,6 +1544,14 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
 	const bool unicode = IsContextUnicode(context);
+	// A value is lent only where the block can tell it lent, as a literal: else it is copied.
+	for (int32_t i = 0; i < inCount; ++i)
+		if (CommandArgument& argument = ioArguments[i]; argument.fLent && (i >= 32 || argument.fLent->fMode != kPassLiteral)) [[unlikely]] {
+			if (!AssignLanguageValue(*argument.fLent, argument.fValue))
+				return false;
+			argument.fValue.fMode = 0;
+			argument.fLent = nullptr;
+		}
 	// Only the passed arguments' flags are read: the rest stay as they are.
 	bool byReference[kMaxCommandArguments];
 	std::fill_n(byReference, inCount, false);
@@ -1562,6 +1571,14 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		bool available = true;
 		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 			return false;
+		// Matching may convert a value in place: the lent ones are copied for it.
+		for (int32_t i = 0; i < inCount; ++i)
+			if (CommandArgument& argument = ioArguments[i]; argument.fLent) {
+				if (!AssignLanguageValue(*argument.fLent, argument.fValue))
+					return false;
+				argument.fValue.fMode = 0;
+				argument.fLent = nullptr;
+			}
 		if (!MatchCommandArguments(syntax, count, ioArguments, inCount, unicode, byReference))
 			return false;
 		// Kept when every value passed stands as it was: nothing was converted.
@@ -1580,9 +1597,16 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	LanguageValue* pointers[kMaxCommandArguments];
 	// The variables passed are handed to the body where they are kept: it reads them there.
 	CommandParamVariable variables[kMaxCommandArguments];
+	uint32_t lent = 0;
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];
 		variables[i].fVariable = nullptr;
+		if (argument.fLent) {
+			// Matched as it stands (a literal of its kind): handed over where it is.
+			lent |= 1u << i;
+			pointers[i] = const_cast<LanguageValue*>(argument.fLent);
+			continue;
+		}
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
 			MakeOperatorReferenceCell(argument.fValue, argument.fOperator);
 		} else if (byReference[i]) {
@@ -1596,8 +1620,10 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors, lent);
 	for (int32_t i = 0; i < inCount; ++i) {
+		if (ioArguments[i].fLent)
+			continue;
 		ReleaseParameterCell(ioArguments[i].fValue);
 		ioArguments[i].fValue.fKind = lkUndefined;
 		ioArguments[i].fValue.fMode = 0;

@@ -81,6 +81,9 @@ struct CommandArgument {
 	VQzVariable* fVariable;
 	VQzVariables* fTable;
 	uBYTE fOperator; // a lone operator's code (">" of array_sort($a;>)), or kNoOperatorArgument
+	// A value lent by the caller (a constant of the line), or null: the body reads it where it
+	// is, and nothing takes, changes or clears it; fValue stays undefined.
+	const LanguageValue* fLent;
 	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
 

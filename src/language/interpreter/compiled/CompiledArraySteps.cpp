@@ -52,9 +52,13 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 		shape.fOperator = planned.fOperator;
 		shape.fName = nullptr;
 		shape.fCell = nullptr;
+		shape.fLent = nullptr;
 		if (planned.fOperator != CommandArgument::kNoOperatorArgument)
 			return false;
-		if (planned.fSlot != kNoSlot) {
+		if (planned.fConstant != kNoSlot) {
+			values[i] = LentCell({ CompiledSource::kConstant, planned.fConstant });
+			shape.fValue.fKind = values[i]->fKind;
+		} else if (planned.fSlot != kNoSlot) {
 			const VQzVariable* bound = i == 0 ? variable : Bind(planned.fSlot);
 			if (!bound)
 				return false;

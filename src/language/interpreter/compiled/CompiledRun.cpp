@@ -1472,6 +1472,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
 	uint32_t texts = 0; // the registers holding texts, cleared after
+	uint32_t lentCells = 0; // the cells passed where they are
 	const uint8_t lent = inLent ? inCall.fLentMask : 0;
 	for (size_t i = 0; i < count; ++i) {
 		LanguageValue* cell = &arguments[i];
@@ -1488,6 +1489,8 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		if (cell == &arguments[i]) {
 			cell->fMode = kPassLiteral;
 			texts |= uint32_t(kind == lkUnicodeText) << i;
+		} else {
+			lentCells |= 1u << i;
 		}
 		key |= uint64_t(kind) << (8 * i);
 		pointers[i] = cell;
@@ -1506,6 +1509,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	block.params = pointers;
 	block.count = int32_t(count);
 	block.commandNumber = inCall.fCommand;
+	block.lent = lentCells;
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
 	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
@@ -1571,6 +1575,7 @@ void ResetArgument(CommandArgument& outArgument, uBYTE inOperator = CommandArgum
 	outArgument.fCell = nullptr;
 	outArgument.fVariable = nullptr;
 	outArgument.fTable = nullptr;
+	outArgument.fLent = nullptr;
 }
 
 } // namespace
@@ -1580,6 +1585,10 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 	ResetArgument(outArgument, inPlanned.fOperator);
 	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument)
 		return;
+	if (inPlanned.fConstant != kNoSlot) {
+		outArgument.fLent = View({ CompiledSource::kConstant, inPlanned.fConstant });
+		return;
+	}
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
