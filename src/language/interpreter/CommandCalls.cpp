@@ -1501,11 +1501,17 @@ namespace {
 // The shape of the arguments as one key: each a value's kind, or a lone variable's kind where
 // it is kept (with a flag), their count and the text kind of the context; 0 when there are too
 // many for a memo, an operator or a variable not kept among them.
+// The key's count, text kind and the flag that tells it from a key of values.
+constexpr uint64_t ArgumentsMemoKeyBase(int32_t inCount, bool inUnicode)
+{
+	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+}
+
 uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, bool inUnicode)
 {
 	if (inCount > CommandMatchMemo::kMemoArguments)
 		return 0;
-	uint64_t key = (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
+	uint64_t key = ArgumentsMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i) {
 		const CommandArgument& argument = inArguments[i];
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
@@ -1641,6 +1647,20 @@ bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument
 {
 	const uint64_t key = ArgumentsMemoKey(inArguments, inCount, inUnicode);
 	return key != 0 && ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
+}
+
+bool ShapesMatched(const CommandMatchMemo& inMemo, uint64_t inShapes, int32_t inCount, bool inUnicode, uint32_t& outReferences)
+{
+	if (inCount > CommandMatchMemo::kMemoArguments)
+		return false;
+	const uint64_t key = ArgumentsMemoKeyBase(inCount, inUnicode) | inShapes;
+	return ReadMatchMemo(inMemo, key, ReadSyntaxStamp(), &outReferences);
+}
+
+int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult, MethodExecState& ioRun,
+	const VErrorContext* inTaskErrors)
+{
+	return RunCommandBody(inCommand, inCells, inCount, outResult, ioRun, inVariables, inTaskErrors, inLent);
 }
 
 bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)

@@ -27,6 +27,7 @@ class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzMemberFunction;
 struct LanguageValue;
+struct CommandParamVariable;
 class VQzVariable;
 class VQzVariables;
 namespace ulmo {
@@ -128,6 +129,16 @@ struct CommandMatchMemo {
 // answered: the call would match them the same way without reading the syntax; outReferences
 // the arguments it takes as variables, a bit each.
 [[nodiscard]] bool ArgumentShapesMatched(const CommandMatchMemo& inMemo, const CommandArgument* inArguments, int32_t inCount, bool inUnicode, uint32_t& outReferences);
+// The same for shapes told already: byte n the kind of argument n's value, or 0x40 with the
+// kind of a lone variable's (at most CommandMatchMemo::kMemoArguments).
+[[nodiscard]] bool ShapesMatched(const CommandMatchMemo& inMemo, uint64_t inShapes, int32_t inCount, bool inUnicode, uint32_t& outReferences);
+
+// Runs the body of a command whose arguments were matched (a call site's memo answered for
+// their shapes) on the cells it reads: the line is the frame's current one while it runs. inLent
+// tells the cells lent by the caller, a bit each; inVariables (may be null) the variables found.
+// Answers the context's error code after it.
+[[nodiscard]] int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult,
+	MethodExecState& ioRun, const ulmo::VErrorContext* inTaskErrors);
 
 // Calls a member function (of the collection inReceiver, or of an object: null) with arguments
 // already evaluated, matched against its syntax as the walk matches a member call's tokens;

@@ -7,6 +7,7 @@
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
@@ -1687,6 +1688,96 @@ uint16_t* CompiledRun::MadeCallTags()
 	return fMadeTags;
 }
 
+bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+{
+	constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
+	const int32_t count = int32_t(inCommand.fArguments.size());
+	if (count > kMost || !fRun.fFrame)
+		return false;
+	// The shapes as CallCommandWithArguments keys them: a value's kind, a lone variable's with 0x40.
+	LanguageValue* cells[kMost];
+	VQzVariable* variables[kMost];
+	uint64_t shapes = 0;
+	uint32_t lent = 0;
+	for (int32_t i = 0; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = inCommand.fArguments[size_t(i)];
+		uBYTE shape;
+		variables[i] = nullptr;
+		if (planned.fConstant != kNoSlot) {
+			const LanguageValue* constant = View({ CompiledSource::kConstant, planned.fConstant });
+			if (constant->fMode != kPassLiteral)
+				return false;
+			cells[i] = const_cast<LanguageValue*>(constant); // lent: the body neither takes nor writes it
+			lent |= 1u << i;
+			shape = constant->fKind;
+		} else if (planned.fOperator != CommandArgument::kNoOperatorArgument) {
+			return false;
+		} else if (planned.fSlot != kNoSlot) {
+			variables[i] = Bind(planned.fSlot);
+			if (!variables[i])
+				return false;
+			shape = uBYTE(0x40u | variables[i]->GetCell().fKind);
+			if (variables[i]->GetCell().fKind >= 0x40)
+				return false;
+		} else {
+			cells[i] = &fRegisters[planned.fRegister];
+			shape = cells[i]->fKind;
+		}
+		if (shape >= 0x80 || (planned.fSlot == kNoSlot && shape >= 0x40))
+			return false;
+		shapes |= uint64_t(shape) << (8 * i);
+	}
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	uint32_t references = 0;
+	if (!ShapesMatched(inCommand.fMatch, shapes, count, root ? root->IsUnicodeMode() : true, references))
+		return false;
+	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
+	LanguageValue values[kMost];
+	CommandParamVariable found[kMost];
+	for (int32_t i = 0; i < count; ++i) {
+		found[i].fVariable = nullptr;
+		if (!variables[i])
+			continue;
+		const uint16_t slot = inCommand.fArguments[size_t(i)].fSlot;
+		LanguageValue& value = values[i];
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+		cells[i] = &value;
+		if ((references >> i & 1u) == 0) {
+			const LanguageValue& cell = variables[i]->GetCell();
+			const uBYTE kind = cell.fKind;
+			const bool read = kind == lkReal || kind == lkLongInteger || kind == lkBoolean || (kind == lkUnicodeText && AssignLanguageValue(cell, value));
+			if (!read) {
+				for (int32_t j = 0; j < i; ++j)
+					if (variables[j])
+						ReleaseParameterCell(values[j]);
+				return false;
+			}
+			if (kind != lkUnicodeText)
+				CopyCellBytes(value, cell);
+			value.fMode = kPassLiteral;
+			continue;
+		}
+		MakeVariableReferenceCell(value, fMethod.GetSlotScope(slot), 0, fMethod.GetSlotName(slot), -1, -1);
+		VQzVariables* table = TableOf(slot);
+		found[i] = { variables[i], table, table->GetGeneration() };
+	}
+	// Evaluated values are the body's to read or take.
+	for (int32_t i = 0; i < count; ++i)
+		if (!variables[i] && (lent >> i & 1u) == 0)
+			cells[i]->fMode = kPassLiteral;
+	(void)RunMatchedCommand(inCommand.fCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
+	for (int32_t i = 0; i < count; ++i) {
+		if ((lent >> i & 1u) != 0)
+			continue;
+		if (!IsPlainKind(cells[i]->fKind) || cells[i]->fMode == kPassReference)
+			ReleaseParameterCell(*cells[i]);
+		cells[i]->fKind = lkUndefined;
+		cells[i]->fMode = 0;
+	}
+	return true;
+}
+
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
@@ -1712,10 +1803,16 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		EndCalls();
 		return;
 	}
+	fPrecisionKnown = false; // the command may set it
+	if (CallCommandOnCells(command, result)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		EndCalls();
+		return;
+	}
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i)
 		PrepareArgument(command.fArguments[i], arguments[i]);
-	fPrecisionKnown = false; // the command may set it
 	int16_t code = 0;
 	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))
