@@ -13,6 +13,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <bit>
 #include <new>
 
 namespace compiled {
@@ -1699,6 +1700,7 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	VQzVariable* variables[kMost];
 	uint64_t shapes = 0;
 	uint32_t lent = 0;
+	uint32_t lone = 0; // the lone variables, a bit each
 	for (int32_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCommand.fArguments[size_t(i)];
 		uBYTE shape;
@@ -1716,6 +1718,7 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 			variables[i] = Bind(planned.fSlot);
 			if (!variables[i])
 				return false;
+			lone |= 1u << i;
 			shape = uBYTE(0x40u | variables[i]->GetCell().fKind);
 			if (variables[i]->GetCell().fKind >= 0x40)
 				return false;
@@ -1736,8 +1739,12 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {
 		found[i].fVariable = nullptr;
-		if (!variables[i])
+		if ((lone >> i & 1u) == 0) {
+			// An evaluated value is the body's to read or take; a lent one stays as it is.
+			if ((lent >> i & 1u) == 0)
+				cells[i]->fMode = kPassLiteral;
 			continue;
+		}
 		const uint16_t slot = inCommand.fArguments[size_t(i)].fSlot;
 		LanguageValue& value = values[i];
 		value.fKind = lkUndefined;
@@ -1749,7 +1756,7 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 			const bool read = kind == lkReal || kind == lkLongInteger || kind == lkBoolean || (kind == lkUnicodeText && AssignLanguageValue(cell, value));
 			if (!read) {
 				for (int32_t j = 0; j < i; ++j)
-					if (variables[j])
+					if ((lone >> j & 1u) != 0)
 						ReleaseParameterCell(values[j]);
 				return false;
 			}
@@ -1762,14 +1769,10 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 		VQzVariables* table = TableOf(slot);
 		found[i] = { variables[i], table, table->GetGeneration() };
 	}
-	// Evaluated values are the body's to read or take.
-	for (int32_t i = 0; i < count; ++i)
-		if (!variables[i] && (lent >> i & 1u) == 0)
-			cells[i]->fMode = kPassLiteral;
 	(void)RunMatchedCommand(inCommand.fCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
-	for (int32_t i = 0; i < count; ++i) {
-		if ((lent >> i & 1u) != 0)
-			continue;
+	// What the call owned is released; the lent cells stay their lender's.
+	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
+		const int i = std::countr_zero(owned);
 		if (!IsPlainKind(cells[i]->fKind) || cells[i]->fMode == kPassReference)
 			ReleaseParameterCell(*cells[i]);
 		cells[i]->fKind = lkUndefined;
