@@ -215,16 +215,24 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
 // can take them; with none, the result cell alone. inEmpty: the list's cells hold nothing yet
 // (ResetEmpty). A value the call evaluated (a literal cell, the call's own, released after it)
-// is moved in; a lent value is shared; a variable, field or writable cell is read. False with the list empty when
-// memory ran out or a copy failed. With inDeep each value also has the objects, collections and
-// pointers it holds duplicated, for a call that another process runs.
+// is moved in; a lent value is shared; a variable, field or writable cell is read. False with
+// the list empty when memory ran out or a copy failed. With inDeep each value also has the
+// objects, collections and pointers it holds duplicated, for a call that another process runs.
 bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
 {
 	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
-	if (!(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
+	// Empty cells of the count wanted (a recycled message's for a call like its last) are only
+	// marked undefined below: each is written whole.
+	const bool kept = inEmpty && ioList.GetCount() == count + 1;
+	if (!kept && !(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
 		return false;
+	LanguageValue* const cells = ioList.GetCell(0);
+	cells[0].fKind = lkUndefined;
+	cells[0].fMode = 0;
 	for (int32_t n = 1; n <= count; ++n) {
-		LanguageValue& cell = *ioList.GetCell(n); // empty
+		LanguageValue& cell = cells[n];
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
 		LanguageValue* param = ioBlock.params ? ioBlock.params[inFirst + n - 2] : nullptr;
 		if (param && param->fMode == kPassLiteral && IsParamLent(ioBlock, inFirst + n - 1)) {
 			if (!AssignLanguageValue(*param, cell)) {
