@@ -133,6 +133,29 @@ std::string WaitUntil(const std::string& inCondition)
 	return "$w:=0\nWhile (boolean_not(" + inCondition + ")&($w<300))\nprocess_delay(process_current;1)\n$w:=$w+1\nEnd while\n";
 }
 
+// Each parameter's type code and value (objects and collections as JSON), after their count.
+const char kKinds[] =
+	"$n:=method_parameter_count\n"
+	"$t:=value_to_text($n)\n"
+	"If ($n>=1)\n$t:=$t+\" \"+Describe($1)\nEnd if\n"
+	"If ($n>=2)\n$t:=$t+\" \"+Describe($2)\nEnd if\n"
+	"If ($n>=3)\n$t:=$t+\" \"+Describe($3)\nEnd if\n"
+	"If ($n>=4)\n$t:=$t+\" \"+Describe($4)\nEnd if\n"
+	"If ($n>=5)\n$t:=$t+\" \"+Describe($5)\nEnd if\n"
+	"<>said:=<>said+$t+\";\"\n"
+	"<>count:=<>count+1\n";
+
+const char kDescribe[] =
+	"$k:=value_type_code($1)\n"
+	"If (($k=38)|($k=42))\n$0:=value_to_text($k)+\"=\"+json_text_from_value($1)\n"
+	"Else\n$0:=value_to_text($k)+\"=\"+value_to_text($1)\nEnd if\n";
+
+// The name of the process that runs the call, with its value.
+const char kTag[] =
+	"process_properties_get(process_current;$name;$state;$time)\n"
+	"<>said:=<>said+$name+\"=\"+value_to_text($1)+\" \"\n"
+	"<>count:=<>count+1\n";
+
 // A call to worker "p", then a wait until it ran.
 std::string ShowCall(const std::string& inParameters, int inCount)
 {
@@ -173,6 +196,10 @@ protected:
 			{ "Next", "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n" },
 			{ "KillAt", kKillAt },
 			{ "FailAt", kFailAt },
+			{ "Kinds", kKinds },
+			{ "Describe", kDescribe },
+			{ "Tag", kTag },
+			{ "Killer", "worker_kill($1)\n" },
 			{ "Keep", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n<>sum:=<>sum+$x\n" },
 			{ "Grow", "If ($1=0)\nmethod_code_set(\"Grow\";\"<>sum:=<>sum+(1000*$1)\")\nElse\n<>sum:=<>sum+$1\nEnd if\n" },
 			{ "Outer", kOuter },
@@ -332,6 +359,19 @@ protected:
 			// Values the call evaluated move into the message; variables are read, and the
 			// caller's keep their values whichever way they were passed.
 			{ "WorkerTakesTemporaries", WorkerTakesTemporaries().c_str(), "3 kept ab kept!;2 42 kept;3 kept x 1; kept 1 2\n" },
+			// Calls of 0 to 5 values of each kind (constants of the line, variables, evaluated
+			// values): each arrives as it was sent, a constant as often as its line is run; the
+			// caller's object and collection stay its own.
+			{ "WorkerParameterKinds", WorkerParameterKinds().c_str(),
+				"0;1 1=7;2 2=w 1=2.5;3 2=text 1=7 6=True;4 4=1/2/24 11=12:30:05 6=False 2=xtext;"
+				"5 38={\"a\":1} 42=[1,\"two\"] 4=1/2/24 11=12:30:05 1=2.5;2 2=same 1=7;2 2=same 1=7;2 2=same 1=7; 1 two\n" },
+			// Workers named by texts built as the method runs, and by constants naming the same
+			// workers: each call reaches the worker its name names.
+			{ "WorkerNamesAtRunTime", WorkerNamesAtRunTime().c_str(), "n1=1 n2=2 n3=3 n3=10 n2=20 n1=30 n2=100 n2=200 \n" },
+			// A worker killed by another process between two calls of this one: the second call
+			// makes a new worker of the name (a process of another unique ID) rather than posting
+			// to the dead one.
+			{ "WorkerRemadeElsewhere", WorkerRemadeElsewhere().c_str(), "11 True True\n" },
 			// Calls that reuse the messages of earlier ones see only their own values.
 			{ "WorkerReuse", WorkerReuse().c_str(), "2 a two;3 b x y;0;1 c;2 d four;1 e;\n" },
 			// A call whose values cannot be copied for the worker (objects nested past the depth
@@ -420,6 +460,44 @@ protected:
 			WaitUntil("<>sum>=11111") + "worker_call(\"l\";\"Keep\";100000)\n" + WaitUntil("<>sum>=111111") +
 			"event_log_write(1;<>said+value_to_text(<>sum)+\" \"+value_to_text($x))\n"
 			"worker_kill(\"l\")\nWait_for(\"l\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerParameterKinds()
+	{
+		auto kinds = [](const std::string& inParameters, int inCount) {
+			return "worker_call(\"v\";\"Kinds\"" + inParameters + ")\n" + WaitUntil("<>count>=" + std::to_string(inCount));
+		};
+		static const std::string code = "<>said:=\"\"\n<>count:=0\n$o:=object_create(\"a\";1)\n$c:=collection_create(1;\"two\")\n"
+										"$l:=7\n$r:=2.5\n$s:=\"text\"\n$d:=!2024-01-02!\n$h:=?12:30:05?\n$b:=boolean_true\n" +
+			kinds("", 1) + kinds(";7", 2) + kinds(";\"w\";2.5", 3) + kinds(";$s;$l;$b", 4) + kinds(";!2024-01-02!;?12:30:05?;boolean_false;\"x\"+$s", 5) +
+			kinds(";$o;$c;$d;$h;$r", 6) + "For ($k;1;3)\nworker_call(\"v\";\"Kinds\";\"same\";7)\n" + WaitUntil("<>count>=(6+$k)") + "End for\n" +
+			"event_log_write(1;<>said+\" \"+value_to_text(object_property_get($o;\"a\"))+\" \"+$c[1])\n"
+			"worker_kill(\"v\")\nWait_for(\"v\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerNamesAtRunTime()
+	{
+		static const std::string code = "<>said:=\"\"\n<>count:=0\n"
+										"For ($k;1;3)\nworker_call(\"n\"+value_to_text($k);\"Tag\";$k)\n" +
+			WaitUntil("<>count>=$k") + "End for\n" + "For ($k;1;3)\n$name:=\"n\"+value_to_text(4-$k)\nworker_call($name;\"Tag\";10*$k)\n" +
+			WaitUntil("<>count>=(3+$k)") + "End for\n" + "worker_call(\"n2\";\"Tag\";100)\n" + WaitUntil("<>count>=7") +
+			"worker_call(\"n\"+\"2\";\"Ta\"+\"g\";200)\n" + WaitUntil("<>count>=8") +
+			"event_log_write(1;<>said)\n"
+			"worker_kill(\"n1\")\nworker_kill(\"n2\")\nworker_kill(\"n3\")\nWait_for(\"n1\")\nWait_for(\"n2\")\nWait_for(\"n3\")\n";
+		return code;
+	}
+
+	static const std::string& WorkerRemadeElsewhere()
+	{
+		static const std::string code = "<>sum:=0\nworker_call(\"k2\";\"Plus\";1)\n" + WaitUntil("<>sum=1") +
+			"process_properties_get(process_find_by_name(\"k2\");$name;$state;$time;$flags;$id1)\n$q:=process_start(\"Killer\";0;\"killer\";\"k2\")\nWait_for(\"killer\")\nWait_for(\"k2\")\n"
+			"worker_call(\"k2\";\"Plus\";10)\n" +
+			WaitUntil("<>sum=11") +
+			"process_properties_get(process_find_by_name(\"k2\");$name;$state;$time;$flags;$id2)\n"
+			"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text($id1#$id2)+\" \"+value_to_text($id2#0))\n"
+			"worker_kill(\"k2\")\nWait_for(\"k2\")\n";
 		return code;
 	}
 

@@ -57,7 +57,15 @@ void VDataSource_blob_link::Resolve()
 	if (!IsParamGiven(fBlock, fNumber))
 		return;
 	LanguageValue& cell = *fBlock.params[fNumber - 1];
-	if (!IsReferenceCell(cell)) {
+	if (IsParamLent(fBlock, fNumber)) {
+		// The caller's own value: written, it would change for every later call.
+		if (!AssignLanguageValue(cell, fCopy))
+			fCopy.fKind = lkUndefined;
+		fCopy.fMode = 0;
+		fCopied = true;
+		fTarget = &fCopy;
+		fLiteral = true;
+	} else if (!IsReferenceCell(cell)) {
 		fTarget = &cell;
 		fLiteral = true;
 	} else {

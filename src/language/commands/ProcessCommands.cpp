@@ -215,18 +215,32 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
 // can take them; with none, the result cell alone. inEmpty: the list's cells hold nothing yet
 // (ResetEmpty). A value the call evaluated (a literal cell, the call's own, released after it)
-// is moved in; a variable, field or writable cell is read. False with the list empty when
-// memory ran out or a copy failed. With inDeep each value also has the objects, collections and
-// pointers it holds duplicated, for a call that another process runs.
+// is moved in; a lent value is shared; a variable, field or writable cell is read. False with
+// the list empty when memory ran out or a copy failed. With inDeep each value also has the
+// objects, collections and pointers it holds duplicated, for a call that another process runs.
 bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
 {
 	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
-	if (!(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
+	// Empty cells of the count wanted (a recycled message's for a call like its last) are only
+	// marked undefined below: each is written whole.
+	const bool kept = inEmpty && ioList.GetCount() == count + 1;
+	if (!kept && !(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
 		return false;
+	LanguageValue* const cells = ioList.GetCell(0);
+	cells[0].fKind = lkUndefined;
+	cells[0].fMode = 0;
 	for (int32_t n = 1; n <= count; ++n) {
-		LanguageValue& cell = *ioList.GetCell(n); // empty
+		LanguageValue& cell = cells[n];
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
 		LanguageValue* param = ioBlock.params ? ioBlock.params[inFirst + n - 2] : nullptr;
-		if (param && param->fMode == kPassLiteral) {
+		if (param && param->fMode == kPassLiteral && IsParamLent(ioBlock, inFirst + n - 1)) {
+			if (!AssignLanguageValue(*param, cell)) {
+				ioList.Clear();
+				return false;
+			}
+			cell.fMode = 0;
+		} else if (param && param->fMode == kPassLiteral) {
 			CopyLanguageValue(*param, cell); // takes its storage
 			param->fKind = lkUndefined;
 		} else {
@@ -310,6 +324,32 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const V
 	return true;
 }
 
+// A parameter that is a text passed as a value, else null.
+const uBYTE* TextValueRecord(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	const LanguageValue* cell = inNumber >= 1 && inNumber <= inBlock.count && inBlock.params ? inBlock.params[inNumber - 1] : nullptr;
+	return cell && cell->fMode != kPassReference && cell->fKind == lkUnicodeText ? CellBytes(*cell) + kInlineStringOffset : nullptr;
+}
+
+// Whether the text record holds the cached text: at once when it shares the cache's buffer (a
+// line's constant, a variable unchanged since), else by its characters.
+bool IsCachedText(const uBYTE* inRecord, const VString& inCached)
+{
+	if (VIndex(VInlineString::GetLength(inRecord)) != inCached.GetLength())
+		return false;
+	return VInlineString::GetBuffer(inRecord) == inCached.GetCPointer() || VInlineString::View(inRecord) == inCached.View();
+}
+
+// The cache's copy of a name: the parameter's own buffer shared when it is a text value, so
+// that the next call passing the same text is told by its buffer.
+void KeepCachedName(const CommandCallBlock& inBlock, int32_t inNumber, const VString& inName, VString& outCached)
+{
+	if (const uBYTE* record = TextValueRecord(inBlock, inNumber); record && VInlineString::View(record) == inName.View())
+		VInlineString::GetString(record, outCached);
+	else
+		outCached = inName;
+}
+
 // The worker, method and descriptor of the process's last call when the names, the calling
 // database, the project methods and the workers are as they were then; the cache holds them.
 bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VQzWorker*& outWorker, VMethodInfo_resource*& outMethod, IRefCountable*& outDescriptor)
@@ -328,12 +368,69 @@ bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view
 	return true;
 }
 
+// The call posted: its method (target, with the shared descriptor of a method of the list,
+// else null) and the values from parameter 3 on, in the message the current process's last
+// call left for reuse, else a new one.
+void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorker& ioWorker, IRefCountable* inTarget, VMethodInfo_resource* inMethod, IRefCountable* inDescriptor, bool inStepInto)
+{
+	// Only the worker the current process serves (its own, or the named one it runs) shares
+	// the caller's objects.
+	const bool own = ioWorker.IsServedBy(inCurrent);
+	VRefPtr<VQzWorkerMessage>* spare = inCurrent ? &inCurrent->GetWorkerCallCache().fSpare : nullptr;
+	// The spare's reference moves to the message, and the message's to the queue.
+	VRefPtr<VQzMethodWorkerMessage> message;
+	if (spare && *spare) {
+		if (VQzMethodWorkerMessage* reusable = VQzMethodWorkerMessage::FromSpare(spare->Get())) {
+			message.Adopt(reusable);
+			(void)spare->Forget();
+		} else {
+			*spare = nullptr;
+		}
+	}
+	if (!message)
+		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
+	// The cache holds descriptors this file made.
+	if (auto* shared = static_cast<VCodeDescriptor*>(inDescriptor))
+		message->SetCall(inMethod, inStepInto, shared);
+	else
+		message->SetCall(inTarget, inStepInto);
+	// A call whose values could not be copied is not posted: the caller gets the memory error.
+	// A spare's values went when it was recycled, a new message has none.
+	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own, true)) {
+		RaiseCommandError(kErrorMemoryFull, ioBlock);
+		return;
+	}
+	bool giveWay = false;
+	VRefPtr<VQzWorkerMessage> posted(message.Forget(), false);
+	if (ioWorker.Post(std::move(posted), spare, &giveWay))
+		ioWorker.StartIfNeeded();
+	else if (giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
+}
+
 // Worker name or process number; method name (empty: the worker's start-up method); the
 // call's values.
 void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
 	VQzTask* current = GetCurrentProcessContext();
+	// The usual call names the worker and the method of the process's last call, as texts: its
+	// cache answers while the workers, the calling database and the project methods are the
+	// ones it was found under.
+	if (current) {
+		const uBYTE* workerRecord = TextValueRecord(ioBlock, 1);
+		const uBYTE* methodRecord = workerRecord ? TextValueRecord(ioBlock, 2) : nullptr;
+		const VQzWorkerCallCache& cache = current->GetWorkerCallCache();
+		if (methodRecord && cache.fWorker && IsCachedText(workerRecord, cache.fWorkerName) && IsCachedText(methodRecord, cache.fMethodName) && cache.fGeneration == GetWorkersGeneration() &&
+			cache.fStamp == GetProjectMethodsStamp() && cache.fDatabase == GetCallingDatabase(ioBlock)) {
+			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+			auto* method = static_cast<VMethodInfo_resource*>(cache.fMethod.Get());
+			if (method->UserMayAccess()) {
+				PostMethodCall(ioBlock, current, *cache.fWorker, method, method, cache.fDescriptor.Get(), stepInto);
+				return;
+			}
+		}
+	}
 	const bool byName = IsTextKind(GetParamKind(ioBlock, 1));
 	VString workerCopy, methodCopy;
 	std::u16string_view workerName, methodName;
@@ -384,9 +481,9 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		}
 		if (cache && methodFound && descriptorFound) {
 			cache->fGeneration = generation;
-			cache->fWorkerName = name;
+			KeepCachedName(ioBlock, 1, name, cache->fWorkerName);
 			cache->fWorker = workerFound;
-			cache->fMethodName = methodText;
+			KeepCachedName(ioBlock, 2, methodText, cache->fMethodName);
 			cache->fDatabase = database;
 			cache->fStamp = stamp;
 			cache->fMethod.Set(methodFound.Get());
@@ -406,34 +503,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	}
 	if (!target)
 		return;
-	// Only the worker the current process serves (its own, or the named one it runs) shares
-	// the caller's objects.
-	const bool own = worker->IsServedBy(current);
-	// The message its worker gave back after an earlier call, else a new one.
-	VRefPtr<VQzWorkerMessage>* spare = current ? &current->GetWorkerCallCache().fSpare : nullptr;
-	VRefPtr<VQzMethodWorkerMessage> message;
-	if (spare && *spare) {
-		message.Set(VQzMethodWorkerMessage::FromSpare(spare->Get()));
-		*spare = nullptr;
-	}
-	if (!message)
-		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
-	// The cache holds descriptors this file made.
-	if (auto* shared = static_cast<VCodeDescriptor*>(descriptor))
-		message->SetCall(method, stepInto, shared);
-	else
-		message->SetCall(target, stepInto);
-	// A call whose values could not be copied is not posted: the caller gets the memory error.
-	// A spare's values went when it was recycled, a new message has none.
-	if (!CopyParamsToParameterList(ioBlock, 3, message->GetParameters(), !own, true)) {
-		RaiseCommandError(kErrorMemoryFull, ioBlock);
-		return;
-	}
-	bool giveWay = false;
-	if (worker->Post(message.Get(), spare, &giveWay))
-		worker->StartIfNeeded();
-	else if (giveWay)
-		VTask::YieldNow(); // the worker serves what waits and hands its messages back
+	PostMethodCall(ioBlock, current, *worker, target, method, descriptor, stepInto);
 }
 
 // Without a parameter the current process's worker; only workers made by name end.

@@ -1195,7 +1195,7 @@ namespace {
 // task's innermost error context known (inTaskErrors) and no debug log, the errors are checked
 // only when something was raised, as CallCommand would find them.
 int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr,
-	const VErrorContext* inTaskErrors = nullptr)
+	const VErrorContext* inTaskErrors = nullptr, uint32_t inLent = 0)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1207,6 +1207,7 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.count = inCount;
 	block.commandNumber = inCommand;
 	block.variables = inCount > 0 ? inVariables : nullptr;
+	block.lent = inLent;
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	int16_t code = 0;
 	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
@@ -1509,7 +1510,9 @@ uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, b
 		const CommandArgument& argument = inArguments[i];
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
 			return 0;
-		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fValue.fKind;
+		if (argument.fLent && argument.fLent->fMode != kPassLiteral)
+			return 0;
+		const uBYTE kind = argument.fName ? argument.fCell->fKind : argument.fLent ? argument.fLent->fKind : argument.fValue.fKind;
 		if (kind >= kMemoVariableShape)
 			return 0;
 		key |= uint64_t(argument.fName ? kMemoVariableShape | kind : kind) << (8 * i);
@@ -1534,6 +1537,43 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 	return true;
 }
 
+// The match read from the command's syntax (outReferences the arguments taken as variables),
+// kept in the memo (when there is a key) if nothing was converted. The lent values are copied
+// first: matching may convert a value in place.
+[[gnu::noinline]] bool MatchArgumentsFromSyntax(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey,
+	SyntaxStamp inStamp, bool* outByReference)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	for (int32_t i = 0; i < inCount; ++i)
+		if (CommandArgument& argument = ioArguments[i]; argument.fLent) {
+			if (!AssignLanguageValue(*argument.fLent, argument.fValue))
+				return false;
+			argument.fValue.fMode = 0;
+			argument.fLent = nullptr;
+		}
+	std::fill_n(outByReference, inCount, false);
+	if (!MatchCommandArguments(syntax, count, ioArguments, inCount, inUnicode, outByReference))
+		return false;
+	// Kept when every value passed stands as it was: nothing was converted.
+	bool kept = inKey != 0;
+	uint32_t references = 0;
+	for (int32_t i = 0; i < inCount && kept; ++i) {
+		if (outByReference[i]) {
+			references |= 1u << i;
+			continue;
+		}
+		const uBYTE before = uBYTE(inKey >> (8 * i) & 0x3F);
+		kept = ioArguments[i].fValue.fKind == before;
+	}
+	if (kept)
+		WriteMatchMemo(*ioMemo, inKey, inStamp, references);
+	return true;
+}
+
 } // namespace
 
 bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
@@ -1543,46 +1583,35 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
 		return false;
 	const bool unicode = IsContextUnicode(context);
-	// Only the passed arguments' flags are read: the rest stay as they are.
-	bool byReference[kMaxCommandArguments];
-	std::fill_n(byReference, inCount, false);
+	// A shape with a lent value that is no literal has no key: such values are copied below.
 	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
 	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
+	// Each argument taken as the variable or as its value (only the passed ones are read).
+	bool byReference[kMaxCommandArguments];
 	uint32_t references = 0;
 	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp, &references)) {
 		// The same shapes match the same way: the variables taken as values are read.
 		for (int32_t i = 0; i < inCount; ++i) {
 			byReference[i] = (references >> i & 1u) != 0;
-			if (!byReference[i] && ioArguments[i].fName && !ReadLoneValue(ioArguments[i]))
+			if (ioArguments[i].fName && !byReference[i] && !ReadLoneValue(ioArguments[i]))
 				return false;
 		}
-	} else {
-		const uBYTE* syntax = nullptr;
-		int32_t count = 0;
-		bool available = true;
-		if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
-			return false;
-		if (!MatchCommandArguments(syntax, count, ioArguments, inCount, unicode, byReference))
-			return false;
-		// Kept when every value passed stands as it was: nothing was converted.
-		bool kept = key != 0;
-		for (int32_t i = 0; i < inCount && kept; ++i) {
-			if (byReference[i]) {
-				references |= 1u << i;
-				continue;
-			}
-			const uBYTE before = uBYTE(key >> (8 * i) & 0x3F);
-			kept = ioArguments[i].fValue.fKind == before;
-		}
-		if (kept)
-			WriteMatchMemo(*ioMemo, key, stamp, references);
+	} else if (!MatchArgumentsFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp, byReference)) {
+		return false;
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
 	// The variables passed are handed to the body where they are kept: it reads them there.
 	CommandParamVariable variables[kMaxCommandArguments];
+	uint32_t lent = 0;
 	for (int32_t i = 0; i < inCount; ++i) {
 		CommandArgument& argument = ioArguments[i];
 		variables[i].fVariable = nullptr;
+		if (argument.fLent) {
+			// Matched as it stands (a literal of its kind): handed over where it is.
+			lent |= 1u << i;
+			pointers[i] = const_cast<LanguageValue*>(argument.fLent);
+			continue;
+		}
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
 			MakeOperatorReferenceCell(argument.fValue, argument.fOperator);
 		} else if (byReference[i]) {
@@ -1596,11 +1625,14 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors);
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors, lent);
 	for (int32_t i = 0; i < inCount; ++i) {
-		ReleaseParameterCell(ioArguments[i].fValue);
-		ioArguments[i].fValue.fKind = lkUndefined;
-		ioArguments[i].fValue.fMode = 0;
+		LanguageValue& value = ioArguments[i].fValue;
+		// Lent values stay their lender's; numbers hold nothing to release.
+		if (!IsPlainKind(value.fKind) || value.fMode == kPassReference)
+			ReleaseParameterCell(value);
+		value.fKind = lkUndefined;
+		value.fMode = 0;
 	}
 	return true;
 }
@@ -1608,6 +1640,12 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
 {
 	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp(), &outReferences);
+}
+
+int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult, MethodExecState& ioRun,
+	const VErrorContext* inTaskErrors)
+{
+	return RunCommandBody(inCommand, inCells, inCount, outResult, ioRun, inVariables, inTaskErrors, inLent);
 }
 
 bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)

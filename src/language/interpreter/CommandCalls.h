@@ -27,6 +27,7 @@ class VDBLanguageContext;
 class VDBQzTableProxy;
 class VQzMemberFunction;
 struct LanguageValue;
+struct CommandParamVariable;
 class VQzVariable;
 class VQzVariables;
 namespace ulmo {
@@ -81,6 +82,9 @@ struct CommandArgument {
 	VQzVariable* fVariable;
 	VQzVariables* fTable;
 	uBYTE fOperator; // a lone operator's code (">" of array_sort($a;>)), or kNoOperatorArgument
+	// A value lent by the caller (a constant of the line), or null: the body reads it where it
+	// is, and nothing takes, changes or clears it; fValue stays undefined.
+	const LanguageValue* fLent;
 	static constexpr uBYTE kNoOperatorArgument = 0xFF;
 };
 
@@ -132,6 +136,13 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 {
 	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;
 }
+
+// Runs the body of a command whose arguments were matched (a call site's memo answered for
+// their shapes) on the cells it reads: the line is the frame's current one while it runs. inLent
+// tells the cells lent by the caller, a bit each; inVariables (may be null) the variables found.
+// Answers the context's error code after it.
+[[nodiscard]] int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult,
+	MethodExecState& ioRun, const ulmo::VErrorContext* inTaskErrors);
 
 // Calls a member function (of the collection inReceiver, or of an object: null) with arguments
 // already evaluated, matched against its syntax as the walk matches a member call's tokens;

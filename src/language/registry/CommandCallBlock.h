@@ -34,7 +34,16 @@ struct CommandCallBlock {
 	int32_t commandNumber = 0; // 1-based
 	// count entries (parameter 1 is element 0), or null: the call keeps no variables found.
 	CommandParamVariable* variables = nullptr;
+	// The parameters lent by the caller, a bit each (parameter 1 the lowest): read only, a body
+	// neither takes their storage nor writes them.
+	uint32_t lent = 0;
 };
+
+// Whether parameter N (1-based) is lent by the caller.
+inline bool IsParamLent(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return inNumber >= 1 && inNumber <= 32 && (inBlock.lent >> (inNumber - 1) & 1u) != 0;
+}
 
 using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);
 

@@ -275,4 +275,9 @@ std::atomic<bool>& StepIntoProcessRequest()
 	return sRequest;
 }
 
-bool TakeStepIntoProcessRequest() { return StepIntoProcessRequest().exchange(false); }
+bool TakeStepIntoProcessRequest()
+{
+	// Read before it is taken: most calls find none, and a read costs no exclusive access.
+	std::atomic<bool>& request = StepIntoProcessRequest();
+	return request.load(std::memory_order_relaxed) && request.exchange(false);
+}

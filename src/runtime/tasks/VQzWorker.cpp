@@ -63,11 +63,16 @@ void VQzWorker::WakeRunningProcess()
 
 bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
 {
+	return Post(VRefPtr<VQzWorkerMessage>(inMessage), outSpare, outGiveWay);
+}
+
+bool VQzWorker::Post(VRefPtr<VQzWorkerMessage>&& ioMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
+{
 	if (outSpare)
 		*outSpare = nullptr;
 	if (outGiveWay)
 		*outGiveWay = false;
-	if (!inMessage)
+	if (!ioMessage)
 		return false;
 	QueueGuard lock(fLock);
 	if (fKilled)
@@ -79,7 +84,7 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 		fSpares.pop_back();
 	}
 	const bool wasEmpty = fMessages.empty();
-	fMessages.emplace_back(inMessage);
+	fMessages.emplace_back(std::move(ioMessage));
 	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0) {
 		// Under the lock: the running process stays while it is set.
 		VQzTask* running = fRunningProcess.load();

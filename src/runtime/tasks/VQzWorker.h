@@ -71,6 +71,8 @@ public:
 	// time kPosterYieldBacklog calls wait, so that a burst is served while its messages are
 	// warm and comes back as spares for the rest of the burst.
 	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
+	// The same, the poster's reference moving to the queue (ioMessage is null after).
+	bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
 	static constexpr size_t kPosterYieldBacklog = 256;
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();

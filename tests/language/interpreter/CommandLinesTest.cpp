@@ -217,6 +217,24 @@ TEST(CommandLines, ValueAndArrayCommandsAtTheirEdges)
 	ExpectWalkAndCompiledAgree("qz-command-edges", cases);
 }
 
+// Command lines whose constants are lent to the call, run again and again: each run sees the
+// constants as written, beside variables taken as values and as references and evaluated
+// values, whether the arguments match as they stand, are rounded (1.5 as a position) or are
+// refused (a text where a number is taken: error 59 each run).
+TEST(CommandLines, LentConstantsStandAsWrittenRunAfterRun)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($t;0)\narray_declare_long($l;0)\n$k:=2\n$said:=\"\"\n"
+		  "For ($i;1;4)\narray_elements_insert($t;1;2)\n$t{1}:=\"x\"+value_to_text($i)\narray_elements_delete($t;2;1)\n"
+		  "array_elements_insert($l;\"1\";$k)\narray_elements_insert($l;1.5)\n$l{1}:=$i\n"
+		  "array_declare_text($u;3)\n$u{3}:=\"z\"\n$said:=$said+$t{1}+$u{3}+value_to_text(array_size($u))+\",\"\n"
+		  "process_variables_get(process_current;$said;$copy)\nEnd for\n"
+		  "$n:=array_size($t)\n$m:=array_size($l)\n$first:=$l{1}\n",
+			{ "$n=4", "$m=4", "$first=4", "$said=x1z3,x2z3,x3z3,x4z3,", "$copy=x1z3,x2z3,x3z3,x4z3,", "<>lines=11:59 11:59 11:59 11:59 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-lent-constants", cases);
+}
+
 // value_to_text of numbers given as values, through variables and as an array's current
 // element, with formats given as texts, through a variable, coded, named without named
 // formats, "&" forms and no texts at all: compiled and walked alike, the texts the general

@@ -70,7 +70,10 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 		if (planned.fOperator != CommandArgument::kNoOperatorArgument)
 			return false;
 		uBYTE shape;
-		if (planned.fSlot != kNoSlot) {
+		if (planned.fConstant != kNoSlot) {
+			values[i] = LentCell({ CompiledSource::kConstant, planned.fConstant });
+			shape = values[i]->fKind;
+		} else if (planned.fSlot != kNoSlot) {
 			const VQzVariable* bound = Bind(planned.fSlot);
 			if (!bound)
 				return false;

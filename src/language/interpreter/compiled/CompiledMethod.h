@@ -268,6 +268,9 @@ struct CompiledCommandLine {
 		uint16_t fSlot = 0xFFFF; // kNoSlot: a value or an operator
 		uint16_t fRegister = 0;
 		uBYTE fOperator = 0xFF; // a lone operator's code (0xFF: none)
+		// A lone constant ("text", 12): its cell is lent to the call, never copied into a
+		// register (0xFFFF: none).
+		uint16_t fConstant = 0xFFFF;
 	};
 	std::vector<Argument> fArguments;
 	mutable CommandMatchMemo fMatch; // the line's last match of its arguments

@@ -834,6 +834,10 @@ private:
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);
+	// A command line whose arguments' shapes its memo matched: the body gets the cells where
+	// they are (constants lent, evaluated values moved, variables read or referred to). False,
+	// nothing done, otherwise.
+	bool CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
 	// nothing called nor raised, for what the walk calls (no collection, no such member,
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after

@@ -7,11 +7,13 @@
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <bit>
 #include <new>
 
 namespace compiled {
@@ -1483,6 +1485,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
 	uint32_t texts = 0; // the registers holding texts, cleared after
+	uint32_t lentCells = 0; // the cells passed where they are
 	const uint8_t lent = inLent ? inCall.fLentMask : 0;
 	for (size_t i = 0; i < count; ++i) {
 		LanguageValue* cell = &arguments[i];
@@ -1499,6 +1502,8 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		if (cell == &arguments[i]) {
 			cell->fMode = kPassLiteral;
 			texts |= uint32_t(kind == lkUnicodeText) << i;
+		} else {
+			lentCells |= 1u << i;
 		}
 		key |= uint64_t(kind) << (8 * i);
 		pointers[i] = cell;
@@ -1517,6 +1522,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	block.params = pointers;
 	block.count = int32_t(count);
 	block.commandNumber = inCall.fCommand;
+	block.lent = lentCells;
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
 	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
@@ -1582,6 +1588,7 @@ void ResetArgument(CommandArgument& outArgument, uBYTE inOperator = CommandArgum
 	outArgument.fCell = nullptr;
 	outArgument.fVariable = nullptr;
 	outArgument.fTable = nullptr;
+	outArgument.fLent = nullptr;
 }
 
 } // namespace
@@ -1591,6 +1598,10 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 	ResetArgument(outArgument, inPlanned.fOperator);
 	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument)
 		return;
+	if (inPlanned.fConstant != kNoSlot) {
+		outArgument.fLent = View({ CompiledSource::kConstant, inPlanned.fConstant });
+		return;
+	}
 	if (inPlanned.fSlot != kNoSlot) {
 		outArgument.fName = fMethod.GetSlotName(inPlanned.fSlot);
 		outArgument.fScope = fMethod.GetSlotScope(inPlanned.fSlot);
@@ -1690,6 +1701,99 @@ uint16_t* CompiledRun::MadeCallTags()
 	return fMadeTags;
 }
 
+bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+{
+	constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
+	const int32_t count = int32_t(inCommand.fArguments.size());
+	if (count > kMost || !fRun.fFrame)
+		return false;
+	// The shapes as CallCommandWithArguments keys them: a value's kind, a lone variable's with
+	// kMemoVariableShape.
+	LanguageValue* cells[kMost];
+	VQzVariable* variables[kMost];
+	uint64_t shapes = 0;
+	uint32_t lent = 0;
+	uint32_t lone = 0; // the lone variables, a bit each
+	for (int32_t i = 0; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = inCommand.fArguments[size_t(i)];
+		uBYTE shape;
+		variables[i] = nullptr;
+		if (planned.fConstant != kNoSlot) {
+			const LanguageValue* constant = View({ CompiledSource::kConstant, planned.fConstant });
+			if (constant->fMode != kPassLiteral)
+				return false;
+			cells[i] = const_cast<LanguageValue*>(constant); // lent: the body neither takes nor writes it
+			lent |= 1u << i;
+			shape = constant->fKind;
+		} else if (planned.fOperator != CommandArgument::kNoOperatorArgument) {
+			return false;
+		} else if (planned.fSlot != kNoSlot) {
+			variables[i] = Bind(planned.fSlot);
+			if (!variables[i])
+				return false;
+			lone |= 1u << i;
+			shape = uBYTE(kMemoVariableShape | variables[i]->GetCell().fKind);
+			if (variables[i]->GetCell().fKind >= kMemoVariableShape)
+				return false;
+		} else {
+			cells[i] = &fRegisters[planned.fRegister];
+			shape = cells[i]->fKind;
+		}
+		if (shape >= 2 * kMemoVariableShape || (planned.fSlot == kNoSlot && shape >= kMemoVariableShape))
+			return false;
+		shapes |= uint64_t(shape) << (8 * i);
+	}
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	uint32_t references = 0;
+	if (!ShapesMatchedAsTheyStand(inCommand.fMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references))
+		return false;
+	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
+	LanguageValue values[kMost];
+	CommandParamVariable found[kMost];
+	for (int32_t i = 0; i < count; ++i) {
+		found[i].fVariable = nullptr;
+		if ((lone >> i & 1u) == 0) {
+			// An evaluated value is the body's to read or take; a lent one stays as it is.
+			if ((lent >> i & 1u) == 0)
+				cells[i]->fMode = kPassLiteral;
+			continue;
+		}
+		const uint16_t slot = inCommand.fArguments[size_t(i)].fSlot;
+		LanguageValue& value = values[i];
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+		cells[i] = &value;
+		if ((references >> i & 1u) == 0) {
+			const LanguageValue& cell = variables[i]->GetCell();
+			const uBYTE kind = cell.fKind;
+			const bool read = kind == lkReal || kind == lkLongInteger || kind == lkBoolean || (kind == lkUnicodeText && AssignLanguageValue(cell, value));
+			if (!read) {
+				for (int32_t j = 0; j < i; ++j)
+					if ((lone >> j & 1u) != 0)
+						ReleaseParameterCell(values[j]);
+				return false;
+			}
+			if (kind != lkUnicodeText)
+				CopyCellBytes(value, cell);
+			value.fMode = kPassLiteral;
+			continue;
+		}
+		MakeVariableReferenceCell(value, fMethod.GetSlotScope(slot), 0, fMethod.GetSlotName(slot), -1, -1);
+		VQzVariables* table = TableOf(slot);
+		found[i] = { variables[i], table, table->GetGeneration() };
+	}
+	(void)RunMatchedCommand(inCommand.fCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
+	// What the call owned is released; the lent cells stay their lender's.
+	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
+		const int i = std::countr_zero(owned);
+		if (!IsPlainKind(cells[i]->fKind) || cells[i]->fMode == kPassReference)
+			ReleaseParameterCell(*cells[i]);
+		cells[i]->fKind = lkUndefined;
+		cells[i]->fMode = 0;
+	}
+	return true;
+}
+
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
@@ -1715,10 +1819,16 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		EndCalls();
 		return;
 	}
+	fPrecisionKnown = false; // the command may set it
+	if (CallCommandOnCells(command, result)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		EndCalls();
+		return;
+	}
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i)
 		PrepareArgument(command.fArguments[i], arguments[i]);
-	fPrecisionKnown = false; // the command may set it
 	int16_t code = 0;
 	const bool called = CallCommandWithArguments(command.fCommand, arguments, int32_t(count), result, fRun, code, &command.fMatch, TaskErrors());
 	if (!IsPlainKind(result.fKind))

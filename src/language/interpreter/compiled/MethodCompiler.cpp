@@ -1087,8 +1087,16 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 				++at;
 			} else {
 				argument.fRegister = uint16_t(1 + command->fArguments.size());
+				const size_t before = ioLine.fValue.fOperations.size();
 				if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
 					return false;
+				// A lone constant is lent to the call where it is kept: no load, no copy per call.
+				std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations;
+				if (operations.size() == before + 1 && operations.back().fCode == CompiledOpCode::kLoad && operations.back().fTarget == argument.fRegister &&
+					operations.back().fOperand.fSource == CompiledSource::kConstant) {
+					argument.fConstant = operations.back().fOperand.fIndex;
+					operations.pop_back();
+				}
 			}
 			command->fArguments.push_back(argument);
 			const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
