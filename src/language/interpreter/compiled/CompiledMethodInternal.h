@@ -58,6 +58,26 @@ struct CompiledConstant {
 	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
 };
 
+// A later argument of a command's call, or of a command alone on its line: the walk evaluates
+// it (and makes the calls in it) only once the arguments before it matched the command's
+// syntax, which the calls in it check before they are made (CommandEvaluatesArgument).
+struct ArgumentsBefore {
+	int16_t fCommand = 0;
+	// Each argument before: a value in its register (lent: read where fLent names it), a lone
+	// variable's slot or a lone operator.
+	struct Shape {
+		CompiledCommandLine::Argument fArgument;
+		bool fLent = false;
+		CompiledOperand fLentOperand;
+	};
+	std::vector<Shape> fShapes;
+	bool fMayBeReference = false; // the argument starts with a variable, field, $n, call or "("
+	// The key of the shapes as the compiler knew them, when they lead there whatever the kinds
+	// the run finds (kept in fMemo under the syntax then answered); 0 otherwise.
+	uint64_t fStaticKey = 0;
+	mutable CommandMatchMemo fMemo;
+};
+
 // A method call: the method's name, converted once, and the call's place in its line.
 struct CompiledCall {
 	ulmo::VString fName; // a method's
@@ -98,6 +118,9 @@ struct CompiledCall {
 	// in the registers from fValuesFrom) hold values, as the walk makes it only then.
 	uint8_t fValuesBefore = 0;
 	uint16_t fValuesFrom = 0;
+	// In a command's later argument, at any depth: the arguments before each such argument
+	// around it, outermost first, checked before the call is made.
+	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
 	// The arguments of a command that changes nothing which are a variable (local or process),
 	// a constant or a parameter alone: the body reads them in their cells, which nothing on the
 	// line changes before it returns (no other argument calls anything, none is passed as a
@@ -835,6 +858,9 @@ private:
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
+	// Whether the walk would come to the call: the arguments before each command's argument it
+	// stands in lead the walk's match to that argument (CompiledCall::fBefore).
+	[[gnu::noinline]] bool ArgumentsLeadToCall(const CompiledCall& inCall);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.
 	calcblock* FrameForBody();
@@ -978,6 +1004,9 @@ private:
 	void DoFor(const CompiledLine& inLine);
 	// A For whose header the walk's reader reads.
 	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
+	// A For whose bounds call methods or commands: evaluated in the walk's order, or read by the
+	// walk's reader past the calls made.
+	[[gnu::noinline]] void DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord);
 	[[gnu::always_inline]] inline void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
