@@ -1323,14 +1323,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// left to the cell path, which gives it to that call.
 	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
 		return false;
-	if (!call.fBefore.empty() && !ArgumentsLeadToCall(call)) [[unlikely]]
+	if (call.fChecksBefore && !ArgumentsLeadToCall(call)) [[unlikely]]
 		return false;
-	if (call.fValuesBefore != 0) [[unlikely]]
-		for (size_t i = 0; i < call.fValuesBefore; ++i) {
-			const uBYTE kind = fRegisters[call.fValuesFrom + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
-				return false;
-		}
 	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);
@@ -1431,6 +1425,11 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 
 bool CompiledRun::ArgumentsLeadToCall(const CompiledCall& inCall)
 {
+	for (size_t i = 0; i < inCall.fValuesBefore; ++i) {
+		const uBYTE kind = fRegisters[inCall.fValuesFrom + i].fKind;
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+			return false;
+	}
 	for (const std::shared_ptr<const ArgumentsBefore>& before : inCall.fBefore) {
 		if (before->fStaticKey != 0 && KindsMatchedAsTheyStand(before->fMemo, before->fStaticKey))
 			continue;

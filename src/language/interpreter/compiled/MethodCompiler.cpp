@@ -989,6 +989,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fOrdinal = uint16_t(fLineCalls++);
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
+	call->fChecksBefore = call->fValuesBefore != 0 || !call->fBefore.empty();
 	// (The calls made since are this compiler's own, not yet shared.)
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
@@ -1027,6 +1028,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 			return false;
 	}
 	++fNestedCalls;
+	call->fChecksBefore = !call->fBefore.empty();
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
@@ -1117,6 +1119,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	}
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
 	call->fOrdinal = uint16_t(fLineCalls++);
+	call->fChecksBefore = !call->fBefore.empty();
 	NoteRead(); // the receiver
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
