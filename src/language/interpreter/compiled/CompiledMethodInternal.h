@@ -118,10 +118,6 @@ struct CompiledCall {
 	// in the registers from fValuesFrom) hold values, as the walk makes it only then.
 	uint8_t fValuesBefore = 0;
 	uint16_t fValuesFrom = 0;
-	// In a command's later argument, at any depth: the arguments before each such argument
-	// around it, outermost first, checked before the call is made.
-	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
-	bool fChecksBefore = false; // fValuesBefore or fBefore: ArgumentsLeadToCall checks them
 	// The arguments of a command that changes nothing which are a variable (local or process),
 	// a constant or a parameter alone: the body reads them in their cells, which nothing on the
 	// line changes before it returns (no other argument calls anything, none is passed as a
@@ -136,6 +132,10 @@ struct CompiledCall {
 	// each, and each one's operand.
 	uint8_t fLentMask = 0;
 	CompiledOperand fLentOperands[CommandMatchMemo::kMemoArguments];
+	// In a command's later argument, at any depth: the arguments before each such argument
+	// around it, outermost first, checked before the call is made.
+	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
+	bool fChecksBefore = false; // fBefore is not empty: ArgumentsLeadToCall checks it
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -859,9 +859,8 @@ private:
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
-	// Whether the walk would come to the call: the arguments before it in a method's call hold
-	// values (CompiledCall::fValuesBefore), and those before each command's argument it stands in
-	// lead the walk's match to that argument (CompiledCall::fBefore).
+	// Whether the walk would come to the call: the arguments before each command's argument it
+	// stands in lead the walk's match to that argument (CompiledCall::fBefore).
 	[[gnu::noinline]] bool ArgumentsLeadToCall(const CompiledCall& inCall);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.
@@ -914,8 +913,9 @@ private:
 	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine);
 	// The line's value evaluated (inEvaluated) or not: stored, or the line walked.
 	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated);
-	// The token walk over a line, taking the results of the calls already made.
-	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
+	// The token walk over a line, taking the results of the calls already made (out of the
+	// lines' loop: the walk costs more than the call).
+	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	{
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
@@ -967,7 +967,7 @@ private:
 	}
 	// A line its compiled store did not take: past a call, the walk takes it over with the
 	// results made so far.
-	void WalkUnstoredLine()
+	[[gnu::noinline]] void WalkUnstoredLine()
 	{
 		if (fMadeCalls > 0)
 			WalkWithCalls(fRun.fTokens, nullptr);
@@ -1003,7 +1003,7 @@ private:
 	}
 	// Inline, as the lines' own steps: Run is their one caller.
 	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
-	void DoFor(const CompiledLine& inLine);
+	[[gnu::noinline]] void DoFor(const CompiledLine& inLine); // once a loop: out of the lines' loop
 	// A For whose header the walk's reader reads.
 	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
 	// A For whose bounds call methods or commands: evaluated in the walk's order, or read by the
@@ -1027,7 +1027,7 @@ private:
 	// kForEachClauseWalked, nothing raised, for the walk to test it.
 	int ForEachClauseValue(const CompiledExpression& inClause);
 	// Hands the rest of the run over to the token walk from the current line.
-	void HandOver();
+	[[gnu::noinline]] void HandOver();
 	bool PopLoop()
 	{
 		if (fLoops.empty()) {

@@ -989,7 +989,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fOrdinal = uint16_t(fLineCalls++);
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
-	call->fChecksBefore = call->fValuesBefore != 0 || !call->fBefore.empty();
+	call->fChecksBefore = !call->fBefore.empty();
 	// (The calls made since are this compiler's own, not yet shared.)
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
