@@ -135,7 +135,7 @@ struct CompiledCall {
 	// In a command's later argument, at any depth: the arguments before each such argument
 	// around it, outermost first, checked before the call is made.
 	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
-	bool fChecksBefore = false; // fBefore is not empty: ArgumentsLeadToCall checks it
+	bool fChecksBefore = false; // fValuesBefore or fBefore: ArgumentsLeadToCall checks them
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -859,8 +859,9 @@ private:
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
-	// Whether the walk would come to the call: the arguments before each command's argument it
-	// stands in lead the walk's match to that argument (CompiledCall::fBefore).
+	// Whether the walk would come to the call: the arguments before it in a method's call hold
+	// values (CompiledCall::fValuesBefore), and those before each command's argument it stands in
+	// lead the walk's match to that argument (CompiledCall::fBefore).
 	[[gnu::noinline]] bool ArgumentsLeadToCall(const CompiledCall& inCall);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.

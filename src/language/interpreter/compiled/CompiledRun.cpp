@@ -1095,13 +1095,6 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 					continue;
 			}
-			// Only the cells make the calls in a command's later arguments (the number paths leave
-			// the calls in arguments to them, see MakeCall); where the walk would not come to it,
-			// it takes the line.
-			if (const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex]; call.fChecksBefore && !ArgumentsLeadToCall(call)) [[unlikely]] {
-				ClearRegisters();
-				return false;
-			}
 			if (MakeCall(operation, false, nullptr, false, true))
 				continue;
 			if (!fCallFailed)
@@ -1330,12 +1323,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// left to the cell path, which gives it to that call.
 	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
 		return false;
-	if (call.fValuesBefore != 0) [[unlikely]]
-		for (size_t i = 0; i < call.fValuesBefore; ++i) {
-			const uBYTE kind = fRegisters[call.fValuesFrom + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
-				return false;
-		}
+	// Where the walk would not come to the call yet: it takes the line.
+	if (call.fChecksBefore && !ArgumentsLeadToCall(call)) [[unlikely]]
+		return false;
 	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);
@@ -1436,6 +1426,11 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 
 bool CompiledRun::ArgumentsLeadToCall(const CompiledCall& inCall)
 {
+	for (size_t i = 0; i < inCall.fValuesBefore; ++i) {
+		const uBYTE kind = fRegisters[inCall.fValuesFrom + i].fKind;
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+			return false;
+	}
 	for (const std::shared_ptr<const ArgumentsBefore>& before : inCall.fBefore) {
 		if (before->fStaticKey != 0 && KindsMatchedAsTheyStand(before->fMemo, before->fStaticKey))
 			continue;

@@ -861,7 +861,11 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		call->fBodyAlone = IsSideEffectFreeCommand(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
-	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
+	// A command changes nothing: where the syntax as compiled leads the walk to its argument
+	// whatever the kinds, it is made unchecked (a method is checked: its effects are seen).
+	for (const std::shared_ptr<ArgumentsBefore>& before : fBeforeStack)
+		if (!(command && before->fStaticKey != 0))
+			call->fBefore.push_back(before);
 	call->fInArgument = inArgument;
 	if (inArgument && !place.fFirst) {
 		call->fValuesBefore = place.fBefore;
@@ -989,7 +993,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fOrdinal = uint16_t(fLineCalls++);
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
-	call->fChecksBefore = !call->fBefore.empty();
+	call->fChecksBefore = call->fValuesBefore != 0 || !call->fBefore.empty();
 	// (The calls made since are this compiler's own, not yet shared.)
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
