@@ -867,7 +867,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		if (!(command && before->fStaticKey != 0))
 			call->fBefore.push_back(before);
 	call->fInArgument = inArgument;
-	if (inArgument && !place.fFirst) {
+	if (inArgument && !place.fFirst && place.fOfMethod) {
 		call->fValuesBefore = place.fBefore;
 		call->fValuesFrom = place.fFirstRegister;
 	}
