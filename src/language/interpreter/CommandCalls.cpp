@@ -1653,6 +1653,124 @@ bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
 	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp());
 }
 
+namespace {
+
+// Whether a value of that kind fits a value item, as FitValueToItem fits it: 1 it does (as it
+// stands or converted to a number), 0 it does not, -1 not known here (a kind not known, a text
+// the item would convert, the text kind of the context not known).
+int KindFitsItem(uBYTE inItem, uBYTE inKind, int inUnicode)
+{
+	if (inKind == lkUndefined)
+		return -1;
+	const bool number = inKind == lkReal || inKind == lkLongInteger || inKind == lkTime || inKind == lkInt64 || inKind == lkInteger;
+	const bool text = inKind == lkUnicodeText || inKind == lkTextHandle || inKind == lkFixedPascalText || inKind == lkPascalText;
+	switch (inItem) {
+		case 1:
+		case 2: return number ? 1 : 0;
+		case 5: return inKind == lkDate;
+		case 6: return inKind == lkBoolean;
+		case 7: return inKind == lkTime;
+		case 8: return inKind == lkObject;
+		case 9: return inKind == lkPointerRecord || inKind == lkPointer;
+		case 10:
+		case 11: return 1;
+		case 12: return inKind == lkCollection;
+		case 13: return inKind == lkPicture;
+		case 3:
+		case 4:
+			if (!text)
+				return 0;
+			return inUnicode == 1 && inKind == lkUnicodeText ? 1 : -1;
+		default: return -1;
+	}
+}
+
+// The shapes of the arguments before as one key (see ArgumentsMemoKey), apart from the keys of
+// whole calls; 0 when they are too many for a memo or an operator is among them.
+uint64_t ArgumentsBeforeKey(const CommandArgument* inArguments, int32_t inBefore, int inUnicode)
+{
+	if (inUnicode == 2)
+		return ArgumentsBeforeAsCompiledKey(inBefore);
+	if (inBefore > CommandMatchMemo::kMemoArguments)
+		return 0;
+	uint64_t key = (uint64_t(inBefore) << 2 | uint64_t(inUnicode)) << 56 | uint64_t(1) << 62;
+	for (int32_t i = 0; i < inBefore; ++i) {
+		const CommandArgument& argument = inArguments[i];
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument)
+			return 0;
+		const uBYTE kind = argument.fName ? (argument.fCell ? argument.fCell->fKind : uBYTE(0x3F)) : argument.fValue.fKind;
+		if (kind >= 0x3F)
+			return 0;
+		key |= uint64_t(argument.fName ? 0x40u | kind : kind) << (8 * i);
+	}
+	return key;
+}
+
+} // namespace
+
+bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArguments, int32_t inBefore, bool inMayBeReference, int inUnicode, CommandMatchMemo* ioMemo)
+{
+	if (inBefore < 1 || inBefore >= kMaxCommandArguments)
+		return false;
+	const uint64_t key = ioMemo ? ArgumentsBeforeKey(inArguments, inBefore, inUnicode) : 0;
+	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
+	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp))
+		return true;
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
+		return false;
+	// The walk of CallCommandWithTokens as MatchCommandArguments follows it, stopped where it
+	// evaluates the argument (its arguments do not end before it: inBefore + 1 at least).
+	bool reached = false;
+	WalkSyntaxNodes(syntax, count, inBefore + 1, [&](const SyntaxNode& current, int32_t next) -> int {
+		const uBYTE item = current.fItem;
+		if (next == inBefore) {
+			if (item == 0 || IsOperatorItem(item))
+				return 0; // neither ends nor is an operator: the walk goes on, reading nothing
+			if (IsValueOnlyItem(item)) {
+				reached = true;
+				return -1;
+			}
+			// A variable or field item reads the argument as a reference first.
+			return item >= 14 && item <= 22 && !inMayBeReference ? 0 : -1;
+		}
+		const CommandArgument& argument = inArguments[next];
+		if (item == 0)
+			return 0;
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
+			if (IsOperatorItem(item))
+				return OperatorForItem(item, argument.fOperator) == argument.fOperator ? 1 : 0;
+			return item >= 14 && item <= 22 ? 0 : -1;
+		}
+		if (item == 14 || item == 16 || item == 21 || item == 22)
+			return argument.fName ? 1 : -1;
+		if (item == 15 || (item >= 17 && item <= 20))
+			return argument.fName ? 0 : -1;
+		if (IsOperatorItem(item))
+			return 0;
+		if (!IsValueOnlyItem(item))
+			return -1;
+		uBYTE kind = argument.fValue.fKind;
+		if (argument.fName) {
+			if (!argument.fCell)
+				return -1;
+			kind = argument.fCell->fKind;
+			if (item == 10 && IsArrayKind(kind))
+				return 1;
+			if (!IsLoneValueKind(kind))
+				return -1;
+		} else if (item == 10 && IsArrayKind(kind)) {
+			return -1;
+		}
+		return KindFitsItem(item, kind, inUnicode);
+	});
+	if (reached && key != 0)
+		WriteMatchMemo(*ioMemo, key, stamp);
+	return reached;
+}
+
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {
 	VDBLanguageContext* context = ioRun.fContext;

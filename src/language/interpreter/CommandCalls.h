@@ -107,6 +107,25 @@ bool CommandReadsArguments(int16_t inCommand);
 [[nodiscard]] bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
+// Whether the token walk, matching a command's arguments against its syntax, comes to evaluate
+// argument inBefore (counted from 0) once those before it (inArguments, inBefore of them)
+// matched: a value item is tried for it. The arguments are values (only fValue.fKind is read,
+// lkUndefined for a kind not known), lone variables (fName; fCell their value where it is
+// kept, null when not at hand) or lone operators, as CallCommandWithArguments takes them.
+// inMayBeReference: the argument starts with tokens the walk may read as a reference (and
+// evaluate doing so) where the syntax tries a variable or field first. False where the walk
+// raises an error first, or where what it does depends on what is not known here.
+// inUnicode: 0 or 1 the text kind of the context, 2 not known. ioMemo, the call site's, keeps
+// the shapes last found to lead there.
+// With inUnicode 2 the shapes are a call site's as its compiler knew them, kept in its memo under
+// this key.
+[[nodiscard]] bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArguments, int32_t inBefore, bool inMayBeReference, int inUnicode, CommandMatchMemo* ioMemo);
+
+constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
+{
+	return uint64_t(1) << 63 | uint64_t(inBefore & 0x7F) << 56;
+}
+
 // What a call site's last match of its arguments found: the kinds of the arguments (at most
 // kMemoArguments) that matched the command's syntax as they stood, without conversion, the
 // provider that answered the syntax and the last syntax generation handed out in the process

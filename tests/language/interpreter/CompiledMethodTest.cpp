@@ -364,6 +364,10 @@ public:
 	// ones ($r real, $d date, $q boolean, $h time, $x text), an element of $e (longs), a
 	// process variable <>pos (the method declares them); the texts searched are $txt's.
 	void UseOutVariables(bool inUse) { fOutVariables = inUse; }
+	// With commands: calls in commands' later arguments (after arguments the syntax may refuse,
+	// before a variable or the star, failing), and For bounds that call commands (and methods
+	// with calls).
+	void UseLaterArguments(bool inUse) { fLaterArguments = inUse; }
 
 	std::string Method()
 	{
@@ -404,7 +408,13 @@ private:
 		}
 		if (fCommands && inDepth < 2 && Pick(0, 3) == 0) {
 			// Arguments of every kind, some the commands refuse; "!" makes text_length fail.
-			switch (Pick(0, 5)) {
+			switch (Pick(0, fLaterArguments ? 11 : 5)) {
+				case 6: return "text_substring($s;text_length(" + Expression(inDepth + 1) + ");" + Expression(inDepth + 1) + ")";
+				case 7: return "value_to_text(" + Expression(inDepth + 1) + ";text_substring(\"#0.0\";" + Expression(inDepth + 1) + "))";
+				case 8: return "text_find(\"L\";" + Expression(inDepth + 1) + ";text_length(" + Expression(inDepth + 1) + ");$len;*)";
+				case 9: return "text_replace(" + Expression(inDepth + 1) + ";\"l\";value_to_text(" + Expression(inDepth + 1) + "))";
+				case 10: return "text_substring(" + Expression(inDepth + 1) + ";" + (fCalls ? "sum(" + Expression(inDepth + 1) + ";1)" : std::string("text_length(\"!\")")) + ")";
+				case 11: return "text_find(\"b\";$s;1;$len;text_length(" + Expression(inDepth + 1) + "))";
 				case 0: return "text_length(" + Expression(inDepth + 1) + ")";
 				case 1: return "text_length(\"!\")";
 				case 2: return "value_to_text(" + Expression(inDepth + 1) + ")";
@@ -561,8 +571,12 @@ private:
 				std::string variable = "$k" + std::to_string(++fCounter);
 				// A variable's bound is cut short: $a may hold 2147483647, and with an error
 				// method a body whose lines fail runs every turn.
-				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a%5", "1;\"z\"", "2;1", "1;2;\"s\"" };
-				fLines.push_back("For (" + variable + ";" + OneOf(kBounds) + ")");
+				static const char* const kBounds[] = { "1;3", "3;1;-1", "0;2;0.5", "1;$a%5", "1;\"z\"", "2;1", "1;2;\"s\"",
+					// Bounds with calls: the start's, the end's and the step's made in that order.
+					"1;text_length($s)", "text_length($s)-1;0;-1", "1;text_length(\"!\")", "text_length(value_to_text($a));1;-1", "\"x\";text_length(\"!\")", "1;text_length($s);text_length(\"a\")",
+					"1;3;text_length($s)-4" };
+				const int bound = Pick(0, fLaterArguments ? int(std::size(kBounds)) - 1 : 6);
+				fLines.push_back("For (" + variable + ";" + kBounds[bound] + ")");
 				Block();
 				fLines.push_back("End for");
 				break;
@@ -619,6 +633,7 @@ private:
 	bool fObjectValues = false;
 	bool fElementWrites = false;
 	bool fOutVariables = false;
+	bool fLaterArguments = false;
 };
 
 } // namespace
@@ -1567,7 +1582,7 @@ TEST_F(CompiledMethodTest, CommandCallsInCompiledLines)
 		// A command in the first argument of another is made first; one that changes things is
 		// left to the walk. A command alone on its line is compiled, its arguments evaluated first.
 		{ "$n:=text_length(value_to_text(12))", {}, "n", "2", 2 },
-		{ "$n:=text_length(text_substring(\"abc\";1;text_length(\"ab\")))", { "1: operand Command" }, "n", "2", 3 },
+		{ "$n:=text_length(text_substring(\"abc\";1;text_length(\"ab\")))", {}, "n", "2", 3 },
 		{ "$o:=object_new(\"a\";1)\nalert_show(\"x\")", { "1: operand Command" }, "o", "{\"a\":1}", 0 },
 	};
 	for (const Case& c : cases) {
@@ -3019,10 +3034,10 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "$0:=$1+($2*3)\n$1:=$0\n${1}:=2\n$2[[1]]:=\"x\"", { "3: statement Parameter", "4: statement Parameter" } },
 		{ "p:=1\n<>q:=p+$l\nWhile (<>q<p)\nEnd while", {} },
 		// Calls in assignments, conditions and alone, after locals read whole, in a call's first
-		// argument and in a method's later ones; not after another variable is read (outside
-		// arguments), nor in a command's later argument, nor in Case branches.
+		// argument, in a method's later ones and in a command's; not after another variable is read
+		// (outside arguments), nor in Case branches.
 		{ "$a:=f(1;$b)\nf\n$0:=f(-2)\n$c:=f()\n$d:=f(1)+1\n$e:=1+f($x)*f(2)\nf($s[[1]])\n$g:=$a+f(1)\n$h:=f(f(1))\nIf (f(1)=$a)\nEnd if\n$i:=<>p+f(1)\n$j:=$a{1}+f(1)\n$k:=f(1;f(2))\n$l:=f(<>p+f(2))\n$m:=f($a+f(2))\n$n:=text_substring(\"ab\";1;f(1))",
-			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "15: variable before a call", "17: operand MethodCall" } },
+			{ "4: call arguments", "12: variable before a call", "13: variable before a call", "15: variable before a call" } },
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		// Calls in a call's arguments in conditions.
 		{ "If (text_length(value_to_text(1))=1)\nEnd if\nWhile (f(f(1))=2)\nEnd while", {} },
@@ -3053,8 +3068,9 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 	}
 }
 
-// A For header whose bounds do not compile is read by the walk's reader, once per loop; the
-// rest of the method stays compiled.
+// A For header whose bounds call commands or methods is compiled, its calls made in the walk's
+// order; one whose bounds do not compile is read by the walk's reader, once per loop; the rest
+// of the method stays compiled either way.
 TEST_F(CompiledMethodTest, ForHeadersTheCompilerLeavesToTheWalk)
 {
 	AddMethod("bound", "<>order:=<>order+value_to_text($1)\n$0:=$1");
@@ -3063,21 +3079,21 @@ TEST_F(CompiledMethodTest, ForHeadersTheCompilerLeavesToTheWalk)
 		std::vector<std::string> fWalked;
 	};
 	const Case cases[] = {
-		{ "$s:=\"abcde\"\n$n:=0\nFor ($i;1;text_length(value_to_text(12345)))\n$n:=$n+text_length(text_substring($s;$i))\nEnd for", { "3: For header: operand Command" } },
+		{ "$s:=\"abcde\"\n$n:=0\nFor ($i;1;text_length(value_to_text(12345)))\n$n:=$n+text_length(text_substring($s;$i))\nEnd for", {} },
 		// Start, end and step evaluated once each, in that order.
-		{ "<>order:=\"\"\n$n:=0\nFor ($i;bound(1);bound(7);bound(2))\n$n:=$n+$i\nEnd for\n$o:=<>order", { "3: For header: operand MethodCall" } },
+		{ "<>order:=\"\"\n$n:=0\nFor ($i;bound(1);bound(7);bound(2))\n$n:=$n+$i\nEnd for\n$o:=<>order", {} },
 		// Bounds that read the loop variable read it before the start is assigned.
 		{ "$i:=3\nFor ($i;1;$i+2)\n$n:=$n+$i\nEnd for", { "2: For header" } },
-		// Nested, the inner loop's header left to the walk each time the outer one steps.
-		{ "For ($i;1;3)\nFor ($j;1;bound(4-$i))\n$s:=$s+value_to_text($i*10+$j)\nEnd for\nEnd for", { "2: For header: operand MethodCall" } },
+		// Nested, the inner loop's header evaluated each time the outer one steps.
+		{ "For ($i;1;3)\nFor ($j;1;bound(4-$i))\n$s:=$s+value_to_text($i*10+$j)\nEnd for\nEnd for", {} },
 		// A bound that is no number, a header left open: the walk's errors, past the End for.
-		{ "For ($i;1;\"x\"+value_to_text(bound(2)))\n$n:=1\nEnd for\n$after:=1", { "1: For header: operand Command" } },
+		{ "For ($i;1;\"x\"+value_to_text(bound(2)))\n$n:=1\nEnd for\n$after:=1", {} },
 		{ "For ($i)\n$n:=1\nEnd for\n$after:=1", { "1: For header" } },
-		{ "For ($i;1;bound(3);3;4)\n$n:=1\nEnd for\n$after:=1", { "1: For header: operand MethodCall" } },
+		{ "For ($i;1;bound(3);3;4)\n$n:=1\nEnd for\n$after:=1", { "1: For header" } },
 		// A step of 0 leaves the stepping to the walk; the body moves the variable.
-		{ "For ($i;1;bound(4);0)\n$n:=$n+1\n$i:=$i+1\nEnd for", { "1: For header: operand MethodCall" } },
+		{ "For ($i;1;bound(4);0)\n$n:=$n+1\n$i:=$i+1\nEnd for", {} },
 		// The body makes the variable a text: the End for refuses it.
-		{ "For ($i;1;bound(4))\n$i:=\"x\"\nEnd for\n$after:=1", { "1: For header: operand MethodCall" } },
+		{ "For ($i;1;bound(4))\n$i:=\"x\"\nEnd for\n$after:=1", {} },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -4634,4 +4650,119 @@ TEST_F(CompiledMethodTest, ConditionsStoppedByAFailedCallTakeTheWalksBranch)
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Calls in a command's later arguments: the walk evaluates such an argument only once those
+// before it matched the command's syntax, so the compiled line makes the calls in it there and
+// then only, at any depth, and takes the line to the walk (with the results made) where it
+// cannot tell. Each row both ways, with and without an error method, the methods' calls counted.
+TEST_F(CompiledMethodTest, CallsInACommandsLaterArgumentsAreMadeWhereTheWalkMakesThem)
+{
+	AddMethod("counted", "<>made:=<>made+1\n$0:=\"x\"+value_to_text($1)");
+	AddMethod("number", "<>made:=<>made+1\n$0:=$1");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "$s:=text_substring(\"abcdef\";text_length(\"ab\");2)", {} },
+		{ "$t:=\"hello\"\n$u:=\"world!\"\n$s:=text_substring($t;text_length($u)-3;2)", {} },
+		// Arguments before of a kind the syntax refuses: the walk's error, the call never made.
+		{ "$s:=text_substring(5;text_length(\"!\"))\n$after:=1", {} },
+		{ "$s:=text_substring(5;text_length(counted(1)))\n$after:=1", {} },
+		{ "$t:=5\n$r:=text_replace($t;\"a\";value_to_text(text_length(\"!\")))\n$after:=1", {} },
+		// The call made, then its result refused by the command, or failing inside it.
+		{ "$s:=text_substring(\"ab\";counted(1))\n$after:=1", {} },
+		{ "$s:=text_substring(\"abc\";text_length(counted(1)))", {} },
+		{ "$s:=text_substring(\"abc\";number(2);text_length(\"!\"))\n$after:=1", {} },
+		{ "$s:=text_substring(counted(1);number(2);number(1))", {} },
+		// Optional items and alternatives.
+		{ "$s:=value_to_text(1.5;text_substring(\"#0.00\";1))", {} },
+		{ "$s:=value_to_text(2;1;text_length(\"abc\"))", {} },
+		{ "$s:=value_to_text(2;\"#0\";text_length(\"abc\"))\n$after:=1", {} },
+		{ "$s:=value_to_text(2;\"#0\";3;text_length(\"!\"))\n$after:=1", {} },
+		// A variable passed to the command and its star, before and after the call.
+		{ "$c:=text_find(\"b\";\"abcb\";text_length(\"a\")+1;$len;*)", {} },
+		{ "$c:=text_find(\"b\";\"abcb\";1;$len;text_length(\"!\"))\n$after:=1", {} },
+		// Where the syntax asks for a variable, the walk reads a call as a pointer's expression.
+		{ "$c:=text_find(\"b\";\"abcb\";1;text_length(\"x\"))\n$after:=1", {} },
+		{ "For ($i;1;3)\n$r:=text_replace(\"hello\";\"l\";value_to_text($i))\n$b:=text_regular_expression_match(\"e1\";\"e\"+value_to_text($i);1;$pos;$len)\nEnd for", {} },
+		// A method after a process variable read in an argument before: the walk's line.
+		{ "<>p:=\"abc\"\n$s:=text_substring(<>p;number(2))", { "2: variable before a call" } },
+		{ "$p:=\"abc\"\n$s:=text_substring($p;number(2))", {} },
+		// Commands alone on their line.
+		{ "alert_show(\"n\";value_to_text(2))", {} },
+		{ "alert_show(\"n\";text_length(\"!\"))\n$after:=1", {} },
+		{ "alert_show(5;text_length(\"!\"))\n$after:=1", {} },
+		{ "<>sum:=3\nalert_show(\"n\";value_to_text(<>sum))", {} },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays("<>made:=0\n" + std::string(c.fText) + "\n$made:=<>made");
+		if (HasFatalFailure())
+			return;
+	}
+	// The line's calls made once each, where the arguments before match.
+	BothWays([&](bool) {
+		Run("<>made:=0\n$s:=text_substring(counted(12);number(2);number(1))\n$made:=<>made");
+		EXPECT_EQ(Local("s"), "1");
+		EXPECT_EQ(Local("made"), "3");
+		Run("<>made:=0\n$s:=text_substring(5;text_length(counted(1)))\n$made:=<>made");
+		EXPECT_EQ(Local("made"), "0");
+	});
+}
+
+// The same among generated lines: calls in later arguments of the commands, after arguments of
+// every kind, and For headers whose bounds call commands and methods.
+TEST_F(CompiledMethodTest, GeneratedCallsInLaterArgumentsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("sum", "$0:=$1+$2\n<>calls:=<>calls+1");
+	AddMethod("pick", "<>calls:=<>calls+1\nIf ($1=1)\n$0:=$2\nEnd if");
+	AddMethod("point", "$0:=->$1");
+	MethodGenerator generator(20261222);
+	generator.UseCommands(true);
+	generator.UseCalls(true);
+	generator.UseLaterArguments(true);
+	for (int n = 0; n < 400; ++n) {
+		std::string text = "<>calls:=0\n$s:=\"hello\"\n" + generator.Method() + "$calls:=<>calls";
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// For headers whose bounds call commands and methods: made once each in the walk's order (the
+// start, the end, the step), failures and bounds that are no numbers as the walk leaves them.
+TEST_F(CompiledMethodTest, ForHeadersWithCallsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("bound", "<>order:=<>order+value_to_text($1)\n$0:=$1");
+	const char* const cases[] = {
+		"$n:=0\n$t:=\"abcd\"\nFor ($i;1;text_length($t))\n$n:=$n+$i\nEnd for",
+		"$t:=\"abcd\"\nFor ($i;text_length($t)-1;0;-1)\n$s:=$s+value_to_text($i)\nEnd for",
+		"$n:=0\nFor ($i;bound(3);bound(1);bound(-1))\n$n:=$n+$i\nEnd for",
+		// A bound that fails, or is no number: the bounds after it are not read.
+		"For ($i;1;text_length(\"!\"))\n$n:=1\nEnd for\n$after:=1",
+		"For ($i;text_length(\"!\");bound(2))\n$n:=1\nEnd for\n$after:=1",
+		"For ($i;\"a\";bound(2))\n$n:=1\nEnd for\n$after:=1",
+		"For ($i;bound(1);text_length(\"x\")+\"a\";bound(1))\n$n:=1\nEnd for\n$after:=1",
+		"For ($i;bound(1);bound(2);text_length(\"!!\"))\n$n:=1\nEnd for\n$after:=1",
+		// A step of 0 and one that is not finite, stepped by the walk.
+		"For ($i;1;bound(3);text_length(\"\"))\n$n:=$n+1\n$i:=$i+1\nEnd for",
+		"For ($i;1;bound(3);1/0)\n$n:=$n+1\nEnd for\n$after:=1",
+		// Nested, the inner header evaluated at each step of the outer loop.
+		"For ($i;1;3)\nFor ($j;bound($i);text_length(value_to_text(100*$i)))\n$s:=$s+value_to_text($j)\nEnd for\nEnd for",
+	};
+	for (const char* text : cases) {
+		SCOPED_TRACE(text);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		ExpectSameBothWays(std::string("<>order:=\"\"\n") + text + "\n$order:=<>order");
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		Run("<>order:=\"\"\n$n:=0\nFor ($i;bound(3);bound(1);bound(-1))\n$n:=$n+$i\nEnd for\n$order:=<>order");
+		EXPECT_EQ(Local("order"), "31-1");
+		EXPECT_EQ(Local("n"), "6");
+	});
 }

@@ -58,6 +58,26 @@ struct CompiledConstant {
 	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
 };
 
+// A later argument of a command's call, or of a command alone on its line: the walk evaluates
+// it (and makes the calls in it) only once the arguments before it matched the command's
+// syntax, which the calls in it check before they are made (CommandEvaluatesArgument).
+struct ArgumentsBefore {
+	int16_t fCommand = 0;
+	// Each argument before: a value in its register (lent: read where fLent names it), a lone
+	// variable's slot or a lone operator.
+	struct Shape {
+		CompiledCommandLine::Argument fArgument;
+		bool fLent = false;
+		CompiledOperand fLentOperand;
+	};
+	std::vector<Shape> fShapes;
+	bool fMayBeReference = false; // the argument starts with a variable, field, $n, call or "("
+	// The key of the shapes as the compiler knew them, when they lead there whatever the kinds
+	// the run finds (kept in fMemo under the syntax then answered); 0 otherwise.
+	uint64_t fStaticKey = 0;
+	mutable CommandMatchMemo fMemo;
+};
+
 // A method call: the method's name, converted once, and the call's place in its line.
 struct CompiledCall {
 	ulmo::VString fName; // a method's
@@ -112,6 +132,10 @@ struct CompiledCall {
 	// each, and each one's operand.
 	uint8_t fLentMask = 0;
 	CompiledOperand fLentOperands[CommandMatchMemo::kMemoArguments];
+	// In a command's later argument, at any depth: the arguments before each such argument
+	// around it, outermost first, checked before the call is made.
+	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
+	bool fChecksBefore = false; // fValuesBefore or fBefore: ArgumentsLeadToCall checks them
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -890,6 +914,10 @@ private:
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);
+	// Whether the walk would come to the call: the arguments before it in a method's call hold
+	// values (CompiledCall::fValuesBefore), and those before each command's argument it stands in
+	// lead the walk's match to that argument (CompiledCall::fBefore).
+	[[gnu::noinline]] bool ArgumentsLeadToCall(const CompiledCall& inCall);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.
 	calcblock* FrameForBody();
@@ -941,8 +969,9 @@ private:
 	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine);
 	// The line's value evaluated (inEvaluated) or not: stored, or the line walked.
 	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated);
-	// The token walk over a line, taking the results of the calls already made.
-	void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
+	// The token walk over a line, taking the results of the calls already made (out of the
+	// lines' loop: the walk costs more than the call).
+	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
 	{
 		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
 		fRun.fMadeCallCount = fMadeCalls;
@@ -994,7 +1023,7 @@ private:
 	}
 	// A line its compiled store did not take: past a call, the walk takes it over with the
 	// results made so far.
-	void WalkUnstoredLine()
+	[[gnu::noinline]] void WalkUnstoredLine()
 	{
 		if (fMadeCalls > 0)
 			WalkWithCalls(fRun.fTokens, nullptr);
@@ -1030,9 +1059,12 @@ private:
 	}
 	// Inline, as the lines' own steps: Run is their one caller.
 	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
-	void DoFor(const CompiledLine& inLine);
+	[[gnu::noinline]] void DoFor(const CompiledLine& inLine); // once a loop: out of the lines' loop
 	// A For whose header the walk's reader reads.
 	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
+	// A For whose bounds call methods or commands: evaluated in the walk's order, or read by the
+	// walk's reader past the calls made.
+	[[gnu::noinline]] void DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord);
 	[[gnu::always_inline]] inline void DoEndFor();
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
@@ -1051,7 +1083,7 @@ private:
 	// kForEachClauseWalked, nothing raised, for the walk to test it.
 	int ForEachClauseValue(const CompiledExpression& inClause);
 	// Hands the rest of the run over to the token walk from the current line.
-	void HandOver();
+	[[gnu::noinline]] void HandOver();
 	bool PopLoop()
 	{
 		if (fLoops.empty()) {

@@ -1336,12 +1336,9 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	// left to the cell path, which gives it to that call.
 	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
 		return false;
-	if (call.fValuesBefore != 0) [[unlikely]]
-		for (size_t i = 0; i < call.fValuesBefore; ++i) {
-			const uBYTE kind = fRegisters[call.fValuesFrom + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
-				return false;
-		}
+	// Where the walk would not come to the call yet: it takes the line.
+	if (call.fChecksBefore && !ArgumentsLeadToCall(call)) [[unlikely]]
+		return false;
 	if (call.fDetour && !inOrdinary) [[unlikely]] {
 		if (!call.fPlan.empty())
 			return MakePlannedCall(call, inOperation, inReals);
@@ -1435,6 +1432,45 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 		const CompiledOperation load{ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, uint16_t(inOperation.fTarget + lent.fArgument), lent.fOperand };
 		const LanguageValue* operand = View(lent.fOperand);
 		if (!(operand ? Combine(target, *operand, OpMultiply, false) : LoadReference(load, target)))
+			return false;
+	}
+	return true;
+}
+
+bool CompiledRun::ArgumentsLeadToCall(const CompiledCall& inCall)
+{
+	for (size_t i = 0; i < inCall.fValuesBefore; ++i) {
+		const uBYTE kind = fRegisters[inCall.fValuesFrom + i].fKind;
+		if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText)
+			return false;
+	}
+	for (const std::shared_ptr<const ArgumentsBefore>& before : inCall.fBefore) {
+		if (before->fStaticKey != 0 && KindsMatchedAsTheyStand(before->fMemo, before->fStaticKey))
+			continue;
+		// The shapes the walk would meet: the values' kinds, the lone variables where they are.
+		const size_t count = before->fShapes.size();
+		CommandArgument shapes[kMaxCallArguments];
+		for (size_t i = 0; i < count; ++i) {
+			const ArgumentsBefore::Shape& shape = before->fShapes[i];
+			CommandArgument& argument = shapes[i];
+			argument.fOperator = shape.fArgument.fOperator;
+			argument.fName = nullptr;
+			argument.fCell = nullptr;
+			argument.fValue.fKind = lkUndefined;
+			if (shape.fArgument.fOperator != CommandArgument::kNoOperatorArgument)
+				continue;
+			if (shape.fArgument.fSlot != kNoSlot) {
+				argument.fName = fMethod.GetSlotName(shape.fArgument.fSlot);
+				if (const VQzVariable* variable = Bind(shape.fArgument.fSlot))
+					argument.fCell = &variable->GetCell();
+			} else if (shape.fLent) {
+				const LanguageValue* cell = LentCell(shape.fLentOperand);
+				argument.fValue.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
+			} else {
+				argument.fValue.fKind = fRegisters[shape.fArgument.fRegister].fKind;
+			}
+		}
+		if (!CommandEvaluatesArgument(before->fCommand, shapes, int32_t(count), before->fMayBeReference, IsContextUnicode(fContext) ? 1 : 0, &before->fMemo))
 			return false;
 	}
 	return true;
@@ -2313,7 +2349,24 @@ void CompiledRun::DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord)
 	BindLine();
 	fPrecisionKnown = false; // the header may run commands
 	ForHeader header;
-	if (!OpenForLoop(fRun, header)) {
+	bool opened;
+	if (fMadeCalls > 0) {
+		// Past calls of the header made already: the walk's reader takes their results.
+		fRun.fMadeCalls = fCallResults;
+		fRun.fMadeCallCount = fMadeCalls;
+		fRun.fMadeMemberCalls = MadeMemberCalls();
+		fRun.fMadeTags = MadeCallTags();
+		fRun.fMetCalls = 0;
+		opened = OpenForLoop(fRun, header);
+		fRun.fMadeCalls = nullptr;
+		fRun.fMadeCallCount = 0;
+		fRun.fMadeMemberCalls = 0;
+		fRun.fMadeTags = nullptr;
+		EndCalls();
+	} else {
+		opened = OpenForLoop(fRun, header);
+	}
+	if (!opened) {
 		// A refused header opens no loop: an error method goes on after its End for.
 		fNext = inLine.fJump + 1;
 		return;
@@ -2344,6 +2397,10 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 		DoWalkedFor(inLine, record);
 		return;
 	}
+	if (inLine.fValue.fHasCalls || inLine.fEnd.fHasCalls || inLine.fStep.fHasCalls) [[unlikely]] {
+		DoForWithCalls(inLine, record);
+		return;
+	}
 	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
 	if (numbers && !inLine.fStep.IsEmpty())
 		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], record.fStep) && record.fStep != 0;
@@ -2356,6 +2413,46 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, fRegisters[0], kForStartFlags);
 	ClearRegisters();
 	fLoops.push_back(std::move(record));
+	if (HasError())
+		return;
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
+{
+	// Under an error method the walk goes on past a failed call in its own way: the header is its.
+	if (fContext->GetCatchErrors() != 0) {
+		DoWalkedFor(inLine, ioRecord);
+		return;
+	}
+	// The walk's order, each bound a finite number and the step not 0: the start, the end, the
+	// step, then the start assigned.
+	LanguageValue start;
+	start.fKind = lkUndefined;
+	double number = 0;
+	bool numbers = Evaluate(inLine.fValue) && NumberOf(fRegisters[0], number);
+	if (numbers) {
+		std::memcpy(&start, &fRegisters[0], kPlainBytes);
+		fRegisters[0].fKind = lkUndefined;
+		numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], ioRecord.fEnd);
+	}
+	if (numbers && !inLine.fStep.IsEmpty())
+		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], ioRecord.fStep) && ioRecord.fStep != 0;
+	ClearRegisters();
+	if (fCallFailed) {
+		// A bound whose call failed opens no loop, as the walk refuses the header.
+		EndCalls();
+		fNext = inLine.fJump + 1;
+		return;
+	}
+	if (!numbers) {
+		// What the walk raises or steps otherwise: its reader takes the header over.
+		DoWalkedFor(inLine, ioRecord);
+		return;
+	}
+	EndCalls();
+	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, start, kForStartFlags);
+	fLoops.push_back(std::move(ioRecord));
 	if (HasError())
 		return;
 	fNext = inLine.fJump;

@@ -76,6 +76,7 @@ public:
 		fLocalRead = false;
 		fReadSlots.clear();
 		fArgumentReads.clear();
+		fBeforeStack.clear();
 	}
 	// A built-in command alone on its line: its arguments into ioLine (kCommand); false, with
 	// the reason, when the walk runs the line.
@@ -146,8 +147,16 @@ private:
 		bool fOfMethod = false;
 		uint16_t fFirstRegister = 0; // the call's first argument's
 		uint8_t fBefore = 0; // the arguments before it
+		bool fCommandBefore = false; // a command's later argument, checked (fBeforeStack)
 	};
 	ArgumentPlace fArgumentPlace;
+	// The later arguments of commands being read, outermost first: every call in them is made
+	// only once the arguments before lead the walk there (CompiledCall::fBefore).
+	std::vector<std::shared_ptr<ArgumentsBefore>> fBeforeStack;
+	// A later argument of a command at inAt (inBefore the shapes of those before it, inKinds their
+	// kinds as the compiler knows them, lkUndefined where it does not): its check, pushed on
+	// fBeforeStack.
+	void PushArgumentsBefore(int16_t inCommand, std::vector<ArgumentsBefore::Shape> inBefore, const std::vector<uBYTE>& inKinds, const uBYTE* inFirstToken);
 	// For each call whose arguments are being read, from the outermost: whether a variable or
 	// field was read in them so far (outside the calls they hold), or its receiver. The walk,
 	// taking the line over before that call is made, reads them again after a call made in
@@ -198,7 +207,46 @@ uint16_t MethodCompiler::Slot(const uBYTE* inName, uBYTE inScope)
 	return uint16_t(fMethod.fSlotNames.size() - 1);
 }
 
+void MethodCompiler::PushArgumentsBefore(int16_t inCommand, std::vector<ArgumentsBefore::Shape> inBefore, const std::vector<uBYTE>& inKinds, const uBYTE* inFirstToken)
+{
+	auto before = std::make_shared<ArgumentsBefore>();
+	before->fCommand = inCommand;
+	before->fShapes = std::move(inBefore);
+	const uBYTE first = inFirstToken ? inFirstToken[0] : uBYTE(TokenEnd);
+	before->fMayBeReference = first != TokenLiteral && first != TokenOperator;
+	// The shapes as known here: the lone variables and operators, the kinds of number constants.
+	// When they lead there whatever the rest, the run does not look at them.
+	std::vector<CommandArgument> known(before->fShapes.size());
+	for (size_t i = 0; i < known.size(); ++i) {
+		const CompiledCommandLine::Argument& shape = before->fShapes[i].fArgument;
+		CommandArgument& argument = known[i];
+		argument.fValue.fKind = i < inKinds.size() ? inKinds[i] : uBYTE(lkUndefined);
+		argument.fValue.fMode = 0;
+		argument.fName = shape.fSlot != kNoSlot ? fMethod.fSlotNames[shape.fSlot].data() : nullptr;
+		argument.fScope = 0;
+		argument.fCell = nullptr;
+		argument.fVariable = nullptr;
+		argument.fTable = nullptr;
+		argument.fOperator = shape.fOperator;
+	}
+	if (CommandEvaluatesArgument(inCommand, known.data(), int32_t(known.size()), before->fMayBeReference, 2, &before->fMemo))
+		before->fStaticKey = ArgumentsBeforeAsCompiledKey(int32_t(known.size()));
+	fBeforeStack.push_back(std::move(before));
+}
+
 namespace {
+
+// The kind an argument's operations give as the compiler knows it: a number constant's alone.
+uBYTE KnownKindOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inOperationsBefore)
+{
+	if (inExpression.fOperations.size() != inOperationsBefore + 1)
+		return lkUndefined;
+	const CompiledOperation& load = inExpression.fOperations.back();
+	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kConstant)
+		return lkUndefined;
+	const CompiledConstant& constant = inMethod.GetConstant(load.fOperand.fIndex);
+	return constant.IsNumber() ? constant.fKind : uBYTE(lkUndefined);
+}
 
 // The scope of a variable token the compiler binds; kNoScope for any other token.
 constexpr uBYTE kNoScope = 0xFF;
@@ -787,7 +835,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	// Any other call in a call's arguments: made before it (see CompiledCall::fInArgument).
 	const bool inArgument = fCallArguments > 0 && !nested;
 	const ArgumentPlace place = fArgumentPlace;
-	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !(place.fFirst || place.fOfMethod))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !(place.fFirst || place.fOfMethod || place.fCommandBefore))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -813,8 +861,13 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		call->fBodyAlone = IsSideEffectFreeCommand(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
+	// A command changes nothing: where the syntax as compiled leads the walk to its argument
+	// whatever the kinds, it is made unchecked (a method is checked: its effects are seen).
+	for (const std::shared_ptr<ArgumentsBefore>& before : fBeforeStack)
+		if (!(command && before->fStaticKey != 0))
+			call->fBefore.push_back(before);
 	call->fInArgument = inArgument;
-	if (inArgument && !place.fFirst) {
+	if (inArgument && !place.fFirst && place.fOfMethod) {
 		call->fValuesBefore = place.fBefore;
 		call->fValuesFrom = place.fFirstRegister;
 	}
@@ -830,6 +883,13 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	const bool pairs = maker && CommandMakesObjectOfPairs(call->fCommand);
 	bool literalNames = true;
 	bool nestedIn = false;
+	// A command's later arguments are evaluated once those before matched its syntax: the
+	// shapes of those before, as the calls in them check them (not a maker's, whose values the
+	// commands nested in them are made with).
+	const bool checksBefore = command && !maker;
+	std::vector<ArgumentsBefore::Shape> shapesBefore;
+	std::vector<uBYTE> kindsBefore;
+	uint8_t readsBeforeArgument = 0; // in the arguments before (see fArgumentReads)
 	if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
 		// "Method()" passes one argument that is no value: left to the walk.
 		if (ioAt + 1 >= inTokens.size() || inTokens[ioAt + 1][0] == TokenCloseParen) {
@@ -853,6 +913,8 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 					fReason = "variable before a call";
 					return false;
 				}
+				// Read by the walk before a later argument is.
+				readsBeforeArgument |= scope == kLocalScope ? kLocalRead : kOtherRead;
 				++ioAt;
 			} else if (planned && ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOperator && IsLoneArgument(inTokens, ioAt)) {
 				// A lone operator (the "*" of text_find(...;*)), matched against the syntax's
@@ -870,17 +932,27 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				const int32_t nestedBefore = fNestedCalls;
 				const size_t operationsBefore = ioExpression.fOperations.size();
 				++fCallArguments;
-				fArgumentReads.push_back(0);
+				// A command's later argument: what those before read is read before its calls.
+				const bool checked = checksBefore && count > 0;
+				fArgumentReads.push_back(checked ? readsBeforeArgument : 0);
+				if (checked)
+					PushArgumentsBefore(call->fCommand, shapesBefore, kindsBefore, ioAt < inTokens.size() ? inTokens[ioAt] : nullptr);
 				const ArgumentPlace placeBefore = fArgumentPlace;
-				fArgumentPlace = { count == 0, !command, first, uint8_t(count) };
+				fArgumentPlace = { count == 0, !command, first, uint8_t(count), checked };
 				bool compiled = Expression(inTokens, ioAt, ioExpression, uint16_t(first + count), true);
 				fArgumentPlace = placeBefore;
+				if (checked)
+					fBeforeStack.pop_back();
+				readsBeforeArgument |= fArgumentReads.back();
 				fArgumentReads.pop_back();
 				--fCallArguments;
 				fNestOuter = nestBefore;
 				nestedIn = nestedIn || fNestedCalls != nestedBefore;
 				if (!compiled)
 					return false;
+				kindsBefore.push_back(KnownKindOf(fMethod, ioExpression, operationsBefore));
+				ArgumentsBefore::Shape shape;
+				shape.fArgument.fRegister = argument.fRegister;
 				if (call->fBodyAlone && !planned && !maker && ioExpression.fOperations.size() == operationsBefore + 1 && IsLendable(ioExpression.fOperations.back(), uint16_t(first + count))) {
 					ioExpression.fOperations.back().fLent = true;
 					call->fLent.push_back({ uint8_t(count), ioExpression.fOperations.back().fOperand });
@@ -888,7 +960,14 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 						call->fLentMask |= uint8_t(1u << count);
 						call->fLentOperands[count] = ioExpression.fOperations.back().fOperand;
 					}
+					shape.fLent = true;
+					shape.fLentOperand = ioExpression.fOperations.back().fOperand;
 				}
+				shapesBefore.push_back(shape);
+			}
+			if (argument.fSlot != kNoSlot || argument.fOperator != CommandArgument::kNoOperatorArgument) {
+				kindsBefore.push_back(lkUndefined);
+				shapesBefore.push_back({ argument, false, {} });
 			}
 			if (planned)
 				call->fPlan.push_back(argument);
@@ -914,6 +993,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fOrdinal = uint16_t(fLineCalls++);
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
+	call->fChecksBefore = call->fValuesBefore != 0 || !call->fBefore.empty();
 	// (The calls made since are this compiler's own, not yet shared.)
 	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
 		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
@@ -935,6 +1015,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	call->fCommand = CellGet<int16_t>(inName, 2);
 	call->fNested = true;
 	call->fDetour = true;
+	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
 	call->fOuter = uint16_t(fNestOuter - 1);
 	call->fOrdinal = uint16_t(kMaxLineCalls + fNestedCalls);
 	call->fMet = uint8_t(fLineMet++);
@@ -951,6 +1032,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 			return false;
 	}
 	++fNestedCalls;
+	call->fChecksBefore = !call->fBefore.empty();
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
@@ -1002,15 +1084,17 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	bool inInRegister)
 {
 	// In another call's arguments, only its first one, which the walk evaluates whatever the
-	// others (see ArgumentPlace): made before that call, its result taken by its place.
+	// others (see ArgumentPlace), or a command's later one once those before lead the walk there:
+	// made before that call, its result taken by its place.
 	const bool inArgument = fCallArguments > 0;
-	if (!fCallsAllowed || (inArgument && (!fArgumentPlace.fFirst || fNestedArguments)) || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
+	if (!fCallsAllowed || (inArgument && (!(fArgumentPlace.fFirst || fArgumentPlace.fCommandBefore) || fNestedArguments)) || fLineCalls == kMaxLineCalls || fMethod.fMemberNames.size() > 0xFFFF) {
 		fReason = "member call";
 		return false;
 	}
 	auto call = std::make_shared<CompiledCall>();
 	call->fMember = true;
 	call->fInArgument = inArgument;
+	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
 	call->fAfterReads = ReadsBefore() != 0;
 	call->fDetour = true;
 	call->fReceiver = inReceiver;
@@ -1039,6 +1123,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	}
 	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
 	call->fOrdinal = uint16_t(fLineCalls++);
+	call->fChecksBefore = !call->fBefore.empty();
 	NoteRead(); // the receiver
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
@@ -1062,6 +1147,7 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 	StartExpression(true);
 	fLineMet = 1; // the command, met by the walk before the calls in its arguments
 	size_t at = 1;
+	std::vector<uBYTE> kinds; // of the arguments, as the compiler knows them
 	if (at < inTokens.size()) {
 		// "cmd()" passes one argument that is no value: left to the walk.
 		if (inTokens[at][0] != TokenOpenParen || at + 1 >= inTokens.size() || inTokens[at + 1][0] == TokenCloseParen) {
@@ -1087,17 +1173,33 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 				++at;
 			} else {
 				argument.fRegister = uint16_t(1 + command->fArguments.size());
-				const size_t before = ioLine.fValue.fOperations.size();
-				if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
+				// A later argument's calls are made once those before lead the walk to it.
+				const bool checked = !command->fArguments.empty();
+				if (checked) {
+					std::vector<ArgumentsBefore::Shape> shapes;
+					for (const CompiledCommandLine::Argument& before : command->fArguments) {
+						const bool lent = before.fConstant != kNoSlot;
+						shapes.push_back({ before, lent, lent ? CompiledOperand{ CompiledSource::kConstant, before.fConstant } : CompiledOperand{} });
+					}
+					PushArgumentsBefore(number, std::move(shapes), kinds, token);
+				}
+				const size_t operationsBefore = ioLine.fValue.fOperations.size();
+				const bool compiled = Expression(inTokens, at, ioLine.fValue, argument.fRegister, true);
+				if (checked)
+					fBeforeStack.pop_back();
+				if (!compiled)
 					return false;
+				kinds.push_back(KnownKindOf(fMethod, ioLine.fValue, operationsBefore));
 				// A lone constant is lent to the call where it is kept: no load, no copy per call.
 				std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations;
-				if (operations.size() == before + 1 && operations.back().fCode == CompiledOpCode::kLoad && operations.back().fTarget == argument.fRegister &&
+				if (operations.size() == operationsBefore + 1 && operations.back().fCode == CompiledOpCode::kLoad && operations.back().fTarget == argument.fRegister &&
 					operations.back().fOperand.fSource == CompiledSource::kConstant) {
 					argument.fConstant = operations.back().fOperand.fIndex;
 					operations.pop_back();
 				}
 			}
+			if (argument.fSlot != kNoSlot || argument.fOperator != CommandArgument::kNoOperatorArgument)
+				kinds.push_back(lkUndefined);
 			command->fArguments.push_back(argument);
 			const uBYTE stop = at < inTokens.size() ? inTokens[at++][0] : uBYTE(TokenEnd);
 			if (stop == TokenCloseParen)
@@ -1557,6 +1659,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				if (ok) {
 					line.fSlot = compiler.Slot(tokens[2] + 2);
 					at = 4;
+					// Calls in the bounds, made in the walk's order: the start's, the end's, the step's.
+					compiler.StartExpression(true);
 					ok = compiler.Expression(tokens, at, line.fValue, 0, true) && at < tokens.size() && tokens[at][0] == TokenSemicolon;
 					++at;
 					ok = ok && compiler.Expression(tokens, at, line.fEnd, 0, true) && at < tokens.size();
