@@ -1306,6 +1306,47 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Elements pushed are the values themselves, taken from the call's own cells: a local pushed is
+// copied (changed after, the element stays); made texts, numbers, booleans and objects pushed,
+// one or several at a time; a member's result taken or dropped. Read back through For each and
+// the elements.
+TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::pair<const char*, const char*>> fLeft; // local, value
+	};
+	const Case cases[] = {
+		// A local text pushed, then changed in place by appends: the elements keep their texts.
+		{ "$t:=\"ab\"\n$c:=collection_create\n$c.push($t)\n$t:=$t+\"c\"\n$c.push($t;$t+\"!\")\n$t:=$t+\"d\"\n$c.unshift($t)\n$c.insert(1;$t)\n$t:=\"\"\n$j:=$c.join(\",\")", {},
+			{ { "j", "abcd,abcd,ab,abc,abc!" }, { "t", "" } } },
+		// Made texts, numbers, booleans and objects, several to a push; elements read back.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"w\"+value_to_text($i);$i*1.5;$i>1;object_create(\"k\";$i))\nEnd for\n"
+		  "$n:=$c.length\n$a:=$c[0]+$c[4]+$c[8]\n$r:=$c[1]+$c[5]+$c[9]\n$b:=$c[6]\n$k:=$c[11].k", {},
+			{ { "n", "12" }, { "a", "w1w2w3" }, { "r", "9" }, { "b", "True" }, { "k", "3" } } },
+		// The result taken, as the collection itself, or dropped; pushes through it change it.
+		{ "$c:=collection_create\n$d:=$c.push(1)\n$d.push(2)\n$n:=$c.push(3).length\n$c.push(4)\n$j:=$c.join(\",\")", { "4: path after a member call" },
+			{ { "n", "3" }, { "j", "1,2,3,4" } } },
+		// For each over texts, numbers and objects pushed, compared and summed.
+		{ "$c:=collection_create\nFor ($i;1;20)\n$c.push(\"w\"+value_to_text($i%7))\nEnd for\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w3\")\n$n:=$n+1\nEnd if\nEnd for each\n"
+		  "$o:=collection_create\nFor ($i;1;5)\n$o.push(object_create(\"v\";$i))\nEnd for\n$s:=0\nFor each ($e;$o)\n$s:=$s+$e.v\nEnd for each\n"
+		  "$a:=collection_create\nFor ($i;0;9)\n$a[$i]:=($i*37)%10\nEnd for\n$m:=0\nFor each ($v;$a)\n$m:=$m+$v\nEnd for each", {},
+			{ { "n", "3" }, { "s", "15" }, { "m", "45" } } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays(c.fText);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(c.fText), 0);
+			for (const auto& [local, value] : c.fLeft)
+				EXPECT_EQ(Local(local), value) << local;
+		});
+	}
+}
+
 // A member function looked up once and kept for the next calls of a run, looked up again when
 // the finder's answers change (a new generation) or another finder is installed, in the middle
 // of a run; not kept from a finder that keeps no generation.
