@@ -282,7 +282,13 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	result.fMode = 0;
 	int16_t code = 0;
 	const bool called = CallMember(target, &fRegisters[1], count, result, code);
-	ClearLanguageValue(result);
+	// The line drops the result: most often the receiver itself ("$c.push(x)"), given back.
+	if (result.fKind == lkCollection || result.fKind == lkObject) {
+		if (IRefCountable* reference = GetCellReference(result))
+			reference->Release();
+	} else {
+		ClearLanguageValue(result);
+	}
 	ClearRegisters();
 	if (!called)
 		return false;
