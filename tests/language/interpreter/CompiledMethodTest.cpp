@@ -2371,7 +2371,8 @@ TEST_F(CompiledMethodTest, TextComparisonsInCompiledLines)
 		const std::string right = std::string("\"") + c.fRight + "\"";
 		// Constants on either side, variables on both, and the comparison as a condition.
 		const std::string text = "$a:=" + left + "\n$b:=" + right + "\n$x:=$a" + c.fOperator + "$b\n$y:=$a" + c.fOperator + right + "\n$z:=" + left + c.fOperator
-			+ "$b\n$w:=0\nIf ($a" + c.fOperator + "$b)\n$w:=1\nEnd if";
+			+ "$b\n$w:=0\nIf ($a" + c.fOperator + "$b)\n$w:=1\nEnd if\n$v:=0\nIf (" + left + c.fOperator + "$b)\n$v:=1\nEnd if\n$u:=0\nIf ($a" + c.fOperator + right
+			+ ")\n$u:=1\nEnd if";
 		SCOPED_TRACE(text);
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
 		const char* answer = c.fAnswer ? "True" : "False";
@@ -2381,9 +2382,34 @@ TEST_F(CompiledMethodTest, TextComparisonsInCompiledLines)
 			EXPECT_EQ(Local("y"), answer);
 			EXPECT_EQ(Local("z"), answer);
 			EXPECT_EQ(Local("w"), c.fAnswer ? "1" : "0");
+			EXPECT_EQ(Local("v"), c.fAnswer ? "1" : "0");
+			EXPECT_EQ(Local("u"), c.fAnswer ? "1" : "0");
 		});
 		ExpectSameBothWays(text);
 	}
+	// Conditions of two operands that are not both texts, or texts in While and Case of lines,
+	// in parameters and in elements read in For each: the walk's answers and errors.
+	AddMethod("istext", "$0:=0\nIf ($1=$2)\n$0:=1\nEnd if");
+	const char* const kinds[] = {
+		"$t:=\"7\"\n$n:=0\nIf ($t=7)\n$n:=1\nEnd if\n$after:=1",
+		"$n:=0\nIf ($missing=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$d:=!2024-01-02!\n$n:=0\nIf ($d=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$t:=\"\"\n$i:=0\nWhile ($t#\"aaaa\")\n$t:=$t+\"a\"\n$i:=$i+1\nEnd while",
+		"$t:=\"B\"\nCase of\n: ($t<\"a\")\n$n:=1\n: ($t=\"b\")\n$n:=2\nElse\n$n:=3\nEnd case",
+		"$n:=istext(\"Ab\";\"aB\")\n$m:=istext(\"a\";\"b\")",
+		"$c:=collection_create(\"w7\";\"W7\";\"w70\";\"x\";1;\"w7\")\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+	};
+	fDatabase.SetAcceptsDotSyntax(true);
+	for (const char* text : kinds)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(kinds[3]), 0);
+		EXPECT_EQ(Local("i"), "4");
+		ASSERT_EQ(Run(kinds[4]), 0);
+		EXPECT_EQ(Local("n"), "2");
+		ASSERT_EQ(Run(kinds[5]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("m"), "1 0");
+	});
 	// A text compared with itself, and a comparison inside a longer expression.
 	const std::string more = "$a:=\"Abc\"\n$x:=$a=$a\n$y:=($a+\"d\")>\"abc\"\n$n:=0\nCase of\n: ($a=\"ab@\")\n$n:=1\nElse\n$n:=2\nEnd case";
 	BothWays([&](bool) {

@@ -7,6 +7,7 @@
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
@@ -1132,6 +1133,35 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
 template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
 
+// Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
+// combining the second answers, without a copy of either. False for any other expression.
+bool CompiledRun::CompareTextOperands(const CompiledExpression& inExpression, bool& outAnswer)
+{
+	const auto& operations = inExpression.fOperations;
+	if (operations.size() != 2)
+		return false;
+	const CompiledOperation& first = operations[0];
+	const CompiledOperation& second = operations[1];
+	if (first.fCode != CompiledOpCode::kLoad || second.fCode != CompiledOpCode::kCombine || first.fLent || first.fOperator != OpMultiply || first.fMinus || second.fMinus ||
+		first.fTarget != second.fTarget || !operators::IsComparisonOperator(second.fOperator))
+		return false;
+	const LanguageValue* right = View(second.fOperand);
+	if (!right || right->fKind != lkUnicodeText)
+		return false;
+	const LanguageValue* left = View(first.fOperand);
+	if (!left || left->fKind != lkUnicodeText)
+		return false;
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	if (!settings.fUnicodeMode)
+		return false;
+	outAnswer = operators::CompareUnicodeTexts(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator,
+		*settings.IntlManager()->GetCollator());
+	return true;
+}
+
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;
@@ -1156,6 +1186,10 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		} else {
 			WalkWithCalls(inTokens, &result);
 		}
+	} else if (bool answer = false; CompareTextOperands(inLine.fValue, answer)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer);
 	} else if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
