@@ -1308,8 +1308,8 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 
 // Elements pushed are the values themselves, taken from the call's own cells: a local pushed is
 // copied (changed after, the element stays); made texts, numbers, booleans and objects pushed,
-// one or several at a time; a member's result taken or dropped. Read back through For each and
-// the elements.
+// one or several at a time; a member's result taken or dropped; elements and properties stored.
+// Read back through For each and the elements.
 TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 {
 	fDatabase.SetAcceptsDotSyntax(true);
@@ -1334,7 +1334,15 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 		  "$o:=collection_create\nFor ($i;1;5)\n$o.push(object_create(\"v\";$i))\nEnd for\n$s:=0\nFor each ($e;$o)\n$s:=$s+$e.v\nEnd for each\n"
 		  "$a:=collection_create\nFor ($i;0;9)\n$a[$i]:=($i*37)%10\nEnd for\n$m:=0\nFor each ($v;$a)\n$m:=$m+$v\nEnd for each", {},
 			{ { "n", "3" }, { "s", "15" }, { "m", "45" } } },
+		// Elements and properties stored, and stores that fail: a division by zero in the value
+		// or the index, an index below 0, a variable that holds nothing; the line after runs.
+		{ "$c:=collection_create\n$o:=object_create\nFor ($i;0;3)\n$c[$i]:=\"t\"+value_to_text($i)\n$o.a:=$i*2\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($o.a)", {},
+			{ { "j", "t0,t1,t2,t3/6" } } },
 	};
+	const char* const failing[] = { "$c:=collection_create\n$z:=0\n$c[0]:=1/$z\n$after:=1", "$c:=collection_create\n$z:=0\n$c[1/$z]:=1\n$after:=1",
+		"$c:=collection_create\n$c[-1]:=1\n$after:=1", "$o:=object_create\n$o.a:=$missing\n$after:=1", "$c:=collection_create\n$c[$missing]:=1\n$after:=1" };
+	for (const char* text : failing)
+		ExpectSameBothWays(text);
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
 		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);

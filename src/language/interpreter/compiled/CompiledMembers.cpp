@@ -156,7 +156,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 			return false;
 	}
 	EndCalls();
-	fContext->CheckErrorsAfterCommand(false);
+	// Only a call of the line may have raised something: the indexes, the value's numbers and
+	// its JSON form, and the store raise nothing (a refused store goes to the walk).
+	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
+		fContext->CheckErrorsAfterCommand(false);
 	return true;
 }
 
