@@ -252,11 +252,22 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 
 void ValueToText(CommandCallBlock& ioBlock)
 {
-	StLanguageValue value;
 	uBYTE kind = lkUndefined;
 	double real = 0;
 	int64_t number = 0;
-	if (!GetLiteralNumberParam(ioBlock, kind, real, number)) {
+	const bool literal = GetLiteralNumberParam(ioBlock, kind, real, number);
+	if (literal && ioBlock.count == 1) {
+		// A number held by the call, in the default format: its text made once, for the result.
+		VString text;
+		if (kind == lkReal)
+			AppendRealText(real, text);
+		else
+			text.AppendLong8(number);
+		SetResultString(ioBlock, text);
+		return;
+	}
+	StLanguageValue value;
+	if (!literal) {
 		GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
 		if (HasPendingLanguageError(ioBlock))
 			return;

@@ -68,6 +68,23 @@ bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber)
 VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VJSONValue value;
+	// A text, number or boolean the call holds itself: its JSON form made here as
+	// LanguageValueToJSON makes it, a text sharing its cell's buffer.
+	const LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
+	if (cell && cell->fMode != kPassReference) {
+		switch (cell->fKind) {
+			case lkUnicodeText: {
+				VString text;
+				VInlineString::GetString(CellBytes(*cell) + kInlineStringOffset, text);
+				value.SetString(text);
+				return value;
+			}
+			case lkReal: value.SetNumber(CellGet<double>(cell, kValueOffset)); return value;
+			case lkLongInteger: value.SetNumber(CellGet<int32_t>(cell, kValueOffset)); return value;
+			case lkBoolean: value.SetBool(cell->fPayload[0] != 0); return value;
+			default: break;
+		}
+	}
 	GetParamJSON(ioBlock, inNumber, value);
 	if (value.IsUndefined())
 		value.SetNull();

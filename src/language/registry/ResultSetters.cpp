@@ -336,14 +336,9 @@ bool SetResultReference(CommandCallBlock& ioBlock, uBYTE inKind, IRefCountable* 
 	LanguageValue* cell = ioBlock.result;
 	if (!cell || cell->fKind != lkUndefined)
 		return false;
-	LanguageValue value;
-	value.fKind = inKind;
-	value.fMode = 0;
-	SetCellReference(value, inObject);
-	const uBYTE mark = cell->fMode;
-	if (!AssignLanguageValue(value, *cell))
-		return false;
-	cell->fMode = mark;
+	// An empty cell takes a reference of its own, its mark kept.
+	cell->fKind = inKind;
+	SetCellReference(*cell, RetainRefCountable(inObject));
 	return true;
 }
 

@@ -91,7 +91,7 @@ VJSONValue& VJSONValue::operator=(VJSONValue&& inOther) noexcept
 		inOther.fNumber = 0;
 		inOther.fStringLength = 0;
 		// Released last: the old content may own the moved value.
-		if (oldType >= JSON_string) {
+		if (HoldsContent(oldType)) {
 			VJSONValue old;
 			old.fType = oldType;
 			old.fDate = oldContent;

@@ -86,7 +86,7 @@ public:
 	}
 	~VJSONValue()
 	{
-		if (fType >= JSON_string)
+		if (HoldsContent(fType))
 			ReleaseContent();
 	}
 
@@ -179,9 +179,11 @@ public:
 	static sLONG8 DateFromYMD(sLONG inYear, sLONG inMonth, sLONG inDay, sLONG inHour = 0, sLONG inMinute = 0, sLONG inSecond = 0, sLONG inMillisecond = 0);
 
 private:
+	// Whether a value of the type holds a retained buffer, object or array.
+	static bool HoldsContent(JSONType inType) { return inType == JSON_string || inType == JSON_object || inType == JSON_array; }
 	void Assign(JSONType inType)
 	{
-		if (fType >= JSON_string)
+		if (HoldsContent(fType))
 			ReleaseContent();
 		fType = inType;
 		fNumber = 0;

@@ -193,6 +193,9 @@ TEST(NumberCommands, Conversions)
 {
 	RunCases({
 		{ "values to text", "$a:=value_to_text(12)\n$b:=value_to_text(1.5)\n$c:=value_to_text(\"x\")\n$d:=value_to_text(boolean_true)\n$e:=value_to_text(boolean_false)", { "$a=12", "$b=1.5", "$c=x", "$d=True", "$e=False" } },
+		{ "numbers alone and with a format to text", "$a:=value_to_text(-7)\n$b:=value_to_text(0.5)\n$c:=value_to_text(-2.25)\n$d:=value_to_text(1e13)\n$e:=value_to_text(123456789012)\n$f:=value_to_text(0)\n"
+		  "$l:=-12\n$g:=value_to_text($l)\n$h:=value_to_text(12.5;\"###0.00\")\n$i:=value_to_text(42;\"###0\")\n$j:=value_to_text(2.5;\"&xml\")\n$k:=value_to_text(1/3)",
+			{ "$a=-7", "$b=0.5", "$c=-2.25", "$d=1e+13", "$e=123456789012", "$f=0", "$g=-12", "$h=12.50", "$i=42", "$j=2.5", "$k=0.3333333333333" } },
 		{ "texts to numbers", "$a:=value_to_number(\"12.5\")\n$b:=value_to_number(\"1,25\";\",\")\n$c:=value_to_number(boolean_true)\n$d:=value_to_number(7)", { "$a=12.5", "$b=1.25", "$c=1", "$d=7" } },
 		{ "an array stands for its current element", "array_declare_long($a;3)\n$a:=2\n$t:=value_to_text($a)\n$n:=value_to_number($a)", { "$t=2", "$n=2" } },
 		{ "an object has no text", "$o:=object_create\n$t:=value_to_text($o)", { "<>err=54" } },

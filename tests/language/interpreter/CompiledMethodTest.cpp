@@ -1321,6 +1321,55 @@ TEST_F(CompiledMethodTest, MemberCallsWithArgumentsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Elements pushed are the values themselves, taken from the call's own cells: a local pushed is
+// copied (changed after, the element stays); made texts, numbers, booleans and objects pushed,
+// one or several at a time; a member's result taken or dropped; elements and properties stored.
+// Read back through For each and the elements.
+TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		std::vector<std::pair<const char*, const char*>> fLeft; // local, value
+	};
+	const Case cases[] = {
+		// A local text pushed, then changed in place by appends: the elements keep their texts.
+		{ "$t:=\"ab\"\n$c:=collection_create\n$c.push($t)\n$t:=$t+\"c\"\n$c.push($t;$t+\"!\")\n$t:=$t+\"d\"\n$c.unshift($t)\n$c.insert(1;$t)\n$t:=\"\"\n$j:=$c.join(\",\")", {},
+			{ { "j", "abcd,abcd,ab,abc,abc!" }, { "t", "" } } },
+		// Made texts, numbers, booleans and objects, several to a push; elements read back.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"w\"+value_to_text($i);$i*1.5;$i>1;object_create(\"k\";$i))\nEnd for\n"
+		  "$n:=$c.length\n$a:=$c[0]+$c[4]+$c[8]\n$r:=$c[1]+$c[5]+$c[9]\n$b:=$c[6]\n$k:=$c[11].k", {},
+			{ { "n", "12" }, { "a", "w1w2w3" }, { "r", "9" }, { "b", "True" }, { "k", "3" } } },
+		// The result taken, as the collection itself, or dropped; pushes through it change it.
+		{ "$c:=collection_create\n$d:=$c.push(1)\n$d.push(2)\n$n:=$c.push(3).length\n$c.push(4)\n$j:=$c.join(\",\")", { "4: path after a member call" },
+			{ { "n", "3" }, { "j", "1,2,3,4" } } },
+		// For each over texts, numbers and objects pushed, compared and summed.
+		{ "$c:=collection_create\nFor ($i;1;20)\n$c.push(\"w\"+value_to_text($i%7))\nEnd for\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w3\")\n$n:=$n+1\nEnd if\nEnd for each\n"
+		  "$o:=collection_create\nFor ($i;1;5)\n$o.push(object_create(\"v\";$i))\nEnd for\n$s:=0\nFor each ($e;$o)\n$s:=$s+$e.v\nEnd for each\n"
+		  "$a:=collection_create\nFor ($i;0;9)\n$a[$i]:=($i*37)%10\nEnd for\n$m:=0\nFor each ($v;$a)\n$m:=$m+$v\nEnd for each", {},
+			{ { "n", "3" }, { "s", "15" }, { "m", "45" } } },
+		// Elements and properties stored, and stores that fail: a division by zero in the value
+		// or the index, an index below 0, a variable that holds nothing; the line after runs.
+		{ "$c:=collection_create\n$o:=object_create\nFor ($i;0;3)\n$c[$i]:=\"t\"+value_to_text($i)\n$o.a:=$i*2\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($o.a)", {},
+			{ { "j", "t0,t1,t2,t3/6" } } },
+	};
+	const char* const failing[] = { "$c:=collection_create\n$z:=0\n$c[0]:=1/$z\n$after:=1", "$c:=collection_create\n$z:=0\n$c[1/$z]:=1\n$after:=1",
+		"$c:=collection_create\n$c[-1]:=1\n$after:=1", "$o:=object_create\n$o.a:=$missing\n$after:=1", "$c:=collection_create\n$c[$missing]:=1\n$after:=1" };
+	for (const char* text : failing)
+		ExpectSameBothWays(text);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays(c.fText);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(c.fText), 0);
+			for (const auto& [local, value] : c.fLeft)
+				EXPECT_EQ(Local(local), value) << local;
+		});
+	}
+}
+
 // A member function looked up once and kept for the next calls of a run, looked up again when
 // the finder's answers change (a new generation) or another finder is installed, in the middle
 // of a run; not kept from a finder that keeps no generation.
@@ -2421,7 +2470,8 @@ TEST_F(CompiledMethodTest, TextComparisonsInCompiledLines)
 		const std::string right = std::string("\"") + c.fRight + "\"";
 		// Constants on either side, variables on both, and the comparison as a condition.
 		const std::string text = "$a:=" + left + "\n$b:=" + right + "\n$x:=$a" + c.fOperator + "$b\n$y:=$a" + c.fOperator + right + "\n$z:=" + left + c.fOperator
-			+ "$b\n$w:=0\nIf ($a" + c.fOperator + "$b)\n$w:=1\nEnd if";
+			+ "$b\n$w:=0\nIf ($a" + c.fOperator + "$b)\n$w:=1\nEnd if\n$v:=0\nIf (" + left + c.fOperator + "$b)\n$v:=1\nEnd if\n$u:=0\nIf ($a" + c.fOperator + right
+			+ ")\n$u:=1\nEnd if";
 		SCOPED_TRACE(text);
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
 		const char* answer = c.fAnswer ? "True" : "False";
@@ -2431,9 +2481,34 @@ TEST_F(CompiledMethodTest, TextComparisonsInCompiledLines)
 			EXPECT_EQ(Local("y"), answer);
 			EXPECT_EQ(Local("z"), answer);
 			EXPECT_EQ(Local("w"), c.fAnswer ? "1" : "0");
+			EXPECT_EQ(Local("v"), c.fAnswer ? "1" : "0");
+			EXPECT_EQ(Local("u"), c.fAnswer ? "1" : "0");
 		});
 		ExpectSameBothWays(text);
 	}
+	// Conditions of two operands that are not both texts, or texts in While and Case of lines,
+	// in parameters and in elements read in For each: the walk's answers and errors.
+	AddMethod("istext", "$0:=0\nIf ($1=$2)\n$0:=1\nEnd if");
+	const char* const kinds[] = {
+		"$t:=\"7\"\n$n:=0\nIf ($t=7)\n$n:=1\nEnd if\n$after:=1",
+		"$n:=0\nIf ($missing=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$d:=!2024-01-02!\n$n:=0\nIf ($d=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$t:=\"\"\n$i:=0\nWhile ($t#\"aaaa\")\n$t:=$t+\"a\"\n$i:=$i+1\nEnd while",
+		"$t:=\"B\"\nCase of\n: ($t<\"a\")\n$n:=1\n: ($t=\"b\")\n$n:=2\nElse\n$n:=3\nEnd case",
+		"$n:=istext(\"Ab\";\"aB\")\n$m:=istext(\"a\";\"b\")",
+		"$c:=collection_create(\"w7\";\"W7\";\"w70\";\"x\";1;\"w7\")\n$n:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+	};
+	fDatabase.SetAcceptsDotSyntax(true);
+	for (const char* text : kinds)
+		ExpectSameBothWays(text);
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(kinds[3]), 0);
+		EXPECT_EQ(Local("i"), "4");
+		ASSERT_EQ(Run(kinds[4]), 0);
+		EXPECT_EQ(Local("n"), "2");
+		ASSERT_EQ(Run(kinds[5]), 0);
+		EXPECT_EQ(Local("n") + " " + Local("m"), "1 0");
+	});
 	// A text compared with itself, and a comparison inside a longer expression.
 	const std::string more = "$a:=\"Abc\"\n$x:=$a=$a\n$y:=($a+\"d\")>\"abc\"\n$n:=0\nCase of\n: ($a=\"ab@\")\n$n:=1\nElse\n$n:=2\nEnd case";
 	BothWays([&](bool) {

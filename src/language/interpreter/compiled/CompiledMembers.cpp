@@ -156,7 +156,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 			return false;
 	}
 	EndCalls();
-	fContext->CheckErrorsAfterCommand(false);
+	// Only a call of the line may have raised something: the indexes, the value's numbers and
+	// its JSON form, and the store raise nothing (a refused store goes to the walk).
+	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
+		fContext->CheckErrorsAfterCommand(false);
 	return true;
 }
 
@@ -282,7 +285,13 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	result.fMode = 0;
 	int16_t code = 0;
 	const bool called = CallMember(target, &fRegisters[1], count, result, code);
-	ClearLanguageValue(result);
+	// The line drops the result: most often the receiver itself ("$c.push(x)"), given back.
+	if (result.fKind == lkCollection || result.fKind == lkObject) {
+		if (IRefCountable* reference = GetCellReference(result))
+			reference->Release();
+	} else {
+		ClearLanguageValue(result);
+	}
 	ClearRegisters();
 	if (!called)
 		return false;

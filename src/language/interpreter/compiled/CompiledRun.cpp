@@ -8,6 +8,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
 #include "platform/base/VJSONObject.h"
@@ -1145,6 +1146,35 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
 template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
 
+// Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
+// combining the second answers (1 true, 0 false), without a copy of either; -1 for any other
+// expression.
+int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
+{
+	const auto& operations = inExpression.fOperations;
+	if (operations.size() != 2)
+		return -1;
+	const CompiledOperation& first = operations[0];
+	const CompiledOperation& second = operations[1];
+	if (first.fCode != CompiledOpCode::kLoad || second.fCode != CompiledOpCode::kCombine || first.fLent || first.fOperator != OpMultiply || first.fMinus || second.fMinus ||
+		first.fTarget != second.fTarget || !operators::IsComparisonOperator(second.fOperator))
+		return -1;
+	const LanguageValue* right = View(second.fOperand);
+	if (!right || right->fKind != lkUnicodeText)
+		return -1;
+	const LanguageValue* left = View(first.fOperand);
+	if (!left || left->fKind != lkUnicodeText)
+		return -1;
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	if (!settings.fUnicodeMode)
+		return -1;
+	return operators::CompareUnicodeTexts(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator,
+		*settings.IntlManager()->GetCollator()) ? 1 : 0;
+}
+
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;
@@ -1169,6 +1199,10 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		} else {
 			WalkWithCalls(inTokens, &result);
 		}
+	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
 	} else if (!inLine.fValue.IsEmpty() && EvaluateNumbers(inLine.fValue, number)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
