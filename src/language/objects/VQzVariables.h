@@ -165,6 +165,7 @@ public:
 	void ListNames(std::vector<ulmo::VString>& ioNames) const;
 	size_t GetCount() const { return fVariables.size(); }
 	const VQzVariable* GetVariableAt(size_t inIndex) const { return inIndex < fVariables.size() ? fVariables[inIndex].get() : nullptr; }
+	VQzVariable* GetVariableAt(size_t inIndex) { return inIndex < fVariables.size() ? fVariables[inIndex].get() : nullptr; }
 
 	// --- Streams. The variables assigned since they were made (counter above 1), in table
 	// order: a 32-bit count, a 32-bit byte size, then for each its UTF-8 Pascal name and its

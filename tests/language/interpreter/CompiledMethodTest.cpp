@@ -2677,6 +2677,43 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Locals met first by an assignment, in callees that start from no locals at every call and in
+// the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
+// every state: the variables made, their kinds, values and counts are the walk's.
+TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("kinds", "$a:=$1\n$b:=2.5\n$c:=\"t\"+$2\n$d:=(1=1)\n$e:=!2024-02-27!\n$f:=?10:00:00?\n$g:=object_create(\"k\";$1)\n$h:=collection_create\n$i:=$a*2\n$0:=value_to_text($a+$b+$i)+$c+value_to_text($g.k)+value_to_text($d)+value_to_text($e)+value_to_text($h.length)");
+	AddMethod("unset", "$x:=$1");
+	AddMethod("maybe", "If ($1>2)\n$0:=$1\nEnd if");
+	AddMethod("rec", "If ($1<=0)\n$0:=\"\"\nElse\n$x:=value_to_text($1)\n$0:=rec($1-1)+$x\nEnd if");
+	AddMethod("pointed", "$x:=1\n$p:=->$x\n$p->:=$1\n$0:=$x+1");
+	AddMethod("loop", "$s:=\"\"\nFor ($j;1;$1)\n$t:=value_to_text($j)\n$s:=$s+$t\nEnd for\n$0:=$s");
+	AddMethod("twice", "$x:=$1\n$x:=$x+1\n$y:=$x\n$0:=$y");
+	const char* const texts[] = {
+		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+kinds($i;\"u\")\nEnd for",
+		"$a:=unset(1)\n$b:=unset\n$c:=maybe(1)\n$d:=maybe(3)",
+		"$t:=\"keep\"\n$t:=maybe(1)\n$u:=5\n$u:=maybe(2)\n$v:=maybe(4)\n$v:=maybe(0)",
+		"variable_declare_long($t)\n$t:=7\n$t:=maybe(1)\n$u:=$t",
+		"array_declare_long($t;2)\n$t:=maybe(1)\n$u:=1",
+		"$x:=rec(6)\n$y:=rec(0)",
+		"$n:=0\nFor ($i;1;5)\n$n:=$n+pointed($i)\nEnd for",
+		"$s:=loop(5)+loop(0)+loop(3)",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n+twice($i)\n$m:=twice(2.5)\nEnd for",
+		"$a:=1\n$b:=$a+1\n$c:=\"x\"\n$d:=$c+$c\n$o:=object_create\n$e:=$undefined\n$f:=$b",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$x:=value_to_text($1)\n$0:=rec($1-1)+$x"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$x:=rec(4)\n$t:=\"keep\"\n$t:=maybe(1)"), 0);
+		EXPECT_EQ(Local("x"), "1234");
+		EXPECT_EQ(Local("t"), "keep");
+	});
+}
+
 // A call of a method no one has fails with -10508 recorded as the run's last error, in a line
 // of its own, in an expression and inside another call's arguments: nothing is left on the
 // task's errors for the next check to take as its own.

@@ -744,6 +744,10 @@ private:
 				DropCell(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
+	// A local the run's table does not hold yet, made with the value as the walk's assignment
+	// makes it (not declared, counted once, the value handed over; an undefined value makes
+	// nothing); false, nothing changed, for another scope or a value the walk must store.
+	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	bool StoreElement(const CompiledLine& inLine);

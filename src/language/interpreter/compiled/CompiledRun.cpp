@@ -1183,9 +1183,12 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	LanguageValue& value = fRegisters[0];
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
-		return false;
+		return AddLocal(inLine.fSlot, value);
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
+	// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
+	if (kind == lkUndefined)
+		return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
 		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
@@ -1223,6 +1226,33 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
+{
+	if (fSlotScopes[inSlot] != kLocalScope)
+		return false;
+	const uBYTE kind = ioValue.fKind;
+	if (kind == lkUndefined)
+		return true;
+	VQzVariables* const table = fTables[kLocalScope];
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && !(kind == lkUnicodeText && table->IsUnicodeMode()))
+		return false;
+	const uBYTE* const name = fMethod.GetSlotName(inSlot);
+	size_t position = 0;
+	if (table->FindVariable(fOuter->fCollator, name, &position))
+		return false;
+	if (!table->AddVariable(name, position, &ioValue, std::nullopt, std::nullopt, false)) {
+		// The memory error is raised: the value is let go, as the walk lets it go.
+		ClearLanguageValue(ioValue);
+		RaiseError(kErrorMemoryFull);
+		return true;
+	}
+	// The table holds what the register held; the slot is the new variable (a table's
+	// variables stay where they are while its generation holds).
+	ioValue.fKind = lkUndefined;
+	fSlotCells[inSlot] = table->GetVariableAt(position);
 	return true;
 }
 
@@ -1285,8 +1315,13 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
 	VQzVariable* variable = Bind(inLine.fSlot);
-	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
-	if (!current || !IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+	if (!variable) {
+		LanguageValue cell;
+		SetNumberCell(inNumber, cell);
+		return AddLocal(inLine.fSlot, cell);
+	}
+	const LanguageValue* current = &variable->GetCell();
+	if (!IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
 		return false;
 	// What the walk's assignment does for a number over a number.
 	VariableRecord& record = variable->GetRecord();
