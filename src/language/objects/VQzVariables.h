@@ -160,6 +160,9 @@ public:
 	// character matches any run of characters, so "$form_1A_@" removes every name beginning
 	// with "$form_1A_"); an exact name always matches. Answers the count removed.
 	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
+	// Deletes every variable, what each held let go as the table's end lets it go: the table
+	// is then as a new one (its generation renewed), its storage kept for the next variables.
+	void RemoveAllVariables();
 
 	// --- Listing, in table order.
 	void ListNames(std::vector<ulmo::VString>& ioNames) const;
@@ -211,6 +214,9 @@ private:
 
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	void DeleteVariableAt(size_t inPosition);
+	// The objects and collections only the variables and each other hold, emptied before the
+	// variables go.
+	void EmptyHeldCycles();
 	static size_t RecentSlot(const uBYTE* inName);
 	void ForgetRecent();
 

@@ -2682,6 +2682,7 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 // every state: the variables made, their kinds, values and counts are the walk's.
 TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 {
+	fDatabase.SetAcceptsDotSyntax(true);
 	AddMethod("kinds", "$a:=$1\n$b:=2.5\n$c:=\"t\"+$2\n$d:=(1=1)\n$e:=!2024-02-27!\n$f:=?10:00:00?\n$g:=object_create(\"k\";$1)\n$h:=collection_create\n$i:=$a*2\n$0:=value_to_text($a+$b+$i)+$c+value_to_text($g.k)+value_to_text($d)+value_to_text($e)+value_to_text($h.length)");
 	AddMethod("unset", "$x:=$1");
 	AddMethod("maybe", "If ($1>2)\n$0:=$1\nEnd if");
@@ -2712,6 +2713,34 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 		EXPECT_EQ(Local("x"), "1234");
 		EXPECT_EQ(Local("t"), "keep");
 	});
+}
+
+// Values of every kind stored in $0 and in the other parameters (objects, collections, dates,
+// times, undefined values over what a parameter holds, parameters declared of a kind) reach the
+// caller as the walk's stores leave them.
+TEST_F(CompiledMethodTest, ParameterStoresOfEveryKindLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("obj", "$0:=object_create(\"a\";$1;\"b\";$2)");
+	AddMethod("col", "$0:=collection_create($1;$2)\n$0.push(3)");
+	AddMethod("when", "$0:=!2024-02-27!\n$1:=?10:00:00?\n$0:=$1");
+	AddMethod("keep", "$0:=$1\n$0:=$2\n$1:=$3");
+	AddMethod("same", "$0:=$1\n$0:=$0");
+	AddMethod("typed", "variable_declare_long($1)\n$1:=$2\n$0:=$1");
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;4)\n$o:=obj($i;\"x\")\n$n:=$n+$o.a\nEnd for\n$t:=json_text_from_value($o)",
+		"$c:=col(1;\"b\")\n$n:=$c.length\n$d:=col($c;$c)\n$m:=$d.length",
+		"$d:=when(1)\n$e:=when\n$f:=value_to_text($d)",
+		"$a:=keep(1;$u;2)\n$b:=keep(\"s\")\n$c:=keep(object_create(\"k\";1);$u)\n$t:=json_text_from_value($c)",
+		"$o:=object_create(\"k\";2)\n$p:=same($o)\n$q:=same($p)\n$r:=same\n$t:=json_text_from_value($q)",
+		"$a:=typed(1;2)\n$b:=typed(1;2.5)\n$c:=typed(1;\"x\")\n$d:=typed(1)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$0:=object_create(\"a\";$1;\"b\";$2)"), std::vector<std::string>{});
 }
 
 // A call of a method no one has fails with -10508 recorded as the run's last error, in a line

@@ -1186,11 +1186,12 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return AddLocal(inLine.fSlot, value);
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
-	// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
-	if (kind == lkUndefined)
-		return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime) {
+		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
+		if (kind == lkUndefined)
+			return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
 		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
+	}
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
@@ -1333,12 +1334,20 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	LanguageValue* cell = ParameterCell(inNumber);
-	uBYTE kind = ioValue.fKind;
-	if (!cell || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+	if (!cell)
 		return false;
+	const uBYTE kind = ioValue.fKind;
 	const uBYTE typed = cell->fMode;
-	if (typed != 0 && cell->fKind != kind)
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) [[unlikely]] {
+		// Dates, times, objects and collections move in as the others; an undefined value leaves
+		// the parameter as it is, as in the walk.
+		if ((kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && kind != lkUndefined) || (typed != 0 && cell->fKind != kind))
+			return false;
+		if (kind == lkUndefined)
+			return true;
+	} else if (typed != 0 && cell->fKind != kind) {
 		return false;
+	}
 	// The value moves in whole: a number's bytes or a text's record.
 	DropCell(*cell);
 	CopyCellBytes(*cell, ioValue);
