@@ -151,6 +151,12 @@ inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
 	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
 }
 
+// Objects and collections go to a project method by reference, as the walk passes them.
+inline bool IsMethodReferenceArgument(const CompiledCall& inCall, uBYTE inKind)
+{
+	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection);
+}
+
 inline void AppendView(VString& ioText, const void* inRecord)
 {
 	std::u16string_view view = VInlineString::View(inRecord);

@@ -1388,7 +1388,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return false;
 		for (size_t i = 0; i < count && !inNumbers; ++i) {
 			uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
+			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind) && !IsMethodReferenceArgument(call, kind))
 				return false;
 		}
 		if (!MakeCallOtherwise(call, inOperation, code, inReals))
