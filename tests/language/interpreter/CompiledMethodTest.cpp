@@ -2727,6 +2727,8 @@ TEST_F(CompiledMethodTest, ParameterStoresOfEveryKindLeaveWhatTheWalkLeaves)
 	AddMethod("keep", "$0:=$1\n$0:=$2\n$1:=$3");
 	AddMethod("same", "$0:=$1\n$0:=$0");
 	AddMethod("typed", "variable_declare_long($1)\n$1:=$2\n$0:=$1");
+	AddMethod("bump", "$1->:=$1->+$2\n$0:=$1->");
+	AddMethod("pass", "$0:=bump($1;1)+bump($1;2)");
 	AddMethod("byref", "$0:=$1.a+$2.length\n$1.a:=$1.a+1\n$2.push($0)\n$1:=object_create\n$2:=$u");
 	const char* const texts[] = {
 		"$n:=0\nFor ($i;1;4)\n$o:=obj($i;\"x\")\n$n:=$n+$o.a\nEnd for\n$t:=json_text_from_value($o)",
@@ -2735,6 +2737,7 @@ TEST_F(CompiledMethodTest, ParameterStoresOfEveryKindLeaveWhatTheWalkLeaves)
 		"$a:=keep(1;$u;2)\n$b:=keep(\"s\")\n$c:=keep(object_create(\"k\";1);$u)\n$t:=json_text_from_value($c)",
 		"$o:=object_create(\"k\";2)\n$p:=same($o)\n$q:=same($p)\n$r:=same\n$t:=json_text_from_value($q)",
 		"$a:=typed(1;2)\n$b:=typed(1;2.5)\n$c:=typed(1;\"x\")\n$d:=typed(1)",
+		"$v:=1\n$p:=->$v\n$n:=0\nFor ($i;1;4)\n$n:=$n+bump($p;$i)\nbump($p;1)\nEnd for\n$w:=pass($p)\n$q:=$p\n$s:=\"a\"\n$p:=->$s\n$x:=bump($p;\"b\")\n$y:=bump($p;1)",
 		"$o:=object_create(\"a\";1)\n$c:=collection_create\n$n:=0\nFor ($i;1;3)\n$n:=$n+byref($o;$c)\nEnd for\n$t:=json_text_from_value($o)+json_text_from_value($c)\n$m:=byref(object_create(\"a\";5);collection_create(1;2))",
 	};
 	for (const char* text : texts) {

@@ -151,10 +151,10 @@ inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
 	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
 }
 
-// Objects and collections go to a project method by reference, as the walk passes them.
+// Objects, collections and pointers go to a project method by reference, as the walk passes them.
 inline bool IsMethodReferenceArgument(const CompiledCall& inCall, uBYTE inKind)
 {
-	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection);
+	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection || inKind == lkPointer);
 }
 
 inline void AppendView(VString& ioText, const void* inRecord)
@@ -654,8 +654,8 @@ private:
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
 	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
-	// A kLoad of an object or collection (which View does not give): its reference into the
-	// register, as the walk reads it; false for any other operand.
+	// A kLoad of an object, collection or pointer (which View does not give): its reference into
+	// the register, as the walk reads it; false for any other operand.
 	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// A comparison of two texts, both read where they are (CompiledTextCompare.cpp).

@@ -614,7 +614,7 @@ bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageVa
 		case CompiledSource::kCallResult: cell = &fCallResults[inOperation.fOperand.fIndex]; break;
 		case CompiledSource::kConstant: break;
 	}
-	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection) || &outTarget == cell)
+	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection && cell->fKind != lkPointer) || &outTarget == cell)
 		return false;
 	outTarget.fKind = lkUndefined;
 	if (!AssignLanguageValue(*cell, outTarget)) {
