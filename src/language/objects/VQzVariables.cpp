@@ -216,6 +216,11 @@ VQzVariables::VQzVariables(bool inUnicodeMode)
 
 VQzVariables::~VQzVariables()
 {
+	EmptyHeldCycles();
+}
+
+void VQzVariables::EmptyHeldCycles()
+{
 	// Objects and collections that only this table and each other hold would outlive it.
 	std::vector<const LanguageValue*> held;
 	for (const auto& variable : fVariables) {
@@ -225,6 +230,15 @@ VQzVariables::~VQzVariables()
 	}
 	if (!held.empty())
 		EmptyUnreachableCycles(held);
+}
+
+void VQzVariables::RemoveAllVariables()
+{
+	EmptyHeldCycles();
+	ForgetRecent();
+	fGeneration = NextTableGeneration();
+	fIndex.clear();
+	fVariables.clear();
 }
 
 size_t VQzVariables::RecentSlot(const uBYTE* inName)
@@ -268,6 +282,12 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 
 VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
 {
+	// A table with no variables (a called method's locals at its start) has nothing to compare.
+	if (fVariables.empty()) {
+		if (outPosition)
+			*outPosition = 0;
+		return nullptr;
+	}
 	VString name;
 	VariableNameToString(inName, name);
 	auto position = std::lower_bound(fVariables.begin(), fVariables.end(), name, [inCollator](const std::unique_ptr<VQzVariable>& inVariable, const VString& inKey) {

@@ -160,11 +160,15 @@ public:
 	// character matches any run of characters, so "$form_1A_@" removes every name beginning
 	// with "$form_1A_"); an exact name always matches. Answers the count removed.
 	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
+	// Deletes every variable, what each held let go as the table's end lets it go: the table
+	// is then as a new one (its generation renewed), its storage kept for the next variables.
+	void RemoveAllVariables();
 
 	// --- Listing, in table order.
 	void ListNames(std::vector<ulmo::VString>& ioNames) const;
 	size_t GetCount() const { return fVariables.size(); }
 	const VQzVariable* GetVariableAt(size_t inIndex) const { return inIndex < fVariables.size() ? fVariables[inIndex].get() : nullptr; }
+	VQzVariable* GetVariableAt(size_t inIndex) { return inIndex < fVariables.size() ? fVariables[inIndex].get() : nullptr; }
 
 	// --- Streams. The variables assigned since they were made (counter above 1), in table
 	// order: a 32-bit count, a 32-bit byte size, then for each its UTF-8 Pascal name and its
@@ -210,6 +214,9 @@ private:
 
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	void DeleteVariableAt(size_t inPosition);
+	// The objects and collections only the variables and each other hold, emptied before the
+	// variables go.
+	void EmptyHeldCycles();
 	static size_t RecentSlot(const uBYTE* inName);
 	void ForgetRecent();
 

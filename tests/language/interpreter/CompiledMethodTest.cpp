@@ -2843,6 +2843,77 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Locals met first by an assignment, in callees that start from no locals at every call and in
+// the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
+// every state: the variables made, their kinds, values and counts are the walk's.
+TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("kinds", "$a:=$1\n$b:=2.5\n$c:=\"t\"+$2\n$d:=(1=1)\n$e:=!2024-02-27!\n$f:=?10:00:00?\n$g:=object_create(\"k\";$1)\n$h:=collection_create\n$i:=$a*2\n$0:=value_to_text($a+$b+$i)+$c+value_to_text($g.k)+value_to_text($d)+value_to_text($e)+value_to_text($h.length)");
+	AddMethod("unset", "$x:=$1");
+	AddMethod("maybe", "If ($1>2)\n$0:=$1\nEnd if");
+	AddMethod("rec", "If ($1<=0)\n$0:=\"\"\nElse\n$x:=value_to_text($1)\n$0:=rec($1-1)+$x\nEnd if");
+	AddMethod("pointed", "$x:=1\n$p:=->$x\n$p->:=$1\n$0:=$x+1");
+	AddMethod("loop", "$s:=\"\"\nFor ($j;1;$1)\n$t:=value_to_text($j)\n$s:=$s+$t\nEnd for\n$0:=$s");
+	AddMethod("twice", "$x:=$1\n$x:=$x+1\n$y:=$x\n$0:=$y");
+	const char* const texts[] = {
+		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+kinds($i;\"u\")\nEnd for",
+		"$a:=unset(1)\n$b:=unset\n$c:=maybe(1)\n$d:=maybe(3)",
+		"$t:=\"keep\"\n$t:=maybe(1)\n$u:=5\n$u:=maybe(2)\n$v:=maybe(4)\n$v:=maybe(0)",
+		"variable_declare_long($t)\n$t:=7\n$t:=maybe(1)\n$u:=$t",
+		"array_declare_long($t;2)\n$t:=maybe(1)\n$u:=1",
+		"$x:=rec(6)\n$y:=rec(0)",
+		"$n:=0\nFor ($i;1;5)\n$n:=$n+pointed($i)\nEnd for",
+		"$s:=loop(5)+loop(0)+loop(3)",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n+twice($i)\n$m:=twice(2.5)\nEnd for",
+		"$a:=1\n$b:=$a+1\n$c:=\"x\"\n$d:=$c+$c\n$o:=object_create\n$e:=$undefined\n$f:=$b",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$x:=value_to_text($1)\n$0:=rec($1-1)+$x"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$x:=rec(4)\n$t:=\"keep\"\n$t:=maybe(1)"), 0);
+		EXPECT_EQ(Local("x"), "1234");
+		EXPECT_EQ(Local("t"), "keep");
+	});
+}
+
+// Values of every kind stored in $0 and in the other parameters (objects, collections, dates,
+// times, undefined values over what a parameter holds, parameters declared of a kind) reach the
+// caller as the walk's stores leave them.
+TEST_F(CompiledMethodTest, ParameterStoresOfEveryKindLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("obj", "$0:=object_create(\"a\";$1;\"b\";$2)");
+	AddMethod("col", "$0:=collection_create($1;$2)\n$0.push(3)");
+	AddMethod("when", "$0:=!2024-02-27!\n$1:=?10:00:00?\n$0:=$1");
+	AddMethod("keep", "$0:=$1\n$0:=$2\n$1:=$3");
+	AddMethod("same", "$0:=$1\n$0:=$0");
+	AddMethod("typed", "variable_declare_long($1)\n$1:=$2\n$0:=$1");
+	AddMethod("bump", "$1->:=$1->+$2\n$0:=$1->");
+	AddMethod("pass", "$0:=bump($1;1)+bump($1;2)");
+	AddMethod("byref", "$0:=$1.a+$2.length\n$1.a:=$1.a+1\n$2.push($0)\n$1:=object_create\n$2:=$u");
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;4)\n$o:=obj($i;\"x\")\n$n:=$n+$o.a\nEnd for\n$t:=json_text_from_value($o)",
+		"$c:=col(1;\"b\")\n$n:=$c.length\n$d:=col($c;$c)\n$m:=$d.length",
+		"$d:=when(1)\n$e:=when\n$f:=value_to_text($d)",
+		"$a:=keep(1;$u;2)\n$b:=keep(\"s\")\n$c:=keep(object_create(\"k\";1);$u)\n$t:=json_text_from_value($c)",
+		"$o:=object_create(\"k\";2)\n$p:=same($o)\n$q:=same($p)\n$r:=same\n$t:=json_text_from_value($q)",
+		"$a:=typed(1;2)\n$b:=typed(1;2.5)\n$c:=typed(1;\"x\")\n$d:=typed(1)",
+		"$v:=1\n$p:=->$v\n$n:=0\nFor ($i;1;4)\n$n:=$n+bump($p;$i)\nbump($p;1)\nEnd for\n$w:=pass($p)\n$q:=$p\n$s:=\"a\"\n$p:=->$s\n$x:=bump($p;\"b\")\n$y:=bump($p;1)",
+		"$o:=object_create(\"a\";1)\n$c:=collection_create\n$n:=0\nFor ($i;1;3)\n$n:=$n+byref($o;$c)\nEnd for\n$t:=json_text_from_value($o)+json_text_from_value($c)\n$m:=byref(object_create(\"a\";5);collection_create(1;2))",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$0:=object_create(\"a\";$1;\"b\";$2)"), std::vector<std::string>{});
+}
+
 // A call of a method no one has fails with -10508 recorded as the run's last error, in a line
 // of its own, in an expression and inside another call's arguments: nothing is left on the
 // task's errors for the next check to take as its own.

@@ -683,3 +683,55 @@ TEST(VariablesCycles, FreeingATableFreesTheCyclesOnlyItReached)
 	EXPECT_TRUE(partner->HasProperty(VString("back")));
 	partner->Clear(); // the test's own cycle
 }
+
+// A table emptied whole is as a new one: no variable found, its generation renewed, the cycles
+// only it reached freed as its end frees them, and names made again from nothing (indexed ones
+// back in the index, at their sorted places).
+TEST(VariablesCycles, RemovingAllVariablesLeavesATableAsANewOne)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	TableHolder table(true);
+	const sLONG objectsBefore = VJSONObject::GetInstanceCount();
+	VRefPtr<VJSONObject> self(new VJSONObject, false);
+	self->SetProperty(VString("self"), VJSONValue(self.Get()));
+	LanguageValue cell;
+	InitLanguageValue(lkObject, 0, cell);
+	SetCellReference(cell, RetainRefCountable(self.Get()));
+	ASSERT_EQ(table->StoreVariable(&collator, Name("o").Bytes(), &cell), kVariableOK);
+	self = nullptr;
+	for (const char* name : { "b", "$l", "a" })
+		ASSERT_EQ(table->DeclareVariable(&collator, Name(name).Bytes(), lkLongInteger, 0), kVariableOK);
+	const uint64_t generation = table->GetGeneration();
+	VQzVariable* const before = table->FindVariable(&collator, Name("a").Bytes());
+	ASSERT_NE(before, nullptr);
+	table->RemoveAllVariables();
+	EXPECT_EQ(table->GetCount(), 0u);
+	EXPECT_NE(table->GetGeneration(), generation);
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore) << "the cycle went with the variables";
+	for (const char* name : { "a", "b", "o", "$l" }) {
+		EXPECT_EQ(table->FindVariable(&collator, Name(name).Bytes()), nullptr) << name;
+		EXPECT_EQ(table->FindIndexedVariable(Name(name).Bytes()), nullptr) << name;
+	}
+	LanguageValue read;
+	EXPECT_FALSE(table->GetVariable(&collator, Name("a").Bytes(), read));
+	// Made again: found, in order, counted from one, not declared.
+	for (const char* name : { "b", "A", "$l" }) {
+		LanguageValue value;
+		InitLanguageValue(lkReal, 0, value);
+		ASSERT_EQ(table->StoreVariable(&collator, Name(name).Bytes(), &value), kVariableOK);
+	}
+	std::vector<VString> names;
+	table->ListNames(names);
+	EXPECT_EQ(Join(names), "$l,A,b");
+	const VQzVariable* again = table->FindVariable(&collator, Name("a").Bytes());
+	ASSERT_NE(again, nullptr);
+	EXPECT_FALSE(again->IsDeclared());
+	EXPECT_EQ(again->GetCounter(), 1u);
+	EXPECT_EQ(again->GetCell().fKind, lkReal);
+	EXPECT_NE(table->FindIndexedVariable(Name("b").Bytes()), nullptr);
+	// An empty table's search answers the first place.
+	table->RemoveAllVariables();
+	size_t position = 7;
+	EXPECT_EQ(table->FindVariable(&collator, Name("z").Bytes(), &position), nullptr);
+	EXPECT_EQ(position, 0u);
+}

@@ -316,11 +316,15 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		state.fMadeCalls = nullptr;
 		state.fMadeCallCount = 0;
 	}
-	// The run's locals serve the next call when nothing else holds them and they are empty; a
-	// run not made that binds no local did not touch them.
-	if ((wasMade || callee->UsesScope(kLocalScope)) && (locals->GetRefCount() != 1 || locals->GetCount() != 0)) {
-		locals->Release();
-		scratch->fLocals = nullptr;
+	// The run's locals serve the next call when nothing else holds them, emptied; a run not
+	// made that binds no local did not touch them.
+	if (wasMade || callee->UsesScope(kLocalScope)) {
+		if (locals->GetRefCount() != 1) {
+			locals->Release();
+			scratch->fLocals = nullptr;
+		} else if (locals->GetCount() != 0) {
+			locals->RemoveAllVariables();
+		}
 	}
 	DropCell(state.fResult);
 	state.fResult.fMode = 0;

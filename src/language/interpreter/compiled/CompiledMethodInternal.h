@@ -175,6 +175,12 @@ inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
 	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
 }
 
+// Objects, collections and pointers go to a project method by reference, as the walk passes them.
+inline bool IsMethodReferenceArgument(const CompiledCall& inCall, uBYTE inKind)
+{
+	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection || inKind == lkPointer);
+}
+
 inline void AppendView(VString& ioText, const void* inRecord)
 {
 	std::u16string_view view = VInlineString::View(inRecord);
@@ -721,8 +727,8 @@ private:
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
 	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
-	// A kLoad of an object or collection (which View does not give): its reference into the
-	// register, as the walk reads it; false for any other operand.
+	// A kLoad of an object, collection or pointer (which View does not give): its reference into
+	// the register, as the walk reads it; false for any other operand.
 	[[gnu::noinline]] bool LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget);
 	[[gnu::noinline]] bool CombineGenerally(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// A comparison of two texts, both read where they are (CompiledTextCompare.cpp).
@@ -818,6 +824,10 @@ private:
 				DropCell(cell);
 	}
 	bool StoreLocal(const CompiledLine& inLine);
+	// A local the run's table does not hold yet, made with the value as the walk's assignment
+	// makes it (not declared, counted once, the value handed over; an undefined value makes
+	// nothing); false, nothing changed, for another scope or a value the walk must store.
+	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
 	bool StoreElement(const CompiledLine& inLine);

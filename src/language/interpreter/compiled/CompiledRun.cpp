@@ -628,7 +628,7 @@ bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageVa
 		case CompiledSource::kCallResult: cell = &fCallResults[inOperation.fOperand.fIndex]; break;
 		case CompiledSource::kConstant: break;
 	}
-	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection) || &outTarget == cell)
+	if (!cell || (cell->fKind != lkObject && cell->fKind != lkCollection && cell->fKind != lkPointer) || &outTarget == cell)
 		return false;
 	outTarget.fKind = lkUndefined;
 	if (!AssignLanguageValue(*cell, outTarget)) {
@@ -1230,11 +1230,15 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	LanguageValue& value = fRegisters[0];
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
-		return false;
+		return AddLocal(inLine.fSlot, value);
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime) {
+		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
+		if (kind == lkUndefined)
+			return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
 		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
+	}
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
@@ -1270,6 +1274,33 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 	value.fKind = lkUndefined;
 	if (!LanguageValuesShareStorage(old, record.fCell))
 		FreeLanguageValueContents(old);
+	return true;
+}
+
+bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
+{
+	if (fSlotScopes[inSlot] != kLocalScope)
+		return false;
+	const uBYTE kind = ioValue.fKind;
+	if (kind == lkUndefined)
+		return true;
+	VQzVariables* const table = fTables[kLocalScope];
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && !(kind == lkUnicodeText && table->IsUnicodeMode()))
+		return false;
+	const uBYTE* const name = fMethod.GetSlotName(inSlot);
+	size_t position = 0;
+	if (table->FindVariable(fOuter->fCollator, name, &position))
+		return false;
+	if (!table->AddVariable(name, position, &ioValue, std::nullopt, std::nullopt, false)) {
+		// The memory error is raised: the value is let go, as the walk lets it go.
+		ClearLanguageValue(ioValue);
+		RaiseError(kErrorMemoryFull);
+		return true;
+	}
+	// The table holds what the register held; the slot is the new variable (a table's
+	// variables stay where they are while its generation holds).
+	ioValue.fKind = lkUndefined;
+	fSlotCells[inSlot] = table->GetVariableAt(position);
 	return true;
 }
 
@@ -1332,8 +1363,13 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 		return cell && StoreNumberInParameter(*cell, inNumber);
 	}
 	VQzVariable* variable = Bind(inLine.fSlot);
-	const LanguageValue* current = variable ? &variable->GetCell() : nullptr;
-	if (!current || !IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
+	if (!variable) {
+		LanguageValue cell;
+		SetNumberCell(inNumber, cell);
+		return AddLocal(inLine.fSlot, cell);
+	}
+	const LanguageValue* current = &variable->GetCell();
+	if (!IsPlainKind(current->fKind) || (variable->IsDeclared() && current->fKind != inNumber.fKind))
 		return false;
 	// What the walk's assignment does for a number over a number.
 	VariableRecord& record = variable->GetRecord();
@@ -1345,12 +1381,20 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	LanguageValue* cell = ParameterCell(inNumber);
-	uBYTE kind = ioValue.fKind;
-	if (!cell || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+	if (!cell)
 		return false;
+	const uBYTE kind = ioValue.fKind;
 	const uBYTE typed = cell->fMode;
-	if (typed != 0 && cell->fKind != kind)
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) [[unlikely]] {
+		// Dates, times, objects and collections move in as the others; an undefined value leaves
+		// the parameter as it is, as in the walk.
+		if ((kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && kind != lkUndefined) || (typed != 0 && cell->fKind != kind))
+			return false;
+		if (kind == lkUndefined)
+			return true;
+	} else if (typed != 0 && cell->fKind != kind) {
 		return false;
+	}
 	// The value moves in whole: a number's bytes or a text's record.
 	DropCell(*cell);
 	CopyCellBytes(*cell, ioValue);
@@ -1388,7 +1432,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 			return false;
 		for (size_t i = 0; i < count && !inNumbers; ++i) {
 			uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind))
+			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind) && !IsMethodReferenceArgument(call, kind))
 				return false;
 		}
 		if (!MakeCallOtherwise(call, inOperation, code, inReals))
