@@ -208,6 +208,8 @@ protected:
 			{ "Risky", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\nIf ($1=2)\nassertion_check(1=2;\"stop\")\nEnd if\n<>sum:=<>sum+$x\n" },
 			{ "Bump", "$1->:=$1->+1\n" },
 			{ "Double", "$0:=2*$1\n" },
+			{ "Where", "<>said:=<>said+method_path_current+\" \"\nInner\n<>said:=<>said+method_path_current+\";\"\n<>sum:=<>sum+1\n" },
+			{ "Inner", "<>said:=<>said+method_path_current+\" \"\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -339,6 +341,14 @@ protected:
 				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text($x))\nworker_kill(\"o\")\nWait_for(\"o\")\n",
 				"5 4 5 6 5 8 9\n" },
+			// What the stack shows during a worker's runs: the method the call names, the method
+			// it calls in turn, the named method again once that one returned, from call to call
+			// of a batch between calls of another method; the caller's own after the calls.
+			{ "WorkerStackPicture",
+				"<>sum:=0\n<>said:=\"\"\nFor ($i;1;3)\nworker_call(\"k\";\"Where\")\nworker_call(\"k\";\"Plus\";0)\nEnd for\n"
+				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+method_path_current)\nworker_kill(\"k\")\nWait_for(\"k\")\n",
+				"Where Inner Where;Where Inner Where;Where Inner Where;Case_WorkerStackPicture\n" },
 			// An error in the middle of a batch with the worker's error method set: the method
 			// runs once, the failing call goes on past its line, and each call after it starts
 			// with no local.

@@ -191,9 +191,10 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// The calls queued so far are taken at once, under one lock; calls posted meanwhile queue
 	// after them. A clear or kill drops what is left of the batch.
 	std::deque<VRefPtr<VQzWorkerMessage>> batch;
-	// Messages that ran, held by this loop alone, go back as spares with the next take.
+	// Messages that ran, held by this loop alone, go back as spares with the next take: the
+	// first recycledCount slots of recycled.
 	SpareList recycled;
-	size_t recycledBytes = 0;
+	size_t recycledCount = 0, recycledBytes = 0;
 	uLONG clears = 0;
 	sWORD result = 0;
 	IProcessLanguageControl& control = ProcessLanguageControlSlot().Get();
@@ -221,12 +222,14 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
 		if (batch.empty()) {
+			recycled.resize(recycledCount);
 			const bool taken = TakeMessages(batch, clears, recycled, recycledBytes);
-			recycledBytes = 0;
+			recycledCount = recycledBytes = 0;
 			if (!taken)
 				return 0;
-			// Room for the batch's messages as they come back, made once.
-			recycled.reserve(batch.size());
+			// A slot for each of the batch's messages as they come back, made once: filling
+			// one costs a fraction of a push.
+			recycled.resize(batch.size());
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
@@ -237,7 +240,9 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		if (message->GetRefCount() == 1 && message->Recycle()) {
 			const size_t bytes = message->GetSpareBytes();
 			if (recycledBytes + bytes <= kMaxSpareBytes) {
-				recycled.push_back({ std::move(message), bytes });
+				Spare& slot = recycled[recycledCount++];
+				slot.fMessage = std::move(message);
+				slot.fBytes = bytes;
 				recycledBytes += bytes;
 			}
 		}

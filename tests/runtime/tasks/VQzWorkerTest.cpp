@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -527,4 +529,66 @@ TEST_F(WorkerTest, AFiberPostingABurstIsAskedToGiveWayAtEachFullBacklog)
 	served->Post(own.Get());
 	ASSERT_TRUE(WaitUntil([&] { return ownLog.Count() == size_t(2 * count); }));
 	EXPECT_EQ(fromItself, std::vector<bool>(size_t(count), false));
+}
+
+// Posters of every kind at once on one served worker: fibers of other workers' processes that
+// give way now and then (and when asked), threads of their own, and a call the served worker
+// runs itself, posting mid-batch. Each call runs once, each poster's in its order.
+TEST_F(WorkerTest, CallsFromFibersAndThreadsInterleavedRunOnceEachInTheirPostersOrder)
+{
+	VRefPtr<VQzWorker> served = Worker("served");
+	Post(served.Get(), 1);
+	served->StartIfNeeded();
+	ASSERT_TRUE(WaitUntil([&] { return fLog.Count() == 2 && served->GetRunningProcess(); }));
+	constexpr int kFibers = 3;
+	constexpr int kThreads = 2;
+	constexpr int kCalls = 1500;
+	// Posters 1..kFibers are fibers, then the threads, then the served worker itself.
+	constexpr int kItself = kFibers + kThreads + 1;
+	auto postAll = [&](int inPoster, bool inYields) {
+		for (int i = 1; i <= kCalls; ++i) {
+			VRefPtr<VQzWorkerMessage> call(new LoggedCall(fLog, inPoster * 100000 + i), false);
+			bool giveWay = false;
+			(void)served->Post(call.Get(), nullptr, &giveWay);
+			if (inYields && (giveWay || i % 7 == 0))
+				VTask::YieldNow();
+		}
+	};
+	std::vector<VRefPtr<VQzWorker>> fiberPosters;
+	for (int p = 1; p <= kFibers; ++p) {
+		VRefPtr<VQzWorker> poster = Worker(("poster" + std::to_string(p)).c_str());
+		VRefPtr<VQzWorkerMessage> posting(new WorkerActionCall([&, p] { postAll(p, true); }), false);
+		poster->Post(posting.Get());
+		poster->StartIfNeeded();
+		fiberPosters.push_back(poster);
+	}
+	VRefPtr<VQzWorkerMessage> own(new WorkerActionCall([&] { postAll(kItself, false); }), false);
+	served->Post(own.Get());
+	std::vector<std::thread> threads;
+	for (int p = kFibers + 1; p <= kFibers + kThreads; ++p)
+		threads.emplace_back([&, p] { postAll(p, false); });
+	const size_t expected = size_t(2 + 2 * kItself * kCalls);
+	const bool allRan = WaitUntil([&] { return fLog.Count() == expected; });
+	for (std::thread& thread : threads)
+		thread.join();
+	ASSERT_TRUE(allRan) << fLog.Count() << " of " << expected;
+	int last[kItself + 1] = {};
+	int ran = 0;
+	for (const auto& entry : fLog.Get()) {
+		if (entry.first <= 100000)
+			continue; // the first call, and the calls' ends
+		const int poster = entry.first / 100000;
+		const int call = entry.first % 100000;
+		ASSERT_TRUE(poster >= 1 && poster <= kItself);
+		EXPECT_EQ(call, last[poster] + 1) << "poster " << poster;
+		last[poster] = call;
+		++ran;
+	}
+	EXPECT_EQ(ran, kItself * kCalls);
+	// One process served them all.
+	std::set<sLONG> processes;
+	for (const auto& entry : fLog.Get())
+		if (entry.first / 100000 >= 1 || entry.first == 1)
+			processes.insert(entry.second);
+	EXPECT_EQ(processes.size(), 1u);
 }
