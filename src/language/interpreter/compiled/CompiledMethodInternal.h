@@ -1061,6 +1061,8 @@ private:
 			WalkUnstoredLine();
 		CheckStop();
 	}
+	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
+	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

@@ -2310,7 +2310,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			RunStoreLine(&CompiledRun::StorePointed, inLine);
 			break;
 		case CompiledLineKind::kAssignPointedElement:
-			RunStoreLine(&CompiledRun::StorePointedElement, inLine);
+			RunPointedElementLine(inLine);
 			break;
 		case CompiledLineKind::kMemberCall:
 			RunStoreLine(&CompiledRun::CallMemberLine, inLine);
