@@ -1608,6 +1608,9 @@ TEST_F(CompiledMethodTest, ElementsStoredThroughPointersLeaveWhatTheWalkLeaves)
 		{ "$p:=$u\n$p->{1}:=1\n$after:=1", {} },
 		{ "$p:=mk\n$p->{1}:=1\n$after:=1", {} },
 		{ "array_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_text(<>h;2)\n$q:=->h\n$q:=->h\n$q:=->g\n$q->{3}:=g{2}+1\n$x:=g{2}+g{3}", { "2: operand Dereference", "5: operand Dereference", "6: operand Dereference", "7: operand Dereference" } },
+		// A local of the same name beside the process and interprocess arrays.
+		{ "array_declare_long($g;3)\narray_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_real($h;2)\narray_declare_real(<>h;2)\n$q:=-><>h\n$q->{1}:=2.5\n$x:=$g{2}*10+g{2}+$h{1}+(<>h{1}*100)",
+			{ "3: operand Dereference", "7: operand Dereference" } },
 		{ "array_declare_long($a;6)\nFor ($i;1;6)\nfill(->$a;$i)\nEnd for\n$s:=$a{1}+$a{6}\narray_declare_text($t;2)\nsettext(->$t;2;\"y\")\nsettext(->$t;3;\"z\")\n$x:=$t{2}", { "3: operand Dereference", "7: operand Dereference", "8: operand Dereference" } },
 		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=text_length(\"abc\")\n$p->{2}:=text_find(\"b\";\"abc\")\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
 		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=fill($p;2)\n$after:=1", { "2: operand Dereference", "3: method call in a pointed element assignment" } },
@@ -1636,6 +1639,7 @@ TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
 	AddMethod("after", "$0:=bump($1)+$1.a");
 	AddMethod("before", "$0:=$1.a+bump($1)+$1.a");
 	AddMethod("none", "$0:=$3.a\n$x:=$1.a");
+	AddMethod("mix", "$0:=$2.a*10+$1.a+$1.k[1]");
 	const char* const texts[] = {
 		"$o:=object_create(\"a\";1;\"name\";\"x\";\"items\";collection_create(1;2;3))\n$n:=0\nFor ($i;1;5)\n$n:=$n+getter($o;$i)\n$o.name:=\"y\"\nEnd for",
 		"$c:=collection_create(5;6;7)\n$n:=at($c;1)+at($c;2.5)+at($c;-1)\n$m:=at($c;9)\n$k:=at($c;\"x\")",
@@ -1646,6 +1650,7 @@ TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
 		"$n:=getter(\"x\";1)\n$after:=1",
 		"$n:=none(object_create(\"a\";1))\n$after:=1",
 		"$v:=1\n$p:=->$v\n$n:=at($p;1)\n$after:=1",
+		"$c:=collection_create(4;5)\n$n:=mix(object_create(\"a\";1;\"k\";$c);object_create(\"a\";2;\"k\";$c);object_create(\"a\";3;\"k\";$c))",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
