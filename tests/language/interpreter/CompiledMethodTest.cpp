@@ -489,7 +489,8 @@ private:
 					// kind that takes them.
 					static const char* const kWrites[] = { "$l[$a]:=$s", "$l[$a+1]:=$b", "$l[$l.length]:=-$a", "$l[0]:=$l", "$l[$s]:=1", "$o[$s]:=$a", "$o[$a]:=$b", "$o.k[$a]:=$s",
 						"$o.k.x:=-2", "$l[0].x:=$a", "$l[1][0]:=$s", "$m:=$l", "$m[2]:=$o", "$o.n:=$missing", "$l[$a]:=$missing", "$x:=$l.pop()", "$a:=$l.sum()", "$l.sort()", "$b:=$l.max()+-1.5",
-						"$a[1]:=2", "$l:=collection_create(-1;-0.5)", "$o:=object_new(\"k\";collection_create($a))", "$l[0]:=$l[0].x", "$o.k:=$o.k[0]" };
+						"$a[1]:=2", "$l:=collection_create(-1;-0.5)", "$o:=object_new(\"k\";collection_create($a))", "$l[0]:=$l[0].x", "$o.k:=$o.k[0]",
+						"$q->{$a}:=$b", "$q->{$a+1}:=$s", "$q->{-$a}:=1", "$q->{$b/2}:=$a*2", "$q:=->$a", "$q:=->$r" };
 					fLines.push_back(kWrites[Pick(0, int(std::size(kWrites)) - 1)]);
 					break;
 				}
@@ -694,7 +695,7 @@ TEST_F(CompiledMethodTest, GeneratedElementWritesLeaveWhatTheWalkLeaves)
 	generator.UseElementWrites(true);
 	generator.UseCommands(true);
 	for (int n = 0; n < 600; ++n) {
-		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\n" + generator.Method();
+		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\narray_declare_long($r;4)\n$q:=->$r\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
@@ -1577,6 +1578,91 @@ TEST_F(CompiledMethodTest, PointersInCompiledLines)
 		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
 		ExpectSameBothWays(c.fText);
 	}
+}
+
+// Elements written through pointers ("$p->{i}:=", "$1->{i}:="): to local, process and
+// interprocess arrays of every kind, by a callee through its parameter, indexes rounded, 0, past
+// the end, below 0, not numbers; values the array converts or refuses; pointers to what is no
+// array, to an element, null, or to an ended run's local (the walk's errors).
+TEST_F(CompiledMethodTest, ElementsStoredThroughPointersLeaveWhatTheWalkLeaves)
+{
+	AddMethod("fill", "$1->{$2}:=$2*3");
+	AddMethod("settext", "$1->{$2}:=$3+\"!\"");
+	AddMethod("mk", "array_declare_long($x;2)\n$0:=->$x");
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+	};
+	const Case cases[] = {
+		{ "array_declare_long($a;5)\n$p:=->$a\nFor ($i;1;5)\n$p->{$i}:=$i*$i\nEnd for\n$p->{2.5}:=7\n$p->{0}:=9\n$s:=$a{1}+$a{2}+$a{3}+$a{0}", { "2: operand Dereference" } },
+		{ "array_declare_real($a;3)\n$p:=->$a\n$p->{1}:=1.5\n$p->{2}:=7\n$p->{3}:=$p->{1}\n$x:=$a{1}+$a{2}", { "2: operand Dereference", "5: after operand OpenBrace" } },
+		{ "array_declare_integer($a;3)\n$p:=->$a\n$p->{1}:=40000\n$p->{2}:=2.6\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
+		{ "array_declare_boolean($a;3)\n$p:=->$a\n$p->{1}:=(1=1)\n$p->{2}:=1\n$x:=$a{1}", { "2: operand Dereference" } },
+		{ "array_declare_text($a;3)\n$p:=->$a\n$p->{1}:=\"x\"+value_to_text(4)\n$p->{2}:=3\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
+		{ "array_declare_date($a;2)\n$p:=->$a\n$p->{1}:=!2024-02-29!\n$x:=value_to_text($a{1})", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{4}:=1\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-1}:=1\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-3}:=2\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{\"x\"}:=1\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=\"x\"\n$after:=1", { "2: operand Dereference" } },
+		{ "$a:=5\n$p:=->$a\n$p->{1}:=1\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a{2}\n$p->{1}:=1\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
+		{ "$p:=$u\n$p->{1}:=1\n$after:=1", {} },
+		{ "$p:=mk\n$p->{1}:=1\n$after:=1", {} },
+		{ "array_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_text(<>h;2)\n$q:=->h\n$q:=->h\n$q:=->g\n$q->{3}:=g{2}+1\n$x:=g{2}+g{3}", { "2: operand Dereference", "5: operand Dereference", "6: operand Dereference", "7: operand Dereference" } },
+		// A local of the same name beside the process and interprocess arrays.
+		{ "array_declare_long($g;3)\narray_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_real($h;2)\narray_declare_real(<>h;2)\n$q:=-><>h\n$q->{1}:=2.5\n$x:=$g{2}*10+g{2}+$h{1}+(<>h{1}*100)",
+			{ "3: operand Dereference", "7: operand Dereference" } },
+		{ "array_declare_long($a;6)\nFor ($i;1;6)\nfill(->$a;$i)\nEnd for\n$s:=$a{1}+$a{6}\narray_declare_text($t;2)\nsettext(->$t;2;\"y\")\nsettext(->$t;3;\"z\")\n$x:=$t{2}", { "3: operand Dereference", "7: operand Dereference", "8: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=text_length(\"abc\")\n$p->{2}:=text_find(\"b\";\"abc\")\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=fill($p;2)\n$after:=1", { "2: operand Dereference", "3: method call in a pointed element assignment" } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		ExpectSameBothWays(c.fText);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$1->{$2}:=$2*3"), std::vector<std::string>{});
+}
+
+// Properties and elements of what parameters hold ("$1.a", "$2[i]", "$1.items.length"): objects
+// and collections passed by the caller and changed by the callee, paths that miss, parameters
+// that hold no object or are not passed, members after a method call that changes the object.
+TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("getter", "$0:=$1.a+$1.items.length+$2\nIf ($1.name=\"x\")\n$0:=$0+1\nEnd if");
+	AddMethod("at", "$0:=$1[$2]+$1.length");
+	AddMethod("deep", "$0:=$1.k.x+$1[\"a\"]\n$1.a:=$1.a+1\n$0:=$0+$1.a+$1.k.missing");
+	AddMethod("name", "$0:=\"<\"+$1.name+$2.t+\">\"");
+	AddMethod("bump", "$1.a:=$1.a+10\n$0:=1");
+	AddMethod("after", "$0:=bump($1)+$1.a");
+	AddMethod("before", "$0:=$1.a+bump($1)+$1.a");
+	AddMethod("none", "$0:=$3.a\n$x:=$1.a");
+	AddMethod("mix", "$0:=$2.a*10+$1.a+$1.k[1]");
+	const char* const texts[] = {
+		"$o:=object_create(\"a\";1;\"name\";\"x\";\"items\";collection_create(1;2;3))\n$n:=0\nFor ($i;1;5)\n$n:=$n+getter($o;$i)\n$o.name:=\"y\"\nEnd for",
+		"$c:=collection_create(5;6;7)\n$n:=at($c;1)+at($c;2.5)+at($c;-1)\n$m:=at($c;9)\n$k:=at($c;\"x\")",
+		"$o:=object_create(\"a\";2;\"k\";object_create(\"x\";3))\n$n:=deep($o)+deep($o)\n$t:=json_text_from_value($o)",
+		"$o:=object_create(\"name\";\"n\")\n$t:=name($o;object_create(\"t\";\"T\"))\n$u:=name(object_create;object_create(\"t\";5))",
+		"$o:=object_create(\"a\";1)\n$x:=after($o)\n$y:=before($o)\n$t:=json_text_from_value($o)",
+		"$n:=getter(5;1)\n$after:=1",
+		"$n:=getter(\"x\";1)\n$after:=1",
+		"$n:=none(object_create(\"a\";1))\n$after:=1",
+		"$v:=1\n$p:=->$v\n$n:=at($p;1)\n$after:=1",
+		"$c:=collection_create(4;5)\n$n:=mix(object_create(\"a\";1;\"k\";$c);object_create(\"a\";2;\"k\";$c);object_create(\"a\";3;\"k\";$c))",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$0:=$1.a+$1.items.length+$2\nIf ($1.name=\"x\")\n$0:=$0+1\nEnd if"), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf("$0:=$1[$2]+$1.length"), std::vector<std::string>{});
+	// A method called after a property of a parameter is read: the walk reads it again.
+	EXPECT_EQ(WalkedLinesOf("$0:=$1.a+bump($1)+$1.a"), std::vector<std::string>{ "1: variable before a call" });
 }
 
 // Characters of texts read as operands ("$s[[i]]"): in loops, in conditions and arguments,

@@ -257,7 +257,10 @@ enum class CompiledLineKind : uint8_t {
 	// variable, fPath the name, fValue the arguments into the registers of fCommand.
 	kMemberCall,
 	// "$p->:=value" or "$1->:=value": fPointer holds the pointer, fValue the value.
-	kAssignPointed
+	kAssignPointed,
+	// "$p->{index}:=value" or "$1->{index}:=value": fPointer holds the pointer to the array,
+	// fEnd the index, fValue the value.
+	kAssignPointedElement
 };
 
 // The arguments of a kCommand line, in order: each a lone variable's slot, or the register its
@@ -305,7 +308,7 @@ struct CompiledLine {
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
-	CompiledOperand fPointer; // kAssignPointed: a variable or a parameter
+	CompiledOperand fPointer; // kAssignPointed, kAssignPointedElement: a variable or a parameter
 };
 
 struct CompiledRunScratch;

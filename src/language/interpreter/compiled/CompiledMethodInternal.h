@@ -715,6 +715,8 @@ private:
 	{
 		if (inOperand.fSource == CompiledSource::kRegister)
 			return &fRegisters[inOperand.fIndex];
+		if (inOperand.fSource == CompiledSource::kParameter)
+			return ParameterCell(inOperand.fIndex);
 		const VQzVariable* variable = Bind(inOperand.fIndex);
 		return variable ? &variable->GetCell() : nullptr;
 	}
@@ -830,10 +832,20 @@ private:
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
-	bool StoreElement(const CompiledLine& inLine);
-	// StoreElement on numbers (index and value without calls): a number or boolean into a numeric
-	// or boolean array; false, nothing evaluated that shows nor changed, for StoreElement.
-	bool StoreNumberElement(const CompiledLine& inLine);
+	bool StoreElement(const CompiledLine& inLine) { return StoreElementIn<false>(inLine, nullptr); }
+	// StoreElement into the array of the line's slot, or with kPointed into ioPointed, the cell
+	// of the array a pointer names (the line's pointer resolved before the index, as the walk
+	// resolves it).
+	template <bool kPointed>
+	bool StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPointed);
+	// StoreElementIn on numbers (index and value without calls): a number or boolean into a
+	// numeric or boolean array; false, nothing evaluated that shows nor changed, for the cells.
+	template <bool kPointed>
+	bool StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed);
+	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
+	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
+	// rest (the walk's).
+	bool StorePointedElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
@@ -1049,6 +1061,8 @@ private:
 			WalkUnstoredLine();
 		CheckStop();
 	}
+	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
+	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

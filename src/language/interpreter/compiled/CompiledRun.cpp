@@ -22,9 +22,10 @@ namespace compiled {
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
 // nor raised, for what the walk refuses or converts (then the walk runs the line): another
 // kind of value than the array holds, an index out of range or not a number, no array.
-bool CompiledRun::StoreElement(const CompiledLine& inLine)
+template <bool kPointed>
+bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
-	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement(inLine))
+	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<kPointed>(inLine, ioPointed))
 		return true;
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] { return EndFailedEvaluation(); };
@@ -40,12 +41,12 @@ bool CompiledRun::StoreElement(const CompiledLine& inLine)
 	ClearRegisters();
 	if (!indexed || position < 0)
 		return false;
-	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable)
+	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
+	if (!kPointed && !variable)
 		return false;
 	if (!Evaluate(inLine.fValue))
 		return failedCall();
-	LanguageValue& array = variable->GetRecord().fCell;
+	LanguageValue& array = kPointed ? *ioPointed : variable->GetRecord().fCell;
 	const uBYTE valueKind = fRegisters[0].fKind;
 	bool fits;
 	switch (array.fKind) {
@@ -232,16 +233,17 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
-bool CompiledRun::StoreNumberElement(const CompiledLine& inLine)
+template <bool kPointed>
+bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
 	NumberValue index;
 	int32_t position = -1;
 	if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
 		return false;
-	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable)
+	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
+	if (!kPointed && !variable)
 		return false;
-	LanguageValue& array = variable->GetRecord().fCell;
+	LanguageValue& array = kPointed ? *ioPointed : variable->GetRecord().fCell;
 	const uBYTE kind = array.fKind;
 	if (kind != lkLongArray && kind != lkRealArray && kind != lkIntegerArray && kind != lkBooleanArray)
 		return false;
@@ -360,6 +362,22 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	if (result == -3)
 		RaiseError(kErrorMemoryFull);
 	return true;
+}
+
+bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
+{
+	VQzPointer* pointer = VariablePointer(inLine.fPointer);
+	if (!pointer)
+		return false;
+	VRefPtr<VQzPointer> hold(pointer);
+	uBYTE name[256];
+	PointerNameToPascal(*pointer, name);
+	// The array's own cell, written in place as the walk writes an element; the index and the
+	// value call only commands that change nothing, so it stays where it is meanwhile.
+	LanguageValue* array = fContext->GetVariableCellFor(pointer->GetScope(), name, pointer->GetOwnerID());
+	if (!array || !IsArrayKind(array->fKind))
+		return false;
+	return StoreElementIn<true>(inLine, array);
 }
 
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
@@ -2287,6 +2305,9 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			break;
 		case CompiledLineKind::kAssignPointed:
 			RunStoreLine(&CompiledRun::StorePointed, inLine);
+			break;
+		case CompiledLineKind::kAssignPointedElement:
+			RunPointedElementLine(inLine);
 			break;
 		case CompiledLineKind::kMemberCall:
 			RunStoreLine(&CompiledRun::CallMemberLine, inLine);

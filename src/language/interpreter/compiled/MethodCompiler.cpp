@@ -56,6 +56,10 @@ public:
 	bool Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument);
 	// Compiles tokens [ioAt, end) as one operand.
 	bool Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
+	// The path ".a[i].b" after an operand (ioOperand: the variable or parameter holding the
+	// value, ioAt at the first step): each step read into the register after inRegister;
+	// ioOperand becomes that register.
+	bool PathOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand);
 	uint16_t Slot(const uBYTE* inName, uBYTE inScope = kLocalScope);
 	// Each line starts afresh: no calls yet, none allowed until the line's kind allows them.
 	void BeginLine()
@@ -521,6 +525,55 @@ bool EndsInMemberCall(const std::vector<const uBYTE*>& inTokens)
 
 } // namespace
 
+bool MethodCompiler::PathOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand)
+{
+	// "$o.a[i].b": each property or element read into the next register, an index into
+	// the one after it first; a member call stays with the walk.
+	const uint16_t inner = uint16_t(inRegister + 1);
+	if (inner + 1 >= kMaxRegisters) {
+		fReason = "nesting";
+		return false;
+	}
+	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+	CompiledOperand source = ioOperand;
+	while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+		if (source.fSource == CompiledSource::kRegister && inTokens[ioAt][0] == TokenMember && ioAt + 1 < inTokens.size() && inTokens[ioAt + 1][0] == TokenOpenParen) {
+			// "$o.list.name(...)": a member of what the path reached, in its register.
+			if (!MemberCallOperand(source.fIndex, inTokens, ioAt, ioExpression, inner, source, true))
+				return false;
+			break;
+		}
+		CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
+		const uBYTE* step = inTokens[ioAt++];
+		if (step[0] == TokenOpenBracket) {
+			operation.fCode = CompiledOpCode::kIndex;
+			operation.fMember = uint16_t(inner + 1);
+			if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
+				return false;
+			if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBracket) {
+				fReason = "member index";
+				return false;
+			}
+			++ioAt;
+		} else {
+			if (fMethod.fMemberNames.size() > 0xFFFF) {
+				fReason = "members";
+				return false;
+			}
+			operation.fMember = MemberName(step);
+		}
+		if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
+			fReason = "member call";
+			return false;
+		}
+		operation.fPathEnd = ioAt >= inTokens.size() || (inTokens[ioAt][0] != TokenMember && inTokens[ioAt][0] != TokenOpenBracket);
+		ioExpression.fOperations.push_back(operation);
+		source = { CompiledSource::kRegister, inner };
+	}
+	ioOperand = source;
+	return true;
+}
+
 bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	if (ioAt >= inTokens.size()) {
@@ -594,50 +647,8 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
-				// "$o.a[i].b": each property or element read into the next register, an index into
-				// the one after it first; a member call stays with the walk.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner + 1 >= kMaxRegisters) {
-					fReason = "nesting";
+				if (!PathOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				CompiledOperand source = outOperand;
-				while (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
-					if (source.fSource == CompiledSource::kRegister && inTokens[ioAt][0] == TokenMember && ioAt + 1 < inTokens.size() && inTokens[ioAt + 1][0] == TokenOpenParen) {
-						// "$o.list.name(...)": a member of what the path reached, in its register.
-						if (!MemberCallOperand(source.fIndex, inTokens, ioAt, ioExpression, inner, source, true))
-							return false;
-						break;
-					}
-					CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
-					const uBYTE* step = inTokens[ioAt++];
-					if (step[0] == TokenOpenBracket) {
-						operation.fCode = CompiledOpCode::kIndex;
-						operation.fMember = uint16_t(inner + 1);
-						if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
-							return false;
-						if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBracket) {
-							fReason = "member index";
-							return false;
-						}
-						++ioAt;
-					} else {
-						if (fMethod.fMemberNames.size() > 0xFFFF) {
-							fReason = "members";
-							return false;
-						}
-						operation.fMember = MemberName(step);
-					}
-					if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenParen) {
-						fReason = "member call";
-						return false;
-					}
-					operation.fPathEnd = ioAt >= inTokens.size() || (inTokens[ioAt][0] != TokenMember && inTokens[ioAt][0] != TokenOpenBracket);
-					ioExpression.fOperations.push_back(operation);
-					source = { CompiledSource::kRegister, inner };
-				}
-				outOperand = source;
 			}
 			break;
 		}
@@ -692,6 +703,12 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
 				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
+			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
+				// "$1.a[i].b": the object or collection the parameter holds, shared with the
+				// caller: a call after it could change it, as a variable's.
+				NoteRead();
+				if (!PathOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
+					return false;
 			}
 			break;
 		}
@@ -1724,6 +1741,27 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					} else if (compiler.fReason.empty()) {
 						compiler.fReason = "element target";
 					}
+				} else if (tokens.size() > 5 && (BoundScopeOf(tokens[0][0]) != kNoScope || (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0)) && tokens[1][0] == TokenDereference && tokens[2][0] == TokenOpenBrace) {
+					// "$p->{index}:=value", "$1->{index}:=value": the index, then the value; the calls
+					// commands only.
+					at = 3;
+					const size_t callsBefore = method->fCalls.size();
+					compiler.StartExpression(true);
+					if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
+						at += 2;
+						if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
+							const bool commandsOnly = std::all_of(method->fCalls.begin() + std::ptrdiff_t(callsBefore), method->fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+							if (commandsOnly) {
+								line.fKind = CompiledLineKind::kAssignPointedElement;
+								line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
+																			  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+							} else {
+								compiler.fReason = "method call in a pointed element assignment";
+							}
+						}
+					} else if (compiler.fReason.empty()) {
+						compiler.fReason = "pointed element target";
+					}
 				} else if (tokens.size() > 3 && (BoundScopeOf(tokens[0][0]) != kNoScope || (tokens[0][0] == TokenParameter && CellGet<int16_t>(tokens[0], 2) >= 0)) && tokens[1][0] == TokenDereference && tokens[2][0] == TokenAssign) {
 					// "$p->:=value", "$1->:=value": the calls commands only.
 					at = 3;
@@ -1793,7 +1831,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
-				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed) {
+				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
 					line.fKind = CompiledLineKind::kTokenWalk;
 					line.fValue = CompiledExpression();
 					compiler.StartExpression(false);
