@@ -873,6 +873,10 @@ private:
 	// they are (constants lent, evaluated values moved, variables read or referred to). False,
 	// nothing done, otherwise.
 	bool CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	// The same for any planned call (a line's or an expression's): inReals, when given, the
+	// value arguments as the number path made them; outCode the context's error code after it.
+	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode);
 	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
 	// nothing called nor raised, for what the walk calls (no collection, no such member,
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
