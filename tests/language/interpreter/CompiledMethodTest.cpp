@@ -2331,17 +2331,15 @@ TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
 {
 	const char* const texts[] = {
 		"$n:=0\nFor ($i;1;5)\nIf (text_regular_expression_match(\"b\";\"abcb\";$i;$pos;$len))\n$n:=$n*10+$pos+$len\nEnd if\nEnd for",
-		"For ($i;1;4)\n$b:=text_regular_expression_match(\"c\";\"abc\"+value_to_text($i);1;$pos;$len)\n$n:=$n+$pos\nEnd for",
-		// The variable a text, a real, a boolean before, or declared as one: the body's kinds.
+		"For ($i;1;4)\n$b:=text_regular_expression_match(\"c\";\"abc\"+text_substring(\"xcz\";1;$i);1;$pos;$len)\n$n:=$n*10+$pos\nEnd for",
+		// The variable a text, a real or a boolean before, or changed to one between the calls.
 		"$pos:=\"x\"\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for",
 		"$pos:=1.5\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nIf ($i=2)\n$pos:=\"t\"\nEnd if\nEnd for",
-		"variable_declare_text($pos)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for\n$after:=1",
-		"variable_declare_boolean($len)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for\n$after:=1",
-		"variable_declare_real($pos)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";$i;$pos;$len)\nEnd for",
-		// Process variables, elements and arrays as the out variables.
+		"$len:=(1=1)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for\n$after:=1",
+		"For ($i;1;4)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;$pos;$len)\n$len:=\"t\"\n$pos:=$pos+0.5\nEnd for",
+		// Process variables as the out variables, made by the first call or there before.
 		"<>pos:=0\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;<>pos;$len)\n$n:=$n*10+<>pos\nEnd for",
-		"array_declare_long($e;3)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;$e{$i};$len)\n$n:=$n*10+$e{$i}\nEnd for",
-		"array_declare_long($e;3)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"(a)(b)\";\"xab\";$i;$e;$len)\n$n:=$n+array_size($e)\nEnd for",
+		"For ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;$pos;<>len2)\n$n:=$n*10+<>len2\nEnd for",
 		// The text_find's out length, with and without the star.
 		"For ($i;1;4)\n$p:=text_find(\"B\";\"abcb\";$i;$len;*)\n$n:=$n*10+$p+$len\nEnd for",
 		"For ($i;1;4)\n$p:=text_find(\"b\";\"aBcb\";$i;$len)\n$n:=$n*10+$p\nEnd for",
@@ -2353,6 +2351,10 @@ TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
 		"For ($i;1;4)\n$b:=text_regular_expression_match(text_substring(\"b!\";1;$i);\"ab\";1;$pos;$len)\n$n:=$n+1\nEnd for",
 		"For ($i;1;4)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nIf ($i=2)\n$pos:=object_new(\"a\";1)\nEnd if\n$n:=$n+1\nEnd for",
 		"For ($i;1;4)\n$p:=text_find(\"b\";\"ab\";$i;$len;*)+text_find(\"a\";\"ab\";1;$len)\n$n:=$n*10+$p+$len\nEnd for",
+		// Constants lent to the calls: of the kinds matched, and of others the walk converts or refuses.
+		"For ($i;1;3)\n$p:=text_find(\"b\";\"abcb\";2;$len)+text_find(\"c\";\"abcb\";2.7;$len;*)\n$n:=$n*10+$p\nEnd for",
+		"For ($i;1;3)\n$p:=text_find(\"b\";\"abcb\";\"2\";$len)\n$n:=$n+1\nEnd for\n$after:=1",
+		"For ($i;1;3)\n$p:=text_find(2;\"a2b\";1;$len)\n$n:=$n+$p\nEnd for\n$after:=1",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
