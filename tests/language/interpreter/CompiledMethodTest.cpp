@@ -54,6 +54,8 @@
 
 using ulmo::VRefPtr;
 using ulmo::VString;
+using ulmo::sWORD;
+using ulmo::VTime;
 
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)

@@ -1599,8 +1599,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
 	uint32_t texts = 0; // the registers holding texts, cleared after
-	uint32_t lentCells = 0; // the cells passed where they are
-	const uint8_t lent = inLent ? inCall.fLentMask : 0;
+	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
 	for (size_t i = 0; i < count; ++i) {
 		LanguageValue* cell = &arguments[i];
 		if (inReals)
@@ -1616,8 +1615,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		if (cell == &arguments[i]) {
 			cell->fMode = kPassLiteral;
 			texts |= uint32_t(kind == lkUnicodeText) << i;
-		} else {
-			lentCells |= 1u << i;
 		}
 		key |= uint64_t(kind) << (8 * i);
 		pointers[i] = cell;
@@ -1636,7 +1633,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	block.params = pointers;
 	block.count = int32_t(count);
 	block.commandNumber = inCall.fCommand;
-	block.lent = lentCells;
+	block.lent = lent; // the cells passed where they are
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
 	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
