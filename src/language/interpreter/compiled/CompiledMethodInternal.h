@@ -886,6 +886,9 @@ private:
 	[[gnu::noinline]] bool MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
+	// Its road past the array steps: the line bound, the body called on the cells or the
+	// arguments matched.
+	[[gnu::noinline]] bool MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
 	// array_size, array_elements_insert, array_elements_delete, array_find or array_match_count on a
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing

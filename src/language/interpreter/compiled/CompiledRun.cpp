@@ -1736,6 +1736,11 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
+	return MakePlannedCallOnLine(inCall, inReals);
+}
+
+bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals)
+{
 	EnsureBound();
 	Materialize();
 	fRegistersUsed = true;
