@@ -1498,9 +1498,9 @@ bool CommandReadsArguments(int16_t inCommand)
 
 namespace {
 
-// The shape of the arguments as one key: each a value's kind, or a lone variable's kind where
-// it is kept (with a flag), their count and the text kind of the context; 0 when there are too
-// many for a memo, an operator or a variable not kept among them.
+// The shape of the arguments as one key: each a value's kind, a lone variable's kind where it
+// is kept (with a flag) or a lone operator's code (with another), their count and the text kind
+// of the context; 0 when there are too many for a memo or a variable not kept among them.
 uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, bool inUnicode)
 {
 	if (inCount > CommandMatchMemo::kMemoArguments)
@@ -1508,7 +1508,13 @@ uint64_t ArgumentsMemoKey(const CommandArgument* inArguments, int32_t inCount, b
 	uint64_t key = ShapesMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i) {
 		const CommandArgument& argument = inArguments[i];
-		if (argument.fOperator != CommandArgument::kNoOperatorArgument || (argument.fName && !argument.fCell))
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
+			if (argument.fOperator >= kMemoVariableShape)
+				return 0;
+			key |= uint64_t(kMemoOperatorShape | argument.fOperator) << (8 * i);
+			continue;
+		}
+		if (argument.fName && !argument.fCell)
 			return 0;
 		if (argument.fLent && argument.fLent->fMode != kPassLiteral)
 			return 0;
@@ -1566,6 +1572,9 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 			references |= 1u << i;
 			continue;
 		}
+		// An operator matched as its code: the same code matches the same way.
+		if (ioArguments[i].fOperator != CommandArgument::kNoOperatorArgument)
+			continue;
 		const uBYTE before = uBYTE(inKey >> (8 * i) & 0x3F);
 		kept = ioArguments[i].fValue.fKind == before;
 	}

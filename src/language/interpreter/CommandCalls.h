@@ -145,12 +145,15 @@ struct CommandMatchMemo {
 
 // Whether the call site's memo holds a match of arguments of the shapes inKey tells (values and
 // lone variables of the same kinds, as CallCommandWithArguments keys them:
-// ShapesMemoKeyBase(count, unicode) with in byte n argument n's kind, or kMemoVariableShape |
-// the kind of the lone variable's cell, kinds below kMemoVariableShape) under the syntax now
+// ShapesMemoKeyBase(count, unicode) with in byte n argument n's kind, kMemoVariableShape |
+// the kind of the lone variable's cell, kinds below kMemoVariableShape, or kMemoOperatorShape |
+// a lone operator's code) under the syntax now
 // answered: the call would match them the same way without reading the syntax; outReferences
 // the arguments it takes as variables, a bit each.
 [[nodiscard]] bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences);
 constexpr uint8_t kMemoVariableShape = 0x40;
+// A lone operator's shape: its code (below kMemoVariableShape) with this flag.
+constexpr uint8_t kMemoOperatorShape = 0x80;
 constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 {
 	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 61;

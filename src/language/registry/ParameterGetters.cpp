@@ -52,6 +52,16 @@ bool ReadThroughSource(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE inExpe
 	return result == kDsOK;
 }
 
+// The units of a parameter holding a Unicode text itself.
+bool UnicodeViewOf(const CommandCallBlock& inBlock, int32_t inNumber, std::u16string_view& outUnits)
+{
+	const LanguageValue* literal = GetLiteral(inBlock, inNumber);
+	if (!literal || literal->fKind != lkUnicodeText)
+		return false;
+	outUnits = VInlineString::View(CellBytes(*literal) + kInlineStringOffset);
+	return true;
+}
+
 VDBLanguageContext* ContextOf(const CommandCallBlock& inBlock)
 {
 	return inBlock.frame ? inBlock.frame->GetLanguageContext() : nullptr;
@@ -90,6 +100,8 @@ int32_t GetParamLong(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	int32_t value = 0;
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
+		if (literal->fKind == lkLongInteger)
+			return CellGet<int32_t>(literal, kValueOffset);
 		if (!LanguageValueToLong(*literal, &value, false)) {
 			RaiseCommandError(kErrorNumberExpected, ioBlock);
 			return 0;
@@ -115,6 +127,12 @@ double GetParamReal(CommandCallBlock& ioBlock, int32_t inNumber)
 	const LanguageValue* literal = GetLiteral(ioBlock, inNumber);
 	if (literal && literal->fKind == lkReal)
 		return CellGet<double>(literal, 2);
+	// Whole numbers read as the value's source converts them, without one.
+	if (literal && (literal->fKind == lkLongInteger || literal->fKind == lkInteger || literal->fKind == lkInt64)) {
+		double value = 0;
+		(void)LanguageValueToReal(*literal, &value, false);
+		return value;
+	}
 	double value = 0;
 	ReadThroughSource(ioBlock, inNumber, lkReal, [&](VDataSource& s) { return s.GetReal(value); });
 	return value;
@@ -433,17 +451,13 @@ bool GetOptionalParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool& 
 
 bool GetParamUnicodeView(const CommandCallBlock& inBlock, int32_t inNumber, std::u16string_view& outUnits)
 {
-	const LanguageValue* literal = GetLiteral(inBlock, inNumber);
-	if (!literal || literal->fKind != lkUnicodeText)
-		return false;
-	outUnits = VInlineString::View(CellBytes(*literal) + kInlineStringOffset);
-	return true;
+	return UnicodeViewOf(inBlock, inNumber, outUnits);
 }
 
 std::u16string_view GetParamTextView(CommandCallBlock& ioBlock, int32_t inNumber, VString& ioCopy)
 {
 	std::u16string_view units;
-	if (GetParamUnicodeView(ioBlock, inNumber, units))
+	if (UnicodeViewOf(ioBlock, inNumber, units))
 		return units;
 	GetParamString(ioBlock, inNumber, ioCopy);
 	return ioCopy.View();

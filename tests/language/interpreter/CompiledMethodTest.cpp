@@ -2411,6 +2411,46 @@ TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
 	}
 }
 
+// Calls writing out variables made again at one site, where its memo matched the shapes before
+// (the body called on the cells, the variables found through the run's slots): the values and
+// kinds the walk leaves, the variables changing kind or made, typed, elements and process
+// variables, lone operators, errors of the body and of the kinds, in expressions and alone.
+TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;5)\nIf (text_regular_expression_match(\"b\";\"abcb\";$i;$pos;$len))\n$n:=$n*10+$pos+$len\nEnd if\nEnd for",
+		"For ($i;1;4)\n$b:=text_regular_expression_match(\"c\";\"abc\"+text_substring(\"xcz\";1;$i);1;$pos;$len)\n$n:=$n*10+$pos\nEnd for",
+		// The variable a text, a real or a boolean before, or changed to one between the calls.
+		"$pos:=\"x\"\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for",
+		"$pos:=1.5\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nIf ($i=2)\n$pos:=\"t\"\nEnd if\nEnd for",
+		"$len:=(1=1)\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nEnd for\n$after:=1",
+		"For ($i;1;4)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;$pos;$len)\n$len:=\"t\"\n$pos:=$pos+0.5\nEnd for",
+		// Process variables as the out variables, made by the first call or there before.
+		"<>pos:=0\nFor ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;<>pos;$len)\n$n:=$n*10+<>pos\nEnd for",
+		"For ($i;1;3)\n$b:=text_regular_expression_match(\"b\";\"abb\";$i;$pos;<>len2)\n$n:=$n*10+<>len2\nEnd for",
+		// The text_find's out length, with and without the star.
+		"For ($i;1;4)\n$p:=text_find(\"B\";\"abcb\";$i;$len;*)\n$n:=$n*10+$p+$len\nEnd for",
+		"For ($i;1;4)\n$p:=text_find(\"b\";\"aBcb\";$i;$len)\n$n:=$n*10+$p\nEnd for",
+		"$t:=\"abcabcab\"\n$p:=text_find(\"b\";$t;1;$l;*)\nWhile ($p>0)\n$n:=$n*10+$p+$l\n$p:=text_find(\"b\";$t;$p+1;$l;*)\nEnd while",
+		// Alone on their lines.
+		"For ($i;1;4)\ntext_regular_expression_match(\"b\";\"abcb\";$i;$pos;$len)\n$n:=$n*10+$pos\nEnd for",
+		"For ($i;1;4)\ntext_find(\"B\";\"abcb\";$i;$len;*)\n$n:=$n*10+$len\nEnd for",
+		// The body's error and the kinds' errors after calls that went well.
+		"For ($i;1;4)\n$b:=text_regular_expression_match(text_substring(\"b!\";1;$i);\"ab\";1;$pos;$len)\n$n:=$n+1\nEnd for",
+		"For ($i;1;4)\n$b:=text_regular_expression_match(\"b\";\"ab\";1;$pos;$len)\nIf ($i=2)\n$pos:=object_new(\"a\";1)\nEnd if\n$n:=$n+1\nEnd for",
+		"For ($i;1;4)\n$p:=text_find(\"b\";\"ab\";$i;$len;*)+text_find(\"a\";\"ab\";1;$len)\n$n:=$n*10+$p+$len\nEnd for",
+		// Constants lent to the calls: of the kinds matched, and of others the walk converts or refuses.
+		"For ($i;1;3)\n$p:=text_find(\"b\";\"abcb\";2;$len)+text_find(\"c\";\"abcb\";2.7;$len;*)\n$n:=$n*10+$p\nEnd for",
+		"For ($i;1;3)\n$p:=text_find(\"b\";\"abcb\";\"2\";$len)\n$n:=$n+1\nEnd for\n$after:=1",
+		"For ($i;1;3)\n$p:=text_find(2;\"a2b\";1;$len)\n$n:=$n+$p\nEnd for\n$after:=1",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // A command that writes its variables only (the regular-expression match) inside expressions
 // and conditions: its variables passed by reference, written once by the one call; a variable
 // read on the line before a call that may write it leaves the line to the walk; a line the walk

@@ -885,6 +885,10 @@ private:
 	// they are (constants lent, evaluated values moved, variables read or referred to). False,
 	// nothing done, otherwise.
 	bool CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	// The same for any planned call (a line's or an expression's): inReals, when given, the
+	// value arguments as the number path made them; outCode the context's error code after it.
+	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode);
 	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
 	// nothing called nor raised, for what the walk calls (no collection, no such member,
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
@@ -894,6 +898,9 @@ private:
 	[[gnu::noinline]] bool MakeDetourCall(const CompiledCall& inCall, const CompiledOperation& inOperation, bool inNumbers, const double* inReals);
 	// MakeCall's step for a command with lone variables among its arguments (CompiledCall::fPlan).
 	[[gnu::noinline]] bool MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals);
+	// Its road past the array steps: the line bound, the body called on the cells or the
+	// arguments matched.
+	[[gnu::noinline]] bool MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
 	// array_size, array_elements_insert, array_elements_delete, array_find or array_match_count on a
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing

@@ -1754,10 +1754,26 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
+	return MakePlannedCallOnLine(inCall, inReals);
+}
+
+bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals)
+{
 	EnsureBound();
 	Materialize();
 	fRegistersUsed = true;
 	const size_t count = inCall.fPlan.size();
+	// Shapes its memo matched: the body gets the cells where they are, its variables found as
+	// the run's slots hold them.
+	if (int16_t code = 0; CallCommandOnCells(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code)) {
+		fPrecisionKnown = false;
+		fMadeCalls = inCall.fOrdinal + 1;
+		if (code != 0 || HasError()) {
+			fCallFailed = true;
+			return false;
+		}
+		return true;
+	}
 	CommandArgument arguments[kMaxCallArguments];
 	for (size_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = inCall.fPlan[i];
@@ -1832,19 +1848,27 @@ uint16_t* CompiledRun::MadeCallTags()
 
 bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
+	int16_t code = 0;
+	return CallCommandOnCells(inCommand.fCommand, inCommand.fArguments.data(), int32_t(inCommand.fArguments.size()), inCommand.fMatch, nullptr, ioResult, code);
+}
+
+bool CompiledRun::CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+	LanguageValue& ioResult, int16_t& outCode)
+{
 	constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
-	const int32_t count = int32_t(inCommand.fArguments.size());
+	const int32_t count = inCount;
 	if (count > kMost || !fRun.fFrame)
 		return false;
 	// The shapes as CallCommandWithArguments keys them: a value's kind, a lone variable's with
-	// kMemoVariableShape.
+	// kMemoVariableShape, a lone operator's code with kMemoOperatorShape.
 	LanguageValue* cells[kMost];
 	VQzVariable* variables[kMost];
+	LanguageValue values[kMost];
 	uint64_t shapes = 0;
 	uint32_t lent = 0;
 	uint32_t lone = 0; // the lone variables, a bit each
 	for (int32_t i = 0; i < count; ++i) {
-		const CompiledCommandLine::Argument& planned = inCommand.fArguments[size_t(i)];
+		const CompiledCommandLine::Argument& planned = inArguments[i];
 		uBYTE shape;
 		variables[i] = nullptr;
 		if (planned.fConstant != kNoSlot) {
@@ -1855,7 +1879,12 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 			lent |= 1u << i;
 			shape = constant->fKind;
 		} else if (planned.fOperator != CommandArgument::kNoOperatorArgument) {
-			return false;
+			if (planned.fOperator >= kMemoVariableShape)
+				return false;
+			// The operator's cell is the call's own, made once the shapes matched.
+			cells[i] = &values[i];
+			shapes |= uint64_t(kMemoOperatorShape | planned.fOperator) << (8 * i);
+			continue;
 		} else if (planned.fSlot != kNoSlot) {
 			variables[i] = Bind(planned.fSlot);
 			if (!variables[i])
@@ -1866,6 +1895,8 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 				return false;
 		} else {
 			cells[i] = &fRegisters[planned.fRegister];
+			if (inReals)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, *cells[i]);
 			shape = cells[i]->fKind;
 		}
 		if (shape >= 2 * kMemoVariableShape || (planned.fSlot == kNoSlot && shape >= kMemoVariableShape))
@@ -1874,20 +1905,23 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	}
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	uint32_t references = 0;
-	if (!ShapesMatchedAsTheyStand(inCommand.fMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references))
+	if (!ShapesMatchedAsTheyStand(inMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references))
 		return false;
 	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
-	LanguageValue values[kMost];
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {
 		found[i].fVariable = nullptr;
+		if (inArguments[i].fOperator != CommandArgument::kNoOperatorArgument) {
+			MakeOperatorReferenceCell(values[i], inArguments[i].fOperator);
+			continue;
+		}
 		if ((lone >> i & 1u) == 0) {
 			// An evaluated value is the body's to read or take; a lent one stays as it is.
 			if ((lent >> i & 1u) == 0)
 				cells[i]->fMode = kPassLiteral;
 			continue;
 		}
-		const uint16_t slot = inCommand.fArguments[size_t(i)].fSlot;
+		const uint16_t slot = inArguments[i].fSlot;
 		LanguageValue& value = values[i];
 		value.fKind = lkUndefined;
 		value.fMode = 0;
@@ -1911,12 +1945,16 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 		VQzVariables* table = TableOf(slot);
 		found[i] = { variables[i], table, table->GetGeneration() };
 	}
-	(void)RunMatchedCommand(inCommand.fCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
-	// What the call owned is released; the lent cells stay their lender's.
+	outCode = RunMatchedCommand(inCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
+	// What the call owned is released (a reference cell holds nothing, a text its buffer); the
+	// lent cells stay their lender's.
 	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
 		const int i = std::countr_zero(owned);
-		if (!IsPlainKind(cells[i]->fKind) || cells[i]->fMode == kPassReference)
-			ReleaseParameterCell(*cells[i]);
+		LanguageValue& cell = *cells[i];
+		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText)
+			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
+		else if (cell.fMode != kPassReference && !IsPlainKind(cell.fKind))
+			ClearLanguageValue(cell);
 		cells[i]->fKind = lkUndefined;
 		cells[i]->fMode = 0;
 	}

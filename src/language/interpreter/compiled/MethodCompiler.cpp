@@ -979,6 +979,13 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 					}
 					shape.fLent = true;
 					shape.fLentOperand = ioExpression.fOperations.back().fOperand;
+				} else if (planned && ioExpression.fOperations.size() == operationsBefore + 1 && ioExpression.fOperations.back().fOperand.fSource == CompiledSource::kConstant
+					&& IsLendable(ioExpression.fOperations.back(), uint16_t(first + count))) {
+					// A planned call's lone constant: its cell lent to the call, as a line's.
+					ioExpression.fOperations.back().fLent = true;
+					argument.fConstant = ioExpression.fOperations.back().fOperand.fIndex;
+					shape.fLent = true;
+					shape.fLentOperand = ioExpression.fOperations.back().fOperand;
 				}
 				shapesBefore.push_back(shape);
 			}
