@@ -147,6 +147,10 @@ enum class CompiledRealStep : uint8_t {
 	kCall
 };
 
+// A kDereference's fMember when the pointer's variable is read at the element its target
+// register's index names ("$p->{i}").
+constexpr uint16_t kDereferenceElement = 1;
+
 struct CompiledOperation {
 	CompiledOpCode fCode = CompiledOpCode::kClear;
 	uBYTE fOperator = 3; // OpMultiply: the first operand of an expression

@@ -107,6 +107,38 @@ private:
 	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	// ".name(a;b...)" after the variable of slot inReceiver (ioAt at the member).
 	// inInRegister: inReceiver is the register a path's value is in, not a slot.
+	// "->" after a pointer operand (at ioAt): the variable it names read into the next register,
+	// or with "{i}" after it that variable's element (the index worked out into that register
+	// first); a second index stays with the walk.
+	bool DereferenceOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand)
+	{
+		const uint16_t inner = uint16_t(inRegister + 1);
+		if (inner >= kMaxRegisters) {
+			fReason = "nesting";
+			return false;
+		}
+		++ioAt;
+		ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+		CompiledOperation operation{ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, ioOperand };
+		if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+			++ioAt;
+			if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+				return false;
+			if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBrace) {
+				fReason = "element index";
+				return false;
+			}
+			++ioAt;
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+				fReason = "pointed element of a row";
+				return false;
+			}
+			operation.fMember = kDereferenceElement;
+		}
+		ioExpression.fOperations.push_back(operation);
+		ioOperand = { CompiledSource::kRegister, inner };
+		return true;
+	}
 	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
 		bool inInRegister = false);
 	// The arguments of a call from "(" at ioAt into the registers from inFirst on, past ")":
@@ -583,16 +615,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fOperations.push_back(operation);
 				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
-				// "$p->": the variable it names read into the next register.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner >= kMaxRegisters) {
-					fReason = "nesting";
+				// "$p->", "$p->{i}": the variable it names, or its element, read into the next register.
+				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				++ioAt;
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
-				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
 				// "$o.a[i].b": each property or element read into the next register, an index into
 				// the one after it first; a member call stays with the walk.
@@ -682,16 +707,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			}
 			outOperand = { CompiledSource::kParameter, uint16_t(number) };
 			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
-				// "$1->": the variable the parameter's pointer names, into the next register.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner >= kMaxRegisters) {
-					fReason = "nesting";
+				// "$1->", "$1->{i}": what the parameter's pointer names, into the next register.
+				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				++ioAt;
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
-				outOperand = { CompiledSource::kRegister, inner };
 			}
 			break;
 		}
