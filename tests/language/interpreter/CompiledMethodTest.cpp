@@ -1553,22 +1553,22 @@ TEST_F(CompiledMethodTest, PointersInCompiledLines)
 		std::vector<std::string> fWalked;
 	};
 	const Case cases[] = {
-		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", { "2: operand Dereference", "7: operand Dereference" } },
-		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", { "2: operand Dereference" } },
-		{ "$a:=41\n$b:=deref(->$a)", { "2: operand Dereference" } },
-		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", { "3: operand Dereference", "4: operand Dereference" } },
+		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", {} },
+		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", {} },
+		{ "$a:=41\n$b:=deref(->$a)", {} },
+		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", {} },
 		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
-		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference" } },
-		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },
+		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference" } },
+		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "4: after operand Member" } },
 		// Written through ("$p->:=", "$1->:="): a local, a text, a process variable, a caller's
 		// local by its callee; a declared variable, one that does not exist yet, an array, an
 		// element, an ended run's local, a method call in the value (the walk's).
-		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", { "2: operand Dereference", "7: operand Dereference", "10: operand Dereference" } },
-		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", { "2: operand Dereference" } },
-		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", { "3: operand Dereference", "5: operand Dereference" } },
-		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "2: operand Dereference", "4: operand Dereference" } },
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", {} },
+		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", {} },
+		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", {} },
+		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "4: operand Dereference" } },
 		{ "$p:=mk\n$p->:=5\n$after:=1", {} },
-		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "2: operand Dereference", "3: method call in a pointer assignment" } },
+		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "3: method call in a pointer assignment" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1609,6 +1609,10 @@ TEST_F(CompiledMethodTest, PointersKeptAcrossReadsReachWhatTheWalkReaches)
 		"$a:=5\n$p:=->$a\n$x:=$p->\narray_declare_long($a;2)\n$y:=$p->\n$p->:=1\n$after:=1",
 		// A pointer to a local not made yet, then made between reads.
 		"$p:=->$later\n$x:=$p->\n$later:=4\n$y:=$p->\n$p->:=$p->+1\n$z:=$later",
+		// Pointers made again and again: stored over a pointer, an object, a number, a declared
+		// pointer variable; pointers to every scope made in expressions and arguments.
+		"$a:=1\n$b:=2\nFor ($i;1;4)\n$p:=->$a\n$p->:=$p->+1\n$p:=->$b\n$p->:=$p->*2\nEnd for\n$o:=object_create\n$o:=->$a\n$n:=3\n$n:=->$b\nvariable_declare_pointer($d)\n$d:=->$a\n$w:=$d->",
+		"g:=5\n<>h:=6\n$s:=bump(->g;1)+bump(-><>h;2)+bump(->$fresh;3)\n$same:=(->g=->g)\n$other:=(->g=-><>h)",
 		// Many pointers at once (more than are kept), read in turns.
 		"$a:=1\n$b:=2\n$c:=3\n$d:=4\n$e:=5\n$f:=6\n$pa:=->$a\n$pb:=->$b\n$pc:=->$c\n$pd:=->$d\n$pe:=->$e\n$pf:=->$f\n$n:=0\nFor ($i;1;3)\n$n:=$n+$pa->+$pb->+$pc->+$pd->+$pe->+$pf->\n$pf->:=$pa->+$n\nEnd for",
 	};
@@ -3272,7 +3276,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		// Calls in a call's arguments in conditions.
 		{ "If (text_length(value_to_text(1))=1)\nEnd if\nWhile (f(f(1))=2)\nEnd while", {} },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
 		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
@@ -4859,7 +4863,7 @@ TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
 		if (HasFatalFailure())
 			return;
 	}
-	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{ "3: operand Dereference" });
+	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>());
 	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }
 

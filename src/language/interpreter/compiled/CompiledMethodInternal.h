@@ -752,6 +752,9 @@ private:
 	// A kCharacter operation, as the walk reads "$s[[i]]" of a text; false, nothing raised, for
 	// the rest (another kind, an index that is no number or out of range).
 	bool ReadCharacter(const CompiledOperation& inOperation);
+	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
+	// this run for a local); false when none is made.
+	bool MakePointerTo(const CompiledOperation& inOperation);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{

@@ -486,6 +486,21 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	return true;
 }
 
+bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
+{
+	// A pointer to a local names its run by the stack's serials: the chain is made first.
+	Materialize();
+	const uint16_t slot = inOperation.fOperand.fIndex;
+	VQzPointer* pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
+	if (!pointer)
+		return false;
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	MakePointerValue(pointer, target);
+	return true;
+}
+
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
@@ -984,6 +999,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledOpCode::kIndex:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo:
 				return false; // read in cells
 		}
 	}
@@ -1228,7 +1244,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
 					: operation.fCode == CompiledOpCode::kIndex   ? ReadIndex(operation)
 					: operation.fCode == CompiledOpCode::kDereference ? ReadDereference(operation)
-																	  : ReadCharacter(operation);
+					: operation.fCode == CompiledOpCode::kCharacter   ? ReadCharacter(operation)
+																	  : MakePointerTo(operation);
 			if (!read) {
 				ClearRegisters();
 				return false;
@@ -1333,7 +1350,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
 		if (kind == lkUndefined)
 			return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
-		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
+		return (kind == lkObject || kind == lkCollection || kind == lkPointer) && StoreReference(*variable, value);
 	}
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
@@ -1381,7 +1398,7 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 	if (kind == lkUndefined)
 		return true;
 	VQzVariables* const table = fTables[kLocalScope];
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && !(kind == lkUnicodeText && table->IsUnicodeMode()))
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && kind != lkPointer && !(kind == lkUnicodeText && table->IsUnicodeMode()))
 		return false;
 	const uBYTE* const name = fMethod.GetSlotName(inSlot);
 	size_t position = 0;

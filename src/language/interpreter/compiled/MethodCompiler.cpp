@@ -725,6 +725,26 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			outOperand = { CompiledSource::kRegister, inner };
 			break;
 		}
+		case TokenDereference: {
+			// "->$v": a pointer to a whole variable; to an element, a field or a path, the walk's.
+			const uBYTE* target = ioAt < inTokens.size() ? inTokens[ioAt] : nullptr;
+			const uBYTE after = ioAt + 1 < inTokens.size() ? inTokens[ioAt + 1][0] : uBYTE(TokenEnd);
+			if (!target || BoundScopeOf(target[0]) == kNoScope || after == TokenOpenBrace || after == TokenMember || after == TokenOpenBracket || after == TokenTransient45) {
+				fReason = std::string("operand ") + GetTokenKindName(token[0]);
+				return false;
+			}
+			const uint16_t inner = uint16_t(inRegister + 1);
+			if (inner >= kMaxRegisters) {
+				fReason = "nesting";
+				return false;
+			}
+			++ioAt;
+			NoteRead(kOtherRead);
+			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+			ioExpression.fOperations.push_back({ CompiledOpCode::kPointerTo, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kVariable, Slot(target + 2, BoundScopeOf(target[0])) } });
+			outOperand = { CompiledSource::kRegister, inner };
+			break;
+		}
 		default:
 			fReason = std::string("operand ") + GetTokenKindName(token[0]);
 			return false;
