@@ -345,10 +345,9 @@ struct CompiledRunScratch {
 		uint64_t fGeneration = 0;
 		const ulmo::VCollator* fCollator = nullptr;
 		VQzVariable* fVariable = nullptr;
-		uBYTE fName[256] = {}; // the name as the variable operations are given it
+		uBYTE fName[256]; // the name as the variable operations are given it
 	};
 	static constexpr size_t kKeptPointees = 4;
-	KeptPointee fPointees[kKeptPointees];
 	// A local slot's last search that missed: good while the locals table has that generation
 	// (no table shares it) and count (0: none kept).
 	struct LocalMiss {
@@ -358,7 +357,19 @@ struct CompiledRunScratch {
 		const ulmo::VCollator* fCollator = nullptr;
 		uint16_t fSlot = 0;
 		ulmo::VString fName;
-	} fLocalMiss;
+	};
+	// Made when first needed: most runs follow no pointer and make no local.
+	struct KeptTargets {
+		KeptPointee fPointees[kKeptPointees];
+		LocalMiss fLocalMiss;
+	};
+	std::unique_ptr<KeptTargets> fKeptTargets;
+	KeptTargets& Kept()
+	{
+		if (!fKeptTargets) [[unlikely]]
+			fKeptTargets = std::make_unique<KeptTargets>();
+		return *fKeptTargets;
+	}
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
 	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
@@ -719,7 +730,7 @@ private:
 	// first assignment that makes it.
 	VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
 	{
-		CompiledRunScratch::LocalMiss& miss = fScratch->fLocalMiss;
+		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 		VQzVariable* found = ioTable.FindVariableOrMiss(fOuter->fCollator, fMethod.GetSlotName(inSlot), miss.fPosition, miss.fName);
 		miss.fGeneration = found ? 0 : ioTable.GetGeneration();
 		miss.fCount = ioTable.GetCount();

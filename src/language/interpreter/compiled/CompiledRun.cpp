@@ -146,7 +146,7 @@ namespace {
 
 // ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
 // a number or nothing until then.
-bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
+[[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
 {
 	if (const uBYTE* storage = ElementStorage(array, position)) {
 		LanguageValue& target = ioTarget;
@@ -360,7 +360,7 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 
 VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
-	CompiledRunScratch::KeptPointee& kept = fScratch->fPointees[PointeeSlot(inPointer)];
+	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
 	if (kept.fPointer.Get() != &inPointer) {
 		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
 		kept.fTable = nullptr;
@@ -1404,7 +1404,7 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 	size_t position = 0;
 	bool added;
 	// The slot's own miss, when nothing was added or went since, says where the name goes.
-	CompiledRunScratch::LocalMiss& miss = fScratch->fLocalMiss;
+	CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 	if (miss.fSlot == inSlot && miss.fGeneration == table->GetGeneration() && miss.fCount == table->GetCount() && miss.fCollator == fOuter->fCollator) {
 		miss.fGeneration = 0;
 		position = miss.fPosition;
