@@ -102,20 +102,25 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 	outValue.fKind = lkUndefined;
 	LanguageValue shallow;
 	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
-	if (inIndex < 0) {
-		if (shallow.fKind == lkUndefined)
-			return true;
-		if (IsPlainKind(shallow.fKind)) {
-			CopyLanguageValue(shallow, outValue);
-			return true;
-		}
-		if (IsArrayKind(shallow.fKind)) {
-			SetRealValue(outValue, GetArrayCurrentElement(shallow));
-			return true;
-		}
-		return AssignLanguageValue(shallow, outValue);
-	}
+	if (inIndex < 0)
+		return ReadWholeVariable(shallow, outValue);
 	return GetArrayElementValue(shallow, inIndex, inIndex2, outValue, inFrame);
+}
+
+bool ReadWholeVariable(const LanguageValue& inShallow, LanguageValue& outValue)
+{
+	outValue.fKind = lkUndefined;
+	if (inShallow.fKind == lkUndefined)
+		return true;
+	if (IsPlainKind(inShallow.fKind)) {
+		CopyLanguageValue(inShallow, outValue);
+		return true;
+	}
+	if (IsArrayKind(inShallow.fKind)) {
+		SetRealValue(outValue, GetArrayCurrentElement(inShallow));
+		return true;
+	}
+	return AssignLanguageValue(inShallow, outValue);
 }
 
 bool IsPointerFrameEnded(VDBLanguageContext* inContext, const VQzPointer& inPointer)
@@ -142,6 +147,15 @@ void MakePointerValue(VQzPointer* inPointer, LanguageValue& outCell)
 
 void PointerNameToPascal(const VQzPointer& inPointer, uBYTE* outPascal)
 {
+	// A name of ASCII characters (no zero byte) goes through the text conversion unchanged.
+	const uBYTE* stored = inPointer.GetPascalName();
+	bool plain = true;
+	for (int i = 1; i <= stored[0] && plain; ++i)
+		plain = stored[i] != 0 && stored[i] < 128;
+	if (plain) {
+		std::memcpy(outPascal, stored, size_t(stored[0]) + 1);
+		return;
+	}
 	ConvertToPascalUTF8(inPointer.GetName(), outPascal, 256);
 }
 

@@ -49,6 +49,8 @@ bool ReadVariableOwned(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE
 // Element inIndex (inIndex2) of a variable, or its whole value (an array's selected element
 // number as a real) for inIndex -1; an independent value.
 bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inName, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calcblock* inFrame, uint32_t inOwnerID = 0);
+// What ReadIndexedVariable reads of a whole variable, from the variable's shallow cell.
+bool ReadWholeVariable(const LanguageValue& inShallow, LanguageValue& outValue);
 // Whether a pointer names the locals of a method run that has ended: such a pointer reaches
 // no variable (never another run's of the same name).
 bool IsPointerFrameEnded(VDBLanguageContext* inContext, const VQzPointer& inPointer);

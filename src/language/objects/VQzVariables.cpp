@@ -168,9 +168,9 @@ bool IsDeclarableKind(uBYTE inKind, bool inUnicodeMode)
 
 // --- VQzVariable
 
-VQzVariable::VQzVariable(VQzVariables* inOwner, const VString& inName, int32_t inNameOffset)
+VQzVariable::VQzVariable(VQzVariables* inOwner, VString inName, int32_t inNameOffset)
 	: fOwner(inOwner)
-	, fName(inName)
+	, fName(std::move(inName))
 	, fNameOffset(inNameOffset)
 {
 	std::memset(&fRecord.fCell, 0, sizeof(LanguageValue));
@@ -300,6 +300,32 @@ VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBY
 	return nullptr;
 }
 
+VQzVariable* VQzVariables::FindVariableOrMiss(const VCollator* inCollator, const uBYTE* inName, size_t& outPosition, VString& outName) const
+{
+	outPosition = 0;
+	if (!inName)
+		return nullptr;
+	if (VQzVariable* indexed = FindIndexedVariable(inName))
+		return indexed;
+	VariableNameToString(inName, outName);
+	if (fVariables.empty())
+		return nullptr;
+	auto position = std::lower_bound(fVariables.begin(), fVariables.end(), outName, [inCollator](const std::unique_ptr<VQzVariable>& inVariable, const VString& inKey) {
+		return CompareNames(inCollator, inVariable->GetName(), inKey) == CR_SMALLER;
+	});
+	outPosition = size_t(position - fVariables.begin());
+	if (position != fVariables.end() && EqualNames(inCollator, (*position)->GetName(), outName))
+		return position->get();
+	return nullptr;
+}
+
+bool VQzVariables::AddFoundMissing(const uBYTE* inName, VString&& ioName, size_t inPosition, const LanguageValue& inValue)
+{
+	if (!inName || inName[0] == 0)
+		return false;
+	return InsertVariable(inName, std::move(ioName), inPosition, &inValue, std::nullopt, std::nullopt, false);
+}
+
 VQzVariable* VQzVariables::FindVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
 {
 	if (!inName)
@@ -314,12 +340,25 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 {
 	if (!inName || inName[0] == 0 || FindIndexedVariable(inName))
 		return false;
+	VString name;
+	try {
+		VariableNameToString(inName, name);
+	} catch (const std::bad_alloc&) {
+		ForgetRecent();
+		fGeneration = NextTableGeneration();
+		vThrowError(VE_MEMORY_FULL);
+		return false;
+	}
+	return InsertVariable(inName, std::move(name), inPosition, inValue, inCallerFlag, inCounter, inDeclared);
+}
+
+bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared)
+{
 	const bool local = IsLocalName(inName);
 	const size_t oldNamesSize = fNames.size();
 	VQzVariable* added = nullptr;
 	try {
-		VString name;
-		VariableNameToString(inName, name);
+		VString name(std::move(ioName));
 		int32_t offset = -1;
 		if (!local) {
 			if (oldNamesSize + inName[0] + 1 > size_t(std::numeric_limits<int32_t>::max()))
@@ -327,7 +366,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 			offset = int32_t(oldNamesSize);
 			fNames.insert(fNames.end(), inName, inName + inName[0] + 1);
 		}
-		std::unique_ptr<VQzVariable> variable(new VQzVariable(this, name, offset));
+		std::unique_ptr<VQzVariable> variable(new VQzVariable(this, std::move(name), offset));
 		VariableRecord& record = variable->fRecord;
 		record.fFlags = uint16_t((inCallerFlag.value_or(false) ? kVariableCallerFlag : 0) | (inDeclared ? kVariableDeclared : 0));
 		record.fCounter = inCounter.value_or(1);
@@ -602,6 +641,31 @@ int32_t VQzVariables::SetFoundVariable(VQzVariable& ioVariable, LanguageValue& i
 	return AssignExisting(ioVariable, work, inOptions, std::nullopt, std::nullopt);
 }
 
+void VQzVariables::ReplaceStored(VQzVariable& ioVariable, LanguageValue& inWork, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
+{
+	LanguageValue old;
+	ShallowCopy(ioVariable.fRecord.fCell, old);
+	ioVariable.Assign(&inWork, true, inCallerFlag, inCounter);
+	// The same handle handed back is the stored one; the same counted object, pointer or
+	// collection is a second reference, which the old value's release balances.
+	bool counted = old.fKind == lkObject || old.fKind == lkPointer || old.fKind == lkCollection;
+	if (counted || !LanguageValuesShareStorage(old, inWork))
+		FreeLanguageValueContents(old);
+}
+
+int32_t VQzVariables::StoreFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell)
+{
+	LanguageValue work;
+	ShallowCopy(ioCell, work);
+	ioCell.fKind = lkUndefined;
+	if (ConvertLanguageValueTextForm(work, fUnicodeMode, true, nullptr) != kLvOK) {
+		ClearLanguageValue(work);
+		return kVariableFailed;
+	}
+	ReplaceStored(ioVariable, work, std::nullopt, std::nullopt);
+	return kVariableOK;
+}
+
 int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter)
 {
 	if (!inName)
@@ -622,14 +686,7 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 		return kVariableFailed;
 	}
 	if (variable) {
-		LanguageValue old;
-		ShallowCopy(variable->fRecord.fCell, old);
-		variable->Assign(&work, true, inCallerFlag, inCounter);
-		// The same handle handed back is the stored one; the same counted object, pointer or
-		// collection is a second reference, which the old value's release balances.
-		bool counted = old.fKind == lkObject || old.fKind == lkPointer || old.fKind == lkCollection;
-		if (counted || !LanguageValuesShareStorage(old, work))
-			FreeLanguageValueContents(old);
+		ReplaceStored(*variable, work, inCallerFlag, inCounter);
 		return kVariableOK;
 	}
 	if (!AddVariable(inName, position, &work, inCallerFlag, inCounter, false)) {

@@ -95,7 +95,7 @@ public:
 
 private:
 	friend class VQzVariables;
-	VQzVariable(VQzVariables* inOwner, const ulmo::VString& inName, int32_t inNameOffset);
+	VQzVariable(VQzVariables* inOwner, ulmo::VString inName, int32_t inNameOffset);
 
 	VQzVariables* fOwner;
 	ulmo::VString fName;
@@ -120,6 +120,15 @@ public:
 	VQzVariable* FindIndexedVariable(const uBYTE* inName) const;
 	// The sorted search with the collator's comparison and equality.
 	VQzVariable* SearchVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const;
+
+	// FindVariable that also gives, for a missing name, the name as text its search made (for
+	// AddFoundMissing: the miss, the position and the text stay good while the table's
+	// generation and count are the same).
+	VQzVariable* FindVariableOrMiss(const ulmo::VCollator* inCollator, const uBYTE* inName, size_t& outPosition, ulmo::VString& outName) const;
+	// AddVariable for a name FindVariableOrMiss found missing at inPosition, in the same state
+	// of the table: nothing is searched again. Not declared, counted from 1, the value taken
+	// as AddVariable takes it.
+	bool AddFoundMissing(const uBYTE* inName, ulmo::VString&& ioName, size_t inPosition, const LanguageValue& inValue);
 
 	// Makes a variable at a position (found by FindVariable); with an initial value the
 	// variable takes a shallow copy of it. False (and the memory error raised) on failure.
@@ -152,6 +161,8 @@ public:
 	int32_t SetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, int32_t inOptions, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
 	// SetVariable for a variable of this table already found (a compiled run binds them).
 	int32_t SetFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions);
+	// StoreVariable for a variable of this table already found.
+	int32_t StoreFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell);
 	// Stores the value as it is, whatever the declared kind: the cell's contents are taken
 	// over (the cell is left empty), converted to the table's text mode, and counted. 0 or -3.
 	int32_t StoreVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
@@ -212,6 +223,8 @@ private:
 		bool operator()(const NameKey& inA, const NameKey& inB) const;
 	};
 
+	void ReplaceStored(VQzVariable& ioVariable, LanguageValue& inWork, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
+	bool InsertVariable(const uBYTE* inName, ulmo::VString&& ioName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared);
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	void DeleteVariableAt(size_t inPosition);
 	// The objects and collections only the variables and each other hold, emptied before the

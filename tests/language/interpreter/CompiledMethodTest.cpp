@@ -1556,22 +1556,22 @@ TEST_F(CompiledMethodTest, PointersInCompiledLines)
 		std::vector<std::string> fWalked;
 	};
 	const Case cases[] = {
-		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", { "2: operand Dereference", "7: operand Dereference" } },
-		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", { "2: operand Dereference" } },
-		{ "$a:=41\n$b:=deref(->$a)", { "2: operand Dereference" } },
-		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", { "3: operand Dereference", "4: operand Dereference" } },
+		{ "$a:=5\n$p:=->$a\n$b:=$p->+1\n$a:=7\n$c:=$p->*2\n$t:=\"x\"\n$q:=->$t\n$s:=$q->+\"y\"\nIf ($p->=7)\n$y:=1\nEnd if", {} },
+		{ "g:=3\n$p:=->g\n$n:=0\nFor ($i;1;3)\n$n:=$n+$p->\ng:=g+1\nEnd for", {} },
+		{ "$a:=41\n$b:=deref(->$a)", {} },
+		{ "$a:=4\n$t:=\"x\"\n$b:=twice(->$a;->$a)\n$c:=twice(->$t;->$a)\n$after:=1", {} },
 		{ "$p:=mk\n$v:=$p->\n$after:=1", {} },
-		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference", "5: operand Dereference", "7: after operand OpenBrace" } },
-		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "2: operand Dereference", "4: after operand Member" } },
+		{ "array_declare_long($arr;3)\n$arr{2}:=9\n$p:=->$arr{2}\n$v:=$p->+1\n$q:=->$arr\n$w:=$q->\n$e:=$q->{2}", { "3: operand Dereference" } },
+		{ "$o:=object_new(\"a\";1)\n$p:=->$o\n$v:=$p->\n$u:=$p->.a", { "1: operand Command", "4: after operand Member" } },
 		// Written through ("$p->:=", "$1->:="): a local, a text, a process variable, a caller's
 		// local by its callee; a declared variable, one that does not exist yet, an array, an
 		// element, an ended run's local, a method call in the value (the walk's).
-		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", { "2: operand Dereference", "7: operand Dereference", "10: operand Dereference" } },
-		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", { "2: operand Dereference" } },
-		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", { "3: operand Dereference", "5: operand Dereference" } },
-		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "2: operand Dereference", "4: operand Dereference" } },
+		{ "$a:=1\n$p:=->$a\nFor ($i;1;3)\n$p->:=$p->+$i\nEnd for\n$t:=\"x\"\n$q:=->$t\n$q->:=$q->+\"y\"\ng:=1\n$r:=->g\n$r->:=g*5", {} },
+		{ "$a:=0\nsetp(->$a;21)\n$b:=$a", {} },
+		{ "variable_declare_long($d)\n$d:=1\n$p:=->$d\n$p->:=2.7\n$q:=->$new\n$q->:=1\n$after:=1", {} },
+		{ "array_declare_long($arr;3)\n$p:=->$arr\n$p->:=2\n$q:=->$arr{2}\n$q->:=7\n$x:=$arr{2}", { "4: operand Dereference" } },
 		{ "$p:=mk\n$p->:=5\n$after:=1", {} },
-		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "2: operand Dereference", "3: method call in a pointer assignment" } },
+		{ "$a:=1\n$p:=->$a\n$p->:=deref($p)", { "3: method call in a pointer assignment" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1594,28 +1594,28 @@ TEST_F(CompiledMethodTest, ElementsStoredThroughPointersLeaveWhatTheWalkLeaves)
 		std::vector<std::string> fWalked;
 	};
 	const Case cases[] = {
-		{ "array_declare_long($a;5)\n$p:=->$a\nFor ($i;1;5)\n$p->{$i}:=$i*$i\nEnd for\n$p->{2.5}:=7\n$p->{0}:=9\n$s:=$a{1}+$a{2}+$a{3}+$a{0}", { "2: operand Dereference" } },
-		{ "array_declare_real($a;3)\n$p:=->$a\n$p->{1}:=1.5\n$p->{2}:=7\n$p->{3}:=$p->{1}\n$x:=$a{1}+$a{2}", { "2: operand Dereference", "5: after operand OpenBrace" } },
-		{ "array_declare_integer($a;3)\n$p:=->$a\n$p->{1}:=40000\n$p->{2}:=2.6\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
-		{ "array_declare_boolean($a;3)\n$p:=->$a\n$p->{1}:=(1=1)\n$p->{2}:=1\n$x:=$a{1}", { "2: operand Dereference" } },
-		{ "array_declare_text($a;3)\n$p:=->$a\n$p->{1}:=\"x\"+value_to_text(4)\n$p->{2}:=3\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
-		{ "array_declare_date($a;2)\n$p:=->$a\n$p->{1}:=!2024-02-29!\n$x:=value_to_text($a{1})", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{4}:=1\n$after:=1", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-1}:=1\n$after:=1", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-3}:=2\n$after:=1", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{\"x\"}:=1\n$after:=1", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=\"x\"\n$after:=1", { "2: operand Dereference" } },
-		{ "$a:=5\n$p:=->$a\n$p->{1}:=1\n$after:=1", { "2: operand Dereference" } },
+		{ "array_declare_long($a;5)\n$p:=->$a\nFor ($i;1;5)\n$p->{$i}:=$i*$i\nEnd for\n$p->{2.5}:=7\n$p->{0}:=9\n$s:=$a{1}+$a{2}+$a{3}+$a{0}", {} },
+		{ "array_declare_real($a;3)\n$p:=->$a\n$p->{1}:=1.5\n$p->{2}:=7\n$p->{3}:=$p->{1}\n$x:=$a{1}+$a{2}", {} },
+		{ "array_declare_integer($a;3)\n$p:=->$a\n$p->{1}:=40000\n$p->{2}:=2.6\n$x:=$a{1}+$a{2}", {} },
+		{ "array_declare_boolean($a;3)\n$p:=->$a\n$p->{1}:=(1=1)\n$p->{2}:=1\n$x:=$a{1}", {} },
+		{ "array_declare_text($a;3)\n$p:=->$a\n$p->{1}:=\"x\"+value_to_text(4)\n$p->{2}:=3\n$x:=$a{1}+$a{2}", {} },
+		{ "array_declare_date($a;2)\n$p:=->$a\n$p->{1}:=!2024-02-29!\n$x:=value_to_text($a{1})", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{4}:=1\n$after:=1", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-1}:=1\n$after:=1", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{-3}:=2\n$after:=1", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{\"x\"}:=1\n$after:=1", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=\"x\"\n$after:=1", {} },
+		{ "$a:=5\n$p:=->$a\n$p->{1}:=1\n$after:=1", {} },
 		{ "array_declare_long($a;3)\n$p:=->$a{2}\n$p->{1}:=1\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
 		{ "$p:=$u\n$p->{1}:=1\n$after:=1", {} },
 		{ "$p:=mk\n$p->{1}:=1\n$after:=1", {} },
-		{ "array_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_text(<>h;2)\n$q:=->h\n$q:=->h\n$q:=->g\n$q->{3}:=g{2}+1\n$x:=g{2}+g{3}", { "2: operand Dereference", "5: operand Dereference", "6: operand Dereference", "7: operand Dereference" } },
+		{ "array_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_text(<>h;2)\n$q:=->h\n$q:=->h\n$q:=->g\n$q->{3}:=g{2}+1\n$x:=g{2}+g{3}", {} },
 		// A local of the same name beside the process and interprocess arrays.
 		{ "array_declare_long($g;3)\narray_declare_long(g;3)\n$p:=->g\n$p->{2}:=5\narray_declare_real($h;2)\narray_declare_real(<>h;2)\n$q:=-><>h\n$q->{1}:=2.5\n$x:=$g{2}*10+g{2}+$h{1}+(<>h{1}*100)",
-			{ "3: operand Dereference", "7: operand Dereference" } },
-		{ "array_declare_long($a;6)\nFor ($i;1;6)\nfill(->$a;$i)\nEnd for\n$s:=$a{1}+$a{6}\narray_declare_text($t;2)\nsettext(->$t;2;\"y\")\nsettext(->$t;3;\"z\")\n$x:=$t{2}", { "3: operand Dereference", "7: operand Dereference", "8: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=text_length(\"abc\")\n$p->{2}:=text_find(\"b\";\"abc\")\n$x:=$a{1}+$a{2}", { "2: operand Dereference" } },
-		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=fill($p;2)\n$after:=1", { "2: operand Dereference", "3: method call in a pointed element assignment" } },
+			{} },
+		{ "array_declare_long($a;6)\nFor ($i;1;6)\nfill(->$a;$i)\nEnd for\n$s:=$a{1}+$a{6}\narray_declare_text($t;2)\nsettext(->$t;2;\"y\")\nsettext(->$t;3;\"z\")\n$x:=$t{2}", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=text_length(\"abc\")\n$p->{2}:=text_find(\"b\";\"abc\")\n$x:=$a{1}+$a{2}", {} },
+		{ "array_declare_long($a;3)\n$p:=->$a\n$p->{1}:=fill($p;2)\n$after:=1", { "3: method call in a pointed element assignment" } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1663,6 +1663,88 @@ TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(WalkedLinesOf("$0:=$1[$2]+$1.length"), std::vector<std::string>{});
 	// A method called after a property of a parameter is read: the walk reads it again.
 	EXPECT_EQ(WalkedLinesOf("$0:=$1.a+bump($1)+$1.a"), std::vector<std::string>{ "1: variable before a call" });
+}
+
+// Pointers dereferenced again and again, the variable found once and kept: to the caller's and
+// the callee's locals, to process and interprocess variables, through recursion, the pointed
+// variable cleared or made again, a callee's local reached after its call ended (the walk's
+// error), the locals table a callee reuses from call to call, pointers swapped between reads.
+TEST_F(CompiledMethodTest, PointersKeptAcrossReadsReachWhatTheWalkReaches)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("bump", "$1->:=$1->+$2\n$0:=$1->");
+	AddMethod("own", "$x:=$1\n$p:=->$x\nFor ($j;1;3)\n$p->:=$p->+$j\nEnd for\n$0:=$p->");
+	AddMethod("mk", "$x:=$1\n$0:=->$x");
+	AddMethod("down", "If ($2<=0)\n$0:=$1->\nElse\n$1->:=$1->+$2\n$y:=$2\n$q:=->$y\n$0:=down($1;$2-1)+$q->\nEnd if");
+	AddMethod("pick", "If ($1)\n$0:=$2\nElse\n$0:=$3\nEnd if");
+	const char* const texts[] = {
+		// The caller's local written by its callee, then read by the caller.
+		"$v:=1\n$p:=->$v\n$n:=0\nFor ($i;1;5)\n$n:=$n+bump($p;$i)\n$m:=$p->\nEnd for",
+		// A callee's own local through its own pointer, call after call (its table renewed).
+		"$n:=0\nFor ($i;1;4)\n$n:=$n+own($i)\nEnd for",
+		// A callee's local past its call: every read and write raises as the walk raises.
+		"$p:=mk(3)\n$a:=1\n$v:=$p->\n$b:=2",
+		"$p:=mk(3)\n$a:=1\n$p->:=4\n$b:=2",
+		"$n:=0\nFor ($i;1;3)\n$p:=mk($i)\n$n:=$n+$p->\nEnd for",
+		// Recursion: each depth's pointer to its own local and one to the caller's.
+		"$v:=10\n$r:=down(->$v;4)\n$w:=$v",
+		// Process and interprocess variables.
+		"g:=1\n<>h:=2\n$p:=->g\n$q:=-><>h\nFor ($i;1;3)\n$p->:=$p->+$i\n$q->:=$q->*2+$p->\nEnd for\n$a:=g\n$b:=<>h",
+		// Two pointers swapped under one name between reads; a pointer to a text; the kinds change.
+		"$a:=1\n$b:=\"x\"\n$s:=\"\"\nFor ($i;1;6)\n$p:=pick($i%2=0;->$a;->$b)\n$s:=$s+value_to_text($p->)\n$p->:=$p->+$p->\nEnd for",
+		// The pointed variable cleared, declared, made an array, between reads.
+		"$a:=5\n$p:=->$a\n$x:=$p->\nvariable_clear($a)\n$y:=$p->\n$p->:=3\n$z:=$a\nvariable_declare_long($a)\n$p->:=2.6\n$w:=$p->",
+		"$a:=5\n$p:=->$a\n$x:=$p->\narray_declare_long($a;2)\n$y:=$p->\n$p->:=1\n$after:=1",
+		// A pointer to a local not made yet, then made between reads.
+		"$p:=->$later\n$x:=$p->\n$later:=4\n$y:=$p->\n$p->:=$p->+1\n$z:=$later",
+		// Pointers made again and again: stored over a pointer, an object, a number, a declared
+		// pointer variable; pointers to every scope made in expressions and arguments.
+		"$a:=1\n$b:=2\nFor ($i;1;4)\n$p:=->$a\n$p->:=$p->+1\n$p:=->$b\n$p->:=$p->*2\nEnd for\n$o:=object_create\n$o:=->$a\n$n:=3\n$n:=->$b\nvariable_declare_pointer($d)\n$d:=->$a\n$w:=$d->",
+		"g:=5\n<>h:=6\n$s:=bump(->g;1)+bump(-><>h;2)+bump(->$fresh;3)\n$same:=(->g=->g)\n$other:=(->g=-><>h)",
+		// Many pointers at once (more than are kept), read in turns.
+		"$a:=1\n$b:=2\n$c:=3\n$d:=4\n$e:=5\n$f:=6\n$pa:=->$a\n$pb:=->$b\n$pc:=->$c\n$pd:=->$d\n$pe:=->$e\n$pf:=->$f\n$n:=0\nFor ($i;1;3)\n$n:=$n+$pa->+$pb->+$pc->+$pd->+$pe->+$pf->\n$pf->:=$pa->+$n\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$v:=1\n$p:=->$v\nFor ($i;1;4)\n$p->:=$p->*2\nEnd for\n$n:=0\nFor ($i;1;4)\n$n:=$n+own($i)\nEnd for"), 0);
+		EXPECT_EQ(Local("v"), "16");
+		EXPECT_EQ(Local("n"), "34");
+	});
+}
+
+// Elements read through pointers ("$p->{i}", "$1->{$2}", a pointer to an element): arrays of
+// every kind, indexes computed, rounded, out of range or not numbers, rows of two-dimensional
+// arrays and blobs (the walk's), the array changed between reads, of every scope.
+TEST_F(CompiledMethodTest, ElementsThroughPointersReadWhatTheWalkReads)
+{
+	AddMethod("at", "$0:=$1->{$2}");
+	AddMethod("sum", "$0:=0\nFor ($k;1;$2)\n$0:=$0+$1->{$k}\nEnd for");
+	const char* const texts[] = {
+		"array_declare_long($a;5)\nFor ($i;1;5)\n$a{$i}:=$i*$i\nEnd for\n$p:=->$a\n$n:=0\nFor ($i;1;5)\n$n:=$n+$p->{$i}+$p->{6-$i}*2\nEnd for\n$x:=$p->{0}\n$y:=$p->{2.5}+$p->{1.4}",
+		"array_declare_long($a;3)\n$p:=->$a\n$y:=$p->{4}\n$after:=1",
+		"array_declare_long($a;3)\n$p:=->$a\n$y:=$p->{-1}\n$after:=1",
+		"array_declare_long($a;3)\n$p:=->$a\n$y:=$p->{\"x\"}\n$after:=1",
+		"array_declare_text($t;3)\n$t{1}:=\"a\"\n$t{2}:=\"b\"\n$t{3}:=\"c\"\n$p:=->$t\n$s:=\"\"\nFor ($i;3;1;-1)\n$s:=$s+$p->{$i}\nEnd for\n$u:=text_uppercase($p->{2})",
+		"array_declare_real($r;2)\n$r{1}:=1.5\n$r{2}:=-2.25\n$p:=->$r\n$v:=$p->{1}*$p->{2}\narray_declare_boolean($b;2)\n$b{2}:=(1=1)\n$q:=->$b\n$w:=$q->{2}\n$z:=$q->{1}",
+		"array_declare_long($a;3)\n$a{2}:=8\n$q:=->$a{2}\n$v:=$q->+1\n$a{2}:=9\n$w:=$q->*2\n$e:=$q->{1}\n$after:=1",
+		"array_declare_long($a;3)\n$p:=->$a\n$n:=0\nFor ($i;1;3)\narray_elements_insert($a;$i+1)\n$a{$i+1}:=$i\n$n:=$n+$p->{$i+1}\nEnd for",
+		"array_declare_long($m;2;2)\n$p:=->$m\n$v:=$p->{1}{2}\n$w:=$p->{1}\n$after:=1",
+		"$x:=5\n$p:=->$x\n$v:=$p->{1}\n$after:=1",
+		"$p:=->$missing\n$v:=$p->{1}\n$after:=1",
+		"array_declare_long(g;3)\ng{3}:=4\narray_declare_long(<>h;3)\n<>h{1}:=6\n$p:=->g\n$q:=-><>h\n$v:=$p->{3}+$q->{1}",
+		"array_declare_long($a;4)\n$a{1}:=1\n$a{2}:=2\n$a{3}:=3\n$a{4}:=4\n$n:=sum(->$a;4)+at(->$a;3)\n$m:=at(->$a;7)\n$after:=1",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$n:=$n+$p->{$i}+$p->{6-$i}*2"), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf("$0:=$1->{$2}"), std::vector<std::string>{});
 }
 
 // Characters of texts read as operands ("$s[[i]]"): in loops, in conditions and arguments,
@@ -2984,6 +3066,8 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 	AddMethod("pointed", "$x:=1\n$p:=->$x\n$p->:=$1\n$0:=$x+1");
 	AddMethod("loop", "$s:=\"\"\nFor ($j;1;$1)\n$t:=value_to_text($j)\n$s:=$s+$t\nEnd for\n$0:=$s");
 	AddMethod("twice", "$x:=$1\n$x:=$x+1\n$y:=$x\n$0:=$y");
+	AddMethod("setnew", "$1->:=7\n$0:=1");
+	AddMethod("many", "$m:=$1\n$c:=$m+1\n$x:=$c*2\n$a:=$x-1\n$z:=$a+$m\n$k:=$z\n$0:=$a+$c+$k+$m+$x+$z");
 	const char* const texts[] = {
 		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+kinds($i;\"u\")\nEnd for",
 		"$a:=unset(1)\n$b:=unset\n$c:=maybe(1)\n$d:=maybe(3)",
@@ -2995,6 +3079,11 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 		"$s:=loop(5)+loop(0)+loop(3)",
 		"$n:=0\nFor ($i;1;3)\n$n:=$n+twice($i)\n$m:=twice(2.5)\nEnd for",
 		"$a:=1\n$b:=$a+1\n$c:=\"x\"\n$d:=$c+$c\n$o:=object_create\n$e:=$undefined\n$f:=$b",
+		// A local made while the value of another's first assignment is worked out: the place
+		// found before is no longer the new local's.
+		"$q:=->$a\n$z:=setnew($q)\n$y:=$a\n$r:=->$b\n$c:=$b+setnew($r)",
+		// Locals made out of name order in a table that holds some already, call after call.
+		"$n:=0\nFor ($i;1;4)\n$n:=$n+many($i)\nEnd for",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
@@ -3315,7 +3404,7 @@ TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 		{ "Case of\n: (f(1)=1)\nEnd case", { "2: condition: operand MethodCall" } },
 		// Calls in a call's arguments in conditions.
 		{ "If (text_length(value_to_text(1))=1)\nEnd if\nWhile (f(f(1))=2)\nEnd while", {} },
-		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "3: operand Dereference", "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
+		{ "$a:=$s[[1]]\n$b:=$x{2}\n$c:=->$a\nalert_show(\"x\")\n$d:=$c->\n$e:=$x{1}{2}+$x{$i+1}\n$f:=$x{1}[[2]]", { "6: after operand OpenBrace", "7: after operand OpenCharIndex" } },
 		// Command lines: values and lone variables compiled (lone operators: see the
 		// operator_arguments run fixture); a method call among the arguments left to the walk.
 		{ "array_declare_long($a;0)\narray_elements_insert($a;$i+1;2)\narray_sort($a;>)\nalert_show(f(1))\nalert_show($t+\"x\";\"b\")", { "3: operand Operator", "4: method call in a command's arguments" } },
@@ -4902,7 +4991,7 @@ TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
 		if (HasFatalFailure())
 			return;
 	}
-	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>{ "3: operand Dereference" });
+	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>());
 	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }
 

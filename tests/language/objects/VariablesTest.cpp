@@ -735,3 +735,63 @@ TEST(VariablesCycles, RemovingAllVariablesLeavesATableAsANewOne)
 	EXPECT_EQ(table->FindVariable(&collator, Name("z").Bytes(), &position), nullptr);
 	EXPECT_EQ(position, 0u);
 }
+
+// A name found missing is made where the search left it, with the text the search made: the
+// table then reads as one where StoreVariable made it (order, index, counter, undeclared).
+TEST(VariablesFoundOnce, MissesMadeWhereTheSearchLeftThem)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	TableHolder made(true);
+	TableHolder stored(true);
+	for (const char* name : { "m", "c", "x", "$l", "a", "Z", "$b" }) {
+		size_t position = 99;
+		VString text;
+		ASSERT_EQ(made->FindVariableOrMiss(&collator, Name(name).Bytes(), position, text), nullptr) << name;
+		EXPECT_EQ(text, VString(name));
+		LanguageValue value;
+		InitLanguageValue(lkLongInteger, 0, value);
+		ASSERT_TRUE(made->AddFoundMissing(Name(name).Bytes(), std::move(text), position, value)) << name;
+		LanguageValue again;
+		InitLanguageValue(lkLongInteger, 0, again);
+		ASSERT_EQ(stored->StoreVariable(&collator, Name(name).Bytes(), &again), kVariableOK);
+		// Found again by the index (or the sorted search for "$" names), not missing.
+		size_t unused = 0;
+		VString none;
+		EXPECT_NE(made->FindVariableOrMiss(&collator, Name(name).Bytes(), unused, none), nullptr) << name;
+	}
+	std::vector<VString> madeNames, storedNames;
+	made->ListNames(madeNames);
+	stored->ListNames(storedNames);
+	EXPECT_EQ(Join(madeNames), Join(storedNames));
+	EXPECT_EQ(made->GetIndexedCount(), stored->GetIndexedCount());
+	for (size_t i = 0; i < made->GetCount(); ++i) {
+		EXPECT_EQ(made->GetVariableAt(i)->GetCounter(), 1u);
+		EXPECT_FALSE(made->GetVariableAt(i)->IsDeclared());
+		EXPECT_EQ(made->GetVariableAt(i)->GetNameOffset() >= 0, stored->GetVariableAt(i)->GetNameOffset() >= 0);
+	}
+	// A name equal under the collator is found, not missed.
+	size_t position = 0;
+	VString text;
+	EXPECT_NE(made->FindVariableOrMiss(&collator, Name("z").Bytes(), position, text), nullptr);
+}
+
+// A variable found once is stored into as StoreVariable stores by name: the value taken over,
+// counted, whatever the declared kind.
+TEST(VariablesFoundOnce, StoresIntoAFoundVariableAsByName)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	TableHolder table(true);
+	ASSERT_EQ(table->DeclareVariable(&collator, Name("n").Bytes(), lkLongInteger, 0), kVariableOK);
+	VQzVariable* found = table->FindVariable(&collator, Name("n").Bytes());
+	ASSERT_NE(found, nullptr);
+	const uint32_t counter = found->GetCounter();
+	LanguageValue value;
+	InitLanguageValue(lkReal, 0, value);
+	CellSet<double>(&value, kValueOffset, 2.5);
+	ASSERT_EQ(table->StoreFoundVariable(*found, value), kVariableOK);
+	EXPECT_EQ(value.fKind, lkUndefined) << "taken over";
+	EXPECT_EQ(found->GetCell().fKind, lkReal);
+	EXPECT_EQ(CellGet<double>(&found->GetCell(), kValueOffset), 2.5);
+	EXPECT_EQ(found->GetCounter(), counter + 1);
+	EXPECT_EQ(table->FindVariable(&collator, Name("n").Bytes()), found);
+}

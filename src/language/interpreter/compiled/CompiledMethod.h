@@ -122,7 +122,9 @@ enum class CompiledOpCode : uint8_t {
 	kDereference,
 	// Register fTarget becomes the character "[[index]]" of the text in variable fOperand, the
 	// index in register fMember.
-	kCharacter
+	kCharacter,
+	// Register fTarget becomes a pointer to the whole variable fOperand ("->$v", "->v", "-><>v").
+	kPointerTo
 };
 
 // A field read in an expression ("[Table]Field", no subfield path).
@@ -146,6 +148,10 @@ enum class CompiledRealStep : uint8_t {
 	kCombineCallResult,
 	kCall
 };
+
+// A kDereference's fMember when the pointer's variable is read at the element its target
+// register's index names ("$p->{i}").
+constexpr uint16_t kDereferenceElement = 1;
 
 struct CompiledOperation {
 	CompiledOpCode fCode = CompiledOpCode::kClear;

@@ -15,6 +15,7 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/objects/VQzPointer.h"
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
@@ -334,6 +335,41 @@ struct CompiledRunScratch {
 	};
 	std::vector<KeptMember> fMembers;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
+	// Pointers to variables dereferenced lately, by their address: the variable each reached,
+	// kept while it is the same pointer (held), the table it reaches is the one it reached and
+	// that table's generation and collator are the same (a table alive never shares another's
+	// generation, so a table gone and one made at its address are told apart).
+	struct KeptPointee {
+		ulmo::VRefPtr<VQzPointer> fPointer;
+		const VQzVariables* fTable = nullptr;
+		uint64_t fGeneration = 0;
+		const ulmo::VCollator* fCollator = nullptr;
+		VQzVariable* fVariable = nullptr;
+		uBYTE fName[256]; // the name as the variable operations are given it
+	};
+	static constexpr size_t kKeptPointees = 4;
+	// A local slot's last search that missed: good while the locals table has that generation
+	// (no table shares it) and count (0: none kept).
+	struct LocalMiss {
+		uint64_t fGeneration = 0;
+		size_t fCount = 0;
+		size_t fPosition = 0;
+		const ulmo::VCollator* fCollator = nullptr;
+		uint16_t fSlot = 0;
+		ulmo::VString fName;
+	};
+	// Made when first needed: most runs follow no pointer and make no local.
+	struct KeptTargets {
+		KeptPointee fPointees[kKeptPointees];
+		LocalMiss fLocalMiss;
+	};
+	std::unique_ptr<KeptTargets> fKeptTargets;
+	KeptTargets& Kept()
+	{
+		if (!fKeptTargets) [[unlikely]]
+			fKeptTargets = std::make_unique<KeptTargets>();
+		return *fKeptTargets;
+	}
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
 	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
@@ -682,9 +718,25 @@ private:
 			fGenerations[scope] = table->GetGeneration();
 		}
 		VQzVariable*& slot = fSlotCells[inSlot];
-		if (!slot)
-			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+		if (!slot) {
+			if (scope != kLocalScope)
+				slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+			else
+				slot = FindLocalOrNoteMiss(inSlot, *table);
+		}
 		return slot;
+	}
+	// A local's search; a miss is kept (where the name would go, the name as text) for the
+	// first assignment that makes it.
+	VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
+	{
+		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
+		VQzVariable* found = ioTable.FindVariableOrMiss(fOuter->fCollator, fMethod.GetSlotName(inSlot), miss.fPosition, miss.fName);
+		miss.fGeneration = found ? 0 : ioTable.GetGeneration();
+		miss.fCount = ioTable.GetCount();
+		miss.fCollator = fOuter->fCollator;
+		miss.fSlot = inSlot;
+		return found;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
@@ -704,12 +756,16 @@ private:
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
 	// A kDereference operation, as the walk reads "$p->" for a pointer to a whole variable whose
-	// value is a number, a boolean or a text; false, nothing raised, for the rest (a null or
-	// ended pointer, fields, elements, other values).
+	// value is a number, a boolean or a text, or to an element of an array of such values, and
+	// "$p->{i}"; false, nothing raised, for the rest (a null or ended pointer, fields, rows,
+	// elements out of range, other values).
 	bool ReadDereference(const CompiledOperation& inOperation);
 	// A kCharacter operation, as the walk reads "$s[[i]]" of a text; false, nothing raised, for
 	// the rest (another kind, an index that is no number or out of range).
 	bool ReadCharacter(const CompiledOperation& inOperation);
+	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
+	// this run for a local); false when none is made.
+	bool MakePointerTo(const CompiledOperation& inOperation);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{
@@ -877,7 +933,14 @@ private:
 	bool StorePointed(const CompiledLine& inLine);
 	// The pointer a variable or parameter operand holds when it names a whole variable whose
 	// run (for a local) is there, the chain made; null for any other.
-	VQzPointer* VariablePointer(const CompiledOperand& inOperand);
+	// The pointer an operand holds when it names a variable, or with inElementToo an element
+	// of a one-dimensional array; null for the rest.
+	VQzPointer* VariablePointer(const CompiledOperand& inOperand, bool inElementToo = false);
+	// The variable a pointer of VariablePointer designates, in this context's tables, found once
+	// and kept (fPointees); null when it does not exist or is reached otherwise (a local whose
+	// method ended, another process's variable): then outName is the name to look it up by.
+	// outName is the kept place's: good until the next pointer is followed.
+	VQzVariable* PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable);
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

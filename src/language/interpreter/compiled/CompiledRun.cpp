@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -15,6 +16,7 @@
 #include "platform/base/VJSONValue.h"
 
 #include <bit>
+#include <typeinfo>
 #include <new>
 
 namespace compiled {
@@ -143,24 +145,12 @@ namespace {
 	return h ? reinterpret_cast<const uBYTE*>(*h) : nullptr;
 }
 
-} // namespace
-
-// The element an index register designates, read as the walk reads $a{i}; false, nothing
-// raised, for what the walk refuses (no array, an index out of range or not a number) or
-// reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
-// Elements of the usual kinds go straight from the array's storage into the register.
-bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
+// ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
+// a number or nothing until then.
+[[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
 {
-	LanguageValue& index = fRegisters[inOperation.fTarget];
-	int32_t position = -1;
-	if (!ElementPosition(index, position))
-		return false;
-	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
-	if (!variable)
-		return false;
-	const LanguageValue& array = variable->GetCell();
 	if (const uBYTE* storage = ElementStorage(array, position)) {
-		LanguageValue& target = index;
+		LanguageValue& target = ioTarget;
 		const size_t at = size_t(position);
 		switch (array.fKind) {
 			case lkLongArray:
@@ -193,8 +183,26 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	}
 	if (!IsArrayKind(array.fKind) || array.fKind == lkTwoDimArray || position > GetArrayCount(array))
 		return false;
-	ClearLanguageValue(index);
-	return GetArrayElementValue(array, position, -1, index, nullptr);
+	ClearLanguageValue(ioTarget);
+	return GetArrayElementValue(array, position, -1, ioTarget, nullptr);
+}
+
+} // namespace
+
+// The element an index register designates, read as the walk reads $a{i}; false, nothing
+// raised, for what the walk refuses (no array, an index out of range or not a number) or
+// reads otherwise (blobs, rows of two-dimensional arrays): the walk then reads the line.
+// Elements of the usual kinds go straight from the array's storage into the register.
+bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
+{
+	LanguageValue& index = fRegisters[inOperation.fTarget];
+	int32_t position = -1;
+	if (!ElementPosition(index, position))
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	return ReadElementAt(variable->GetCell(), position, index);
 }
 
 bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
@@ -320,7 +328,7 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 
 } // namespace
 
-VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand)
+VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
 {
 	const LanguageValue* cell = nullptr;
 	if (inOperand.fSource == CompiledSource::kParameter) {
@@ -329,11 +337,58 @@ VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand)
 		cell = &variable->GetCell();
 	}
 	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
-	if (!pointer || !pointer->IsVariable() || pointer->GetIndex1() >= 0)
+	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
 		return nullptr;
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
-	return IsPointerFrameEnded(fContext, *pointer) ? nullptr : pointer;
+	return pointer;
+}
+
+namespace {
+
+// Whether a context holding variables answers for them with the interpreted context's own
+// tables (a wrapper in interpreted mode hands every variable operation to it).
+bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpreted& inInterpreted)
+{
+	return inHolder && typeid(*inHolder) == typeid(VDBLanguageContext_modeinterp) && inHolder->GetInterpretedContext() == &inInterpreted;
+}
+
+size_t PointeeSlot(const VQzPointer& inPointer)
+{
+	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
+}
+
+} // namespace
+
+VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
+{
+	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
+	if (kept.fPointer.Get() != &inPointer) {
+		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
+		kept.fTable = nullptr;
+		kept.fVariable = nullptr;
+		PointerNameToPascal(inPointer, kept.fName);
+	}
+	outName = kept.fName;
+	outTable = nullptr;
+	// The variable operations' road: the context holding the name, then its table. Only this
+	// context's own tables are kept; another context's variables are read by name.
+	const uBYTE scope = inPointer.GetScope();
+	const uint32_t owner = inPointer.GetOwnerID();
+	if (VDBLanguageContext* holder = fContext->GetContextForCode(scope, kept.fName, owner); holder != &fInterpreted && !HandsVariablesTo(holder, fInterpreted))
+		return nullptr;
+	VQzVariables* table = fInterpreted.GetScopeVariables(scope, owner);
+	if (!table)
+		return nullptr;
+	outTable = table;
+	const VCollator* collator = fInterpreted.GetCollator();
+	if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
+		return kept.fVariable;
+	kept.fVariable = table->FindVariable(collator, kept.fName);
+	kept.fTable = table;
+	kept.fGeneration = table->GetGeneration();
+	kept.fCollator = collator;
+	return kept.fVariable;
 }
 
 bool CompiledRun::StorePointed(const CompiledLine& inLine)
@@ -342,11 +397,17 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
-	uBYTE name[256];
-	PointerNameToPascal(*pointer, name);
+	const uBYTE* name = nullptr;
+	VQzVariables* table = nullptr;
+	VQzVariable* variable = PointedVariable(*pointer, name, table);
+	if (!variable && IsPointerFrameEnded(fContext, *pointer))
+		return false;
 	LanguageValue current;
 	bool declared = false;
-	ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
+	if (variable)
+		VQzVariables::ReadFound(*variable, current, &declared);
+	else
+		ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
 	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
 	if (!Evaluate(inLine.fValue))
@@ -356,7 +417,22 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 		ClearRegisters();
 		return false;
 	}
-	const int32_t result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
+	int32_t result;
+	// The value's evaluation may have made or dropped variables, and other pointers may have
+	// taken the kept place: the pointer is followed again (a kept target costs a compare). The
+	// table takes a copy, as the assignment gives it.
+	const VQzVariable* const before = variable;
+	variable = PointedVariable(*pointer, name, table);
+	if (variable && variable == before) {
+		StLanguageValue copy;
+		if (IsPlainKind(kind))
+			CopyLanguageValue(fRegisters[0], copy.Get());
+		if (!IsPlainKind(kind) && !AssignLanguageValue(fRegisters[0], copy.Get()))
+			result = kVariableFailed;
+		else
+			result = table->StoreFoundVariable(*variable, copy.Get());
+	} else
+		result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
 	ClearRegisters();
 	EndCalls();
 	if (result == -3)
@@ -382,16 +458,36 @@ bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
 
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 {
-	VQzPointer* pointer = VariablePointer(inOperation.fOperand);
+	const bool braced = inOperation.fMember == kDereferenceElement;
+	VQzPointer* pointer = VariablePointer(inOperation.fOperand, !braced);
 	if (!pointer)
 		return false;
+	// The element: the one the pointer names, or (a pointer to a whole variable) the braces'.
+	int32_t position = pointer->GetIndex1();
+	if (braced && (position >= 0 || !ElementPosition(fRegisters[inOperation.fTarget], position)))
+		return false;
 	VRefPtr<VQzPointer> hold(pointer);
-	uBYTE name[256];
-	PointerNameToPascal(*pointer, name);
+	const uBYTE* name = nullptr;
+	VQzVariables* table = nullptr;
 	LanguageValue value;
 	value.fKind = lkUndefined;
 	value.fMode = 0;
-	if (!ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
+	if (const VQzVariable* variable = PointedVariable(*pointer, name, table)) {
+		if (position >= 0) {
+			if (!ReadElementAt(variable->GetCell(), position, value)) {
+				ClearLanguageValue(value);
+				return false;
+			}
+		} else {
+			LanguageValue shallow;
+			VQzVariables::ReadFound(*variable, shallow);
+			if (!ReadWholeVariable(shallow, value)) {
+				ClearLanguageValue(value);
+				return false;
+			}
+		}
+	} else if (position >= 0 || IsPointerFrameEnded(fContext, *pointer) || !ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
+		// An element of what is not found is the walk's to read (or to raise).
 		ClearLanguageValue(value);
 		return false;
 	}
@@ -405,6 +501,21 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 		ClearLanguageValue(target);
 	std::memcpy(&target, &value, sizeof(LanguageValue));
 	target.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
+{
+	// A pointer to a local names its run by the stack's serials: the chain is made first.
+	Materialize();
+	const uint16_t slot = inOperation.fOperand.fIndex;
+	VQzPointer* pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
+	if (!pointer)
+		return false;
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	MakePointerValue(pointer, target);
 	return true;
 }
 
@@ -906,6 +1017,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledOpCode::kIndex:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo:
 				return false; // read in cells
 		}
 	}
@@ -1150,7 +1262,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
 					: operation.fCode == CompiledOpCode::kIndex   ? ReadIndex(operation)
 					: operation.fCode == CompiledOpCode::kDereference ? ReadDereference(operation)
-																	  : ReadCharacter(operation);
+					: operation.fCode == CompiledOpCode::kCharacter   ? ReadCharacter(operation)
+																	  : MakePointerTo(operation);
 			if (!read) {
 				ClearRegisters();
 				return false;
@@ -1255,7 +1368,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
 		if (kind == lkUndefined)
 			return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
-		return (kind == lkObject || kind == lkCollection) && StoreReference(*variable, value);
+		return (kind == lkObject || kind == lkCollection || kind == lkPointer) && StoreReference(*variable, value);
 	}
 	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
 		return false;
@@ -1303,13 +1416,23 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 	if (kind == lkUndefined)
 		return true;
 	VQzVariables* const table = fTables[kLocalScope];
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && !(kind == lkUnicodeText && table->IsUnicodeMode()))
+	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkDate && kind != lkTime && kind != lkObject && kind != lkCollection && kind != lkPointer && !(kind == lkUnicodeText && table->IsUnicodeMode()))
 		return false;
 	const uBYTE* const name = fMethod.GetSlotName(inSlot);
 	size_t position = 0;
-	if (table->FindVariable(fOuter->fCollator, name, &position))
-		return false;
-	if (!table->AddVariable(name, position, &ioValue, std::nullopt, std::nullopt, false)) {
+	bool added;
+	// The slot's own miss, when nothing was added or went since, says where the name goes.
+	CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
+	if (miss.fSlot == inSlot && miss.fGeneration == table->GetGeneration() && miss.fCount == table->GetCount() && miss.fCollator == fOuter->fCollator) {
+		miss.fGeneration = 0;
+		position = miss.fPosition;
+		added = table->AddFoundMissing(name, std::move(miss.fName), position, ioValue);
+	} else {
+		if (table->FindVariable(fOuter->fCollator, name, &position))
+			return false;
+		added = table->AddVariable(name, position, &ioValue, std::nullopt, std::nullopt, false);
+	}
+	if (!added) {
 		// The memory error is raised: the value is let go, as the walk lets it go.
 		ClearLanguageValue(ioValue);
 		RaiseError(kErrorMemoryFull);

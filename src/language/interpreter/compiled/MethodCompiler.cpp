@@ -111,6 +111,38 @@ private:
 	bool NestedCallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand);
 	// ".name(a;b...)" after the variable of slot inReceiver (ioAt at the member).
 	// inInRegister: inReceiver is the register a path's value is in, not a slot.
+	// "->" after a pointer operand (at ioAt): the variable it names read into the next register,
+	// or with "{i}" after it that variable's element (the index worked out into that register
+	// first); a second index stays with the walk.
+	bool DereferenceOperand(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& ioOperand)
+	{
+		const uint16_t inner = uint16_t(inRegister + 1);
+		if (inner >= kMaxRegisters) {
+			fReason = "nesting";
+			return false;
+		}
+		++ioAt;
+		ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+		CompiledOperation operation{ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, ioOperand };
+		if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+			++ioAt;
+			if (!Expression(inTokens, ioAt, ioExpression, inner, false))
+				return false;
+			if (ioAt >= inTokens.size() || inTokens[ioAt][0] != TokenCloseBrace) {
+				fReason = "element index";
+				return false;
+			}
+			++ioAt;
+			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
+				fReason = "pointed element of a row";
+				return false;
+			}
+			operation.fMember = kDereferenceElement;
+		}
+		ioExpression.fOperations.push_back(operation);
+		ioOperand = { CompiledSource::kRegister, inner };
+		return true;
+	}
 	bool MemberCallOperand(uint16_t inReceiver, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand,
 		bool inInRegister = false);
 	// The arguments of a call from "(" at ioAt into the registers from inFirst on, past ")":
@@ -636,16 +668,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				ioExpression.fOperations.push_back(operation);
 				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
-				// "$p->": the variable it names read into the next register.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner >= kMaxRegisters) {
-					fReason = "nesting";
+				// "$p->", "$p->{i}": the variable it names, or its element, read into the next register.
+				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				++ioAt;
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
-				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
 				if (!PathOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
@@ -693,16 +718,9 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			}
 			outOperand = { CompiledSource::kParameter, uint16_t(number) };
 			if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenDereference) {
-				// "$1->": the variable the parameter's pointer names, into the next register.
-				const uint16_t inner = uint16_t(inRegister + 1);
-				if (inner >= kMaxRegisters) {
-					fReason = "nesting";
+				// "$1->", "$1->{i}": what the parameter's pointer names, into the next register.
+				if (!DereferenceOperand(inTokens, ioAt, ioExpression, inRegister, outOperand))
 					return false;
-				}
-				++ioAt;
-				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				ioExpression.fOperations.push_back({ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
-				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && (inTokens[ioAt][0] == TokenMember || inTokens[ioAt][0] == TokenOpenBracket)) {
 				// "$1.a[i].b": the object or collection the parameter holds, shared with the
 				// caller: a call after it could change it, as a variable's.
@@ -721,6 +739,26 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			++ioAt;
+			outOperand = { CompiledSource::kRegister, inner };
+			break;
+		}
+		case TokenDereference: {
+			// "->$v": a pointer to a whole variable; to an element, a field or a path, the walk's.
+			const uBYTE* target = ioAt < inTokens.size() ? inTokens[ioAt] : nullptr;
+			const uBYTE after = ioAt + 1 < inTokens.size() ? inTokens[ioAt + 1][0] : uBYTE(TokenEnd);
+			if (!target || BoundScopeOf(target[0]) == kNoScope || after == TokenOpenBrace || after == TokenMember || after == TokenOpenBracket || after == TokenTransient45) {
+				fReason = std::string("operand ") + GetTokenKindName(token[0]);
+				return false;
+			}
+			const uint16_t inner = uint16_t(inRegister + 1);
+			if (inner >= kMaxRegisters) {
+				fReason = "nesting";
+				return false;
+			}
+			++ioAt;
+			NoteRead(kOtherRead);
+			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
+			ioExpression.fOperations.push_back({ CompiledOpCode::kPointerTo, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kVariable, Slot(target + 2, BoundScopeOf(target[0])) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			break;
 		}
