@@ -22,29 +22,6 @@ constexpr size_t kMostSteps = 200000;
 // limit, at most one saved state a unit of the text and a node of the pattern.
 constexpr size_t kStackBudget = 2 * 1024 * 1024;
 
-bool IsSyntax(UniChar c)
-{
-	switch (c) {
-		case u'\\':
-		case u'^':
-		case u'$':
-		case u'.':
-		case u'|':
-		case u'?':
-		case u'*':
-		case u'+':
-		case u'(':
-		case u')':
-		case u'[':
-		case u']':
-		case u'{':
-		case u'}':
-			return true;
-		default:
-			return false;
-	}
-}
-
 bool IsSurrogate(UniChar c)
 {
 	return c >= 0xD800 && c <= 0xDFFF;
@@ -138,6 +115,29 @@ bool ReadQuantifier(std::u16string_view inPattern, size_t& ioAt, uint32_t& outLe
 }
 
 } // namespace
+
+bool VPlainRegex::IsSyntax(UniChar c)
+{
+	switch (c) {
+		case u'\\':
+		case u'^':
+		case u'$':
+		case u'.':
+		case u'|':
+		case u'?':
+		case u'*':
+		case u'+':
+		case u'(':
+		case u')':
+		case u'[':
+		case u']':
+		case u'{':
+		case u'}':
+			return true;
+		default:
+			return false;
+	}
+}
 
 struct VPlainRegex::Search {
 	const UniChar* text = nullptr;

@@ -25,6 +25,8 @@ public:
 	// The plain form of a pattern that ICU compiled with inGroupCount capture groups; null when
 	// the pattern holds anything else.
 	static std::unique_ptr<VPlainRegex> Compile(std::u16string_view inPattern, int32_t inGroupCount);
+	// Units that mean more than themselves in a pattern.
+	static bool IsSyntax(UniChar inUnit);
 
 	// Searches inText from the 0-based inStart: anywhere at or after it, or beginning there
 	// (inAtStart), the match then ending at the text's end too (inToEnd). On a match,

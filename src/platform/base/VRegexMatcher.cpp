@@ -13,30 +13,6 @@ namespace ulmo {
 
 namespace {
 
-// Units that mean more than themselves in a pattern.
-bool IsPatternSyntax(UniChar c)
-{
-	switch (c) {
-		case u'\\':
-		case u'^':
-		case u'$':
-		case u'.':
-		case u'|':
-		case u'?':
-		case u'*':
-		case u'+':
-		case u'(':
-		case u')':
-		case u'[':
-		case u']':
-		case u'{':
-		case u'}':
-			return true;
-		default:
-			return false;
-	}
-}
-
 bool IsQuantifier(UniChar c)
 {
 	return c == u'?' || c == u'*' || c == u'+' || c == u'{';
@@ -51,7 +27,7 @@ std::u16string LiteralPrefix(std::u16string_view inPattern)
 	if (inPattern.find(u'|') != std::u16string_view::npos)
 		return {};
 	size_t n = 0;
-	while (n < inPattern.size() && !IsPatternSyntax(inPattern[n]) && !(inPattern[n] >= 0xD800 && inPattern[n] <= 0xDFFF))
+	while (n < inPattern.size() && !VPlainRegex::IsSyntax(inPattern[n]) && !(inPattern[n] >= 0xD800 && inPattern[n] <= 0xDFFF))
 		++n;
 	if (n < inPattern.size() && n > 0 && IsQuantifier(inPattern[n]))
 		--n;
