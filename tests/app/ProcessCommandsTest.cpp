@@ -327,6 +327,16 @@ protected:
 			// A call that kills its worker in the middle of a batch: the calls queued after it
 			// never run there; those posted after the kill run in the successor.
 			{ "WorkerKilledMidBatch", WorkerKilledMidBatch().c_str(), "500 0 1\n" },
+			// Calls naming five workers and methods in turn, one pair more than a process
+			// remembers, each many times: every call reaches its worker and runs its method.
+			{ "WorkerCallsInTurn",
+				"<>sum:=0\nFor ($i;1;200)\nworker_call(\"t1\";\"Plus\";$i)\nworker_call(\"t1\";\"Twice\";$i)\nworker_call(\"t2\";\"Plus\";$i)\n"
+				"worker_call(\"t2\";\"Twice\";$i)\nworker_call(\"t3\";\"Twice\";$i)\nEnd for\n"
+				"While (<>sum<160800)\nprocess_delay(process_current;1)\nEnd while\n"
+				"$t1:=process_find_by_name(\"t1\")\n$t2:=process_find_by_name(\"t2\")\n$t3:=process_find_by_name(\"t3\")\n"
+				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(($t1#$t2)&($t2#$t3)&($t1#$t3)&($t1*$t2*$t3#0)))\n"
+				"worker_kill(\"t1\")\nworker_kill(\"t2\")\nworker_kill(\"t3\")\nWait_for(\"t1\")\nWait_for(\"t2\")\nWait_for(\"t3\")\n",
+				"160800 True\n" },
 			// Calls of one method posted at once run as one batch: the call that changes the
 			// method's code runs the old code, the call after it the new.
 			{ "WorkerCodeChangesInBatch",

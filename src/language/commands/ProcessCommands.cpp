@@ -350,22 +350,37 @@ void KeepCachedName(const CommandCallBlock& inBlock, int32_t inNumber, const VSt
 		outCached = inName;
 }
 
-// The worker, method and descriptor of the process's last call when the names, the calling
-// database, the project methods and the workers are as they were then; the cache holds them.
-bool TakeCachedWorkerCall(const VQzWorkerCallCache& inCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VQzWorker*& outWorker, VMethodInfo_resource*& outMethod, IRefCountable*& outDescriptor)
+// The worker, method and descriptor of one of the process's last calls when the names, the
+// calling database, the project methods and the workers are as they were then; the cache
+// holds them, and the entry becomes the last call's.
+bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWorkerName, std::u16string_view inMethodName, const void* inDatabase, uLONG inStamp, VQzWorker*& outWorker, VMethodInfo_resource*& outMethod, IRefCountable*& outDescriptor)
 {
-	if (!inCache.fWorker || inCache.fGeneration != GetWorkersGeneration() || inCache.fDatabase != inDatabase || inCache.fStamp != inStamp)
-		return false;
-	if (inCache.fWorkerName.View() != inWorkerName || inCache.fMethodName.View() != inMethodName)
-		return false;
-	// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-	auto* method = static_cast<VMethodInfo_resource*>(inCache.fMethod.Get());
-	if (!method->UserMayAccess())
-		return false;
-	outWorker = inCache.fWorker.Get();
-	outMethod = method;
-	outDescriptor = inCache.fDescriptor.Get();
-	return true;
+	const uLONG generation = GetWorkersGeneration();
+	for (size_t n = 0; n < VQzWorkerCallCache::kEntries; ++n) {
+		const VQzWorkerCallCache::Entry& entry = ioCache.fEntries[n];
+		if (!entry.fWorker || entry.fGeneration != generation || entry.fDatabase != inDatabase || entry.fStamp != inStamp)
+			continue;
+		if (entry.fWorkerName.View() != inWorkerName || entry.fMethodName.View() != inMethodName)
+			continue;
+		// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+		auto* method = static_cast<VMethodInfo_resource*>(entry.fMethod.Get());
+		if (!method->UserMayAccess())
+			return false;
+		ioCache.fLast = n;
+		outWorker = entry.fWorker.Get();
+		outMethod = method;
+		outDescriptor = entry.fDescriptor.Get();
+		return true;
+	}
+	return false;
+}
+
+// Whether the entry holds the call of these text records (worker, method), as the cache keeps
+// it for the current workers, project methods and calling database.
+bool IsCachedCall(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, uLONG inGeneration, uLONG inStamp, const void* inDatabase)
+{
+	return inEntry.fWorker && IsCachedText(inWorkerRecord, inEntry.fWorkerName) && IsCachedText(inMethodRecord, inEntry.fMethodName) && inEntry.fGeneration == inGeneration && inEntry.fStamp == inStamp
+		&& inEntry.fDatabase == inDatabase;
 }
 
 // The call posted: its method (target, with the shared descriptor of a method of the list,
@@ -414,20 +429,35 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
 	VQzTask* current = GetCurrentProcessContext();
-	// The usual call names the worker and the method of the process's last call, as texts: its
-	// cache answers while the workers, the calling database and the project methods are the
-	// ones it was found under.
+	// The usual call names the worker and the method of one of the process's last calls, as
+	// texts: its cache answers while the workers, the calling database and the project methods
+	// are the ones it was found under. The last call's entry is looked at first.
 	if (current) {
 		const uBYTE* workerRecord = TextValueRecord(ioBlock, 1);
 		const uBYTE* methodRecord = workerRecord ? TextValueRecord(ioBlock, 2) : nullptr;
-		const VQzWorkerCallCache& cache = current->GetWorkerCallCache();
-		if (methodRecord && cache.fWorker && IsCachedText(workerRecord, cache.fWorkerName) && IsCachedText(methodRecord, cache.fMethodName) && cache.fGeneration == GetWorkersGeneration() &&
-			cache.fStamp == GetProjectMethodsStamp() && cache.fDatabase == GetCallingDatabase(ioBlock)) {
-			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-			auto* method = static_cast<VMethodInfo_resource*>(cache.fMethod.Get());
-			if (method->UserMayAccess()) {
-				PostMethodCall(ioBlock, current, *cache.fWorker, method, method, cache.fDescriptor.Get(), stepInto);
-				return;
+		if (methodRecord) {
+			VQzWorkerCallCache& cache = current->GetWorkerCallCache();
+			const uLONG generation = GetWorkersGeneration();
+			const uLONG stamp = GetProjectMethodsStamp();
+			const void* database = GetCallingDatabase(ioBlock);
+			size_t found = cache.fLast;
+			if (!IsCachedCall(cache.fEntries[found], workerRecord, methodRecord, generation, stamp, database)) {
+				found = VQzWorkerCallCache::kEntries;
+				for (size_t n = 0; n < VQzWorkerCallCache::kEntries; ++n)
+					if (n != cache.fLast && IsCachedCall(cache.fEntries[n], workerRecord, methodRecord, generation, stamp, database)) {
+						found = n;
+						break;
+					}
+			}
+			if (found < VQzWorkerCallCache::kEntries) {
+				const VQzWorkerCallCache::Entry& entry = cache.fEntries[found];
+				// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+				auto* method = static_cast<VMethodInfo_resource*>(entry.fMethod.Get());
+				if (method->UserMayAccess()) {
+					cache.fLast = found;
+					PostMethodCall(ioBlock, current, *entry.fWorker, method, method, entry.fDescriptor.Get(), stepInto);
+					return;
+				}
 			}
 		}
 	}
@@ -480,14 +510,15 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 				return;
 		}
 		if (cache && methodFound && descriptorFound) {
-			cache->fGeneration = generation;
-			KeepCachedName(ioBlock, 1, name, cache->fWorkerName);
-			cache->fWorker = workerFound;
-			KeepCachedName(ioBlock, 2, methodText, cache->fMethodName);
-			cache->fDatabase = database;
-			cache->fStamp = stamp;
-			cache->fMethod.Set(methodFound.Get());
-			cache->fDescriptor = descriptorFound;
+			VQzWorkerCallCache::Entry& entry = cache->TakeEntry(name.View(), methodText.View());
+			entry.fGeneration = generation;
+			KeepCachedName(ioBlock, 1, name, entry.fWorkerName);
+			entry.fWorker = workerFound;
+			KeepCachedName(ioBlock, 2, methodText, entry.fMethodName);
+			entry.fDatabase = database;
+			entry.fStamp = stamp;
+			entry.fMethod.Set(methodFound.Get());
+			entry.fDescriptor = descriptorFound;
 		}
 	}
 	if (!worker) {

@@ -364,13 +364,12 @@ bool VQzWorker::Kill()
 {
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
 	SpareList spares;
-	VRefPtr<IRefCountable> method, descriptor;
+	std::array<CachedMethod, kCachedMethods> methods;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
 	spares.swap(fSpares);
 	fSpareBytes = 0;
-	method = std::move(fCachedMethod);
-	descriptor = std::move(fCachedDescriptor);
+	methods.swap(fCachedMethods);
 	++fClears;
 	fKilled = true;
 	fMessageEvent.Unlock();
@@ -415,26 +414,40 @@ VQzWorker* VQzWorker::RetainSuccessor() const
 IRefCountable* VQzWorker::RetainCachedMethod(const VString& inName, const void* inDatabase, uLONG inStamp, VRefPtr<IRefCountable>* outDescriptor) const
 {
 	QueueGuard lock(fLock);
-	if (!fCachedMethod || fCachedDatabase != inDatabase || fCachedStamp != inStamp || !fCachedName.EqualToStringRaw(inName))
-		return nullptr;
-	if (outDescriptor)
-		*outDescriptor = fCachedDescriptor;
-	return RetainRefCountable(fCachedMethod.Get());
+	for (const CachedMethod& cached : fCachedMethods) {
+		if (!cached.fMethod || cached.fDatabase != inDatabase || cached.fStamp != inStamp || !cached.fName.EqualToStringRaw(inName))
+			continue;
+		if (outDescriptor)
+			*outDescriptor = cached.fDescriptor;
+		return RetainRefCountable(cached.fMethod.Get());
+	}
+	return nullptr;
 }
 
 void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG inStamp, IRefCountable* inMethod, IRefCountable* inDescriptor)
 {
-	VRefPtr<IRefCountable> previous, previousDescriptor; // released outside the lock
+	CachedMethod previous; // released outside the lock
 	QueueGuard lock(fLock);
 	if (fKilled)
 		return;
-	previous = std::move(fCachedMethod);
-	previousDescriptor = std::move(fCachedDescriptor);
-	fCachedMethod.Set(inMethod);
-	fCachedDescriptor.Set(inDescriptor);
-	fCachedName = inName;
-	fCachedDatabase = inDatabase;
-	fCachedStamp = inStamp;
+	// A name already kept (under another stamp or database) takes its own slot again.
+	CachedMethod* slot = nullptr;
+	for (CachedMethod& cached : fCachedMethods)
+		if (cached.fMethod && cached.fName.EqualToStringRaw(inName)) {
+			slot = &cached;
+			break;
+		}
+	// The slot filled now is the newest: the next new name takes the one after it.
+	if (!slot || slot == &fCachedMethods[fNextCachedMethod]) {
+		slot = &fCachedMethods[fNextCachedMethod];
+		fNextCachedMethod = (fNextCachedMethod + 1) % kCachedMethods;
+	}
+	previous = std::move(*slot);
+	slot->fMethod.Set(inMethod);
+	slot->fDescriptor.Set(inDescriptor);
+	slot->fName = inName;
+	slot->fDatabase = inDatabase;
+	slot->fStamp = inStamp;
 }
 
 // --- The manager's workers

@@ -10,10 +10,12 @@
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VYieldingSpinLock.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,9 +110,10 @@ public:
 	// Set while calls wait.
 	ulmo::VSyncEvent& GetMessageEvent() { return fMessageEvent; }
 
-	// The method its calls last named (retained), kept for the name, the calling database and
-	// the project methods' stamp it was found under; null when any differs. With it the code
-	// descriptor its runs share (outDescriptor, may be null), made once for the method.
+	// A method its calls named (retained), kept for the name, the calling database and the
+	// project methods' stamp it was found under; null when none of the last few matches. With
+	// it the code descriptor its runs share (outDescriptor, may be null), made once for the
+	// method: calls alternating between a few methods keep finding theirs.
 	ulmo::IRefCountable* RetainCachedMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::VRefPtr<ulmo::IRefCountable>* outDescriptor = nullptr) const;
 	void CacheMethod(const ulmo::VString& inName, const void* inDatabase, ulmo::uLONG inStamp, ulmo::IRefCountable* inMethod, ulmo::IRefCountable* inDescriptor = nullptr);
 
@@ -155,11 +158,16 @@ private:
 	// Written under the lock; IsServedBy reads it without.
 	std::atomic<VQzTask*> fRunningProcess{ nullptr };
 	ulmo::VRefPtr<VQzWorker> fSuccessor;
-	ulmo::VString fCachedName;
-	const void* fCachedDatabase = nullptr;
-	ulmo::uLONG fCachedStamp = 0;
-	ulmo::VRefPtr<ulmo::IRefCountable> fCachedMethod;
-	ulmo::VRefPtr<ulmo::IRefCountable> fCachedDescriptor;
+	struct CachedMethod {
+		ulmo::VString fName;
+		const void* fDatabase = nullptr;
+		ulmo::uLONG fStamp = 0;
+		ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+		ulmo::VRefPtr<ulmo::IRefCountable> fDescriptor;
+	};
+	static constexpr size_t kCachedMethods = 4;
+	std::array<CachedMethod, kCachedMethods> fCachedMethods;
+	size_t fNextCachedMethod = 0; // the slot a new name takes
 	// Messages of calls that ran, handed back to posters for their next calls, and the
 	// memory they keep (GetSpareBytes), at most kMaxSpareBytes.
 	SpareList fSpares;
@@ -169,21 +177,45 @@ private:
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
-// What a process's last worker call by name found: the worker, the method and the code
-// descriptor its runs share, and a message for the next call. It holds while the workers'
-// generation, the calling database and the project methods' stamp are the ones it was found
-// under. Only the process itself reads and writes it.
+// What a process's last few worker calls by name found: for each the worker, the method and
+// the code descriptor its runs share, holding while the workers' generation, the calling
+// database and the project methods' stamp are the ones it was found under; and a message for
+// the next call. Only the process itself reads and writes it.
 struct VQzWorkerCallCache {
-	ulmo::uLONG fGeneration = 0;
-	ulmo::VString fWorkerName;
-	ulmo::VRefPtr<VQzWorker> fWorker;
-	ulmo::VString fMethodName;
-	const void* fDatabase = nullptr;
-	ulmo::uLONG fStamp = 0;
-	ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
-	ulmo::VRefPtr<ulmo::IRefCountable> fDescriptor;
+	struct Entry {
+		ulmo::uLONG fGeneration = 0;
+		ulmo::VString fWorkerName;
+		ulmo::VRefPtr<VQzWorker> fWorker;
+		ulmo::VString fMethodName;
+		const void* fDatabase = nullptr;
+		ulmo::uLONG fStamp = 0;
+		ulmo::VRefPtr<ulmo::IRefCountable> fMethod;
+		ulmo::VRefPtr<ulmo::IRefCountable> fDescriptor;
+	};
+	// A loop calling a few methods or workers in turn finds each of them.
+	static constexpr size_t kEntries = 4;
+	std::array<Entry, kEntries> fEntries;
+	size_t fLast = 0; // the entry of the last call, looked at first
+	size_t fNextFill = 0; // the entry a new call takes: the oldest filled
 	ulmo::VRefPtr<VQzWorkerMessage> fSpare;
 
+	// The entry a call not found takes, emptied: the one of the same names (found under
+	// what changed since), else the oldest filled. It becomes the last call's.
+	Entry& TakeEntry(std::u16string_view inWorkerName, std::u16string_view inMethodName)
+	{
+		size_t taken = kEntries;
+		for (size_t n = 0; n < kEntries && taken == kEntries; ++n)
+			if (fEntries[n].fWorker && fEntries[n].fWorkerName.View() == inWorkerName && fEntries[n].fMethodName.View() == inMethodName)
+				taken = n;
+		// The entry filled now is the newest: the next new call takes the one after it.
+		if (taken == kEntries || taken == fNextFill) {
+			taken = fNextFill;
+			fNextFill = (fNextFill + 1) % kEntries;
+		}
+		fLast = taken;
+		fEntries[taken] = Entry();
+		return fEntries[taken];
+	}
 	void Clear() { *this = VQzWorkerCallCache(); }
 };
 

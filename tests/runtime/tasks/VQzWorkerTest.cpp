@@ -453,6 +453,52 @@ TEST_F(WorkerTest, TheWorkersGenerationChangesWhenWorkersComeAndGo)
 	EXPECT_TRUE(changed());
 }
 
+// The methods a worker's calls name are remembered a few at a time: calls alternating between
+// them find each with its descriptor, a name found under another stamp or database is looked
+// up again, one more name than the cache holds pushes out the oldest, and a kill forgets all.
+TEST_F(WorkerTest, AWorkerRemembersTheLastFewMethodsItsCallsNamed)
+{
+	VRefPtr<VQzWorker> worker = Worker("methods");
+	const char* names[] = { "A", "B", "C", "D", "E" };
+	MethodToken methods[5], descriptors[5];
+	const int calling = 0;
+	const void* const database = &calling;
+	auto cached = [&](const char* inName, uLONG inStamp = 7, bool inSameDatabase = true) {
+		const void* inDatabase = inSameDatabase ? database : nullptr;
+		VRefPtr<IRefCountable> descriptor;
+		VRefPtr<IRefCountable> method(worker->RetainCachedMethod(VString(inName), inDatabase, inStamp, &descriptor), false);
+		EXPECT_EQ(method.Get() != nullptr, descriptor.Get() != nullptr) << inName;
+		return std::make_pair(method.Get(), descriptor.Get());
+	};
+	for (int n = 0; n < 4; ++n)
+		worker->CacheMethod(VString(names[n]), database, 7, &methods[n], &descriptors[n]);
+	for (int round = 0; round < 3; ++round)
+		for (int n : { 0, 2, 1, 3 }) {
+			auto [method, descriptor] = cached(names[n]);
+			EXPECT_EQ(method, &methods[n]) << names[n];
+			EXPECT_EQ(descriptor, &descriptors[n]) << names[n];
+		}
+	EXPECT_EQ(cached("A", 8).first, nullptr); // the project methods changed
+	EXPECT_EQ(cached("A", 7, false).first, nullptr); // another database calls
+	// Found again under the new stamp: it takes its own slot, the others stay.
+	worker->CacheMethod(VString("A"), database, 8, &methods[0], &descriptors[0]);
+	EXPECT_EQ(cached("A", 8).second, &descriptors[0]);
+	EXPECT_EQ(cached("A", 7).first, nullptr);
+	EXPECT_EQ(cached("D").second, &descriptors[3]);
+	// A fifth name takes the oldest slot filled, B's (A's was refilled in its place).
+	worker->CacheMethod(VString("E"), database, 7, &methods[4], &descriptors[4]);
+	EXPECT_EQ(cached("E").second, &descriptors[4]);
+	EXPECT_EQ(cached("B").first, nullptr);
+	EXPECT_EQ(cached("C").second, &descriptors[2]);
+	EXPECT_EQ(cached("D").second, &descriptors[3]);
+	EXPECT_EQ(cached("A", 8).second, &descriptors[0]);
+	KillWorker(worker.Get());
+	for (const char* name : { "A", "C", "D", "E" })
+		EXPECT_EQ(cached(name, name[0] == 'A' ? 8 : 7).first, nullptr) << name;
+	worker->CacheMethod(VString("A"), database, 7, &methods[0], &descriptors[0]);
+	EXPECT_EQ(cached("A").first, nullptr); // a killed worker remembers nothing
+}
+
 // A caller remembers the worker with the generation its look-up answers: the one after a
 // make, so that its first call to a new worker is remembered too; any change moves it on.
 TEST_F(WorkerTest, AWorkerFoundOrMadeTellsTheGenerationItHoldsFor)
