@@ -210,6 +210,10 @@ protected:
 			{ "Double", "$0:=2*$1\n" },
 			{ "Where", "<>said:=<>said+method_path_current+\" \"\nInner\n<>said:=<>said+method_path_current+\";\"\n<>sum:=<>sum+1\n" },
 			{ "Inner", "<>said:=<>said+method_path_current+\" \"\n" },
+			{ "Spin", "For ($i;1;3000000)\n<>n:=<>n+1\nEnd for\n" },
+			{ "Gather", "<>q:=<>q+$1\n" },
+			{ "SetNote", "error_method_set(\"Note\")\n" },
+			{ "Note", "<>err:=<>err+1\n<>said:=<>said+value_to_text(Error)+\" \"+method_path_current+\" \"\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -337,6 +341,21 @@ protected:
 				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(($t1#$t2)&($t2#$t3)&($t1#$t3)&($t1*$t2*$t3#0)))\n"
 				"worker_kill(\"t1\")\nworker_kill(\"t2\")\nworker_kill(\"t3\")\nWait_for(\"t1\")\nWait_for(\"t2\")\nWait_for(\"t3\")\n",
 				"160800 True\n" },
+			// A worker killed while a call of only computing lines runs: that call ends, the call
+			// queued after it never runs, and a call after the kill runs in a new worker.
+			{ "WorkerKilledDuringLeanRun",
+				"$kept:=0\n<>n:=0\n<>sum:=0\nworker_call(\"z\";\"Spin\")\nworker_call(\"z\";\"Plus\";1000)\n"
+				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\nworker_kill(\"z\")\nWait_for(\"z\")\n"
+				"worker_call(\"z\";\"Plus\";1)\nWhile (<>sum=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>n)+\" \"+value_to_text(<>sum))\nworker_kill(\"z\")\nWait_for(\"z\")\n",
+				"3000000 1\n" },
+			// An error raised by a line that only computes, mid-batch: the worker's error method
+			// runs once, in its own place on the stack, and the calls after it run.
+			{ "WorkerLeanRunError",
+				"$kept:=0\n<>q:=0\n<>err:=0\n<>said:=\"\"\nworker_call(\"x\";\"SetNote\")\nworker_call(\"x\";\"Gather\";2)\nworker_call(\"x\";\"Gather\";\"x\")\n"
+				"worker_call(\"x\";\"Gather\";5)\nWhile (<>q<7)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>q)+\" \"+value_to_text(<>err)+\" \"+method_path_current)\nworker_kill(\"x\")\nWait_for(\"x\")\n",
+				"15 Note 7 1 Case_WorkerLeanRunError\n" },
 			// Calls of one method posted at once run as one batch: the call that changes the
 			// method's code runs the old code, the call after it the new.
 			{ "WorkerCodeChangesInBatch",

@@ -38,17 +38,17 @@ calcblock& MakeCalledFrame(DirectFrame& ioMade, MethodExecState& ioState, const 
 void CompiledRun::MaterializeChain()
 {
 	// The runs not made, outermost first, without recursion: a deep chain may be made near
-	// the end of the task's stack (the outermost run is always made).
+	// the end of the task's stack (the outermost run, whose entry may be put off, ends it).
 	// The usual chain is short: its runs are listed without allocating.
 	constexpr size_t kListed = 16;
 	CompiledRun* listed[kListed];
 	size_t count = 0;
 	CompiledRun* run = this;
-	for (; !run->fMade && count < kListed; run = run->fCaller)
+	for (; run && !run->fMade && count < kListed; run = run->fCaller)
 		listed[count++] = run;
-	if (!run->fMade) {
+	if (run && !run->fMade) {
 		std::vector<CompiledRun*> chain(listed, listed + count);
-		for (; !run->fMade; run = run->fCaller)
+		for (; run && !run->fMade; run = run->fCaller)
 			chain.push_back(run);
 		for (auto made = chain.rbegin(); made != chain.rend(); ++made)
 			(*made)->MakeFrame();
@@ -60,6 +60,10 @@ void CompiledRun::MaterializeChain()
 
 void CompiledRun::MakeFrame()
 {
+	if (!fCaller) {
+		MakeOutermostEntry();
+		return;
+	}
 	// The caller is made: its line bound as a call's line is.
 	CompiledRun& caller = *fCaller;
 	if (caller.fBindPending)

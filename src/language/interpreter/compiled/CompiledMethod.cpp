@@ -195,6 +195,35 @@ bool RunCompiledMethod(MethodExecState& ioRun)
 	return true;
 }
 
+namespace compiled {
+
+void CompiledRun::MakeOutermostEntry()
+{
+	// A component's context shares the host's stack: it is held until the entry goes.
+	AStack* stack = fInterpreted.GetExecutionStack();
+	stack->Retain();
+	fOutermostEntry = stack;
+	AStackEntry& entry = stack->PushEntry();
+	entry.fState = &fRun;
+	entry.fSerial = NextExecutionStackSerial();
+	entry.fLocals = fRun.fLocals;
+	entry.fDescriptor = fDescriptor;
+	entry.fFormObject = fInterpreted.GetCurrentFormObject();
+	fInterpreted.EnterRunFrame(fRun.fFrame, fOutermostSwap);
+	fMade = true;
+}
+
+void CompiledRun::LeaveOutermostEntry()
+{
+	fInterpreted.LeaveRunFrame(fOutermostSwap);
+	AStack* stack = fOutermostEntry;
+	fOutermostEntry = nullptr;
+	stack->Pop();
+	stack->Release();
+}
+
+} // namespace compiled
+
 bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
@@ -249,18 +278,10 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	state.fCode = &inCode;
 	state.fInterpreted = &ioContext;
 
-	// A component's context shares the host's stack: keep it alive for the run.
-	VRefPtr<AStack> stack(ioContext.GetExecutionStack());
-	AStackEntry& entry = stack->PushEntry();
-	entry.fState = &state;
-	entry.fSerial = NextExecutionStackSerial();
-	entry.fLocals = locals;
-	entry.fDescriptor = inDescriptor;
-	entry.fFormObject = ioContext.GetCurrentFormObject();
-	VDBLanguageContext::RunFrameSwap swap;
-	ioContext.EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(&ioContext, 0);
 	// The run object is the state's, made at its first run and set again for the next ones.
+	// Its stack entry and running frame are made once something looks at them: a run whose
+	// lines only compute and assign makes neither.
 	compiled::CompiledRun* run = scratch->fOutermostRun;
 	if (!run || !run->RearmOutermost(state, ioContext)) {
 		delete run;
@@ -269,13 +290,12 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 		scratch->fOutermostRun = run;
 	}
 	if (run) {
+		run->PutOffOutermostEntry(inDescriptor);
 		run->Run();
 		run->EndOutermost();
 	} else
 		SetLanguageErrorCode(&ioContext, kErrorMemoryFull);
 	outCode = ioContext.PeekLanguageErrorCode();
-	ioContext.LeaveRunFrame(swap);
-	stack->Pop();
 	// What the run (or the walk it handed over to) left in the state goes.
 	state.fLine = 0;
 	state.fReadOffset = 0;

@@ -527,11 +527,25 @@ public:
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 		return true;
 	}
+	// An outermost run armed (by the constructor or RearmOutermost) whose stack entry and
+	// running frame are made only once something looks at them (Materialize), as a direct
+	// call's are: the entry names inDescriptor. EndOutermost undoes what was made.
+	[[gnu::always_inline]] void PutOffOutermostEntry(VCodeDescriptor* inDescriptor)
+	{
+		fMade = false;
+		fDescriptor = inDescriptor;
+	}
 	// What the destructor of a run in a kept working state does, leaving it for RearmOutermost.
 	[[gnu::always_inline]] void EndOutermost()
 	{
+		// Flushed in the run's own frame, as the general chain flushes them.
+		if (!fMade && GetEffectiveLanguageContext(fContext)->HasOwnDeferredErrors()) [[unlikely]]
+			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
+		if (fOutermostEntry) [[unlikely]]
+			LeaveOutermostEntry();
+		fMade = true;
 	}
 	// The run of a direct call in this context, finished by its last call, set for the next:
 	// what the constructor sets that changes from call to call. False, with nothing done, for a
@@ -1209,8 +1223,12 @@ public:
 private:
 	[[gnu::noinline, gnu::cold]] void MaterializeChain();
 	friend class PureRun;
-	// MaterializeChain's step for one run whose caller is made.
+	// MaterializeChain's step for one run whose caller is made (none: an outermost run whose
+	// entry was put off).
 	void MakeFrame();
+	// An outermost run's put-off stack entry and running frame, made and undone.
+	void MakeOutermostEntry();
+	void LeaveOutermostEntry();
 
 	MethodExecState& fRun;
 	calcblock* fFrame; // the run's state's once it is made (null before)
@@ -1233,6 +1251,10 @@ private:
 	uint64_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
 	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
+	// What an outermost run made when its entry was put off: the stack (held), what its
+	// running frame swapped out.
+	AStack* fOutermostEntry = nullptr;
+	VDBLanguageContext::RunFrameSwap fOutermostSwap;
 	CompiledRunScratch* fScratch;
 	std::vector<VQzVariable*>& fSlots;
 	VQzVariable** fSlotCells; // fSlots' (not resized while the run lasts)

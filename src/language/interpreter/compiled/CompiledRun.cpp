@@ -1623,6 +1623,9 @@ calcblock* CompiledRun::FrameForBody()
 {
 	if (!fLineHandles || fRun.fLine < 1)
 		return nullptr;
+	// An outermost run makes its put-off entry: the body runs on its frame.
+	if (!fCaller)
+		Materialize();
 	// A made run's body runs on its own frame, its line bound as the general way binds it.
 	if (fMade) {
 		EnsureBound();
@@ -2431,9 +2434,13 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			}
 			bool done = false;
+			// Only a text is appended to: "x:=x+n" of a number goes on with its line unbound (and
+			// a run not made stays so).
 			if (inLine.fAppendsToTarget) {
-				BindCurrentLine();
-				done = AppendToLocal(inLine);
+				if (const VQzVariable* target = Bind(inLine.fSlot); target && target->GetCell().fKind == lkUnicodeText) {
+					BindCurrentLine();
+					done = AppendToLocal(inLine);
+				}
 			}
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number))
