@@ -210,6 +210,7 @@ protected:
 			{ "Double", "$0:=2*$1\n" },
 			{ "Where", "<>said:=<>said+method_path_current+\" \"\nInner\n<>said:=<>said+method_path_current+\";\"\n<>sum:=<>sum+1\n" },
 			{ "Inner", "<>said:=<>said+method_path_current+\" \"\n" },
+			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
 			{ "Spin", "For ($i;1;3000000)\n<>n:=<>n+1\nEnd for\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
 			{ "SetNote", "error_method_set(\"Note\")\n" },
@@ -349,6 +350,14 @@ protected:
 				"worker_call(\"z\";\"Plus\";1)\nWhile (<>sum=0)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>n)+\" \"+value_to_text(<>sum))\nworker_kill(\"z\")\nWait_for(\"z\")\n",
 				"3000000 1\n" },
+			// A call that aborts its own run mid-batch: the rest of that call is skipped, the calls
+			// after it run, in the same process, and so does a later call.
+			{ "WorkerAbortInBatch",
+				"$kept:=0\n<>sum:=0\nworker_call(\"a\";\"Plus\";1000)\nworker_call(\"a\";\"Stopper\")\nworker_call(\"a\";\"Plus\";10)\nworker_call(\"a\";\"Plus\";10)\n"
+				"While (<>sum<1021)\nprocess_delay(process_current;1)\nEnd while\n$said:=value_to_text(<>sum)\n$p:=process_find_by_name(\"a\")\n"
+				"worker_call(\"a\";\"Plus\";5)\nWhile (<>sum<1026)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;$said+\" \"+value_to_text(<>sum)+\" \"+value_to_text(($p#0)&($p=process_find_by_name(\"a\"))))\nworker_kill(\"a\")\nWait_for(\"a\")\n",
+				"1021 1026 True\n" },
 			// An error raised by a line that only computes, mid-batch: the worker's error method
 			// runs once, in its own place on the stack, and the calls after it run.
 			{ "WorkerLeanRunError",

@@ -61,6 +61,12 @@ void VProcessContexts::Install()
 
 bool VProcessContexts::IsAborting(VDBLanguageContext* inContext) { return inContext && inContext->IsAborting(); }
 
+const bool* VProcessContexts::GetAbortFlag(VDBLanguageContext* inContext)
+{
+	static const bool sNever = false;
+	return inContext ? inContext->GetAbortFlag() : &sNever;
+}
+
 void VProcessContexts::StartAborting(VDBLanguageContext* inContext)
 {
 	// Beginning the abort sets the abort code unless an error is already pending.

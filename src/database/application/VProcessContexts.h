@@ -20,6 +20,7 @@ public:
 	static void Install();
 
 	bool IsAborting(VDBLanguageContext* inContext) override;
+	const bool* GetAbortFlag(VDBLanguageContext* inContext) override;
 	void StartAborting(VDBLanguageContext* inContext) override;
 	void BeginServingCalls(VDBLanguageContext* inContext) override;
 	void EndServingCalls(VDBLanguageContext* inContext) override;

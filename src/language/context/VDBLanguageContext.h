@@ -303,6 +303,8 @@ public:
 	bool IsAborting();
 	// The same, inline, for the compiled runs' test after every line.
 	bool PeekAborting() const { return GetErrorStateHolder()->fAborting; }
+	// Where PeekAborting reads, while the context keeps its wrapper and host.
+	const bool* GetAbortFlag() const { return &GetErrorStateHolder()->fAborting; }
 	// The context whose error code and abort flag the two above read. A run that tests them at
 	// every line finds it once: contexts keep their wrapper and host while code runs.
 	const VDBLanguageContext* GetErrorStateHolder() const

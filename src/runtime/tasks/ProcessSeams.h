@@ -78,6 +78,9 @@ class IProcessLanguageControl {
 public:
 	virtual ~IProcessLanguageControl() = default;
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
+	// The flag IsAborting reads, for a loop that tests it before each of many steps while the
+	// context keeps its wrapper and host (a batch of calls served): one read a test.
+	virtual const bool* GetAbortFlag(VDBLanguageContext* inContext) = 0;
 	// The context starts aborting with the abort code.
 	virtual void StartAborting(VDBLanguageContext* inContext) = 0;
 	// Around a batch of calls the process serves in the context: the task keeps the context
@@ -90,6 +93,11 @@ public:
 class VNoProcessLanguageControl : public IProcessLanguageControl {
 public:
 	bool IsAborting(VDBLanguageContext*) override { return false; }
+	const bool* GetAbortFlag(VDBLanguageContext*) override
+	{
+		static const bool sNever = false;
+		return &sNever;
+	}
 	void StartAborting(VDBLanguageContext*) override {}
 };
 

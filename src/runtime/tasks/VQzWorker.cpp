@@ -218,7 +218,11 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		Serving(const Serving&) = delete;
 		Serving& operator=(const Serving&) = delete;
 	} serving(control, inContext);
-	while (!IsStopped(process, inContext, control)) {
+	// Read at each call: a kill, the process's end or an abort stops the batch before the next.
+	const bool* const aborting = control.GetAbortFlag(inContext);
+	VTask* const task = process ? process->GetTask() : nullptr;
+	auto stopped = [&] { return fKilled.load(std::memory_order_acquire) || (task && task->IsDying()) || (inContext && *aborting); };
+	while (!stopped()) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
 		if (batch.empty()) {
