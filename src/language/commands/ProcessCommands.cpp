@@ -377,10 +377,22 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 
 // Whether the entry holds the call of these text records (worker, method), as the cache keeps
 // it for the current workers, project methods and calling database.
-bool IsCachedCall(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, uLONG inGeneration, uLONG inStamp, const void* inDatabase)
+[[gnu::always_inline]] inline bool IsCachedCall(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock)
 {
-	return inEntry.fWorker && IsCachedText(inWorkerRecord, inEntry.fWorkerName) && IsCachedText(inMethodRecord, inEntry.fMethodName) && inEntry.fGeneration == inGeneration && inEntry.fStamp == inStamp
-		&& inEntry.fDatabase == inDatabase;
+	return inEntry.fWorker && IsCachedText(inWorkerRecord, inEntry.fWorkerName) && IsCachedText(inMethodRecord, inEntry.fMethodName) && inEntry.fGeneration == GetWorkersGeneration()
+		&& inEntry.fStamp == GetProjectMethodsStamp() && inEntry.fDatabase == GetCallingDatabase(inBlock);
+}
+
+// The entry other than the last call's that holds the call, else null; apart from the usual
+// call, which the last call's entry answers.
+[[gnu::noinline]] VQzWorkerCallCache::Entry* FindOtherCachedCall(VQzWorkerCallCache& ioCache, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock)
+{
+	for (size_t n = 0; n < VQzWorkerCallCache::kEntries; ++n)
+		if (n != ioCache.fLast && IsCachedCall(ioCache.fEntries[n], inWorkerRecord, inMethodRecord, inBlock)) {
+			ioCache.fLast = n;
+			return &ioCache.fEntries[n];
+		}
+	return nullptr;
 }
 
 // The call posted: its method (target, with the shared descriptor of a method of the list,
@@ -437,27 +449,13 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		const uBYTE* methodRecord = workerRecord ? TextValueRecord(ioBlock, 2) : nullptr;
 		if (methodRecord) {
 			VQzWorkerCallCache& cache = current->GetWorkerCallCache();
-			const uLONG generation = GetWorkersGeneration();
-			const uLONG stamp = GetProjectMethodsStamp();
-			const void* database = GetCallingDatabase(ioBlock);
-			size_t found = cache.fLast;
-			if (!IsCachedCall(cache.fEntries[found], workerRecord, methodRecord, generation, stamp, database)) {
-				found = VQzWorkerCallCache::kEntries;
-				for (size_t n = 0; n < VQzWorkerCallCache::kEntries; ++n)
-					if (n != cache.fLast && IsCachedCall(cache.fEntries[n], workerRecord, methodRecord, generation, stamp, database)) {
-						found = n;
-						break;
-					}
-			}
-			if (found < VQzWorkerCallCache::kEntries) {
-				const VQzWorkerCallCache::Entry& entry = cache.fEntries[found];
-				// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-				auto* method = static_cast<VMethodInfo_resource*>(entry.fMethod.Get());
-				if (method->UserMayAccess()) {
-					cache.fLast = found;
-					PostMethodCall(ioBlock, current, *entry.fWorker, method, method, entry.fDescriptor.Get(), stepInto);
-					return;
-				}
+			const VQzWorkerCallCache::Entry* entry = &cache.fEntries[cache.fLast];
+			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))
+				entry = FindOtherCachedCall(cache, workerRecord, methodRecord, ioBlock);
+			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+			if (auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr; method && method->UserMayAccess()) {
+				PostMethodCall(ioBlock, current, *entry->fWorker, method, method, entry->fDescriptor.Get(), stepInto);
+				return;
 			}
 		}
 	}
