@@ -210,6 +210,8 @@ protected:
 			{ "Double", "$0:=2*$1\n" },
 			{ "Where", "<>said:=<>said+method_path_current+\" \"\nInner\n<>said:=<>said+method_path_current+\";\"\n<>sum:=<>sum+1\n" },
 			{ "Inner", "<>said:=<>said+method_path_current+\" \"\n" },
+			{ "Lean", "<>sum:=<>sum+1\nQuiet\nInner\n<>said:=<>said+method_path_current+\";\"\n" },
+			{ "Quiet", "<>n:=<>n+1\n" },
 			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
 			{ "Spin", "For ($i;1;3000000)\n<>n:=<>n+1\nEnd for\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
@@ -358,6 +360,13 @@ protected:
 				"worker_call(\"a\";\"Plus\";5)\nWhile (<>sum<1026)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;$said+\" \"+value_to_text(<>sum)+\" \"+value_to_text(($p#0)&($p=process_find_by_name(\"a\"))))\nworker_kill(\"a\")\nWait_for(\"a\")\n",
 				"1021 1026 True\n" },
+			// A worker's method that computes, calls a method that computes too, then one that
+			// reads the stack: the callee sees itself, and its caller itself once it returned.
+			{ "WorkerLeanCallerStack",
+				"$kept:=0\n<>sum:=0\n<>n:=0\n<>said:=\"\"\nFor ($i;1;3)\nworker_call(\"l\";\"Lean\")\nworker_call(\"l\";\"Plus\";0)\nEnd for\n"
+				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>n)+\" \"+method_path_current)\nworker_kill(\"l\")\nWait_for(\"l\")\n",
+				"Inner Lean;Inner Lean;Inner Lean;3 Case_WorkerLeanCallerStack\n" },
 			// An error raised by a line that only computes, mid-batch: the worker's error method
 			// runs once, in its own place on the stack, and the calls after it run.
 			{ "WorkerLeanRunError",
