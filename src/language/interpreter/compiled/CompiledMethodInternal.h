@@ -511,7 +511,8 @@ public:
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		fContext = ioRun.fContext;
-		fErrorState = GetEffectiveLanguageContext(ioRun.fContext)->GetErrorStateHolder();
+		VDBLanguageContext* const effective = GetEffectiveLanguageContext(ioRun.fContext);
+		fErrorState = effective->GetErrorStateHolder();
 		fBindPending = false;
 		fHandedOver = false;
 		fFailedLine = 0;
@@ -520,7 +521,7 @@ public:
 		fPrecision = 0;
 		KeepTextsOfThisContext();
 		BindTables();
-		ArmOutermost(ioRun);
+		ArmOutermost(ioRun, effective);
 		KeepOrDropBindings();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
@@ -539,7 +540,7 @@ public:
 	[[gnu::always_inline]] void EndOutermost()
 	{
 		// Flushed in the run's own frame, as the general chain flushes them.
-		if (!fMade && GetEffectiveLanguageContext(fContext)->HasOwnDeferredErrors()) [[unlikely]]
+		if (!fMade && (fOuter->fErrorsHere ? fErrorState : GetEffectiveLanguageContext(fContext))->HasOwnDeferredErrors()) [[unlikely]]
 			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
@@ -657,15 +658,16 @@ private:
 			fPrecisionKnown = inCaller->fPrecisionKnown;
 			fPrecision = inCaller->fPrecision;
 		} else
-			ArmOutermost(ioRun);
+			ArmOutermost(ioRun, GetEffectiveLanguageContext(ioRun.fContext));
 		KeepOrDropBindings();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
 
-	// The constructor's set-up of an outermost run, after BindTables.
-	[[gnu::always_inline]] void ArmOutermost(MethodExecState& ioRun)
+	// The constructor's set-up of an outermost run, after BindTables; inEffective is the
+	// run's context's effective one.
+	[[gnu::always_inline]] void ArmOutermost(MethodExecState& ioRun, const VDBLanguageContext* inEffective)
 	{
 		// The caller's cells are not resized while the method runs: their size is read once.
 		fParameterCells = 0;
@@ -677,7 +679,7 @@ private:
 		fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &fInterpreted && callee == &fInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
 		*fOuter = OutermostRun();
 		fOuter->fCollator = ioRun.fContext->GetCollator();
-		fOuter->fErrorsHere = GetEffectiveLanguageContext(fContext) == fErrorState;
+		fOuter->fErrorsHere = inEffective == fErrorState;
 	}
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a
