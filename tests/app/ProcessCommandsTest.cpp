@@ -213,7 +213,7 @@ protected:
 			{ "Lean", "<>sum:=<>sum+1\nQuiet\nInner\n<>said:=<>said+method_path_current+\";\"\n" },
 			{ "Quiet", "<>n:=<>n+1\n" },
 			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
-			{ "Spin", "For ($i;1;3000000)\n<>n:=<>n+1\nEnd for\n" },
+			{ "Spin", "For ($i;1;10000000)\n<>n:=<>n+1\nEnd for\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
 			{ "SetNote", "error_method_set(\"Note\")\n" },
 			{ "Note", "<>err:=<>err+1\n<>said:=<>said+value_to_text(Error)+\" \"+method_path_current+\" \"\n" },
@@ -351,7 +351,7 @@ protected:
 				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\nworker_kill(\"z\")\nWait_for(\"z\")\n"
 				"worker_call(\"z\";\"Plus\";1)\nWhile (<>sum=0)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>n)+\" \"+value_to_text(<>sum))\nworker_kill(\"z\")\nWait_for(\"z\")\n",
-				"3000000 1\n" },
+				"10000000 1\n" },
 			// A call that aborts its own run mid-batch: the rest of that call is skipped, the calls
 			// after it run, in the same process, and so does a later call.
 			{ "WorkerAbortInBatch",
