@@ -996,15 +996,21 @@ VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProvider
 	return { &provider, LastCommandSyntaxGeneration() };
 }
 
-// Whether the memo holds a match of arguments with that key under that stamp.
+// Whether the memo holds a match of arguments with that key under that stamp: its first entry
+// read first, the other only when the first holds another.
 [[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
 		return false;
-	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration &&
-		inMemo.fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
-	const uint32_t references = inMemo.fReferences.load(std::memory_order_relaxed);
+	const CommandMatchMemo::Entry* entry = &inMemo.fEntries[0];
+	if (entry->fKey.load(std::memory_order_relaxed) != inKey) [[unlikely]] {
+		entry = &inMemo.fEntries[1];
+		if (entry->fKey.load(std::memory_order_relaxed) != inKey)
+			return false;
+	}
+	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration && entry->fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
+	const uint32_t references = entry->fReferences.load(std::memory_order_relaxed);
 	std::atomic_thread_fence(std::memory_order_acquire);
 	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
 		return false;
@@ -1014,7 +1020,8 @@ VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProvider
 }
 
 // Keeps a match; left as it is while another thread writes it, and when the provider keeps no
-// answers (its generation 0).
+// answers (its generation 0). It takes the entry of the same key, else one empty or kept under
+// another stamp, else the two in turn.
 void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t inReferences = 0)
 {
 	if (inStamp.fProvider->GetSyntaxGeneration() == 0)
@@ -1023,10 +1030,25 @@ void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const SyntaxStamp&
 	if ((sequence & 1) != 0 || !ioMemo.fSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
 		return;
 	std::atomic_thread_fence(std::memory_order_release);
-	ioMemo.fKey.store(inKey, std::memory_order_relaxed);
-	ioMemo.fGeneration.store(inStamp.fGeneration, std::memory_order_relaxed);
-	ioMemo.fProvider.store(inStamp.fProvider, std::memory_order_relaxed);
-	ioMemo.fReferences.store(inReferences, std::memory_order_relaxed);
+	int32_t taken = -1;
+	for (int32_t i = 0; i < CommandMatchMemo::kEntries && taken < 0; ++i)
+		if (ioMemo.fEntries[i].fKey.load(std::memory_order_relaxed) == inKey)
+			taken = i;
+	for (int32_t i = 0; i < CommandMatchMemo::kEntries && taken < 0; ++i) {
+		const CommandMatchMemo::Entry& entry = ioMemo.fEntries[i];
+		if (entry.fKey.load(std::memory_order_relaxed) == 0 || entry.fGeneration.load(std::memory_order_relaxed) != inStamp.fGeneration ||
+			entry.fProvider.load(std::memory_order_relaxed) != inStamp.fProvider)
+			taken = i;
+	}
+	if (taken < 0) {
+		taken = int32_t(ioMemo.fReplaced.load(std::memory_order_relaxed) % CommandMatchMemo::kEntries);
+		ioMemo.fReplaced.store(uint32_t(taken + 1) % CommandMatchMemo::kEntries, std::memory_order_relaxed);
+	}
+	CommandMatchMemo::Entry& entry = ioMemo.fEntries[taken];
+	entry.fKey.store(inKey, std::memory_order_relaxed);
+	entry.fGeneration.store(inStamp.fGeneration, std::memory_order_relaxed);
+	entry.fProvider.store(inStamp.fProvider, std::memory_order_relaxed);
+	entry.fReferences.store(inReferences, std::memory_order_relaxed);
 	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
 }
 

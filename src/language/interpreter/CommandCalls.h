@@ -126,7 +126,8 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 	return uint64_t(1) << 63 | uint64_t(inBefore & 0x7F) << 56;
 }
 
-// What a call site's last match of its arguments found: the kinds of the arguments (at most
+// What a call site's last matches of its arguments found, for two shapes (a variable whose kind
+// alternates between calls at one site is served by both): the kinds of the arguments (at most
 // kMemoArguments) that matched the command's syntax as they stood, without conversion, the
 // provider that answered the syntax and the last syntax generation handed out in the process
 // when it was read. Every change of a provider's answers takes a new generation, so while no
@@ -136,11 +137,16 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 // changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
 	static constexpr int32_t kMemoArguments = 7;
+	static constexpr int32_t kEntries = 2;
+	struct Entry {
+		std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
+		std::atomic<uint64_t> fGeneration{ 0 };
+		std::atomic<const void*> fProvider{ nullptr };
+		std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
+	};
 	std::atomic<uint32_t> fSequence{ 0 };
-	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
-	std::atomic<uint64_t> fGeneration{ 0 };
-	std::atomic<const void*> fProvider{ nullptr };
-	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
+	std::atomic<uint32_t> fReplaced{ 0 }; // the entry the next new shape takes when both hold current ones
+	Entry fEntries[kEntries];
 };
 
 // Whether the call site's memo holds a match of arguments of the shapes inKey tells (values and
