@@ -189,6 +189,26 @@ TEST(NumberCommands, EdgeCases)
 	});
 }
 
+// The integer part of a positive number below 10^13 is what its text shows before the point,
+// whatever road answers it; a tiny number's text in exponent form has none (it is 0).
+TEST(NumberCommands, IntegerPartsAreWhatTheirTextsShow)
+{
+	RunCases({
+		{ "just below an integer, by the last digit shown",
+			"$a:=math_floor(0.99999999999999)\n$b:=math_floor(0.9999999999999)\n$c:=math_floor(9.9999999999999)\n$d:=math_floor(9.999999999999)\n"
+			"$e:=math_floor(99.9999999999951)\n$f:=math_floor(99.9999999999949)\n$g:=math_floor(1234567890123.5)\n$h:=math_floor(1234567890123.4)\n"
+			"$i:=math_floor(999999999999.99999)\n$j:=math_floor(0.5)\n$k:=math_floor(7.0000000000001)",
+			{ "$a=1", "$b=0", "$c=10", "$d=9", "$e=100", "$f=99", "$g=1234567890124", "$h=1234567890123", "$i=1000000000000", "$j=0", "$k=7" } },
+		{ "tiny numbers have no integer part", "$a:=math_floor(0.000000000000000000015)\n$b:=math_floor(0.00000000000000001)\n$c:=math_floor(0.00001)\n$d:=math_floor(0.49999999)",
+			{ "$a=0", "$b=0", "$c=0", "$d=0" } },
+		{ "numbers of every size near integers read as their texts read",
+			"$bad:=0\n$tried:=0\n$n:=0.25\nFor ($k;1;14)\n$n:=math_floor($n*10)+$k\n$e:=1\nFor ($p;1;17)\n$e:=$e/10\nFor ($s;1;3)\nCase of\n: ($s=1)\n$x:=$n-$e\n: ($s=2)\n$x:=$n+$e\n"
+			"Else\n$x:=$n-($e/2)\nEnd case\nIf ($x>0) & ($x<10000000000000)\n$t:=value_to_text($x)\n$at:=text_find(\".\";$t)\nIf ($at>0)\n$t:=text_substring($t;1;$at-1)\nEnd if\n"
+			"$tried:=$tried+1\nIf (math_floor($x)#value_to_number($t))\n$bad:=$bad+1\nEnd if\nEnd if\nEnd for\nEnd for\nEnd for",
+			{ "$bad=0", "$tried=663" } },
+	});
+}
+
 TEST(NumberCommands, Conversions)
 {
 	RunCases({
