@@ -23,6 +23,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -71,8 +72,41 @@ void TextLength(CommandCallBlock& ioBlock)
 		SetResultLong(ioBlock, text.GetLength());
 }
 
+// A whole number a parameter holds itself (not through a variable): read as it is, nothing to
+// convert or raise.
+bool GetLiteralWholeParam(const CommandCallBlock& inBlock, int32_t inNumber, int32_t& outValue)
+{
+	if (inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (cell.fMode == kPassReference)
+		return false;
+	if (cell.fKind == lkLongInteger) {
+		outValue = CellGet<int32_t>(&cell, kValueOffset);
+		return true;
+	}
+	if (cell.fKind != lkReal)
+		return false;
+	const double real = CellGet<double>(&cell, kValueOffset);
+	if (!(real >= -2147483648.0 && real <= 2147483647.0) || real != std::trunc(real))
+		return false;
+	outValue = int32_t(real);
+	return true;
+}
+
 void TextSubstring(CommandCallBlock& ioBlock)
 {
+	// A Unicode text and whole numbers the call holds itself: the part taken where the text is.
+	std::u16string_view units;
+	int32_t first = 0;
+	int32_t wanted = kLargestLong;
+	if (!IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units) && GetLiteralWholeParam(ioBlock, 2, first) && (ioBlock.count < 3 || GetLiteralWholeParam(ioBlock, 3, wanted))) {
+		const int64_t length = int64_t(units.size());
+		const int64_t from = std::max<int64_t>(first, 1);
+		const int64_t taken = from <= length ? std::min<int64_t>(wanted, length - from + 1) : 0;
+		SetResultString(ioBlock, taken > 0 ? VString(units.substr(size_t(from - 1), size_t(taken))) : VString());
+		return;
+	}
 	VString text;
 	if (!GetParamTextUnits(ioBlock, 1, text))
 		return;
