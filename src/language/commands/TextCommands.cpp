@@ -447,6 +447,15 @@ bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& out
 {
 	outUnits.Clear();
 	if (!IsMacMode(ioBlock)) {
+		// A Unicode text the call holds itself is shared as it is: nothing read through a source,
+		// nothing raised.
+		if (inNumber <= ioBlock.count && ioBlock.params && ioBlock.params[inNumber - 1]) {
+			const LanguageValue& cell = *ioBlock.params[inNumber - 1];
+			if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText) {
+				VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, outUnits);
+				return true;
+			}
+		}
 		GetParamString(ioBlock, inNumber, outUnits);
 		return !HasPendingLanguageError(ioBlock);
 	}
