@@ -62,10 +62,13 @@ bool FitsMacText(const CommandCallBlock& inBlock, VIndex inLength)
 
 void TextLength(CommandCallBlock& ioBlock)
 {
-	// A Unicode text's units are counted where the cell keeps them.
-	if (std::u16string_view units; !IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units)) {
-		SetResultLong(ioBlock, int32_t(units.size()));
-		return;
+	// A Unicode text the call holds itself: its units counted where the cell keeps them.
+	if (ioBlock.count >= 1 && ioBlock.params && ioBlock.params[0]) {
+		const LanguageValue& cell = *ioBlock.params[0];
+		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText && !IsMacMode(ioBlock)) {
+			SetResultLong(ioBlock, int32_t(VInlineString::View(CellBytes(cell) + kInlineStringOffset).size()));
+			return;
+		}
 	}
 	VString text;
 	if (GetParamTextUnits(ioBlock, 1, text))
