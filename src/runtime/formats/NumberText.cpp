@@ -14,6 +14,16 @@ using namespace ulmo;
 
 namespace {
 
+// Whether a real of magnitude below 2^63 has no fraction: its integer converted back is itself.
+inline bool IsWholeInRange(Real inValue)
+{
+	return Real(sLONG8(inValue)) == inValue;
+}
+
+} // namespace
+
+namespace {
+
 constexpr UniChar kMinusSign = 0x2212;
 
 bool IsDigit(UniChar c)
@@ -267,7 +277,7 @@ size_t WriteRealASCII(Real inValue, char (&outChars)[kRealTextRoom])
 		return length;
 	}
 	Real a = std::fabs(inValue);
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue))
+	if (a >= 1 && a < 1e13 && IsWholeInRange(inValue))
 		return size_t(std::to_chars(begin, end, sLONG8(inValue)).ptr - begin);
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
@@ -323,7 +333,7 @@ VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar i
 void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
 {
 	Real a = std::fabs(inValue);
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+	if (a >= 1 && a < 1e13 && IsWholeInRange(inValue)) {
 		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
 		ioText.AppendLong8(sLONG8(inValue));
 		return;
