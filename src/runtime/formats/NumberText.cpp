@@ -138,6 +138,11 @@ Real ParseRealText(const VString& inText, UniChar inSeparator)
 		for (sLONG8 k = 0; k < e; ++k)
 			m *= 10;
 		value = Real(m);
+	} else if (!tooLong && e >= -22 && e <= 22) {
+		// At most 15 digits (below 2^53) and a power of ten a real holds exactly: one product or
+		// quotient, correctly rounded, gives what the standard conversion gives.
+		static constexpr Real kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+		value = e < 0 ? Real(m) / kTens[-e] : Real(m) * kTens[e];
 	} else if (hadSeparator || hadExponent || tooLong) {
 		// The standard conversion of the digits and the exponent; a very long run of digits
 		// is cut to its first 40, the exponent counting the rest, so the magnitude stays.
