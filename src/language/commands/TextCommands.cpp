@@ -58,6 +58,19 @@ bool FitsMacText(const CommandCallBlock& inBlock, VIndex inLength)
 	return !IsMacMode(inBlock) || inLength < kMaxTextHandleBytes;
 }
 
+// A Unicode text a parameter holds itself (not through a variable), shared as it is: nothing
+// read through a source, nothing raised. False for any other parameter.
+bool GetHeldUnicodeText(const CommandCallBlock& inBlock, int32_t inNumber, VString& outText)
+{
+	if (inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (cell.fMode == kPassReference || cell.fKind != lkUnicodeText)
+		return false;
+	VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, outText);
+	return true;
+}
+
 // --- Length and parts
 
 void TextLength(CommandCallBlock& ioBlock)
@@ -316,9 +329,11 @@ void TextFind(CommandCallBlock& ioBlock)
 void TextCase(CommandCallBlock& ioBlock)
 {
 	VString text;
-	GetParamString(ioBlock, 1, text);
-	if (HasPendingLanguageError(ioBlock))
-		return;
+	if (!GetHeldUnicodeText(ioBlock, 1, text)) {
+		GetParamString(ioBlock, 1, text);
+		if (HasPendingLanguageError(ioBlock))
+			return;
+	}
 	const bool keepDiacritics = IsStarParam(ioBlock, 2);
 	GetCommandIntlManager(ioBlock)->ToUpperLowerCase(text, !keepDiacritics, ioBlock.commandNumber == 13);
 	SetResultTextOfMode(ioBlock, text);
@@ -328,6 +343,10 @@ void TextCharacterCode(CommandCallBlock& ioBlock)
 {
 	if (!IsMacMode(ioBlock)) {
 		VString text;
+		if (GetHeldUnicodeText(ioBlock, 1, text)) {
+			SetResultLong(ioBlock, text.IsEmpty() ? 0 : text[0]);
+			return;
+		}
 		GetParamString(ioBlock, 1, text);
 		if (!HasPendingLanguageError(ioBlock))
 			SetResultLong(ioBlock, text.IsEmpty() ? 0 : text[0]);
@@ -450,15 +469,8 @@ bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& out
 {
 	outUnits.Clear();
 	if (!IsMacMode(ioBlock)) {
-		// A Unicode text the call holds itself is shared as it is: nothing read through a source,
-		// nothing raised.
-		if (inNumber <= ioBlock.count && ioBlock.params && ioBlock.params[inNumber - 1]) {
-			const LanguageValue& cell = *ioBlock.params[inNumber - 1];
-			if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText) {
-				VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, outUnits);
-				return true;
-			}
-		}
+		if (GetHeldUnicodeText(ioBlock, inNumber, outUnits))
+			return true;
 		GetParamString(ioBlock, inNumber, outUnits);
 		return !HasPendingLanguageError(ioBlock);
 	}
