@@ -123,7 +123,10 @@ void MathRoundOrTruncate(CommandCallBlock& ioBlock)
 	StRoundToNearest rounding;
 	double x = GetParamReal(ioBlock, 1);
 	double places = GetParamReal(ioBlock, 2);
-	double p = std::pow(10.0, std::trunc(places));
+	// The powers a real holds exactly are those pow gives: read from a table.
+	static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+	const double whole = std::trunc(places);
+	double p = whole >= 0 && whole <= 22 ? kTens[int32_t(whole)] : std::pow(10.0, whole);
 	double y = x * p;
 	double result = x;
 	if (p == 0)

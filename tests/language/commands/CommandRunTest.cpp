@@ -180,6 +180,10 @@ TEST(NumberCommands, EdgeCases)
 		{ "fraction always positive", "$a:=math_fraction(-0.25)\n$b:=math_fraction(-2.25)\n$c:=math_fraction(3.5)", { "$a=0.25", "$b=0.25", "$c=0.5" } },
 		{ "rounding with its tolerance", "$a:=math_round(0.49999995;0)\n$b:=math_round(-1.5;0)\n$c:=math_round(1.25;1)\n$d:=math_round(1234;-2)", { "$a=1", "$b=-2", "$c=1.3", "$d=1200" } },
 		{ "truncation with its tolerance", "$a:=math_truncate(1.99999999;0)\n$b:=math_truncate(1.99;1)", { "$a=2", "$b=1.9" } },
+		{ "rounding at places from the table of powers and past it",
+			"$a:=math_round(1.23456789;3)\n$c:=math_round(0.1234567890123456789;15)\n$d:=math_round(123.456;22)\n$e:=math_round(123.456;23)\n$f:=math_round(1234.5678;-2)\n"
+			"$g:=math_truncate(9.87654321;5)\n$h:=math_round(1.005;2)\n$i:=math_truncate(0.000123456;7.9)\n$j:=math_round(12345678.123456;8)\n$k:=(math_round(2.675;2)=2.68)",
+			{ "$a=1.235", "$c=0.1234567890123", "$d=123.456", "$e=123.456", "$f=1200", "$g=9.87654", "$h=1.01", "$i=0.0001234", "$j=12345678.12346", "$k=True" } },
 		{ "rounding never makes NaN", "$a:=math_round(5;400)\n$b:=math_truncate(1e300;20)\n$c:=math_round(5;-400)", { "$a=5", "$b=1e+300", "$c=0" } },
 		{ "remainders", "$a:=math_modulo(7;-3)\n$b:=math_modulo(7.4;2)\n$c:=math_modulo(7;0)\n$d:=math_modulo(-7;3)", { "$a=1", "$b=1", "$c=0", "$d=-1" } },
 		{ "absolute value", "$a:=math_absolute(-3)\n$b:=math_absolute(-2.5)", { "$a=3", "$b=2.5" } },
