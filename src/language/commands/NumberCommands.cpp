@@ -42,10 +42,31 @@ public:
 	StRoundToNearest& operator=(const StRoundToNearest&) = delete;
 };
 
-// The integer part as the decimal text of the number shows it: a real just below an integer
-// that prints as that integer counts as it (2.9999999999999996 is 3).
+// The integer part as the decimal text of the number (13 significant digits) shows it: a real
+// just below an integer that prints as that integer counts as it (2.9999999999999996 is 3). For
+// 0 < inValue < 10^13. The text is read only for a fraction within one unit of the text's last
+// digit of the next integer; a fraction below 0.5 of a number below 1 leaves 0, whatever form
+// its text takes (a tiny number's text is in exponent form: "1.5e-20" has no integer part).
 double IntegerPartByText(double inValue)
 {
+	const double whole = std::floor(inValue);
+	const double fraction = inValue - whole; // exact: both are reals of the same range
+	if (fraction == 0)
+		return whole;
+	if (whole == 0) {
+		if (inValue < 0.5)
+			return 0;
+	} else {
+		// The unit of the 13th significant digit of a number of n integer digits: 10^(n - 13).
+		static constexpr double kTens[] = { 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12 };
+		static constexpr double kUnits[] = { 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1 };
+		int32_t digits = 0;
+		while (digits < 12 && whole >= kTens[digits])
+			++digits;
+		// The text rounds to the next integer only from half a unit below it.
+		if (fraction < 1 - kUnits[digits])
+			return whole;
+	}
 	VString text = FormatRealText(inValue, '.');
 	sLONG point = text.FindUniChar('.');
 	if (point > 0)
@@ -102,7 +123,10 @@ void MathRoundOrTruncate(CommandCallBlock& ioBlock)
 	StRoundToNearest rounding;
 	double x = GetParamReal(ioBlock, 1);
 	double places = GetParamReal(ioBlock, 2);
-	double p = std::pow(10.0, std::trunc(places));
+	// The powers a real holds exactly are those pow gives: read from a table.
+	static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+	const double whole = std::trunc(places);
+	double p = whole >= 0 && whole <= 22 ? kTens[int32_t(whole)] : std::pow(10.0, whole);
 	double y = x * p;
 	double result = x;
 	if (p == 0)

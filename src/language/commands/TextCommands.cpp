@@ -23,6 +23,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -57,22 +58,71 @@ bool FitsMacText(const CommandCallBlock& inBlock, VIndex inLength)
 	return !IsMacMode(inBlock) || inLength < kMaxTextHandleBytes;
 }
 
+// A Unicode text a parameter holds itself (not through a variable), shared as it is: nothing
+// read through a source, nothing raised. False for any other parameter.
+bool GetHeldUnicodeText(const CommandCallBlock& inBlock, int32_t inNumber, VString& outText)
+{
+	if (inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (cell.fMode == kPassReference || cell.fKind != lkUnicodeText)
+		return false;
+	VInlineString::GetString(CellBytes(cell) + kInlineStringOffset, outText);
+	return true;
+}
+
 // --- Length and parts
 
 void TextLength(CommandCallBlock& ioBlock)
 {
-	// A Unicode text's units are counted where the cell keeps them.
-	if (std::u16string_view units; !IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units)) {
-		SetResultLong(ioBlock, int32_t(units.size()));
-		return;
+	// A Unicode text the call holds itself: its units counted where the cell keeps them.
+	if (ioBlock.count >= 1 && ioBlock.params && ioBlock.params[0]) {
+		const LanguageValue& cell = *ioBlock.params[0];
+		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText && !IsMacMode(ioBlock)) {
+			SetResultLong(ioBlock, int32_t(VInlineString::View(CellBytes(cell) + kInlineStringOffset).size()));
+			return;
+		}
 	}
 	VString text;
 	if (GetParamTextUnits(ioBlock, 1, text))
 		SetResultLong(ioBlock, text.GetLength());
 }
 
+// A whole number a parameter holds itself (not through a variable): read as it is, nothing to
+// convert or raise.
+bool GetLiteralWholeParam(const CommandCallBlock& inBlock, int32_t inNumber, int32_t& outValue)
+{
+	if (inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& cell = *inBlock.params[inNumber - 1];
+	if (cell.fMode == kPassReference)
+		return false;
+	if (cell.fKind == lkLongInteger) {
+		outValue = CellGet<int32_t>(&cell, kValueOffset);
+		return true;
+	}
+	if (cell.fKind != lkReal)
+		return false;
+	const double real = CellGet<double>(&cell, kValueOffset);
+	if (!(real >= -2147483648.0 && real <= 2147483647.0) || real != std::trunc(real))
+		return false;
+	outValue = int32_t(real);
+	return true;
+}
+
 void TextSubstring(CommandCallBlock& ioBlock)
 {
+	// A Unicode text and whole numbers the call holds itself: the part taken where the text is.
+	std::u16string_view units;
+	int32_t first = 0;
+	int32_t wanted = kLargestLong;
+	if (!IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units) && GetLiteralWholeParam(ioBlock, 2, first) && (ioBlock.count < 3 || GetLiteralWholeParam(ioBlock, 3, wanted))) {
+		const int64_t length = int64_t(units.size());
+		const int64_t from = std::max<int64_t>(first, 1);
+		const int64_t taken = from <= length ? std::min<int64_t>(wanted, length - from + 1) : 0;
+		SetResultString(ioBlock, taken > 0 ? VString(units.substr(size_t(from - 1), size_t(taken))) : VString());
+		return;
+	}
 	VString text;
 	if (!GetParamTextUnits(ioBlock, 1, text))
 		return;
@@ -279,9 +329,11 @@ void TextFind(CommandCallBlock& ioBlock)
 void TextCase(CommandCallBlock& ioBlock)
 {
 	VString text;
-	GetParamString(ioBlock, 1, text);
-	if (HasPendingLanguageError(ioBlock))
-		return;
+	if (!GetHeldUnicodeText(ioBlock, 1, text)) {
+		GetParamString(ioBlock, 1, text);
+		if (HasPendingLanguageError(ioBlock))
+			return;
+	}
 	const bool keepDiacritics = IsStarParam(ioBlock, 2);
 	GetCommandIntlManager(ioBlock)->ToUpperLowerCase(text, !keepDiacritics, ioBlock.commandNumber == 13);
 	SetResultTextOfMode(ioBlock, text);
@@ -291,6 +343,10 @@ void TextCharacterCode(CommandCallBlock& ioBlock)
 {
 	if (!IsMacMode(ioBlock)) {
 		VString text;
+		if (GetHeldUnicodeText(ioBlock, 1, text)) {
+			SetResultLong(ioBlock, text.IsEmpty() ? 0 : text[0]);
+			return;
+		}
 		GetParamString(ioBlock, 1, text);
 		if (!HasPendingLanguageError(ioBlock))
 			SetResultLong(ioBlock, text.IsEmpty() ? 0 : text[0]);
@@ -413,6 +469,8 @@ bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& out
 {
 	outUnits.Clear();
 	if (!IsMacMode(ioBlock)) {
+		if (GetHeldUnicodeText(ioBlock, inNumber, outUnits))
+			return true;
 		GetParamString(ioBlock, inNumber, outUnits);
 		return !HasPendingLanguageError(ioBlock);
 	}

@@ -661,18 +661,20 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
 
-namespace {
-constinit std::atomic<uint64_t> sLastSyntaxGeneration{ 0 };
-}
+namespace command_memo {
+constinit std::atomic<uint64_t> gLastSyntaxGeneration{ 0 };
+// The slot, found once when the library is loaded (its accessor until then).
+VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot = &CommandSyntaxProviderSlot();
+} // namespace command_memo
 
 uint64_t NewCommandSyntaxGeneration()
 {
-	return sLastSyntaxGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+	return command_memo::gLastSyntaxGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 uint64_t LastCommandSyntaxGeneration()
 {
-	return sLastSyntaxGeneration.load(std::memory_order_acquire);
+	return command_memo::gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
 QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
 
@@ -981,41 +983,10 @@ uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool in
 	return key;
 }
 
-// When a syntax was read: the installed provider and the last generation handed out before.
-struct SyntaxStamp {
-	ICommandSyntaxProvider* fProvider;
-	uint64_t fGeneration;
-};
-
-// The slot, found once when the library is loaded (its accessor until then).
-VServiceSlot<ICommandSyntaxProvider>* const sSyntaxSlot = &CommandSyntaxProviderSlot();
-
-[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
-{
-	ICommandSyntaxProvider& provider = (sSyntaxSlot ? *sSyntaxSlot : CommandSyntaxProviderSlot()).Get();
-	return { &provider, LastCommandSyntaxGeneration() };
-}
-
-// Whether the memo holds a match of arguments with that key under that stamp.
-[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
-{
-	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
-	if ((sequence & 1) != 0)
-		return false;
-	const bool same = inMemo.fKey.load(std::memory_order_relaxed) == inKey && inMemo.fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration &&
-		inMemo.fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
-	const uint32_t references = inMemo.fReferences.load(std::memory_order_relaxed);
-	std::atomic_thread_fence(std::memory_order_acquire);
-	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
-		return false;
-	if (outReferences)
-		*outReferences = references;
-	return true;
-}
-
 // Keeps a match; left as it is while another thread writes it, and when the provider keeps no
-// answers (its generation 0).
-void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t inReferences = 0)
+// answers (its generation 0). It takes the entry of the same key, else one empty or kept under
+// another stamp, else the two in turn.
+void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const command_memo::SyntaxStamp& inStamp, uint32_t inReferences = 0)
 {
 	if (inStamp.fProvider->GetSyntaxGeneration() == 0)
 		return;
@@ -1023,10 +994,25 @@ void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const SyntaxStamp&
 	if ((sequence & 1) != 0 || !ioMemo.fSequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_relaxed))
 		return;
 	std::atomic_thread_fence(std::memory_order_release);
-	ioMemo.fKey.store(inKey, std::memory_order_relaxed);
-	ioMemo.fGeneration.store(inStamp.fGeneration, std::memory_order_relaxed);
-	ioMemo.fProvider.store(inStamp.fProvider, std::memory_order_relaxed);
-	ioMemo.fReferences.store(inReferences, std::memory_order_relaxed);
+	int32_t taken = -1;
+	for (int32_t i = 0; i < CommandMatchMemo::kEntries && taken < 0; ++i)
+		if (ioMemo.fEntries[i].fKey.load(std::memory_order_relaxed) == inKey)
+			taken = i;
+	for (int32_t i = 0; i < CommandMatchMemo::kEntries && taken < 0; ++i) {
+		const CommandMatchMemo::Entry& entry = ioMemo.fEntries[i];
+		if (entry.fKey.load(std::memory_order_relaxed) == 0 || entry.fGeneration.load(std::memory_order_relaxed) != inStamp.fGeneration ||
+			entry.fProvider.load(std::memory_order_relaxed) != inStamp.fProvider)
+			taken = i;
+	}
+	if (taken < 0) {
+		taken = int32_t(ioMemo.fReplaced.load(std::memory_order_relaxed) % CommandMatchMemo::kEntries);
+		ioMemo.fReplaced.store(uint32_t(taken + 1) % CommandMatchMemo::kEntries, std::memory_order_relaxed);
+	}
+	CommandMatchMemo::Entry& entry = ioMemo.fEntries[taken];
+	entry.fKey.store(inKey, std::memory_order_relaxed);
+	entry.fGeneration.store(inStamp.fGeneration, std::memory_order_relaxed);
+	entry.fProvider.store(inStamp.fProvider, std::memory_order_relaxed);
+	entry.fReferences.store(inReferences, std::memory_order_relaxed);
 	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -1228,7 +1214,7 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 namespace {
 
 // The match read from the syntax, kept in the memo (when there is a key) if nothing was converted.
-[[gnu::noinline]] bool MatchValuesFromSyntax(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey, SyntaxStamp inStamp)
+[[gnu::noinline]] bool MatchValuesFromSyntax(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey, command_memo::SyntaxStamp inStamp)
 {
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
@@ -1250,8 +1236,8 @@ bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_
 	const bool unicode = IsContextUnicode(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
-	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
-	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp))
+	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp))
 		return true;
 	return MatchValuesFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp);
 }
@@ -1547,7 +1533,7 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 // kept in the memo (when there is a key) if nothing was converted. The lent values are copied
 // first: matching may convert a value in place.
 [[gnu::noinline]] bool MatchArgumentsFromSyntax(int16_t inCommand, CommandArgument* ioArguments, int32_t inCount, bool inUnicode, CommandMatchMemo* ioMemo, uint64_t inKey,
-	SyntaxStamp inStamp, bool* outByReference)
+	command_memo::SyntaxStamp inStamp, bool* outByReference)
 {
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
@@ -1594,11 +1580,11 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	const bool unicode = IsContextUnicode(context);
 	// A shape with a lent value that is no literal has no key: such values are copied below.
 	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
-	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
+	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
 	// Each argument taken as the variable or as its value (only the passed ones are read).
 	bool byReference[kMaxCommandArguments];
 	uint32_t references = 0;
-	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp, &references)) {
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp, &references)) {
 		// The same shapes match the same way: the variables taken as values are read.
 		for (int32_t i = 0; i < inCount; ++i) {
 			byReference[i] = (references >> i & 1u) != 0;
@@ -1646,20 +1632,10 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	return true;
 }
 
-bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
-{
-	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp(), &outReferences);
-}
-
 int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult, MethodExecState& ioRun,
 	const VErrorContext* inTaskErrors)
 {
 	return RunCommandBody(inCommand, inCells, inCount, outResult, ioRun, inVariables, inTaskErrors, inLent);
-}
-
-bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
-{
-	return ReadMatchMemo(inMemo, inKey, ReadSyntaxStamp());
 }
 
 namespace {
@@ -1722,8 +1698,8 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 	if (inBefore < 1 || inBefore >= kMaxCommandArguments)
 		return false;
 	const uint64_t key = ioMemo ? ArgumentsBeforeKey(inArguments, inBefore, inUnicode) : 0;
-	const SyntaxStamp stamp = key != 0 ? ReadSyntaxStamp() : SyntaxStamp{ nullptr, 0 };
-	if (key != 0 && ReadMatchMemo(*ioMemo, key, stamp))
+	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp))
 		return true;
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;

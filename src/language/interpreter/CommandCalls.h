@@ -126,7 +126,8 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 	return uint64_t(1) << 63 | uint64_t(inBefore & 0x7F) << 56;
 }
 
-// What a call site's last match of its arguments found: the kinds of the arguments (at most
+// What a call site's last matches of its arguments found, for two shapes (a variable whose kind
+// alternates between calls at one site is served by both): the kinds of the arguments (at most
 // kMemoArguments) that matched the command's syntax as they stood, without conversion, the
 // provider that answered the syntax and the last syntax generation handed out in the process
 // when it was read. Every change of a provider's answers takes a new generation, so while no
@@ -136,11 +137,16 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 // changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
 	static constexpr int32_t kMemoArguments = 7;
+	static constexpr int32_t kEntries = 2;
+	struct Entry {
+		std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
+		std::atomic<uint64_t> fGeneration{ 0 };
+		std::atomic<const void*> fProvider{ nullptr };
+		std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
+	};
 	std::atomic<uint32_t> fSequence{ 0 };
-	std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
-	std::atomic<uint64_t> fGeneration{ 0 };
-	std::atomic<const void*> fProvider{ nullptr };
-	std::atomic<uint32_t> fReferences{ 0 }; // CallCommandWithArguments: the arguments taken as variables, a bit each
+	std::atomic<uint32_t> fReplaced{ 0 }; // the entry the next new shape takes when both hold current ones
+	Entry fEntries[kEntries];
 };
 
 // Whether the call site's memo holds a match of arguments of the shapes inKey tells (values and
@@ -150,7 +156,7 @@ struct CommandMatchMemo {
 // a lone operator's code) under the syntax now
 // answered: the call would match them the same way without reading the syntax; outReferences
 // the arguments it takes as variables, a bit each.
-[[nodiscard]] bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences);
+[[nodiscard]] inline bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences);
 constexpr uint8_t kMemoVariableShape = 0x40;
 // A lone operator's shape: its code (below kMemoVariableShape) with this flag.
 constexpr uint8_t kMemoOperatorShape = 0x80;
@@ -198,7 +204,7 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 // CommandMatchMemo::kMemoArguments: MatchMemoKeyBase(count, unicode) with value n's kind in
 // byte n) under the syntax now answered: such values match as they stand, nothing converted,
 // and a call may hand them to the body without reading the syntax.
-[[nodiscard]] bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey);
+[[nodiscard]] inline bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey);
 constexpr uint64_t MatchMemoKeyBase(int32_t inCount, bool inUnicode)
 {
 	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 60;
@@ -233,6 +239,58 @@ VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot();
 uint64_t NewCommandSyntaxGeneration();
 // The last generation NewCommandSyntaxGeneration handed out (0 before the first).
 uint64_t LastCommandSyntaxGeneration();
+
+// The memo checks, inline where calls are made: a hit reads the memo, the slot and the last
+// generation, nothing else.
+namespace command_memo {
+extern std::atomic<uint64_t> gLastSyntaxGeneration;
+extern VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot; // null until the library is loaded
+
+// When a syntax was read: the installed provider and the last generation handed out before.
+struct SyntaxStamp {
+	ICommandSyntaxProvider* fProvider;
+	uint64_t fGeneration;
+};
+
+[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
+{
+	ICommandSyntaxProvider& provider = (gSyntaxSlot ? *gSyntaxSlot : CommandSyntaxProviderSlot()).Get();
+	return { &provider, gLastSyntaxGeneration.load(std::memory_order_acquire) };
+}
+
+// Whether the memo holds a match of arguments with that key under that stamp: its first entry
+// read first, the other only when the first holds another.
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+{
+	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
+	if ((sequence & 1) != 0)
+		return false;
+	const CommandMatchMemo::Entry* entry = &inMemo.fEntries[0];
+	if (entry->fKey.load(std::memory_order_relaxed) != inKey) [[unlikely]] {
+		entry = &inMemo.fEntries[1];
+		if (entry->fKey.load(std::memory_order_relaxed) != inKey)
+			return false;
+	}
+	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration && entry->fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
+	const uint32_t references = entry->fReferences.load(std::memory_order_relaxed);
+	std::atomic_thread_fence(std::memory_order_acquire);
+	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
+		return false;
+	if (outReferences)
+		*outReferences = references;
+	return true;
+}
+} // namespace command_memo
+
+inline bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
+{
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp(), &outReferences);
+}
+
+inline bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
+{
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp());
+}
 
 // A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0
 // first) in the given table.

@@ -677,6 +677,28 @@ void VIntlMgr::ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool in
 {
 	if (ioText.IsEmpty())
 		return;
+	// ASCII maps letter by letter, with no accent to strip, in every dialect but those whose i
+	// and I map otherwise (Turkish and Azeri).
+	const std::u16string_view units = ioText.View();
+	if (std::all_of(units.begin(), units.end(), [](UniChar c) { return c < 0x80; })) {
+		const char* language = fImpl->locale.getLanguage();
+		if (std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0) {
+			const UniChar from = inUpper ? u'a' : u'A';
+			auto changes = [from](UniChar c) { return c >= from && c <= from + 25; };
+			const auto first = std::find_if(units.begin(), units.end(), changes);
+			if (first == units.end())
+				return;
+			const size_t at = size_t(first - units.begin());
+			const size_t count = units.size();
+			UniChar* chars = ioText.GetCPointerForWrite();
+			if (!chars)
+				throw std::bad_alloc();
+			for (size_t i = at; i < count; ++i)
+				if (changes(chars[i]))
+					chars[i] = UniChar(chars[i] ^ 0x20);
+			return;
+		}
+	}
 	icu::UnicodeString text(ioText.GetCPointer(), ioText.GetLength());
 	if (inStripDiacritics) {
 		UErrorCode status = U_ZERO_ERROR;

@@ -14,6 +14,16 @@ using namespace ulmo;
 
 namespace {
 
+// Whether a real of magnitude below 2^63 has no fraction: its integer converted back is itself.
+inline bool IsWholeInRange(Real inValue)
+{
+	return Real(sLONG8(inValue)) == inValue;
+}
+
+} // namespace
+
+namespace {
+
 constexpr UniChar kMinusSign = 0x2212;
 
 bool IsDigit(UniChar c)
@@ -128,6 +138,11 @@ Real ParseRealText(const VString& inText, UniChar inSeparator)
 		for (sLONG8 k = 0; k < e; ++k)
 			m *= 10;
 		value = Real(m);
+	} else if (!tooLong && e >= -22 && e <= 22) {
+		// At most 15 digits (below 2^53) and a power of ten a real holds exactly: one product or
+		// quotient, correctly rounded, gives what the standard conversion gives.
+		static constexpr Real kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+		value = e < 0 ? Real(m) / kTens[-e] : Real(m) * kTens[e];
 	} else if (hadSeparator || hadExponent || tooLong) {
 		// The standard conversion of the digits and the exponent; a very long run of digits
 		// is cut to its first 40, the exponent counting the rest, so the magnitude stays.
@@ -267,7 +282,7 @@ size_t WriteRealASCII(Real inValue, char (&outChars)[kRealTextRoom])
 		return length;
 	}
 	Real a = std::fabs(inValue);
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue))
+	if (a >= 1 && a < 1e13 && IsWholeInRange(inValue))
 		return size_t(std::to_chars(begin, end, sLONG8(inValue)).ptr - begin);
 	if (a >= 1e-16 && a < 1) {
 		int e = 13 + int(std::fabs(std::log10(a)));
@@ -323,7 +338,7 @@ VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar i
 void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
 {
 	Real a = std::fabs(inValue);
-	if (a >= 1 && a < 1e13 && inValue == std::trunc(inValue)) {
+	if (a >= 1 && a < 1e13 && IsWholeInRange(inValue)) {
 		// An integer of at most 13 digits: its digits, as "%.13g" gives them.
 		ioText.AppendLong8(sLONG8(inValue));
 		return;

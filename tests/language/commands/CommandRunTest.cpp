@@ -180,12 +180,36 @@ TEST(NumberCommands, EdgeCases)
 		{ "fraction always positive", "$a:=math_fraction(-0.25)\n$b:=math_fraction(-2.25)\n$c:=math_fraction(3.5)", { "$a=0.25", "$b=0.25", "$c=0.5" } },
 		{ "rounding with its tolerance", "$a:=math_round(0.49999995;0)\n$b:=math_round(-1.5;0)\n$c:=math_round(1.25;1)\n$d:=math_round(1234;-2)", { "$a=1", "$b=-2", "$c=1.3", "$d=1200" } },
 		{ "truncation with its tolerance", "$a:=math_truncate(1.99999999;0)\n$b:=math_truncate(1.99;1)", { "$a=2", "$b=1.9" } },
+		{ "rounding at places from the table of powers and past it",
+			"$a:=math_round(1.23456789;3)\n$c:=math_round(0.1234567890123456789;15)\n$d:=math_round(123.456;22)\n$e:=math_round(123.456;23)\n$f:=math_round(1234.5678;-2)\n"
+			"$g:=math_truncate(9.87654321;5)\n$h:=math_round(1.005;2)\n$i:=math_truncate(0.000123456;7.9)\n$j:=math_round(12345678.123456;8)\n$k:=(math_round(2.675;2)=2.68)",
+			{ "$a=1.235", "$c=0.1234567890123", "$d=123.456", "$e=123.456", "$f=1200", "$g=9.87654", "$h=1.01", "$i=0.0001234", "$j=12345678.12346", "$k=True" } },
 		{ "rounding never makes NaN", "$a:=math_round(5;400)\n$b:=math_truncate(1e300;20)\n$c:=math_round(5;-400)", { "$a=5", "$b=1e+300", "$c=0" } },
 		{ "remainders", "$a:=math_modulo(7;-3)\n$b:=math_modulo(7.4;2)\n$c:=math_modulo(7;0)\n$d:=math_modulo(-7;3)", { "$a=1", "$b=1", "$c=0", "$d=-1" } },
 		{ "absolute value", "$a:=math_absolute(-3)\n$b:=math_absolute(-2.5)", { "$a=3", "$b=2.5" } },
 		{ "functions", "$s:=math_square_root(16)\n$e:=math_exponential(0)\n$l:=math_logarithm(1)\n$c:=math_cosine(0)", { "$s=4", "$e=1", "$l=0", "$c=1" } },
 		{ "random stays in 0 to 32767", "$r:=math_random\n$ok:=($r>=0) & ($r<=32767)", { "$ok=True" } },
 		{ "tolerance above 0.001 is ignored", "real_comparison_tolerance_set(0.01)\n$eq:=(1=1.001)\nreal_comparison_tolerance_set(0.001)\n$eq2:=(1=1.001)", { "$eq=False", "$eq2=True" } },
+	});
+}
+
+// The integer part of a positive number below 10^13 is what its text shows before the point,
+// whatever road answers it; a tiny number's text in exponent form has none (it is 0).
+TEST(NumberCommands, IntegerPartsAreWhatTheirTextsShow)
+{
+	RunCases({
+		{ "just below an integer, by the last digit shown",
+			"$a:=math_floor(0.99999999999999)\n$b:=math_floor(0.9999999999999)\n$c:=math_floor(9.9999999999999)\n$d:=math_floor(9.999999999999)\n"
+			"$e:=math_floor(99.9999999999951)\n$f:=math_floor(99.9999999999949)\n$g:=math_floor(1234567890123.5)\n$h:=math_floor(1234567890123.4)\n"
+			"$i:=math_floor(999999999999.99999)\n$j:=math_floor(0.5)\n$k:=math_floor(7.0000000000001)",
+			{ "$a=1", "$b=0", "$c=10", "$d=9", "$e=100", "$f=99", "$g=1234567890124", "$h=1234567890123", "$i=1000000000000", "$j=0", "$k=7" } },
+		{ "tiny numbers have no integer part", "$a:=math_floor(0.000000000000000000015)\n$b:=math_floor(0.00000000000000001)\n$c:=math_floor(0.00001)\n$d:=math_floor(0.49999999)",
+			{ "$a=0", "$b=0", "$c=0", "$d=0" } },
+		{ "numbers of every size near integers read as their texts read",
+			"$bad:=0\n$tried:=0\n$n:=0.25\nFor ($k;1;14)\n$n:=math_floor($n*10)+$k\n$e:=1\nFor ($p;1;17)\n$e:=$e/10\nFor ($s;1;3)\nCase of\n: ($s=1)\n$x:=$n-$e\n: ($s=2)\n$x:=$n+$e\n"
+			"Else\n$x:=$n-($e/2)\nEnd case\nIf ($x>0) & ($x<10000000000000)\n$t:=value_to_text($x)\n$at:=text_find(\".\";$t)\nIf ($at>0)\n$t:=text_substring($t;1;$at-1)\nEnd if\n"
+			"$tried:=$tried+1\nIf (math_floor($x)#value_to_number($t))\n$bad:=$bad+1\nEnd if\nEnd if\nEnd for\nEnd for\nEnd for",
+			{ "$bad=0", "$tried=663" } },
 	});
 }
 

@@ -37,6 +37,10 @@ TEST(TextCommands, PartsInsertDeleteOverwrite)
 	const std::vector<MethodCase> cases = {
 		{ "substring from 0 takes from the start", "$a:=text_substring(\"abcdef\";0;3)\n$b:=text_substring(\"abcdef\";7)\n$c:=text_substring(\"abcdef\";3)\n$d:=text_substring(\"abcdef\";2;-1)\n$e:=text_substring(\"abcdef\";5;100)",
 			{ "$a=abc", "$b=", "$c=cdef", "$d=", "$e=ef" } },
+		{ "substring bounds of every kind and size", "$t:=\"abcdef\"\n$l:=text_length(\"ab\")\n$a:=text_substring($t;2.5;2)\n$b:=text_substring($t;2.4;2.6)\n$c:=text_substring($t;$l;$l)\n"
+			"$d:=text_substring($t;-3;5)\n$e:=text_substring($t;2147483647;5)\n$f:=text_substring($t;3;2147483647)\n$g:=text_substring($t;-2147483648;3)\n$h:=text_substring($t;10000000000;2)\n"
+			"$i:=text_substring($t;2;10000000000)\n$j:=text_substring($t;6;1)\n$k:=text_substring($t;1;0)\n$m:=text_substring(\"\";1;2)",
+			{ "$a=cd", "$b=bcd", "$c=bc", "$d=abcde", "$e=", "$f=cdef", "$g=abc", "$h=", "$i=bcdef", "$j=f", "$k=", "$m=" } },
 		{ "insert", "$a:=text_insert(\"abc\";\"\";2)\n$b:=text_insert(\"abc\";\"X\";0)\n$c:=text_insert(\"abc\";\"X\";99)\n$d:=text_insert(\"abc\";\"X\";2)\n$e:=text_insert(\"abc\";\"X\";4)",
 			{ "$a=abc", "$b=Xabc", "$c=abcX", "$d=aXbc", "$e=abcX" } },
 		{ "delete", "$a:=text_delete(\"abcdef\";2;-5)\n$b:=text_delete(\"abcdef\";0;2)\n$c:=text_delete(\"abcdef\";5;10)\n$d:=text_delete(\"abcdef\";9;1)\n$e:=text_delete(\"abcdef\";3;0)",

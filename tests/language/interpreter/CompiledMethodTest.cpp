@@ -2533,6 +2533,33 @@ TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// One call site meeting arguments whose kinds alternate between calls (each shape kept in the
+// site's memo beside the other, a third one taking a kept one's place): the values, kinds and
+// errors the walk leaves, in expressions, alone on a line, with out variables and lent constants.
+TEST_F(CompiledMethodTest, KindsAlternatingAtOneCallSiteLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		// Two kinds in turn, then three.
+		"$s:=\"\"\nFor ($i;1;6)\nIf ($i%2=0)\n$v:=$i\nElse\n$v:=\"t\"+$s\nEnd if\n$s:=$s+value_to_text($v)\nEnd for",
+		"$s:=\"\"\nFor ($i;1;9)\nCase of\n: ($i%3=0)\n$v:=$i*0.5\n: ($i%3=1)\n$v:=text_length(\"abc\")\nElse\n$v:=($i>4)\nEnd case\n$s:=$s+value_to_text($v)+\",\"\nEnd for",
+		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$v:=\"abcdef\"\nElse\n$v:=\"xy\"+value_to_text($i)\nEnd if\n$n:=$n*10+text_length(text_substring($v;2;$i))\nEnd for",
+		// Arguments the walk converts or refuses every other call, and a kind the site never
+		// matched as it stood.
+		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$w:=2\nElse\n$w:=\"2\"\nEnd if\n$n:=$n+text_length(text_substring(\"abcdef\";$w))\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$v:=\"ab\"\nElse\n$v:=$i\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;5)\nIf ($i=3)\n$v:=object_new(\"a\";1)\nElse\n$v:=value_to_text($i)\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1",
+		// Alone on its line, and with out variables changing kind in turn.
+		"For ($i;1;6)\nIf ($i%2=0)\n$v:=$i\nElse\n$v:=\"t\"\nEnd if\nvalue_to_text($v)\n$n:=$n+1\nEnd for",
+		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$len:=\"x\"\nElse\n$len:=0.5\nEnd if\n$p:=text_find(\"b\";\"abcb\";$i%3+1;$len)\n$n:=$n*10+$p+$len\nEnd for",
+		"For ($i;1;6)\nIf ($i%2=0)\n$at:=$i\nElse\n$at:=\"1\"\nEnd if\n$b:=text_regular_expression_match(\"b\";\"abcb\";1;$pos;$len)\n$n:=$n*10+$pos+text_find(\"c\";\"abcb\";$at)\nEnd for\n$after:=1",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // A command that writes its variables only (the regular-expression match) inside expressions
 // and conditions: its variables passed by reference, written once by the one call; a variable
 // read on the line before a call that may write it leaves the line to the walk; a line the walk

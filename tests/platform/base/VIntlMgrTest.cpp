@@ -7,6 +7,8 @@
 #include "VStringPrinter.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -306,6 +308,48 @@ TEST(VIntlMgr, CaseMappingWithAndWithoutAccents)
 		VString text(c.text);
 		c.mgr->ToUpperLowerCase(text, c.strip, c.upper);
 		EXPECT_EQ(text.View(), c.expected) << UTF8(VString(c.text));
+	}
+}
+
+// ASCII texts map as ICU maps them in the dialect's locale, with and without the accents
+// stripped, Turkish and Azeri i included; a text sharing its buffer keeps its own letters.
+TEST(VIntlMgr, AsciiCaseMappingIsTheLocalesMapping)
+{
+	const std::pair<DialectCode, const char*> dialects[] = { { 0x0409, "en_US" }, { 0x041F, "tr_TR" }, { 0x042C, "az_Latn_AZ" }, { 0x0427, "lt_LT" }, { 0x0407, "de_DE" },
+		{ 0x0408, "el_GR" }, { 0x0413, "nl_NL" } };
+	std::vector<std::u16string> texts = { u"", u"a", u"Z", u"istanbul IJSSEL", u"0123 !@[`{~", u"ALREADY UPPER", u"already lower", u"MiXeD 42 iI" };
+	std::u16string every;
+	for (char16_t c = 1; c < 0x80; ++c)
+		every += c;
+	texts.push_back(every);
+	uint32_t state = 2463534242u;
+	for (int i = 0; i < 200; ++i) {
+		std::u16string text;
+		for (int k = 0; k < 1 + i % 23; ++k) {
+			state ^= state << 13;
+			state ^= state >> 17;
+			state ^= state << 5;
+			text += char16_t(state % 0x80);
+		}
+		texts.push_back(text);
+	}
+	for (const auto& [dialect, locale] : dialects) {
+		VRefPtr<VIntlMgr> mgr = Make(dialect);
+		for (const std::u16string& text : texts)
+			for (bool upper : { false, true })
+				for (bool strip : { false, true }) {
+					icu::UnicodeString reference(text.data(), int32_t(text.size()));
+					if (upper)
+						reference.toUpper(icu::Locale(locale));
+					else
+						reference.toLower(icu::Locale(locale));
+					VString original(text);
+					VString mapped(original);
+					mgr->ToUpperLowerCase(mapped, strip, upper);
+					ASSERT_EQ(mapped.View(), std::u16string_view(reinterpret_cast<const char16_t*>(reference.getBuffer()), size_t(reference.length())))
+						<< locale << (upper ? " upper " : " lower ") << UTF8(original);
+					ASSERT_EQ(original.View(), text);
+				}
 	}
 }
 

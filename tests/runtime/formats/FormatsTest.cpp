@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -310,6 +311,35 @@ TEST_F(FormatsTest, ReadingReals)
 	EXPECT_EQ(HexPascalToLong(hex), 0x1Fu);
 	const uBYTE real[] = { 4, '2', ',', '5', '!' };
 	EXPECT_DOUBLE_EQ(PascalToReal(real, true), 25);
+}
+
+// Texts of up to 18 digits, a point anywhere and exponents on both sides of the powers of ten a
+// real holds: the value read is the correctly rounded one, as the standard conversion gives it.
+TEST_F(FormatsTest, RealsReadAreTheNearestToTheirDigits)
+{
+	uint64_t state = 0x9E3779B97F4A7C15ull;
+	auto next = [&state] {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	for (int i = 0; i < 20000; ++i) {
+		const int count = 1 + int(next() % 18);
+		std::string digits;
+		for (int k = 0; k < count; ++k)
+			digits += char('0' + next() % 10);
+		const size_t point = size_t(next() % (digits.size() + 1));
+		std::string text = digits.substr(0, point) + "." + digits.substr(point);
+		if (text == ".")
+			text = "0.";
+		if (i % 3 != 0)
+			text += "e" + std::to_string(int(next() % 61) - 30);
+		if (i % 5 == 0)
+			text = "-" + text;
+		const double expected = std::strtod(text.c_str(), nullptr);
+		ASSERT_EQ(ParseRealText(VString(text.c_str()), '.'), expected) << text;
+	}
 }
 
 TEST_F(FormatsTest, WritingReals)
