@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -79,9 +81,60 @@ void GiveBackBlock(char* inBlock, size_t inSize, bool inShared)
 	::operator delete(inBlock);
 }
 
+// The blocks of arenas gone while strings elsewhere still shared names of theirs, with those
+// names: freed once each name is back to the one reference of its arena.
+struct HeldArena {
+	std::vector<std::pair<char*, size_t>> fBlocks;
+	const void* fNames;
+};
+std::mutex sHeldMutex;
+std::vector<HeldArena> sHeldArenas;
+std::atomic<int64_t> sHeldCount{ 0 };
+
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 {
 	return *reinterpret_cast<VFormRecordArena**>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+}
+
+} // namespace
+
+// A name's characters in the arena: the link to the name made before it, then the string
+// buffer (its header, then the characters, terminated).
+struct VFormRecordArena::NameBuffer {
+	NameBuffer* fPrevious;
+	ulmo::VStringBufferHeader fHeader;
+	ulmo::UniChar* Chars() { return reinterpret_cast<ulmo::UniChar*>(&fHeader + 1); }
+	// Only the arena's own reference is left.
+	bool IsFree() const { return fHeader.refCount.load(std::memory_order_acquire) == 1; }
+};
+
+namespace {
+
+bool AreNamesFree(const void* inNames)
+{
+	for (auto* name = static_cast<const VFormRecordArena::NameBuffer*>(inNames); name; name = name->fPrevious)
+		if (!name->IsFree())
+			return false;
+	return true;
+}
+
+// Frees the held blocks none of whose names is shared any longer.
+void SweepHeldArenas()
+{
+	std::vector<HeldArena> freed;
+	{
+		std::lock_guard<std::mutex> lock(sHeldMutex);
+		for (size_t i = sHeldArenas.size(); i-- > 0;) {
+			if (AreNamesFree(sHeldArenas[i].fNames)) {
+				freed.push_back(std::move(sHeldArenas[i]));
+				sHeldArenas.erase(sHeldArenas.begin() + ptrdiff_t(i));
+			}
+		}
+		sHeldCount.store(int64_t(sHeldArenas.size()), std::memory_order_relaxed);
+	}
+	for (const HeldArena& held : freed)
+		for (const auto& block : held.fBlocks)
+			::operator delete(block.first);
 }
 
 } // namespace
@@ -95,9 +148,41 @@ VFormRecordArena::VFormRecordArena()
 
 VFormRecordArena::~VFormRecordArena()
 {
+	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
+	if (sHeldCount.load(std::memory_order_relaxed) != 0)
+		SweepHeldArenas();
+	if (!AreNamesFree(fNames)) {
+		// A string still shares a name: the blocks stay until it lets go.
+		HeldArena held;
+		held.fNames = fNames;
+		try {
+			for (const Block& block : fBlocks)
+				held.fBlocks.emplace_back(block.fData, block.fSize);
+			std::lock_guard<std::mutex> lock(sHeldMutex);
+			sHeldArenas.push_back(std::move(held));
+			sHeldCount.store(int64_t(sHeldArenas.size()), std::memory_order_relaxed);
+		} catch (const std::bad_alloc&) {
+			// Without room to note them the blocks are left as they are: never freed under a name.
+		}
+		return;
+	}
 	for (const Block& block : fBlocks)
 		GiveBackBlock(block.fData, block.fSize, block.fShared);
-	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
+}
+
+ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
+{
+	if (inLength <= 0 || size_t(inLength) > (kOwnBlockRequest - sizeof(NameBuffer)) / sizeof(ulmo::UniChar) - 1)
+		return nullptr;
+	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
+	if (!room)
+		return nullptr;
+	auto* name = new (room) NameBuffer;
+	name->fPrevious = fNames;
+	name->fHeader.refCount.store(1, std::memory_order_relaxed);
+	name->fHeader.capacity = inLength;
+	fNames = name;
+	return name->Chars();
 }
 
 void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
@@ -137,6 +222,13 @@ int64_t VFormRecordArena::CountLiveArenas()
 	return sLiveArenas.load(std::memory_order_relaxed);
 }
 
+int64_t VFormRecordArena::CountHeldArenas()
+{
+	if (sHeldCount.load(std::memory_order_relaxed) != 0)
+		SweepHeldArenas();
+	return sHeldCount.load(std::memory_order_relaxed);
+}
+
 VFormRecordArenaScope::VFormRecordArenaScope()
 : fArena(new VFormRecordArena)
 , fPrevious(VFormRecordArena::sCurrent)
@@ -153,6 +245,32 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 VFormRecordArena* GetRecordArena(MemHandle inRecord)
 {
 	return IsArenaRecord(inRecord) ? ArenaOfName(GetRecordHeader(inRecord)->fName) : nullptr;
+}
+
+ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
+{
+	VFormRecordArena* arena = GetRecordArena(inRecord);
+	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
+}
+
+void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
+{
+	inRoom[inLength] = 0;
+	// The string's reference besides the arena's.
+	GetRecordHeader(inRecord)->fName->AssignBuffer(inRoom, inLength);
+}
+
+void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
+{
+	RecordHeader* header = GetRecordHeader(inRecord);
+	if (!header || !header->fName)
+		return;
+	if (ulmo::UniChar* room = NewRecordNameRoom(inRecord, inLength)) {
+		std::memcpy(room, inUnits, size_t(inLength) * sizeof(ulmo::UniChar));
+		SetRecordNameInRoom(inRecord, room, inLength);
+		return;
+	}
+	*header->fName = ulmo::VString(inUnits, inLength);
 }
 
 ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, bool inWithParts, ObjectDescriptionParts** outParts)

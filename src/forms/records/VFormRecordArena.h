@@ -9,6 +9,10 @@
 // preceded by the arena it came from. Each record holds the arena, so a record disposed
 // after its form header (or a form header disposed before its records) stays sound; the
 // blocks go with the last record.
+// The characters of the names set while compiling lie in the arena too, as string buffers
+// the arena holds a reference to: a string sharing one copies it before writing, and no
+// release but the arena's own reaches its last reference. When the arena goes while another
+// string still shares one of its names, its blocks are kept until no string does.
 
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -39,6 +43,10 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
+	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
+	// keeps one reference, the characters and their terminator left to the caller. Null when
+	// memory runs out or for a name longer than the arena keeps.
+	ulmo::UniChar* NewNameRoom(ulmo::VIndex inLength);
 	void Retain() { ++fRefCount; }
 	// Gives back inCount references (a chain of records disposed gives back theirs at once).
 	void Release(int32_t inCount = 1);
@@ -46,9 +54,13 @@ public:
 	size_t CountBlocks() const { return fBlocks.size(); }
 	// Arenas alive in the program (for the leak checks of the tests).
 	static int64_t CountLiveArenas();
+	// Arenas gone whose blocks are kept for the names other strings still share.
+	static int64_t CountHeldArenas();
 
 	// The arena of the records made on this thread now; null outside a scope.
 	static VFormRecordArena* GetCurrent() { return sCurrent; }
+
+	struct NameBuffer;
 
 private:
 	friend class VFormRecordArenaScope;
@@ -71,6 +83,7 @@ private:
 	size_t fLeft = 0;
 	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
+	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 };
 
 // Makes a new arena current on this thread for its lifetime (the previous one comes back at
@@ -110,6 +123,15 @@ VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 	}
 	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
 }
+
+// Sets the record's name: a record of the arena compiled now keeps the characters in it,
+// any other record in a string of its own.
+void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength);
+// The room for the name of a record compiled now (NewNameRoom of its arena); null for another
+// record or when the arena gives none.
+ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength);
+// Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
+void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength);
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
 // One request of the current arena for a record: inHandleRoom bytes for its handle (at the
