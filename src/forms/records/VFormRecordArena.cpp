@@ -26,8 +26,6 @@ namespace {
 constexpr size_t kArenaBlockSize = 32 * 1024;
 constexpr size_t kLargestArenaBlockSize = 256 * 1024;
 constexpr size_t kArenaAlignment = alignof(std::max_align_t);
-// The arena pointer before a record's name, padded to the alignment.
-constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 
 std::atomic<int64_t> sLiveArenas{ 0 };
@@ -98,16 +96,6 @@ VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 
 } // namespace
 
-// A name's characters in the arena: the link to the name made before it, then the string
-// buffer (its header, then the characters, terminated).
-struct VFormRecordArena::NameBuffer {
-	NameBuffer* fPrevious;
-	ulmo::VStringBufferHeader fHeader;
-	ulmo::UniChar* Chars() { return reinterpret_cast<ulmo::UniChar*>(&fHeader + 1); }
-	// Only the arena's own reference is left.
-	bool IsFree() const { return fHeader.refCount.load(std::memory_order_acquire) == 1; }
-};
-
 namespace {
 
 bool AreNamesFree(const void* inNames)
@@ -170,21 +158,6 @@ VFormRecordArena::~VFormRecordArena()
 		GiveBackBlock(block.fData, block.fSize, block.fShared);
 }
 
-ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
-{
-	if (inLength <= 0 || size_t(inLength) > (kOwnBlockRequest - sizeof(NameBuffer)) / sizeof(ulmo::UniChar) - 1)
-		return nullptr;
-	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
-	if (!room)
-		return nullptr;
-	auto* name = new (room) NameBuffer;
-	name->fPrevious = fNames;
-	name->fHeader.refCount.store(1, std::memory_order_relaxed);
-	name->fHeader.capacity = inLength;
-	fNames = name;
-	return name->Chars();
-}
-
 void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 {
 	// A request larger than a block gets a block of its own; the current one stays in use.
@@ -240,17 +213,6 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 {
 	VFormRecordArena::sCurrent = fPrevious;
 	fArena->Release();
-}
-
-VFormRecordArena* GetRecordArena(MemHandle inRecord)
-{
-	return IsArenaRecord(inRecord) ? ArenaOfName(GetRecordHeader(inRecord)->fName) : nullptr;
-}
-
-ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
-{
-	VFormRecordArena* arena = GetRecordArena(inRecord);
-	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
 }
 
 void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)

@@ -18,6 +18,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -47,6 +48,7 @@ public:
 	// keeps one reference, the characters and their terminator left to the caller. Null when
 	// memory runs out or for a name longer than the arena keeps.
 	ulmo::UniChar* NewNameRoom(ulmo::VIndex inLength);
+	static constexpr ulmo::VIndex kLongestName = 2048;
 	void Retain() { ++fRefCount; }
 	// Gives back inCount references (a chain of records disposed gives back theirs at once).
 	void Release(int32_t inCount = 1);
@@ -60,7 +62,15 @@ public:
 	// The arena of the records made on this thread now; null outside a scope.
 	static VFormRecordArena* GetCurrent() { return sCurrent; }
 
-	struct NameBuffer;
+	// A name's characters in the arena: the link to the name made before it, then the string
+	// buffer (its header, then the characters, terminated).
+	struct NameBuffer {
+		NameBuffer* fPrevious;
+		ulmo::VStringBufferHeader fHeader;
+		ulmo::UniChar* Chars() { return reinterpret_cast<ulmo::UniChar*>(&fHeader + 1); }
+		// Only the arena's own reference is left.
+		bool IsFree() const { return fHeader.refCount.load(std::memory_order_acquire) == 1; }
+	};
 
 private:
 	friend class VFormRecordArenaScope;
@@ -102,14 +112,35 @@ private:
 	VFormRecordArena* fPrevious;
 };
 
+inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
+{
+	static_assert(sizeof(NameBuffer) + (kLongestName + 1) * sizeof(ulmo::UniChar) <= kOwnBlockRequest, "a name shares the blocks");
+	if (inLength <= 0 || inLength > kLongestName)
+		return nullptr;
+	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
+	if (!room)
+		return nullptr;
+	auto* name = new (room) NameBuffer;
+	name->fPrevious = fNames;
+	name->fHeader.refCount.store(1, std::memory_order_relaxed);
+	name->fHeader.capacity = inLength;
+	fNames = name;
+	return name->Chars();
+}
+
 // True when the record's name (and parts) come from an arena.
 inline bool IsArenaRecord(MemHandle inRecord)
 {
 	const RecordHeader* header = GetRecordHeader(inRecord);
 	return header && header->fReserved[0] == kRecordFromArena;
 }
+// The arena pointer before the name slot of a record of an arena, padded to the alignment.
+constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 // The arena the record's strings come from; null for another record.
-VFormRecordArena* GetRecordArena(MemHandle inRecord);
+inline VFormRecordArena* GetRecordArena(MemHandle inRecord)
+{
+	return IsArenaRecord(inRecord) ? *reinterpret_cast<VFormRecordArena* const*>(reinterpret_cast<const char*>(GetRecordHeader(inRecord)->fName) - kArenaSlotPrefix) : nullptr;
+}
 
 // A part of the record made in its arena while that arena is the current one (the record
 // compiled now), else with new.
@@ -129,7 +160,11 @@ VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength);
 // The room for the name of a record compiled now (NewNameRoom of its arena); null for another
 // record or when the arena gives none.
-ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength);
+inline ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
+{
+	VFormRecordArena* arena = GetRecordArena(inRecord);
+	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
+}
 // Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
 void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength);
 
