@@ -91,7 +91,15 @@ std::atomic<int64_t> sHeldCount{ 0 };
 
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 {
-	return *reinterpret_cast<VFormRecordArena**>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+	return SlotOfArenaName(inName).fArena;
+}
+
+// A new name slot: its arena, no room given yet.
+void StartNameSlot(ulmo::VString* inName, VFormRecordArena* inArena)
+{
+	ArenaNameSlot& slot = SlotOfArenaName(inName);
+	slot.fArena = inArena;
+	slot.fNameRoom = nullptr;
 }
 
 } // namespace
@@ -218,8 +226,11 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
 {
 	inRoom[inLength] = 0;
-	// The string's reference besides the arena's.
-	GetRecordHeader(inRecord)->fName->AssignBuffer(inRoom, inLength);
+	// The string's reference besides the arena's, counted while no other string can see it.
+	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
+	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
+	name->AdoptBuffer(inRoom, inLength);
+	SlotOfArenaName(name).fNameRoom = inRoom;
 }
 
 void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
@@ -251,7 +262,7 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	if (inWithParts)
 		*outParts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
-	ArenaOfName(name) = arena;
+	StartNameSlot(name, arena);
 	arena->Retain();
 	return name;
 }
@@ -275,7 +286,7 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	char* slot = block + sRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
-	ArenaOfName(name) = arena;
+	StartNameSlot(name, arena);
 	arena->Retain();
 	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(*h);
 	record.fHeader.fKind = inKind;
@@ -314,8 +325,15 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 	}
 	ulmo::VString* name = header->fName;
 	header->fName = nullptr;
-	VFormRecordArena* arena = ArenaOfName(name);
-	name->~VString();
+	const ArenaNameSlot& slot = SlotOfArenaName(name);
+	VFormRecordArena* arena = slot.fArena;
+	if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+		// Held by the arena and the name alone: the name's reference goes back without a
+		// locked count, and the string, which holds nothing else, is left where it lies.
+		ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
+	} else {
+		name->~VString();
+	}
 	DisposeMemHandle(inRecord);
 	return arena;
 }

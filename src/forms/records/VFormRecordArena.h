@@ -134,12 +134,21 @@ inline bool IsArenaRecord(MemHandle inRecord)
 	const RecordHeader* header = GetRecordHeader(inRecord);
 	return header && header->fReserved[0] == kRecordFromArena;
 }
-// The arena pointer before the name slot of a record of an arena, padded to the alignment.
-constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+// What precedes the name of a record of an arena: the arena, and the arena room its name was
+// last given (SetRecordNameInRoom), padded to the alignment.
+struct ArenaNameSlot {
+	VFormRecordArena* fArena;
+	const ulmo::UniChar* fNameRoom;
+};
+constexpr size_t kArenaSlotPrefix = (sizeof(ArenaNameSlot) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+inline ArenaNameSlot& SlotOfArenaName(ulmo::VString* inName)
+{
+	return *reinterpret_cast<ArenaNameSlot*>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+}
 // The arena the record's strings come from; null for another record.
 inline VFormRecordArena* GetRecordArena(MemHandle inRecord)
 {
-	return IsArenaRecord(inRecord) ? *reinterpret_cast<VFormRecordArena* const*>(reinterpret_cast<const char*>(GetRecordHeader(inRecord)->fName) - kArenaSlotPrefix) : nullptr;
+	return IsArenaRecord(inRecord) ? SlotOfArenaName(GetRecordHeader(inRecord)->fName).fArena : nullptr;
 }
 
 // A part of the record made in its arena while that arena is the current one (the record
