@@ -83,10 +83,18 @@ void GiveBackBlock(char* inBlock, size_t inSize, bool inShared)
 // names: freed once each name is back to the one reference of its arena.
 struct HeldArena {
 	std::vector<std::pair<char*, size_t>> fBlocks;
-	const void* fNames;
+	const VFormRecordArena::NameBuffer* fNames;
 };
-std::mutex sHeldMutex;
-std::vector<HeldArena> sHeldArenas;
+struct HeldArenas {
+	std::mutex fMutex;
+	std::vector<HeldArena> fArenas;
+};
+// Never destroyed: records may go while the program's statics are destroyed.
+HeldArenas& Held()
+{
+	static HeldArenas* sHeld = new HeldArenas;
+	return *sHeld;
+}
 std::atomic<int64_t> sHeldCount{ 0 };
 
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
@@ -102,13 +110,9 @@ void StartNameSlot(ulmo::VString* inName, VFormRecordArena* inArena)
 	slot.fNameRoom = nullptr;
 }
 
-} // namespace
-
-namespace {
-
-bool AreNamesFree(const void* inNames)
+bool AreNamesFree(const VFormRecordArena::NameBuffer* inNames)
 {
-	for (auto* name = static_cast<const VFormRecordArena::NameBuffer*>(inNames); name; name = name->fPrevious)
+	for (const VFormRecordArena::NameBuffer* name = inNames; name; name = name->fPrevious)
 		if (!name->IsFree())
 			return false;
 	return true;
@@ -119,14 +123,15 @@ void SweepHeldArenas()
 {
 	std::vector<HeldArena> freed;
 	{
-		std::lock_guard<std::mutex> lock(sHeldMutex);
-		for (size_t i = sHeldArenas.size(); i-- > 0;) {
-			if (AreNamesFree(sHeldArenas[i].fNames)) {
-				freed.push_back(std::move(sHeldArenas[i]));
-				sHeldArenas.erase(sHeldArenas.begin() + ptrdiff_t(i));
+		HeldArenas& held = Held();
+		std::lock_guard<std::mutex> lock(held.fMutex);
+		for (size_t i = held.fArenas.size(); i-- > 0;) {
+			if (AreNamesFree(held.fArenas[i].fNames)) {
+				freed.push_back(std::move(held.fArenas[i]));
+				held.fArenas.erase(held.fArenas.begin() + ptrdiff_t(i));
 			}
 		}
-		sHeldCount.store(int64_t(sHeldArenas.size()), std::memory_order_relaxed);
+		sHeldCount.store(int64_t(held.fArenas.size()), std::memory_order_relaxed);
 	}
 	for (const HeldArena& held : freed)
 		for (const auto& block : held.fBlocks)
@@ -154,9 +159,10 @@ VFormRecordArena::~VFormRecordArena()
 		try {
 			for (const Block& block : fBlocks)
 				held.fBlocks.emplace_back(block.fData, block.fSize);
-			std::lock_guard<std::mutex> lock(sHeldMutex);
-			sHeldArenas.push_back(std::move(held));
-			sHeldCount.store(int64_t(sHeldArenas.size()), std::memory_order_relaxed);
+			HeldArenas& all = Held();
+			std::lock_guard<std::mutex> lock(all.fMutex);
+			all.fArenas.push_back(std::move(held));
+			sHeldCount.store(int64_t(all.fArenas.size()), std::memory_order_relaxed);
 		} catch (const std::bad_alloc&) {
 			// Without room to note them the blocks are left as they are: never freed under a name.
 		}
