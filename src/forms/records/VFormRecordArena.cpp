@@ -152,7 +152,7 @@ VFormRecordArena::~VFormRecordArena()
 	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 	if (sHeldCount.load(std::memory_order_relaxed) != 0)
 		SweepHeldArenas();
-	if (!AreNamesFree(fNames)) {
+	if (fNamesLent != 0 && !AreNamesFree(fNames)) {
 		// A string still shares a name: the blocks stay until it lets go.
 		HeldArena held;
 		held.fNames = fNames;
@@ -236,7 +236,9 @@ void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex
 	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
 	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
 	name->AdoptBuffer(inRoom, inLength);
-	SlotOfArenaName(name).fNameRoom = inRoom;
+	ArenaNameSlot& slot = SlotOfArenaName(name);
+	slot.fNameRoom = inRoom;
+	++slot.fArena->fNamesLent;
 }
 
 void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
@@ -337,6 +339,7 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 		// Held by the arena and the name alone: the name's reference goes back without a
 		// locked count, and the string, which holds nothing else, is left where it lies.
 		ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
+		--arena->fNamesLent;
 	} else {
 		name->~VString();
 	}

@@ -93,6 +93,11 @@ private:
 	size_t fLeft = 0;
 	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
+	// Names given to records less those their records gave back while nothing else shared them:
+	// at 0 no name of the arena can be shared, and its destruction need not look at each.
+	int64_t fNamesLent = 0;
+	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
+	friend VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle);
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 };
 
