@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -165,7 +166,8 @@ void BM_CompileFormResource(benchmark::State& state)
 BENCHMARK(BM_CompileFormResource)->Unit(benchmark::kMicrosecond);
 
 // The records of the compiled form alone: for each object a record of the arena with its
-// name widened from stored bytes and its rectangle, chained, then the chain disposed.
+// name widened from stored bytes into the arena and its rectangle, chained, then the chain
+// disposed.
 void BM_ArenaRecordsAlone(benchmark::State& state)
 {
 	static const char* const kNames[] = { "Rectangle", "Text", "Variable", "Field", "Oval" };
@@ -184,7 +186,13 @@ void BM_ArenaRecordsAlone(benchmark::State& state)
 					break;
 				}
 				ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-				SetStringFromStoredUTF8({ reinterpret_cast<const uint8_t*>(names[size_t(i)].data()), names[size_t(i)].size() }, *record.fHeader.fName);
+				// As the compilation names its records: widened into the arena's room.
+				const std::span<const uint8_t> stored(reinterpret_cast<const uint8_t*>(names[size_t(i)].data()), names[size_t(i)].size());
+				ulmo::UniChar* room = NewRecordNameRoom(h, ulmo::VIndex(stored.size()));
+				if (room && WidenStoredASCII(stored, room))
+					SetRecordNameInRoom(h, room, ulmo::VIndex(stored.size()));
+				else
+					SetStringFromStoredUTF8(stored, *record.fHeader.fName);
 				record.fRect = { int16_t((i / 20) * 22), int16_t((i % 20) * 30), int16_t((i / 20) * 22 + 20), int16_t((i % 20) * 30 + 28) };
 				if (last)
 					GetRecordHeader(last)->fNext = h;

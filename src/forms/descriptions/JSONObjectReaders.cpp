@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/records/VFormRecordArena.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VJSONObject.h"
 #include "widgets/hierlist/VTree.h"
@@ -99,6 +100,8 @@ void ReadRecordCommon(MemHandle inRecord, const VString& inName, const VJSONObje
 {
 	ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
 	VJSONForm::ReadCommonProperties(*record->fHeader.fName, record->fSizing, record->fRect, record->fHeader.fFlags, record->fRowVisibility, inObject, inName);
+	// Kept in the form's arena while it compiles.
+	SetRecordName(inRecord, inName.GetCPointer(), inName.GetLength());
 }
 
 void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const VString& inName, const VJSONObject& inObject, const VariableReaderTable& inTable)

@@ -207,7 +207,7 @@ MemHandle DrawingObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = Normalized(GetRect());
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
 	record.fBorder = GetBorderStyle();

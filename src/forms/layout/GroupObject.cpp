@@ -24,7 +24,7 @@ MemHandle GroupObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = GetRect();
 	record.fBorder = GetBorderStyle();
 	record.fPainterLook = GetLookCode();

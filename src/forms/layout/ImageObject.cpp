@@ -158,7 +158,7 @@ MemHandle ImageObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fBorder = GetBorderStyle();

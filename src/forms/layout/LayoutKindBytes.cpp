@@ -62,6 +62,11 @@ bool WidenASCII(const uint8_t* inBytes, size_t inCount, UniChar* outUnits)
 
 } // namespace
 
+bool WidenStoredASCII(std::span<const uint8_t> inBytes, UniChar* outUnits)
+{
+	return WidenASCII(inBytes.data(), inBytes.size(), outUnits);
+}
+
 void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, VString& outText)
 {
 	// Widened on the stack, then copied into a buffer of exactly the count: the string's

@@ -19,6 +19,9 @@
 // ASCII bytes, nearly every stored name, are widened straight into the string's buffer in one
 // pass, eight at a time.
 void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, ulmo::VString& outText);
+// The units of stored bytes that are all ASCII, widened into outUnits (room for as many);
+// false when one is not (some units written then).
+bool WidenStoredASCII(std::span<const uint8_t> inBytes, ulmo::UniChar* outUnits);
 
 struct LayoutKindBytesReader {
 	std::span<const uint8_t> fBytes;

@@ -221,12 +221,19 @@ void LayoutObject::TakeNameBytes() const
 	fNameBytes = {};
 }
 
-void LayoutObject::CopyNameTo(VString& outName) const
+void LayoutObject::CopyNameToRecord(MemHandle inRecord) const
 {
-	if (fNameBytes.empty())
-		outName = fName;
+	if (fNameBytes.empty()) {
+		SetRecordName(inRecord, fName.GetCPointer(), fName.GetLength());
+		return;
+	}
+	// ASCII bytes, nearly every stored name, are widened straight into the arena's room (left
+	// unused for another name, which takes the converter's path).
+	const VIndex length = VIndex(fNameBytes.size());
+	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(fNameBytes, room))
+		SetRecordNameInRoom(inRecord, room, length);
 	else
-		SetStringFromStoredUTF8(fNameBytes, outName);
+		SetStringFromStoredUTF8(fNameBytes, *GetRecordHeader(inRecord)->fName);
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
@@ -422,7 +429,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = fRect;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
 	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());

@@ -98,9 +98,9 @@ public:
 		fName = inName;
 	}
 	bool HasName() const { return !fNameBytes.empty() || !fName.IsEmpty(); }
-	// The name into the string (a record's): made there from the stored bytes when they are
-	// still kept, which spares the object a string of its own.
-	void CopyNameTo(ulmo::VString& outName) const;
+	// The name into the record's (SetRecordName): made there from the stored bytes when they
+	// are still kept, which spares the object a string of its own.
+	void CopyNameToRecord(MemHandle inRecord) const;
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }

@@ -305,7 +305,7 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);

@@ -149,7 +149,7 @@ MemHandle VLayoutWebView::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fMethodReference = fMethod;

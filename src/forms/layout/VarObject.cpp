@@ -142,7 +142,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameTo(*record.fHeader.fName);
+	CopyNameToRecord(h);
 	record.fRect = GetRect();
 	record.fSizing = GetResizingOptions();
 	record.fObjectType = uint8_t(fKind);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -24,8 +26,6 @@ namespace {
 constexpr size_t kArenaBlockSize = 32 * 1024;
 constexpr size_t kLargestArenaBlockSize = 256 * 1024;
 constexpr size_t kArenaAlignment = alignof(std::max_align_t);
-// The arena pointer before a record's name, padded to the alignment.
-constexpr size_t kArenaSlotPrefix = (sizeof(VFormRecordArena*) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 constexpr size_t kArenaNameSize = (sizeof(ulmo::VString) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 
 std::atomic<int64_t> sLiveArenas{ 0 };
@@ -79,9 +79,63 @@ void GiveBackBlock(char* inBlock, size_t inSize, bool inShared)
 	::operator delete(inBlock);
 }
 
+// The blocks of arenas gone while strings elsewhere still shared names of theirs, with those
+// names: freed once each name is back to the one reference of its arena.
+struct HeldArena {
+	std::vector<std::pair<char*, size_t>> fBlocks;
+	const VFormRecordArena::NameBuffer* fNames;
+};
+struct HeldArenas {
+	std::mutex fMutex;
+	std::vector<HeldArena> fArenas;
+};
+// Never destroyed: records may go while the program's statics are destroyed.
+HeldArenas& Held()
+{
+	static HeldArenas* sHeld = new HeldArenas;
+	return *sHeld;
+}
+std::atomic<int64_t> sHeldCount{ 0 };
+
 VFormRecordArena*& ArenaOfName(ulmo::VString* inName)
 {
-	return *reinterpret_cast<VFormRecordArena**>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+	return SlotOfArenaName(inName).fArena;
+}
+
+// A new name slot: its arena, no room given yet.
+void StartNameSlot(ulmo::VString* inName, VFormRecordArena* inArena)
+{
+	ArenaNameSlot& slot = SlotOfArenaName(inName);
+	slot.fArena = inArena;
+	slot.fNameRoom = nullptr;
+}
+
+bool AreNamesFree(const VFormRecordArena::NameBuffer* inNames)
+{
+	for (const VFormRecordArena::NameBuffer* name = inNames; name; name = name->fPrevious)
+		if (!name->IsFree())
+			return false;
+	return true;
+}
+
+// Frees the held blocks none of whose names is shared any longer.
+void SweepHeldArenas()
+{
+	std::vector<HeldArena> freed;
+	{
+		HeldArenas& held = Held();
+		std::lock_guard<std::mutex> lock(held.fMutex);
+		for (size_t i = held.fArenas.size(); i-- > 0;) {
+			if (AreNamesFree(held.fArenas[i].fNames)) {
+				freed.push_back(std::move(held.fArenas[i]));
+				held.fArenas.erase(held.fArenas.begin() + ptrdiff_t(i));
+			}
+		}
+		sHeldCount.store(int64_t(held.fArenas.size()), std::memory_order_relaxed);
+	}
+	for (const HeldArena& held : freed)
+		for (const auto& block : held.fBlocks)
+			::operator delete(block.first);
 }
 
 } // namespace
@@ -95,9 +149,27 @@ VFormRecordArena::VFormRecordArena()
 
 VFormRecordArena::~VFormRecordArena()
 {
+	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
+	if (sHeldCount.load(std::memory_order_relaxed) != 0)
+		SweepHeldArenas();
+	if (fNamesLent != 0 && !AreNamesFree(fNames)) {
+		// A string still shares a name: the blocks stay until it lets go.
+		HeldArena held;
+		held.fNames = fNames;
+		try {
+			for (const Block& block : fBlocks)
+				held.fBlocks.emplace_back(block.fData, block.fSize);
+			HeldArenas& all = Held();
+			std::lock_guard<std::mutex> lock(all.fMutex);
+			all.fArenas.push_back(std::move(held));
+			sHeldCount.store(int64_t(all.fArenas.size()), std::memory_order_relaxed);
+		} catch (const std::bad_alloc&) {
+			// Without room to note them the blocks are left as they are: never freed under a name.
+		}
+		return;
+	}
 	for (const Block& block : fBlocks)
 		GiveBackBlock(block.fData, block.fSize, block.fShared);
-	sLiveArenas.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
@@ -137,6 +209,13 @@ int64_t VFormRecordArena::CountLiveArenas()
 	return sLiveArenas.load(std::memory_order_relaxed);
 }
 
+int64_t VFormRecordArena::CountHeldArenas()
+{
+	if (sHeldCount.load(std::memory_order_relaxed) != 0)
+		SweepHeldArenas();
+	return sHeldCount.load(std::memory_order_relaxed);
+}
+
 VFormRecordArenaScope::VFormRecordArenaScope()
 : fArena(new VFormRecordArena)
 , fPrevious(VFormRecordArena::sCurrent)
@@ -150,9 +229,29 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 	fArena->Release();
 }
 
-VFormRecordArena* GetRecordArena(MemHandle inRecord)
+void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
 {
-	return IsArenaRecord(inRecord) ? ArenaOfName(GetRecordHeader(inRecord)->fName) : nullptr;
+	inRoom[inLength] = 0;
+	// The string's reference besides the arena's, counted while no other string can see it.
+	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
+	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
+	name->AdoptBuffer(inRoom, inLength);
+	ArenaNameSlot& slot = SlotOfArenaName(name);
+	slot.fNameRoom = inRoom;
+	++slot.fArena->fNamesLent;
+}
+
+void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
+{
+	RecordHeader* header = GetRecordHeader(inRecord);
+	if (!header || !header->fName)
+		return;
+	if (ulmo::UniChar* room = NewRecordNameRoom(inRecord, inLength)) {
+		std::memcpy(room, inUnits, size_t(inLength) * sizeof(ulmo::UniChar));
+		SetRecordNameInRoom(inRecord, room, inLength);
+		return;
+	}
+	*header->fName = ulmo::VString(inUnits, inLength);
 }
 
 ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, bool inWithParts, ObjectDescriptionParts** outParts)
@@ -171,7 +270,7 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	if (inWithParts)
 		*outParts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
-	ArenaOfName(name) = arena;
+	StartNameSlot(name, arena);
 	arena->Retain();
 	return name;
 }
@@ -195,7 +294,7 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	char* slot = block + sRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
-	ArenaOfName(name) = arena;
+	StartNameSlot(name, arena);
 	arena->Retain();
 	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(*h);
 	record.fHeader.fKind = inKind;
@@ -234,8 +333,16 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 	}
 	ulmo::VString* name = header->fName;
 	header->fName = nullptr;
-	VFormRecordArena* arena = ArenaOfName(name);
-	name->~VString();
+	const ArenaNameSlot& slot = SlotOfArenaName(name);
+	VFormRecordArena* arena = slot.fArena;
+	if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+		// Held by the arena and the name alone: the name's reference goes back without a
+		// locked count, and the string, which holds nothing else, is left where it lies.
+		ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
+		--arena->fNamesLent;
+	} else {
+		name->~VString();
+	}
 	DisposeMemHandle(inRecord);
 	return arena;
 }

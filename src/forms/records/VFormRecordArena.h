@@ -9,11 +9,16 @@
 // preceded by the arena it came from. Each record holds the arena, so a record disposed
 // after its form header (or a form header disposed before its records) stays sound; the
 // blocks go with the last record.
+// The characters of the names set while compiling lie in the arena too, as string buffers
+// the arena holds a reference to: a string sharing one copies it before writing, and no
+// release but the arena's own reaches its last reference. When the arena goes while another
+// string still shares one of its names, its blocks are kept until no string does.
 
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -39,6 +44,11 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
+	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
+	// keeps one reference, the characters and their terminator left to the caller. Null when
+	// memory runs out or for a name longer than the arena keeps.
+	ulmo::UniChar* NewNameRoom(ulmo::VIndex inLength);
+	static constexpr ulmo::VIndex kLongestName = 2048;
 	void Retain() { ++fRefCount; }
 	// Gives back inCount references (a chain of records disposed gives back theirs at once).
 	void Release(int32_t inCount = 1);
@@ -46,9 +56,21 @@ public:
 	size_t CountBlocks() const { return fBlocks.size(); }
 	// Arenas alive in the program (for the leak checks of the tests).
 	static int64_t CountLiveArenas();
+	// Arenas gone whose blocks are kept for the names other strings still share.
+	static int64_t CountHeldArenas();
 
 	// The arena of the records made on this thread now; null outside a scope.
 	static VFormRecordArena* GetCurrent() { return sCurrent; }
+
+	// A name's characters in the arena: the link to the name made before it, then the string
+	// buffer (its header, then the characters, terminated).
+	struct NameBuffer {
+		NameBuffer* fPrevious;
+		ulmo::VStringBufferHeader fHeader;
+		ulmo::UniChar* Chars() { return reinterpret_cast<ulmo::UniChar*>(&fHeader + 1); }
+		// Only the arena's own reference is left.
+		bool IsFree() const { return fHeader.refCount.load(std::memory_order_acquire) == 1; }
+	};
 
 private:
 	friend class VFormRecordArenaScope;
@@ -71,6 +93,12 @@ private:
 	size_t fLeft = 0;
 	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
+	// Names given to records less those their records gave back while nothing else shared them:
+	// at 0 no name of the arena can be shared, and its destruction need not look at each.
+	int64_t fNamesLent = 0;
+	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
+	friend VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle);
+	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 };
 
 // Makes a new arena current on this thread for its lifetime (the previous one comes back at
@@ -89,14 +117,44 @@ private:
 	VFormRecordArena* fPrevious;
 };
 
+inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
+{
+	static_assert(sizeof(NameBuffer) + (kLongestName + 1) * sizeof(ulmo::UniChar) <= kOwnBlockRequest, "a name shares the blocks");
+	if (inLength <= 0 || inLength > kLongestName)
+		return nullptr;
+	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
+	if (!room)
+		return nullptr;
+	auto* name = new (room) NameBuffer;
+	name->fPrevious = fNames;
+	name->fHeader.refCount.store(1, std::memory_order_relaxed);
+	name->fHeader.capacity = inLength;
+	fNames = name;
+	return name->Chars();
+}
+
 // True when the record's name (and parts) come from an arena.
 inline bool IsArenaRecord(MemHandle inRecord)
 {
 	const RecordHeader* header = GetRecordHeader(inRecord);
 	return header && header->fReserved[0] == kRecordFromArena;
 }
+// What precedes the name of a record of an arena: the arena, and the arena room its name was
+// last given (SetRecordNameInRoom), padded to the alignment.
+struct ArenaNameSlot {
+	VFormRecordArena* fArena;
+	const ulmo::UniChar* fNameRoom;
+};
+constexpr size_t kArenaSlotPrefix = (sizeof(ArenaNameSlot) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+inline ArenaNameSlot& SlotOfArenaName(ulmo::VString* inName)
+{
+	return *reinterpret_cast<ArenaNameSlot*>(reinterpret_cast<char*>(inName) - kArenaSlotPrefix);
+}
 // The arena the record's strings come from; null for another record.
-VFormRecordArena* GetRecordArena(MemHandle inRecord);
+inline VFormRecordArena* GetRecordArena(MemHandle inRecord)
+{
+	return IsArenaRecord(inRecord) ? SlotOfArenaName(GetRecordHeader(inRecord)->fName).fArena : nullptr;
+}
 
 // A part of the record made in its arena while that arena is the current one (the record
 // compiled now), else with new.
@@ -110,6 +168,19 @@ VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 	}
 	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
 }
+
+// Sets the record's name: a record of the arena compiled now keeps the characters in it,
+// any other record in a string of its own.
+void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength);
+// The room for the name of a record compiled now (NewNameRoom of its arena); null for another
+// record or when the arena gives none.
+inline ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
+{
+	VFormRecordArena* arena = GetRecordArena(inRecord);
+	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
+}
+// Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
+void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength);
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
 // One request of the current arena for a record: inHandleRoom bytes for its handle (at the

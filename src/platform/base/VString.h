@@ -243,6 +243,9 @@ public:
 	}
 	// Makes the string share a buffer that the caller keeps a reference to.
 	void AssignBuffer(const UniChar* inBuffer, VIndex inLength);
+	// Makes the string hold a buffer whose count already includes the string's reference
+	// (the caller hands it over): no count changes.
+	void AdoptBuffer(const UniChar* inBuffer, VIndex inLength);
 
 	// --- Substrings and search (positions 1-based; 0 when not found)
 	void GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const;

@@ -10,11 +10,13 @@
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VFormRecordArena.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONObject.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -653,4 +655,65 @@ TEST(FormContextPluginAreas, APluginAreaOnAnyPageIsFound)
 	EXPECT_FALSE(without.ContainsPluginArea());
 	VFormContext empty{ nullptr, nullptr, nullptr, false };
 	EXPECT_FALSE(empty.ContainsPluginArea());
+}
+
+// Two contexts on one form, each with its own compiled records: objects inserted, renamed and
+// removed in one leave the other's as compiled; the first closed while the second stays open
+// leaves the second's records and a name the caller kept readable, and every arena goes once
+// the records and the kept name are gone.
+TEST(FormContextRecords, EditedAndClosedWhileAnotherFormIsOpen)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	{
+		VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Entry", nullptr, ParseObject(kEntryForm).Get()), false);
+		VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
+		ASSERT_TRUE(info);
+		auto first = std::make_unique<VFormContext>(nullptr, nullptr, nullptr, false);
+		VFormContext second(nullptr, nullptr, nullptr, false);
+		ASSERT_TRUE(first->LoadForm(*info, VString(), true, false, 0));
+		ASSERT_TRUE(second.LoadForm(*info, VString(), true, false, 0));
+		EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 2);
+
+		VFormObject* name = first->FindReferencedFormObject("Name");
+		ASSERT_TRUE(name);
+		ASSERT_TRUE(first->DuplicateObject(name, "Name2", nullptr, "Name", nullptr));
+		ASSERT_TRUE(first->DuplicateObject(name, "Name3", nullptr, VString(), nullptr));
+		// Renamed in place, and through a name read before.
+		const VString kept = first->FindReferencedFormObject("vName")->GetName();
+		*GetRecordHeader(first->FindReferencedFormObject("vName")->GetDescription())->fName = VString("vRenamed");
+		GetRecordHeader(first->FindReferencedFormObject("Label")->GetDescription())->fName->AppendCString("Text");
+		// Removed from the chain: the last description of page 1 (the copy made last).
+		PageEntry* page = GetFormPage(first->GetFormRecord(), 1);
+		ASSERT_NE(page, nullptr);
+		MemHandle removed = page->fLast;
+		ASSERT_EQ(*GetRecordHeader(removed)->fName, VString("Name3"));
+		MemHandle before = page->fFirst;
+		while (GetRecordHeader(before)->fNext != removed)
+			before = GetRecordHeader(before)->fNext;
+		GetRecordHeader(before)->fNext = GetRecordHeader(removed)->fNext;
+		page->fLast = before;
+		std::vector<std::string> names;
+		for (MemHandle h = GetPageObjects(first->GetFormRecord(), 1); h; h = GetRecordHeader(h)->fNext)
+			names.push_back(GetRecordHeader(h)->fName->ToUTF8());
+		EXPECT_EQ(names, (std::vector<std::string>{ "bOK", "Name", "Name2", "vRenamed", "LabelText" }));
+		EXPECT_EQ(kept, VString("vName"));
+		EXPECT_EQ(Names(second.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+
+		// The first closes (its object for the removed description goes with it).
+		first.reset();
+		DisposeDescriptionRecord(removed);
+		EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 1);
+		EXPECT_EQ(kept, VString("vName"));
+		EXPECT_EQ(Names(second.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+		VFormObject* label = second.FindReferencedFormObject("Label");
+		ASSERT_TRUE(label);
+		ASSERT_TRUE(second.DuplicateObject(label, "Label2", nullptr, VString(), nullptr));
+		EXPECT_EQ(Names(second.GetCurrentObjects()).back(), "Label2");
+		// Its form compiled again: new records under the same names.
+		ASSERT_TRUE(second.ReloadForm());
+		EXPECT_EQ(Names(second.GetAllObjects()), (std::vector<std::string>{ "bOK", "Name", "vName", "Label" }));
+		EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 1);
+	}
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 0);
 }

@@ -245,6 +245,70 @@ TEST_P(StoredFormOrders, CompiledNamesAreTheStoredOnes)
 	}
 }
 
+// After the compile, as the form runtime edits its chain: names rewritten and read back,
+// records of another making inserted, one removed and disposed while the form lives; a second
+// compilation of the same form disposed while the first is open leaves the first's records,
+// and a name kept from it stays readable after its arena went.
+TEST_P(StoredFormOrders, CompiledRecordsEditedInsertedAndRemoved)
+{
+	FormBytes bytes(GetParam());
+	auto shape = [&](const char* inCode, const std::string& inName, int16_t inTop) {
+		return bytes.Chunk(inCode, bytes.Word(inTop) + bytes.Word(0) + bytes.Word(int16_t(inTop + 20)) + bytes.Word(30) + FormBytes::Short(inName) + bytes.Long(0) + bytes.Word(1) + std::string(5, '\0'));
+	};
+	Data data(bytes.Group("LAYO", { bytes.Vers(6, 15), bytes.Chunk("PAG#", bytes.Word(1)), bytes.Chunk("PAGE", bytes.Word(0)), shape("RECT", "Box", 0), shape("OVAL", "", 30),
+									  shape("RECT", "Caf\xC3\xA9", 60), shape("LINE", "Rule", 90), bytes.Chunk("PAGE", bytes.Word(1)) }));
+	auto chainNames = [](MemHandle inForm) {
+		std::vector<std::string> names;
+		for (MemHandle h = GetFormPage(inForm, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			names.push_back(GetRecordHeader(h)->fName->ToUTF8());
+		return names;
+	};
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	MemHandle form = CompileFormResource(nullptr, 0, data.fHandle);
+	MemHandle again = CompileFormResource(nullptr, 0, data.fHandle);
+	ASSERT_TRUE(form && again);
+	const std::vector<std::string> compiled{ "Box", "Oval1", "Caf\xC3\xA9", "Rule" };
+	ASSERT_EQ(chainNames(form), compiled);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 2);
+
+	PageEntry* page = GetFormPage(form, 1);
+	MemHandle box = page->fFirst;
+	MemHandle oval = GetRecordHeader(box)->fNext;
+	MemHandle cafe = GetRecordHeader(oval)->fNext;
+	const VString kept = *GetRecordHeader(box)->fName;
+	// Renamed: assigned, appended to, one unit changed.
+	*GetRecordHeader(box)->fName = VString("Frame");
+	GetRecordHeader(oval)->fName->AppendCString("b");
+	GetRecordHeader(cafe)->fName->SetUniChar(1, u'K');
+	// Inserted: a record made after the compile, and one of another form's compilation.
+	MemHandle plain = NewObjectDescriptionRecord(kRecordKindShape);
+	ASSERT_NE(plain, nullptr);
+	*GetRecordHeader(plain)->fName = VString("Added");
+	GetRecordHeader(plain)->fNext = oval;
+	GetRecordHeader(box)->fNext = plain;
+	MemHandle foreign = GetFormPage(again, 1)->fFirst;
+	GetFormPage(again, 1)->fFirst = GetRecordHeader(foreign)->fNext;
+	GetRecordHeader(foreign)->fNext = nullptr;
+	GetRecordHeader(page->fLast)->fNext = foreign;
+	page->fLast = foreign;
+	// Removed: the oval, unlinked and disposed while the form lives.
+	GetRecordHeader(plain)->fNext = cafe;
+	DisposeDescriptionRecord(oval);
+	EXPECT_EQ(chainNames(form), (std::vector<std::string>{ "Frame", "Added", "Kaf\xC3\xA9", "Rule", "Box" }));
+	EXPECT_EQ(kept, VString("Box"));
+	EXPECT_EQ(chainNames(again), (std::vector<std::string>{ "Oval1", "Caf\xC3\xA9", "Rule" }));
+
+	// The second compilation goes while the first is open; its record in the first's chain
+	// keeps its arena.
+	DisposeFormHeaderRecord(again);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 2);
+	EXPECT_EQ(chainNames(form), (std::vector<std::string>{ "Frame", "Added", "Kaf\xC3\xA9", "Rule", "Box" }));
+	DisposeFormHeaderRecord(form);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+	EXPECT_EQ(kept, VString("Box"));
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1);
+}
+
 // Mac names (string flags 0) read as the application's character set reads their bytes,
 // ASCII or not, in the document and in the records: under a set that reads 'A' as 'Z' the
 // name "AB" is "ZB", under the Roman set it stays "AB".

@@ -210,3 +210,134 @@ TEST(VFormRecordArenaTest, ARefusedOrGrownHandleInAScopeLeavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The arena's own reference and the record's.
+constexpr sLONG kArenaNameReferences = 2;
+
+MemHandle NamedRecord(const std::u16string& inName)
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	if (h)
+		SetRecordName(h, inName.data(), VIndex(inName.size()));
+	return h;
+}
+
+// A record's name set while its form compiles lies in the arena; a string sharing it and the
+// record's name are each changed apart from the other, whichever is written.
+TEST(VFormRecordArenaTest, NamesOfACompilationLieInTheArenaAndCopyWhenWritten)
+{
+	struct Edit {
+		const char* fLabel;
+		void (*fApply)(VString&);
+		const char* fResult;
+	};
+	const Edit edits[] = {
+		{ "assigned", [](VString& ioName) { ioName = VString("Other"); }, "Other" },
+		{ "appended", [](VString& ioName) { ioName.AppendCString("2"); }, "Rectangle12" },
+		{ "a unit set", [](VString& ioName) { ioName.SetUniChar(1, u'r'); }, "rectangle1" },
+		{ "upper case", [](VString& ioName) { ioName.ToUpperCase(); }, "RECTANGLE1" },
+		{ "truncated", [](VString& ioName) { ioName.Truncate(4); }, "Rect" },
+		{ "cleared", [](VString& ioName) { ioName.Clear(); }, "" },
+	};
+	for (const Edit& edit : edits) {
+		for (bool writeRecord : { true, false }) {
+			SCOPED_TRACE(std::string(edit.fLabel) + (writeRecord ? ", the record's" : ", the copy"));
+			const int64_t before = VFormRecordArena::CountLiveArenas();
+			MemHandle record = nullptr;
+			VString copy;
+			{
+				VFormRecordArenaScope scope;
+				record = NamedRecord(u"Rectangle1");
+				ASSERT_NE(record, nullptr);
+				const VString& name = *GetRecordHeader(record)->fName;
+				EXPECT_EQ(name, VString("Rectangle1"));
+				EXPECT_EQ(VString::GetBufferRefCount(name.GetCPointer()), kArenaNameReferences);
+				copy = name;
+			}
+			VString& name = *GetRecordHeader(record)->fName;
+			edit.fApply(writeRecord ? name : copy);
+			EXPECT_EQ(writeRecord ? name : copy, VString(edit.fResult));
+			EXPECT_EQ(writeRecord ? copy : name, VString("Rectangle1"));
+			DisposeDescriptionRecord(record);
+			copy.Clear();
+			EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+			EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 0);
+		}
+	}
+}
+
+// Outside its compilation, or of no arena, a record's name is a string of its own.
+TEST(VFormRecordArenaTest, NamesSetOutsideTheirCompilationAreTheirOwn)
+{
+	MemHandle compiled = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		compiled = NewObjectDescriptionRecord(kRecordKindShape);
+		// Another form's compilation, begun meanwhile.
+		VFormRecordArenaScope other;
+		const std::u16string name = u"Oval3";
+		SetRecordName(compiled, name.data(), VIndex(name.size()));
+		EXPECT_EQ(VString::GetBufferRefCount(GetRecordHeader(compiled)->fName->GetCPointer()), 1);
+	}
+	MemHandle plain = NamedRecord(u"Text2");
+	ASSERT_TRUE(compiled && plain);
+	EXPECT_EQ(*GetRecordHeader(plain)->fName, VString("Text2"));
+	EXPECT_EQ(VString::GetBufferRefCount(GetRecordHeader(plain)->fName->GetCPointer()), 1);
+	const std::u16string later = u"Oval4";
+	SetRecordName(compiled, later.data(), VIndex(later.size()));
+	EXPECT_EQ(*GetRecordHeader(compiled)->fName, VString("Oval4"));
+	EXPECT_EQ(VString::GetBufferRefCount(GetRecordHeader(compiled)->fName->GetCPointer()), 1);
+	// An empty name, and one longer than the arena keeps for names.
+	SetRecordName(compiled, later.data(), 0);
+	EXPECT_TRUE(GetRecordHeader(compiled)->fName->IsEmpty());
+	{
+		VFormRecordArenaScope scope;
+		MemHandle longName = NamedRecord(std::u16string(20000, u'n'));
+		ASSERT_NE(longName, nullptr);
+		EXPECT_EQ(GetRecordHeader(longName)->fName->GetLength(), 20000);
+		EXPECT_EQ(VString::GetBufferRefCount(GetRecordHeader(longName)->fName->GetCPointer()), 1);
+		DisposeDescriptionRecord(longName);
+	}
+	DisposeDescriptionRecord(compiled);
+	DisposeDescriptionRecord(plain);
+}
+
+// A name still shared when its arena goes keeps the arena's blocks (the string reads its
+// characters still) until the last string sharing a name of theirs lets go; arenas whose
+// names nobody shares go as before.
+TEST(VFormRecordArenaTest, ANameSharedPastItsArenaKeepsTheBlocksUntilReleased)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	std::vector<MemHandle> records;
+	{
+		VFormRecordArenaScope scope;
+		// More names than one block holds.
+		for (int i = 0; i < 600; ++i)
+			records.push_back(NamedRecord(u"Variable" + std::u16string(size_t(i % 9 + 1), u'x')));
+		EXPECT_GT(scope.GetArena()->CountBlocks(), 1u);
+	}
+	VString first = *GetRecordHeader(records.front())->fName;
+	VString last = *GetRecordHeader(records.back())->fName;
+	for (MemHandle h : records)
+		DisposeDescriptionRecord(h);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1);
+	EXPECT_EQ(first, VString("Variablex"));
+	EXPECT_EQ(last, VString("Variablexxxxxx"));
+	// Another arena, its names not shared, goes whole meanwhile.
+	{
+		VFormRecordArenaScope scope;
+		DisposeDescriptionRecord(NamedRecord(u"Alone"));
+	}
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1);
+	VString moved = std::move(first);
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1);
+	moved.Clear();
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1) << "the last name is still shared";
+	last = VString("Elsewhere");
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 0);
+}
+
+} // namespace

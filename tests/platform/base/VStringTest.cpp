@@ -109,6 +109,33 @@ TEST(VString, CopiesShareTheBufferUntilWritten)
 	EXPECT_TRUE(c.IsEmpty());
 }
 
+// A buffer adopted takes over the reference handed with it: the count does not move, the
+// string's release gives that reference back, and a write goes to a copy of its own.
+TEST(VString, AdoptedBufferTakesOverTheReferenceHandedWithIt)
+{
+	VString source("handed over");
+	const UniChar* kept = source.RetainBuffer();
+	ASSERT_EQ(VString::GetBufferRefCount(kept), 2);
+	{
+		VString adopted("its own text before");
+		adopted.AdoptBuffer(kept, 6);
+		EXPECT_EQ(adopted, "handed");
+		EXPECT_EQ(VString::GetBufferRefCount(kept), 2);
+		VString copy = adopted;
+		EXPECT_EQ(VString::GetBufferRefCount(kept), 3);
+		copy.AppendCString("!");
+		EXPECT_EQ(copy, "handed!");
+		EXPECT_EQ(VString::GetBufferRefCount(kept), 2);
+	}
+	EXPECT_EQ(VString::GetBufferRefCount(kept), 1);
+	EXPECT_EQ(source, "handed over");
+	// Adopting the buffer it holds already gives the string's older reference back.
+	const UniChar* again = source.RetainBuffer();
+	source.AdoptBuffer(again, source.GetLength());
+	EXPECT_EQ(VString::GetBufferRefCount(again), 1);
+	EXPECT_EQ(source, "handed over");
+}
+
 TEST(VString, EmptiedKeepingASharedBufferWritesToACopy)
 {
 	// Emptied, a string keeps the buffer it shares: each write then goes to a buffer of its
