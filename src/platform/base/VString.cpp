@@ -1,4 +1,5 @@
 #include "platform/base/VString.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VUnicodeScan.h"
 
 #include "platform/base/VStringFaults.h"
@@ -302,6 +303,11 @@ void VString::AssignBuffer(const UniChar* inBuffer, VIndex inLength)
 	fChars = const_cast<UniChar*>(inBuffer);
 	fCapacity = GetBufferCapacity(inBuffer);
 	fLength = inBuffer ? std::min(inLength, fCapacity) : 0;
+}
+
+UniChar* VInlineString::NewBuffer(VIndex inCapacity)
+{
+	return AllocateBuffer(inCapacity);
 }
 
 void VString::ReleaseOwnBuffer()

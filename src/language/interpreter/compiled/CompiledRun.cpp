@@ -782,16 +782,23 @@ bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue
 
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
+	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	return JoinInNewBuffer(ioAccumulated, &right, 1);
+}
+
+bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const std::u16string_view* inPieces, size_t inCount)
+{
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
 	const std::u16string_view left = VInlineString::View(record);
-	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	sLONG8 length = sLONG8(left.size());
+	for (size_t i = 0; i < inCount; ++i)
+		length += sLONG8(inPieces[i].size());
 	// Nothing to append: the value so far stays what it is, buffer shared.
-	if (right.empty())
+	if (length == sLONG8(left.size()))
 		return true;
-	// One buffer of the value's own takes both pieces, each copied once, with the room an
+	// One buffer of the value's own takes every piece, each copied once, with the room an
 	// append to the shared text would have had (half as much again as its buffer), so that
 	// the next pieces of the chain go in place.
-	const sLONG8 length = sLONG8(left.size()) + sLONG8(right.size());
 	const sLONG8 shared = VString::GetBufferCapacity(VInlineString::GetBuffer(record));
 	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
 	sLONG8 room = shared + shared / 2;
@@ -799,23 +806,63 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 		room = length;
 	if (room < 15)
 		room = 15;
-	VString text;
-	UniChar* const chars = length > kLargest ? nullptr : text.GetCPointerForWrite(VIndex(std::min(room, kLargest)));
+	UniChar* const chars = length > kLargest ? nullptr : VInlineString::NewBuffer(VIndex(std::min(room, kLargest)));
 	if (!chars) {
 		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
 	// An empty view may have no characters at all to copy from.
-	if (!left.empty())
-		std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
-	std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(UniChar));
-	chars[length] = 0;
-	// The string takes the length as it stands: its units are the two texts' own.
-	text.AssignBuffer(chars, VIndex(length));
+	UniChar* at = chars;
+	if (!left.empty()) {
+		std::memcpy(at, left.data(), left.size() * sizeof(UniChar));
+		at += left.size();
+	}
+	for (size_t i = 0; i < inCount; ++i) {
+		if (inPieces[i].empty())
+			continue;
+		std::memcpy(at, inPieces[i].data(), inPieces[i].size() * sizeof(UniChar));
+		at += inPieces[i].size();
+	}
+	*at = 0;
 	VInlineString::Release(record);
-	VInlineString::InitFromString(record, text);
+	VInlineString::InitWithBuffer(record, chars, sLONG(length));
 	return true;
+}
+
+const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd)
+{
+	// The pieces: this operand and the texts the next operations add to the same register.
+	// Nothing runs between them, so each is read where it is.
+	constexpr size_t kMostPieces = 16;
+	std::u16string_view pieces[kMostPieces];
+	pieces[0] = VInlineString::View(CellBytes(inFirst) + kInlineStringOffset);
+	size_t count = 1;
+	const uint16_t target = inOperation->fTarget;
+	const CompiledOperation* last = inOperation;
+	for (const CompiledOperation* next = inOperation + 1; next != inEnd && count < kMostPieces; ++next) {
+		if (next->fCode != CompiledOpCode::kCombine || next->fTarget != target || next->fOperator != OpPlus || next->fMinus ||
+			(next->fOperand.fSource == CompiledSource::kRegister && next->fOperand.fIndex == target))
+			break;
+		const LanguageValue* operand = View(next->fOperand);
+		if (!operand || operand->fKind != lkUnicodeText)
+			break;
+		pieces[count++] = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+		last = next;
+	}
+	// Each piece in place while the buffer takes it, as one at a time would go; the first it
+	// does not take and all after it in one new buffer.
+	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
+	size_t placed = 0;
+	for (; placed < count; ++placed) {
+		if (fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, pieces[placed]))
+			continue;
+		if (!VInlineString::AppendInPlace(record, pieces[placed]))
+			break;
+	}
+	if (placed < count && !JoinInNewBuffer(ioAccumulated, pieces + placed, count - placed))
+		return nullptr;
+	return last;
 }
 
 // Two cells of plain kinds (dates and times among numbers): the general operator on their
@@ -1206,7 +1253,9 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
 	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
-	for (const CompiledOperation& operation : inExpression.fOperations) {
+	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
+	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+		const CompiledOperation& operation = *at;
 		// The most of the steps: an operand loaded or combined.
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
 			LanguageValue& target = fRegisters[operation.fTarget];
@@ -1220,6 +1269,16 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			if (!operand) [[unlikely]] {
 				// Not a value the operators take here: an object or collection loaded, or the walk's.
 				if (!LoadReference(operation, target)) {
+					ClearRegisters();
+					return false;
+				}
+				continue;
+			}
+			// Texts added one after another into the same register: joined at once.
+			if (target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText && operation.fCode == CompiledOpCode::kCombine && operation.fOperator == OpPlus && !operation.fMinus &&
+				at + 1 != end && at[1].fCode == CompiledOpCode::kCombine && at[1].fTarget == operation.fTarget) {
+				at = JoinTexts(target, *operand, at, end);
+				if (!at) {
 					ClearRegisters();
 					return false;
 				}
