@@ -783,16 +783,34 @@ bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
 	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
-	return JoinInNewBuffer(ioAccumulated, &right, 1);
+	const JoinPiece piece{ right.data(), right.size() };
+	return JoinInNewBuffer(ioAccumulated, &piece, 1);
 }
 
-bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const std::u16string_view* inPieces, size_t inCount)
+// The units of a piece of a join: the short ones (most of them) by a few moves, without a call.
+[[gnu::always_inline]] inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
+{
+	if (inCount > 8) {
+		std::memcpy(outTo, inFrom, inCount * sizeof(UniChar));
+	} else if (inCount >= 4) {
+		// Two moves of four units, overlapping as much as the count asks.
+		std::memcpy(outTo, inFrom, 8);
+		std::memcpy(outTo + inCount - 4, inFrom + inCount - 4, 8);
+	} else if (inCount >= 2) {
+		std::memcpy(outTo, inFrom, 4);
+		std::memcpy(outTo + inCount - 2, inFrom + inCount - 2, 4);
+	} else if (inCount == 1) {
+		*outTo = *inFrom;
+	}
+}
+
+bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount)
 {
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
 	const std::u16string_view left = VInlineString::View(record);
 	sLONG8 length = sLONG8(left.size());
 	for (size_t i = 0; i < inCount; ++i)
-		length += sLONG8(inPieces[i].size());
+		length += sLONG8(inPieces[i].fCount);
 	// Nothing to append: the value so far stays what it is, buffer shared.
 	if (length == sLONG8(left.size()))
 		return true;
@@ -814,15 +832,11 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const std::u16st
 	}
 	// An empty view may have no characters at all to copy from.
 	UniChar* at = chars;
-	if (!left.empty()) {
-		std::memcpy(at, left.data(), left.size() * sizeof(UniChar));
-		at += left.size();
-	}
+	CopyUnits(at, left.data(), left.size());
+	at += left.size();
 	for (size_t i = 0; i < inCount; ++i) {
-		if (inPieces[i].empty())
-			continue;
-		std::memcpy(at, inPieces[i].data(), inPieces[i].size() * sizeof(UniChar));
-		at += inPieces[i].size();
+		CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		at += inPieces[i].fCount;
 	}
 	*at = 0;
 	VInlineString::Release(record);
@@ -835,34 +849,23 @@ const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, co
 	// The pieces: this operand and the texts the next operations add to the same register.
 	// Nothing runs between them, so each is read where it is.
 	constexpr size_t kMostPieces = 16;
-	std::u16string_view pieces[kMostPieces];
-	pieces[0] = VInlineString::View(CellBytes(inFirst) + kInlineStringOffset);
+	JoinPiece pieces[kMostPieces]; // set only as they are found
+	const std::u16string_view first = VInlineString::View(CellBytes(inFirst) + kInlineStringOffset);
+	pieces[0] = { first.data(), first.size() };
 	size_t count = 1;
 	const uint16_t target = inOperation->fTarget;
 	const CompiledOperation* last = inOperation;
-	for (const CompiledOperation* next = inOperation + 1; next != inEnd && count < kMostPieces; ++next) {
-		if (next->fCode != CompiledOpCode::kCombine || next->fTarget != target || next->fOperator != OpPlus || next->fMinus ||
-			(next->fOperand.fSource == CompiledSource::kRegister && next->fOperand.fIndex == target))
+	for (const CompiledOperation* next = inOperation + 1; last->fJoinsNext && next != inEnd && count < kMostPieces; ++next) {
+		if (next->fOperand.fSource == CompiledSource::kRegister && next->fOperand.fIndex == target)
 			break;
 		const LanguageValue* operand = View(next->fOperand);
 		if (!operand || operand->fKind != lkUnicodeText)
 			break;
-		pieces[count++] = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+		const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+		pieces[count++] = { piece.data(), piece.size() };
 		last = next;
 	}
-	// Each piece in place while the buffer takes it, as one at a time would go; the first it
-	// does not take and all after it in one new buffer.
-	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
-	size_t placed = 0;
-	for (; placed < count; ++placed) {
-		if (fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, pieces[placed]))
-			continue;
-		if (!VInlineString::AppendInPlace(record, pieces[placed]))
-			break;
-	}
-	if (placed < count && !JoinInNewBuffer(ioAccumulated, pieces + placed, count - placed))
-		return nullptr;
-	return last;
+	return JoinInNewBuffer(ioAccumulated, pieces, count) ? last : nullptr;
 }
 
 // Two cells of plain kinds (dates and times among numbers): the general operator on their
@@ -1264,19 +1267,34 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 					continue; // read by the call where it is
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
-			}
-			const LanguageValue* operand = View(operation.fOperand);
-			if (!operand) [[unlikely]] {
-				// Not a value the operators take here: an object or collection loaded, or the walk's.
-				if (!LoadReference(operation, target)) {
+				const LanguageValue* operand = View(operation.fOperand);
+				if (!operand) [[unlikely]] {
+					// Not a value the operators take here: an object or collection loaded, or the walk's.
+					if (!LoadReference(operation, target)) {
+						ClearRegisters();
+						return false;
+					}
+					continue;
+				}
+				if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
 					ClearRegisters();
 					return false;
 				}
 				continue;
 			}
-			// Texts added one after another into the same register: joined at once.
-			if (target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText && operation.fCode == CompiledOpCode::kCombine && operation.fOperator == OpPlus && !operation.fMinus &&
-				at + 1 != end && at[1].fCode == CompiledOpCode::kCombine && at[1].fTarget == operation.fTarget) {
+			const LanguageValue* operand = View(operation.fOperand);
+			if (!operand) [[unlikely]] {
+				ClearRegisters();
+				return false;
+			}
+			// Texts added one after another into the same register: each in place while the
+			// value's buffer takes it; the first it does not take joined at once with the
+			// texts the next operations add.
+			if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+				uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+				const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+				if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+					continue;
 				at = JoinTexts(target, *operand, at, end);
 				if (!at) {
 					ClearRegisters();
