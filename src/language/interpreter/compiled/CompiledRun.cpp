@@ -1256,8 +1256,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
 	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
-	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
-	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
+	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		// The most of the steps: an operand loaded or combined.
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
@@ -1276,7 +1276,19 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 					}
 					continue;
 				}
-				if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
+				// The register is empty: Combine's first operand, without asking its kind.
+				bool loaded;
+				if (operation.fOperator == OpMultiply && !operation.fMinus) [[likely]] {
+					if (operand->fKind <= lkTime) [[likely]] {
+						std::memcpy(&target, operand, kPlainBytes);
+						target.fMode = 0;
+						continue;
+					}
+					loaded = LoadOperand(target, *operand);
+				} else {
+					loaded = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+				}
+				if (!loaded) {
 					ClearRegisters();
 					return false;
 				}
