@@ -2973,6 +2973,28 @@ TEST_F(CompiledMethodTest, TextsJoinedInCompiledLines)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
+// A join whose buffer cannot be had ends as the walk's does: every buffer of 1000 units or
+// more fails, so the first join below is made and the second is not.
+TEST_F(CompiledMethodTest, JoinsWhoseBufferCannotBeHadEndAsInTheWalk)
+{
+	const char* const text =
+		"$a:=\"0123456789\"\nFor ($i;1;5)\n$a:=$a+$a\nEnd for\n$b:=\"<\"+$a+\"-\"+$a+\">\"\n$n:=text_length($b)\n$c:=\"[\"+$b+\"-\"+$b+\"]\"+$a\n$m:=text_length($c)";
+	struct FailingBuffers {
+		FailingBuffers() { VString::SimulateAllocationFailureFrom(1000); }
+		~FailingBuffers() { VString::SimulateAllocationFailureFrom(0); }
+	};
+	std::string outcomes[2];
+	for (bool catchErrors : { false, true }) {
+		for (bool compiled : { false, true }) {
+			FailingBuffers failing;
+			outcomes[compiled] += RunOnce(text, compiled, catchErrors).Text();
+		}
+	}
+	EXPECT_NE(outcomes[0].find("n 9 643"), std::string::npos) << outcomes[0];
+	EXPECT_NE(outcomes[0].find("error -108 line 7"), std::string::npos) << outcomes[0];
+	EXPECT_EQ(outcomes[1], outcomes[0]);
+}
+
 // Joins of elements and properties, stored into elements and passed to a member call.
 TEST_F(CompiledMethodTest, JoinsOfPathsLeaveWhatTheWalkLeaves)
 {
