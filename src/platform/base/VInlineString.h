@@ -44,6 +44,17 @@ public:
 		SetFields(outRecord, buffer ? inString.GetLength() : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF);
 		SetTag(outRecord, NextTag());
 	}
+	// A new buffer of the kind VString shares, with room for inCapacity characters and the
+	// terminator, its one reference the caller's (VString::ReleaseBuffer gives it back); null
+	// when it cannot be had.
+	static UniChar* NewBuffer(VIndex inCapacity);
+	// Takes over the caller's reference to a buffer (one of NewBuffer's) holding
+	// inLength characters, terminated; a fresh tag.
+	static void InitWithBuffer(void* outRecord, const UniChar* inBuffer, sLONG inLength)
+	{
+		SetFields(outRecord, inLength, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
+		SetTag(outRecord, NextTag());
+	}
 	// Shares the source's buffer; a fresh tag.
 	static void InitCopy(void* outRecord, const void* inSource)
 	{

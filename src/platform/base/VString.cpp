@@ -1,4 +1,5 @@
 #include "platform/base/VString.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VUnicodeScan.h"
 
 #include "platform/base/VStringFaults.h"
@@ -310,6 +311,11 @@ void VString::AdoptBuffer(const UniChar* inBuffer, VIndex inLength)
 	fChars = const_cast<UniChar*>(inBuffer);
 	fCapacity = GetBufferCapacity(inBuffer);
 	fLength = inBuffer ? std::min(inLength, fCapacity) : 0;
+}
+
+UniChar* VInlineString::NewBuffer(VIndex inCapacity)
+{
+	return AllocateBuffer(inCapacity);
 }
 
 void VString::ReleaseOwnBuffer()

@@ -370,6 +370,11 @@ public:
 	// before a variable or the star, failing), and For bounds that call commands (and methods
 	// with calls).
 	void UseLaterArguments(bool inUse) { fLaterArguments = inUse; }
+	// Methods that also join texts with "+": pieces of every source (constants, empty ones,
+	// locals, a process variable, parameters, call results, characters, a pointer's text,
+	// numbers that refuse), stored into locals, the process variable, parameters, or back into
+	// the variable the join starts from or contains.
+	void UseJoins(bool inUse) { fJoins = inUse; }
 
 	std::string Method()
 	{
@@ -462,9 +467,13 @@ private:
 			case 1:
 			case 2:
 			case 3:
-				fLines.push_back(Target() + ":=" + Expression());
+				fLines.push_back(fJoins && Pick(0, 1) == 0 ? JoinLine() : Target() + ":=" + Expression());
 				break;
 			case 4:
+				if (fJoins && Pick(0, 3) != 0) {
+					fLines.push_back(JoinLine());
+					break;
+				}
 				// Text built up, which the compiler extends in place.
 				fLines.push_back(Pick(0, 1) ? "$s:=$s+\"y\"" : "$t:=$t+$s");
 				break;
@@ -587,6 +596,34 @@ private:
 		}
 	}
 
+	std::string JoinPiece()
+	{
+		static const char* const kPieces[] = { "\"x\"", "\"\"", "\"ab\"", "$s", "$t", "$s", "<>g", "$u", "$s[[1]]", "$p->", "value_to_text($a)", "text_substring($t;2)", "(\"q\"+$t)",
+			"value_to_text(text_length($s))", "$a", "\"-\"", "$t+$s" };
+		static const char* const kParameters[] = { "$1", "$2", "$0" };
+		if (fParameters && Pick(0, 3) == 0)
+			return kParameters[Pick(0, 2)];
+		// Numbers seldom: each one refuses the join it meets.
+		return kPieces[Pick(0, Pick(0, 5) == 0 ? 16 : 13)];
+	}
+
+	std::string JoinLine()
+	{
+		static const char* const kTargets[] = { "$s", "$t", "<>g", "$v", "$s" };
+		static const char* const kParameters[] = { "$0", "$1", "$2" };
+		const std::string target = fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 2)] : kTargets[Pick(0, 4)];
+		std::string text = target + ":=";
+		const int count = Pick(2, Pick(0, 3) == 0 ? 19 : 6);
+		// The target first (grown in place), among the pieces, or not at all.
+		const int own = Pick(-1, count - 1);
+		for (int i = 0; i < count; ++i) {
+			if (i > 0)
+				text += "+";
+			text += i == own ? target : JoinPiece();
+		}
+		return text;
+	}
+
 	std::string OutVariableLine()
 	{
 		static const char* const kOut[] = { "$a", "$b", "$s", "$r", "$d", "$q", "$h", "$x", "$e{2}", "$e{$a}", "<>pos", "$new" };
@@ -637,6 +674,7 @@ private:
 	bool fElementWrites = false;
 	bool fOutVariables = false;
 	bool fLaterArguments = false;
+	bool fJoins = false;
 };
 
 } // namespace
@@ -2947,9 +2985,105 @@ TEST_F(CompiledMethodTest, TextsJoinedInCompiledLines)
 		{ "$r:=\"a\"+\"b\"+1+\"c\"\n$z:=1", "z", "1" },
 		{ "$t:=\"a\"\n$t:=$t+\"b\"+\"c\"+2\n$z:=$t", "z", "a" },
 		{ "$r:=\"a\"+value_to_text(1)+\"b\"+2.5", "r", "<none>" },
+		// Pieces of every source in one join: a process variable read and written, the
+		// variable grown in place among its own pieces, a pointer's text, a result passed on.
+		{ "<>g:=\"a\"\n<>g:=<>g+\"b\"+<>g+\"c\"\n$r:=<>g+<>g", "r", "abacabac" },
+		{ "$s:=\"ab\"\n$s:=$s+\"-\"+$s+\"+\"+$s+$s", "s", "ab-ab+abab" },
+		{ "$s:=\"ab\"\n$p:=->$s\n$r:=$p->+\"-\"+$p->+$s", "r", "ab-abab" },
+		{ "$a:=\"1\"\n$b:=\"2\"\n$r:=$a+$b+$a+$b+$a+$b+$a+$b+$a+$b+$a+$b+$a+$b+$a+$b+$a+$b+$a", "r", "1212121212121212121" },
+		{ "$e:=\"\"\n$r:=$e+$e+$e+$e\n$n:=text_length($r+$e+\"\"+$r)", "n", "0" },
+		{ "$s:=\"ab\"\n$n:=text_length(\"<\"+$s+\">\"+$s+\"!\")", "n", "7" },
+		{ "$s:=\"\"\nFor ($i;1;5)\n$k:=$s\n$s:=$s+$k+\"/\"+$k\nEnd for\n$n:=text_length($s)", "n", "121" },
+		{ "$t:=\"a\"+\"b\"\n$t:=$t+\"c\"+\"d\"+1+\"e\"\n$z:=$t", "z", "ab" },
 	};
 	for (const Case& c : cases)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
+}
+
+// A join whose buffer cannot be had ends as the walk's does: every buffer of 1000 units or
+// more fails, so the first join below is made and the second is not.
+TEST_F(CompiledMethodTest, JoinsWhoseBufferCannotBeHadEndAsInTheWalk)
+{
+	const char* const text =
+		"$a:=\"0123456789\"\nFor ($i;1;5)\n$a:=$a+$a\nEnd for\n$b:=\"<\"+$a+\"-\"+$a+\">\"\n$n:=text_length($b)\n$c:=\"[\"+$b+\"-\"+$b+\"]\"+$a\n$m:=text_length($c)";
+	struct FailingBuffers {
+		FailingBuffers() { VString::SimulateAllocationFailureFrom(1000); }
+		~FailingBuffers() { VString::SimulateAllocationFailureFrom(0); }
+	};
+	std::string outcomes[2];
+	for (bool catchErrors : { false, true }) {
+		for (bool compiled : { false, true }) {
+			FailingBuffers failing;
+			outcomes[compiled] += RunOnce(text, compiled, catchErrors).Text();
+		}
+	}
+	EXPECT_NE(outcomes[0].find("n 9 643"), std::string::npos) << outcomes[0];
+	EXPECT_NE(outcomes[0].find("error -108 line 7"), std::string::npos) << outcomes[0];
+	EXPECT_EQ(outcomes[1], outcomes[0]);
+}
+
+// Joins of elements and properties, stored into elements and passed to a member call.
+TEST_F(CompiledMethodTest, JoinsOfPathsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		const char* fVariable;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "$c:=collection_create(\"a\";\"b\")\n$r:=$c[0]+\"-\"+$c[1]+\"-\"+$c[0]", "r", "a-b-a" },
+		{ "$c:=collection_create(\"a\";\"b\")\n$c[1]:=$c[0]+\"x\"+$c[1]+\"y\"\n$r:=$c[1]+$c[0]", "r", "axbya" },
+		{ "$o:=object_create(\"n\";\"k\")\n$o.n:=$o.n+\"-\"+$o.n+\"!\"\n$r:=$o.n", "r", "k-k!" },
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"w\"+value_to_text($i%2)+\"-\"+value_to_text($i))\nEnd for\n$r:=$c.join(\",\")", "r", "w1-1,w0-2,w1-3" },
+	};
+	for (const Case& c : cases)
+		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
+}
+
+// Joins in callees: parameters among the pieces, a parameter grown and returned, the result
+// of one callee a piece of the caller's join.
+TEST_F(CompiledMethodTest, JoinsOfParametersLeaveWhatTheWalkLeaves)
+{
+	AddMethod("wrap", "$0:=$1+\"[\"+$2+\"]\"+$1");
+	AddMethod("grow", "$1:=$1+$2+$2\n$0:=$1+$1");
+	AddMethod("label", "$0:=$2+value_to_text($1*$3)+\"-\"+$2");
+	const char* const text =
+		"$r:=wrap(\"a\";\"b\")+\"|\"+wrap(value_to_text(5);\"\")+grow(\"x\";\"y\")\n$q:=\"\"\nFor ($i;1;4)\n$q:=$q+label($i;\"x\";2)+wrap($q;\"\")\nEnd for\n$n:=text_length($q)";
+	BothWays([&](bool) {
+		Run(text);
+		EXPECT_EQ(Local("r"), "a[b]a|5[]5xyyxyy");
+		EXPECT_EQ(Local("n"), "240");
+	});
+	ExpectSameBothWays(text);
+}
+
+// Generated joins of texts from every source into every kind of target, in a method and in a
+// callee (its parameters among the pieces and the targets), some repeated in loops so that the
+// texts grow in place, a few with numbers among the pieces.
+TEST_F(CompiledMethodTest, GeneratedJoinsLeaveWhatTheWalkLeaves)
+{
+	const std::string start = "$s:=\"ab\"\n$t:=$s+\"c\"\n<>g:=\"g\"+$t\n$p:=->$s\n$a:=3\n";
+	MethodGenerator generator(20261223);
+	generator.UseJoins(true);
+	generator.UseCommands(true);
+	for (int n = 0; n < 300; ++n) {
+		ExpectSameBothWays(start + generator.Method() + "$g:=<>g");
+		if (HasFatalFailure())
+			return;
+	}
+	MethodGenerator callees(20261224);
+	callees.UseJoins(true);
+	callees.UseParameters(true);
+	for (int n = 0; n < 100; ++n) {
+		const std::string callee = "joiner" + std::to_string(n);
+		const std::string body = start + callees.Method();
+		AddMethod(callee, body);
+		SCOPED_TRACE(body);
+		ExpectSameBothWays("<>g:=\"\"\n$x:=\"xy\"\n$r:=" + callee + "(\"p\";$x)\n$q:=" + callee + "($x+\"z\";\"\";\"w\")\n$o:=" + callee + "(2;$x)+" + callee + "(\"\";\"k\")\n$g:=<>g");
+		if (HasFatalFailure())
+			return;
+	}
 }
 
 // Stores of texts over texts and numbers, and of numbers over texts: the old value let go, a

@@ -168,6 +168,9 @@ struct CompiledOperation {
 	// A kLoad that is a whole argument of a command the call hands the operand's cell to (see
 	// CompiledCall::fLent): the cell evaluation passes over it.
 	bool fLent = false;
+	// A kCombine by + whose next operation adds to the same register by + too: a join of
+	// texts may start here (see CompiledRun::JoinTexts).
+	bool fJoinsNext = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):

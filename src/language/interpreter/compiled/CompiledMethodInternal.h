@@ -798,6 +798,18 @@ private:
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
+	// The text so far and the pieces after it in one new buffer of the value's own, made for
+	// their whole length; false (the value so far released) when it cannot be had.
+	struct JoinPiece {
+		const UniChar* fUnits;
+		size_t fCount;
+	};
+	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount);
+	// A text combined with + into a text whose buffer cannot take it in place, with the texts
+	// the operations after it add to the same register ("a"+$b+f($c)+"-"+$d past the call):
+	// the whole length found once and one buffer made of it. The last operation taken; null
+	// when the text could not be made.
+	[[gnu::noinline]] const CompiledOperation* JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd);
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
 	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);

@@ -782,16 +782,41 @@ bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue
 
 bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand)
 {
+	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	const JoinPiece piece{ right.data(), right.size() };
+	return JoinInNewBuffer(ioAccumulated, &piece, 1);
+}
+
+// The units of a piece of a join: the short ones (most of them) by a few moves, without a call.
+[[gnu::always_inline]] inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
+{
+	if (inCount > 8) {
+		std::memcpy(outTo, inFrom, inCount * sizeof(UniChar));
+	} else if (inCount >= 4) {
+		// Two moves of four units, overlapping as much as the count asks.
+		std::memcpy(outTo, inFrom, 8);
+		std::memcpy(outTo + inCount - 4, inFrom + inCount - 4, 8);
+	} else if (inCount >= 2) {
+		std::memcpy(outTo, inFrom, 4);
+		std::memcpy(outTo + inCount - 2, inFrom + inCount - 2, 4);
+	} else if (inCount == 1) {
+		*outTo = *inFrom;
+	}
+}
+
+bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount)
+{
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
 	const std::u16string_view left = VInlineString::View(record);
-	const std::u16string_view right = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	sLONG8 length = sLONG8(left.size());
+	for (size_t i = 0; i < inCount; ++i)
+		length += sLONG8(inPieces[i].fCount);
 	// Nothing to append: the value so far stays what it is, buffer shared.
-	if (right.empty())
+	if (length == sLONG8(left.size()))
 		return true;
-	// One buffer of the value's own takes both pieces, each copied once, with the room an
+	// One buffer of the value's own takes every piece, each copied once, with the room an
 	// append to the shared text would have had (half as much again as its buffer), so that
 	// the next pieces of the chain go in place.
-	const sLONG8 length = sLONG8(left.size()) + sLONG8(right.size());
 	const sLONG8 shared = VString::GetBufferCapacity(VInlineString::GetBuffer(record));
 	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
 	sLONG8 room = shared + shared / 2;
@@ -799,23 +824,48 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 		room = length;
 	if (room < 15)
 		room = 15;
-	VString text;
-	UniChar* const chars = length > kLargest ? nullptr : text.GetCPointerForWrite(VIndex(std::min(room, kLargest)));
+	UniChar* const chars = length > kLargest ? nullptr : VInlineString::NewBuffer(VIndex(std::min(room, kLargest)));
 	if (!chars) {
 		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
 	// An empty view may have no characters at all to copy from.
-	if (!left.empty())
-		std::memcpy(chars, left.data(), left.size() * sizeof(UniChar));
-	std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(UniChar));
-	chars[length] = 0;
-	// The string takes the length as it stands: its units are the two texts' own.
-	text.AssignBuffer(chars, VIndex(length));
+	UniChar* at = chars;
+	CopyUnits(at, left.data(), left.size());
+	at += left.size();
+	for (size_t i = 0; i < inCount; ++i) {
+		CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		at += inPieces[i].fCount;
+	}
+	*at = 0;
 	VInlineString::Release(record);
-	VInlineString::InitFromString(record, text);
+	VInlineString::InitWithBuffer(record, chars, sLONG(length));
 	return true;
+}
+
+const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd)
+{
+	// The pieces: this operand and the texts the next operations add to the same register.
+	// Nothing runs between them, so each is read where it is.
+	constexpr size_t kMostPieces = 16;
+	JoinPiece pieces[kMostPieces]; // set only as they are found
+	const std::u16string_view first = VInlineString::View(CellBytes(inFirst) + kInlineStringOffset);
+	pieces[0] = { first.data(), first.size() };
+	size_t count = 1;
+	const uint16_t target = inOperation->fTarget;
+	const CompiledOperation* last = inOperation;
+	for (const CompiledOperation* next = inOperation + 1; last->fJoinsNext && next != inEnd && count < kMostPieces; ++next) {
+		if (next->fOperand.fSource == CompiledSource::kRegister && next->fOperand.fIndex == target)
+			break;
+		const LanguageValue* operand = View(next->fOperand);
+		if (!operand || operand->fKind != lkUnicodeText)
+			break;
+		const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+		pieces[count++] = { piece.data(), piece.size() };
+		last = next;
+	}
+	return JoinInNewBuffer(ioAccumulated, pieces, count) ? last : nullptr;
 }
 
 // Two cells of plain kinds (dates and times among numbers): the general operator on their
@@ -1206,7 +1256,9 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	fRegistersUsed = true;
 	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
-	for (const CompiledOperation& operation : inExpression.fOperations) {
+	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
+	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
+		const CompiledOperation& operation = *at;
 		// The most of the steps: an operand loaded or combined.
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
 			LanguageValue& target = fRegisters[operation.fTarget];
@@ -1215,11 +1267,48 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 					continue; // read by the call where it is
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
+				const LanguageValue* operand = View(operation.fOperand);
+				if (!operand) [[unlikely]] {
+					// Not a value the operators take here: an object or collection loaded, or the walk's.
+					if (!LoadReference(operation, target)) {
+						ClearRegisters();
+						return false;
+					}
+					continue;
+				}
+				// The register is empty: Combine's first operand, without asking its kind.
+				bool loaded;
+				if (operation.fOperator == OpMultiply && !operation.fMinus) [[likely]] {
+					if (operand->fKind <= lkTime) [[likely]] {
+						std::memcpy(&target, operand, kPlainBytes);
+						target.fMode = 0;
+						continue;
+					}
+					loaded = LoadOperand(target, *operand);
+				} else {
+					loaded = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+				}
+				if (!loaded) {
+					ClearRegisters();
+					return false;
+				}
+				continue;
 			}
 			const LanguageValue* operand = View(operation.fOperand);
 			if (!operand) [[unlikely]] {
-				// Not a value the operators take here: an object or collection loaded, or the walk's.
-				if (!LoadReference(operation, target)) {
+				ClearRegisters();
+				return false;
+			}
+			// Texts added one after another into the same register: each in place while the
+			// value's buffer takes it; the first it does not take joined at once with the
+			// texts the next operations add.
+			if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+				uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+				const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+				if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+					continue;
+				at = JoinTexts(target, *operand, at, end);
+				if (!at) {
 					ClearRegisters();
 					return false;
 				}

@@ -1421,6 +1421,18 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 	return true;
 }
 
+// The additions by + of a register that the next operation adds to by + again.
+void MarkJoins(CompiledExpression& ioExpression)
+{
+	auto& operations = ioExpression.fOperations;
+	for (size_t i = 0; i + 1 < operations.size(); ++i) {
+		const CompiledOperation& now = operations[i];
+		const CompiledOperation& next = operations[i + 1];
+		operations[i].fJoinsNext = now.fCode == CompiledOpCode::kCombine && now.fOperator == OpPlus && !now.fMinus && next.fCode == CompiledOpCode::kCombine && next.fOperator == OpPlus &&
+			!next.fMinus && next.fTarget == now.fTarget;
+	}
+}
+
 CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -1898,6 +1910,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 			expression->fShape = ShapeOf(*expression);
+			MarkJoins(*expression);
 		}
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
