@@ -47,9 +47,9 @@ bool VJSONArray::IsWritable() const
 	return !fStorage || fStorage->IsInUse();
 }
 
-bool VJSONArray::Admits(const VJSONValue& inValue)
+bool VJSONArray::AdmitsInStorage(const VJSONValue& inValue)
 {
-	return !fStorage || (fStorage->IsInUse() && fStorage->Admit(inValue));
+	return fStorage->IsInUse() && fStorage->Admit(inValue);
 }
 
 bool VJSONArray::Clear()

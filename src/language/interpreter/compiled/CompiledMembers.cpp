@@ -244,7 +244,8 @@ bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t
 			outTarget.fFunction = kept.fFunction.Get();
 			outTarget.fMatched = &kept.fMatched;
 		} else {
-			outTarget.fFunction = finder.FindMemberFunction(fMethod.fMemberNames[inName]);
+			outTarget.fHoldFunction.Set(finder.FindMemberFunction(fMethod.fMemberNames[inName]));
+			outTarget.fFunction = outTarget.fHoldFunction.Get();
 		}
 		outTarget.fCollection = static_cast<VJSONArray*>(receiver);
 	} else {
@@ -268,7 +269,7 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 	// The registers are the arguments themselves: passed in place, cleared by the call (a
 	// callback the member runs works on registers of its own run).
 	fPrecisionKnown = false; // the member may run code that sets it
-	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched);
+	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
