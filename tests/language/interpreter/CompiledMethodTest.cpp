@@ -1373,6 +1373,41 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 	}
 }
 
+// A text made for the call moves into the element it becomes; constants, variables and elements
+// read back keep their own texts, run after run.
+TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		std::vector<std::pair<const char*, const char*>> fLeft; // local, value
+	};
+	const Case cases[] = {
+		// A constant pushed again and again, an element read back and appended to.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"k\")\nEnd for\n$t:=$c[1]\n$t:=$t+\"x\"\n$j:=$c.join(\",\")", { { "j", "k,k,k" }, { "t", "kx" } } },
+		// Made texts pushed, unshifted and inserted; the empty text; a variable pushed then grown.
+		{ "$c:=collection_create\n$v:=\"v\"\nFor ($i;1;2)\n$c.push(\"p\"+value_to_text($i);$v)\n$c.unshift(\"u\"+value_to_text($i))\n$c.insert(1;\"i\"+value_to_text($i))\n"
+		  "$v:=$v+\"+\"\nEnd for\n$c.push(\"\"+\"\")\n$j:=$c.join(\",\")\n$n:=$c.length",
+			{ { "j", "u2,i2,u1,i1,p1,v,p2,v+," }, { "v", "v++" }, { "n", "9" } } },
+		// Elements read by For each, then the loop variable grown: the elements stay.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"e\"+value_to_text($i))\nEnd for\n$s:=\"\"\nFor each ($t;$c)\n$t:=$t+\"!\"\n$s:=$s+$t\nEnd for each\n$j:=$c.join(\",\")",
+			{ { "s", "e1!e2!e3!" }, { "j", "e1,e2,e3" } } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		ExpectSameBothWays(c.fText);
+		BothWays([&](bool) {
+			for (int run = 0; run < 2; ++run) {
+				ASSERT_EQ(Run(c.fText), 0);
+				for (const auto& [local, value] : c.fLeft)
+					EXPECT_EQ(Local(local), value) << local;
+			}
+		});
+	}
+	// A shared collection changed outside Use: the member's error, reported as the walk reports it.
+	ExpectSameBothWays("$s:=shared_collection_create\n$s.push(\"a\"+\"b\")\n$after:=1");
+}
+
 // A member function looked up once and kept for the next calls of a run, looked up again when
 // the finder's answers change (a new generation) or another finder is installed, in the middle
 // of a run; not kept from a finder that keeps no generation.

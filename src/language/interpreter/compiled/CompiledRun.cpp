@@ -2863,9 +2863,9 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 			// An undeclared variable of a table in the other text form takes the text converted.
 			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
 				return false;
-			VString text;
-			inElement.GetString(text);
-			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
+			// The element's buffer shared straight (its view starts at the buffer).
+			const std::u16string_view chars = inElement.GetStringView();
+			VInlineString::AssignBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
 			++record.fCounter;
 			break;
 		}
