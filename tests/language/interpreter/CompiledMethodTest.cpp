@@ -1408,6 +1408,29 @@ TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
 	ExpectSameBothWays("$s:=shared_collection_create\n$s.push(\"a\"+\"b\")\n$after:=1");
 }
 
+// Member functions called at the end of paths (properties, elements by constant and variable
+// index, nested), read members (".length") and the paths that fail on the way: a property
+// missing or holding a number, an index past the end, a name on a collection.
+TEST_F(CompiledMethodTest, MemberCallsOnPathsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const std::string start = "$o:=object_create(\"items\";collection_create;\"n\";1)\n$o.items.push(object_create(\"inner\";collection_create))\n";
+	const char* const bodies[] = {
+		"For ($i;1;5)\n$o.items.push(\"w\"+value_to_text($i))\n$o.items[0].inner.push($i;$i*2)\nEnd for\n$j:=$o.items[0].inner.join(\",\")\n$n:=$o.items.length+$o.items[0].inner.length\n$k:=$o.items.indexOf(\"w3\")",
+		"$x:=0\nFor ($i;1;3)\n$o.items[$x].inner.unshift(\"u\"+value_to_text($i))\n$o.items[$x].inner.insert(1;$i)\nEnd for\n$j:=$o.items[$x].inner.join(\"|\")",
+		"$o.none.push(1)\n$after:=1",
+		"$o.n.push(1)\n$after:=1",
+		"$o.items[5].inner.push(1)\n$after:=1",
+		"$o.items.inner.push(1)\n$after:=1",
+		"$o.items.push(1)\n$o.items.remove(0)\n$m:=$o.items.length\n$o.items[0].push(2)\n$after:=1",
+	};
+	for (const char* body : bodies)
+		ExpectSameBothWays(start + body);
+	ExpectCompiledLeaves(start + bodies[0], "j", "1,2,2,4,3,6,4,8,5,10");
+	ExpectCompiledLeaves(start + bodies[0], "k", "3");
+	ExpectCompiledLeaves(start + bodies[1], "j", "u3|3|u2|2|u1|1");
+}
+
 // A member function looked up once and kept for the next calls of a run, looked up again when
 // the finder's answers change (a new generation) or another finder is installed, in the middle
 // of a run; not kept from a finder that keeps no generation.

@@ -187,10 +187,10 @@ bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& out
 		ClearRegisters();
 		return false;
 	}
+	// Nothing runs while the path is read: each step is held by the one before, the receiver
+	// by the target (FindMemberOf).
 	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
 	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
-	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
-	VJSONValue held; // a step's object or collection
 	VString text;
 	bool found = true;
 	for (size_t i = 0; found && i + 1 < inLine.fPath.size(); ++i) {
@@ -202,21 +202,19 @@ bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& out
 			found = false;
 			break;
 		}
-		VJSONValue next;
+		const VJSONValue* next = nullptr;
 		if (object) {
-			found = key.fName && !object->GetImplementation();
-			if (found)
-				next = object->GetProperty(*key.fName);
-		} else {
-			found = !key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount();
-			if (found)
-				next = collection->GetNth(VSize(key.fIndex));
+			if (key.fName && !object->GetImplementation()) {
+				const sLONG at = object->FindPropertyIndex(*key.fName);
+				next = at < 0 ? &VJSONValue::sUndefined : &object->GetValueAt(at);
+			}
+		} else if (!key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount()) {
+			next = &collection->GetValues()[VSize(key.fIndex)];
 		}
-		found = found && (next.IsObject() || next.IsArray());
+		found = next && (next->IsObject() || next->IsArray());
 		if (found) {
-			held = std::move(next);
-			object = held.GetObject();
-			collection = held.GetArray();
+			object = next->GetObject();
+			collection = next->GetArray();
 		}
 	}
 	ClearRegisters();

@@ -575,9 +575,8 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 		return false;
 	if (base->fKind == lkCollection) {
 		// ".length" of a collection; its member functions are the walk's.
-		static const VString kLength("length");
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
-		if (!collection || !fMethod.fMemberNames[inOperation.fMember].EqualToString(kLength, true))
+		if (!collection || fMethod.fMemberNames[inOperation.fMember].View() != u"length")
 			return false;
 		const int32_t count = int32_t(collection->GetCount());
 		LanguageValue& target = fRegisters[inOperation.fTarget];
