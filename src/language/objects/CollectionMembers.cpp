@@ -69,8 +69,8 @@ bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber)
 VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VJSONValue value;
-	// A text, number or boolean the call holds itself: its JSON form made here as
-	// LanguageValueToJSON makes it, a text sharing its cell's buffer.
+	// A text, number, boolean, object or collection the call holds itself: its JSON form made
+	// here as LanguageValueToJSON makes it, a text sharing its cell's buffer.
 	const LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
 	if (cell && cell->fMode != kPassReference) {
 		switch (cell->fKind) {
@@ -83,6 +83,8 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 			case lkReal: value.SetNumber(CellGet<double>(cell, kValueOffset)); return value;
 			case lkLongInteger: value.SetNumber(CellGet<int32_t>(cell, kValueOffset)); return value;
 			case lkBoolean: value.SetBool(cell->fPayload[0] != 0); return value;
+			case lkObject: value.SetObject(static_cast<VJSONObject*>(GetCellReference(*cell))); return value;
+			case lkCollection: value.SetArray(static_cast<VJSONArray*>(GetCellReference(*cell))); return value;
 			default: break;
 		}
 	}
