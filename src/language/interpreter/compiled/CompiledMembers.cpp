@@ -53,13 +53,13 @@ bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 }
 
 // A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.
-void NumberToJSON(const NumberValue& inValue, VJSONValue& outValue)
+VJSONValue NumberToJSON(const NumberValue& inValue)
 {
 	switch (inValue.fKind) {
-		case lkReal: outValue.SetNumber(inValue.fReal); break;
-		case lkLongInteger: outValue.SetNumber(Real(inValue.fLong)); break;
-		case lkBoolean: outValue.SetBool(inValue.fBoolean); break;
-		default: outValue.SetUndefined(); break;
+		case lkReal: return VJSONValue(Real(inValue.fReal));
+		case lkLongInteger: return VJSONValue(Real(inValue.fLong));
+		case lkBoolean: return VJSONValue(inValue.fBoolean);
+		default: return VJSONValue();
 	}
 }
 
@@ -86,7 +86,7 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	bool loneNumber = false;
 	bool cellIndexes = false;
 	if (!inLine.fEnd.IsEmpty()) {
-		const bool oneIndex = std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
+		const bool oneIndex = path.size() == 1 ? (path[0] & kPathIndexStep) != 0 : std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
 		loneNumber = oneIndex && !inLine.fEnd.fHasCalls && EvaluateNumbersApart(inLine.fEnd, lone);
 		if (!loneNumber && !Evaluate(inLine.fEnd))
 			return declined();
@@ -130,11 +130,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	if (cellIndexes)
 		ClearRegisters();
 	// The value, on the number path when it takes it.
-	VJSONValue value;
 	NumberValue number;
-	if (!inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number)) {
-		NumberToJSON(number, value);
-	} else {
+	const bool onNumbers = !inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number);
+	VJSONValue value = onNumbers ? NumberToJSON(number) : VJSONValue();
+	if (!onNumbers) {
 		if (!Evaluate(inLine.fValue))
 			return declined();
 		const LanguageValue& result = fRegisters[0];
