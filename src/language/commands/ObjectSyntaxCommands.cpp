@@ -107,6 +107,7 @@ void ObjectCall(CommandCallBlock& ioBlock)
 	CommandCallBlock call = ioBlock;
 	call.params = ioBlock.count > 2 ? ioBlock.params + 2 : nullptr;
 	call.count = ioBlock.count > 2 ? ioBlock.count - 2 : 0;
+	call.lent = ioBlock.lent >> 2; // the member's parameters are the command's from 3 on
 	if (ioBlock.commandNumber == kCommandObjectCallNoReturn || !call.result)
 		call.result = &dropped.Get();
 	if (function->GetBody()) {

@@ -1316,7 +1316,7 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 }
 
 bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
-	uint64_t* ioMatched)
+	uint64_t* ioMatched, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
@@ -1340,8 +1340,6 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	PassArgumentsAsLiterals(ioArguments, inCount, pointers);
 	if (outResult.fKind != lkUndefined)
 		ClearLanguageValue(outResult);
-	VRefPtr<VQzMemberFunction> holdFunction(&inFunction);
-	VRefPtr<VJSONArray> holdReceiver(inReceiver);
 	CommandCallBlock block;
 	block.result = &outResult;
 	block.frame = ioRun.fFrame;
@@ -1349,11 +1347,19 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	block.count = inCount;
 	// The line is the frame's current one while the member runs, as when the walk calls it.
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
-	int16_t code;
+	int16_t code = 0;
 	if (inFunction.GetBody()) {
 		block.commandNumber = -1;
 		inFunction.GetBody()(inReceiver, block);
-		code = context->CheckErrorsAfterCommand(false);
+		if (!inTaskErrors || !inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0) {
+			code = context->CheckErrorsAfterCommand(false);
+		} else {
+			// Nothing raised and no code before: none after.
+			ioRun.fFrame->SwapCurrentTokens(previous);
+			outCode = 0;
+			ClearArguments(ioArguments, inCount);
+			return true;
+		}
 	} else {
 		block.commandNumber = inFunction.GetCommandNumber();
 		code = context->CallCommand(block);

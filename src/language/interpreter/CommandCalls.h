@@ -177,9 +177,11 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 // false, and nothing done, when they do not match as they stand (the walk then makes the call).
 // The values are cleared after; outResult takes the result, outCode the context's error code.
 // ioMatched (optional) is the caller's memo of the argument kinds this very function last
-// matched without converting any (0: none): the same kinds are not matched again.
+// matched without converting any (0: none): the same kinds are not matched again. The caller
+// holds the function and the receiver while the call runs. With the task's innermost error
+// context known (inTaskErrors), the errors are checked only when something was raised.
 [[nodiscard]] bool CallMemberWithValues(VQzMemberFunction& inFunction, ulmo::VJSONArray* inReceiver, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun,
-	int16_t& outCode, uint64_t* ioMatched = nullptr);
+	int16_t& outCode, uint64_t* ioMatched = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
 // Calls such a command with arguments already evaluated (matched against its syntax as the
 // token walk matches them, converted in place, then cleared); outResult takes its result and

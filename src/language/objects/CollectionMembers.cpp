@@ -69,8 +69,8 @@ bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber)
 VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VJSONValue value;
-	// A text, number or boolean the call holds itself: its JSON form made here as
-	// LanguageValueToJSON makes it, a text sharing its cell's buffer.
+	// A text, number, boolean, object or collection the call holds itself: its JSON form made
+	// here as LanguageValueToJSON makes it, a text sharing its cell's buffer.
 	const LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
 	if (cell && cell->fMode != kPassReference) {
 		switch (cell->fKind) {
@@ -83,6 +83,8 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 			case lkReal: value.SetNumber(CellGet<double>(cell, kValueOffset)); return value;
 			case lkLongInteger: value.SetNumber(CellGet<int32_t>(cell, kValueOffset)); return value;
 			case lkBoolean: value.SetBool(cell->fPayload[0] != 0); return value;
+			case lkObject: value.SetObject(static_cast<VJSONObject*>(GetCellReference(*cell))); return value;
+			case lkCollection: value.SetArray(static_cast<VJSONArray*>(GetCellReference(*cell))); return value;
 			default: break;
 		}
 	}
@@ -90,6 +92,22 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 	if (value.IsUndefined())
 		value.SetNull();
 	return value;
+}
+
+VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	// A text the call made for itself (neither lent nor a reference) gives its buffer to the
+	// element instead of sharing it: the cell is left undefined, its buffer's count unchanged.
+	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
+	if (cell && cell->fKind == lkUnicodeText && cell->fMode == kPassLiteral && !IsParamLent(ioBlock, inNumber)) {
+		uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
+		VJSONValue value;
+		value.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
+		VInlineString::InitEmpty(record);
+		cell->fKind = lkUndefined;
+		return value;
+	}
+	return GetParamElement(ioBlock, inNumber);
 }
 
 VJSONValue ValueAtPath(const VJSONValue& inElement, const VString& inPath)
@@ -149,7 +167,7 @@ void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	StJSONUse use(inReceiver->GetStorage());
 	if (!refused) {
 		for (int32_t n = 1; n <= ioBlock.count; ++n)
-			inReceiver->Push(GetParamElement(ioBlock, n));
+			inReceiver->Push(TakeParamElement(ioBlock, n));
 	}
 	SetResultCollection(ioBlock, inReceiver);
 }
@@ -160,7 +178,7 @@ void Unshift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	StJSONUse use(inReceiver->GetStorage());
 	if (!refused) {
 		for (int32_t n = ioBlock.count; n >= 1; --n)
-			inReceiver->Insert(0, GetParamElement(ioBlock, n));
+			inReceiver->Insert(0, TakeParamElement(ioBlock, n));
 	}
 	SetResultCollection(ioBlock, inReceiver);
 }
@@ -195,7 +213,7 @@ void Insert(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 	StJSONUse use(inReceiver->GetStorage());
 	int32_t index = GetParamLong(ioBlock, 1);
 	if (!refused) {
-		VJSONValue value = GetParamElement(ioBlock, 2);
+		VJSONValue value = TakeParamElement(ioBlock, 2);
 		inReceiver->Insert(VSize(ClampCollectionIndex(index, CountOf(*inReceiver))), value);
 	}
 	SetResultCollection(ioBlock, inReceiver);

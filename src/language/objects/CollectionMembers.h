@@ -30,6 +30,9 @@ bool IsParamText(CommandCallBlock& ioBlock, int32_t inNumber);
 bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber);
 // The parameter as JSON, undefined made null (for values stored in a collection).
 ulmo::VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
+// The same for a body that stores the parameter and reads it no more: a text the call made for
+// itself moves into the value, its cell left undefined.
+ulmo::VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
 // The value at a dotted path of an object element; undefined for any other element. An empty
 // path or "*" gives the element itself.
 ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VString& inPath);

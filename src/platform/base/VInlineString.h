@@ -66,6 +66,13 @@ public:
 	// Shares the source's buffer, keeping this record's tag.
 	static void Assign(void* ioRecord, const void* inSource);
 	static void AssignFromString(void* ioRecord, const VString& inString);
+	// Shares a VString buffer (null for ""), taking a reference of its own, keeping this record's tag.
+	static void AssignBuffer(void* ioRecord, const UniChar* inBuffer, sLONG inLength)
+	{
+		VString::RetainBuffer(inBuffer);
+		VString::ReleaseBuffer(GetBuffer(ioRecord));
+		SetFields(ioRecord, inBuffer ? inLength : 0, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
+	}
 	static void Release(void* ioRecord)
 	{
 		VString::ReleaseBuffer(GetBuffer(ioRecord));

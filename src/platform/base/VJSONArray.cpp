@@ -2,6 +2,7 @@
 
 #include "platform/base/VStorageLocker.h"
 
+#include <cstring>
 #include <new>
 
 namespace ulmo {
@@ -47,9 +48,9 @@ bool VJSONArray::IsWritable() const
 	return !fStorage || fStorage->IsInUse();
 }
 
-bool VJSONArray::Admits(const VJSONValue& inValue)
+bool VJSONArray::AdmitsInStorage(const VJSONValue& inValue)
 {
-	return !fStorage || (fStorage->IsInUse() && fStorage->Admit(inValue));
+	return fStorage->IsInUse() && fStorage->Admit(inValue);
 }
 
 bool VJSONArray::Clear()
@@ -122,6 +123,17 @@ bool VJSONArray::Push(VJSONValue&& inValue)
 	return true;
 }
 
+namespace {
+
+// A value holds no pointer into itself: its bytes move as a whole, one at a time or thousands,
+// and the place they left holds nothing (written over, never destroyed).
+void RelocateValues(VJSONValue* outTo, VJSONValue* inFrom, size_t inCount)
+{
+	std::memmove(static_cast<void*>(outTo), static_cast<const void*>(inFrom), inCount * sizeof(VJSONValue));
+}
+
+} // namespace
+
 bool VJSONArray::Insert(VSize inIndex, const VJSONValue& inValue)
 {
 	if (!Admits(inValue))
@@ -130,10 +142,14 @@ bool VJSONArray::Insert(VSize inIndex, const VJSONValue& inValue)
 		return false;
 	try {
 		VJSONValue copy(inValue); // inValue may be one of our elements
-		if (inIndex >= fValues.size())
+		if (inIndex >= fValues.size()) {
 			fValues.push_back(std::move(copy));
-		else
-			fValues.insert(fValues.begin() + std::ptrdiff_t(inIndex), std::move(copy));
+			return true;
+		}
+		fValues.emplace_back(); // the room, holding nothing
+		VJSONValue* values = fValues.data();
+		RelocateValues(values + inIndex + 1, values + inIndex, fValues.size() - 1 - inIndex);
+		new (static_cast<void*>(values + inIndex)) VJSONValue(std::move(copy));
 	} catch (const std::bad_alloc&) {
 		return false;
 	}
@@ -147,6 +163,23 @@ bool VJSONArray::Remove(VSize inIndex, VSize inCount)
 	if (inIndex >= fValues.size() || inCount == 0)
 		return true;
 	inCount = std::min(inCount, fValues.size() - inIndex);
+	constexpr VSize kRemovedApart = 8;
+	if (inCount <= kRemovedApart) {
+		// The removed values set apart, the rest moved down over them, the ends left empty.
+		alignas(VJSONValue) unsigned char apart[kRemovedApart * sizeof(VJSONValue)];
+		auto* removed = reinterpret_cast<VJSONValue*>(apart);
+		VJSONValue* values = fValues.data();
+		const size_t size = fValues.size();
+		RelocateValues(removed, values + inIndex, inCount);
+		RelocateValues(values + inIndex, values + inIndex + inCount, size - inIndex - inCount);
+		for (size_t i = size - inCount; i < size; ++i)
+			new (static_cast<void*>(values + i)) VJSONValue();
+		fValues.resize(size - inCount);
+		// Released after the array is consistent again.
+		for (VSize i = 0; i < inCount; ++i)
+			std::launder(removed + i)->~VJSONValue();
+		return true;
+	}
 	// Released after the array is consistent again.
 	Values removed(std::make_move_iterator(fValues.begin() + std::ptrdiff_t(inIndex)), std::make_move_iterator(fValues.begin() + std::ptrdiff_t(inIndex + inCount)));
 	fValues.erase(fValues.begin() + std::ptrdiff_t(inIndex), fValues.begin() + std::ptrdiff_t(inIndex + inCount));

@@ -85,7 +85,9 @@ protected:
 	~VJSONArray() override;
 
 private:
-	bool Admits(const VJSONValue& inValue);
+	// A collection of no storage admits every value: told without a call.
+	bool Admits(const VJSONValue& inValue) { return !fStorage || AdmitsInStorage(inValue); }
+	bool AdmitsInStorage(const VJSONValue& inValue);
 
 	Values fValues;
 	VStorageLocker* fStorage = nullptr; // retained; shared collections only

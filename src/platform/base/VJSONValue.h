@@ -135,6 +135,13 @@ public:
 	void SetBool(bool inValue) { Assign(inValue ? JSON_true : JSON_false); }
 	void SetNumber(Real inValue);
 	void SetString(const VString& inString);
+	// Takes over a buffer the caller holds a reference to (null for ""), without retaining it.
+	void AdoptString(const UniChar* inBuffer, VIndex inLength)
+	{
+		Assign(JSON_string);
+		fStringBuffer = inBuffer;
+		fStringLength = inBuffer ? inLength : 0;
+	}
 	void SetDate(sLONG8 inMillisecondsSince1970);
 	// A null time gives the null value.
 	void SetTime(const VTime& inTime);

@@ -235,6 +235,19 @@ TEST(CommandLines, LentConstantsStandAsWrittenRunAfterRun)
 	ExpectWalkAndCompiledAgree("qz-lent-constants", cases);
 }
 
+// The member calls of methods written without object notation: the command's constants lent
+// from its third parameter on are the member's first ones, which stores them without taking
+// them, beside texts made for the call, which it takes.
+TEST(CommandLines, MemberCallsWithoutObjectNotationKeepTheirLentConstants)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create\nFor ($i;1;3)\n_Qz_OB_CALL_NO_RETURN($c;\"push\";\"k\";\"m\"+value_to_text($i))\n"
+		  "_Qz_OB_CALL_NO_RETURN($c;\"unshift\";\"u\")\n_Qz_OB_CALL_NO_RETURN($c;\"insert\";1;\"i\")\nEnd for\n$j:=_Qz_OB_CALL($c;\"join\";\",\")\n",
+			{ "$j=u,i,u,i,u,i,k,m1,k,m2,k,m3" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-member-commands", cases);
+}
+
 // value_to_text of numbers given as values, through variables and as an array's current
 // element, with formats given as texts, through a variable, coded, named without named
 // formats, "&" forms and no texts at all: compiled and walked alike, the texts the general

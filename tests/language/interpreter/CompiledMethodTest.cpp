@@ -1411,6 +1411,64 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 	}
 }
 
+// A text made for the call moves into the element it becomes; constants, variables and elements
+// read back keep their own texts, run after run.
+TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		std::vector<std::pair<const char*, const char*>> fLeft; // local, value
+	};
+	const Case cases[] = {
+		// A constant pushed again and again, an element read back and appended to.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"k\")\nEnd for\n$t:=$c[1]\n$t:=$t+\"x\"\n$j:=$c.join(\",\")", { { "j", "k,k,k" }, { "t", "kx" } } },
+		// Made texts pushed, unshifted and inserted; the empty text; a variable pushed then grown.
+		{ "$c:=collection_create\n$v:=\"v\"\nFor ($i;1;2)\n$c.push(\"p\"+value_to_text($i);$v)\n$c.unshift(\"u\"+value_to_text($i))\n$c.insert(1;\"i\"+value_to_text($i))\n"
+		  "$v:=$v+\"+\"\nEnd for\n$c.push(\"\"+\"\")\n$j:=$c.join(\",\")\n$n:=$c.length",
+			{ { "j", "u2,i2,u1,i1,p1,v,p2,v+," }, { "v", "v++" }, { "n", "9" } } },
+		// Elements read by For each, then the loop variable grown: the elements stay.
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"e\"+value_to_text($i))\nEnd for\n$s:=\"\"\nFor each ($t;$c)\n$t:=$t+\"!\"\n$s:=$s+$t\nEnd for each\n$j:=$c.join(\",\")",
+			{ { "s", "e1!e2!e3!" }, { "j", "e1,e2,e3" } } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		ExpectSameBothWays(c.fText);
+		BothWays([&](bool) {
+			for (int run = 0; run < 2; ++run) {
+				ASSERT_EQ(Run(c.fText), 0);
+				for (const auto& [local, value] : c.fLeft)
+					EXPECT_EQ(Local(local), value) << local;
+			}
+		});
+	}
+	// A shared collection changed outside Use: the member's error, reported as the walk reports it.
+	ExpectSameBothWays("$s:=shared_collection_create\n$s.push(\"a\"+\"b\")\n$after:=1");
+}
+
+// Member functions called at the end of paths (properties, elements by constant and variable
+// index, nested), read members (".length") and the paths that fail on the way: a property
+// missing or holding a number, an index past the end, a name on a collection.
+TEST_F(CompiledMethodTest, MemberCallsOnPathsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const std::string start = "$o:=object_create(\"items\";collection_create;\"n\";1)\n$o.items.push(object_create(\"inner\";collection_create))\n";
+	const char* const bodies[] = {
+		"For ($i;1;5)\n$o.items.push(\"w\"+value_to_text($i))\n$o.items[0].inner.push($i;$i*2)\nEnd for\n$j:=$o.items[0].inner.join(\",\")\n$n:=$o.items.length+$o.items[0].inner.length\n$k:=$o.items.indexOf(\"w3\")",
+		"$x:=0\nFor ($i;1;3)\n$o.items[$x].inner.unshift(\"u\"+value_to_text($i))\n$o.items[$x].inner.insert(1;$i)\nEnd for\n$j:=$o.items[$x].inner.join(\"|\")",
+		"$o.none.push(1)\n$after:=1",
+		"$o.n.push(1)\n$after:=1",
+		"$o.items[5].inner.push(1)\n$after:=1",
+		"$o.items.inner.push(1)\n$after:=1",
+		"$o.items.push(1)\n$o.items.remove(0)\n$m:=$o.items.length\n$o.items[0].push(2)\n$after:=1",
+	};
+	for (const char* body : bodies)
+		ExpectSameBothWays(start + body);
+	ExpectCompiledLeaves(start + bodies[0], "j", "1,2,2,4,3,6,4,8,5,10");
+	ExpectCompiledLeaves(start + bodies[0], "k", "3");
+	ExpectCompiledLeaves(start + bodies[1], "j", "u3|3|u2|2|u1|1");
+}
+
 // A member function looked up once and kept for the next calls of a run, looked up again when
 // the finder's answers change (a new generation) or another finder is installed, in the middle
 // of a run; not kept from a finder that keeps no generation.

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 
@@ -555,4 +558,62 @@ TEST(VJSONArray, ResizeInsertRemove)
 	EXPECT_EQ(a->GetCount(), 2u);
 	EXPECT_TRUE(a->Resize(1));
 	EXPECT_EQ(Text(VJSONValue(a.Get())), R"(["first"])");
+}
+
+// Random inserts and removes of every kind of value, a few or many at a time, at the front, the
+// middle and the end, against a model: each value in its place once, texts and objects released
+// exactly when the array lets them go, an element inserted again beside itself.
+TEST(VJSONArray, InsertsAndRemovesKeepEachValueOnce)
+{
+	const sLONG objectsBefore = VJSONObject::GetInstanceCount();
+	std::mt19937 random(64);
+	std::vector<std::string> model;
+	{
+		VRefPtr<VJSONArray> a(new VJSONArray, false);
+		int made = 0;
+		for (int step = 0; step < 3000; ++step) {
+			const size_t size = model.size();
+			const int action = std::uniform_int_distribution<int>(0, 9)(random);
+			const size_t at = std::uniform_int_distribution<size_t>(0, size + 1)(random);
+			if (action < 5 || size == 0) {
+				VJSONValue value;
+				std::string text;
+				switch (++made % 4) {
+					case 0: text = "t" + std::to_string(made); value.SetString(VString(text.c_str())); break;
+					case 1: text = std::to_string(made); value = VJSONValue(sLONG(made)); break;
+					case 2: {
+						VRefPtr<VJSONObject> o(new VJSONObject, false);
+						text = "{\"k\":" + std::to_string(made) + "}";
+						o->SetProperty("k", VJSONValue(sLONG(made)));
+						value = VJSONValue(o.Get());
+						break;
+					}
+					default: text = "null"; value.SetNull(); break;
+				}
+				ASSERT_TRUE(a->Insert(at, value));
+				model.insert(model.begin() + std::ptrdiff_t(std::min(at, size)), text.front() == 't' ? "\"" + text + "\"" : text);
+			} else if (action < 7) {
+				// An element inserted again: the copy shares it, the array stays sound.
+				const size_t from = at % size;
+				ASSERT_TRUE(a->Insert(at, a->GetNth(from)));
+				model.insert(model.begin() + std::ptrdiff_t(std::min(at, size)), model[from]);
+			} else {
+				const size_t count = action == 9 ? std::uniform_int_distribution<size_t>(1, 30)(random) : std::uniform_int_distribution<size_t>(1, 3)(random);
+				ASSERT_TRUE(a->Remove(at, count));
+				if (at < size)
+					model.erase(model.begin() + std::ptrdiff_t(at), model.begin() + std::ptrdiff_t(std::min(size, at + count)));
+			}
+			if (step % 100 == 0 || step == 2999) {
+				std::string expected = "[";
+				for (size_t i = 0; i < model.size(); ++i)
+					expected += (i ? "," : "") + model[i];
+				ASSERT_EQ(Text(VJSONValue(a.Get())), expected + "]") << step;
+			}
+		}
+		EXPECT_GT(VJSONObject::GetInstanceCount(), objectsBefore);
+		ASSERT_TRUE(a->Remove(0, a->GetCount()));
+		EXPECT_EQ(a->GetCount(), 0u);
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore);
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore);
 }

@@ -53,13 +53,13 @@ bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 }
 
 // A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.
-void NumberToJSON(const NumberValue& inValue, VJSONValue& outValue)
+VJSONValue NumberToJSON(const NumberValue& inValue)
 {
 	switch (inValue.fKind) {
-		case lkReal: outValue.SetNumber(inValue.fReal); break;
-		case lkLongInteger: outValue.SetNumber(Real(inValue.fLong)); break;
-		case lkBoolean: outValue.SetBool(inValue.fBoolean); break;
-		default: outValue.SetUndefined(); break;
+		case lkReal: return VJSONValue(Real(inValue.fReal));
+		case lkLongInteger: return VJSONValue(Real(inValue.fLong));
+		case lkBoolean: return VJSONValue(inValue.fBoolean);
+		default: return VJSONValue();
 	}
 }
 
@@ -86,7 +86,7 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	bool loneNumber = false;
 	bool cellIndexes = false;
 	if (!inLine.fEnd.IsEmpty()) {
-		const bool oneIndex = std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
+		const bool oneIndex = path.size() == 1 ? (path[0] & kPathIndexStep) != 0 : std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
 		loneNumber = oneIndex && !inLine.fEnd.fHasCalls && EvaluateNumbersApart(inLine.fEnd, lone);
 		if (!loneNumber && !Evaluate(inLine.fEnd))
 			return declined();
@@ -130,11 +130,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	if (cellIndexes)
 		ClearRegisters();
 	// The value, on the number path when it takes it.
-	VJSONValue value;
 	NumberValue number;
-	if (!inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number)) {
-		NumberToJSON(number, value);
-	} else {
+	const bool onNumbers = !inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number);
+	VJSONValue value = onNumbers ? NumberToJSON(number) : VJSONValue();
+	if (!onNumbers) {
 		if (!Evaluate(inLine.fValue))
 			return declined();
 		const LanguageValue& result = fRegisters[0];
@@ -187,10 +186,10 @@ bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& out
 		ClearRegisters();
 		return false;
 	}
+	// Nothing runs while the path is read: each step is held by the one before, the receiver
+	// by the target (FindMemberOf).
 	VJSONObject* object = cell.fKind == lkObject ? static_cast<VJSONObject*>(GetCellReference(cell)) : nullptr;
 	VJSONArray* collection = object ? nullptr : static_cast<VJSONArray*>(GetCellReference(cell));
-	VRefPtr<IRefCountable> holdBase(GetCellReference(cell));
-	VJSONValue held; // a step's object or collection
 	VString text;
 	bool found = true;
 	for (size_t i = 0; found && i + 1 < inLine.fPath.size(); ++i) {
@@ -202,21 +201,19 @@ bool CompiledRun::FindMemberOnPath(const CompiledLine& inLine, MemberTarget& out
 			found = false;
 			break;
 		}
-		VJSONValue next;
+		const VJSONValue* next = nullptr;
 		if (object) {
-			found = key.fName && !object->GetImplementation();
-			if (found)
-				next = object->GetProperty(*key.fName);
-		} else {
-			found = !key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount();
-			if (found)
-				next = collection->GetNth(VSize(key.fIndex));
+			if (key.fName && !object->GetImplementation()) {
+				const sLONG at = object->FindPropertyIndex(*key.fName);
+				next = at < 0 ? &VJSONValue::sUndefined : &object->GetValueAt(at);
+			}
+		} else if (!key.fName && key.fIndex >= 0 && VSize(key.fIndex) < collection->GetCount()) {
+			next = &collection->GetValues()[VSize(key.fIndex)];
 		}
-		found = found && (next.IsObject() || next.IsArray());
+		found = next && (next->IsObject() || next->IsArray());
 		if (found) {
-			held = std::move(next);
-			object = held.GetObject();
-			collection = held.GetArray();
+			object = next->GetObject();
+			collection = next->GetArray();
 		}
 	}
 	ClearRegisters();
@@ -244,7 +241,8 @@ bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t
 			outTarget.fFunction = kept.fFunction.Get();
 			outTarget.fMatched = &kept.fMatched;
 		} else {
-			outTarget.fFunction = finder.FindMemberFunction(fMethod.fMemberNames[inName]);
+			outTarget.fHoldFunction.Set(finder.FindMemberFunction(fMethod.fMemberNames[inName]));
+			outTarget.fFunction = outTarget.fHoldFunction.Get();
 		}
 		outTarget.fCollection = static_cast<VJSONArray*>(receiver);
 	} else {
@@ -268,7 +266,7 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 	// The registers are the arguments themselves: passed in place, cleared by the call (a
 	// callback the member runs works on registers of its own run).
 	fPrecisionKnown = false; // the member may run code that sets it
-	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched);
+	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)

@@ -575,9 +575,8 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 		return false;
 	if (base->fKind == lkCollection) {
 		// ".length" of a collection; its member functions are the walk's.
-		static const VString kLength("length");
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
-		if (!collection || !fMethod.fMemberNames[inOperation.fMember].EqualToString(kLength, true))
+		if (!collection || fMethod.fMemberNames[inOperation.fMember].View() != u"length")
 			return false;
 		const int32_t count = int32_t(collection->GetCount());
 		LanguageValue& target = fRegisters[inOperation.fTarget];
@@ -2959,9 +2958,9 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 			// An undeclared variable of a table in the other text form takes the text converted.
 			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
 				return false;
-			VString text;
-			inElement.GetString(text);
-			VInlineString::AssignFromString(CellBytes(cell) + kInlineStringOffset, text);
+			// The element's buffer shared straight (its view starts at the buffer).
+			const std::u16string_view chars = inElement.GetStringView();
+			VInlineString::AssignBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
 			++record.fCounter;
 			break;
 		}
