@@ -794,6 +794,33 @@ TEST_F(CompiledMethodTest, DeclaredVariablesAndArraysLeaveWhatTheWalkLeaves)
 		ExpectSameBothWays(text);
 }
 
+// Conditions with calls try the number path first: calls whose results are numbers, texts or
+// booleans, arguments read where they are (arrays, out variables), failing calls, operands that
+// change kind from one turn to the next; each call made once, as the walk makes it.
+TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
+{
+	const char* const kMethods[] = {
+		"array_declare_long($a;0)\nFor ($i;1;5)\narray_elements_insert($a;$i)\n$a{$i}:=$i\nEnd for\n$n:=0\nWhile (array_size($a)>2)\narray_elements_delete($a;array_size($a))\n$n:=$n+1\nEnd while\n$s:=array_size($a)",
+		"array_declare_text($t;3)\n$n:=0\nRepeat\narray_elements_delete($t;1)\n$n:=$n+1\nUntil (array_size($t)=0)",
+		"array_declare_real($r;2)\nIf (array_size($r)*1.5=3)\n$x:=1\nElse\n$x:=2\nEnd if",
+		"$s:=\"abcb\"\n$n:=0\nWhile (text_find(\"b\";$s;$n+1;$len)>0)\n$n:=text_find(\"b\";$s;$n+1)\n$m:=$len\nEnd while",
+		"$n:=0\nFor ($i;1;6)\nIf (value_to_text($i)=\"3\")\n$n:=$n+10\nEnd if\nIf (text_length(value_to_text($i*11))>1)\n$n:=$n+1\nEnd if\nEnd for",
+		"$v:=1\n$n:=0\nFor ($i;1;140)\nIf (text_length(\"ab\")+$v>2)\n$n:=$n+1\nEnd if\nIf ($i%3=0)\n$v:=\"x\"\nElse\n$v:=$i%2\nEnd if\nEnd for",
+		"$n:=0\nFor ($i;1;3)\nCase of\n: (text_length(value_to_text($i))>1)\n$n:=$n+100\n: (text_length(\"abc\")=$i)\n$n:=$n+10\nElse\n$n:=$n+1\nEnd case\nEnd for",
+		"$s:=\"ab\"\nIf (text_regular_expression_match(\"b\";$s;1;$pos;$len))\n$x:=$pos+$len\nEnd if",
+		"$n:=1\nIf (text_length(\"!\")>0)\n$n:=2\nEnd if\n$after:=1",
+		"$n:=1\n$k:=0\nWhile ((text_length(\"ab\")>$n)&($k<3))\n$k:=$k+1\n$n:=$n+text_length(\"!\")\nEnd while\n$after:=1",
+		"array_declare_long($a;2)\n$a:=3\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
+		"$a:=5\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
+		"$q:=(1=1)\nIf (boolean_not($q)=(1=0))\n$x:=1\nEnd if\nWhile (boolean_not($q))\n$q:=(1=1)\nEnd while",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261220);
