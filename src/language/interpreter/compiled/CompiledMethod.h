@@ -215,10 +215,6 @@ struct CompiledExpression {
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
 	bool fReals = false;
-	// No operation the number path refuses whatever the values (a text constant, a field, a
-	// member, an index, a dereference, a character, a pointer made): a condition with calls
-	// tries it first.
-	bool fNumbers = false;
 	// How the run tries an fReals expression without calls on reals alone (kNone: not so).
 	enum class Shape : uint8_t {
 		kNone,

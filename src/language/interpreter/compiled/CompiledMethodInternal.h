@@ -1056,8 +1056,6 @@ private:
 	// they made calls).
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
 	[[gnu::noinline]] void NoteNumbersMissed();
-	// The same for the line at that index (0 for the first).
-	void NoteNumbersMissed(size_t inLine);
 	// Past calls the reals or numbers made whose results they do not take (a text, an object
 	// ...): the operations go on from those results, which they do not make again; what they
 	// do not take goes to the walk with them.

@@ -1192,11 +1192,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	// The arguments become cells in the registers the call moves them from.
 	const size_t count = inOperation.fOperator;
 	fRegistersUsed = true;
-	// A planned call reads its lone variables, constants and operators where they are.
-	const std::vector<CompiledCommandLine::Argument>& plan = fMethod.fCalls[inOperation.fOperand.fIndex]->fPlan;
 	for (size_t i = 0; i < count; ++i) {
-		if (i < plan.size() && (plan[i].fSlot != kNoSlot || plan[i].fConstant != kNoSlot || plan[i].fOperator != CommandArgument::kNoOperatorArgument))
-			continue;
 		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
 		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
 			return false;
@@ -1324,34 +1320,8 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		EvaluateCondition(fRun, inTokens, false, &result);
 		fPrecisionKnown = false;
 	} else if (inLine.fValue.fHasCalls) {
-		// Numbers first, as a line assigning them tries them (`While (array_size($a)>n)`): the
-		// calls' results read as numbers. Past a call made there the cells go on from it; a
-		// condition the numbers miss goes to the cells for a while.
-		bool numbers = false;
-		if (inLine.fValue.fNumbers) {
-			const size_t line = size_t(&inLine - &fMethod.GetLine(1));
-			std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
-			if (fNumbersMissed && line < missed.size() && missed[line] != 0) {
-				--missed[line];
-			} else {
-				numbers = RunNumbers<true>(inLine.fValue);
-				if (!numbers && !fCallFailed)
-					NoteNumbersMissed(line);
-			}
-		}
-		if (numbers) {
-			if (!IsPlainKind(result.fKind))
-				ClearLanguageValue(result);
-			SetNumberCell(fNumbers[0], result);
-			ClearRegisters();
-			EndCalls();
-		} else if (fCallFailed) {
-			// The error ends the run.
-			ClearLanguageValue(result);
-			ClearRegisters();
-			EndCalls();
-		} else if (fMadeCalls > 0 ? EvaluateFrom<true>(inLine.fValue) || fCallFailed : Evaluate(inLine.fValue) || fCallFailed) {
-			// A call that failed ends the condition with the value so far, as in the walk.
+		// A call that failed ends the condition with the value so far, as in the walk.
+		if (Evaluate(inLine.fValue) || fCallFailed) {
 			ClearLanguageValue(result);
 			CopyLanguageValue(fRegisters[0], result);
 			fRegisters[0].fKind = lkUndefined;
@@ -2241,18 +2211,14 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 
 void CompiledRun::NoteNumbersMissed()
 {
-	NoteNumbersMissed(size_t(fRun.fLine - 1));
-}
-
-void CompiledRun::NoteNumbersMissed(size_t inLine)
-{
 	// Tried again after that many runs: the operands' kinds may change.
 	constexpr uint8_t kRunsInCells = 64;
 	std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
+	const size_t line = size_t(fRun.fLine - 1);
 	if (missed.empty())
 		missed.assign(size_t(fMethod.GetLineCount()), 0);
-	if (inLine < missed.size()) {
-		missed[inLine] = kRunsInCells;
+	if (line < missed.size()) {
+		missed[line] = kRunsInCells;
 		fNumbersMissed = true;
 	}
 }

@@ -1421,21 +1421,6 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 	return true;
 }
 
-bool TakesNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
-{
-	if (inExpression.fOperations.empty())
-		return false;
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		if (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall && operation.fCode != CompiledOpCode::kClear
-			&& operation.fCode != CompiledOpCode::kElement)
-			return false;
-		if ((operation.fCode == CompiledOpCode::kLoad || operation.fCode == CompiledOpCode::kCombine) && operation.fOperand.fSource == CompiledSource::kConstant
-			&& !inMethod.GetConstant(operation.fOperand.fIndex).IsNumber())
-			return false;
-	}
-	return true;
-}
-
 CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -1908,7 +1893,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
-			expression->fNumbers = TakesNumbers(*method, *expression);
 			if (expression->fReals)
 				for (CompiledOperation& operation : expression->fOperations)
 					if (operation.fCode != CompiledOpCode::kCall)
