@@ -131,7 +131,14 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 	uBYTE* base = reinterpret_cast<uBYTE*>(*h) + inHeader;
 	if (inPosition <= count) // nothing follows an append
 		std::memmove(base + size_t(inPosition + inCount) * inElement, base + size_t(inPosition) * inElement, size_t(count + 1 - inPosition) * inElement);
-	std::memset(base + size_t(inPosition) * inElement, 0, size_t(inCount) * inElement);
+	uBYTE* gap = base + size_t(inPosition) * inElement;
+	// One number, the usual insert, zeroed in place.
+	if (inCount == 1 && inElement == 8)
+		CellSet<uint64_t>(gap, 0, 0);
+	else if (inCount == 1 && inElement == 4)
+		CellSet<uint32_t>(gap, 0, 0);
+	else
+		std::memset(gap, 0, size_t(inCount) * inElement);
 	SetArrayCount(ioArray, count + inCount);
 	return kLvOK;
 }

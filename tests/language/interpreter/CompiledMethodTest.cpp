@@ -364,7 +364,9 @@ public:
 	// Methods that also call commands writing out variables (text_find, regular expression
 	// matches) and answering booleans, dates and times, into variables of every kind: typed
 	// ones ($r real, $d date, $q boolean, $h time, $x text), an element of $e (longs), a
-	// process variable <>pos (the method declares them); the texts searched are $txt's.
+	// interprocess variable <>pos, process variables pv, pt and array pa, arrays $et (texts) and
+	// $er (reals) (the method declares them); the texts searched are $txt's. Arrays are also
+	// edited (inserts, deletes, sizes) and their elements written and read.
 	void UseOutVariables(bool inUse) { fOutVariables = inUse; }
 	// With commands: calls in commands' later arguments (after arguments the syntax may refuse,
 	// before a variable or the star, failing), and For bounds that call commands (and methods
@@ -626,9 +628,37 @@ private:
 
 	std::string OutVariableLine()
 	{
-		static const char* const kOut[] = { "$a", "$b", "$s", "$r", "$d", "$q", "$h", "$x", "$e{2}", "$e{$a}", "<>pos", "$new" };
+		static const char* const kOut[] = { "$a", "$b", "$s", "$r", "$d", "$q", "$h", "$x", "$e{2}", "$e{$a}", "<>pos", "$new", "pv", "pa{1}", "$et{2}", "$er{$a}" };
 		auto out = [&] { return std::string(OneOf(kOut)); };
-		switch (Pick(0, 8)) {
+		switch (Pick(0, 11)) {
+			case 9: {
+				// Arrays edited at every place, their sizes read in the lines around.
+				static const char* const kEdits[] = { "$e", "pa", "$et", "$er", "$e", "$a" };
+				const std::string array = OneOf(kEdits);
+				switch (Pick(0, 4)) {
+					case 0: return "array_elements_insert(" + array + ";" + Expression() + ")";
+					case 1: return "array_elements_insert(" + array + ";" + Expression() + ";" + OneOf((const char* const[]){ "0", "1", "2", "-1", "$b" }) + ")";
+					case 2: return "array_elements_delete(" + array + ";" + OneOf((const char* const[]){ "array_size(", "text_length(" }) + array + "))";
+					case 3: return "array_elements_delete(" + array + ";" + Expression() + ";" + OneOf((const char* const[]){ "1", "2", "0", "$a" }) + ")";
+					default: return "$c:=array_size(" + array + ")+" + Expression();
+				}
+			}
+			case 10: {
+				// Elements of typed arrays written and read: converted, refused, past the end.
+				static const char* const kElements[] = { "$e{$a}", "$e{1}", "pa{2}", "pa{$a}", "$et{1}", "$et{$a}", "$er{2}", "$er{$a}" };
+				const std::string element = OneOf(kElements);
+				switch (Pick(0, 2)) {
+					case 0: return element + ":=" + Expression();
+					case 1: return element + ":=" + element + "+" + Expression();
+					default: return "$c:=" + element + "+" + std::string(OneOf(kElements));
+				}
+			}
+			case 11: {
+				// Typed variables and process variables assigned values of every kind.
+				static const char* const kTyped[] = { "$r", "$d", "$q", "$h", "$x", "pv", "pt" };
+				const std::string typed = OneOf(kTyped);
+				return Pick(0, 1) ? typed + ":=" + Expression() : typed + ":=" + typed + "+" + Expression();
+			}
 			case 0: return "$c:=text_find(\"b\";$txt;1;" + out() + ")";
 			case 1: return "$c:=text_find(\"B\";\"abcb\";" + Expression() + ";" + out() + ";*)";
 			case 2: return "$c:=text_regular_expression_match(\"(a|b)+\";$txt;1;" + out() + ";" + out() + ")";
@@ -749,16 +779,86 @@ TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
 	generator.UseCommands(true);
 	generator.UseOutVariables(true);
 	const std::string declarations = "variable_declare_real($r)\nvariable_declare_date($d)\nvariable_declare_boolean($q)\nvariable_declare_time($h)\n"
-		"variable_declare_text($x)\narray_declare_long($e;3)\n<>pos:=0\n$txt:=\"abba\"\n";
+		"variable_declare_text($x)\narray_declare_long($e;3)\n<>pos:=0\n$txt:=\"abba\"\n"
+		"array_declare_text($et;2)\narray_declare_real($er;3)\narray_declare_long(pa;0)\narray_declare_long(pa;3)\npv:=0\nvariable_declare_text(pt)\npt:=\"\"\n";
+	// What the process and interprocess variables hold at the end, read into locals.
+	const std::string readBack = "$z1:=pv\n$z2:=pt\n$z3:=<>pos\n$z4:=array_size(pa)\n$z5:=pa{1}+pa{2}\n";
+	int reachedEnd = 0;
 	for (int n = 0; n < 500; ++n) {
-		ExpectSameBothWays(declarations + generator.Method());
+		const std::string text = declarations + generator.Method() + readBack;
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+		// Under the error method: whether the run came through its declarations to the end.
+		const RunOutcome walked = RunOnce(text, false, true);
+		reachedEnd += std::any_of(walked.fVariables.begin(), walked.fVariables.end(), [](const std::string& inLine) { return inLine.rfind("z5 ", 0) == 0; }) ? 1 : 0;
+	}
+	EXPECT_GT(reachedEnd, 400) << "of 500";
+}
+
+// For each loops among the generated lines: the same values reach the loop variable, the same
+// clauses end the loops and the same errors are raised, in the header and at each step.
+// The declarations and array edits run their own bodies here: typed variables keep their kind
+// (or refuse another), arrays are made, resized and edited, both ways alike.
+TEST_F(CompiledMethodTest, DeclaredVariablesAndArraysLeaveWhatTheWalkLeaves)
+{
+	const struct {
+		const char* fText;
+		const char* fVariable;
+		const char* fValue;
+	} kCases[] = {
+		{ "variable_declare_real($r)\n$r:=2\n$v:=$r/4", "v", "0.5" },
+		{ "variable_declare_long($l)\n$l:=7\n$l:=$l+2.6\n$v:=$l", "v", "10" },
+		{ "variable_declare_text($x)\n$x:=$x+\"a\"\n$x:=$x+\"b\"\n$v:=$x", "v", "ab" },
+		{ "variable_declare_date($d)\n$d:=date_add(date_from_text(\"03/15/2020\");0;0;1)\n$v:=$d", "v", "2020-3-16" },
+		{ "variable_declare_boolean($q)\n$q:=boolean_not($q)\n$v:=$q", "v", "True" },
+		{ "array_declare_long($e;3)\n$e{2}:=5\narray_elements_insert($e;1;2)\n$v:=array_size($e)*10+$e{4}", "v", "55" },
+		{ "array_declare_text($t;2)\n$t{1}:=\"a\"\narray_elements_insert($t;1)\n$t{1}:=\"b\"\narray_elements_delete($t;array_size($t))\n$v:=$t{1}+$t{2}+value_to_text(array_size($t))", "v", "ba2" },
+		{ "array_declare_real($er;2)\n$er{1}:=1.5\narray_elements_delete($er;1)\narray_elements_insert($er;9;2)\n$v:=array_size($er)+$er{1}", "v", "3" },
+		{ "array_declare_long(pa;0)\nFor ($i;1;4)\narray_elements_insert(pa;$i)\npa{$i}:=$i*$i\nEnd for\nWhile (array_size(pa)>2)\narray_elements_delete(pa;array_size(pa))\nEnd while\n$v:=pa{1}+pa{2}+array_size(pa)", "v", "7" },
+	};
+	for (const auto& c : kCases) {
+		SCOPED_TRACE(c.fText);
+		BothWays([&](bool) {
+			EXPECT_EQ(Run(c.fText), 0);
+			EXPECT_EQ(Local(c.fVariable), c.fValue);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+	// A typed variable refuses a value of another kind as the walk refuses it, and the walk's
+	// errors stay the same on every road.
+	for (const char* text : { "variable_declare_real($r)\n$r:=\"x\"\n$after:=1", "array_declare_long($e;2)\n$e{1}:=\"x\"\n$after:=1",
+			 "array_declare_long($e;2)\narray_elements_delete($e;5)\n$after:=1", "$a:=1\narray_elements_insert($a;1)\n$after:=1", "array_declare_text($t;1)\n$v:=$t{3}\n$after:=1" })
+		ExpectSameBothWays(text);
+}
+
+// Conditions with calls try the number path first: calls whose results are numbers, texts or
+// booleans, arguments read where they are (arrays, out variables), failing calls, operands that
+// change kind from one turn to the next; each call made once, as the walk makes it.
+TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
+{
+	const char* const kMethods[] = {
+		"array_declare_long($a;0)\nFor ($i;1;5)\narray_elements_insert($a;$i)\n$a{$i}:=$i\nEnd for\n$n:=0\nWhile (array_size($a)>2)\narray_elements_delete($a;array_size($a))\n$n:=$n+1\nEnd while\n$s:=array_size($a)",
+		"array_declare_text($t;3)\n$n:=0\nRepeat\narray_elements_delete($t;1)\n$n:=$n+1\nUntil (array_size($t)=0)",
+		"array_declare_real($r;2)\nIf (array_size($r)*1.5=3)\n$x:=1\nElse\n$x:=2\nEnd if",
+		"$s:=\"abcb\"\n$n:=0\nWhile (text_find(\"b\";$s;$n+1;$len)>0)\n$n:=text_find(\"b\";$s;$n+1)\n$m:=$len\nEnd while",
+		"$n:=0\nFor ($i;1;6)\nIf (value_to_text($i)=\"3\")\n$n:=$n+10\nEnd if\nIf (text_length(value_to_text($i*11))>1)\n$n:=$n+1\nEnd if\nEnd for",
+		"$v:=1\n$n:=0\nFor ($i;1;140)\nIf (text_length(\"ab\")+$v>2)\n$n:=$n+1\nEnd if\nIf ($i%3=0)\n$v:=\"x\"\nElse\n$v:=$i%2\nEnd if\nEnd for",
+		"$n:=0\nFor ($i;1;3)\nCase of\n: (text_length(value_to_text($i))>1)\n$n:=$n+100\n: (text_length(\"abc\")=$i)\n$n:=$n+10\nElse\n$n:=$n+1\nEnd case\nEnd for",
+		"$s:=\"ab\"\nIf (text_regular_expression_match(\"b\";$s;1;$pos;$len))\n$x:=$pos+$len\nEnd if",
+		"$n:=1\nIf (text_length(\"!\")>0)\n$n:=2\nEnd if\n$after:=1",
+		"$n:=1\n$k:=0\nWhile ((text_length(\"ab\")>$n)&($k<3))\n$k:=$k+1\n$n:=$n+text_length(\"!\")\nEnd while\n$after:=1",
+		"array_declare_long($a;2)\n$a:=3\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
+		"$a:=5\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
+		"$q:=(1=1)\nIf (boolean_not($q)=(1=0))\n$x:=1\nEnd if\nWhile (boolean_not($q))\n$q:=(1=1)\nEnd while",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(text);
 		if (HasFatalFailure())
 			return;
 	}
 }
 
-// For each loops among the generated lines: the same values reach the loop variable, the same
-// clauses end the loops and the same errors are raised, in the header and at each step.
 TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261220);

@@ -9,6 +9,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
 #include "language/objects/VQzVariables.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
@@ -51,11 +52,82 @@ const std::map<int32_t, const char*>& SyntaxLines()
 	return sLines;
 }
 
+// Commands that run their own bodies in the harness, with their grammar lines: the declarations,
+// the array edits and a few value commands, so that methods declare typed variables and arrays
+// and edit them as an application's do.
+const std::map<int32_t, const char*>& RealCommandLines()
+{
+	static const std::map<int32_t, const char*> sLines = {
+		{ 34, "B <== boolean_not : 1 : B" },
+		{ 82, "B <== value_is_undefined : 1 : e" },
+		{ 102, "D <== date_from_text : 6 : a | D" },
+		{ 179, "T <== time_from_text : 6 : a | L" },
+		{ 393, "D <== date_add : 6 : D ; L ; L ; L" },
+		{ 219, "array_declare_real : 2 : v ; L ; L'" },
+		{ 220, "array_declare_integer : 2 : v ; L ; L'" },
+		{ 221, "array_declare_long : 2 : v ; L ; L'" },
+		{ 222, "array_declare_text : 2 : v ; L ; L'" },
+		{ 223, "array_declare_boolean : 2 : v ; L ; L'" },
+		{ 224, "array_declare_date : 2 : v ; L ; L'" },
+		{ 280, "array_declare_pointer : 2 : v ; L ; L'" },
+		{ 1223, "array_declare_time : 2 : v ; L ; L'" },
+		{ 227, "array_elements_insert : 2 : v ; L ; L'" },
+		{ 228, "array_elements_delete : 2 : v ; L ; L'" },
+		{ 274, "L <== array_size : 2 : v" },
+		{ 283, "variable_declare_long : 73 : v ; { v }" },
+		{ 284, "variable_declare_text : 73 : v ; { v }" },
+		{ 285, "variable_declare_real : 73 : v ; { v }" },
+		{ 301, "variable_declare_pointer : 73 : v ; { v }" },
+		{ 305, "variable_declare_boolean : 73 : v ; { v }" },
+		{ 306, "variable_declare_time : 73 : v ; { v }" },
+		{ 307, "variable_declare_date : 73 : v ; { v }" },
+	};
+	return sLines;
+}
+
+// The syntax line of a command the harness gives a body to; null for others.
+const char* HarnessSyntaxLine(int32_t inCommand)
+{
+	if (auto line = SyntaxLines().find(inCommand); line != SyntaxLines().end())
+		return line->second;
+	if (auto line = RealCommandLines().find(inCommand); line != RealCommandLines().end())
+		return line->second;
+	return nullptr;
+}
+
+// The bodies the program registers for those commands, read from a catalogue of their lines
+// alone.
+LanguageCommandProc RealBody(int32_t inCommand)
+{
+	static const std::map<int32_t, LanguageCommandProc> sBodies = [] {
+		std::string grammar;
+		const int32_t last = RealCommandLines().rbegin()->first;
+		for (int32_t n = 1; n <= last; ++n) {
+			auto line = RealCommandLines().find(n);
+			grammar += std::string(line != RealCommandLines().end() ? line->second : "") + "\r";
+		}
+		VLegacyLanguage catalog;
+		std::map<int32_t, LanguageCommandProc> bodies;
+		if (!catalog.LoadGrammarText(VString(grammar.c_str()), nullptr))
+			return bodies;
+		RegisterArrayCommands(catalog);
+		RegisterVariableCommands(catalog);
+		RegisterNumberCommands(catalog);
+		RegisterDateCommands(catalog);
+		for (const auto& [command, line] : RealCommandLines())
+			if (const VQzLanguageCommand* record = catalog.GetCommand(command))
+				bodies[command] = record->GetBody();
+		return bodies;
+	}();
+	auto found = sBodies.find(inCommand);
+	return found != sBodies.end() ? found->second : nullptr;
+}
+
 bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
 {
 	static std::map<int32_t, VSyntaxBuffer> sBuffers;
-	auto line = SyntaxLines().find(inCommand);
-	if (line == SyntaxLines().end())
+	const char* line = HarnessSyntaxLine(inCommand);
+	if (!line)
 		return false;
 	auto found = sBuffers.find(inCommand);
 	if (found == sBuffers.end()) {
@@ -63,7 +135,7 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 		VSyntaxBuffer buffer;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(line->second), buffer, name, theme))
+		if (!analyser.AnalyseSyntaxLine(VString(line), buffer, name, theme))
 			return false;
 		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
 	}
@@ -352,6 +424,8 @@ void InterpretedTest::SetUp()
 	CodeTest::SetUp();
 	for (int32_t command : { kObjectCreateCommand, kCollectionCreateCommand, kFindCommand, kReplaceCommand, kMatchCommand })
 		fCatalog.SetCommand(command, VString(SyntaxLines().at(command)));
+	for (const auto& [command, line] : RealCommandLines())
+		fCatalog.SetCommand(command, VString(line));
 	fSavedTables[0] = GetLanguageCommandTable(false);
 	fSavedTables[1] = GetLanguageCommandTable(true);
 	fSavedRunner = ProjectMethodRunnerSlot().IsInstalled() ? &ProjectMethodRunnerSlot().Get() : nullptr;
@@ -371,6 +445,10 @@ void InterpretedTest::SetUp()
 		handlers[kMatchCommand - 1] = &MatchBody;
 		handlers[kSqlBeginCommand - 1] = [](CommandCallBlock&) { ++sSqlBegins; };
 		handlers[kSqlEndCommand - 1] = [](CommandCallBlock&) { ++sSqlEnds; };
+		for (const auto& [command, line] : RealCommandLines()) {
+			handlers[size_t(command - 1)] = RealBody(command);
+			EXPECT_NE(handlers[size_t(command - 1)], nullptr) << line;
+		}
 		return handlers;
 	}();
 	LanguageCommandTable table{ sHandlers.data(), int32_t(sHandlers.size()) };

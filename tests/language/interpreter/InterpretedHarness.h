@@ -2,7 +2,9 @@
 
 // A bare database run by the interpreter, one process of it, and the test catalogue: method
 // texts are tokenized and run in-process. A few catalogue commands get test bodies (hooks)
-// whose behaviour each test sets.
+// whose behaviour each test sets; the declarations of variables and arrays, the array edits
+// (array_size, array_elements_insert, array_elements_delete) and a few value commands
+// (boolean_not, value_is_undefined, date_from_text, time_from_text, date_add) run their own.
 
 #include "../parser/CodeTestSupport.h"
 

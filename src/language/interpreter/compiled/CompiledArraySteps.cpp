@@ -31,7 +31,10 @@ constexpr int16_t kArrayCountCommand = 907;
 		return true;
 	}
 	if (inValue.fKind == lkReal) {
-		outNumber = RoundToLong(CellGet<double>(&inValue, kValueOffset));
+		// A whole number in range, a For counter's, as it stands.
+		const double real = CellGet<double>(&inValue, kValueOffset);
+		const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
+		outNumber = double(whole) == real ? whole : RoundToLong(real);
 		return true;
 	}
 	return LanguageValueToLong(inValue, &outNumber, false);
@@ -122,8 +125,8 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 	}
 	if (result != kLvOK)
 		return false;
-	// Counted as a write of the variable, as the body counts it.
-	variable->Assign(nullptr, true, std::nullopt, std::nullopt);
+	// Counted as a write of the variable, as the body counts it (a forced assignment of nothing).
+	++variable->GetRecord().fCounter;
 	return true;
 }
 
