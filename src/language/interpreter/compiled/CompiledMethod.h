@@ -168,6 +168,10 @@ struct CompiledOperation {
 	// A kLoad that is a whole argument of a command the call hands the operand's cell to (see
 	// CompiledCall::fLent): the cell evaluation passes over it.
 	bool fLent = false;
+	// With fLent, a kLoad of a call's result that is the whole value of an assignment: the
+	// cell evaluation moves the result into its register instead (a kind it loads as it
+	// stands), and puts it back when the line's store declines it.
+	bool fMoved = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):

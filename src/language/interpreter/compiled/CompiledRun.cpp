@@ -1211,8 +1211,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
 			LanguageValue& target = fRegisters[operation.fTarget];
 			if (operation.fCode == CompiledOpCode::kLoad) {
-				if (operation.fLent)
-					continue; // read by the call where it is
+				if (operation.fLent) {
+					if (!operation.fMoved || MoveCallResult(operation.fOperand.fIndex, target))
+						continue; // read by the call where it is, or moved
+				}
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
 			}
@@ -2175,6 +2177,9 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
+	// A declined store left the value as it was: a moved result goes back for the walk.
+	if (evaluated && !done && !inLine.fValue.fOperations.empty() && inLine.fValue.fOperations.back().fMoved)
+		PutBackMovedResult(inLine.fValue.fOperations.back());
 	ClearRegisters();
 	if (done) {
 		EndCalls();
