@@ -875,11 +875,13 @@ private:
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
+	// Every register left undefined: the run's end has none to clear after it.
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
 			if (cell.fKind != lkUndefined)
 				DropCell(cell);
+		fRegistersUsed = false;
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	// A local the run's table does not hold yet, made with the value as the walk's assignment

@@ -1484,9 +1484,12 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	LanguageValue* cell = ParameterCell(inLine.fSlot);
 	if (!cell)
 		return false;
-	// Numbers read no cell the walk resizes: the parameter's stays where it is.
+	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
+	// starts from a parameter holding a text ("$0:=$1+...") is no number.
+	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
+	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
-	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
+	if ((!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
 		return StoreNumberInParameter(*cell, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
