@@ -3066,6 +3066,9 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 	AddMethod("label", "$0:=$2+value_to_text($1*$3)+\"-\"+$2");
 	AddMethod("risky", "$0:=$1*2\nIf ($1=3)\nerror_throw(12;\"boom\")\nEnd if");
 	AddMethod("count", "$0:=method_parameter_count");
+	AddMethod("down", "If ($1<=0)\n$0:=$2\nElse\n$0:=down($1-1;$2+\"d\")\nEnd if");
+	AddMethod("walked", "$0:=$1\n${1}:=\"w\"\n$0:=$0+$1\n$0:=same($0)");
+	AddMethod("reads", "$0:=same($1)\n$0:=$0+$0\n$0:=same($0)");
 	const char* const texts[] = {
 		"<>calls:=0\n$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\n$u:=$t\nEnd for\n$calls:=<>calls",
 		"<>calls:=0\n$a:=same(2.5)\n$b:=same(\"t\")\n$b:=same(1=1)\n$c:=same(!2024-02-27!)\n$d:=same(?10:00:00?)\n$e:=\"x\"\n$e:=same($nothing)\n$f:=1\n$f:=unset\n$calls:=<>calls",
@@ -3074,6 +3077,8 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 		"<>calls:=0\n$s:=\"abcdef\"\n$t:=text_substring($s;2;3)\n$t:=text_uppercase($t)\n$c:=collection_create(3;1;2)\n$n:=$c.indexOf(2)\n$m:=$c.length\n$u:=same($s)+same($t)\n$calls:=<>calls",
 		"$n:=0\nFor ($i;1;5)\n$n:=risky($i)\nEnd for\n$z:=$n",
 		"$a:=count\n$b:=count(1;\"x\";$u)\n$c:=count(1;2;3;4;5;6)",
+		"<>calls:=0\n$s:=\"r\"\n$a:=down(6;$s)\n$b:=down(0;\"\")\n$c:=$s\nFor ($i;1;3)\n$d:=reads(down($i;\"q\"))\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\n$a:=walked(\"a\")\n$b:=walked(2)\n$c:=walked\n$calls:=<>calls",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
