@@ -1190,6 +1190,7 @@ private:
 	}
 	[[gnu::noinline, gnu::cold]] void Stop()
 	{
+		EnsureBound();
 		Materialize();
 		CheckStopAfterStatement(fRun);
 		fPrecisionKnown = false; // the debugger may have run commands

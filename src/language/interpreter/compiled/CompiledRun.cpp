@@ -2428,7 +2428,6 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				// CallOperand), and the text grows in place as on the lines without calls.
 				const CompiledOperation& first = inLine.fValue.fOperations[0];
 				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
-					BindCurrentLine();
 					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 						fAppendTarget = &variable->GetCell();
 				}
@@ -2438,16 +2437,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				CheckStop();
 				break;
 			}
+			// The line is bound when something reads it (a run called directly makes no frame
+			// for a line that only stores).
+			fBindPending = true;
 			bool done = false;
-			if (inLine.fAppendsToTarget) {
-				BindCurrentLine();
+			if (inLine.fAppendsToTarget)
 				done = AppendToLocal(inLine);
-			}
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number))
 				done = StoreNumber(inLine, number);
 			if (!done) {
-				BindLine();
 				// Not an interprocess variable: other processes may read it meanwhile.
 				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 					fAppendTarget = &variable->GetCell();
