@@ -3093,6 +3093,27 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(WalkedLinesOf("$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\nEnd for"), std::vector<std::string>{});
 }
 
+// A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
+// first assignments) runs without a frame of its own: the stack's entries are made only for the
+// calls that look at them. The variables are the walk's all the same.
+TEST_F(CompiledMethodTest, CalleesThatOnlyStoreMakeNoFrame)
+{
+	AddMethod("stores", "$k:=$1*2\n$m:=$2+\"y\"\n$m:=$m+\"z\"\n$n:=$k\n$0:=$m+value_to_text($n)");
+	const char* const text = "$t:=\"\"\n$u:=\"\"\nFor ($i;1;50)\n$t:=stores($i;\"x\")\n$u:=stores(1;$t)+$u\nEnd for";
+	ExpectSameBothWays(text);
+	EXPECT_EQ(WalkedLinesOf("$k:=$1*2\n$m:=$2+\"y\"\n$m:=$m+\"z\"\n$n:=$k\n$0:=$m+value_to_text($n)"), std::vector<std::string>{});
+	uint32_t entries[2] = { 0, 0 };
+	BothWays([&](bool inCompiled) {
+		const uint32_t before = NextExecutionStackSerial();
+		ASSERT_EQ(Run(text), 0);
+		entries[inCompiled] = NextExecutionStackSerial() - before;
+		EXPECT_EQ(Local("t"), "xyz100");
+		EXPECT_EQ(Local("u").substr(0, 9), "xyz100yz2");
+	});
+	EXPECT_GE(entries[0], 100u);
+	EXPECT_LT(entries[1], 10u);
+}
+
 // Locals met first by an assignment, in callees that start from no locals at every call and in
 // the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
 // every state: the variables made, their kinds, values and counts are the walk's.
