@@ -168,10 +168,6 @@ struct CompiledOperation {
 	// A kLoad that is a whole argument of a command the call hands the operand's cell to (see
 	// CompiledCall::fLent): the cell evaluation passes over it.
 	bool fLent = false;
-	// With fLent, a kLoad of a call's result that is the whole value of an assignment: the
-	// cell evaluation moves the result into its register instead (a kind it loads as it
-	// stands), and puts it back when the line's store declines it.
-	bool fMoved = false;
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
@@ -315,6 +311,11 @@ struct CompiledLine {
 	// operator and the literal.
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
+	// An assignment whose value is one call's result, loaded by its last operation (marked
+	// fLent, passed over by the cell evaluation): the store takes the result from the call
+	// (moved when of a kind the load takes as it stands, else read as the load reads it) and
+	// puts it back when it declines it.
+	bool fMovesResult = false;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall

@@ -875,13 +875,11 @@ private:
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
-	// Every register left undefined: the run's end has none to clear after it.
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
 			if (cell.fKind != lkUndefined)
 				DropCell(cell);
-		fRegistersUsed = false;
 	}
 	bool StoreLocal(const CompiledLine& inLine);
 	// A local the run's table does not hold yet, made with the value as the walk's assignment
@@ -1091,7 +1089,7 @@ private:
 			EndCalls();
 		return failed;
 	}
-	// A fMoved load: the call's result moved into ioTarget when it is of a kind the load takes
+	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load takes
 	// as it stands (what the load would copy); false, nothing moved, for the load to read it.
 	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
 	{
@@ -1118,8 +1116,12 @@ private:
 		result.fKind = lkUndefined; // its mode stays, for a put back
 		return true;
 	}
-	// The result a fMoved load took, back in its place for the walk (the register left
-	// undefined); nothing when the load read it instead.
+	// A fMovesResult line's call result into the register of its load (which the evaluation
+	// passed over), moved or read as that load reads it; false, the registers cleared, where
+	// the load would have stopped the evaluation.
+	[[gnu::noinline]] bool TakeMovedResult(const CompiledOperation& inLoad);
+	// The result a fMovesResult line's store declined, back in its place for the walk (the
+	// register left undefined); nothing when the load read it instead.
 	[[gnu::noinline]] void PutBackMovedResult(const CompiledOperation& inLoad)
 	{
 		LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];

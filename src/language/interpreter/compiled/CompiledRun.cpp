@@ -768,6 +768,21 @@ bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageVa
 	return true;
 }
 
+bool CompiledRun::TakeMovedResult(const CompiledOperation& inLoad)
+{
+	LanguageValue& target = fRegisters[inLoad.fTarget];
+	if (MoveCallResult(inLoad.fOperand.fIndex, target))
+		return true;
+	// A kind the load reads otherwise: read as the evaluation reads it.
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	const LanguageValue* operand = View(inLoad.fOperand);
+	if (operand ? Combine(target, *operand, inLoad.fOperator, inLoad.fMinus) : LoadReference(inLoad, target))
+		return true;
+	ClearRegisters();
+	return false;
+}
+
 // The cold ends of Combine, apart so that its own paths stay light.
 bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
 {
@@ -1211,10 +1226,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
 			LanguageValue& target = fRegisters[operation.fTarget];
 			if (operation.fCode == CompiledOpCode::kLoad) {
-				if (operation.fLent) {
-					if (!operation.fMoved || MoveCallResult(operation.fOperand.fIndex, target))
-						continue; // read by the call where it is, or moved
-				}
+				if (operation.fLent)
+					continue; // read by the call where it is, or taken by the line's store
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
 			}
@@ -2169,7 +2182,9 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 
 [[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
-	const bool evaluated = inEvaluated;
+	// A value that is one call's result: the result taken from the call (the evaluation
+	// passed over its load).
+	const bool evaluated = inEvaluated && (!inLine.fMovesResult || MoveCallResult(inLine.fValue.fOperations.back().fOperand.fIndex, fRegisters[0]) || TakeMovedResult(inLine.fValue.fOperations.back()));
 	if (!evaluated && fCallFailed) {
 		ClearRegisters();
 		EndCalls();
@@ -2181,9 +2196,10 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
 	// A declined store left the value as it was: a moved result goes back for the walk.
-	if (evaluated && !done && !inLine.fValue.fOperations.empty() && inLine.fValue.fOperations.back().fMoved)
+	if (!done && inLine.fMovesResult && evaluated)
 		PutBackMovedResult(inLine.fValue.fOperations.back());
 	ClearRegisters();
+	fRegistersUsed = false; // none left for the run's end to clear
 	if (done) {
 		EndCalls();
 	} else {
@@ -2428,6 +2444,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				// CallOperand), and the text grows in place as on the lines without calls.
 				const CompiledOperation& first = inLine.fValue.fOperations[0];
 				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+					BindCurrentLine();
 					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 						fAppendTarget = &variable->GetCell();
 				}

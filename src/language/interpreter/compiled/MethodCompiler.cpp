@@ -1394,22 +1394,22 @@ bool IsComparison(uBYTE inOperator)
 	}
 }
 
-// An assignment whose whole value is one call's result: the load of the result moves it
-// (CompiledOperation::fMoved).
-void MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue)
+// An assignment whose whole value is one call's result: its store takes the result from the
+// call (CompiledLine::fMovesResult).
+bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue)
 {
 	std::vector<CompiledOperation>& operations = ioValue.fOperations;
 	if (operations.size() < 2)
-		return;
+		return false;
 	CompiledOperation& load = operations.back();
 	const CompiledOperation& call = operations[operations.size() - 2];
 	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != CompiledOpCode::kCall)
-		return;
+		return false;
 	const CompiledCall& made = *inMethod.fCalls[call.fOperand.fIndex];
 	if (made.fNested || made.fOrdinal != load.fOperand.fIndex || made.fOrdinal >= kMaxLineCalls)
-		return;
+		return false;
 	load.fLent = true;
-	load.fMoved = true;
+	return true;
 }
 
 // See CompiledExpression::fReals.
@@ -1909,7 +1909,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 		}
 		if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kAssignParameter)
-			MarkMovedResult(*method, line.fValue);
+			line.fMovesResult = MarkMovedResult(*method, line.fValue);
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
