@@ -1089,8 +1089,8 @@ private:
 			EndCalls();
 		return failed;
 	}
-	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load takes
-	// as it stands (what the load would copy); false, nothing moved, for the load to read it.
+	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
+	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
 	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
 	{
 		LanguageValue& result = fCallResults[inOrdinal];
