@@ -3372,6 +3372,67 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	});
 }
 
+// An assignment whose whole value is one call's result takes the result itself: results of
+// every kind over locals and parameters of every state, in loops, from methods, commands and
+// members; a store that declines the result (a pointer into $0) hands it back to the walk,
+// which takes the line over without calling again.
+TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("same", "<>calls:=<>calls+1\n$0:=$1");
+	AddMethod("relay", "$0:=same($1)\n$0:=same($0)");
+	AddMethod("unset", "<>calls:=<>calls+1");
+	AddMethod("label", "$0:=$2+value_to_text($1*$3)+\"-\"+$2");
+	AddMethod("risky", "$0:=$1*2\nIf ($1=3)\nerror_throw(12;\"boom\")\nEnd if");
+	AddMethod("count", "$0:=method_parameter_count");
+	AddMethod("down", "If ($1<=0)\n$0:=$2\nElse\n$0:=down($1-1;$2+\"d\")\nEnd if");
+	AddMethod("walked", "$0:=$1\n${1}:=\"w\"\n$0:=$0+$1\n$0:=same($0)");
+	AddMethod("reads", "$0:=same($1)\n$0:=$0+$0\n$0:=same($0)");
+	const char* const texts[] = {
+		"<>calls:=0\n$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\n$u:=$t\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\n$a:=same(2.5)\n$b:=same(\"t\")\n$b:=same(1=1)\n$c:=same(!2024-02-27!)\n$d:=same(?10:00:00?)\n$e:=\"x\"\n$e:=same($nothing)\n$f:=1\n$f:=unset\n$calls:=<>calls",
+		"<>calls:=0\n$o:=object_create(\"a\";1)\n$p:=same($o)\n$p.a:=2\n$t:=\"x\"\n$t:=same($o)\n$c:=same(collection_create(1;2))\n$o:=same(\"now text\")\n$j:=json_text_from_value($p)+json_text_from_value($t)+json_text_from_value($c)\n$calls:=<>calls",
+		"<>calls:=0\n$v:=5\n$p:=relay(->$v)\n$p->:=$p->+1\n$q:=relay(->$v)\n$w:=$v\n$calls:=<>calls",
+		"<>calls:=0\n$s:=\"abcdef\"\n$t:=text_substring($s;2;3)\n$t:=text_uppercase($t)\n$c:=collection_create(3;1;2)\n$n:=$c.indexOf(2)\n$m:=$c.length\n$u:=same($s)+same($t)\n$calls:=<>calls",
+		"$n:=0\nFor ($i;1;5)\n$n:=risky($i)\nEnd for\n$z:=$n",
+		"$a:=count\n$b:=count(1;\"x\";$u)\n$c:=count(1;2;3;4;5;6)",
+		"<>calls:=0\n$s:=\"r\"\n$a:=down(6;$s)\n$b:=down(0;\"\")\n$c:=$s\nFor ($i;1;3)\n$d:=reads(down($i;\"q\"))\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\n$a:=walked(\"a\")\n$b:=walked(2)\n$c:=walked\n$calls:=<>calls",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("<>calls:=0\n$v:=5\n$p:=relay(->$v)\n$p->:=$p->+1\n$w:=$v\n$calls:=<>calls"), 0);
+		EXPECT_EQ(Local("w"), "6");
+		EXPECT_EQ(Local("calls"), "2");
+	});
+	EXPECT_EQ(WalkedLinesOf("$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\nEnd for"), std::vector<std::string>{});
+}
+
+// A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
+// first assignments) runs without a frame of its own: the stack's entries are made only for the
+// calls that look at them. The variables are the walk's all the same.
+TEST_F(CompiledMethodTest, CalleesThatOnlyStoreMakeNoFrame)
+{
+	AddMethod("stores", "$k:=$1*2\n$m:=$2+\"y\"\n$m:=$m+\"z\"\n$n:=$k\n$0:=$m+value_to_text($n)");
+	const char* const text = "$t:=\"\"\n$u:=\"\"\nFor ($i;1;50)\n$t:=stores($i;\"x\")\n$u:=stores(1;$t)+$u\nEnd for";
+	ExpectSameBothWays(text);
+	EXPECT_EQ(WalkedLinesOf("$k:=$1*2\n$m:=$2+\"y\"\n$m:=$m+\"z\"\n$n:=$k\n$0:=$m+value_to_text($n)"), std::vector<std::string>{});
+	uint32_t entries[2] = { 0, 0 };
+	BothWays([&](bool inCompiled) {
+		const uint32_t before = NextExecutionStackSerial();
+		ASSERT_EQ(Run(text), 0);
+		entries[inCompiled] = NextExecutionStackSerial() - before;
+		EXPECT_EQ(Local("t"), "xyz100");
+		EXPECT_EQ(Local("u").substr(0, 9), "xyz100yz2");
+	});
+	EXPECT_GE(entries[0], 100u);
+	EXPECT_LT(entries[1], 10u);
+}
+
 // Locals met first by an assignment, in callees that start from no locals at every call and in
 // the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
 // every state: the variables made, their kinds, values and counts are the walk's.

@@ -214,7 +214,14 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		if (fMethod.fPure)
 			NotePureCallSite(inOperation, target, *code, *callee);
 		bool stackShort = false;
-		if (callee->fPure && !outer.fPureOff && RunPure(inCall, inOperation, *callee, *code, descriptor, methodRef, inReals, outCode, stackShort))
+		// Pure frames take reals only: arguments of another kind go the usual way at once.
+		auto realArguments = [&] {
+			for (int32_t i = 0; i < int32_t(inOperation.fOperator); ++i)
+				if (fRegisters[size_t(inOperation.fTarget + i)].fKind != lkReal)
+					return false;
+			return true;
+		};
+		if (callee->fPure && !outer.fPureOff && (inReals || realArguments()) && RunPure(inCall, inOperation, *callee, *code, descriptor, methodRef, inReals, outCode, stackShort))
 			return true;
 		if (stackShort) {
 			outer.fPureOff = true;

@@ -314,6 +314,11 @@ struct CompiledLine {
 	// operator and the literal.
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
+	// An assignment whose value is one call's result, loaded by its last operation (marked
+	// fLent, passed over by the cell evaluation): the store takes the result from the call
+	// (moved when of a kind the load takes as it stands, else read as the load reads it) and
+	// puts it back when it declines it.
+	bool fMovesResult = false;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall

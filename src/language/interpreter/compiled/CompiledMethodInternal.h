@@ -1117,6 +1117,50 @@ private:
 			EndCalls();
 		return failed;
 	}
+	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
+	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
+	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
+	{
+		LanguageValue& result = fCallResults[inOrdinal];
+		switch (result.fKind) {
+			case lkReal:
+			case lkLongInteger:
+			case lkBoolean:
+			case lkUnicodeText:
+			case lkUndefined:
+			case lkDate:
+			case lkTime:
+			case lkObject:
+			case lkCollection:
+			case lkPointer:
+				break;
+			default:
+				return false;
+		}
+		if (ioTarget.fKind != lkUndefined)
+			DropCell(ioTarget);
+		CopyCellBytes(ioTarget, result);
+		ioTarget.fMode = 0;
+		result.fKind = lkUndefined; // its mode stays, for a put back
+		return true;
+	}
+	// A fMovesResult line's call result into the register of its load (which the evaluation
+	// passed over), moved or read as that load reads it; false, the registers cleared, where
+	// the load would have stopped the evaluation.
+	[[gnu::noinline]] bool TakeMovedResult(const CompiledOperation& inLoad);
+	// The result a fMovesResult line's store declined, back in its place for the walk (the
+	// register left undefined); nothing when the load read it instead.
+	[[gnu::noinline]] void PutBackMovedResult(const CompiledOperation& inLoad)
+	{
+		LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
+		LanguageValue& value = fRegisters[inLoad.fTarget];
+		if (result.fKind != lkUndefined || value.fKind == lkUndefined)
+			return;
+		const uBYTE mode = result.fMode;
+		CopyCellBytes(result, value);
+		result.fMode = mode;
+		value.fKind = lkUndefined;
+	}
 	// Forgets the line's calls and their results.
 	void EndCalls()
 	{
@@ -1176,6 +1220,7 @@ private:
 	}
 	[[gnu::noinline, gnu::cold]] void Stop()
 	{
+		EnsureBound();
 		Materialize();
 		CheckStopAfterStatement(fRun);
 		fPrecisionKnown = false; // the debugger may have run commands

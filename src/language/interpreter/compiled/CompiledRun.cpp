@@ -767,6 +767,21 @@ bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageVa
 	return true;
 }
 
+bool CompiledRun::TakeMovedResult(const CompiledOperation& inLoad)
+{
+	LanguageValue& target = fRegisters[inLoad.fTarget];
+	if (MoveCallResult(inLoad.fOperand.fIndex, target))
+		return true;
+	// A kind the load reads otherwise: read as the evaluation reads it.
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	const LanguageValue* operand = View(inLoad.fOperand);
+	if (operand ? Combine(target, *operand, inLoad.fOperator, inLoad.fMinus) : LoadReference(inLoad, target))
+		return true;
+	ClearRegisters();
+	return false;
+}
+
 // The cold ends of Combine, apart so that its own paths stay light.
 bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
 {
@@ -1263,7 +1278,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			LanguageValue& target = fRegisters[operation.fTarget];
 			if (operation.fCode == CompiledOpCode::kLoad) {
 				if (operation.fLent)
-					continue; // read by the call where it is
+					continue; // read by the call where it is, or taken by the line's store
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
 				const LanguageValue* operand = View(operation.fOperand);
@@ -1570,9 +1585,12 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	LanguageValue* cell = ParameterCell(inLine.fSlot);
 	if (!cell)
 		return false;
-	// Numbers read no cell the walk resizes: the parameter's stays where it is.
+	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
+	// starts from a parameter holding a text ("$0:=$1+...") is no number.
+	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
+	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
-	if (EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
+	if ((!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
 		return StoreNumberInParameter(*cell, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
@@ -2255,7 +2273,9 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 
 [[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
-	const bool evaluated = inEvaluated;
+	// A value that is one call's result: the result taken from the call (the evaluation
+	// passed over its load).
+	const bool evaluated = inEvaluated && (!inLine.fMovesResult || MoveCallResult(inLine.fValue.fOperations.back().fOperand.fIndex, fRegisters[0]) || TakeMovedResult(inLine.fValue.fOperations.back()));
 	if (!evaluated && fCallFailed) {
 		ClearRegisters();
 		EndCalls();
@@ -2266,7 +2286,11 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
+	// A declined store left the value as it was: a moved result goes back for the walk.
+	if (!done && inLine.fMovesResult && evaluated)
+		PutBackMovedResult(inLine.fValue.fOperations.back());
 	ClearRegisters();
+	fRegistersUsed = false; // none left for the run's end to clear
 	if (done) {
 		EndCalls();
 	} else {
@@ -2521,20 +2545,16 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				CheckStop();
 				break;
 			}
+			// The line is bound when something reads it (a run called directly makes no frame
+			// for a line that only stores).
+			fBindPending = true;
 			bool done = false;
-			// Only a text is appended to: "x:=x+n" of a number goes on with its line unbound (and
-			// a run not made stays so).
-			if (inLine.fAppendsToTarget) {
-				if (const VQzVariable* target = Bind(inLine.fSlot); target && target->GetCell().fKind == lkUnicodeText) {
-					BindCurrentLine();
-					done = AppendToLocal(inLine);
-				}
-			}
+			if (inLine.fAppendsToTarget)
+				done = AppendToLocal(inLine);
 			NumberValue number;
 			if (!done && EvaluateNumbers(inLine.fValue, number))
 				done = StoreNumber(inLine, number);
 			if (!done) {
-				BindLine();
 				// Not an interprocess variable: other processes may read it meanwhile.
 				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 					fAppendTarget = &variable->GetCell();

@@ -1394,6 +1394,24 @@ bool IsComparison(uBYTE inOperator)
 	}
 }
 
+// An assignment whose whole value is one call's result: its store takes the result from the
+// call (CompiledLine::fMovesResult).
+bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue)
+{
+	std::vector<CompiledOperation>& operations = ioValue.fOperations;
+	if (operations.size() < 2)
+		return false;
+	CompiledOperation& load = operations.back();
+	const CompiledOperation& call = operations[operations.size() - 2];
+	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != CompiledOpCode::kCall)
+		return false;
+	const CompiledCall& made = *inMethod.fCalls[call.fOperand.fIndex];
+	if (made.fNested || made.fOrdinal != load.fOperand.fIndex || made.fOrdinal >= kMaxLineCalls)
+		return false;
+	load.fLent = true;
+	return true;
+}
+
 // See CompiledExpression::fReals.
 bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
@@ -1902,6 +1920,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 		}
+		if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kAssignParameter)
+			line.fMovesResult = MarkMovedResult(*method, line.fValue);
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
