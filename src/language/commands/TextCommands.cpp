@@ -15,6 +15,7 @@
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageArray.h"
 #include "platform/base/VCollator.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONValue.h"
