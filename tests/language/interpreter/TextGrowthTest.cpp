@@ -93,4 +93,28 @@ TEST_F(TextGrowthTest, TheTextIsTheConcatenationWhateverSharesIt)
 	}
 }
 
+TEST_F(TextGrowthTest, ATextSharedBeforeEachLineGetsRoomForItsLength)
+{
+	// Another variable takes the text before each line, so each line copies it: the copy's
+	// room follows the text's length, not the size of the buffer it was shared from (which
+	// grew by half each line: gigabytes of room for a text of a few hundred characters).
+	const char* const bodies[] = {
+		"$k:=$out\n$out:=$out+\"ab\"+value_to_text($i)+\"c\"",
+		"$k:=$out\n$out:=$out+\"abcd\"",
+		"$k:=$out\n$out:=$out+\"a\"+$x+\"b\"+$x",
+	};
+	constexpr int kLines = 80;
+	for (bool compiled : { false, true }) {
+		SetMethodCompilationEnabled(compiled);
+		for (const char* body : bodies) {
+			SCOPED_TRACE(std::string(body) + (compiled ? " compiled" : " walked"));
+			const uint64_t units = UnitsAllocated("$out:=\"\"\n$x:=\"xy\"", body, kLines);
+			const size_t length = Local("out").size();
+			EXPECT_GE(length, size_t(4 * kLines));
+			// Each line's copy holds at most about half as much again as the text.
+			EXPECT_LT(units, 2 * length * kLines);
+		}
+	}
+}
+
 } // namespace

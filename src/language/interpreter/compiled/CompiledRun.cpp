@@ -828,14 +828,12 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	// Nothing to append: the value so far stays what it is, buffer shared.
 	if (length == sLONG8(left.size()))
 		return true;
-	// One buffer of the value's own takes every piece, each copied once, with the room an
-	// append to the shared text would have had (half as much again as its buffer), so that
-	// the next pieces of the chain go in place.
-	const sLONG8 shared = VString::GetBufferCapacity(VInlineString::GetBuffer(record));
+	// One buffer of the value's own takes every piece, each copied once, with half as much
+	// room again as the joined length, so that the next pieces of the chain go in place. The
+	// room follows the length, not the shared buffer's size: a text shared anew before each
+	// append would otherwise grow its buffer by half on every line, whatever it holds.
 	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
-	sLONG8 room = shared + shared / 2;
-	if (room < length)
-		room = length;
+	sLONG8 room = length + length / 2;
 	if (room < 15)
 		room = 15;
 	UniChar* const chars = length > kLargest ? nullptr : VInlineString::NewBuffer(VIndex(std::min(room, kLargest)));
