@@ -44,6 +44,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -606,7 +607,14 @@ private:
 		if (fParameters && Pick(0, 3) == 0)
 			return kParameters[Pick(0, 2)];
 		// Numbers seldom: each one refuses the join it meets.
-		return kPieces[Pick(0, Pick(0, 5) == 0 ? 16 : 13)];
+		const char* piece = kPieces[Pick(0, Pick(0, 5) == 0 ? 16 : 13)];
+		// At most one piece a line besides the target that holds a text being built, so that a
+		// join repeated in a loop grows its text a few times over, not by up to 19 times a turn.
+		if (std::strchr(piece, '$') && !std::strstr(piece, "[[") && !std::strstr(piece, "(") && ++fGrowingPieces > 1)
+			return "\"x\"";
+		if ((std::strstr(piece, "(\"q\"") || std::strstr(piece, "$t+$s")) && ++fGrowingPieces > 1)
+			return "\"x\"";
+		return piece;
 	}
 
 	std::string JoinLine()
@@ -615,6 +623,7 @@ private:
 		static const char* const kParameters[] = { "$0", "$1", "$2" };
 		const std::string target = fParameters && Pick(0, 2) == 0 ? kParameters[Pick(0, 2)] : kTargets[Pick(0, 4)];
 		std::string text = target + ":=";
+		fGrowingPieces = 0;
 		const int count = Pick(2, Pick(0, 3) == 0 ? 19 : 6);
 		// The target first (grown in place), among the pieces, or not at all.
 		const int own = Pick(-1, count - 1);
@@ -705,6 +714,7 @@ private:
 	bool fOutVariables = false;
 	bool fLaterArguments = false;
 	bool fJoins = false;
+	int fGrowingPieces = 0;
 };
 
 } // namespace
