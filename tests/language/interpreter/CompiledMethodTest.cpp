@@ -3773,6 +3773,61 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		ExpectSameBothWays(text);
 }
 
+// Each operand source (locals, process and interprocess variables, parameters, call results,
+// constants, registers) loaded first, loaded with a sign and combined, holding every kind the
+// lines meet: what the evaluation's steps by source do is what the walk does.
+TEST_F(CompiledMethodTest, OperandsOfEverySourceAndKindLeaveWhatTheWalkLeaves)
+{
+	AddMethod("same", "$0:=$1");
+	AddMethod("usep", "$a:=$1\n$b:=-$1\n$c:=$1+$2\n$d:=$2+$1\n$e:=($1)\n$f:=$1=$2\n$0:=$a");
+	// The values each source is given, one line each.
+	const char* const values[] = {
+		"1.5", "0x7", "(1=1)", "\"ab\"", "$undefined", "!2024-02-29!", "?01:02:03?", "object_create(\"a\";1)", "collection_create(1;\"x\")", "->$q",
+	};
+	for (const char* value : values) {
+		for (const char* other : { "2", "\"c\"", "!2001-01-01!", "$nothing", "0x3" }) {
+			std::string v = value, o = other;
+			const std::string text =
+				"$q:=1\n$x:=" + v + "\n$y:=" + o + "\npx:=" + v + "\n<>ix:=" + v +
+				// First operands of every source, then with a sign.
+				"\n$a:=$x\n$b:=px\n$c:=<>ix\n$d:=same(" + v + ")\n$e:=(" + v + ")\n$f:=-$x\n$g:=-px\n$h:=-same(" + v + ")\n$i:=-(" + v + ")" +
+				// Combined with each source, both ways round.
+				"\n$j:=$x+$y\n$k:=$y+$x\n$l:=$x+px\n$m:=$y-<>ix\n$n:=$y*same($x)\n$o:=same($x)+$y\n$p:=$x=$y\n$r:=$y#$x\n$s:=(" + v + ")+(" + o + ")" +
+				"\n$t:=" + o + "+$x\n$u:=$x+" + o + "\n$w:=usep($x;$y)\n$z:=usep($y;$x)";
+			ExpectSameBothWays(text);
+		}
+	}
+}
+
+// Every operation of a compiled method has its step decided when the method is compiled, the
+// one its code, operand and marks give.
+TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
+{
+	std::string text = "$a:=1\n$t:=\"x\"+$t+\"y\"+value_to_text($a)\np:=-$a+(2*$a)\n$o:=object_create(\"k\";$a)\n$b:=$o.k+$1\n$c:=[People]Name\n";
+	text += "array_declare_long($arr;3)\n$d:=$arr{1}+$t[[1]]\n$p:=->$a\n$e:=$p->+1\n$f:=text_length($t)\nFor ($i;1;$a+2;1)\n$g:=$g+$i\nEnd for\nIf ($a>0)\n$h:=\"z\"\nEnd if";
+	std::replace(text.begin(), text.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	ASSERT_TRUE(tokens);
+	const std::shared_ptr<const CompiledMethod> method = CompiledMethod::Compile(*tokens);
+	ASSERT_TRUE(method);
+	std::set<CompiledStep> seen;
+	for (int32_t n = 1; n <= method->GetLineCount(); ++n) {
+		const CompiledLine& line = method->GetLine(n);
+		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+			for (const CompiledOperation& operation : expression->fOperations) {
+				SCOPED_TRACE("line " + std::to_string(n));
+				EXPECT_NE(operation.fStep, CompiledStep::kUndecided);
+				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, operation));
+				seen.insert(operation.fStep);
+			}
+	}
+	// The roads this method takes: loads and combinations of several sources, a sign (a clear
+	// and a combination), calls.
+	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
+			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall })
+		EXPECT_TRUE(seen.count(step)) << int(step);
+}
+
 TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
 {
 	fDatabase.AddMethod(VString("f"));

@@ -149,6 +149,38 @@ enum class CompiledRealStep : uint8_t {
 	kCall
 };
 
+// What the cell evaluation does for an operation, decided when its expression is compiled: the
+// operation's code and operand source taken as one dense code, so that the run does one switch
+// an operation. kUndecided (an operation made elsewhere) is decided when it is run.
+enum class CompiledStep : uint8_t {
+	kUndecided,
+	// A first operand (no sign, no operator before it) loaded by its source.
+	kLoadRegister,
+	kLoadVariable,
+	kLoadParameter,
+	kLoadCallResult,
+	kLoadConstant, // a constant that is no text, of a kind copied as its bytes
+	kLoadTextConstant,
+	kLoad, // any other load: the general road
+	kPassed, // a load the call or the line's store reads where it is (fLent)
+	// An operand combined into the register by its source.
+	kCombineRegister,
+	kCombineVariable,
+	kCombineParameter,
+	kCombineCallResult,
+	kCombineConstant, // a constant that is no text
+	kCombineTextConstant,
+	kCall,
+	kClear,
+	kElement,
+	kField,
+	kMember,
+	kIndex,
+	kDereference,
+	kCharacter,
+	kPointerTo
+};
+
 // A kDereference's fMember when the pointer's variable is read at the element its target
 // register's index names ("$p->{i}").
 constexpr uint16_t kDereferenceElement = 1;
@@ -171,6 +203,7 @@ struct CompiledOperation {
 	// A kCombine by + whose next operation adds to the same register by + too: a join of
 	// texts may start here (see CompiledRun::JoinTexts).
 	bool fJoinsNext = false;
+	CompiledStep fStep = CompiledStep::kUndecided; // set once the expression is made
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):

@@ -426,6 +426,8 @@ struct CompiledRunScratch {
 namespace compiled {
 
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
+// The step the cell evaluation takes for an operation of the method (CompiledOperation::fStep).
+CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation& inOperation);
 
 // What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
 // and what it swapped out, put back when the call returns.

@@ -1266,110 +1266,180 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	// The kinds the operators take as they stand (what View gives), and of them those a first
+	// operand copies as its bytes.
+	constexpr uint64_t kBytesKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkUndefined) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkTime);
+	constexpr uint64_t kViewedKinds = kBytesKinds | (uint64_t(1) << lkUnicodeText);
+	static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word");
+	auto viewed = [](const LanguageValue* inCell) -> const LanguageValue* { return inCell->fKind < 64 && ((kViewedKinds >> inCell->fKind) & 1) ? inCell : nullptr; };
+	auto variableCell = [this](uint16_t inSlot) -> const LanguageValue* {
+		VQzVariable* variable = Bind(inSlot);
+		return variable ? &variable->GetCell() : &kUndefinedCell;
+	};
+	auto parameterCell = [this](uint16_t inIndex) -> const LanguageValue* {
+		const LanguageValue* cell = ParameterCell(inIndex);
+		return cell ? cell : &kUndefinedCell;
+	};
+	auto textConstant = [this](uint16_t inIndex) -> const LanguageValue* {
+		// A text constant's cell, taken at its first use.
+		const LanguageValue& text = fTexts[inIndex];
+		if (text.fKind == lkUndefined) [[unlikely]]
+			return TakeTextConstant(inIndex);
+		return &text;
+	};
 	fRegistersUsed = true;
-	static_assert(uint8_t(CompiledOpCode::kCombine) == uint8_t(CompiledOpCode::kLoad) + 1, "the operand steps are one range");
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
-		// The most of the steps: an operand loaded or combined.
-		if (uint8_t(uint8_t(operation.fCode) - uint8_t(CompiledOpCode::kLoad)) <= 1) [[likely]] {
-			LanguageValue& target = fRegisters[operation.fTarget];
-			if (operation.fCode == CompiledOpCode::kLoad) {
-				if (operation.fLent)
-					continue; // read by the call where it is, or taken by the line's store
+		const uint16_t index = operation.fOperand.fIndex;
+		LanguageValue& target = fRegisters[operation.fTarget];
+		const LanguageValue* cell; // a load's operand, of any kind
+		const LanguageValue* operand; // a combination's operand, of a kind the operators take
+		bool done;
+		CompiledStep step = operation.fStep;
+	again:
+		switch (step) {
+			case CompiledStep::kUndecided:
+				step = DecideStep(fMethod, operation);
+				goto again;
+			case CompiledStep::kPassed:
+				continue; // read by the call where it is, or taken by the line's store
+			case CompiledStep::kLoadRegister:
+				// The register is empty: Combine's first operand, without asking its kind. A
+				// register may hold what the views do not give (an object or collection a path
+				// ended on, an element of a pointer array): copied as the walk copies it.
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
-				const LanguageValue* operand = View(operation.fOperand);
+				cell = &fRegisters[index];
+				if (cell->fKind <= lkTime) [[likely]] {
+					std::memcpy(&target, cell, kPlainBytes);
+					target.fMode = 0;
+					continue;
+				}
+				done = LoadOperand(target, *cell);
+				break;
+			case CompiledStep::kLoadConstant:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				std::memcpy(&target, &fMethod.GetConstant(index).fValue, kPlainBytes);
+				target.fMode = 0;
+				continue;
+			case CompiledStep::kLoadTextConstant:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				cell = textConstant(index);
+				if (!cell) [[unlikely]] {
+					ClearRegisters();
+					return false;
+				}
+				done = LoadOperand(target, *cell);
+				break;
+			case CompiledStep::kLoadVariable:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				cell = variableCell(index);
+				goto load;
+			case CompiledStep::kLoadParameter:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				cell = parameterCell(index);
+				goto load;
+			case CompiledStep::kLoadCallResult:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				cell = &fCallResults[index];
+			load:
+				if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
+					std::memcpy(&target, cell, kPlainBytes);
+					target.fMode = 0;
+					continue;
+				}
+				// A text shares its buffer; an object, collection or pointer is loaded as a
+				// reference; the rest is the walk's.
+				done = cell->fKind == lkUnicodeText ? LoadOperand(target, *cell) : LoadReference(operation, target);
+				break;
+			case CompiledStep::kLoad: {
+				// A first operand with a sign or an operator before it.
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				operand = View(operation.fOperand);
 				if (!operand) [[unlikely]] {
-					// Not a value the operators take here: an object or collection loaded, or the walk's.
-					if (!LoadReference(operation, target)) {
-						ClearRegisters();
-						return false;
-					}
-					continue;
+					done = LoadReference(operation, target);
+					break;
 				}
-				// The register is empty: Combine's first operand, without asking its kind.
-				bool loaded;
-				if (operation.fOperator == OpMultiply && !operation.fMinus) [[likely]] {
-					if (operand->fKind <= lkTime) [[likely]] {
-						std::memcpy(&target, operand, kPlainBytes);
-						target.fMode = 0;
+				if (operation.fOperator == OpMultiply && !operation.fMinus)
+					done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+				else
+					done = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+				break;
+			}
+			case CompiledStep::kCombineRegister:
+				operand = &fRegisters[index];
+				goto combine;
+			case CompiledStep::kCombineConstant:
+				operand = &fMethod.GetConstant(index).fValue;
+				goto combine;
+			case CompiledStep::kCombineTextConstant:
+				operand = textConstant(index);
+				goto combine;
+			case CompiledStep::kCombineVariable:
+				operand = viewed(variableCell(index));
+				goto combine;
+			case CompiledStep::kCombineParameter:
+				operand = viewed(parameterCell(index));
+				goto combine;
+			case CompiledStep::kCombineCallResult:
+				operand = viewed(&fCallResults[index]);
+			combine:
+				if (!operand) [[unlikely]] {
+					done = false;
+					break;
+				}
+				// Texts added one after another into the same register: each in place while the
+				// value's buffer takes it; the first it does not take joined at once with the
+				// texts the next operations add.
+				if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+					uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+					const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+					if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
 						continue;
-					}
-					loaded = LoadOperand(target, *operand);
-				} else {
-					loaded = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+					at = JoinTexts(target, *operand, at, end);
+					done = at != nullptr;
+					break;
 				}
-				if (!loaded) {
-					ClearRegisters();
-					return false;
+				done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+				break;
+			case CompiledStep::kCall:
+				// A call this line made already keeps its result (its arguments, read again, are
+				// left in their registers for ClearRegisters).
+				if (kPastCalls) {
+					const CompiledCall& call = *fMethod.fCalls[index];
+					if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
+						continue;
 				}
-				continue;
-			}
-			const LanguageValue* operand = View(operation.fOperand);
-			if (!operand) [[unlikely]] {
-				ClearRegisters();
-				return false;
-			}
-			// Texts added one after another into the same register: each in place while the
-			// value's buffer takes it; the first it does not take joined at once with the
-			// texts the next operations add.
-			if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
-				uBYTE* const record = CellBytes(target) + kInlineStringOffset;
-				const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
-				if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+				if (MakeCall(operation, false, nullptr, false, true))
 					continue;
-				at = JoinTexts(target, *operand, at, end);
-				if (!at) {
+				if (!fCallFailed)
 					ClearRegisters();
-					return false;
-				}
-				continue;
-			}
-			if (!Combine(target, *operand, operation.fOperator, operation.fMinus)) {
-				ClearRegisters();
 				return false;
-			}
-			continue;
+			case CompiledStep::kClear:
+				if (target.fKind != lkUndefined)
+					ClearLanguageValue(target);
+				continue;
+			// The reads of elements, fields and parts of values.
+			case CompiledStep::kElement: done = ReadElement(operation); break;
+			case CompiledStep::kField: done = ReadField(operation); break;
+			case CompiledStep::kMember: done = ReadMember(operation); break;
+			case CompiledStep::kIndex: done = ReadIndex(operation); break;
+			case CompiledStep::kDereference: done = ReadDereference(operation); break;
+			case CompiledStep::kCharacter: done = ReadCharacter(operation); break;
+			case CompiledStep::kPointerTo: done = MakePointerTo(operation); break;
+			default: __builtin_unreachable();
 		}
-		if (operation.fCode == CompiledOpCode::kCall) {
-			// A call this line made already keeps its result (its arguments, read again, are
-			// left in their registers for ClearRegisters).
-			if (kPastCalls) {
-				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
-				if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
-					continue;
-			}
-			if (MakeCall(operation, false, nullptr, false, true))
-				continue;
-			if (!fCallFailed)
-				ClearRegisters();
+		if (!done) [[unlikely]] {
+			ClearRegisters();
 			return false;
-		}
-		LanguageValue& target = fRegisters[operation.fTarget];
-		if (operation.fCode == CompiledOpCode::kClear) {
-			if (target.fKind != lkUndefined)
-				ClearLanguageValue(target);
-			continue;
-		}
-		// Past the loads and combinations: the reads of elements, fields and parts of values.
-		if (operation.fCode > CompiledOpCode::kCombine) {
-			bool read;
-			if (operation.fCode == CompiledOpCode::kField) [[unlikely]]
-				read = ReadField(operation);
-			else if (operation.fCode == CompiledOpCode::kElement)
-				read = ReadElement(operation);
-			else
-				read = operation.fCode == CompiledOpCode::kMember ? ReadMember(operation)
-					: operation.fCode == CompiledOpCode::kIndex   ? ReadIndex(operation)
-					: operation.fCode == CompiledOpCode::kDereference ? ReadDereference(operation)
-					: operation.fCode == CompiledOpCode::kCharacter   ? ReadCharacter(operation)
-																	  : MakePointerTo(operation);
-			if (!read) {
-				ClearRegisters();
-				return false;
-			}
-			continue;
 		}
 	}
 	return true;

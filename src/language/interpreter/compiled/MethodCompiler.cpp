@@ -1451,6 +1451,12 @@ void MarkJoins(CompiledExpression& ioExpression)
 	}
 }
 
+void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
+{
+	for (CompiledOperation& operation : ioExpression.fOperations)
+		operation.fStep = DecideStep(inMethod, operation);
+}
+
 CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -1625,6 +1631,52 @@ struct CompileResult {
 	std::string fReason; // the whole method's, when it is not compiled
 	std::vector<std::string> fLineReasons;
 };
+
+} // namespace
+
+CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation& inOperation)
+{
+	const CompiledOperand& operand = inOperation.fOperand;
+	// A load's or a combination's step by the operand's source.
+	auto bySource = [&](bool inCombine) {
+		switch (operand.fSource) {
+			case CompiledSource::kRegister: return inCombine ? CompiledStep::kCombineRegister : CompiledStep::kLoadRegister;
+			case CompiledSource::kVariable: return inCombine ? CompiledStep::kCombineVariable : CompiledStep::kLoadVariable;
+			case CompiledSource::kParameter: return inCombine ? CompiledStep::kCombineParameter : CompiledStep::kLoadParameter;
+			case CompiledSource::kCallResult: return inCombine ? CompiledStep::kCombineCallResult : CompiledStep::kLoadCallResult;
+			case CompiledSource::kConstant: break;
+		}
+		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
+		if (constant.IsText())
+			return inCombine ? CompiledStep::kCombineTextConstant : CompiledStep::kLoadTextConstant;
+		// A load of a constant of a kind not copied as its bytes takes the general road.
+		if (!inCombine && constant.fValue.fKind > lkTime)
+			return CompiledStep::kLoad;
+		return inCombine ? CompiledStep::kCombineConstant : CompiledStep::kLoadConstant;
+	};
+	switch (inOperation.fCode) {
+		case CompiledOpCode::kClear: return CompiledStep::kClear;
+		case CompiledOpCode::kLoad: {
+			if (inOperation.fLent)
+				return CompiledStep::kPassed;
+			if (inOperation.fOperator != OpMultiply || inOperation.fMinus)
+				return CompiledStep::kLoad;
+			return bySource(false);
+		}
+		case CompiledOpCode::kCombine: return bySource(true);
+		case CompiledOpCode::kCall: return CompiledStep::kCall;
+		case CompiledOpCode::kElement: return CompiledStep::kElement;
+		case CompiledOpCode::kField: return CompiledStep::kField;
+		case CompiledOpCode::kMember: return CompiledStep::kMember;
+		case CompiledOpCode::kIndex: return CompiledStep::kIndex;
+		case CompiledOpCode::kDereference: return CompiledStep::kDereference;
+		case CompiledOpCode::kCharacter: return CompiledStep::kCharacter;
+		case CompiledOpCode::kPointerTo: return CompiledStep::kPointerTo;
+	}
+	return CompiledStep::kLoad;
+}
+
+namespace {
 
 CompileResult CompileCode(const VQzTokens& inCode)
 {
@@ -1931,6 +1983,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 			expression->fShape = ShapeOf(*expression);
 			MarkJoins(*expression);
+			DecideSteps(*method, *expression);
 		}
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
