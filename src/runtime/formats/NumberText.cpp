@@ -335,6 +335,41 @@ VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar i
 	return WidenRealASCII(chars, WriteRealASCII(inValue, chars), outUnits, inSeparator);
 }
 
+VIndex LongTextLength(sLONG8 inValue)
+{
+	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+	VIndex count = inValue < 0 ? 2 : 1;
+	for (; magnitude >= 10000; magnitude /= 10000)
+		count += 4;
+	return count + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+}
+
+void WriteLongText(sLONG8 inValue, UniChar* outUnits)
+{
+	// Two digits a division, from the last ones back.
+	static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+									 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+									 "8081828384858687888990919293949596979899";
+	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+	UniChar* chars = outUnits + LongTextLength(inValue);
+	while (magnitude >= 100) {
+		const unsigned pair = unsigned(magnitude % 100) * 2;
+		magnitude /= 100;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	}
+	if (magnitude >= 10) {
+		const unsigned pair = unsigned(magnitude) * 2;
+		chars -= 2;
+		chars[0] = UniChar(kPairs[pair]);
+		chars[1] = UniChar(kPairs[pair + 1]);
+	} else
+		*--chars = UniChar('0' + magnitude);
+	if (inValue < 0)
+		*--chars = '-';
+}
+
 void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
 {
 	Real a = std::fabs(inValue);
