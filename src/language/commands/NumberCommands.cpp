@@ -297,7 +297,7 @@ bool MakeNumberTextResult(CommandCallBlock& ioBlock, uBYTE inKind, double inReal
 	if (!buffer)
 		throw std::bad_alloc();
 	if (whole)
-		WriteLongText(integer, buffer);
+		WriteLongText(integer, count, buffer);
 	else
 		std::copy_n(units, count, buffer);
 	buffer[count] = 0;

@@ -4,6 +4,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -335,35 +336,57 @@ VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar i
 	return WidenRealASCII(chars, WriteRealASCII(inValue, chars), outUnits, inSeparator);
 }
 
-VIndex LongTextLength(sLONG8 inValue)
+namespace {
+
+constexpr uLONG8 kPowersOfTen[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+	10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+	100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+
+// The units of the numbers 00 to 99, two for each.
+struct DigitPairs {
+	UniChar fUnits[200];
+	constexpr DigitPairs()
+		: fUnits()
+	{
+		for (int i = 0; i < 100; ++i) {
+			fUnits[2 * i] = UniChar('0' + i / 10);
+			fUnits[2 * i + 1] = UniChar('0' + i % 10);
+		}
+	}
+};
+constexpr DigitPairs kDigitPairs;
+
+uLONG8 Magnitude(sLONG8 inValue)
 {
-	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-	VIndex count = inValue < 0 ? 2 : 1;
-	for (; magnitude >= 10000; magnitude /= 10000)
-		count += 4;
-	return count + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+	return inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
 }
 
-void WriteLongText(sLONG8 inValue, UniChar* outUnits)
+} // namespace
+
+VIndex LongTextLength(sLONG8 inValue)
 {
+	// The digit count from the bit width (log10(2) is about 1233/4096), one fewer below the power
+	// of ten it reaches. Setting the low bit moves no magnitude across a power of ten (those
+	// from 10 up are even) and gives 0 its one digit.
+	const uLONG8 magnitude = Magnitude(inValue) | 1;
+	const int digits = (std::bit_width(magnitude) * 1233) >> 12;
+	return VIndex(digits + 1 - (magnitude < kPowersOfTen[digits]) + (inValue < 0));
+}
+
+void WriteLongText(sLONG8 inValue, VIndex inLength, UniChar* outUnits)
+{
+	uLONG8 magnitude = Magnitude(inValue);
+	UniChar* chars = outUnits + inLength;
 	// Two digits a division, from the last ones back.
-	static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-									 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-									 "8081828384858687888990919293949596979899";
-	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-	UniChar* chars = outUnits + LongTextLength(inValue);
 	while (magnitude >= 100) {
-		const unsigned pair = unsigned(magnitude % 100) * 2;
-		magnitude /= 100;
+		const uLONG8 rest = magnitude / 100;
 		chars -= 2;
-		chars[0] = UniChar(kPairs[pair]);
-		chars[1] = UniChar(kPairs[pair + 1]);
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * (magnitude - rest * 100)], 2 * sizeof(UniChar));
+		magnitude = rest;
 	}
 	if (magnitude >= 10) {
-		const unsigned pair = unsigned(magnitude) * 2;
 		chars -= 2;
-		chars[0] = UniChar(kPairs[pair]);
-		chars[1] = UniChar(kPairs[pair + 1]);
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * magnitude], 2 * sizeof(UniChar));
 	} else
 		*--chars = UniChar('0' + magnitude);
 	if (inValue < 0)

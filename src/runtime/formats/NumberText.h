@@ -26,8 +26,8 @@ constexpr ulmo::VIndex kRealTextRoom = 64;
 ulmo::VIndex WriteRealText(ulmo::Real inValue, ulmo::UniChar (&outUnits)[kRealTextRoom], ulmo::UniChar inSeparator = 0);
 // The units of an integer's text (its digits, "-" before them when negative).
 ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue);
-// That text written into outUnits, which has room for LongTextLength(inValue) units.
-void WriteLongText(ulmo::sLONG8 inValue, ulmo::UniChar* outUnits);
+// That text written into the first inLength units of outUnits, inLength its LongTextLength.
+void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
 // Whether a real's text is the text of sLONG8(inValue): whole, of 1 to 13 digits.
 inline bool IsRealTextLong(ulmo::Real inValue)
 {

@@ -803,7 +803,7 @@ TEST_F(FormatsTest, IntegerTextsAreTheirDigits)
 		ASSERT_EQ(LongTextLength(v), VIndex(expected.size())) << v;
 		UniChar units[24];
 		std::fill(std::begin(units), std::end(units), UniChar('#'));
-		WriteLongText(v, units);
+		WriteLongText(v, VIndex(expected.size()), units);
 		ASSERT_EQ(VString(units, VIndex(expected.size())), VString(expected.c_str())) << v;
 		ASSERT_EQ(units[expected.size()], UniChar('#')) << v;
 	}
@@ -819,7 +819,7 @@ TEST_F(FormatsTest, IntegerTextsAreTheirDigits)
 		if (c.fLong) {
 			const sLONG8 whole = sLONG8(c.fValue);
 			UniChar units[24];
-			WriteLongText(whole, units);
+			WriteLongText(whole, LongTextLength(whole), units);
 			EXPECT_EQ(VString(units, LongTextLength(whole)), FormatRealText(c.fValue, '.')) << c.fValue;
 		}
 	}
