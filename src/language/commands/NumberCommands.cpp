@@ -9,6 +9,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VSystem.h"
@@ -18,10 +19,12 @@
 #include "runtime/formats/NumberText.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 using namespace ulmo;
 
@@ -274,6 +277,35 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 	}
 }
 
+// A number's text in the default format made straight into an empty result cell: one buffer
+// of the text's length, no string in between. False, with nothing done, when the result is
+// no empty cell or the text is empty (NaN).
+bool MakeNumberTextResult(CommandCallBlock& ioBlock, uBYTE inKind, double inReal, int64_t inInteger)
+{
+	LanguageValue* const cell = ioBlock.result;
+	if (!cell || cell->fKind != lkUndefined)
+		return false;
+	const bool whole = inKind != lkReal || IsRealTextLong(inReal);
+	const sLONG8 integer = inKind != lkReal ? inInteger : whole ? sLONG8(inReal) : 0;
+	UniChar units[kRealTextRoom];
+	const VIndex count = whole ? LongTextLength(integer) : WriteRealText(inReal, units);
+	if (count <= 0)
+		return false;
+	// The room the string roads gave: an integer's text exactly, a real's the 15 units at least
+	// a text appended to takes.
+	UniChar* const buffer = VInlineString::NewBuffer(whole ? count : std::max<VIndex>(count, 15));
+	if (!buffer)
+		throw std::bad_alloc();
+	if (whole)
+		WriteLongText(integer, count, buffer);
+	else
+		std::copy_n(units, count, buffer);
+	buffer[count] = 0;
+	cell->fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(*cell) + kInlineStringOffset, buffer, count);
+	return true;
+}
+
 void ValueToText(CommandCallBlock& ioBlock)
 {
 	uBYTE kind = lkUndefined;
@@ -282,6 +314,8 @@ void ValueToText(CommandCallBlock& ioBlock)
 	const bool literal = GetLiteralNumberParam(ioBlock, kind, real, number);
 	if (literal && ioBlock.count == 1) {
 		// A number held by the call, in the default format: its text made once, for the result.
+		if (MakeNumberTextResult(ioBlock, kind, real, number))
+			return;
 		VString text;
 		if (kind == lkReal)
 			AppendRealText(real, text);

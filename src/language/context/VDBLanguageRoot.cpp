@@ -13,10 +13,6 @@ using namespace ulmo;
 
 namespace {
 
-// Roots whose debug log is on: while none is, as almost always, every command's look finds
-// nothing at once.
-std::atomic<int32_t> sDebugLogsOn{ 0 };
-
 // Roots are made by the opening code, contexts by any process (preemptive ones included):
 // both counters are shared between threads.
 std::atomic<uint32_t> sRootSerialCounter{ 0 };
@@ -268,9 +264,9 @@ VDebugLogger* VDBLanguageRoot::RetainDebugLogger()
 	return logger;
 }
 
-bool VDBLanguageRoot::IsDebugLogOn()
+bool VDBLanguageRoot::IsOutermostDebugLogOn()
 {
-	return sDebugLogsOn.load(std::memory_order_acquire) != 0 && GetOutermostRoot(this)->fDebugLogOn.load(std::memory_order_acquire);
+	return GetOutermostRoot(this)->fDebugLogOn.load(std::memory_order_acquire);
 }
 
 void VDBLanguageRoot::SetDebugLogger(VDebugLogger* inLogger)

@@ -84,8 +84,9 @@ public:
 	VQzSemaphoreList* GetSemaphoreList();
 	// The debug log, while it is on (outermost root). One reference, or null.
 	VDebugLogger* RetainDebugLogger();
-	// Whether RetainDebugLogger would answer one, without taking it.
-	bool IsDebugLogOn();
+	// Whether RetainDebugLogger would answer one, without taking it: while no root's log is on,
+	// as almost always, one read answers.
+	bool IsDebugLogOn() { return sDebugLogsOn.load(std::memory_order_acquire) != 0 && IsOutermostDebugLogOn(); }
 	void SetDebugLogger(VDebugLogger* inLogger);
 
 	// --- Contexts
@@ -109,6 +110,10 @@ protected:
 	virtual ~VDBLanguageRoot();
 
 private:
+	bool IsOutermostDebugLogOn();
+	// Roots whose debug log is on.
+	static inline std::atomic<int32_t> sDebugLogsOn{ 0 };
+
 	VDBLanguageContext* FindContextByIdLocked(uint32_t inOwnerID, bool inByRootSerial) const;
 
 	VQzDatabase* fDatabase;

@@ -24,6 +24,16 @@ void AppendRealText(ulmo::Real inValue, ulmo::VString& ioText, ulmo::UniChar inS
 // The same text written into outUnits; answers its length (0 for NaN).
 constexpr ulmo::VIndex kRealTextRoom = 64;
 ulmo::VIndex WriteRealText(ulmo::Real inValue, ulmo::UniChar (&outUnits)[kRealTextRoom], ulmo::UniChar inSeparator = 0);
+// The units of an integer's text (its digits, "-" before them when negative).
+ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue);
+// That text written into the first inLength units of outUnits, inLength its LongTextLength.
+void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
+// Whether a real's text is the text of sLONG8(inValue): whole, of 1 to 13 digits.
+inline bool IsRealTextLong(ulmo::Real inValue)
+{
+	const ulmo::Real a = inValue < 0 ? -inValue : inValue;
+	return a >= 1 && a < 1e13 && ulmo::Real(ulmo::sLONG8(inValue)) == inValue;
+}
 // Whole values as integers; others with "." (inUsePoint) or the system's separator.
 void FormatRealToString(ulmo::Real inValue, ulmo::VString& outText, bool inUsePoint);
 void FormatRealToPascal(ulmo::Real inValue, ulmo::uBYTE* outPascal, bool inUsePoint);

@@ -3422,6 +3422,42 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(WalkedLinesOf("$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\nEnd for"), std::vector<std::string>{});
 }
 
+// value_to_text of numbers of every kind and size made straight into its result: the texts
+// grown in place after, joined, kept in arrays and process variables, returned by callees and
+// compared are the walk's; a value that has no text ends with the walk's error.
+TEST_F(CompiledMethodTest, NumberTextsOfEveryKindLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("tag", "$0:=$2+value_to_text($1*$3)+\"-\"+value_to_text($1/8)");
+	const char* const texts[] = {
+		"$s:=\"\"\nFor ($i;-12;12)\n$t:=value_to_text($i*$i*$i*1000)\n$t:=$t+\"ab\"\n$u:=value_to_text($i/4)\n$u:=$u+\"!\"\n"
+		"$s:=$s+$t+\",\"+$u+\";\"+value_to_text(text_length($t))+value_to_text(-$i*0.5)\nEnd for",
+		"$a:=value_to_text(1e13)\n$b:=value_to_text(9999999999999)\n$c:=value_to_text(-9999999999999)\n$z:=0\n$z:=-$z\n$d:=value_to_text($z)\n"
+		"$e:=value_to_text(0)\n$f:=value_to_text(1e300)\n$g:=value_to_text(1/3)\n$h:=value_to_text(4611686018427387904)\n$k:=value_to_text(-0.5)",
+		"<>p:=\"\"\narray_declare_text($w;0)\nFor ($i;1;30)\n<>p:=value_to_text($i*7)\narray_elements_insert($w;1)\n$w{1}:=value_to_text($i*1.25)\n"
+		"If (value_to_text($i)=\"17\")\n$hit:=$i\nEnd if\n$n:=text_length(value_to_text($i*100000))\nEnd for\n$x:=<>p+$w{1}+$w{30}",
+		"$s:=\"\"\nFor ($i;1;20)\n$s:=tag($i;\"x\";3)+$s\n$l:=text_length($s)\n$v:=value_to_text($l)+value_to_text($l)\nEnd for",
+		"$o:=object_create(\"a\";1)\n$t:=value_to_text(5)\n$t:=value_to_text($o)\n$after:=1",
+		"$t:=value_to_text(2)\nFor ($i;1;3)\n$t:=value_to_text($i*2.5)\n$t:=$t+value_to_text($i)+$t\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[1]), 0);
+		EXPECT_EQ(Local("a"), "1e+13");
+		EXPECT_EQ(Local("b"), "9999999999999");
+		EXPECT_EQ(Local("c"), "-9999999999999");
+		EXPECT_EQ(Local("e"), "0");
+		EXPECT_EQ(Local("g"), "0.3333333333333");
+		EXPECT_EQ(Local("k"), "-0.5");
+		ASSERT_EQ(Run(texts[5]), 0);
+		EXPECT_EQ(Local("t"), "7.537.5");
+	});
+}
+
 // A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
 // first assignments) runs without a frame of its own: the stack's entries are made only for the
 // calls that look at them. The variables are the walk's all the same.

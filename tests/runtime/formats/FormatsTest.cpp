@@ -6,6 +6,7 @@
 
 #include "../RuntimeTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -778,6 +779,50 @@ TEST_F(FormatsTest, RealTextsAreThoseOfTheGeneralConversion)
 	ASSERT_EQ(WriteRealText(2.5, units, ','), 3);
 	EXPECT_EQ(std::u16string_view(units, 3), u"2,5");
 	EXPECT_EQ(WriteRealText(std::nan(""), units), 0);
+}
+
+// Integers written straight into a buffer: the digits std::to_string gives, exactly as many
+// units as counted, nothing written past them; reals whose text is their integer's.
+TEST_F(FormatsTest, IntegerTextsAreTheirDigits)
+{
+	std::vector<sLONG8> values = { 0, 1, -1, 9, -9, 10, -10, 99, 100, -100, 999, 1000, 9999, 10000, -10000, 99999, 123456789,
+		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::min() + 1 };
+	for (sLONG8 p = 1; p <= sLONG8(1e18); p *= 10)
+		for (sLONG8 v : { p - 1, p, p + 1, -p + 1, -p, -p - 1 })
+			values.push_back(v);
+	uint64_t state = 0x2545F4914F6CDD1Dull;
+	for (int i = 0; i < 5000; ++i) {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		const sLONG8 v = sLONG8(state >> (i % 64));
+		values.push_back(i % 2 ? v : ~v);
+	}
+	for (sLONG8 v : values) {
+		const std::string expected = std::to_string(v);
+		ASSERT_EQ(LongTextLength(v), VIndex(expected.size())) << v;
+		UniChar units[24];
+		std::fill(std::begin(units), std::end(units), UniChar('#'));
+		WriteLongText(v, VIndex(expected.size()), units);
+		ASSERT_EQ(VString(units, VIndex(expected.size())), VString(expected.c_str())) << v;
+		ASSERT_EQ(units[expected.size()], UniChar('#')) << v;
+	}
+	struct RealCase {
+		double fValue;
+		bool fLong;
+	};
+	const RealCase cases[] = { { 1, true }, { -1, true }, { 12, true }, { 9999999999999, true }, { -9999999999999, true }, { 1e13, false },
+		{ 0, false }, { -0.0, false }, { 0.5, false }, { 1.5, false }, { -2.25, false }, { 1e300, false }, { std::nan(""), false },
+		{ std::numeric_limits<double>::infinity(), false }, { -std::numeric_limits<double>::infinity(), false } };
+	for (const RealCase& c : cases) {
+		ASSERT_EQ(IsRealTextLong(c.fValue), c.fLong) << c.fValue;
+		if (c.fLong) {
+			const sLONG8 whole = sLONG8(c.fValue);
+			UniChar units[24];
+			WriteLongText(whole, LongTextLength(whole), units);
+			EXPECT_EQ(VString(units, LongTextLength(whole)), FormatRealText(c.fValue, '.')) << c.fValue;
+		}
+	}
 }
 
 TEST_F(FormatsTest, FormatCharactersAreTheListedOnesWithTheSystemsDecimalPoint)

@@ -1793,7 +1793,7 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 	return true;
 }
 
-calcblock* CompiledRun::FrameForBody()
+[[gnu::always_inline]] inline calcblock* CompiledRun::FrameForBody()
 {
 	if (!fLineHandles || fRun.fLine < 1)
 		return nullptr;
