@@ -217,6 +217,20 @@ VQzVariables::VQzVariables(bool inUnicodeMode)
 VQzVariables::~VQzVariables()
 {
 	EmptyHeldCycles();
+	DropSpares();
+}
+
+void VQzVariables::DropSpares()
+{
+	for (size_t i = 0; i < fSpares.size(); ++i) {
+		if (fSpareLive[i])
+			fSpares[i]->fKept = false;
+		else
+			delete fSpares[i];
+	}
+	fSpares.clear();
+	fSpareLive.clear();
+	fFromSpares = false;
 }
 
 void VQzVariables::EmptyHeldCycles()
@@ -232,13 +246,86 @@ void VQzVariables::EmptyHeldCycles()
 		EmptyUnreachableCycles(held);
 }
 
-void VQzVariables::RemoveAllVariables()
+void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 {
 	EmptyHeldCycles();
 	ForgetRecent();
 	fGeneration = NextTableGeneration();
 	fIndex.clear();
+	// At most this many records are kept aside (a method's locals, not a table's worth).
+	constexpr size_t kMaxSpares = 64;
+	if (!fFromSpares || inCollator != fSpareCollator) {
+		// The variables now, in their order, are the records kept (those of the last emptying
+		// not made again have no known place among them).
+		DropSpares();
+		for (auto& variable : fVariables)
+			if (variable->fNameOffset < 0 && fSpares.size() < kMaxSpares) {
+				variable->fKept = true;
+				fSpares.push_back(variable.get());
+			}
+		fSpareLive.assign(fSpares.size(), 1);
+	}
+	// Each value goes as the table's end lets it go, in the table's order; the kept records
+	// are left as new ones.
+	for (auto& variable : fVariables) {
+		if (!variable->fKept) {
+			variable.reset();
+			continue;
+		}
+		VariableRecord& record = variable.release()->fRecord;
+		ClearLanguageValue(record.fCell);
+		record.fCell.fKind = lkUndefined;
+		record.fCell.fMode = 0;
+		record.fFlags = 0;
+		record.fCounter = 1;
+	}
 	fVariables.clear();
+	std::fill(fSpareLive.begin(), fSpareLive.end(), uint8_t(0));
+	fSpareCollator = inCollator;
+	fFromSpares = !fSpares.empty();
+}
+
+int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName, int32_t inHint) const
+{
+	if (!fFromSpares || inCollator != fSpareCollator || !inName)
+		return -1;
+	const size_t length = inName[0];
+	auto matches = [&](const VQzVariable& inRecord) {
+		// Exact bytes: only names of ASCII units are compared here, the others are searched.
+		const VString& name = inRecord.fName;
+		if (size_t(name.GetLength()) != length)
+			return false;
+		for (size_t i = 0; i < length; ++i)
+			if (inName[i + 1] >= 0x80 || name[VIndex(i)] != UniChar(inName[i + 1]))
+				return false;
+		return true;
+	};
+	const int32_t count = int32_t(fSpares.size());
+	if (inHint >= 0 && inHint < count && matches(*fSpares[size_t(inHint)]))
+		return inHint;
+	for (int32_t i = 0; i < count; ++i)
+		if (i != inHint && matches(*fSpares[size_t(i)]))
+			return i;
+	return -1;
+}
+
+VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValue)
+{
+	// Its place: after the kept records before it that were made again.
+	size_t position = 0;
+	for (int32_t i = 0; i < inSpare; ++i)
+		position += fSpareLive[size_t(i)];
+	VQzVariable* const record = fSpares[size_t(inSpare)];
+	try {
+		fVariables.emplace(fVariables.begin() + std::ptrdiff_t(position), record);
+	} catch (const std::bad_alloc&) {
+		vThrowError(VE_MEMORY_FULL);
+		return nullptr;
+	}
+	fSpareLive[size_t(inSpare)] = 1;
+	ShallowCopy(inValue, record->fRecord.fCell);
+	record->fRecord.fCell.fMode = 0;
+	return record;
 }
 
 size_t VQzVariables::RecentSlot(const uBYTE* inName)
@@ -356,6 +443,7 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 {
 	const bool local = IsLocalName(inName);
 	const size_t oldNamesSize = fNames.size();
+	fFromSpares = false;
 	VQzVariable* added = nullptr;
 	try {
 		VString name(std::move(ioName));
@@ -698,6 +786,9 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
+	// The kept records would lose the one going: they are let go.
+	if (!fSpares.empty())
+		DropSpares();
 	ForgetRecent();
 	fGeneration = NextTableGeneration();
 	VQzVariable* variable = fVariables[inPosition].get();
