@@ -223,10 +223,20 @@ VQzVariables::~VQzVariables()
 void VQzVariables::DropSpares()
 {
 	for (size_t i = 0; i < fSpares.size(); ++i) {
-		if (fSpareLive[i])
-			fSpares[i]->fKept = false;
-		else
-			delete fSpares[i];
+		VQzVariable* const record = fSpares[i];
+		if (fSpareLive[i]) {
+			record->fKept = false;
+			continue;
+		}
+		if (record->IsIndexed()) {
+			NameKey key;
+			key.fBuffer = &fNames;
+			key.fOffset = uint32_t(record->fNameOffset);
+			auto found = fIndex.find(key);
+			if (found != fIndex.end() && found->second == record)
+				fIndex.erase(found);
+		}
+		delete record;
 	}
 	fSpares.clear();
 	fSpareLive.clear();
@@ -251,33 +261,49 @@ void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 	EmptyHeldCycles();
 	ForgetRecent();
 	fGeneration = NextTableGeneration();
-	fIndex.clear();
 	// At most this many records are kept aside (a method's locals, not a table's worth).
 	constexpr size_t kMaxSpares = 64;
 	if (!fFromSpares || inCollator != fSpareCollator) {
 		// The variables now, in their order, are the records kept (those of the last emptying
-		// not made again have no known place among them).
+		// not made again have no known place among them); the names and their index hold
+		// the kept ones only.
 		DropSpares();
-		for (auto& variable : fVariables)
-			if (variable->fNameOffset < 0 && fSpares.size() < kMaxSpares) {
-				variable->fKept = true;
-				fSpares.push_back(variable.get());
+		fIndex.clear();
+		std::vector<uBYTE> names;
+		names.swap(fNames);
+		for (auto& variable : fVariables) {
+			VQzVariable* const record = variable.get();
+			if (fSpares.size() >= kMaxSpares)
+				break;
+			record->fKept = true;
+			fSpares.push_back(record);
+			if (record->IsIndexed()) {
+				const uBYTE* const name = names.data() + record->fNameOffset;
+				record->fNameOffset = int32_t(fNames.size());
+				fNames.insert(fNames.end(), name, name + name[0] + 1);
+				NameKey key;
+				key.fBuffer = &fNames;
+				key.fOffset = uint32_t(record->fNameOffset);
+				fIndex.emplace(key, record);
 			}
+		}
 		fSpareLive.assign(fSpares.size(), 1);
 	}
 	// Each value goes as the table's end lets it go, in the table's order; the kept records
-	// are left as new ones.
+	// are left as new ones, out of the searches until made again.
 	for (auto& variable : fVariables) {
 		if (!variable->fKept) {
 			variable.reset();
 			continue;
 		}
-		VariableRecord& record = variable.release()->fRecord;
-		ClearLanguageValue(record.fCell);
-		record.fCell.fKind = lkUndefined;
-		record.fCell.fMode = 0;
-		record.fFlags = 0;
-		record.fCounter = 1;
+		VQzVariable* const record = variable.release();
+		VariableRecord& kept = record->fRecord;
+		ClearLanguageValue(kept.fCell);
+		kept.fCell.fKind = lkUndefined;
+		kept.fCell.fMode = 0;
+		kept.fFlags = 0;
+		kept.fCounter = 1;
+		record->fDormant = true;
 	}
 	fVariables.clear();
 	std::fill(fSpareLive.begin(), fSpareLive.end(), uint8_t(0));
@@ -291,6 +317,10 @@ int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName
 		return -1;
 	const size_t length = inName[0];
 	auto matches = [&](const VQzVariable& inRecord) {
+		if (inRecord.IsIndexed()) {
+			const uBYTE* const stored = fNames.data() + inRecord.fNameOffset;
+			return stored[0] == length && std::memcmp(stored + 1, inName + 1, length) == 0;
+		}
 		// Exact bytes: only names of ASCII units are compared here, the others are searched.
 		const VString& name = inRecord.fName;
 		if (size_t(name.GetLength()) != length)
@@ -323,6 +353,7 @@ VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValu
 		return nullptr;
 	}
 	fSpareLive[size_t(inSpare)] = 1;
+	record->fDormant = false;
 	ShallowCopy(inValue, record->fRecord.fCell);
 	record->fRecord.fCell.fMode = 0;
 	return record;
@@ -355,13 +386,13 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 		if (stored[0] == length)
 			while (at < length && stored[at + 1] == inName[at + 1])
 				++at;
-		if (stored[0] == length && at == length)
+		if (stored[0] == length && at == length && !recent->fDormant)
 			return recent;
 	}
 	NameKey key;
 	key.fProbe = inName;
 	auto found = fIndex.find(key);
-	if (found == fIndex.end())
+	if (found == fIndex.end() || found->second->fDormant)
 		return nullptr;
 	slot.store(found->second, std::memory_order_relaxed);
 	return found->second;
@@ -468,7 +499,10 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 			NameKey key;
 			key.fBuffer = &fNames;
 			key.fOffset = uint32_t(offset);
-			fIndex.emplace(key, added);
+			// A kept record of the name, not made again, gives its place in the index.
+			auto [at, inserted] = fIndex.emplace(key, added);
+			if (!inserted)
+				at->second = added;
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();

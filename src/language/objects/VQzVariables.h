@@ -102,6 +102,7 @@ private:
 	int32_t fNameOffset;
 	VariableRecord fRecord;
 	bool fKept = false; // among its table's kept records
+	bool fDormant = false; // kept, and not made again since its table was emptied
 };
 
 class VQzVariables : public ulmo::IRefCountable {
@@ -178,7 +179,7 @@ public:
 	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr);
 
 	// --- Locals kept between uses. When RemoveAllVariables empties a table of locals, the
-	// records of its "$" names stay aside, values let go, in the order they had: the next use
+	// records of its variables stay aside, values let go, in the order they had: the next use
 	// makes a variable of the same name again from its record, at the place that order gives,
 	// with no search. This holds while every variable of the table was made so (the state
 	// ends at any other addition or a removal, and the next emptying keeps the then variables).

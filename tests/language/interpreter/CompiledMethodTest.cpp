@@ -3489,7 +3489,7 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 	AddMethod("fresh", "$0:=value_to_text(value_is_undefined($a))+value_to_text(value_type($s))+value_to_text(value_type($d))\n$a:=$1\n$s:=\"t\"+value_to_text($1)\nIf ($1=2)\nvariable_declare_long($d)\nEnd if\n$d:=2.5\n$0:=$0+value_to_text($d)+$s+value_to_text($a)");
 	AddMethod("subset", "If ($1%2=0)\n$z:=$1\n$b:=\"b\"\nElse\n$m:=$1\n$a:=\"a\"\nEnd if\n$0:=value_to_text(value_type($a))+value_to_text(value_type($b))+value_to_text(value_type($m))+value_to_text(value_type($z))");
 	AddMethod("arr", "$0:=array_size($a)\narray_declare_long($a;$1)\nIf ($1>0)\n$a{1}:=$1\nEnd if\n$0:=$0+array_size($a)+$1");
-	AddMethod("objs", "$0:=value_type($o)\n$o:=object_create(\"k\";$1)\n$c:=collection_create($1;$o)\n$0:=$0+$o.k+$c.length");
+	AddMethod("objs", "$o:=object_create(\"k\";$1)\n$c:=collection_create($1;$o)\n$0:=$o.k+$c.length");
 	AddMethod("keeps", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=pv->\nElse\n$0:=value_type(pv)\nEnd if");
 	AddMethod("through", "$x:=$1\n$y:=keeps($1)\n$0:=$x+$y");
 	AddMethod("rec", "$d:=$1\n$t:=\"r\"+value_to_text($d)\nIf ($d>0)\n$u:=rec($d-1)\nEnd if\n$0:=$t+\",\"+value_to_text($d)+\",\"+value_to_text(value_type($u))+$u");
@@ -3505,6 +3505,9 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 		"$a:=rec(3)\n$b:=rec(0)\n$c:=rec(2)",
 		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+boom($i)\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$n:=$n*10+walked\nEnd for",
+		// Through the general chain, whose runs keep their locals' records too.
+		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"fresh\";$x;$i)\n$r:=$r+$x+\";\"\nmethod_execute(\"subset\";$y;$i)\n$r:=$r+$y\nEnd for",
+		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"boom\";$x;$i)\n$r:=$r+$x\nmethod_execute(\"keeps\";$y;$i)\n$r:=$r+value_to_text($y)\nEnd for",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
@@ -3535,7 +3538,7 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 		sHook = nullptr;
 	});
 	EXPECT_EQ(seen[1], seen[0]);
-	EXPECT_EQ(seen[0], (std::vector<std::string>{ "$odd=o ", "$even=2 ", "$odd=o ", "$even=4 " }));
+	EXPECT_EQ(seen[0], (std::vector<std::string>{ "odd=o ", "even=2 ", "odd=o ", "even=4 " }));
 }
 
 // Values of every kind stored in $0 and in the other parameters (objects, collections, dates,

@@ -812,16 +812,38 @@ TEST(VariablesKeptLocals, RecordsOfAnEmptiedTableServeItsNextUse)
 	EXPECT_EQ(table->RemoveVariables(&collator, Name("$b").Bytes()), 1);
 	EXPECT_EQ(table->GetSpareCount(), 0u);
 	EXPECT_EQ(table->FindSpare(&collator, Name("$a").Bytes(), -1), -1);
-	// Names of other scopes are not kept, and the kept records have a bound.
-	store("g", 1);
+	// Names the index holds: a kept one is not found until made again, and the names kept
+	// do not grow with the uses.
+	table->RemoveAllVariables(&collator);
+	for (const char* name : { "g", "$a", "h" })
+		store(name, 1);
+	table->RemoveAllVariables(&collator);
+	EXPECT_EQ(table->FindIndexedVariable(Name("g").Bytes()), nullptr);
+	EXPECT_EQ(table->FindVariable(&collator, Name("h").Bytes()), nullptr);
+	const size_t namesSize = table->GetNamesBuffer().size();
+	for (int round = 0; round < 50; ++round) {
+		for (const char* name : { "h", "g" }) {
+			const int32_t spare = table->FindSpare(&collator, Name(name).Bytes(), -1);
+			ASSERT_GE(spare, 0) << name;
+			InitLanguageValue(lkReal, 0, value);
+			ASSERT_NE(table->AddSpare(spare, value), nullptr);
+			EXPECT_EQ(table->FindIndexedVariable(Name(name).Bytes()), table->GetLiveSpare(spare));
+		}
+		if (round % 2 == 1)
+			store("$new", 1); // made by the search: the next emptying keeps the variables then
+		EXPECT_EQ(names(), round % 2 == 1 ? "$new,g,h" : "g,h");
+		table->RemoveAllVariables(&collator);
+		EXPECT_LE(table->GetNamesBuffer().size(), namesSize);
+	}
+	// The kept records have a bound.
 	for (int i = 0; i < 100; ++i)
-		store(("$v" + std::to_string(i)).c_str(), i);
+		store(("v" + std::to_string(i)).c_str(), i);
 	for (int round = 0; round < 3; ++round) {
 		table->RemoveAllVariables(&collator);
 		EXPECT_EQ(table->GetSpareCount(), 64u);
-		EXPECT_EQ(table->FindSpare(&collator, Name("g").Bytes(), -1), -1);
+		EXPECT_LE(table->GetIndexedCount(), 64u);
 		for (int i = 0; i < 100; ++i)
-			store(("$v" + std::to_string(i)).c_str(), i);
+			store(("v" + std::to_string(i)).c_str(), i);
 	}
 }
 
