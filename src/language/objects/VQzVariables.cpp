@@ -315,6 +315,20 @@ int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName
 {
 	if (!fFromSpares || inCollator != fSpareCollator || !inName)
 		return -1;
+	return FindSpareNamed(inName, inHint);
+}
+
+size_t VQzVariables::SparePosition(int32_t inSpare) const
+{
+	// After the kept records before it that were made again.
+	size_t position = 0;
+	for (int32_t i = 0; i < inSpare; ++i)
+		position += fSpareLive[size_t(i)];
+	return position;
+}
+
+int32_t VQzVariables::FindSpareNamed(const uBYTE* inName, int32_t inHint) const
+{
 	const size_t length = inName[0];
 	auto matches = [&](const VQzVariable& inRecord) {
 		if (inRecord.IsIndexed()) {
@@ -341,10 +355,7 @@ int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName
 
 VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValue)
 {
-	// Its place: after the kept records before it that were made again.
-	size_t position = 0;
-	for (int32_t i = 0; i < inSpare; ++i)
-		position += fSpareLive[size_t(i)];
+	const size_t position = SparePosition(inSpare);
 	VQzVariable* const record = fSpares[size_t(inSpare)];
 	try {
 		fVariables.emplace(fVariables.begin() + std::ptrdiff_t(position), record);
@@ -472,9 +483,28 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 
 bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared)
 {
+	// A kept record of the name is made again when the search put it where the kept order
+	// does; any other addition ends the kept state.
+	if (fFromSpares) {
+		const int32_t spare = FindSpareNamed(inName, -1);
+		if (spare >= 0 && !fSpareLive[size_t(spare)] && SparePosition(spare) == std::min(inPosition, fVariables.size())) {
+			VQzVariable* const record = fSpares[size_t(spare)];
+			VariableRecord& kept = record->fRecord;
+			kept.fFlags = uint16_t((inCallerFlag.value_or(false) ? kVariableCallerFlag : 0) | (inDeclared ? kVariableDeclared : 0));
+			kept.fCounter = inCounter.value_or(1);
+			LanguageValue none;
+			std::memset(&none, 0, sizeof(none));
+			none.fKind = lkUndefined;
+			if (AddSpare(spare, inValue ? *inValue : none))
+				return true;
+			kept.fFlags = 0;
+			kept.fCounter = 1;
+			return false;
+		}
+		fFromSpares = false;
+	}
 	const bool local = IsLocalName(inName);
 	const size_t oldNamesSize = fNames.size();
-	fFromSpares = false;
 	VQzVariable* added = nullptr;
 	try {
 		VString name(std::move(ioName));

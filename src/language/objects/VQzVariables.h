@@ -269,4 +269,6 @@ private:
 	const ulmo::VCollator* fSpareCollator = nullptr;
 	bool fFromSpares = false; // every variable was made from a kept record since the emptying
 	void DropSpares();
+	int32_t FindSpareNamed(const uBYTE* inName, int32_t inHint) const;
+	size_t SparePosition(int32_t inSpare) const;
 };

@@ -789,8 +789,18 @@ TEST(VariablesKeptLocals, RecordsOfAnEmptiedTableServeItsNextUse)
 	}
 	EXPECT_EQ(names(), "$c,$m,$x");
 	EXPECT_EQ(table->FindVariable(&collator, Name("$c").Bytes()), recordOfC) << "the same record";
+	// Emptied again: the search's roads (a declaration, a store) make a kept name again from
+	// its record too, and the kept state holds.
+	table->RemoveAllVariables(&collator);
+	ASSERT_EQ(table->DeclareVariable(&collator, Name("$c").Bytes(), lkLongInteger, 0), kVariableOK);
+	EXPECT_EQ(table->FindVariable(&collator, Name("$c").Bytes()), recordOfC);
+	EXPECT_TRUE(recordOfC->IsDeclared());
+	store("$x", 4);
+	EXPECT_GE(table->FindSpare(&collator, Name("$m").Bytes(), -1), 0);
+	EXPECT_EQ(names(), "$c,$x");
 	// Emptied again: the unused record keeps its place among the others.
 	table->RemoveAllVariables(&collator);
+	EXPECT_FALSE(recordOfC->IsDeclared());
 	EXPECT_EQ(table->GetSpareCount(), 4u);
 	const int32_t spareOfA = table->FindSpare(&collator, Name("$a").Bytes(), -1);
 	ASSERT_GE(spareOfA, 0);
