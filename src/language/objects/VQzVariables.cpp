@@ -222,6 +222,8 @@ VQzVariables::~VQzVariables()
 
 void VQzVariables::DropSpares()
 {
+	if (!fSpares.empty())
+		ForgetRecent(); // they may name records about to go
 	for (size_t i = 0; i < fSpares.size(); ++i) {
 		VQzVariable* const record = fSpares[i];
 		if (fSpareLive[i]) {
@@ -397,16 +399,17 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 		if (stored[0] == length)
 			while (at < length && stored[at + 1] == inName[at + 1])
 				++at;
-		if (stored[0] == length && at == length && !recent->fDormant)
-			return recent;
+		// A kept record not made again answers its name as missing.
+		if (stored[0] == length && at == length)
+			return recent->fDormant ? nullptr : recent;
 	}
 	NameKey key;
 	key.fProbe = inName;
 	auto found = fIndex.find(key);
-	if (found == fIndex.end() || found->second->fDormant)
+	if (found == fIndex.end())
 		return nullptr;
 	slot.store(found->second, std::memory_order_relaxed);
-	return found->second;
+	return found->second->fDormant ? nullptr : found->second;
 }
 
 VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
@@ -531,8 +534,10 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 			key.fOffset = uint32_t(offset);
 			// A kept record of the name, not made again, gives its place in the index.
 			auto [at, inserted] = fIndex.emplace(key, added);
-			if (!inserted)
+			if (!inserted) {
 				at->second = added;
+				ForgetRecent();
+			}
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();

@@ -3492,6 +3492,7 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 	AddMethod("objs", "$o:=object_create(\"k\";$1)\n$c:=collection_create($1;$o)\n$0:=$o.k+$c.length");
 	AddMethod("keeps", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=pv->\nElse\n$0:=value_type(pv)\nEnd if");
 	AddMethod("through", "$x:=$1\n$y:=keeps($1)\n$0:=$x+$y");
+	AddMethod("deref", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=0\nElse\n$0:=pv->\nEnd if");
 	AddMethod("rec", "$d:=$1\n$t:=\"r\"+value_to_text($d)\nIf ($d>0)\n$u:=rec($d-1)\nEnd if\n$0:=$t+\",\"+value_to_text($d)+\",\"+value_to_text(value_type($u))+$u");
 	AddMethod("boom", "$0:=value_to_text(value_is_undefined($b))\n$a:=$1\n$b:=1\nIf ($1=2)\n$z:=$undefined+1\nEnd if\n$c:=$a");
 	AddMethod("one", "$0:=$1");
@@ -3502,6 +3503,10 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 		"$n:=0\nFor ($i;0;4)\n$n:=$n*10+arr(3-$i%3)\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$n:=$n*100+objs($i)\nEnd for",
 		"$a:=keeps(1)\n$b:=keeps(2)\n$c:=through(1)\n$d:=through(2)\n$e:=value_type(pv)",
+		// A pointer to a local of an ended call, followed in the next call and after it.
+		"$a:=deref(1)\n$b:=deref(2)\n$c:=1",
+		"$a:=deref(1)\n$b:=pv->\n$c:=1",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n+through($i)+deref($i)\nEnd for",
 		"$a:=rec(3)\n$b:=rec(0)\n$c:=rec(2)",
 		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+boom($i)\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$n:=$n*10+walked\nEnd for",
