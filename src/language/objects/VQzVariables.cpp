@@ -217,6 +217,32 @@ VQzVariables::VQzVariables(bool inUnicodeMode)
 VQzVariables::~VQzVariables()
 {
 	EmptyHeldCycles();
+	DropSpares();
+}
+
+void VQzVariables::DropSpares()
+{
+	if (!fSpares.empty())
+		ForgetRecent(); // they may name records about to go
+	for (size_t i = 0; i < fSpares.size(); ++i) {
+		VQzVariable* const record = fSpares[i];
+		if (fSpareLive[i]) {
+			record->fKept = false;
+			continue;
+		}
+		if (record->IsIndexed()) {
+			NameKey key;
+			key.fBuffer = &fNames;
+			key.fOffset = uint32_t(record->fNameOffset);
+			auto found = fIndex.find(key);
+			if (found != fIndex.end() && found->second == record)
+				fIndex.erase(found);
+		}
+		delete record;
+	}
+	fSpares.clear();
+	fSpareLive.clear();
+	fFromSpares = false;
 }
 
 void VQzVariables::EmptyHeldCycles()
@@ -232,13 +258,118 @@ void VQzVariables::EmptyHeldCycles()
 		EmptyUnreachableCycles(held);
 }
 
-void VQzVariables::RemoveAllVariables()
+void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 {
 	EmptyHeldCycles();
 	ForgetRecent();
 	fGeneration = NextTableGeneration();
-	fIndex.clear();
+	// At most this many records are kept aside (a method's locals, not a table's worth).
+	constexpr size_t kMaxSpares = 64;
+	if (!fFromSpares || inCollator != fSpareCollator) {
+		// The variables now, in their order, are the records kept (those of the last emptying
+		// not made again have no known place among them); the names and their index hold
+		// the kept ones only.
+		DropSpares();
+		fIndex.clear();
+		std::vector<uBYTE> names;
+		names.swap(fNames);
+		for (auto& variable : fVariables) {
+			VQzVariable* const record = variable.get();
+			if (fSpares.size() >= kMaxSpares)
+				break;
+			record->fKept = true;
+			fSpares.push_back(record);
+			if (record->IsIndexed()) {
+				const uBYTE* const name = names.data() + record->fNameOffset;
+				record->fNameOffset = int32_t(fNames.size());
+				fNames.insert(fNames.end(), name, name + name[0] + 1);
+				NameKey key;
+				key.fBuffer = &fNames;
+				key.fOffset = uint32_t(record->fNameOffset);
+				fIndex.emplace(key, record);
+			}
+		}
+		fSpareLive.assign(fSpares.size(), 1);
+	}
+	// Each value goes as the table's end lets it go, in the table's order; the kept records
+	// are left as new ones, out of the searches until made again.
+	for (auto& variable : fVariables) {
+		if (!variable->fKept) {
+			variable.reset();
+			continue;
+		}
+		VQzVariable* const record = variable.release();
+		VariableRecord& kept = record->fRecord;
+		ClearLanguageValue(kept.fCell);
+		kept.fCell.fKind = lkUndefined;
+		kept.fCell.fMode = 0;
+		kept.fFlags = 0;
+		kept.fCounter = 1;
+		record->fDormant = true;
+	}
 	fVariables.clear();
+	std::fill(fSpareLive.begin(), fSpareLive.end(), uint8_t(0));
+	fSpareCollator = inCollator;
+	fFromSpares = !fSpares.empty();
+}
+
+int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName, int32_t inHint) const
+{
+	if (!fFromSpares || inCollator != fSpareCollator || !inName)
+		return -1;
+	return FindSpareNamed(inName, inHint);
+}
+
+size_t VQzVariables::SparePosition(int32_t inSpare) const
+{
+	// After the kept records before it that were made again.
+	size_t position = 0;
+	for (int32_t i = 0; i < inSpare; ++i)
+		position += fSpareLive[size_t(i)];
+	return position;
+}
+
+int32_t VQzVariables::FindSpareNamed(const uBYTE* inName, int32_t inHint) const
+{
+	const size_t length = inName[0];
+	auto matches = [&](const VQzVariable& inRecord) {
+		if (inRecord.IsIndexed()) {
+			const uBYTE* const stored = fNames.data() + inRecord.fNameOffset;
+			return stored[0] == length && std::memcmp(stored + 1, inName + 1, length) == 0;
+		}
+		// Exact bytes: only names of ASCII units are compared here, the others are searched.
+		const VString& name = inRecord.fName;
+		if (size_t(name.GetLength()) != length)
+			return false;
+		for (size_t i = 0; i < length; ++i)
+			if (inName[i + 1] >= 0x80 || name[VIndex(i)] != UniChar(inName[i + 1]))
+				return false;
+		return true;
+	};
+	const int32_t count = int32_t(fSpares.size());
+	if (inHint >= 0 && inHint < count && matches(*fSpares[size_t(inHint)]))
+		return inHint;
+	for (int32_t i = 0; i < count; ++i)
+		if (i != inHint && matches(*fSpares[size_t(i)]))
+			return i;
+	return -1;
+}
+
+VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValue)
+{
+	const size_t position = SparePosition(inSpare);
+	VQzVariable* const record = fSpares[size_t(inSpare)];
+	try {
+		fVariables.emplace(fVariables.begin() + std::ptrdiff_t(position), record);
+	} catch (const std::bad_alloc&) {
+		vThrowError(VE_MEMORY_FULL);
+		return nullptr;
+	}
+	fSpareLive[size_t(inSpare)] = 1;
+	record->fDormant = false;
+	ShallowCopy(inValue, record->fRecord.fCell);
+	record->fRecord.fCell.fMode = 0;
+	return record;
 }
 
 size_t VQzVariables::RecentSlot(const uBYTE* inName)
@@ -268,8 +399,9 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 		if (stored[0] == length)
 			while (at < length && stored[at + 1] == inName[at + 1])
 				++at;
+		// A kept record not made again answers its name as missing.
 		if (stored[0] == length && at == length)
-			return recent;
+			return recent->fDormant ? nullptr : recent;
 	}
 	NameKey key;
 	key.fProbe = inName;
@@ -277,7 +409,7 @@ VQzVariable* VQzVariables::FindIndexedVariable(const uBYTE* inName) const
 	if (found == fIndex.end())
 		return nullptr;
 	slot.store(found->second, std::memory_order_relaxed);
-	return found->second;
+	return found->second->fDormant ? nullptr : found->second;
 }
 
 VQzVariable* VQzVariables::SearchVariable(const VCollator* inCollator, const uBYTE* inName, size_t* outPosition) const
@@ -354,6 +486,26 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 
 bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared)
 {
+	// A kept record of the name is made again when the search put it where the kept order
+	// does; any other addition ends the kept state.
+	if (fFromSpares) {
+		const int32_t spare = FindSpareNamed(inName, -1);
+		if (spare >= 0 && !fSpareLive[size_t(spare)] && SparePosition(spare) == std::min(inPosition, fVariables.size())) {
+			VQzVariable* const record = fSpares[size_t(spare)];
+			VariableRecord& kept = record->fRecord;
+			kept.fFlags = uint16_t((inCallerFlag.value_or(false) ? kVariableCallerFlag : 0) | (inDeclared ? kVariableDeclared : 0));
+			kept.fCounter = inCounter.value_or(1);
+			LanguageValue none;
+			std::memset(&none, 0, sizeof(none));
+			none.fKind = lkUndefined;
+			if (AddSpare(spare, inValue ? *inValue : none))
+				return true;
+			kept.fFlags = 0;
+			kept.fCounter = 1;
+			return false;
+		}
+		fFromSpares = false;
+	}
 	const bool local = IsLocalName(inName);
 	const size_t oldNamesSize = fNames.size();
 	VQzVariable* added = nullptr;
@@ -380,7 +532,12 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 			NameKey key;
 			key.fBuffer = &fNames;
 			key.fOffset = uint32_t(offset);
-			fIndex.emplace(key, added);
+			// A kept record of the name, not made again, gives its place in the index.
+			auto [at, inserted] = fIndex.emplace(key, added);
+			if (!inserted) {
+				at->second = added;
+				ForgetRecent();
+			}
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();
@@ -698,6 +855,9 @@ int32_t VQzVariables::StoreVariable(const VCollator* inCollator, const uBYTE* in
 
 void VQzVariables::DeleteVariableAt(size_t inPosition)
 {
+	// The kept records would lose the one going: they are let go.
+	if (!fSpares.empty())
+		DropSpares();
 	ForgetRecent();
 	fGeneration = NextTableGeneration();
 	VQzVariable* variable = fVariables[inPosition].get();

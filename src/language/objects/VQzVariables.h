@@ -101,6 +101,8 @@ private:
 	ulmo::VString fName;
 	int32_t fNameOffset;
 	VariableRecord fRecord;
+	bool fKept = false; // among its table's kept records
+	bool fDormant = false; // kept, and not made again since its table was emptied
 };
 
 class VQzVariables : public ulmo::IRefCountable {
@@ -173,7 +175,23 @@ public:
 	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
 	// Deletes every variable, what each held let go as the table's end lets it go: the table
 	// is then as a new one (its generation renewed), its storage kept for the next variables.
-	void RemoveAllVariables();
+	// inCollator is the one the table was sorted under (for the records kept aside).
+	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr);
+
+	// --- Locals kept between uses. When RemoveAllVariables empties a table of locals, the
+	// records of its variables stay aside, values let go, in the order they had: the next use
+	// makes a variable of the same name again from its record, at the place that order gives,
+	// with no search. This holds while every variable of the table was made so (the state
+	// ends at any other addition or a removal, and the next emptying keeps the then variables).
+	// The kept record of a name for a table sorted under inCollator (its exact bytes), tried
+	// first at inHint: its index, or -1 (none, or another state of the table).
+	int32_t FindSpare(const ulmo::VCollator* inCollator, const uBYTE* inName, int32_t inHint) const;
+	// The variable of a kept record when it was made again since the emptying, else null.
+	VQzVariable* GetLiveSpare(int32_t inSpare) const { return fSpareLive[size_t(inSpare)] ? fSpares[size_t(inSpare)] : nullptr; }
+	// Makes the variable of a kept record not made yet (FindSpare's answer in the same state
+	// of the table): not declared, counted from 1, the value taken as AddVariable takes it.
+	VQzVariable* AddSpare(int32_t inSpare, const LanguageValue& inValue);
+	size_t GetSpareCount() const { return fSpares.size(); }
 
 	// --- Listing, in table order.
 	void ListNames(std::vector<ulmo::VString>& ioNames) const;
@@ -244,4 +262,13 @@ private:
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
 	uint64_t fGeneration;
+	// The kept records, in the order of the table they came from; a live one is owned by
+	// fVariables, the others by the table through this list.
+	std::vector<VQzVariable*> fSpares;
+	std::vector<uint8_t> fSpareLive;
+	const ulmo::VCollator* fSpareCollator = nullptr;
+	bool fFromSpares = false; // every variable was made from a kept record since the emptying
+	void DropSpares();
+	int32_t FindSpareNamed(const uBYTE* inName, int32_t inHint) const;
+	size_t SparePosition(int32_t inSpare) const;
 };

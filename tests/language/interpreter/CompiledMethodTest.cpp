@@ -3524,6 +3524,74 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A callee's locals, whose records its working state keeps from call to call: each call starts
+// with every local undefined and undeclared, arrays and objects of a call go at its end, a
+// pointer to a local of an ended call does not reach the next call's, each depth of a recursion
+// has its own, an error mid-callee leaves nothing for the next call, and what looks at the
+// stack sees the call's own locals only; walked and compiled alike.
+TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("fresh", "$0:=value_to_text(value_is_undefined($a))+value_to_text(value_type($s))+value_to_text(value_type($d))\n$a:=$1\n$s:=\"t\"+value_to_text($1)\nIf ($1=2)\nvariable_declare_long($d)\nEnd if\n$d:=2.5\n$0:=$0+value_to_text($d)+$s+value_to_text($a)");
+	AddMethod("subset", "If ($1%2=0)\n$z:=$1\n$b:=\"b\"\nElse\n$m:=$1\n$a:=\"a\"\nEnd if\n$0:=value_to_text(value_type($a))+value_to_text(value_type($b))+value_to_text(value_type($m))+value_to_text(value_type($z))");
+	AddMethod("arr", "$0:=array_size($a)\narray_declare_long($a;$1)\nIf ($1>0)\n$a{1}:=$1\nEnd if\n$0:=$0+array_size($a)+$1");
+	AddMethod("objs", "$o:=object_create(\"k\";$1)\n$c:=collection_create($1;$o)\n$0:=$o.k+$c.length");
+	AddMethod("keeps", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=pv->\nElse\n$0:=value_type(pv)\nEnd if");
+	AddMethod("through", "$x:=$1\n$y:=keeps($1)\n$0:=$x+$y");
+	AddMethod("deref", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=0\nElse\n$0:=pv->\nEnd if");
+	AddMethod("rec", "$d:=$1\n$t:=\"r\"+value_to_text($d)\nIf ($d>0)\n$u:=rec($d-1)\nEnd if\n$0:=$t+\",\"+value_to_text($d)+\",\"+value_to_text(value_type($u))+$u");
+	AddMethod("boom", "$0:=value_to_text(value_is_undefined($b))\n$a:=$1\n$b:=1\nIf ($1=2)\n$z:=$undefined+1\nEnd if\n$c:=$a");
+	AddMethod("one", "$0:=$1");
+	AddMethod("walked", "$0:=value_type($w)\n$w:=$0+one(1)\n$v:=2\n$0:=$0+$w+$v");
+	const char* const texts[] = {
+		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+fresh($i)+\";\"\nEnd for",
+		"$r:=\"\"\nFor ($i;1;5)\n$r:=$r+subset($i)+\";\"\nEnd for",
+		"$n:=0\nFor ($i;0;4)\n$n:=$n*10+arr(3-$i%3)\nEnd for",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n*100+objs($i)\nEnd for",
+		"$a:=keeps(1)\n$b:=keeps(2)\n$c:=through(1)\n$d:=through(2)\n$e:=value_type(pv)",
+		// A pointer to a local of an ended call, followed in the next call and after it.
+		"$a:=deref(1)\n$b:=deref(2)\n$c:=1",
+		"$a:=deref(1)\n$b:=pv->\n$c:=1",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n+through($i)+deref($i)\nEnd for",
+		"$a:=rec(3)\n$b:=rec(0)\n$c:=rec(2)",
+		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+boom($i)\nEnd for",
+		"$n:=0\nFor ($i;1;3)\n$n:=$n*10+walked\nEnd for",
+		// Through the general chain, whose runs keep their locals' records too.
+		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"fresh\";$x;$i)\n$r:=$r+$x+\";\"\nmethod_execute(\"subset\";$y;$i)\n$r:=$r+$y\nEnd for",
+		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"boom\";$x;$i)\n$r:=$r+$x\nmethod_execute(\"keeps\";$y;$i)\n$r:=$r+value_to_text($y)\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// Objects and collections of each call go at its end, however many calls.
+	BothWays([&](bool) {
+		const sLONG objects = VJSONObject::GetInstanceCount();
+		const sLONG collections = VJSONArray::GetInstanceCount();
+		ASSERT_EQ(Run("$n:=0\nFor ($i;1;2000)\n$n:=$n+objs($i)\nEnd for"), 0);
+		EXPECT_EQ(Local("n"), std::to_string(2000 * 2001 / 2 + 2 * 2000));
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+		EXPECT_EQ(VJSONArray::GetInstanceCount(), collections);
+	});
+	// What looks at the stack in a call sees that call's locals.
+	AddMethod("look", "If ($1%2=0)\n$even:=$1\nElse\n$odd:=\"o\"\nEnd if\nalert_show(\"look\")\n$0:=1");
+	std::vector<std::string> seen[2];
+	BothWays([&](bool inCompiled) {
+		sHook = [&](CommandCallBlock&) {
+			const AStackEntry* top = fInterpreted->GetExecutionStack()->Top();
+			std::string listed;
+			for (size_t i = 0; top && top->fLocals && i < top->fLocals->GetCount(); ++i)
+				listed += top->fLocals->GetVariableAt(i)->GetName().ToUTF8() + "=" + DisplayValue(top->fLocals->GetVariableAt(i)->GetCell()) + " ";
+			seen[inCompiled].push_back(listed);
+		};
+		ASSERT_EQ(Run("$n:=0\nFor ($i;1;4)\n$n:=$n+look($i)\nEnd for"), 0);
+		sHook = nullptr;
+	});
+	EXPECT_EQ(seen[1], seen[0]);
+	EXPECT_EQ(seen[0], (std::vector<std::string>{ "odd=o ", "even=2 ", "odd=o ", "even=4 " }));
+}
+
 // Values of every kind stored in $0 and in the other parameters (objects, collections, dates,
 // times, undefined values over what a parameter holds, parameters declared of a kind) reach the
 // caller as the walk's stores leave them.

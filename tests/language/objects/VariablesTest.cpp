@@ -736,6 +736,127 @@ TEST(VariablesCycles, RemovingAllVariablesLeavesATableAsANewOne)
 	EXPECT_EQ(position, 0u);
 }
 
+// The records of an emptied table's locals are kept: a later use makes each again from its
+// record, as new (undefined until given a value, counted from one, not declared), at the place
+// the sorted search would give, whatever subset and order it makes them in; any other addition
+// or a removal ends that, and nothing grows however often the table is emptied.
+TEST(VariablesKeptLocals, RecordsOfAnEmptiedTableServeItsNextUse)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	TableHolder table(true);
+	const sLONG objectsBefore = VJSONObject::GetInstanceCount();
+	auto store = [&](const char* inName, double inValue) {
+		LanguageValue value;
+		InitLanguageValue(lkReal, 0, value);
+		CellSet<double>(&value, kValueOffset, inValue);
+		ASSERT_EQ(table->StoreVariable(&collator, Name(inName).Bytes(), &value), kVariableOK);
+	};
+	auto names = [&] {
+		std::vector<VString> listed;
+		table->ListNames(listed);
+		return Join(listed);
+	};
+	for (const char* name : { "$m", "$c", "$x", "$a" })
+		store(name, 1);
+	ASSERT_EQ(table->DeclareVariable(&collator, Name("$c").Bytes(), lkLongInteger, 0), kVariableOK);
+	LanguageValue object;
+	InitLanguageValue(lkObject, 0, object);
+	SetCellReference(object, new VJSONObject);
+	ASSERT_EQ(table->StoreVariable(&collator, Name("$x").Bytes(), &object), kVariableOK);
+	VQzVariable* const recordOfC = table->FindVariable(&collator, Name("$c").Bytes());
+	table->RemoveAllVariables(&collator);
+	EXPECT_EQ(table->GetCount(), 0u);
+	EXPECT_EQ(table->GetSpareCount(), 4u);
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objectsBefore) << "the object went with the call";
+	EXPECT_EQ(table->FindVariable(&collator, Name("$c").Bytes()), nullptr);
+	EXPECT_EQ(table->FindSpare(&collator, Name("$q").Bytes(), -1), -1);
+	EXPECT_EQ(table->FindSpare(nullptr, Name("$c").Bytes(), -1), -1) << "sorted under another collator";
+	// Made again out of order, a subset: the places of the sorted search.
+	for (const char* name : { "$x", "$c", "$m" }) {
+		SCOPED_TRACE(name);
+		const int32_t spare = table->FindSpare(&collator, Name(name).Bytes(), 0);
+		ASSERT_GE(spare, 0);
+		EXPECT_EQ(table->GetLiveSpare(spare), nullptr);
+		LanguageValue value;
+		InitLanguageValue(lkLongInteger, 0, value);
+		VQzVariable* made = table->AddSpare(spare, value);
+		ASSERT_NE(made, nullptr);
+		EXPECT_EQ(table->GetLiveSpare(spare), made);
+		EXPECT_EQ(table->FindSpare(&collator, Name(name).Bytes(), -1), spare);
+		EXPECT_EQ(table->FindVariable(&collator, Name(name).Bytes()), made);
+		EXPECT_FALSE(made->IsDeclared());
+		EXPECT_EQ(made->GetCounter(), 1u);
+	}
+	EXPECT_EQ(names(), "$c,$m,$x");
+	EXPECT_EQ(table->FindVariable(&collator, Name("$c").Bytes()), recordOfC) << "the same record";
+	// Emptied again: the search's roads (a declaration, a store) make a kept name again from
+	// its record too, and the kept state holds.
+	table->RemoveAllVariables(&collator);
+	ASSERT_EQ(table->DeclareVariable(&collator, Name("$c").Bytes(), lkLongInteger, 0), kVariableOK);
+	EXPECT_EQ(table->FindVariable(&collator, Name("$c").Bytes()), recordOfC);
+	EXPECT_TRUE(recordOfC->IsDeclared());
+	store("$x", 4);
+	EXPECT_GE(table->FindSpare(&collator, Name("$m").Bytes(), -1), 0);
+	EXPECT_EQ(names(), "$c,$x");
+	// Emptied again: the unused record keeps its place among the others.
+	table->RemoveAllVariables(&collator);
+	EXPECT_FALSE(recordOfC->IsDeclared());
+	EXPECT_EQ(table->GetSpareCount(), 4u);
+	const int32_t spareOfA = table->FindSpare(&collator, Name("$a").Bytes(), -1);
+	ASSERT_GE(spareOfA, 0);
+	LanguageValue value;
+	InitLanguageValue(lkReal, 0, value);
+	ASSERT_NE(table->AddSpare(spareOfA, value), nullptr);
+	// Another addition ends the kept state: the search makes the next one.
+	store("$b", 2);
+	EXPECT_EQ(table->FindSpare(&collator, Name("$m").Bytes(), -1), -1);
+	store("$m", 3);
+	EXPECT_EQ(names(), "$a,$b,$m");
+	table->RemoveAllVariables(&collator);
+	EXPECT_EQ(table->GetSpareCount(), 3u) << "the records of the variables then, no others";
+	// A removal drops them.
+	const int32_t spareOfB = table->FindSpare(&collator, Name("$b").Bytes(), -1);
+	ASSERT_GE(spareOfB, 0);
+	InitLanguageValue(lkReal, 0, value);
+	ASSERT_NE(table->AddSpare(spareOfB, value), nullptr);
+	EXPECT_EQ(table->RemoveVariables(&collator, Name("$b").Bytes()), 1);
+	EXPECT_EQ(table->GetSpareCount(), 0u);
+	EXPECT_EQ(table->FindSpare(&collator, Name("$a").Bytes(), -1), -1);
+	// Names the index holds: a kept one is not found until made again, and the names kept
+	// do not grow with the uses.
+	table->RemoveAllVariables(&collator);
+	for (const char* name : { "g", "$a", "h" })
+		store(name, 1);
+	table->RemoveAllVariables(&collator);
+	EXPECT_EQ(table->FindIndexedVariable(Name("g").Bytes()), nullptr);
+	EXPECT_EQ(table->FindVariable(&collator, Name("h").Bytes()), nullptr);
+	const size_t namesSize = table->GetNamesBuffer().size();
+	for (int round = 0; round < 50; ++round) {
+		for (const char* name : { "h", "g" }) {
+			const int32_t spare = table->FindSpare(&collator, Name(name).Bytes(), -1);
+			ASSERT_GE(spare, 0) << name;
+			InitLanguageValue(lkReal, 0, value);
+			ASSERT_NE(table->AddSpare(spare, value), nullptr);
+			EXPECT_EQ(table->FindIndexedVariable(Name(name).Bytes()), table->GetLiveSpare(spare));
+		}
+		if (round % 2 == 1)
+			store("$new", 1); // made by the search: the next emptying keeps the variables then
+		EXPECT_EQ(names(), round % 2 == 1 ? "$new,g,h" : "g,h");
+		table->RemoveAllVariables(&collator);
+		EXPECT_LE(table->GetNamesBuffer().size(), namesSize);
+	}
+	// The kept records have a bound.
+	for (int i = 0; i < 100; ++i)
+		store(("v" + std::to_string(i)).c_str(), i);
+	for (int round = 0; round < 3; ++round) {
+		table->RemoveAllVariables(&collator);
+		EXPECT_EQ(table->GetSpareCount(), 64u);
+		EXPECT_LE(table->GetIndexedCount(), 64u);
+		for (int i = 0; i < 100; ++i)
+			store(("v" + std::to_string(i)).c_str(), i);
+	}
+}
+
 // A name found missing is made where the search left it, with the text the search made: the
 // table then reads as one where StoreVariable made it (order, index, counter, undeclared).
 TEST(VariablesFoundOnce, MissesMadeWhereTheSearchLeftThem)

@@ -334,7 +334,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			locals->Release();
 			scratch->fLocals = nullptr;
 		} else if (locals->GetCount() != 0) {
-			locals->RemoveAllVariables();
+			locals->RemoveAllVariables(fOuter->fCollator);
 		}
 	}
 	DropCell(state.fResult);

@@ -312,10 +312,13 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	if (state.fResult.fKind != lkUndefined)
 		ClearLanguageValue(state.fResult);
 	state.fResult.fMode = 0;
-	// Locals a pointer or a formula still holds, or that the run made, are not the next run's.
-	if (locals->GetRefCount() != 1 || locals->GetCount() != 0) {
+	// Locals a pointer or a formula still holds are not the next run's; those the run made
+	// go, their records kept for the next run's (as a direct call's).
+	if (locals->GetRefCount() != 1) {
 		locals->Release();
 		scratch->fLocals = nullptr;
+	} else if (locals->GetCount() != 0) {
+		locals->RemoveAllVariables(ioContext.GetCollator());
 	}
 	method->GiveBackScratch(std::move(scratch));
 	return true;

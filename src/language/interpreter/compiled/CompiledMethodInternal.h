@@ -356,6 +356,7 @@ struct CompiledRunScratch {
 		size_t fPosition = 0;
 		const ulmo::VCollator* fCollator = nullptr;
 		uint16_t fSlot = 0;
+		int32_t fSpare = -1; // the table's kept record of the name, when it has one
 		ulmo::VString fName;
 	};
 	// Made when first needed: most runs follow no pointer and make no local.
@@ -363,6 +364,8 @@ struct CompiledRunScratch {
 		KeptPointee fPointees[kKeptPointees];
 		LocalMiss fLocalMiss;
 	};
+	// Each local slot's place among its table's kept records as last found (-1: none).
+	std::vector<int16_t> fSpareAt;
 	std::unique_ptr<KeptTargets> fKeptTargets;
 	KeptTargets& Kept()
 	{
@@ -749,7 +752,19 @@ private:
 	VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
 	{
 		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
-		VQzVariable* found = ioTable.FindVariableOrMiss(fOuter->fCollator, fMethod.GetSlotName(inSlot), miss.fPosition, miss.fName);
+		const uBYTE* const name = fMethod.GetSlotName(inSlot);
+		VQzVariable* found;
+		// A local of the table's last use is made again from its record, where it goes known.
+		std::vector<int16_t>& spareAt = fScratch->fSpareAt;
+		if (spareAt.size() <= inSlot)
+			spareAt.resize(size_t(inSlot) + 1, -1);
+		miss.fSpare = ioTable.FindSpare(fOuter->fCollator, name, spareAt[inSlot]);
+		if (miss.fSpare >= 0) {
+			spareAt[inSlot] = int16_t(miss.fSpare);
+			found = ioTable.GetLiveSpare(miss.fSpare);
+		} else {
+			found = ioTable.FindVariableOrMiss(fOuter->fCollator, name, miss.fPosition, miss.fName);
+		}
 		miss.fGeneration = found ? 0 : ioTable.GetGeneration();
 		miss.fCount = ioTable.GetCount();
 		miss.fCollator = fOuter->fCollator;

@@ -1596,8 +1596,18 @@ bool CompiledRun::AddLocal(uint16_t inSlot, LanguageValue& ioValue)
 	CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 	if (miss.fSlot == inSlot && miss.fGeneration == table->GetGeneration() && miss.fCount == table->GetCount() && miss.fCollator == fOuter->fCollator) {
 		miss.fGeneration = 0;
-		position = miss.fPosition;
-		added = table->AddFoundMissing(name, std::move(miss.fName), position, ioValue);
+		if (miss.fSpare >= 0) {
+			VQzVariable* const made = table->AddSpare(miss.fSpare, ioValue);
+			if (made) {
+				ioValue.fKind = lkUndefined;
+				fSlotCells[inSlot] = made;
+				return true;
+			}
+			added = false;
+		} else {
+			position = miss.fPosition;
+			added = table->AddFoundMissing(name, std::move(miss.fName), position, ioValue);
+		}
 	} else {
 		if (table->FindVariable(fOuter->fCollator, name, &position))
 			return false;
