@@ -540,14 +540,18 @@ void ArraySortMultilevel(CommandCallBlock& ioBlock)
 
 } // namespace
 
+const LanguageCommandProc kArraySizeBody = &ArraySize;
+const LanguageCommandProc kArrayEditBody = &ArrayInsertOrDelete;
+const LanguageCommandProc kArraySearchBody = &ArrayFind;
+
 bool IsArrayCommandBody(int16_t inCommand, LanguageCommandProc inBody)
 {
 	switch (inCommand) {
-		case 274: return inBody == &ArraySize;
+		case 274: return inBody == kArraySizeBody;
 		case 227:
-		case 228: return inBody == &ArrayInsertOrDelete;
+		case 228: return inBody == kArrayEditBody;
 		case 230:
-		case 907: return inBody == &ArrayFind;
+		case 907: return inBody == kArraySearchBody;
 		default: return false;
 	}
 }

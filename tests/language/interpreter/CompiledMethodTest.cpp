@@ -810,6 +810,33 @@ TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
 // clauses end the loops and the same errors are raised, in the header and at each step.
 // The declarations and array edits run their own bodies here: typed variables keep their kind
 // (or refuse another), arrays are made, resized and edited, both ways alike.
+// A process whose command table holds other bodies for the array commands runs those bodies
+// on every line, compiled as walked: the array steps stand only for the commands' own bodies.
+TEST_F(CompiledMethodTest, ArrayCommandsOfOtherBodiesRunThoseBodies)
+{
+	const LanguageCommandTable saved = GetLanguageCommandTable(false);
+	ASSERT_GT(saved.fCount, 274);
+	static std::vector<LanguageCommandProc> handlers;
+	handlers.assign(saved.fHandlers, saved.fHandlers + saved.fCount);
+	handlers[274 - 1] = [](CommandCallBlock& ioBlock) {
+		ioBlock.result->fKind = lkLongInteger;
+		CellSet<int32_t>(ioBlock.result, 2, 99);
+	};
+	handlers[227 - 1] = [](CommandCallBlock&) {}; // inserts nothing
+	const LanguageCommandTable other{ handlers.data(), int32_t(handlers.size()) };
+	SetLanguageCommandTables(other, other);
+	fContext = NewProcess();
+	ASSERT_TRUE(fContext);
+	fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	ASSERT_NE(fInterpreted, nullptr);
+	const char* const text = "array_declare_long($a;2)\nFor ($i;1;3)\narray_elements_insert($a;$i)\nEnd for\n$n:=array_size($a)\n$m:=array_size($a)+1\n"
+							 "$k:=0\nWhile (array_size($a)>$k) & ($k<5)\n$k:=$k+1\nEnd while\n$a{1}:=7\n$f:=array_size($a)+$a{1}+$a{2}";
+	ExpectCompiledLeaves(text, "n", "99");
+	ExpectCompiledLeaves(text, "m", "100");
+	ExpectCompiledLeaves(text, "k", "5");
+	ExpectCompiledLeaves(text, "f", "106");
+}
+
 TEST_F(CompiledMethodTest, DeclaredVariablesAndArraysLeaveWhatTheWalkLeaves)
 {
 	const struct {

@@ -1,4 +1,5 @@
 #include "ValueFixtures.h"
+#include "language/commands/ArrayCommandBodies.h"
 
 #include "language/values/ArrayFindHandlers.h"
 #include "language/values/LanguageConversions.h"
@@ -183,6 +184,16 @@ TEST(LanguageArray, DeleteRules)
 	EXPECT_EQ(GetNumericArrayElementAsLong(array, 7), 70);
 	EXPECT_EQ(GetNumericArrayElementAsLong(array, 9), 0);
 	ClearLanguageValue(array);
+}
+
+TEST(LanguageArray, KindsAnsweredAtOnceAsIsArrayKindAnswers)
+{
+	int32_t arrays = 0;
+	for (int32_t kind = 0; kind < 256; ++kind) {
+		EXPECT_EQ(IsArrayKindAtOnce(uBYTE(kind)), IsArrayKind(uBYTE(kind))) << kind;
+		arrays += IsArrayKind(uBYTE(kind)) ? 1 : 0;
+	}
+	EXPECT_GT(arrays, 10);
 }
 
 TEST(LanguageArray, AppendGrowsInSteps)

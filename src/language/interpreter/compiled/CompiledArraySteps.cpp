@@ -51,21 +51,24 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 	if (inPlan[0].fSlot == kNoSlot || inPlan[0].fOperator != CommandArgument::kNoOperatorArgument)
 		return false;
 	VDBLanguageContext* const context = fRun.fContext;
-	if (!context || !context->CanRunCommandBodyAlone() || !IsArrayCommandBody(inCommand, context->GetCommandBody(inCommand)))
+	const LanguageCommandProc body = search ? kArraySearchBody : edit ? kArrayEditBody : kArraySizeBody;
+	if (!context || context->GetCommandBody(inCommand) != body || !context->CanRunCommandBodyAlone())
 		return false;
 	// What was raised before is the call's to report.
 	const VErrorContext* errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0 || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
+	// (The language error code is the effective context's own.)
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
 	if (!variable)
 		return false;
 	const uBYTE arrayKind = variable->GetCell().fKind;
-	if (!IsArrayKind(arrayKind) || arrayKind >= kMemoVariableShape)
+	if (!IsArrayKindAtOnce(arrayKind) || arrayKind >= kMemoVariableShape)
 		return false;
 	// The shapes keyed as the call keys its memo (the array a variable, the others values or
 	// lone variables), and the numbers as its body reads them.
-	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), IsContextUnicode(context)) | uint64_t(kMemoVariableShape | arrayKind);
+	const VDBLanguageRoot* const root = context->GetRoot();
+	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), root ? root->IsUnicodeMode() : true) | uint64_t(kMemoVariableShape | arrayKind);
 	const LanguageValue* values[3] = { nullptr, nullptr, nullptr };
 	LanguageValue reals[3]; // the values a number path gives apart, as the call's cells hold them
 	for (size_t i = 1; i < inCount; ++i) {
