@@ -217,6 +217,8 @@ protected:
 			{ "Gather", "<>q:=<>q+$1\n" },
 			{ "SetNote", "error_method_set(\"Note\")\n" },
 			{ "Note", "<>err:=<>err+1\n<>said:=<>said+value_to_text(Error)+\" \"+method_path_current+\" \"\n" },
+			{ "Nap", "$x:=$1\nprocess_delay(process_current;1)\n<>sum:=<>sum+$x\n" },
+			{ "Slow", "If (<>changed=1)\n<>bad:=<>bad+1\nEnd if\n<>n:=<>n+1\nprocess_delay(process_current;1)\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -374,6 +376,36 @@ protected:
 				"worker_call(\"x\";\"Gather\";5)\nWhile (<>q<7)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text(<>q)+\" \"+value_to_text(<>err)+\" \"+method_path_current)\nworker_kill(\"x\")\nWait_for(\"x\")\n",
 				"15 Note 7 1 Case_WorkerLeanRunError\n" },
+			// Runs of one method in a row share their set-up: each still starts with no local,
+			// sees its own parameter, and a call of another method between them breaks the row.
+			{ "WorkerRowOfOneMethod",
+				"<>sum:=0\n<>said:=\"\"\nFor ($i;1;4)\nworker_call(\"q\";\"Keep\";$i)\nEnd for\nworker_call(\"q\";\"Twice\";5)\n"
+				"worker_call(\"q\";\"Keep\";6)\nworker_call(\"q\";\"Keep\";7)\n"
+				"While (<>sum<33)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"q\")\nWait_for(\"q\")\n",
+				"5 5 5 5 5 5 33\n" },
+			// Each call of a row of aborting calls stops only itself; the call after the row runs.
+			{ "WorkerRowOfAborts",
+				"<>sum:=0\nFor ($i;1;3)\nworker_call(\"v\";\"Stopper\")\nEnd for\nworker_call(\"v\";\"Plus\";10)\n"
+				"While (<>sum<13)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"v\")\nWait_for(\"v\")\n",
+				"13\n" },
+			// A row of calls of a method that yields mid-run while the caller runs the same
+			// method itself: neither run sees the other's locals.
+			{ "WorkerRowSharedWithCaller",
+				"<>sum:=0\nFor ($i;1;5)\nworker_call(\"y\";\"Nap\";$i)\nEnd for\nFor ($i;1;3)\nNap(100)\nEnd for\n"
+				"While (<>sum<315)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"y\")\nWait_for(\"y\")\n",
+				"315\n" },
+			// Another process changes the method of a row of calls while the row runs: no call
+			// begun after the change runs the old code, and the calls after it run the new.
+			{ "WorkerRowCodeChanged",
+				"<>n:=0\n<>m:=0\n<>bad:=0\n<>changed:=0\nFor ($i;1;20)\nworker_call(\"c\";\"Slow\")\nEnd for\n"
+				"While (<>n<5)\nprocess_delay(process_current;1)\nEnd while\n"
+				"method_code_set(\"Slow\";\"<>m:=<>m+1\"+text_from_character_code(13)+\"<>n:=<>n+1\")\n<>changed:=1\n"
+				"While (<>n<20)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>bad)+\" \"+value_to_text(<>m>=1)+\" \"+value_to_text(<>n))\nworker_kill(\"c\")\nWait_for(\"c\")\n",
+				"0 True 20\n", true },
 			// Calls of one method posted at once run as one batch: the call that changes the
 			// method's code runs the old code, the call after it the new.
 			{ "WorkerCodeChangesInBatch",

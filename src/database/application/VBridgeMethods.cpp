@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VKeptMethodRun.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueHooks.h"
@@ -217,7 +218,36 @@ bool VQzMethodWorkerMessage::Recycle()
 	return true;
 }
 
+namespace {
+// The batch state of method calls; its address is the kind.
+const char kMethodCallsBatch = 0;
+struct MethodCallsBatch final : VQzWorkerBatchState {
+	MethodCallsBatch()
+		: VQzWorkerBatchState(&kMethodCallsBatch)
+	{}
+	VKeptMethodRun fRun;
+};
+} // namespace
+
 sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
+{
+	return RunCall(inContext, nullptr);
+}
+
+sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
+{
+	// Only the usual call keeps anything: a database method, a method without its descriptor
+	// or one stopping in the debugger runs as a lone call.
+	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {
+		ioKept.reset();
+		return RunCall(inContext, nullptr);
+	}
+	if (!ioKept || ioKept->GetKind() != &kMethodCallsBatch)
+		ioKept = std::make_unique<MethodCallsBatch>();
+	return RunCall(inContext, &static_cast<MethodCallsBatch&>(*ioKept).fRun);
+}
+
+sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
 {
 	if (!inContext)
 		return kErrorNoMethod;
@@ -231,7 +261,9 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	LockMemHandle(cells);
 	int16_t code = 0;
 	// A method of the list with its descriptor, the usual call, runs without the databases' service.
-	if (fMethodInfo && fSlot == 0)
+	if (fMethodInfo && fSlot == 0 && ioKept)
+		code = ExecuteMethodByRefKept(*inContext, fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), fDescriptor.Get(), *ioKept);
+	else if (fMethodInfo && fSlot == 0)
 		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
 	else if (fSlot != 0)
 		code = GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
@@ -245,6 +277,9 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 		pending = code;
 	if (pending == 0)
 		return 0;
+	// A failed call's set-up is not the next call's: it starts again from the checks.
+	if (ioKept)
+		ioKept->Clear();
 	VString handler;
 	inContext->GetErrorMethodName(handler);
 	if (!handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {

@@ -13,6 +13,9 @@
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/tasks/VQzWorker.h"
 
+#include <memory>
+
+class VKeptMethodRun;
 class VMethodInfo_resource;
 class VQzDatabase;
 
@@ -51,6 +54,9 @@ public:
 	VLanguageParameterList& GetParameters() { return fParameters; }
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
+	// Consecutive calls of one method of the list with its descriptor keep its run's set-up
+	// (VKeptMethodRun) from one call to the next.
+	ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept) override;
 	// A reusable message of no more than a few cells drops its values; it keeps its method
 	// for the next call (SetCall).
 	bool Recycle() override;
@@ -60,6 +66,8 @@ public:
 
 private:
 	VQzMethodWorkerMessage() noexcept = default;
+	// Execute's body; with ioKept, the method's run through what the batch keeps.
+	ulmo::sWORD RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept);
 
 	bool fReusable = false;
 	int32_t fRoomCells = 0; // the cells the message's own memory holds

@@ -222,6 +222,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	const bool* const aborting = control.GetAbortFlag(inContext);
 	VTask* const task = process ? process->GetTask() : nullptr;
 	auto stopped = [&] { return fKilled.load(std::memory_order_acquire) || (task && task->IsDying()) || (inContext && *aborting); };
+	// What consecutive calls of one method share: set up by the first, checked by each.
+	std::unique_ptr<VQzWorkerBatchState> kept;
 	while (!stopped()) {
 		if (!batch.empty() && fClears.load() != clears)
 			batch.clear();
@@ -237,7 +239,7 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
 		batch.pop_front();
-		result = message->Execute(inContext, nullptr);
+		result = message->ExecuteInBatch(inContext, kept);
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.

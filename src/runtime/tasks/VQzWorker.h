@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -22,6 +23,23 @@
 class IProcessLanguageControl;
 class VDBLanguageContext;
 class VQzTask;
+
+// What a worker's serving loop keeps from one call of a batch to the next, made by a message
+// for the calls after it that run alike; the kind (an address of the maker's own) tells the
+// next message whether it can use it. Gone once the loop stops serving, before it waits.
+class VQzWorkerBatchState {
+public:
+	explicit VQzWorkerBatchState(const void* inKind)
+		: fKind(inKind)
+	{}
+	virtual ~VQzWorkerBatchState() = default;
+	VQzWorkerBatchState(const VQzWorkerBatchState&) = delete;
+	VQzWorkerBatchState& operator=(const VQzWorkerBatchState&) = delete;
+	const void* GetKind() const { return fKind; }
+
+private:
+	const void* fKind;
+};
 
 // One call queued to a worker. The language side makes the calls (a method by reference or
 // a database-method slot, with its parameters); the worker only runs them in order.
@@ -35,6 +53,14 @@ public:
 	// Runs the call in the context (null in a process without one) and an optional form
 	// context; answers the context's pending error code once an error method had its turn.
 	[[nodiscard]] virtual ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) = 0;
+	// Execute for a call of a batch, given what the calls before it in the batch kept
+	// (ioKept, may be null): a message that runs like them uses it, else it drops it and may
+	// leave its own for the next.
+	[[nodiscard]] virtual ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
+	{
+		ioKept.reset();
+		return Execute(inContext, nullptr);
+	}
 	// Called once the call ran, by the worker holding its last reference: drops what the call
 	// held and answers whether the message may carry another call to the same worker.
 	virtual bool Recycle() { return false; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -299,6 +300,101 @@ TEST_F(WorkerTest, DroppingIdleWorkersKeepsBusyOnes)
 	EXPECT_EQ(FindWorker(VString("idle")), nullptr);
 	VRefPtr<VQzWorker> found(FindWorker(VString("busy")), false);
 	EXPECT_EQ(found.Get(), busy.Get());
+}
+
+// A call that runs alike the calls of its kind before it in a batch: it uses the state they
+// kept, else makes its own; the log tells which state each call ran with and when each went.
+struct RowLog {
+	std::vector<std::pair<int, int>> fRuns; // call, state
+	std::vector<int> fGone; // states, as they went
+	int fMade = 0;
+};
+
+class RowCall : public VQzWorkerMessage {
+public:
+	RowCall(RowLog& ioLog, int inID, sWORD inResult = 0, std::function<void()> inAction = nullptr)
+		: fLog(ioLog)
+		, fID(inID)
+		, fResult(inResult)
+		, fAction(std::move(inAction))
+	{}
+	sWORD Execute(VDBLanguageContext*, void*) override
+	{
+		fLog.fRuns.emplace_back(fID, 0);
+		return fResult;
+	}
+	sWORD ExecuteInBatch(VDBLanguageContext*, std::unique_ptr<VQzWorkerBatchState>& ioKept) override
+	{
+		if (!ioKept || ioKept->GetKind() != &kKind)
+			ioKept = std::make_unique<State>(fLog, ++fLog.fMade);
+		fLog.fRuns.emplace_back(fID, static_cast<State&>(*ioKept).fNumber);
+		if (fAction)
+			fAction();
+		return fResult;
+	}
+
+private:
+	static constexpr char kKind = 0;
+	struct State : VQzWorkerBatchState {
+		State(RowLog& ioLog, int inNumber)
+			: VQzWorkerBatchState(&kKind)
+			, fLog(ioLog)
+			, fNumber(inNumber)
+		{}
+		~State() override { fLog.fGone.push_back(fNumber); }
+		RowLog& fLog;
+		const int fNumber;
+	};
+	RowLog& fLog;
+	const int fID;
+	const sWORD fResult;
+	std::function<void()> fAction;
+};
+
+// What a row of calls keeps serves the calls of the row alone: a call of another kind ends it,
+// and it goes once the loop stops serving (queue empty, a failure, a kill), before any wait.
+TEST_F(WorkerTest, WhatARowOfCallsKeepsServesTheRowAndGoesWhenTheLoopStops)
+{
+	using Runs = std::vector<std::pair<int, int>>;
+	{
+		RowLog log;
+		VRefPtr<VQzWorker> worker = Worker("row");
+		for (int id : { 1, 2, 3 })
+			worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, id), false));
+		Post(worker.Get(), 50);
+		for (int id : { 4, 5 })
+			worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, id), false));
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+		EXPECT_EQ(log.fRuns, (Runs{ { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 2 }, { 5, 2 } }));
+		EXPECT_EQ(log.fGone, (std::vector<int>{ 1, 2 }));
+		EXPECT_EQ(fLog.Count(), 2u); // the lone call ran between the rows
+	}
+	{
+		// A failing call of the row: the loop stops, the state goes, the calls after it wait
+		// and start a new row.
+		RowLog log;
+		VRefPtr<VQzWorker> worker = Worker("failing row");
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 1), false));
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 2, 9), false));
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 3), false));
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 9);
+		EXPECT_EQ(log.fGone, (std::vector<int>{ 1 }));
+		EXPECT_EQ(worker->CountMessages(), 1u);
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+		EXPECT_EQ(log.fRuns, (Runs{ { 1, 1 }, { 2, 1 }, { 3, 2 } }));
+		EXPECT_EQ(log.fGone, (std::vector<int>{ 1, 2 }));
+	}
+	{
+		// A call of the row killing its worker: the calls after it never run, the state goes.
+		RowLog log;
+		VRefPtr<VQzWorker> worker = Worker("killed row");
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 1), false));
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 2, 0, [w = worker.Get()] { KillWorker(w); }), false));
+		worker->Post(VRefPtr<VQzWorkerMessage>(new RowCall(log, 3), false));
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+		EXPECT_EQ(log.fRuns, (Runs{ { 1, 1 }, { 2, 1 } }));
+		EXPECT_EQ(log.fGone, (std::vector<int>{ 1 }));
+	}
 }
 
 // A call whose message may be reused: Recycle says whether it was asked to let go.

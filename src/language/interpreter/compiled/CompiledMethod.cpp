@@ -224,22 +224,15 @@ void CompiledRun::LeaveOutermostEntry()
 
 } // namespace compiled
 
-bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+namespace {
+
+// RunCompiledMethodInFrame's run in a working state of the method its caller holds; false,
+// nothing run and the state left as it was, when the method runs through the token walk.
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
-	VDBLanguageRoot* root = ioContext.GetRoot();
-	if (count < 1 || !root || !root->IsUnicodeMode() || !IsMethodCompilationEnabled())
-		return false;
-	const CompiledMethod* method = compiled::CompiledFormOf(inCode).get();
-	if (!method)
-		return false;
-	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
-	auto giveUp = [&] {
-		method->GiveBackScratch(std::move(scratch));
-		return false;
-	};
 	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
-		return giveUp();
+		return false;
 	// The line table and the locals are the working state's, made once: its method's lines are
 	// those of this code, and a run leaves its locals for the next only empty and unshared.
 	const int32_t tableSize = count * int32_t(sizeof(MemHandle));
@@ -248,14 +241,14 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
 		if (!scratch->fLineTable)
-			return giveUp();
+			return false;
 		scratch->fLineTableSize = tableSize;
 		std::memcpy(*scratch->fLineTable, inCode.GetBuffers(), size_t(tableSize));
 	}
 	if (!scratch->fLocals) {
 		scratch->fLocals = new (std::nothrow) VQzVariables(true);
 		if (!scratch->fLocals)
-			return giveUp();
+			return false;
 	}
 	VQzVariables* const locals = scratch->fLocals;
 	// The working state's own MethodExecState, as new since its last run: only what a run reads
@@ -320,6 +313,39 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	} else if (locals->GetCount() != 0) {
 		locals->RemoveAllVariables(ioContext.GetCollator());
 	}
-	method->GiveBackScratch(std::move(scratch));
 	return true;
+}
+
+} // namespace
+
+bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+{
+	const int32_t count = inCode.GetCount();
+	VDBLanguageRoot* root = ioContext.GetRoot();
+	if (count < 1 || !root || !root->IsUnicodeMode() || !IsMethodCompilationEnabled())
+		return false;
+	const CompiledMethod* method = compiled::CompiledFormOf(inCode).get();
+	if (!method)
+		return false;
+	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
+	const bool ran = RunInWorkingState(ioContext, ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, outCode);
+	method->GiveBackScratch(std::move(scratch));
+	return ran;
+}
+
+bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, const VQzTokens& inCode, std::shared_ptr<const CompiledMethod>& outMethod)
+{
+	VDBLanguageRoot* root = ioContext.GetRoot();
+	if (inCode.GetCount() < 1 || !root || !root->IsUnicodeMode() || !IsMethodCompilationEnabled())
+		return false;
+	outMethod = compiled::CompiledFormOf(inCode);
+	return outMethod != nullptr;
+}
+
+bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+{
+	// The differential tests switch compiled runs off between calls.
+	if (!IsMethodCompilationEnabled())
+		return false;
+	return RunInWorkingState(ioContext, ioFrame, inCode, &inMethod, &ioScratch, inDescriptor, inMethodRef, outCode);
 }

@@ -448,6 +448,12 @@ bool RunCompiledMethod(MethodExecState& ioRun);
 // the frame with the working state's own MethodExecState, line table and locals; false, and
 // nothing done, when the method runs through the token walk. outCode: the run's error code.
 bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode);
+// For runs that keep a working state of the method from one to the next (VKeptMethodRun):
+// whether the code runs RunCompiledMethodInFrame's road here, with its compiled form in
+// outMethod; and RunCompiledMethodInFrame's run in a working state taken from that form
+// (false, nothing run, when the method runs through the token walk).
+bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, const VQzTokens& inCode, std::shared_ptr<const CompiledMethod>& outMethod);
+bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode);
 
 // Whether runs use compiled forms (on by default); the differential tests switch it off.
 void SetMethodCompilationEnabled(bool inEnabled);

@@ -1,0 +1,61 @@
+#pragma once
+
+// What consecutive runs of one method by reference keep from one run to the next: the checks
+// the first run passed (the method, its context, its rights), its current code and the
+// compiled form's working state, taken once. A worker serving a batch of calls of the same
+// method keeps one; each later run checks only what can change between calls (the code's
+// currency, the method's availability) and lets go of it all when anything differs.
+
+#include "platform/base/VRefCountable.h"
+
+#include <cstdint>
+#include <memory>
+
+class CompiledMethod;
+class VCodeDescriptor;
+class VDBLanguageContext;
+class VDBLanguageContext_interpreted;
+class VMethodInfo_resource;
+class VQzDatabase;
+class VQzTokens;
+struct CompiledRunScratch;
+struct LanguageValue;
+
+class VKeptMethodRun {
+public:
+	VKeptMethodRun();
+	~VKeptMethodRun();
+	VKeptMethodRun(const VKeptMethodRun&) = delete;
+	VKeptMethodRun& operator=(const VKeptMethodRun&) = delete;
+
+	// Gives the working state back to its method and forgets the rest.
+	void Clear();
+	bool IsKept() const { return fScratch != nullptr; }
+	// Kept for a run of the method with the descriptor, called from the context.
+	bool IsKeptFor(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, const VDBLanguageContext* inCaller) const
+	{
+		return fScratch && fMethod.Get() == inMethod && fDescriptor.Get() == inDescriptor && fCaller == inCaller;
+	}
+
+private:
+	friend int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
+
+	ulmo::VRefPtr<VMethodInfo_resource> fMethod;
+	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
+	const VDBLanguageContext* fCaller = nullptr;
+	VDBLanguageContext* fTarget = nullptr; // the context the method runs in, for the frame
+	VDBLanguageContext_interpreted* fInterpreted = nullptr; // the one its ExecuteMethod runs in
+	VQzDatabase* fDatabase = nullptr;
+	int32_t fMethodRef = 0;
+	// The code sources' epoch the checks were made under: a move redoes them.
+	uint64_t fEpoch = 0;
+	ulmo::VRefPtr<VQzTokens> fCode;
+	std::shared_ptr<const CompiledMethod> fCompiled;
+	std::unique_ptr<CompiledRunScratch> fScratch;
+};
+
+// ExecuteMethodByRef in ioCaller for one of consecutive runs of a method with no default
+// table, host data nor caller value: kept for the same method, descriptor and caller, ioKept
+// lets the run skip what the first one checked and set up; else the run goes the general way
+// and ioKept keeps what the next run of the method can reuse.
+[[nodiscard]] int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
