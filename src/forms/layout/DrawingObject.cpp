@@ -117,6 +117,12 @@ void DrawingObject::ApplyNewObjectDefaults()
 	}
 }
 
+void DrawingObject::ResetForChunk()
+{
+	LayoutObject::ResetForChunk();
+	fDrawing = VLayoutObjectDrawingSpec();
+}
+
 int32_t DrawingObject::ReadIFF(IFFContext& ioContext)
 {
 	return ReadStandardChunk(ioContext);
@@ -386,6 +392,13 @@ void MatrixObject::AppendKindWords(std::vector<uint8_t>& ioData) const
 {
 	AppendKindWord(ioData, fRows);
 	AppendKindWord(ioData, fColumns);
+}
+
+void MatrixObject::ResetForChunk()
+{
+	DrawingObject::ResetForChunk();
+	fRows = 2;
+	fColumns = 2;
 }
 
 int32_t MatrixObject::ReadKindWords(IFFContext& ioContext)

@@ -31,6 +31,7 @@ public:
 	virtual void ApplyNewObjectDefaults();
 
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// 34 bytes (38 for a matrix); a shorter record is answered its length and not read.
@@ -131,6 +132,7 @@ public:
 	// The rectangle snapped to whole cells, plus the line width.
 	void GetSize(int16_t& outWidth, int16_t& outHeight) const;
 	MemHandle BuildRuntimeRecord() const override;
+	void ResetForChunk() override;
 
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;

@@ -22,6 +22,7 @@ public:
 	bool IsEditable() const override { return true; }
 	// The common part of the chunk: -8 for a chunk too short to hold it.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	MemHandle BuildRuntimeRecord() const override;
 

@@ -108,6 +108,35 @@ VString CurrentTimeSeparator()
 
 } // namespace
 
+void EditableObject::ResetForChunk()
+{
+	LayoutObject::ResetForChunk();
+	fEntryFlagA = 0;
+	fEntryFlagB = 1;
+	fChunkWord = 0;
+	fTipNumber = 0;
+	fMethodNumber = 0;
+	fDisplayFormat.clear();
+	fCommonLength = 0;
+	fFont.ResetKeepingNameBuffer();
+	fEntryControlChunk.fID = 0;
+	fEntryControlChunk.fData.clear();
+	DisposeEntryControlHandle(&fEntryControl);
+	fDefaultValue.ClearKeepingSharedBuffer();
+	fEntryFilter.ClearKeepingSharedBuffer();
+	static constexpr uint8_t kNewEntryFlags[5] = { 1, 1, 0, 0, 0 };
+	std::memcpy(fEntryFlags, kNewEntryFlags, sizeof fEntryFlags);
+	std::memset(fFurtherFlags, 0, sizeof fFurtherFlags);
+	fVScroll = 0;
+	fHScroll = 0;
+	fChoice542 = 0;
+	fChoice543 = 0;
+	fEnterableCopy = 0;
+	fTransparent = 0;
+	fRotation = 0;
+	fTip = nullptr;
+}
+
 EditableObject::~EditableObject()
 {
 	DisposeEntryControlHandle(&fEntryControl);

@@ -3,6 +3,8 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include <cstring>
+
 using namespace ulmo;
 
 namespace {
@@ -12,6 +14,28 @@ constexpr uint32_t kFieldEventsWithFlag = 0x9801F0;
 constexpr uint32_t kFieldEventsWithoutFlag = 0x9801FA;
 
 } // namespace
+
+void FieldObject::ResetForChunk()
+{
+	EditableObject::ResetForChunk();
+	fField = 0;
+	fTable = 0;
+	fOldEventFlag = 0;
+	fReference = 0;
+	fEvents.Clear();
+	fPackedFlags = 0;
+	fVerticalBar = 0;
+	fOldTip = 0;
+	fTransparent = 0;
+	fValue = 0;
+	fHorizontalBar = 0;
+	std::memset(fBytes, 0, sizeof fBytes);
+	fMethod = 0;
+	std::memset(fPropertyBytes, 0, sizeof fPropertyBytes);
+	fAutoDrop = 0;
+	fAutoDrag = 0;
+	fRest.clear();
+}
 
 int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {

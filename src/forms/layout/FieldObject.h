@@ -28,6 +28,7 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The name, the event mask and the method.
 	MemHandle BuildRuntimeRecord() const override;
+	void ResetForChunk() override;
 
 protected:
 	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;

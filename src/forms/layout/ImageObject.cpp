@@ -82,6 +82,15 @@ void ImageObject::AppendPictureTail(std::vector<uint8_t>& ioData) const
 	ioData.push_back(fOption);
 }
 
+void ImageObject::ResetForChunk()
+{
+	LayoutObject::ResetForChunk();
+	fPicture = ulmo::VPicture();
+	fTransparent = 0;
+	fDisplay = 0;
+	fOption = 0;
+}
+
 int32_t ImageObject::ReadIFF(IFFContext& ioContext)
 {
 	int16_t rect[4];
@@ -208,6 +217,13 @@ bool ImageObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 }
 
 // --- LibraryImageObject
+
+void LibraryImageObject::ResetForChunk()
+{
+	ImageObject::ResetForChunk();
+	fNumber = 0;
+	fLibraryName.ClearKeepingSharedBuffer();
+}
 
 int32_t LibraryImageObject::ReadIFF(IFFContext& ioContext)
 {

@@ -24,6 +24,7 @@ public:
 	// the name, the transparent byte, the layout flags, the display byte, the painter code
 	// with the border style, the level byte, the three layout bytes and the option byte.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// The rectangle, a picture length L (rounded up to even) and L bytes of picture: 12 + L;
 	// 12 for a record shorter than 12, -1 for one shorter than 12 + L.
@@ -67,6 +68,7 @@ public:
 	// The rectangle, the library number, the library name (Mac character set), the object's
 	// name, then the members an image object has after its name.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	int32_t ReadLegacyRecord(const uint8_t*, int32_t) override { return -1; }
 	MemHandle BuildRuntimeRecord() const override;

@@ -135,6 +135,37 @@ LayoutObject::LayoutObject(const LayoutObjectKind& inKind)
 
 LayoutObject::~LayoutObject() = default;
 
+void LayoutObject::ResetForChunk()
+{
+	fDocument = nullptr;
+	fRect = {};
+	fLayer = 0;
+	fResizing = 0;
+	fLookCode = 0;
+	fBorderStyle = 0;
+	fFlag180 = 0;
+	fFlag590 = 0;
+	fChoice466 = 0;
+	fThemes.clear();
+	fThemesInitialized = false;
+	// A name given to a record may be the arena's: released, not kept.
+	fName.Clear();
+	fNameBytes = {};
+	fVersion = 0;
+	fStringFlags = 0;
+	fForeignOrder = false;
+	fReadsInPlace = false;
+	fChunkData.clear();
+	fChunkView = {};
+	fKeptChunks.clear();
+	fParent = nullptr;
+	fNext = nullptr;
+	fSelected = false;
+	fBuilding = false;
+	fEditView.reset();
+	fMembers.clear();
+}
+
 int32_t LayoutObject::ReadIFF(IFFContext& ioContext)
 {
 	int32_t size = IFFChunkBytesLeft(ioContext);
@@ -537,11 +568,6 @@ LayoutObject* MakeLayoutObjectOfKind(const LayoutObjectKind* kind, Make&& inMake
 	}
 }
 
-// The room one object of any kind takes.
-constexpr size_t kScratchSize = std::max({ sizeof(LayoutObject), sizeof(VLayoutWebView), sizeof(FieldObject), sizeof(VarObject), sizeof(EditableObject), sizeof(RectObject), sizeof(RoundRectObject), sizeof(OvalObject), sizeof(LineObject), sizeof(MatrixObject), sizeof(GroupObject), sizeof(TextObject), sizeof(ImageObject), sizeof(SubFormObject), sizeof(LibraryImageObject), sizeof(GroupBoxObj) });
-constexpr size_t kScratchAlignment = std::max({ alignof(LayoutObject), alignof(VLayoutWebView), alignof(FieldObject), alignof(VarObject), alignof(TextObject), alignof(ImageObject), alignof(SubFormObject), alignof(GroupObject) });
-static_assert(kScratchAlignment <= alignof(std::max_align_t));
-
 } // namespace
 
 std::unique_ptr<LayoutObject> NewLayoutObjectOfKind(const LayoutObjectKind* inKind)
@@ -555,27 +581,24 @@ std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID)
 }
 
 LayoutObjectScratch::LayoutObjectScratch()
-: fStorage(static_cast<unsigned char*>(::operator new(kScratchSize)))
+: fObjects(kLayoutObjectKinds.size())
 {
 }
 
-LayoutObjectScratch::~LayoutObjectScratch()
-{
-	Clear();
-	::operator delete(fStorage);
-}
+LayoutObjectScratch::~LayoutObjectScratch() = default;
 
 LayoutObject* LayoutObjectScratch::Make(const LayoutObjectKind* inKind)
 {
 	Clear();
-	fObject = MakeLayoutObjectOfKind(inKind, [this]<typename T>(const LayoutObjectKind& inKindInfo) -> LayoutObject* { return new (fStorage) T(inKindInfo); });
+	if (!inKind)
+		return nullptr;
+	const size_t index = size_t(inKind - kLayoutObjectKinds.data());
+	assert(index < fObjects.size());
+	std::unique_ptr<LayoutObject>& slot = fObjects[index];
+	if (!slot)
+		slot = NewLayoutObjectOfKind(inKind);
+	fObject = slot.get();
 	return fObject;
-}
-
-void LayoutObjectScratch::DestroyObject()
-{
-	fObject->~LayoutObject();
-	fObject = nullptr;
 }
 
 std::unique_ptr<LayoutObject> NewLayoutObjectForRecordType(uint8_t inType)

@@ -126,6 +126,10 @@ public:
 	// goes) reads its bytes where they lie and keeps none of them.
 	void SetReadsInPlace(bool inInPlace) { fReadsInPlace = inInPlace; }
 	[[nodiscard]] virtual int32_t ReadIFF(IFFContext& ioContext);
+	// The object as its kind makes it new, for a compilation's next chunk of the kind: the
+	// document, rectangle, name, chunk and every value read cleared, what it held released;
+	// the room its texts and lists took is kept for the next reading.
+	virtual void ResetForChunk();
 	// What the kinds take from the reader after their chunk: its current drawing state.
 	virtual void TakeReadingState(const LayoutSpecReader&) {}
 	// Writes the object's chunk (kinds with a drawing spec emit the shared "draw" chunk first),
@@ -434,8 +438,9 @@ void LinkLayoutChain(LayoutObjectChain& ioChain);
 std::unique_ptr<LayoutObject> NewLayoutObjectForChunk(int32_t inChunkID);
 // A new object of the kind (FindLayoutObjectKind's); null for null.
 std::unique_ptr<LayoutObject> NewLayoutObjectOfKind(const LayoutObjectKind* inKind);
-// Room for one object of any kind, used again for each object: a compilation builds each
-// object it reads there, so reading takes no allocation an object.
+// The objects of a compilation: one of each kind, made with the kind's first chunk and reset
+// after each record is made (ResetForChunk), so that what a chunk read goes with its record and
+// the next chunk of the kind reads into an object as new, taking no allocation.
 class LayoutObjectScratch {
 public:
 	LayoutObjectScratch();
@@ -443,19 +448,20 @@ public:
 	LayoutObjectScratch(const LayoutObjectScratch&) = delete;
 	LayoutObjectScratch& operator=(const LayoutObjectScratch&) = delete;
 
-	// A new object of the kind in the room, the one there before destroyed; null for null.
+	// The object of the kind, as new; null for null.
 	LayoutObject* Make(const LayoutObjectKind* inKind);
-	// Destroys the object in the room.
+	// The object last made reset, its record made (or its chunk refused).
 	void Clear()
 	{
-		if (fObject)
-			DestroyObject();
+		if (fObject) {
+			fObject->ResetForChunk();
+			fObject = nullptr;
+		}
 	}
 	LayoutObject* Get() const { return fObject; }
 
 private:
-	void DestroyObject();
-	unsigned char* fStorage;
+	std::vector<std::unique_ptr<LayoutObject>> fObjects; // by the kind's place in the table
 	LayoutObject* fObject = nullptr;
 };
 

@@ -69,6 +69,25 @@ void SubFormObject::SetActionsFromCodes()
 	}
 }
 
+void SubFormObject::ResetForChunk()
+{
+	LayoutObject::ResetForChunk();
+	for (VString* text : { &fDetailForm, &fListForm, &fDataSource, &fRowAction, &fEmptyAction })
+		text->ClearKeepingSharedBuffer();
+	fTypeHint = 0;
+	fFlags = 0;
+	fTable = 0;
+	fFit = 0;
+	fVisibility = 0;
+	fHidden = 0;
+	fExtraByte = 0;
+	fRowCode = 0;
+	fEmptyCode = 0;
+	fSelectionMode = 0;
+	fEvents.Clear();
+	fMethod = 0;
+}
+
 int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 {
 	int16_t rect[4];

@@ -40,6 +40,7 @@ public:
 	// selection mode; the hidden and extra bytes; the vertical bar byte; the method; the data
 	// source (UTF-16); the event mask; the type hint.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// 48 bytes: the rectangle, the older flags word, the table reference and the two names.
 	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;

@@ -120,6 +120,20 @@ bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
 	return true;
 }
 
+void TextObject::ResetForChunk()
+{
+	LayoutObject::ResetForChunk();
+	fFont.ResetKeepingNameBuffer();
+	fDrawing = VLayoutObjectDrawingSpec();
+	fText.ClearKeepingSharedBuffer();
+	fOutline = 0;
+	fTransparent = 1;
+	fRotation = 0;
+	fVisibility = 0;
+	fHidden = 0;
+	fExtraByte = 0;
+}
+
 int32_t TextObject::ReadIFF(IFFContext& ioContext)
 {
 	if (int32_t err = 0; ReadWholeChunk(ioContext, err))
@@ -404,6 +418,12 @@ bool TextObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bo
 }
 
 // --- GroupBoxObj
+
+void GroupBoxObj::ResetForChunk()
+{
+	TextObject::ResetForChunk();
+	fTitleFit = 1;
+}
 
 uint8_t GroupBoxObj::GetRecordKind() const
 {

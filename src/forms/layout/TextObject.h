@@ -34,6 +34,7 @@ public:
 	void SetOutline(bool inOutline) { fOutline = inOutline ? 1 : 0; }
 
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	void ResetForChunk() override;
 	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// At least 30 bytes, the text's length at 28 and the text at 30 (padded to even); a
@@ -77,6 +78,7 @@ public:
 	void SetTitleFit(bool inFit) { fTitleFit = inFit ? 1 : 0; }
 	int32_t HasProperty(int32_t inNumber) const override;
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	void ResetForChunk() override;
 
 protected:
 	uint8_t GetRecordKind() const override;

@@ -48,6 +48,20 @@ public:
 	// its font theme's font; the face found replaces this one's when inReplaceFace, else is ORed
 	// into it. Nothing changes for a font with neither, or whose style sheet or theme has none.
 	void ResolveFont(VFormContext* inContext, const VStyleSheetManager* inManager, bool inReplaceFace);
+	// The font a new description has, but for the name's buffer: a name shared with another
+	// font (the reader's, for the next object of a compilation) stays referenced, so that
+	// taking the same name again moves no count.
+	void ResetKeepingNameBuffer()
+	{
+		fName.ClearKeepingSharedBuffer();
+		fSize = 12;
+		fLineHeight = 0;
+		fFace = 0;
+		fFontNumber = 0;
+		fJustification = 0;
+		fStyleSheet = -1;
+		fTheme = 0;
+	}
 	void LoadFromBag(const ulmo::VValueBag* inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
 

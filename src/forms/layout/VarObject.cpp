@@ -9,9 +9,37 @@
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
 
+#include <cstring>
 #include <iterator>
 
 using namespace ulmo;
+
+void VarObject::ResetForChunk()
+{
+	EditableObject::ResetForChunk();
+	fVariable.ClearKeepingSharedBuffer();
+	fKind = 0;
+	fAction = 0;
+	fOptionB = 0;
+	fPainterVariant = 0;
+	fEvents.Clear();
+	fPackedFlags = 0;
+	fVerticalBar = 0;
+	fOldTip = 0;
+	fTransparent = 0;
+	fValue = 0;
+	fBarsHidden = 0;
+	fHorizontalBar = 0;
+	std::memset(fBytes, 0, sizeof fBytes);
+	fHasValueType = false;
+	fValueType = 0;
+	fFlag527 = 0;
+	fMethod = 0;
+	std::memset(fPropertyBytes, 0, sizeof fPropertyBytes);
+	fAutoDrop = 0;
+	fAutoDrag = 0;
+	fRest.clear();
+}
 
 int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {

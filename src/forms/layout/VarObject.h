@@ -31,6 +31,7 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// A variable record of the kind, bound to the variable, with the events and method.
 	MemHandle BuildRuntimeRecord() const override;
+	void ResetForChunk() override;
 
 protected:
 	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;

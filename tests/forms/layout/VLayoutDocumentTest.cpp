@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -353,6 +354,131 @@ TEST_P(StoredFormOrders, MacNamesReadThroughTheCharacterSet)
 		DisposeFormHeaderRecord(record);
 	}
 	SetApplicationConverter(previous);
+}
+
+// What a compiled object record holds, as text: its bytes (links, name and owned blocks left
+// out), its name without a closing number (default names count the document's objects), and
+// its parts' texts, font and drawing.
+std::string DescribeCompiledRecord(MemHandle inRecord)
+{
+	const ObjectDescriptionRecord* record = GetObjectRecord(inRecord);
+	if (!record)
+		return "no record";
+	std::string bytes(*inRecord, size_t(GetMemHandleSize(inRecord)));
+	auto blank = [&bytes](size_t inOffset, size_t inSize) { bytes.replace(inOffset, inSize, inSize, '\0'); };
+	blank(offsetof(ObjectDescriptionRecord, fHeader) + offsetof(RecordHeader, fNext), sizeof(MemHandle));
+	blank(offsetof(ObjectDescriptionRecord, fHeader) + offsetof(RecordHeader, fLink), sizeof(MemHandle));
+	blank(offsetof(ObjectDescriptionRecord, fHeader) + offsetof(RecordHeader, fName), sizeof(VString*));
+	blank(offsetof(ObjectDescriptionRecord, fEntryControl), sizeof(MemHandle));
+	blank(offsetof(ObjectDescriptionRecord, fParts), sizeof(ObjectDescriptionParts*));
+	std::string text;
+	for (unsigned char byte : bytes)
+		text += std::to_string(int(byte)) + ",";
+	std::string name = record->fHeader.fName->ToUTF8();
+	name.erase(name.find_last_not_of("0123456789") + 1);
+	text += " name " + name;
+	text += std::string(" entry control ") + (record->fEntryControl ? "yes" : "no");
+	const ObjectDescriptionParts& parts = *record->fParts;
+	text += " variable " + parts.fVariableName.ToUTF8() + " text " + parts.fText.ToUTF8() + " format " + (parts.fFormat ? "yes" : "no");
+	if (const VLayoutObjectFontSpec* font = parts.fFontSpec.get())
+		text += " font " + font->fName.ToUTF8() + "/" + std::to_string(font->fSize) + "/" + std::to_string(font->fFace) + "/" + std::to_string(font->fJustification) + "/" + std::to_string(font->fStyleSheet) + "/" + std::to_string(font->fTheme);
+	if (const VLayoutObjectDrawingSpec* drawing = parts.fDrawingSpec.get())
+		text += " drawing " + std::to_string(drawing->GetLineWidth()) + "/" + std::to_string(drawing->GetDashIndex()) + "/" + std::to_string(drawing->GetLineMode()) + "/" + std::to_string(drawing->GetFillMode()) + "/" + std::to_string(drawing->GetCornerRadius()) + "/" + std::to_string(drawing->GetLineColorCode()) + "/" + std::to_string(drawing->GetFillColorCode());
+	return text;
+}
+
+// The last record of page 1 of the compiled form, described; the error when it does not compile.
+std::string DescribeLastCompiledObject(const std::string& inForm)
+{
+	Data data(inForm);
+	VLayoutDocument document(nullptr, 0);
+	MemHandle record = nullptr;
+	if (!document.BuildRuntimeFormRecord(data.fHandle, record))
+		return "error " + std::to_string(document.GetLastError());
+	std::string text = DescribeCompiledRecord(GetFormPage(record, 1)->fLast);
+	DisposeFormHeaderRecord(record);
+	return text;
+}
+
+// A compilation reads every object of a kind into one object reset after each record: a chunk
+// of each kind, read after one of every kind (its own among them, with a name, a format, a
+// method, a text, a painter or a border set), compiles to the record it gives alone.
+TEST_P(StoredFormOrders, EachKindReadsAfterAnyOtherAsItReadsAlone)
+{
+	FormBytes b(GetParam());
+	const std::string rect = b.Word(5) + b.Word(6) + b.Word(25) + b.Word(46);
+	auto shape = [&](const char* inCode, const std::string& inName, uint32_t inPainter, int16_t inBorder, const std::string& inTail) {
+		return b.Chunk(inCode, rect + FormBytes::Short(inName) + b.Long(inPainter) + b.Word(inBorder) + inTail);
+	};
+	// Each kind plain, then with what it can hold set.
+	std::vector<std::pair<std::string, std::string>> plain, full;
+	for (const char* code : { "RECT", "RRCT", "OVAL", "LINE" }) {
+		plain.emplace_back(code, b.Object(code, 10, 10, 30, 40));
+		full.emplace_back(code, shape(code, "Shaped", 3, 2, std::string("\x05\x03\x02\x01\x01", 5)));
+	}
+	plain.emplace_back("GRID", shape("GRID", "", 0, 1, std::string("\x00", 1) + b.Word(2) + b.Word(2) + std::string(4, '\0')));
+	full.emplace_back("GRID", shape("GRID", "Cells", 3, 2, std::string("\x05", 1) + b.Word(3) + b.Word(4) + std::string("\x03\x02\x01\x01", 4)));
+	// Texts: older colours, the text (UTF-16 units), the name, sizing, two older fill longs,
+	// painter and border, the level, visibility, hidden and extra bytes, the rotation.
+	auto text = [&](const char* inCode, const std::string& inText, const std::string& inName, int16_t inBorder, int16_t inRotation) {
+		std::string units;
+		for (char c : inText)
+			units += b.Word(int16_t(c));
+		return b.Chunk(inCode, rect + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9) + b.Long(uint32_t(units.size())) + units + FormBytes::Short(inName) + std::string(1, '\x02') + b.Long(1) + b.Long(2)
+								  + b.Long(4) + b.Word(inBorder) + std::string("\x01\x01\x01\x01", 4) + b.Word(inRotation));
+	};
+	for (const char* code : { "TEXT", "GRPB" }) {
+		plain.emplace_back(code, b.Object(code, 10, 10, 30, 40));
+		full.emplace_back(code, text(code, "Hello", "Label", 2, 90));
+	}
+	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" }) {
+		plain.emplace_back(code, b.Editable(code, 10, 10, 30, 40, 0, ""));
+		full.emplace_back(code, b.Editable(code, 5, 6, 25, 46, 9, "###,##0.00"));
+	}
+	// Pictures: no picture data, then the name, options, a long, a word and five bytes.
+	auto pictureTail = [&](const std::string& inName) { return FormBytes::Short(inName) + std::string("\x01\x04\x02", 3) + b.Long(0) + b.Word(1) + std::string("\x03\x00\x00\x00\x05", 5); };
+	plain.emplace_back("PICT", b.Chunk("PICT", b.Word(10) + b.Word(10) + b.Word(30) + b.Word(40) + b.Long(0) + pictureTail("")));
+	full.emplace_back("PICT", b.Chunk("PICT", rect + b.Long(0) + pictureTail("Logo")));
+	plain.emplace_back("SPIC", b.Chunk("SPIC", b.Word(10) + b.Word(10) + b.Word(30) + b.Word(40) + b.Word(1) + FormBytes::Short("") + pictureTail("")));
+	full.emplace_back("SPIC", b.Chunk("SPIC", rect + b.Word(12) + FormBytes::Short("Star") + pictureTail("Lib")));
+	// Subforms: name, painter and border, flags, table, detail and list forms, layout bytes,
+	// actions, base bytes, vertical bar, method, data source, the event mask, the type hint.
+	auto subform = [&](const std::string& inRect, const std::string& inName, const std::string& inDetail, const std::string& inList, int16_t inTable) {
+		return b.Chunk("MULT", inRect + FormBytes::Short(inName) + b.Long(0) + b.Word(1) + b.Word(0x1900) + b.Word(inTable) + FormBytes::Short(inDetail) + FormBytes::Short(inList)
+								   + std::string("\x00\x00\x00\x00\x0C\x0E\x02\x00\x00\x01", 10) + b.Long(0) + b.Long(0) + b.Long(8) + b.Long(0) + b.Long(0) + std::string(1, '\0'));
+	};
+	plain.emplace_back("MULT", subform(b.Word(10) + b.Word(10) + b.Word(30) + b.Word(40), "", "", "", 0));
+	full.emplace_back("MULT", subform(rect, "Lines", "Detail", "List", 3));
+	const std::string prefix = b.Vers(6, 15) + b.Chunk("PAG#", b.Word(1)) + b.Chunk("PAGE", b.Word(0));
+	auto compiles = [&](const std::string& inChunk) { return DescribeLastCompiledObject(b.Group("LAYO", { prefix, inChunk, b.Chunk("PAGE", b.Word(1)) })).rfind("error", 0) != 0; };
+	// Every chunk of the table is one the kind reads.
+	std::vector<std::string> before;
+	for (const auto* list : { &full, &plain }) {
+		for (const auto& [code, chunk] : *list) {
+			EXPECT_TRUE(compiles(chunk)) << code << (list == &full ? " full" : " plain");
+			before.push_back(chunk);
+		}
+	}
+	const std::string font = b.Chunk("FONT", b.Word(3) + b.Word(14) + b.Word(1) + b.Word(1) + b.Word(-1) + b.Word(0));
+	int compiled = 0;
+	for (const auto& [code, chunk] : plain) {
+		SCOPED_TRACE(code);
+		const std::string alone = DescribeLastCompiledObject(b.Group("LAYO", { prefix, chunk, b.Chunk("PAGE", b.Word(1)) }));
+		compiled += alone.rfind("error", 0) != 0;
+		for (size_t i = 0; i < before.size(); ++i) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(DescribeLastCompiledObject(b.Group("LAYO", { prefix, before[i], chunk, b.Chunk("PAGE", b.Word(1)) })), alone);
+		}
+		// Every kind before it in one form, the font of the form set first.
+		std::vector<std::string> chunks{ prefix, font };
+		chunks.insert(chunks.end(), before.begin(), before.end());
+		chunks.push_back(chunk);
+		chunks.push_back(b.Chunk("PAGE", b.Word(1)));
+		std::vector<std::string> aloneChunks{ prefix, font, chunk, b.Chunk("PAGE", b.Word(1)) };
+		EXPECT_EQ(DescribeLastCompiledObject(b.Group("LAYO", chunks)), DescribeLastCompiledObject(b.Group("LAYO", aloneChunks)));
+	}
+	// The table reads real records, not errors.
+	EXPECT_GE(compiled, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
