@@ -604,15 +604,14 @@ private:
 		static const char* const kPieces[] = { "\"x\"", "\"\"", "\"ab\"", "$s", "$t", "$s", "<>g", "$u", "$s[[1]]", "$p->", "value_to_text($a)", "text_substring($t;2)", "(\"q\"+$t)",
 			"value_to_text(text_length($s))", "$a", "\"-\"", "$t+$s" };
 		static const char* const kParameters[] = { "$1", "$2", "$0" };
-		if (fParameters && Pick(0, 3) == 0)
-			return kParameters[Pick(0, 2)];
 		// Numbers seldom: each one refuses the join it meets.
-		const char* piece = kPieces[Pick(0, Pick(0, 5) == 0 ? 16 : 13)];
-		// At most one piece a line besides the target that holds a text being built, so that a
-		// join repeated in a loop grows its text a few times over, not by up to 19 times a turn.
-		if (std::strchr(piece, '$') && !std::strstr(piece, "[[") && !std::strstr(piece, "(") && ++fGrowingPieces > 1)
-			return "\"x\"";
-		if ((std::strstr(piece, "(\"q\"") || std::strstr(piece, "$t+$s")) && ++fGrowingPieces > 1)
+		const char* piece = fParameters && Pick(0, 3) == 0 ? kParameters[Pick(0, 2)] : kPieces[Pick(0, Pick(0, 5) == 0 ? 16 : 13)];
+		// Inside a loop no piece besides the target holds a text being built, and outside one at
+		// most one a line, so that texts grow by what each turn adds, not by their own length
+		// again each turn (a text doubled in a loop soon asks for gigabytes).
+		static const std::set<std::string> kSmall = { "\"x\"", "\"\"", "\"ab\"", "\"-\"", "$a", "$s[[1]]", "value_to_text($a)", "value_to_text(text_length($s))" };
+		const bool growing = !kSmall.count(piece);
+		if (growing && (fDepth > 0 || ++fGrowingPieces > 1))
 			return "\"x\"";
 		return piece;
 	}
@@ -3594,12 +3593,12 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 	}
 	// Objects and collections of each call go at its end, however many calls.
 	BothWays([&](bool) {
-		const sLONG objects = VJSONObject::GetInstanceCount();
-		const sLONG collections = VJSONArray::GetInstanceCount();
+		const ulmo::sLONG objects = ulmo::VJSONObject::GetInstanceCount();
+		const ulmo::sLONG collections = ulmo::VJSONArray::GetInstanceCount();
 		ASSERT_EQ(Run("$n:=0\nFor ($i;1;2000)\n$n:=$n+objs($i)\nEnd for"), 0);
 		EXPECT_EQ(Local("n"), std::to_string(2000 * 2001 / 2 + 2 * 2000));
-		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
-		EXPECT_EQ(VJSONArray::GetInstanceCount(), collections);
+		EXPECT_EQ(ulmo::VJSONObject::GetInstanceCount(), objects);
+		EXPECT_EQ(ulmo::VJSONArray::GetInstanceCount(), collections);
 	});
 	// What looks at the stack in a call sees that call's locals.
 	AddMethod("look", "If ($1%2=0)\n$even:=$1\nElse\n$odd:=\"o\"\nEnd if\nalert_show(\"look\")\n$0:=1");
