@@ -787,9 +787,12 @@ TEST_F(FormatsTest, IntegerTextsAreTheirDigits)
 {
 	std::vector<sLONG8> values = { 0, 1, -1, 9, -9, 10, -10, 99, 100, -100, 999, 1000, 9999, 10000, -10000, 99999, 123456789,
 		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::min() + 1 };
-	for (sLONG8 p = 1; p <= sLONG8(1e18); p *= 10)
+	for (sLONG8 p = 1;; p *= 10) {
 		for (sLONG8 v : { p - 1, p, p + 1, -p + 1, -p, -p - 1 })
 			values.push_back(v);
+		if (p == sLONG8(1e18))
+			break;
+	}
 	uint64_t state = 0x2545F4914F6CDD1Dull;
 	for (int i = 0; i < 5000; ++i) {
 		state ^= state << 13;
