@@ -41,8 +41,8 @@ int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resourc
 	if (ioKept.IsKeptFor(inMethod, inDescriptor, &ioCaller)) {
 		// What can change between two calls of a batch: the code sources (a code, attribute or
 		// method-list change moves their epoch), the code the database answers, the method's
-		// availability. The rest held for the first run.
-		if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && ioKept.fDatabase->IsMethodCodeCurrent(ioKept.fMethodRef, ioKept.fCode.Get())) [[likely]] {
+		// availability and whether the current user may run it. The rest held for the first run.
+		if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && ioKept.fDatabase->IsMethodCodeCurrent(ioKept.fMethodRef, ioKept.fCode.Get())) [[likely]] {
 			VDBLanguageContext* const target = ioKept.fTarget;
 			calcblock frame(target, nullptr);
 			frame.SetParameters(inParameterCount, inParameters);
