@@ -66,38 +66,17 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	return Post(VRefPtr<VQzWorkerMessage>(inMessage), outSpare, outGiveWay);
 }
 
-bool VQzWorker::Post(VRefPtr<VQzWorkerMessage>&& ioMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
+bool VQzWorker::PosterShouldGiveWay() const
 {
-	if (outSpare)
-		*outSpare = nullptr;
-	if (outGiveWay)
-		*outGiveWay = false;
-	if (!ioMessage)
-		return false;
-	QueueGuard lock(fLock);
-	if (fKilled)
-		return false;
-	if (outSpare && !fSpares.empty()) {
-		Spare& spare = fSpares.back();
-		*outSpare = std::move(spare.fMessage);
-		fSpareBytes -= spare.fBytes;
-		fSpares.pop_back();
-	}
-	const bool wasEmpty = fMessages.empty();
-	fMessages.emplace_back(std::move(ioMessage));
-	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0) {
-		// Under the lock: the running process stays while it is set.
-		VQzTask* running = fRunningProcess.load();
-		*outGiveWay = running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
-	}
-	// The process states its wait before it looks at the queue: either it sees the call, or
-	// the call sees it waiting. Calls already queued mean it was told, or will look again
-	// before it waits: only the first call of a run wakes it.
-	if (wasEmpty) {
-		fMessageEvent.Unlock();
-		WakeRunningProcess();
-	}
-	return fNamed && !fRunningProcess && !fStarting;
+	// Under the lock: the running process stays while it is set.
+	VQzTask* running = fRunningProcess.load();
+	return running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
+}
+
+void VQzWorker::SignalFirstMessage()
+{
+	fMessageEvent.Unlock();
+	WakeRunningProcess();
 }
 
 void VQzWorker::StartIfNeeded()
@@ -458,11 +437,7 @@ void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG
 
 // --- The manager's workers
 
-uLONG GetWorkersGeneration()
-{
-	VQzWorkerRegistry* registry = GetRegistry();
-	return registry ? registry->fGeneration.load(std::memory_order_acquire) : 0;
-}
+std::atomic<uLONG> gWorkersGeneration{ 1 };
 
 VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod, uLONG* outGeneration)
 {
@@ -473,7 +448,7 @@ VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod, uLO
 	// Read under the lock, after the make: any later change moves it on.
 	auto answer = [&](VQzWorker* inWorker) {
 		if (outGeneration)
-			*outGeneration = registry->fGeneration.load(std::memory_order_relaxed);
+			*outGeneration = gWorkersGeneration.load(std::memory_order_relaxed);
 		return inWorker;
 	};
 	if (auto found = registry->fLive.find(inName); found != registry->fLive.end())
