@@ -146,11 +146,6 @@ namespace {
 constexpr size_t kRoomOffset = (sizeof(VQzMethodWorkerMessage) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 } // namespace
 
-const void* VQzMethodWorkerMessage::GetReuseKind() const
-{
-	return fReusable ? &sReusableKind : nullptr;
-}
-
 size_t VQzMethodWorkerMessage::GetSpareBytes() const
 {
 	// Grown past the room, the block lives apart and the room stays.
@@ -168,6 +163,7 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 	void* memory = ::operator new(kRoomOffset + room);
 	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
+	message->SetReuseKind(&sReusableKind);
 	message->fRoomCells = cells;
 	message->fRoomBytes = kRoomOffset + room;
 	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);

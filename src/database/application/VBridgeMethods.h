@@ -71,7 +71,6 @@ public:
 	// A reusable message of no more than a few cells drops its values; it keeps its method
 	// for the next call (SetCall).
 	bool Recycle() override;
-	const void* GetReuseKind() const override;
 	// The message with its room, and the cells' block when it grew out of the room.
 	size_t GetSpareBytes() const override;
 

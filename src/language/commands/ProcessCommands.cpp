@@ -347,11 +347,17 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const V
 	return true;
 }
 
+// A parameter's cell's inline text record when it is a text passed as a value, else null.
+[[gnu::always_inline]] inline const uBYTE* TextValueRecord(const LanguageValue& inCell)
+{
+	return inCell.fMode != kPassReference && inCell.fKind == lkUnicodeText ? CellBytes(inCell) + kInlineStringOffset : nullptr;
+}
+
 // A parameter that is a text passed as a value, else null.
 const uBYTE* TextValueRecord(const CommandCallBlock& inBlock, int32_t inNumber)
 {
 	const LanguageValue* cell = inNumber >= 1 && inNumber <= inBlock.count && inBlock.params ? inBlock.params[inNumber - 1] : nullptr;
-	return cell && cell->fMode != kPassReference && cell->fKind == lkUnicodeText ? CellBytes(*cell) + kInlineStringOffset : nullptr;
+	return cell ? TextValueRecord(*cell) : nullptr;
 }
 
 // Whether the text record holds the cached text: at once when it shares the cache's buffer (a
@@ -547,9 +553,12 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	// The usual call names the worker and the method of one of the process's last calls, as
 	// texts: its cache answers while the workers, the calling database and the project methods
 	// are the ones it was found under. The last call's entry is looked at first.
-	if (VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr) {
-		const uBYTE* workerRecord = TextValueRecord(ioBlock, 1);
-		const uBYTE* methodRecord = workerRecord ? TextValueRecord(ioBlock, 2) : nullptr;
+	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
+	if (cache && ioBlock.count >= 2 && ioBlock.params) {
+		const LanguageValue* const workerCell = ioBlock.params[0];
+		const LanguageValue* const methodCell = ioBlock.params[1];
+		const uBYTE* workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
+		const uBYTE* methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
 		if (methodRecord) {
 			const VQzWorkerCallCache::Entry* entry = &cache->fEntries[cache->fLast];
 			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))

@@ -65,16 +65,18 @@ public:
 	// held and answers whether the message may carry another call to the same worker.
 	virtual bool Recycle() { return false; }
 	// Messages that recycle answer an address of their class's own, telling their kind to the
-	// poster that gets them back; null for the others.
-	virtual const void* GetReuseKind() const { return nullptr; }
+	// poster that gets them back; null for the others. A field: each post looks at it.
+	const void* GetReuseKind() const { return fReuseKind; }
 	// The memory the message keeps while it waits as a spare.
 	virtual size_t GetSpareBytes() const { return sizeof(*this); }
 
 protected:
 	void SetDebug(bool inDebug) { fDebug = inDebug; }
+	void SetReuseKind(const void* inKind) { fReuseKind = inKind; }
 
 private:
 	bool fDebug;
+	const void* fReuseKind = nullptr;
 };
 
 class VQzWorker : public ulmo::IRefCountable {
