@@ -261,6 +261,7 @@ bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uL
 	if (fMessages.empty())
 		return false;
 	outBatch.swap(fMessages);
+	fQueued = fMessages.size();
 	fMessageEvent.Reset();
 	outClears = fClears.load();
 	return true;
@@ -277,6 +278,7 @@ void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, u
 		return;
 	}
 	fMessages.insert(fMessages.begin(), std::make_move_iterator(ioBatch.begin()), std::make_move_iterator(ioBatch.end()));
+	fQueued = fMessages.size();
 	ioBatch.clear();
 	fMessageEvent.Unlock();
 }
@@ -288,6 +290,7 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 		return nullptr;
 	VQzWorkerMessage* message = fMessages.front().Forget();
 	fMessages.pop_front();
+	--fQueued;
 	if (fMessages.empty())
 		fMessageEvent.Reset();
 	return message;
@@ -352,6 +355,7 @@ bool VQzWorker::Kill()
 	std::array<CachedMethod, kCachedMethods> methods;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
+	fQueued = 0;
 	spares.swap(fSpares);
 	fSpareBytes = 0;
 	methods.swap(fCachedMethods);
@@ -368,6 +372,7 @@ void VQzWorker::ClearMessages()
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
+	fQueued = 0;
 	++fClears;
 	fMessageEvent.Reset();
 }

@@ -180,6 +180,7 @@ private:
 	const bool fNamed;
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
+	size_t fQueued = 0; // fMessages.size(), kept beside it: each post reads it
 	ulmo::VSyncEvent fMessageEvent;
 	// Held only for short steps that neither wait nor yield nor take it again, by any thread,
 	// never across a fiber switch: a flag spun on (yielding the thread while another holds
@@ -228,9 +229,10 @@ private:
 		fSpareBytes -= spare.fBytes;
 		fSpares.pop_back();
 	}
-	const bool wasEmpty = fMessages.empty();
+	const bool wasEmpty = fQueued == 0;
 	fMessages.emplace_back(std::move(ioMessage));
-	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0)
+	++fQueued;
+	if (outGiveWay && fQueued % kPosterYieldBacklog == 0)
 		*outGiveWay = PosterShouldGiveWay();
 	// The process states its wait before it looks at the queue: either it sees the call, or
 	// the call sees it waiting. Calls already queued mean it was told, or will look again
