@@ -139,17 +139,12 @@ VQzMethodWorkerMessage::VQzMethodWorkerMessage(VMethodInfo_resource* inMethod, V
 	fParameters.Swap(ioParameters);
 }
 
+const char VQzMethodWorkerMessage::sReusableKind = 0;
+
 namespace {
-// What reusable method calls answer for their kind: its address tells them apart.
-const char kReusableMethodCall = 0;
 // Where the room for a reusable message's cells begins, past the object.
 constexpr size_t kRoomOffset = (sizeof(VQzMethodWorkerMessage) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 } // namespace
-
-const void* VQzMethodWorkerMessage::GetReuseKind() const
-{
-	return fReusable ? &kReusableMethodCall : nullptr;
-}
 
 size_t VQzMethodWorkerMessage::GetSpareBytes() const
 {
@@ -157,11 +152,6 @@ size_t VQzMethodWorkerMessage::GetSpareBytes() const
 	if (fParameters.GetCount() <= fRoomCells)
 		return fRoomBytes;
 	return fRoomBytes + size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
-}
-
-VQzMethodWorkerMessage* VQzMethodWorkerMessage::FromSpare(VQzWorkerMessage* inSpare)
-{
-	return inSpare && inSpare->GetReuseKind() == &kReusableMethodCall ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
 }
 
 VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
@@ -173,6 +163,7 @@ VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 	void* memory = ::operator new(kRoomOffset + room);
 	auto* message = new (memory) VQzMethodWorkerMessage();
 	message->fReusable = true;
+	message->SetReuseKind(&sReusableKind);
 	message->fRoomCells = cells;
 	message->fRoomBytes = kRoomOffset + room;
 	(void)message->fParameters.PlaceInRoom(static_cast<char*>(memory) + kRoomOffset, cells, lkUndefined);
@@ -190,7 +181,7 @@ void VQzMethodWorkerMessage::SetCall(IRefCountable* inMethod, bool inDebug)
 	fSlot = 0;
 }
 
-void VQzMethodWorkerMessage::SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
+void VQzMethodWorkerMessage::SetOtherCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
 {
 	SetDebug(inDebug);
 	// A spare whose last call named the same method keeps holding it.

@@ -45,12 +45,23 @@ public:
 	// The usual deallocation for messages made with room.
 	static void operator delete(void* inMemory) { ::operator delete(inMemory); }
 	// The spare as a reusable method call, else null.
-	static VQzMethodWorkerMessage* FromSpare(VQzWorkerMessage* inSpare);
+	static VQzMethodWorkerMessage* FromSpare(VQzWorkerMessage* inSpare)
+	{
+		return inSpare && inSpare->GetReuseKind() == &sReusableKind ? static_cast<VQzMethodWorkerMessage*>(inSpare) : nullptr;
+	}
 
 	// The call of a method by reference, or of a method of the list with the shared code
 	// descriptor (retained, may be null); the parameters are left as they are.
 	void SetCall(ulmo::IRefCountable* inMethod, bool inDebug);
-	void SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor);
+	void SetCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor)
+	{
+		// The usual call names the method and descriptor of the message's last: a recycled
+		// message keeps them, with their database.
+		if (inDescriptor && fMethodInfo == inMethod && fDescriptor.Get() == inDescriptor && fSlot == 0)
+			SetDebug(inDebug);
+		else
+			SetOtherCall(inMethod, inDebug, inDescriptor);
+	}
 	VLanguageParameterList& GetParameters() { return fParameters; }
 
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
@@ -60,12 +71,14 @@ public:
 	// A reusable message of no more than a few cells drops its values; it keeps its method
 	// for the next call (SetCall).
 	bool Recycle() override;
-	const void* GetReuseKind() const override;
 	// The message with its room, and the cells' block when it grew out of the room.
 	size_t GetSpareBytes() const override;
 
 private:
 	VQzMethodWorkerMessage() noexcept = default;
+	void SetOtherCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor);
+	// What reusable method calls answer for their kind: its address tells them apart.
+	static const char sReusableKind;
 	// Execute's body; with ioKept, the method's run through what the batch keeps.
 	ulmo::sWORD RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept);
 

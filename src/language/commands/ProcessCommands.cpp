@@ -43,6 +43,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace ulmo;
@@ -212,54 +213,76 @@ bool GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VMethod
 	return true;
 }
 
+// The bytes of a cell that hold a value of a kind whose cell holds the whole value, as a move
+// copies them: the kind, the mode and the payload up to the end of an inline string record.
+constexpr size_t kCellValueBytes = size_t(kInlineStringOffset) + VInlineString::kSize;
+
+// Parameter N's value into an empty cell as CopyParamsToParameterList puts it, apart from the
+// usual value, a number the call evaluated (inline: copied whole, nothing to take).
+[[gnu::noinline]] bool PutParamValueInCell(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell, bool inDeep)
+{
+	outCell.fKind = lkUndefined;
+	outCell.fMode = 0;
+	LanguageValue* param = ioBlock.params ? ioBlock.params[inNumber - 1] : nullptr;
+	if (param && param->fMode == kPassLiteral && IsParamLent(ioBlock, inNumber)) {
+		if (!AssignLanguageValue(*param, outCell))
+			return false;
+		outCell.fMode = 0;
+	} else if (param && param->fMode == kPassLiteral) {
+		CopyLanguageValue(*param, outCell); // takes its storage
+		param->fKind = lkUndefined;
+	} else {
+		GetParamValue(ioBlock, inNumber, outCell);
+		outCell.fMode = 0;
+	}
+	if (inDeep && !IsValueInCellKind(outCell.fKind)) {
+		LanguageValue copy {};
+		copy.fKind = lkUndefined;
+		const bool copied = DeepCopyLanguageValue(outCell, copy, 0);
+		ClearLanguageValue(outCell);
+		if (!copied) {
+			ClearLanguageValue(copy);
+			return false;
+		}
+		CopyLanguageValue(copy, outCell);
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline bool TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell, bool inDeep)
+{
+	// A number, date, time or undefined value the call evaluated holds nothing to take or copy
+	// deep: lent or not, its cell is left as it is.
+	if (const LanguageValue* param = ioBlock.params ? ioBlock.params[inNumber - 1] : nullptr; param && param->fMode == kPassLiteral && IsValueInCellKind(param->fKind)) {
+		std::memcpy(&outCell, param, kCellValueBytes);
+		outCell.fMode = 0;
+		return true;
+	}
+	return PutParamValueInCell(ioBlock, inNumber, outCell, inDeep);
+}
+
 // Parameters from inFirst on into the list (cell 0 the result), in the block it has when that
 // can take them; with none, the result cell alone. inEmpty: the list's cells hold nothing yet
 // (ResetEmpty). A value the call evaluated (a literal cell, the call's own, released after it)
 // is moved in; a lent value is shared; a variable, field or writable cell is read. False with
 // the list empty when memory ran out or a copy failed. With inDeep each value also has the
 // objects, collections and pointers it holds duplicated, for a call that another process runs.
-bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
+[[gnu::always_inline]] inline bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
 {
 	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
-	// Empty cells of the count wanted (a recycled message's for a call like its last) are only
-	// marked undefined below: each is written whole.
-	const bool kept = inEmpty && ioList.GetCount() == count + 1;
+	// Empty cells of the count wanted (a recycled message's for a call like its last) are
+	// each written whole.
+	const bool kept = inEmpty && ioList.fCells && ioList.GetCount() == count + 1;
 	if (!kept && !(inEmpty ? ioList.ResetEmpty(count + 1, lkUndefined) : ioList.Reset(count + 1, lkUndefined)))
 		return false;
-	LanguageValue* const cells = ioList.GetCell(0);
+	LanguageValue* const cells = reinterpret_cast<LanguageValue*>(*ioList.GetCells());
 	cells[0].fKind = lkUndefined;
 	cells[0].fMode = 0;
-	for (int32_t n = 1; n <= count; ++n) {
-		LanguageValue& cell = cells[n];
-		cell.fKind = lkUndefined;
-		cell.fMode = 0;
-		LanguageValue* param = ioBlock.params ? ioBlock.params[inFirst + n - 2] : nullptr;
-		if (param && param->fMode == kPassLiteral && IsParamLent(ioBlock, inFirst + n - 1)) {
-			if (!AssignLanguageValue(*param, cell)) {
-				ioList.Clear();
-				return false;
-			}
-			cell.fMode = 0;
-		} else if (param && param->fMode == kPassLiteral) {
-			CopyLanguageValue(*param, cell); // takes its storage
-			param->fKind = lkUndefined;
-		} else {
-			GetParamValue(ioBlock, inFirst + n - 1, cell);
-			cell.fMode = 0;
+	for (int32_t n = 1; n <= count; ++n)
+		if (!TakeParamValue(ioBlock, inFirst + n - 1, cells[n], inDeep)) {
+			ioList.Clear();
+			return false;
 		}
-		if (inDeep && !IsValueInCellKind(cell.fKind)) {
-			LanguageValue copy {};
-			copy.fKind = lkUndefined;
-			const bool copied = DeepCopyLanguageValue(cell, copy, 0);
-			ClearLanguageValue(cell);
-			if (!copied) {
-				ClearLanguageValue(copy);
-				ioList.Clear();
-				return false;
-			}
-			CopyLanguageValue(copy, cell);
-		}
-	}
 	return true;
 }
 
@@ -324,16 +347,22 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const V
 	return true;
 }
 
+// A parameter's cell's inline text record when it is a text passed as a value, else null.
+[[gnu::always_inline]] inline const uBYTE* TextValueRecord(const LanguageValue& inCell)
+{
+	return inCell.fMode != kPassReference && inCell.fKind == lkUnicodeText ? CellBytes(inCell) + kInlineStringOffset : nullptr;
+}
+
 // A parameter that is a text passed as a value, else null.
 const uBYTE* TextValueRecord(const CommandCallBlock& inBlock, int32_t inNumber)
 {
 	const LanguageValue* cell = inNumber >= 1 && inNumber <= inBlock.count && inBlock.params ? inBlock.params[inNumber - 1] : nullptr;
-	return cell && cell->fMode != kPassReference && cell->fKind == lkUnicodeText ? CellBytes(*cell) + kInlineStringOffset : nullptr;
+	return cell ? TextValueRecord(*cell) : nullptr;
 }
 
 // Whether the text record holds the cached text: at once when it shares the cache's buffer (a
 // line's constant, a variable unchanged since), else by its characters.
-bool IsCachedText(const uBYTE* inRecord, const VString& inCached)
+[[gnu::always_inline]] inline bool IsCachedText(const uBYTE* inRecord, const VString& inCached)
 {
 	if (VIndex(VInlineString::GetLength(inRecord)) != inCached.GetLength())
 		return false;
@@ -397,13 +426,13 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 
 // The call posted: its method (target, with the shared descriptor of a method of the list,
 // else null) and the values from parameter 3 on, in the message the current process's last
-// call left for reuse, else a new one.
-void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorker& ioWorker, IRefCountable* inTarget, VMethodInfo_resource* inMethod, IRefCountable* inDescriptor, bool inStepInto)
+// call left for reuse (ioCache, null without a process), else a new one.
+[[gnu::always_inline]] inline void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorkerCallCache* ioCache, VQzWorker& ioWorker, IRefCountable* inTarget, VMethodInfo_resource* inMethod, IRefCountable* inDescriptor, bool inStepInto)
 {
 	// Only the worker the current process serves (its own, or the named one it runs) shares
 	// the caller's objects.
 	const bool own = ioWorker.IsServedBy(inCurrent);
-	VRefPtr<VQzWorkerMessage>* spare = inCurrent ? &inCurrent->GetWorkerCallCache().fSpare : nullptr;
+	VRefPtr<VQzWorkerMessage>* spare = ioCache ? &ioCache->fSpare : nullptr;
 	// The spare's reference moves to the message, and the message's to the queue.
 	VRefPtr<VQzMethodWorkerMessage> message;
 	if (spare && *spare) {
@@ -435,30 +464,10 @@ void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorker& io
 		VTask::YieldNow(); // the worker serves what waits and hands its messages back
 }
 
-// Worker name or process number; method name (empty: the worker's start-up method); the
-// call's values.
-void PostCallToWorker(CommandCallBlock& ioBlock)
+// A worker call the process's cache does not answer: found by name or number, remembered when
+// made by name to a method.
+[[gnu::noinline]] void PostUncachedCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, bool inStepInto)
 {
-	const bool stepInto = TakeStepIntoProcessRequest();
-	VQzTask* current = GetCurrentProcessContext();
-	// The usual call names the worker and the method of one of the process's last calls, as
-	// texts: its cache answers while the workers, the calling database and the project methods
-	// are the ones it was found under. The last call's entry is looked at first.
-	if (current) {
-		const uBYTE* workerRecord = TextValueRecord(ioBlock, 1);
-		const uBYTE* methodRecord = workerRecord ? TextValueRecord(ioBlock, 2) : nullptr;
-		if (methodRecord) {
-			VQzWorkerCallCache& cache = current->GetWorkerCallCache();
-			const VQzWorkerCallCache::Entry* entry = &cache.fEntries[cache.fLast];
-			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))
-				entry = FindOtherCachedCall(cache, workerRecord, methodRecord, ioBlock);
-			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-			if (auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr; method && method->UserMayAccess()) {
-				PostMethodCall(ioBlock, current, *entry->fWorker, method, method, entry->fDescriptor.Get(), stepInto);
-				return;
-			}
-		}
-	}
 	const bool byName = IsTextKind(GetParamKind(ioBlock, 1));
 	VString workerCopy, methodCopy;
 	std::u16string_view workerName, methodName;
@@ -476,7 +485,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	VQzDatabase* database = GetCallingDatabase(ioBlock);
 	const uLONG stamp = GetProjectMethodsStamp();
 	// A process's calls by name to a method remember what they found.
-	VQzWorkerCallCache* cache = current && byName && !methodName.empty() ? &current->GetWorkerCallCache() : nullptr;
+	VQzWorkerCallCache* cache = inCurrent && byName && !methodName.empty() ? &inCurrent->GetWorkerCallCache() : nullptr;
 	// Held by the cache when found there (only this process changes it), else by these.
 	VRefPtr<VQzWorker> workerFound;
 	VRefPtr<VMethodInfo_resource> methodFound;
@@ -532,7 +541,36 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	}
 	if (!target)
 		return;
-	PostMethodCall(ioBlock, current, *worker, target, method, descriptor, stepInto);
+	PostMethodCall(ioBlock, inCurrent, inCurrent ? &inCurrent->GetWorkerCallCache() : nullptr, *worker, target, method, descriptor, inStepInto);
+}
+
+// Worker name or process number; method name (empty: the worker's start-up method); the
+// call's values.
+void PostCallToWorker(CommandCallBlock& ioBlock)
+{
+	const bool stepInto = TakeStepIntoProcessRequest();
+	VQzTask* current = GetCurrentProcessContext();
+	// The usual call names the worker and the method of one of the process's last calls, as
+	// texts: its cache answers while the workers, the calling database and the project methods
+	// are the ones it was found under. The last call's entry is looked at first.
+	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
+	if (cache && ioBlock.count >= 2 && ioBlock.params) {
+		const LanguageValue* const workerCell = ioBlock.params[0];
+		const LanguageValue* const methodCell = ioBlock.params[1];
+		const uBYTE* workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
+		const uBYTE* methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
+		if (methodRecord) {
+			const VQzWorkerCallCache::Entry* entry = &cache->fEntries[cache->fLast];
+			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))
+				entry = FindOtherCachedCall(*cache, workerRecord, methodRecord, ioBlock);
+			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
+			if (auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr; method && method->UserMayAccess()) {
+				PostMethodCall(ioBlock, current, cache, *entry->fWorker, method, method, entry->fDescriptor.Get(), stepInto);
+				return;
+			}
+		}
+	}
+	PostUncachedCall(ioBlock, current, stepInto);
 }
 
 // Without a parameter the current process's worker; only workers made by name end.

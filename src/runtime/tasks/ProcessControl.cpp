@@ -269,15 +269,4 @@ VJSONArray* GetProcessesAsJSON()
 	return list.Forget();
 }
 
-std::atomic<bool>& StepIntoProcessRequest()
-{
-	static std::atomic<bool> sRequest { false };
-	return sRequest;
-}
-
-bool TakeStepIntoProcessRequest()
-{
-	// Read before it is taken: most calls find none, and a read costs no exclusive access.
-	std::atomic<bool>& request = StepIntoProcessRequest();
-	return request.load(std::memory_order_relaxed) && request.exchange(false);
-}
+std::atomic<bool> gStepIntoProcessRequest { false };

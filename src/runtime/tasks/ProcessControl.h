@@ -25,9 +25,14 @@ enum : ulmo::sLONG {
 // The debugger's request to step into the next process or call started from code: set by the
 // debugger, taken (read and cleared) by the commands that start a process or post a call,
 // whether or not they succeed.
-std::atomic<bool>& StepIntoProcessRequest();
-// Its value, the request cleared.
-bool TakeStepIntoProcessRequest();
+extern std::atomic<bool> gStepIntoProcessRequest;
+inline std::atomic<bool>& StepIntoProcessRequest() { return gStepIntoProcessRequest; }
+// Its value, the request cleared. Inline: every worker call takes it. Read before it is taken:
+// most calls find none, and a read costs no exclusive access.
+inline bool TakeStepIntoProcessRequest()
+{
+	return gStepIntoProcessRequest.load(std::memory_order_relaxed) && gStepIntoProcessRequest.exchange(false);
+}
 
 // The process pauses until resumed; on the calling process itself it pauses at once.
 void PauseProcess(ulmo::sLONG inNumber);

@@ -196,6 +196,8 @@ public:
 	// What the process's last worker call found; the process's own, used by its code alone
 	// and dropped when it ends.
 	VQzWorkerCallCache& GetWorkerCallCache();
+	// The same, null before the process's first worker call.
+	VQzWorkerCallCache* FindWorkerCallCache() const { return fWorkerCallCache.get(); }
 
 	// Set by the process's code when the SQL authentication method accepts the user.
 	bool IsAuthenticationAccepted() const { return fAuthenticationAccepted.load(); }

@@ -66,38 +66,17 @@ bool VQzWorker::Post(VQzWorkerMessage* inMessage, VRefPtr<VQzWorkerMessage>* out
 	return Post(VRefPtr<VQzWorkerMessage>(inMessage), outSpare, outGiveWay);
 }
 
-bool VQzWorker::Post(VRefPtr<VQzWorkerMessage>&& ioMessage, VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
+bool VQzWorker::PosterShouldGiveWay() const
 {
-	if (outSpare)
-		*outSpare = nullptr;
-	if (outGiveWay)
-		*outGiveWay = false;
-	if (!ioMessage)
-		return false;
-	QueueGuard lock(fLock);
-	if (fKilled)
-		return false;
-	if (outSpare && !fSpares.empty()) {
-		Spare& spare = fSpares.back();
-		*outSpare = std::move(spare.fMessage);
-		fSpareBytes -= spare.fBytes;
-		fSpares.pop_back();
-	}
-	const bool wasEmpty = fMessages.empty();
-	fMessages.emplace_back(std::move(ioMessage));
-	if (outGiveWay && fMessages.size() % kPosterYieldBacklog == 0) {
-		// Under the lock: the running process stays while it is set.
-		VQzTask* running = fRunningProcess.load();
-		*outGiveWay = running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
-	}
-	// The process states its wait before it looks at the queue: either it sees the call, or
-	// the call sees it waiting. Calls already queued mean it was told, or will look again
-	// before it waits: only the first call of a run wakes it.
-	if (wasEmpty) {
-		fMessageEvent.Unlock();
-		WakeRunningProcess();
-	}
-	return fNamed && !fRunningProcess && !fStarting;
+	// Under the lock: the running process stays while it is set.
+	VQzTask* running = fRunningProcess.load();
+	return running && running->GetTask()->IsFiber() && VTask::GetCurrent()->IsFiber() && VTask::GetCurrent() != running->GetTask();
+}
+
+void VQzWorker::SignalFirstMessage()
+{
+	fMessageEvent.Unlock();
+	WakeRunningProcess();
 }
 
 void VQzWorker::StartIfNeeded()
@@ -282,6 +261,7 @@ bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uL
 	if (fMessages.empty())
 		return false;
 	outBatch.swap(fMessages);
+	fQueued = fMessages.size();
 	fMessageEvent.Reset();
 	outClears = fClears.load();
 	return true;
@@ -298,6 +278,7 @@ void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, u
 		return;
 	}
 	fMessages.insert(fMessages.begin(), std::make_move_iterator(ioBatch.begin()), std::make_move_iterator(ioBatch.end()));
+	fQueued = fMessages.size();
 	ioBatch.clear();
 	fMessageEvent.Unlock();
 }
@@ -309,6 +290,7 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 		return nullptr;
 	VQzWorkerMessage* message = fMessages.front().Forget();
 	fMessages.pop_front();
+	--fQueued;
 	if (fMessages.empty())
 		fMessageEvent.Reset();
 	return message;
@@ -373,6 +355,7 @@ bool VQzWorker::Kill()
 	std::array<CachedMethod, kCachedMethods> methods;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
+	fQueued = 0;
 	spares.swap(fSpares);
 	fSpareBytes = 0;
 	methods.swap(fCachedMethods);
@@ -389,6 +372,7 @@ void VQzWorker::ClearMessages()
 	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
+	fQueued = 0;
 	++fClears;
 	fMessageEvent.Reset();
 }
@@ -458,11 +442,7 @@ void VQzWorker::CacheMethod(const VString& inName, const void* inDatabase, uLONG
 
 // --- The manager's workers
 
-uLONG GetWorkersGeneration()
-{
-	VQzWorkerRegistry* registry = GetRegistry();
-	return registry ? registry->fGeneration.load(std::memory_order_acquire) : 0;
-}
+std::atomic<uLONG> gWorkersGeneration{ 1 };
 
 VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod, uLONG* outGeneration)
 {
@@ -473,7 +453,7 @@ VQzWorker* GetOrCreateWorker(const VString& inName, IRefCountable* inMethod, uLO
 	// Read under the lock, after the make: any later change moves it on.
 	auto answer = [&](VQzWorker* inWorker) {
 		if (outGeneration)
-			*outGeneration = registry->fGeneration.load(std::memory_order_relaxed);
+			*outGeneration = gWorkersGeneration.load(std::memory_order_relaxed);
 		return inWorker;
 	};
 	if (auto found = registry->fLive.find(inName); found != registry->fLive.end())

@@ -65,16 +65,18 @@ public:
 	// held and answers whether the message may carry another call to the same worker.
 	virtual bool Recycle() { return false; }
 	// Messages that recycle answer an address of their class's own, telling their kind to the
-	// poster that gets them back; null for the others.
-	virtual const void* GetReuseKind() const { return nullptr; }
+	// poster that gets them back; null for the others. A field: each post looks at it.
+	const void* GetReuseKind() const { return fReuseKind; }
 	// The memory the message keeps while it waits as a spare.
 	virtual size_t GetSpareBytes() const { return sizeof(*this); }
 
 protected:
 	void SetDebug(bool inDebug) { fDebug = inDebug; }
+	void SetReuseKind(const void* inKind) { fReuseKind = inKind; }
 
 private:
 	bool fDebug;
+	const void* fReuseKind = nullptr;
 };
 
 class VQzWorker : public ulmo::IRefCountable {
@@ -99,8 +101,9 @@ public:
 	// time kPosterYieldBacklog calls wait, so that a burst is served while its messages are
 	// warm and comes back as spares for the rest of the burst.
 	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
-	// The same, the poster's reference moving to the queue (ioMessage is null after).
-	bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
+	// The same, the poster's reference moving to the queue (ioMessage is null after). Inline:
+	// a process's worker calls post this way.
+	inline bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
 	static constexpr size_t kPosterYieldBacklog = 256;
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
@@ -165,6 +168,11 @@ private:
 	// Calls of a batch not run back to the queue's front, unless it was cleared since.
 	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
 	void WakeRunningProcess();
+	// Post's rarer steps, under the lock: whether the poster should give way to the fiber
+	// serving the worker; the first call queued signalling the queue's event and waking the
+	// process.
+	bool PosterShouldGiveWay() const;
+	void SignalFirstMessage();
 	// After a wait for work: with none queued, the spares go.
 	void DropSparesIfIdle();
 
@@ -172,6 +180,7 @@ private:
 	const bool fNamed;
 	const bool fRegistered;
 	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
+	size_t fQueued = 0; // fMessages.size(), kept beside it: each post reads it
 	ulmo::VSyncEvent fMessageEvent;
 	// Held only for short steps that neither wait nor yield nor take it again, by any thread,
 	// never across a fiber switch: a flag spun on (yielding the thread while another holds
@@ -202,6 +211,36 @@ private:
 	std::atomic<bool> fKilled{ false }; // read without the lock by the serving loop
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
+
+[[gnu::always_inline]] inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
+{
+	if (outSpare && *outSpare)
+		*outSpare = nullptr;
+	if (outGiveWay)
+		*outGiveWay = false;
+	if (!ioMessage)
+		return false;
+	QueueGuard lock(fLock);
+	if (fKilled.load(std::memory_order_relaxed))
+		return false;
+	if (outSpare && !fSpares.empty()) {
+		Spare& spare = fSpares.back();
+		*outSpare = std::move(spare.fMessage);
+		fSpareBytes -= spare.fBytes;
+		fSpares.pop_back();
+	}
+	const bool wasEmpty = fQueued == 0;
+	fMessages.emplace_back(std::move(ioMessage));
+	++fQueued;
+	if (outGiveWay && fQueued % kPosterYieldBacklog == 0)
+		*outGiveWay = PosterShouldGiveWay();
+	// The process states its wait before it looks at the queue: either it sees the call, or
+	// the call sees it waiting. Calls already queued mean it was told, or will look again
+	// before it waits: only the first call of a run wakes it.
+	if (wasEmpty)
+		SignalFirstMessage();
+	return fNamed && !fRunningProcess.load(std::memory_order_relaxed) && !fStarting;
+}
 
 // What a process's last few worker calls by name found: for each the worker, the method and
 // the code descriptor its runs share, holding while the workers' generation, the calling
@@ -247,8 +286,10 @@ struct VQzWorkerCallCache {
 
 // --- The workers of the process manager. Names compare as exact code units. Lookups answer
 // retained workers.
-// Changes whenever a worker is made, killed, dropped or unlinked by name.
-ulmo::uLONG GetWorkersGeneration();
+// Changes whenever a worker is made, killed, dropped or unlinked by name. Inline: every
+// worker call a process remembers checks it.
+extern std::atomic<ulmo::uLONG> gWorkersGeneration;
+inline ulmo::uLONG GetWorkersGeneration() { return gWorkersGeneration.load(std::memory_order_acquire); }
 // The live worker of the name, else a new named worker when a method is given and the name
 // is not empty (the successor of a dying worker of that name); else null. With
 // outGeneration, the workers' generation the answer holds for (the one after the make).

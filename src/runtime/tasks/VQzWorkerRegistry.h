@@ -21,8 +21,7 @@ public:
 
 	Map fLive;
 	Map fDying;
-	// Bumped under the lock at every change of the maps or of a mapped worker's state.
-	std::atomic<ulmo::uLONG> fGeneration{ 1 };
-
-	void Changed() { fGeneration.fetch_add(1, std::memory_order_acq_rel); }
+	// Under the lock at every change of the maps or of a mapped worker's state: the workers'
+	// generation moves on (one for every registry, so that a caller reads it inline).
+	void Changed() { gWorkersGeneration.fetch_add(1, std::memory_order_acq_rel); }
 };

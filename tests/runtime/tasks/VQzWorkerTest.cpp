@@ -218,6 +218,43 @@ TEST_F(WorkerTest, ACallThatClearsOrKillsItsWorkerDropsTheCallsQueuedAfterIt)
 	}
 }
 
+// However the queue emptied (calls taken one by one, cleared, served in a batch, served after
+// a failure put the rest back), the next call queued is its first again: it signals the
+// queue's event, which wakes the serving process; the calls after it find it signalled.
+TEST_F(WorkerTest, TheFirstCallQueuedAfterTheQueueEmptiedSignalsTheQueuesEvent)
+{
+	const std::pair<const char*, std::function<void(VQzWorker*)>> ways[] = {
+		{ "popped",
+			[](VQzWorker* inWorker) {
+				while (VQzWorkerMessage* message = inWorker->PopMessage())
+					message->Release();
+			} },
+		{ "cleared", [](VQzWorker* inWorker) { inWorker->ClearMessages(); } },
+		{ "served", [](VQzWorker* inWorker) { EXPECT_EQ(inWorker->ProcessMessages(nullptr), 0); } },
+		{ "served after a failure",
+			[this](VQzWorker* inWorker) {
+				Post(inWorker, 3, 7);
+				Post(inWorker, 4);
+				EXPECT_EQ(inWorker->ProcessMessages(nullptr), 7);
+				EXPECT_EQ(inWorker->ProcessMessages(nullptr), 0);
+			} },
+	};
+	for (const auto& [name, empty] : ways) {
+		SCOPED_TRACE(name);
+		VRefPtr<VQzWorker> worker = Worker(name);
+		for (int round = 0; round < 2; ++round) {
+			Post(worker.Get(), 1);
+			Post(worker.Get(), 2);
+			empty(worker.Get());
+			ASSERT_EQ(worker->CountMessages(), 0u);
+			EXPECT_FALSE(worker->GetMessageEvent().TryToLock());
+			Post(worker.Get(), 5);
+			EXPECT_TRUE(worker->GetMessageEvent().TryToLock()) << "round " << round;
+			worker->ClearMessages();
+		}
+	}
+}
+
 TEST_F(WorkerTest, CallsPostedWhileABatchRunsComeAfterItAndAFailureKeepsTheRest)
 {
 	VRefPtr<VQzWorker> worker = Worker("batch");
