@@ -220,30 +220,14 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 };
 } // namespace
 
-sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
-{
-	return RunCall(inContext, nullptr);
-}
-
-sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
-{
-	// Only the usual call keeps anything: a database method, a method without its descriptor
-	// or one stopping in the debugger runs as a lone call.
-	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {
-		ioKept.reset();
-		return RunCall(inContext, nullptr);
-	}
-	if (!ioKept || ioKept->GetKind() != &kMethodCallsBatch)
-		ioKept = std::make_unique<MethodCallsBatch>();
-	return RunCall(inContext, &static_cast<MethodCallsBatch&>(*ioKept).fRun);
-}
-
-sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
+// Inline in both callers: a row's calls go through it one after the other; what a failed
+// call does is apart.
+[[gnu::always_inline]] inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
 {
 	if (!inContext)
 		return kErrorNoMethod;
 	// Cell 0 receives the result: a list given without one gets it.
-	if (fParameters.GetCount() < 1) {
+	if (fParameters.GetCount() < 1) [[unlikely]] {
 		VLanguageParameterList result(1, lkUndefined);
 		fParameters.Swap(result);
 	}
@@ -266,18 +250,41 @@ sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethod
 	int16_t pending = inContext->PeekLanguageErrorCode();
 	if (pending == 0)
 		pending = code;
-	if (pending == 0)
+	if (pending == 0) [[likely]]
 		return 0;
+	return CallFailed(inContext, pending, ioKept);
+}
+
+sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
+{
+	return RunCall(inContext, nullptr);
+}
+
+sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
+{
+	// Only the usual call keeps anything: a database method, a method without its descriptor
+	// or one stopping in the debugger runs as a lone call.
+	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {
+		ioKept.reset();
+		return RunCall(inContext, nullptr);
+	}
+	if (!ioKept || ioKept->GetKind() != &kMethodCallsBatch)
+		ioKept = std::make_unique<MethodCallsBatch>();
+	return RunCall(inContext, &static_cast<MethodCallsBatch&>(*ioKept).fRun);
+}
+
+sWORD VQzMethodWorkerMessage::CallFailed(VDBLanguageContext* inContext, sWORD inPending, VKeptMethodRun* ioKept)
+{
 	// A failed call's set-up is not the next call's: it starts again from the checks.
 	if (ioKept)
 		ioKept->Clear();
 	VString handler;
 	inContext->GetErrorMethodName(handler);
 	if (!handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
-		fDatabase->RunErrorMethod(inContext, pending);
+		fDatabase->RunErrorMethod(inContext, inPending);
 		return 0;
 	}
-	return pending;
+	return inPending;
 }
 
 sLONG NewMethodProcess(IRefCountable* inMethod, VSize inStackSize, const VString& inName, sLONG inType, sLONG inOptionFlags, VLanguageParameterList& ioParameters, sLONG* outUniqueID, ProcessEntryRoutine inEntry, const VUUID& inLogID)

@@ -345,7 +345,7 @@ bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, cons
 bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
 {
 	// The differential tests switch compiled runs off between calls.
-	if (!IsMethodCompilationEnabled())
+	if (!sCompilationEnabled.load(std::memory_order_relaxed))
 		return false;
 	return RunInWorkingState(ioContext, ioFrame, inCode, &inMethod, &ioScratch, inDescriptor, inMethodRef, outCode);
 }

@@ -618,11 +618,15 @@ private:
 	// BindTables' step for the process and interprocess tables.
 	void BindSharedTables()
 	{
-		for (uBYTE scope : { kProcessScope, kInterprocessScope })
-			if (fMethod.UsesScope(scope)) {
-				fTables[scope] = fInterpreted.GetScopeVariables(scope, 0);
-				fGenerations[scope] = fTables[scope] ? fTables[scope]->GetGeneration() : 0;
-			}
+		BindSharedTable(kProcessScope);
+		BindSharedTable(kInterprocessScope);
+	}
+	[[gnu::always_inline]] void BindSharedTable(uBYTE inScope)
+	{
+		if (fMethod.UsesScope(inScope)) {
+			fTables[inScope] = fInterpreted.GetScopeVariables(inScope, 0);
+			fGenerations[inScope] = fTables[inScope] ? fTables[inScope]->GetGeneration() : 0;
+		}
 	}
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.

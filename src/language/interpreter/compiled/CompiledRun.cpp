@@ -2529,8 +2529,9 @@ void CompiledRun::HandOver()
 void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
-	// A direct call sized the table it gives.
-	if (!fRun.fLines || (fDepth == 0 && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
+	// A direct call sized the table it gives, and so did the caller of a run in a kept working
+	// state (the state's own table).
+	if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
 	fRun.fLine = 1;
