@@ -288,9 +288,11 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	if (!block)
 		return nullptr;
 	outInArena = true;
-	MemHandle h = NewMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
+	MemHandle h = NewMemHandleInRoomUncleared(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
+	// Cleared here, where its size is a constant: a few stores instead of a call.
+	std::memset(*h, 0, sizeof(ObjectDescriptionRecord));
 	char* slot = block + sRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
@@ -320,7 +322,9 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 {
 	RecordHeader* header = GetRecordHeader(inRecord);
-	if (ObjectDescriptionRecord* record = GetObjectRecord(inRecord)) {
+	// GetObjectRecord's test, without its call.
+	if (header->fKind != kRecordKindFormHeader && GetMemHandleSize(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+		auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
 		if (record->fParts)
 			record->fParts->~ObjectDescriptionParts();
 		record->fParts = nullptr;

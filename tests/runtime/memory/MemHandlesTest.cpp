@@ -174,6 +174,32 @@ TEST(MemHandles, HandleInARoomOfTheCallers)
 	EXPECT_EQ(MemHandleRoomSize(-1), 0);
 }
 
+// The uncleared placement keeps the room's bytes as they were (its caller writes them), fails
+// as the cleared one does, and counts as a live handle until disposed.
+TEST(MemHandles, HandleInARoomLeftUncleared)
+{
+	BudgetGuard guard;
+	const int32_t roomSize = MemHandleRoomSize(24);
+	std::vector<std::max_align_t> room(size_t(roomSize) / sizeof(std::max_align_t) + 1);
+	std::memset(room.data(), 0x5A, room.size() * sizeof(std::max_align_t));
+	const int64_t live = EmuLiveHandleCount();
+	MemHandle h = NewMemHandleInRoomUncleared(room.data(), 24);
+	ASSERT_NE(h, nullptr);
+	EXPECT_EQ(LastMemError, 0);
+	EXPECT_EQ(GetMemHandleSize(h), 24);
+	EXPECT_EQ(EmuLiveHandleCount(), live + 1);
+	for (int32_t i = 0; i < 24; ++i)
+		ASSERT_EQ((*h)[i], 0x5A) << i;
+	DisposeMemHandle(h);
+	EXPECT_EQ(EmuLiveHandleCount(), live);
+	EXPECT_EQ(NewMemHandleInRoomUncleared(room.data(), -1), nullptr);
+	EXPECT_EQ(LastMemError, -108);
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(NewMemHandleInRoomUncleared(room.data(), 8), nullptr);
+	EXPECT_EQ(LastMemError, -108);
+	EXPECT_EQ(EmuLiveHandleCount(), live);
+}
+
 // A large handle filled and emptied a little at a time (it keeps room ahead while it grows and
 // its allocation while it shrinks to a quarter of it): its size is always the one asked for,
 // its bytes survive every step, each growth still counts against the budget, and it shrinks
