@@ -229,18 +229,6 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 	fArena->Release();
 }
 
-void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
-{
-	inRoom[inLength] = 0;
-	// The string's reference besides the arena's, counted while no other string can see it.
-	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
-	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
-	name->AdoptBuffer(inRoom, inLength);
-	ArenaNameSlot& slot = SlotOfArenaName(name);
-	slot.fNameRoom = inRoom;
-	++slot.fArena->fNamesLent;
-}
-
 void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
 {
 	RecordHeader* header = GetRecordHeader(inRecord);

@@ -63,7 +63,7 @@ bool TakeSimulatedFault()
 	return false;
 }
 
-bool TakeBudget()
+__attribute__((noinline)) bool TakeBudgetSlowly()
 {
 	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
 		return false;
@@ -75,6 +75,14 @@ bool TakeBudget()
 			return true;
 	}
 	return true;
+}
+
+// Whether the allocation may go on: without a fault armed or a budget set, two loads.
+inline bool TakeBudget()
+{
+	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
+		return true;
+	return TakeBudgetSlowly();
 }
 
 // Blocks of size 0 still get a distinct address so that handles compare by identity.
