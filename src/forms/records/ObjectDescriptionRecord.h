@@ -186,6 +186,9 @@ struct ObjectDescriptionRecord {
 
 // A zero-filled record of the kind with its parts; null when memory runs out.
 MemHandle NewObjectDescriptionRecord(uint8_t inKind);
+// The same record made apart from the arena's one request for the handle, name and parts
+// (NewObjectDescriptionRecord's road outside a compilation).
+MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind);
 // Null for a null handle or a record of another layout (a bare header).
 ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord);
 // The fields of a record NewObjectDescriptionRecord has just made (not null), without the

@@ -263,7 +263,10 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 	return name;
 }
 
-MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
+namespace {
+
+// NewArenaObjectRecord, in line where a record is made.
+inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
@@ -296,6 +299,24 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	return h;
 }
 
+} // namespace
+
+MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
+{
+	return MakeArenaObjectRecord(inKind, outInArena);
+}
+
+// Defined here rather than with the record's layout: nearly every record made takes the arena's
+// road, in line.
+MemHandle NewObjectDescriptionRecord(uint8_t inKind)
+{
+	// In a compilation; a refused handle makes no record at all.
+	bool inArena = false;
+	if (MemHandle h = MakeArenaObjectRecord(inKind, inArena); h || inArena)
+		return h;
+	return NewPlainObjectDescriptionRecord(inKind);
+}
+
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts)
 {
 	if (inParts)
@@ -307,36 +328,70 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 	arena->Release();
 }
 
+// The disposal of a record of an arena, in line where records are disposed.
+struct VArenaRecordDisposal {
+	static VFormRecordArena* Dispose(MemHandle inRecord)
+	{
+		RecordHeader* header = GetRecordHeader(inRecord);
+		// GetObjectRecord's test, without its call.
+		if (header->fKind != kRecordKindFormHeader && GetMemHandleSize(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
+			if (record->fParts)
+				record->fParts->~ObjectDescriptionParts();
+			record->fParts = nullptr;
+			if (record->fEntryControl)
+				DisposeEntryControlHandle(&record->fEntryControl);
+		} else if (header->fKind == kRecordKindFormHeader) {
+			FormHeaderRecord* form = GetFormHeader(inRecord);
+			delete form->fSizeAnchor;
+			form->fSizeAnchor = nullptr;
+		}
+		ulmo::VString* name = header->fName;
+		header->fName = nullptr;
+		const ArenaNameSlot& slot = SlotOfArenaName(name);
+		VFormRecordArena* arena = slot.fArena;
+		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+			// Held by the arena and the name alone: the name's reference goes back without a
+			// locked count, and the string, which holds nothing else, is left where it lies.
+			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
+			--arena->fNamesLent;
+		} else {
+			name->~VString();
+		}
+		DisposeMemHandle(inRecord);
+		return arena;
+	}
+};
+
 VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 {
-	RecordHeader* header = GetRecordHeader(inRecord);
-	// GetObjectRecord's test, without its call.
-	if (header->fKind != kRecordKindFormHeader && GetMemHandleSize(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
-		auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
-		if (record->fParts)
-			record->fParts->~ObjectDescriptionParts();
-		record->fParts = nullptr;
-		if (record->fEntryControl)
-			DisposeEntryControlHandle(&record->fEntryControl);
-	} else if (header->fKind == kRecordKindFormHeader) {
-		FormHeaderRecord* form = GetFormHeader(inRecord);
-		delete form->fSizeAnchor;
-		form->fSizeAnchor = nullptr;
+	return VArenaRecordDisposal::Dispose(inRecord);
+}
+
+void DisposeRecordChain(MemHandle inFirst)
+{
+	// The records of a compiled form come from one arena: its references go back together,
+	// once the last of them is disposed.
+	VFormRecordArena* held = nullptr;
+	int32_t references = 0;
+	while (inFirst) {
+		MemHandle next = GetRecordHeader(inFirst)->fNext;
+		if (IsArenaRecord(inFirst)) {
+			VFormRecordArena* arena = VArenaRecordDisposal::Dispose(inFirst);
+			if (arena != held) {
+				if (held)
+					held->Release(references);
+				held = arena;
+				references = 0;
+			}
+			++references;
+		} else {
+			DisposeDescriptionRecord(inFirst);
+		}
+		inFirst = next;
 	}
-	ulmo::VString* name = header->fName;
-	header->fName = nullptr;
-	const ArenaNameSlot& slot = SlotOfArenaName(name);
-	VFormRecordArena* arena = slot.fArena;
-	if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
-		// Held by the arena and the name alone: the name's reference goes back without a
-		// locked count, and the string, which holds nothing else, is left where it lies.
-		ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
-		--arena->fNamesLent;
-	} else {
-		name->~VString();
-	}
-	DisposeMemHandle(inRecord);
-	return arena;
+	if (held)
+		held->Release(references);
 }
 
 void DisposeArenaRecord(MemHandle inRecord)

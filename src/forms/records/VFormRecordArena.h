@@ -97,7 +97,7 @@ private:
 	// at 0 no name of the arena can be shared, and its destruction need not look at each.
 	int64_t fNamesLent = 0;
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
-	friend VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle);
+	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 };
 
