@@ -108,32 +108,6 @@ void DisposeDescriptionRecord(MemHandle inRecord)
 	DisposeMemHandle(inRecord);
 }
 
-void DisposeRecordChain(MemHandle inFirst)
-{
-	// The records of a compiled form come from one arena: its references go back together,
-	// once the last of them is disposed.
-	VFormRecordArena* held = nullptr;
-	int32_t references = 0;
-	while (inFirst) {
-		MemHandle next = GetRecordHeader(inFirst)->fNext;
-		if (IsArenaRecord(inFirst)) {
-			VFormRecordArena* arena = DisposeArenaRecordKeepingArena(inFirst);
-			if (arena != held) {
-				if (held)
-					held->Release(references);
-				held = arena;
-				references = 0;
-			}
-			++references;
-		} else {
-			DisposeDescriptionRecord(inFirst);
-		}
-		inFirst = next;
-	}
-	if (held)
-		held->Release(references);
-}
-
 void DisposeFormHeaderRecord(MemHandle inFormHeader)
 {
 	FormHeaderRecord* form = GetFormHeader(inFormHeader);

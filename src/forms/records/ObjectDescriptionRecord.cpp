@@ -30,12 +30,8 @@ void ObjectDescriptionParts::CopyTextsFrom(const ObjectDescriptionParts& inSourc
 		fTexts.reset();
 }
 
-MemHandle NewObjectDescriptionRecord(uint8_t inKind)
+MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind)
 {
-	// In a compilation, nearly every record made; a refused handle makes no record at all.
-	bool inArena = false;
-	if (MemHandle h = NewArenaObjectRecord(inKind, inArena); h || inArena)
-		return h;
 	ObjectDescriptionParts* parts = nullptr;
 	MemHandle h = MakeDescriptionRecord(inKind, int32_t(sizeof(ObjectDescriptionRecord)), &parts);
 	if (!h)

@@ -43,7 +43,9 @@ struct VDragDropSettings {
 };
 
 // Frees a part of a record made with new, or only destroys one made in the arena of its
-// record (VFormRecordArena.h), whose memory goes with the arena.
+// record (VFormRecordArena.h), whose memory goes with the arena. A part of the arena is of
+// the pointer's own type (MakeRecordPart), so its destructor is called directly: none at all
+// for a part that holds nothing to free.
 template <typename T>
 struct VRecordPartDeleter {
 	bool fInArena = false;
@@ -56,7 +58,7 @@ struct VRecordPartDeleter {
 	void operator()(T* inPart) const
 	{
 		if (fInArena)
-			inPart->~T();
+			inPart->T::~T();
 		else
 			delete inPart;
 	}
@@ -184,6 +186,9 @@ struct ObjectDescriptionRecord {
 
 // A zero-filled record of the kind with its parts; null when memory runs out.
 MemHandle NewObjectDescriptionRecord(uint8_t inKind);
+// The same record made apart from the arena's one request for the handle, name and parts
+// (NewObjectDescriptionRecord's road outside a compilation).
+MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind);
 // Null for a null handle or a record of another layout (a bare header).
 ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord);
 // The fields of a record NewObjectDescriptionRecord has just made (not null), without the

@@ -229,18 +229,6 @@ VFormRecordArenaScope::~VFormRecordArenaScope()
 	fArena->Release();
 }
 
-void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
-{
-	inRoom[inLength] = 0;
-	// The string's reference besides the arena's, counted while no other string can see it.
-	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
-	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
-	name->AdoptBuffer(inRoom, inLength);
-	ArenaNameSlot& slot = SlotOfArenaName(name);
-	slot.fNameRoom = inRoom;
-	++slot.fArena->fNamesLent;
-}
-
 void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VIndex inLength)
 {
 	RecordHeader* header = GetRecordHeader(inRecord);
@@ -275,7 +263,10 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 	return name;
 }
 
-MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
+namespace {
+
+// NewArenaObjectRecord, in line where a record is made.
+inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
@@ -288,9 +279,11 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	if (!block)
 		return nullptr;
 	outInArena = true;
-	MemHandle h = NewMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
+	MemHandle h = NewMemHandleInRoomUncleared(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
+	// Cleared here, where its size is a constant: a few stores instead of a call.
+	std::memset(*h, 0, sizeof(ObjectDescriptionRecord));
 	char* slot = block + sRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
@@ -306,6 +299,24 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 	return h;
 }
 
+} // namespace
+
+MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
+{
+	return MakeArenaObjectRecord(inKind, outInArena);
+}
+
+// Defined here rather than with the record's layout: nearly every record made takes the arena's
+// road, in line.
+MemHandle NewObjectDescriptionRecord(uint8_t inKind)
+{
+	// In a compilation; a refused handle makes no record at all.
+	bool inArena = false;
+	if (MemHandle h = MakeArenaObjectRecord(inKind, inArena); h || inArena)
+		return h;
+	return NewPlainObjectDescriptionRecord(inKind);
+}
+
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts)
 {
 	if (inParts)
@@ -317,34 +328,70 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 	arena->Release();
 }
 
+// The disposal of a record of an arena, in line where records are disposed.
+struct VArenaRecordDisposal {
+	static VFormRecordArena* Dispose(MemHandle inRecord)
+	{
+		RecordHeader* header = GetRecordHeader(inRecord);
+		// GetObjectRecord's test, without its call.
+		if (header->fKind != kRecordKindFormHeader && GetMemHandleSize(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
+			if (record->fParts)
+				record->fParts->~ObjectDescriptionParts();
+			record->fParts = nullptr;
+			if (record->fEntryControl)
+				DisposeEntryControlHandle(&record->fEntryControl);
+		} else if (header->fKind == kRecordKindFormHeader) {
+			FormHeaderRecord* form = GetFormHeader(inRecord);
+			delete form->fSizeAnchor;
+			form->fSizeAnchor = nullptr;
+		}
+		ulmo::VString* name = header->fName;
+		header->fName = nullptr;
+		const ArenaNameSlot& slot = SlotOfArenaName(name);
+		VFormRecordArena* arena = slot.fArena;
+		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+			// Held by the arena and the name alone: the name's reference goes back without a
+			// locked count, and the string, which holds nothing else, is left where it lies.
+			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
+			--arena->fNamesLent;
+		} else {
+			name->~VString();
+		}
+		DisposeMemHandle(inRecord);
+		return arena;
+	}
+};
+
 VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 {
-	RecordHeader* header = GetRecordHeader(inRecord);
-	if (ObjectDescriptionRecord* record = GetObjectRecord(inRecord)) {
-		if (record->fParts)
-			record->fParts->~ObjectDescriptionParts();
-		record->fParts = nullptr;
-		if (record->fEntryControl)
-			DisposeEntryControlHandle(&record->fEntryControl);
-	} else if (header->fKind == kRecordKindFormHeader) {
-		FormHeaderRecord* form = GetFormHeader(inRecord);
-		delete form->fSizeAnchor;
-		form->fSizeAnchor = nullptr;
+	return VArenaRecordDisposal::Dispose(inRecord);
+}
+
+void DisposeRecordChain(MemHandle inFirst)
+{
+	// The records of a compiled form come from one arena: its references go back together,
+	// once the last of them is disposed.
+	VFormRecordArena* held = nullptr;
+	int32_t references = 0;
+	while (inFirst) {
+		MemHandle next = GetRecordHeader(inFirst)->fNext;
+		if (IsArenaRecord(inFirst)) {
+			VFormRecordArena* arena = VArenaRecordDisposal::Dispose(inFirst);
+			if (arena != held) {
+				if (held)
+					held->Release(references);
+				held = arena;
+				references = 0;
+			}
+			++references;
+		} else {
+			DisposeDescriptionRecord(inFirst);
+		}
+		inFirst = next;
 	}
-	ulmo::VString* name = header->fName;
-	header->fName = nullptr;
-	const ArenaNameSlot& slot = SlotOfArenaName(name);
-	VFormRecordArena* arena = slot.fArena;
-	if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
-		// Held by the arena and the name alone: the name's reference goes back without a
-		// locked count, and the string, which holds nothing else, is left where it lies.
-		ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
-		--arena->fNamesLent;
-	} else {
-		name->~VString();
-	}
-	DisposeMemHandle(inRecord);
-	return arena;
+	if (held)
+		held->Release(references);
 }
 
 void DisposeArenaRecord(MemHandle inRecord)

@@ -97,7 +97,7 @@ private:
 	// at 0 no name of the arena can be shared, and its destruction need not look at each.
 	int64_t fNamesLent = 0;
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
-	friend VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle);
+	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
 };
 
@@ -180,7 +180,17 @@ inline ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLengt
 	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
 }
 // Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
-void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength);
+inline void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
+{
+	inRoom[inLength] = 0;
+	// The string's reference besides the arena's, counted while no other string can see it.
+	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
+	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
+	name->AdoptBuffer(inRoom, inLength);
+	ArenaNameSlot& slot = SlotOfArenaName(name);
+	slot.fNameRoom = inRoom;
+	++slot.fArena->fNamesLent;
+}
 
 // --- For the allocators of FormRecords.h and ObjectDescriptionRecord.h.
 // One request of the current arena for a record: inHandleRoom bytes for its handle (at the

@@ -305,14 +305,6 @@ void VString::AssignBuffer(const UniChar* inBuffer, VIndex inLength)
 	fLength = inBuffer ? std::min(inLength, fCapacity) : 0;
 }
 
-void VString::AdoptBuffer(const UniChar* inBuffer, VIndex inLength)
-{
-	ReleaseOwnBuffer();
-	fChars = const_cast<UniChar*>(inBuffer);
-	fCapacity = GetBufferCapacity(inBuffer);
-	fLength = inBuffer ? std::min(inLength, fCapacity) : 0;
-}
-
 UniChar* VInlineString::NewBuffer(VIndex inCapacity)
 {
 	return AllocateBuffer(inCapacity);

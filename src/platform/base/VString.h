@@ -245,7 +245,14 @@ public:
 	void AssignBuffer(const UniChar* inBuffer, VIndex inLength);
 	// Makes the string hold a buffer whose count already includes the string's reference
 	// (the caller hands it over): no count changes.
-	void AdoptBuffer(const UniChar* inBuffer, VIndex inLength);
+	void AdoptBuffer(const UniChar* inBuffer, VIndex inLength)
+	{
+		if (fChars)
+			ReleaseBuffer(fChars);
+		fChars = const_cast<UniChar*>(inBuffer);
+		fCapacity = GetBufferCapacity(inBuffer);
+		fLength = !inBuffer ? 0 : inLength < fCapacity ? inLength : fCapacity;
+	}
 
 	// --- Substrings and search (positions 1-based; 0 when not found)
 	void GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const;

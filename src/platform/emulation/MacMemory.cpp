@@ -63,7 +63,7 @@ bool TakeSimulatedFault()
 	return false;
 }
 
-bool TakeBudget()
+__attribute__((noinline)) bool TakeBudgetSlowly()
 {
 	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
 		return false;
@@ -77,8 +77,24 @@ bool TakeBudget()
 	return true;
 }
 
+// Whether the allocation may go on: without a fault armed or a budget set, two loads.
+inline bool TakeBudget()
+{
+	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
+		return true;
+	return TakeBudgetSlowly();
+}
+
 // Blocks of size 0 still get a distinct address so that handles compare by identity.
 size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1; }
+
+// HandleRoomSize, reached without the exported call (every compiled record asks for one).
+Size RoomSizeOf(Size inSize)
+{
+	if (inSize < 0 || size_t(inSize) > size_t(std::numeric_limits<Size>::max()) - kInlineDataOffset)
+		return 0;
+	return Size(kInlineDataOffset + DataBytes(inSize));
+}
 
 // The allocations from which a growing block takes room ahead.
 constexpr size_t kGrowAheadFrom = 64 * 1024;
@@ -113,14 +129,12 @@ Handle NewHandle(Size inSize)
 
 Size HandleRoomSize(Size inSize)
 {
-	if (inSize < 0 || size_t(inSize) > size_t(std::numeric_limits<Size>::max()) - kInlineDataOffset)
-		return 0;
-	return Size(kInlineDataOffset + DataBytes(inSize));
+	return RoomSizeOf(inSize);
 }
 
 Handle NewHandleInRoom(void* inRoom, Size inSize)
 {
-	if (!inRoom || HandleRoomSize(inSize) == 0 || !TakeBudget()) {
+	if (!inRoom || RoomSizeOf(inSize) == 0 || !TakeBudget()) {
 		sMemError = memFullErr;
 		return nullptr;
 	}

@@ -32,7 +32,9 @@ int32_t MemHandleRoomSize(int32_t inSize)
 	return HandleRoomSize(inSize);
 }
 
-MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize)
+namespace {
+
+MemHandle MakeMemHandleInRoom(void* inRoom, int32_t inSize)
 {
 	MemHandle h = NewHandleInRoom(inRoom, inSize);
 	if (!h) {
@@ -41,7 +43,20 @@ MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize)
 	}
 	// Made once for every compiled record: a success needs no look at the library's error.
 	LastMemError = 0;
-	if (inSize > 0)
+	return h;
+}
+
+} // namespace
+
+MemHandle NewMemHandleInRoomUncleared(void* inRoom, int32_t inSize)
+{
+	return MakeMemHandleInRoom(inRoom, inSize);
+}
+
+MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize)
+{
+	MemHandle h = MakeMemHandleInRoom(inRoom, inSize);
+	if (h && inSize > 0)
 		std::memset(*h, 0, size_t(inSize));
 	return h;
 }

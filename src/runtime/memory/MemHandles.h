@@ -23,6 +23,9 @@ int32_t MemHandleRoomSize(int32_t inSize);
 // A zero-filled handle placed in inRoom (MemHandleRoomSize bytes, aligned for any object),
 // which its owner frees only after disposing of the handle; growing moves its bytes out.
 MemHandle NewMemHandleInRoom(void* inRoom, int32_t inSize);
+// The same handle with its bytes left as the room holds them, for a caller that clears or
+// writes them itself (a size known where it is compiled is cleared without a call).
+MemHandle NewMemHandleInRoomUncleared(void* inRoom, int32_t inSize);
 int16_t DisposeMemHandle(MemHandle inHandle);
 int16_t DisposeMemHandleAndClear(MemHandle* ioHandle);
 [[nodiscard]] int16_t SetMemHandleSize(MemHandle inHandle, int32_t inSize);

@@ -150,6 +150,52 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
 }
 
+// A part of the arena holding a shared name gives its reference back whenever its record goes:
+// replaced, with its record alone, or with the form's whole chain; a drawing part, which holds
+// nothing, goes with it.
+TEST(VFormRecordArenaTest, PartsOfTheArenaGiveBackWhatTheyHoldWithTheirRecord)
+{
+	const int64_t before = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	const VLayoutObjectFontSpec font(VString(u"A font name long enough to own its characters"), 10, 0, 0, -1, 0);
+	const UniChar* buffer = font.GetFontName().GetCPointer();
+	ASSERT_EQ(VString::GetBufferRefCount(buffer), 1);
+	MemHandle form = nullptr;
+	MemHandle alone = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		form = NewRuntimeFormRecord(1);
+		MemHandle last = nullptr;
+		for (int i = 0; i < 5; ++i) {
+			MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticText);
+			ASSERT_NE(h, nullptr);
+			ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+			record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, font);
+			record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+			record.fParts->fDrawingSpec->SetLineWidth(int16_t(i));
+			if (last)
+				GetRecordHeader(last)->fNext = h;
+			else
+				GetFormPage(form, 1)->fFirst = h;
+			GetFormPage(form, 1)->fLast = last = h;
+		}
+		alone = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ObjectDescriptionRecord& record = NewObjectRecordFields(alone);
+		record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(alone, font);
+		EXPECT_EQ(VString::GetBufferRefCount(buffer), 7);
+		// Replaced while its form compiles: the first part's reference goes at once.
+		record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(alone, font);
+		EXPECT_EQ(VString::GetBufferRefCount(buffer), 7);
+	}
+	EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fLast)->fParts->fDrawingSpec->GetLineWidth(), 4);
+	DisposeDescriptionRecord(alone);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), 6);
+	DisposeFormHeaderRecord(form);
+	EXPECT_EQ(VString::GetBufferRefCount(buffer), 1);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+}
+
 // The shared block of an arena gone serves the next arena of the thread (a form compiled
 // again takes its memory back); a block of its own is not kept.
 TEST(VFormRecordArenaTest, TheBlocksOfAnArenaGoneServeTheNext)

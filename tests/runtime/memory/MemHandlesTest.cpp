@@ -174,6 +174,64 @@ TEST(MemHandles, HandleInARoomOfTheCallers)
 	EXPECT_EQ(MemHandleRoomSize(-1), 0);
 }
 
+// Live handles count each thread's apart: handles made on threads gone and disposed on another,
+// or made here and disposed on threads that then end, leave the total as it was, and count
+// while they live.
+TEST(MemHandles, LiveHandlesCountAcrossThreads)
+{
+	const int64_t before = EmuLiveHandleCount();
+	std::vector<MemHandle> made(40, nullptr);
+	std::vector<std::thread> makers;
+	for (size_t part = 0; part < 4; ++part)
+		makers.emplace_back([&made, part] {
+			for (size_t i = part * 10; i < part * 10 + 10; ++i)
+				made[i] = NewMemHandle(16);
+		});
+	for (std::thread& maker : makers)
+		maker.join();
+	EXPECT_EQ(EmuLiveHandleCount(), before + 40);
+	for (size_t i = 0; i < 20; ++i)
+		DisposeMemHandle(made[i]);
+	EXPECT_EQ(EmuLiveHandleCount(), before + 20);
+	std::vector<MemHandle> local;
+	for (int i = 0; i < 5; ++i)
+		local.push_back(NewMemHandle(8));
+	std::thread disposer([&] {
+		for (size_t i = 20; i < 40; ++i)
+			DisposeMemHandle(made[i]);
+		for (MemHandle h : local)
+			DisposeMemHandle(h);
+	});
+	disposer.join();
+	EXPECT_EQ(EmuLiveHandleCount(), before);
+}
+
+// The uncleared placement keeps the room's bytes as they were (its caller writes them), fails
+// as the cleared one does, and counts as a live handle until disposed.
+TEST(MemHandles, HandleInARoomLeftUncleared)
+{
+	BudgetGuard guard;
+	const int32_t roomSize = MemHandleRoomSize(24);
+	std::vector<std::max_align_t> room(size_t(roomSize) / sizeof(std::max_align_t) + 1);
+	std::memset(room.data(), 0x5A, room.size() * sizeof(std::max_align_t));
+	const int64_t live = EmuLiveHandleCount();
+	MemHandle h = NewMemHandleInRoomUncleared(room.data(), 24);
+	ASSERT_NE(h, nullptr);
+	EXPECT_EQ(LastMemError, 0);
+	EXPECT_EQ(GetMemHandleSize(h), 24);
+	EXPECT_EQ(EmuLiveHandleCount(), live + 1);
+	for (int32_t i = 0; i < 24; ++i)
+		ASSERT_EQ((*h)[i], 0x5A) << i;
+	DisposeMemHandle(h);
+	EXPECT_EQ(EmuLiveHandleCount(), live);
+	EXPECT_EQ(NewMemHandleInRoomUncleared(room.data(), -1), nullptr);
+	EXPECT_EQ(LastMemError, -108);
+	EmuSetAllocationBudget(0);
+	EXPECT_EQ(NewMemHandleInRoomUncleared(room.data(), 8), nullptr);
+	EXPECT_EQ(LastMemError, -108);
+	EXPECT_EQ(EmuLiveHandleCount(), live);
+}
+
 // A large handle filled and emptied a little at a time (it keeps room ahead while it grows and
 // its allocation while it shrinks to a quarter of it): its size is always the one asked for,
 // its bytes survive every step, each growth still counts against the budget, and it shrinks
