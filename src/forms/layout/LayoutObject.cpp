@@ -254,17 +254,41 @@ void LayoutObject::TakeNameBytes() const
 
 void LayoutObject::CopyNameToRecord(MemHandle inRecord) const
 {
-	if (fNameBytes.empty()) {
+	if (fNameBytes.empty())
 		SetRecordName(inRecord, fName.GetCPointer(), fName.GetLength());
-		return;
-	}
+	else
+		CopyStoredNameToRecord(fNameBytes, inRecord);
+}
+
+void LayoutObject::CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord)
+{
 	// ASCII bytes, nearly every stored name, are widened straight into the arena's room (left
 	// unused for another name, which takes the converter's path).
-	const VIndex length = VIndex(fNameBytes.size());
-	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(fNameBytes, room))
+	const VIndex length = VIndex(inBytes.size());
+	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(inBytes, room))
 		SetRecordNameInRoom(inRecord, room, length);
 	else
-		SetStringFromStoredUTF8(fNameBytes, *GetRecordHeader(inRecord)->fName);
+		SetStringFromStoredUTF8(inBytes, *GetRecordHeader(inRecord)->fName);
+}
+
+bool LayoutObject::NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts)
+{
+	// As SetNameBytes takes them for an object read in place.
+	return !inBytes.empty() && (inUTF8 || (inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size())));
+}
+
+int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	outRecord = nullptr;
+	switch (inKind.fChunkID) {
+	case MakeIFFID("RECT"):
+	case MakeIFFID("RRCT"):
+	case MakeIFFID("OVAL"):
+	case MakeIFFID("LINE"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("TEXT"):
+	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
+	default: return kCompileThroughObject;
+	}
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const

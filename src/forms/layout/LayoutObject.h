@@ -39,6 +39,7 @@ class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
 class VStyleSheetManager;
 class GCVI_Handler;
+class LayoutTextCache;
 struct LayoutSpecReader;
 struct LayoutSpecWriter;
 
@@ -64,6 +65,22 @@ const std::vector<LayoutObjectKind>& GetLayoutObjectKinds();
 
 constexpr int32_t kIFF_GRUP = MakeIFFID("GRUP");
 constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
+
+// What a kind's compile-only reader takes: the object's chunk, its bytes where they lie, and
+// the reading state the object read through the object would be given.
+struct LayoutChunkCompiling {
+	IFFContext& fChunk;
+	const LayoutSpecReader& fSpecs;
+	LayoutTextCache* fTexts;
+	uint16_t fStringFlags;
+	int16_t fVersion;
+};
+// What a compile-only reader answers for a chunk it leaves to the reading through the object
+// (nothing read, nothing made): a name to default, or a chunk its one pass does not cover.
+constexpr int32_t kCompileThroughObject = 1;
+// The record of an object chunk made straight from its bytes by its kind's compile-only
+// reader: 0 with the record, an error, or kCompileThroughObject (every kind without one).
+[[nodiscard]] int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 
 // A chunk kept as read: its ID and data, in the byte order of the stored form.
 struct KeptChunk {
@@ -101,6 +118,12 @@ public:
 	// The name into the record's (SetRecordName): made there from the stored bytes when they
 	// are still kept, which spares the object a string of its own.
 	void CopyNameToRecord(MemHandle inRecord) const;
+	// Stored UTF-8 name bytes (not empty) as the record's name.
+	static void CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord);
+	// Whether stored name bytes read as UTF-8 as they lie (UTF-8 ones, and Mac ones the
+	// reading's byte table finds to be ASCII read as themselves); a compile-only reader leaves
+	// the others, and empty names, to the object.
+	static bool NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }

@@ -330,6 +330,10 @@ public:
 	}
 	// The short texts of the reading in progress, shared by its objects; null outside one.
 	LayoutTextCache* GetTextCache() const { return fTextCache; }
+	// A compilation reads every object chunk through its layout object, as the form editor
+	// reads it, leaving the kinds' compile-only readers out (the tests compare the two).
+	bool CompilesThroughObjects() const { return fCompilesThroughObjects; }
+	void SetCompilesThroughObjects(bool inThroughObjects) { fCompilesThroughObjects = inThroughObjects; }
 
 private:
 	friend struct LayoutReadingContext;
@@ -369,6 +373,7 @@ private:
 	VUndoLayout fUndo;
 	VLayoutDocumentView* fView = nullptr;
 	LayoutTextCache* fTextCache = nullptr;
+	bool fCompilesThroughObjects = false;
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
 
