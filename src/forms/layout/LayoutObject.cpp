@@ -287,6 +287,8 @@ int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkComp
 	case MakeIFFID("LINE"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
 	case MakeIFFID("TEXT"):
 	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inChunk, outRecord);
+	case MakeIFFID("VAR "): return VarObject::CompileChunk(inChunk, outRecord);
 	default: return kCompileThroughObject;
 	}
 }
@@ -483,14 +485,19 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = fRect;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+	FillPlaceholderRecord(h, fRect);
+	return h;
+}
+
+void LayoutObject::FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
 	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
 	record.fParts->fDrawingSpec->SetLineColor(VQzColor::Black());
 	record.fParts->fDrawingSpec->SetLineWidth(1);
-	return h;
 }
 
 void LayoutObject::ScaleBy(int16_t inPercent)

@@ -74,6 +74,8 @@ struct LayoutChunkCompiling {
 	LayoutTextCache* fTexts;
 	uint16_t fStringFlags;
 	int16_t fVersion;
+	// A "SATT" chunk waits for the next editable object.
+	bool fEntryControlPending;
 };
 // What a compile-only reader answers for a chunk it leaves to the reading through the object
 // (nothing read, nothing made): a name to default, or a chunk its one pass does not cover.
@@ -166,6 +168,8 @@ public:
 	virtual void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const;
 	// A new runtime object record (the caller owns it); null when memory runs out.
 	virtual MemHandle BuildRuntimeRecord() const;
+	// What the placeholder record BuildRuntimeRecord makes holds after its name.
+	static void FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect);
 
 	// A chunk that follows the object's own ("Calc", "DfPr", "DfSt", "SATT", "GCOL", "Thm#",
 	// object methods) kept to be written back after it.

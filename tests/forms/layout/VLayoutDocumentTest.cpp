@@ -543,6 +543,27 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 		}
 		chunks.push_back(b.Object(code, 10, 10, 30, 40));
 	}
+	// Fields and variables whole (their help tip onwards kept), then cut at every byte of their
+	// own part; formats coded, Mac and UTF-8; a variable stored without its scope prefix.
+	for (const std::string& name : names) {
+		for (const std::string& format : { std::string(), std::string("###,##0.00"), std::string("\x00\x02\x00\x01", 4), std::string("Caf\x8E") }) {
+			std::string common = rect + std::string("\x02\x03", 2) + b.Word(7) + b.Word(8) + b.Word(9) + FormBytes::Short(format);
+			if (common.size() & 1)
+				common.push_back('\0');
+			const std::string events = b.Long(0x1234) + std::string("\x1F\x0A\x01", 3) + b.Long(2) + std::string(1, '\x01') + b.Long(uint32_t(-2)) + std::string("\x01\x04", 2);
+			const std::string mask = b.Long(8) + b.Long(0x5678) + b.Long(0x9A);
+			const std::string field = b.Word(3) + b.Word(4) + std::string("\x01\x05", 2) + b.Long(7) + b.Word(2) + FormBytes::Short(name) + events + mask + std::string("\x01\x02\x03\x04\x05\x06", 6) + b.Long(11) + std::string("\x01\x01\x01\x00\x01", 5) + std::string("\x09\x08", 2);
+			const std::string variable = std::string("\x08\x03vAb\0\0\0\0", 9) + b.Long(3) + b.Long(5) + std::string(name.size() % 2 ? "\x01\x00\x02\x00" : "\x00\x00\x02\x00", 4) + b.Long(0) + b.Word(0) + b.Long(7) + b.Word(3) + FormBytes::Short(name) + events + std::string("\x01", 1) + mask + std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string("\x04\x01", 2) + b.Long(12) + std::string("\x01\x01\x01\x00\x01", 5) + std::string("\x09\x08", 2);
+			for (const auto& [code, body] : { std::pair<const char*, const std::string&>{ "FILD", field }, { "VAR ", variable } }) {
+				const bool everyByte = format.size() == 10;
+				for (size_t cut = 0; cut <= body.size(); cut += everyByte ? 1 : 7)
+					chunks.push_back(b.Chunk(code, common + body.substr(0, cut)));
+				chunks.push_back(b.Chunk(code, common + body));
+			}
+		}
+	}
+	// A "SATT" entry control before a variable goes to its object.
+	chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + b.Editable("VAR ", 10, 10, 30, 40, 2, "##"));
 	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" })
 		chunks.push_back(b.Editable(code, 10, 10, 30, 40, 0, ""));
 	// Drawing states: none, solid with colour numbers, a hairline, a mixed fill pattern; a font.
@@ -571,7 +592,7 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 	}
 	// Both roads were compared on records and on the errors of the chunks cut short.
 	EXPECT_GT(errors, 0);
-	EXPECT_LT(errors, compared / 3);
+	EXPECT_GT(compared - errors, compared / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
