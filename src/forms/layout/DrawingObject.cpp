@@ -139,7 +139,7 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	MemHandle h = NewObjectDescriptionRecord(kind);
 	if (!h)
 		return -36;
-	CopyStoredNameToRecord(name, h);
+	NameRecordFromChunk(name, inKind, inChunk, h);
 	FillShapeRecord(h, rect, drawing, border, int16_t(look), p[painter + 6]);
 	if (line)
 		FillLineRecord(h, rect, border, drawing.GetLineWidth());

@@ -67,6 +67,22 @@ bool EditableObject::ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, 
 	return FindDisplayFormatEnd(bytes, kCommonHeaderSize, outPart.fKindAt);
 }
 
+int32_t EditableObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	CommonPart common;
+	if (!ReadCommonPartInPlace(inChunk, common))
+		return kCompileThroughObject;
+	// The placeholder of an unnamed object with the method (BuildRuntimeRecord).
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	if (!h)
+		return -36;
+	NameRecordFromChunk({}, inKind, inChunk, h);
+	FillPlaceholderRecord(h, common.fRect);
+	NewObjectRecordFields(h).fMethodReference = common.fMethodNumber;
+	outRecord = h;
+	return 0;
+}
+
 void EditableObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const
 {
 	if (inOffset > 0 && inOffset < inKept.size())

@@ -164,6 +164,9 @@ public:
 		size_t fKindAt = 0;
 	};
 	static bool ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart);
+	// The compile-only reader of the areas (list boxes and the other editable kinds whose own
+	// bytes are kept): the record the chunk's object would make (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	// The flag byte of fields and variables, only when the chunk has a byte left: bit 0
 	// property 247, 1 248, 2 249, 3 250, 4 255.
 	void ReadEntryFlagsByte(std::span<const uint8_t> inBytes, size_t& ioOffset);

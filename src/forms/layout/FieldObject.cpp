@@ -197,7 +197,7 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 	return err;
 }
 
-int32_t FieldObject::CompileChunk(const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	CommonPart common;
 	if (!ReadCommonPartInPlace(inChunk, common))
@@ -216,7 +216,7 @@ int32_t FieldObject::CompileChunk(const LayoutChunkCompiling& inChunk, MemHandle
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)
 		return -36;
-	CopyStoredNameToRecord(sink.fName, h);
+	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
 	FillFieldRecord(h, common.fRect, common.fMethodNumber, body.fEvents, body.fMethod);
 	outRecord = h;
 	return 0;

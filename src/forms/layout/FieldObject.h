@@ -30,7 +30,7 @@ public:
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of fields: the record the chunk's object would make, from the
 	// chunk's bytes (CompileObjectChunk).
-	[[nodiscard]] static int32_t CompileChunk(const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 
 protected:

@@ -274,7 +274,15 @@ void LayoutObject::CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemH
 bool LayoutObject::NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts)
 {
 	// As SetNameBytes takes them for an object read in place.
-	return !inBytes.empty() && (inUTF8 || (inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size())));
+	return inBytes.empty() || inUTF8 || (inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size()));
+}
+
+void LayoutObject::CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+{
+	// As the reading names an unnamed object (AssignDefaultName), then CopyNameToRecord.
+	VString name;
+	(void)inChunk.fDocument.MakeDefaultName(inKind.fKind, name);
+	SetRecordName(inRecord, name.GetCPointer(), name.GetLength());
 }
 
 int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
@@ -287,8 +295,11 @@ int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkComp
 	case MakeIFFID("LINE"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
 	case MakeIFFID("TEXT"):
 	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inChunk, outRecord);
-	case MakeIFFID("VAR "): return VarObject::CompileChunk(inChunk, outRecord);
+	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("VAR "): return VarObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("GDTL"):
+	case MakeIFFID("QUIL"):
+	case MakeIFFID("TABU"): return EditableObject::CompileChunk(inKind, inChunk, outRecord);
 	default: return kCompileThroughObject;
 	}
 }

@@ -69,6 +69,7 @@ constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
 // What a kind's compile-only reader takes: the object's chunk, its bytes where they lie, and
 // the reading state the object read through the object would be given.
 struct LayoutChunkCompiling {
+	VLayoutDocument& fDocument;
 	IFFContext& fChunk;
 	const LayoutSpecReader& fSpecs;
 	LayoutTextCache* fTexts;
@@ -78,7 +79,7 @@ struct LayoutChunkCompiling {
 	bool fEntryControlPending;
 };
 // What a compile-only reader answers for a chunk it leaves to the reading through the object
-// (nothing read, nothing made): a name to default, or a chunk its one pass does not cover.
+// (nothing read, nothing made): a name to convert, or a chunk its one pass does not cover.
 constexpr int32_t kCompileThroughObject = 1;
 // The record of an object chunk made straight from its bytes by its kind's compile-only
 // reader: 0 with the record, an error, or kCompileThroughObject (every kind without one).
@@ -122,10 +123,19 @@ public:
 	void CopyNameToRecord(MemHandle inRecord) const;
 	// Stored UTF-8 name bytes (not empty) as the record's name.
 	static void CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord);
-	// Whether stored name bytes read as UTF-8 as they lie (UTF-8 ones, and Mac ones the
-	// reading's byte table finds to be ASCII read as themselves); a compile-only reader leaves
-	// the others, and empty names, to the object.
+	// Whether a compile-only reader names the record from stored name bytes (none, or absent:
+	// the kind's default name; UTF-8 ones, and Mac ones the reading's byte table finds to be
+	// ASCII read as themselves, as they lie); it leaves the others to the object.
 	static bool NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts);
+	// The record named from those bytes, or by the kind's default name when there are none.
+	static void NameRecordFromChunk(std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+	{
+		if (inBytes.empty())
+			CopyDefaultNameToRecord(inKind, inChunk, inRecord);
+		else
+			CopyStoredNameToRecord(inBytes, inRecord);
+	}
+	static void CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }

@@ -175,7 +175,7 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 	MemHandle h = NewObjectDescriptionRecord(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText);
 	if (!h)
 		return -36;
-	CopyStoredNameToRecord(chunk.fName, h);
+	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
 	int32_t look = chunk.Look();
 	VLayoutObjectDrawingSpec drawing;
 	inChunk.fSpecs.fDrawing.GetDrawingSpec(drawing, false);

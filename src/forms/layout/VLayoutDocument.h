@@ -320,6 +320,9 @@ public:
 	ulmo::VString MakeObjectNameUnique(const ulmo::VString& inName, const LayoutObject* inObject, const std::vector<ulmo::VString>* inReserved) const;
 	// The object's kind's counter incremented and its base name with the counter.
 	void AssignDefaultName(LayoutObject& ioObject);
+	// That name for an object of the kind (its counter incremented); false, with no name, for
+	// a kind without a counter.
+	bool MakeDefaultName(int16_t inKind, ulmo::VString& outName);
 
 	const VLayoutObjectDrawingSpec& GetDefaultDrawingSpec() const { return fDefaultDrawing; }
 	const VLayoutObjectFontSpec& GetDefaultFontSpec() const { return fDefaultFont; }

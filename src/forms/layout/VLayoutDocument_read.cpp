@@ -255,7 +255,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 	// Kinds with a compile-only reader make the record straight from the chunk's bytes.
 	if (scratch && !ioContext.fDocument.CompilesThroughObjects()) {
 		MemHandle record = nullptr;
-		const int32_t err = CompileObjectChunk(*inKind, { ioGroup, ioContext.fSpecs, &ioContext.fTexts, ioContext.fProperties.fStringFlags, ioContext.fProperties.fVersion, ioContext.fPendingEntryControl.fID != 0 }, record);
+		const int32_t err = CompileObjectChunk(*inKind, { ioContext.fDocument, ioGroup, ioContext.fSpecs, &ioContext.fTexts, ioContext.fProperties.fStringFlags, ioContext.fProperties.fVersion, ioContext.fPendingEntryControl.fID != 0 }, record);
 		if (err != kCompileThroughObject) {
 			if (err != 0)
 				return err;

@@ -224,7 +224,7 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	return err;
 }
 
-int32_t VarObject::CompileChunk(const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	CommonPart common;
 	if (!ReadCommonPartInPlace(inChunk, common))
@@ -250,7 +250,7 @@ int32_t VarObject::CompileChunk(const LayoutChunkCompiling& inChunk, MemHandle& 
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return -36;
-	CopyStoredNameToRecord(sink.fName, h);
+	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
 	FillVarRecord(h, common.fRect, sink.fResizing, body.fKind, body.fValueType, body.fEvents, body.fMethod != 0 ? body.fMethod : common.fMethodNumber, int16_t(sink.fLook), body.fPainterVariant, inChunk.fSpecs.fFont);
 	VString& variable = NewObjectRecordFields(h).fParts->fVariableName;
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);

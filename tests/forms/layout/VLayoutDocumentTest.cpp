@@ -564,8 +564,14 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 	}
 	// A "SATT" entry control before a variable goes to its object.
 	chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + b.Editable("VAR ", 10, 10, 30, 40, 2, "##"));
-	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" })
+	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" }) {
 		chunks.push_back(b.Editable(code, 10, 10, 30, 40, 0, ""));
+		// Areas with a method and a format, one cut inside its format, one after an entry control.
+		const std::string area = b.Editable(code, 5, 46, 25, 6, 12, "Caf\x8E");
+		chunks.push_back(area);
+		chunks.push_back(b.Chunk(code, area.substr(8, 8 + 18)));
+		chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + area);
+	}
 	// Drawing states: none, solid with colour numbers, a hairline, a mixed fill pattern; a font.
 	auto draw = [&](uint8_t inFill, uint8_t inLine, int16_t inWidth, int16_t inForeground, int16_t inBackground, const std::string& inFlags) {
 		return b.Chunk("DRAW", std::string(8, char(inFill)) + std::string(8, char(inLine)) + b.Word(inWidth) + b.Word(0) + b.Word(inForeground) + b.Word(inBackground) + inFlags);
