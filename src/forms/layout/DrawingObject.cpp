@@ -102,20 +102,32 @@ void FillLineRecord(MemHandle inRecord, const MacRect& inPoints, int32_t inBorde
 	}
 }
 
+// A matrix's record keeps its counts in its bag.
+void FillMatrixRecord(MemHandle inRecord, int16_t inRows, int16_t inColumns)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("columns", inColumns);
+	bag->SetLong("rows", inRows);
+	NewObjectRecordFields(inRecord).fParts->fBag = bag;
+}
+
 } // namespace
 
 // --- DrawingObject
 
 int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
-	// The chunk ReadStandardChunk takes in one pass, with nothing after the sizing byte, the
-	// level byte alone, or the level and layout bytes (neither in the record).
+	// The chunk ReadStandardChunk takes in one pass, with nothing after the sizing byte (and a
+	// matrix's counts), the level byte alone, or the level and layout bytes (neither in the
+	// record).
 	const int32_t left = IFFChunkBytesLeft(inChunk.fChunk);
 	const uint8_t* p = left >= 9 ? IFFChunkBytesInPlace(inChunk.fChunk) : nullptr;
 	if (!p)
 		return kCompileThroughObject;
+	const bool matrix = inKind.fChunkID == MakeIFFID("GRID");
 	const int32_t front = 9 + p[8] + 6 + 1;
-	if (left < front || left - front == 2 || left - front == 3)
+	const int32_t tail = front + (matrix ? 4 : 0);
+	if (left < tail || left - tail == 2 || left - tail == 3)
 		return kCompileThroughObject;
 	const std::span<const uint8_t> name(p + 9, p[8]);
 	if (!NameReadsAsStoredBytes(name, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
@@ -134,6 +146,7 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	case MakeIFFID("RRCT"): kind = kRecordKindRoundRect; break;
 	case MakeIFFID("OVAL"): kind = kRecordKindOval; break;
 	case MakeIFFID("LINE"): kind = kRecordKindLine; break;
+	case MakeIFFID("GRID"): kind = kRecordKindMatrix; break;
 	default: break;
 	}
 	MemHandle h = NewObjectDescriptionRecord(kind);
@@ -143,6 +156,8 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	FillShapeRecord(h, rect, drawing, border, int16_t(look), p[painter + 6]);
 	if (line)
 		FillLineRecord(h, rect, border, drawing.GetLineWidth());
+	if (matrix)
+		FillMatrixRecord(h, in.WordAt(size_t(front)), in.WordAt(size_t(front) + 2));
 	outRecord = h;
 	return 0;
 }
@@ -447,10 +462,7 @@ MemHandle MatrixObject::BuildRuntimeRecord() const
 	MemHandle h = DrawingObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	VRefPtr<VValueBag> bag(new VValueBag, false);
-	bag->SetLong("columns", fColumns);
-	bag->SetLong("rows", fRows);
-	GetObjectRecord(h)->fParts->fBag = bag;
+	FillMatrixRecord(h, fRows, fColumns);
 	return h;
 }
 

@@ -292,7 +292,8 @@ int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkComp
 	case MakeIFFID("RECT"):
 	case MakeIFFID("RRCT"):
 	case MakeIFFID("OVAL"):
-	case MakeIFFID("LINE"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("LINE"):
+	case MakeIFFID("GRID"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
 	case MakeIFFID("TEXT"):
 	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
 	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inKind, inChunk, outRecord);

@@ -7,6 +7,7 @@
 #include "forms/lists/VFormList_resource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
+#include "platform/base/VValueBag.h"
 #include "platform/paint/VImage.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -492,8 +493,15 @@ std::string DescribeCompiledPage(const std::string& inForm, bool inThroughObject
 	if (!document.BuildRuntimeFormRecord(data.fHandle, record))
 		return "error " + std::to_string(document.GetLastError());
 	std::string text;
-	for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
-		text += DescribeCompiledRecord(h) + " [" + GetRecordHeader(h)->fName->ToUTF8() + "]\n";
+	for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext) {
+		text += DescribeCompiledRecord(h) + " [" + GetRecordHeader(h)->fName->ToUTF8() + "]";
+		// A matrix's counts.
+		if (const VValueBag* bag = GetObjectRecord(h)->fParts->fBag.Get()) {
+			sLONG rows = 0, columns = 0;
+			text += std::string(" bag ") + (bag->GetLong("rows", rows) ? std::to_string(rows) : "-") + "/" + (bag->GetLong("columns", columns) ? std::to_string(columns) : "-");
+		}
+		text += "\n";
+	}
 	DisposeFormHeaderRecord(record);
 	return text;
 }
@@ -525,6 +533,15 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 		}
 		chunks.push_back(b.Object(code, 10, 10, 30, 40));
 		chunks.push_back(b.Chunk(code, b.Word(30) + b.Word(40) + b.Word(30) + b.Word(10) + FormBytes::Short("Flat") + b.Long(0) + b.Word(0) + std::string(1, '\0')));
+	}
+	// Matrices: their counts after the sizing byte (missing or cut: an error), then as shapes.
+	for (const std::string& name : names) {
+		for (int16_t border : { 0, 2, 7 }) {
+			const std::string front = rect + FormBytes::Short(name) + b.Long(3) + b.Word(border) + std::string(1, '\x0B');
+			const std::string counts = b.Word(3) + b.Word(4);
+			for (const std::string& tail : { std::string(), counts.substr(0, 3), counts, counts + "\x05", counts + "\x05\x03", counts + "\x05\x03\x02\x01", counts + "\x05\x03\x02\x01\x09" })
+				chunks.push_back(b.Chunk("GRID", front + tail));
+		}
 	}
 	for (const char* code : { "TEXT", "GRPB" }) {
 		for (const std::string& name : names) {
