@@ -49,9 +49,118 @@ std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
 	return points;
 }
 
+// The drawing a shape takes from the reader's state, for its stored border style (which may
+// become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
+void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
+{
+	inSpecs.fDrawing.GetDrawingSpec(outDrawing, false);
+	if (ioBorder == 2) {
+		outDrawing.SetLineMode(3);
+		if (outDrawing.GetDashIndex() == 0)
+			outDrawing.SetDashIndex(7);
+	}
+	// The line mode is 1 already.
+	if (!inLine && ioBorder == 0 && outDrawing.GetLineMode() == 1)
+		ioBorder = 1;
+	if (outDrawing.GetLineColorCode() == kColorCodeAutomaticForeground)
+		outDrawing.SetLineColor(VQzColor::Black());
+	if (!inLine)
+		return;
+	VQzColor fill = outDrawing.GetFillColor();
+	fill.SetCode(kColorCodeAutomaticBackground);
+	outDrawing.SetFillColor(fill);
+	if (inVersion < 4 && ioBorder == 1 && !outDrawing.IsHairline())
+		outDrawing.SetLineWidth(1);
+	if (ioBorder < 1 || ioBorder > 5) {
+		ioBorder = 1;
+		outDrawing.SetLineMode(1);
+	}
+}
+
+// What a shape's record holds after its name.
+void FillShapeRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObjectDrawingSpec& inDrawing, int32_t inBorder, int16_t inLook, uint8_t inSizing)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = Normalized(inRect);
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
+	record.fBorder = inBorder;
+	record.fPainterLook = inLook;
+	record.fSizing = inSizing;
+}
+
+// A line's record: its direction (exactly one coordinate of the second point runs backwards),
+// and a line without a border grown by its width across itself.
+void FillLineRecord(MemHandle inRecord, const MacRect& inPoints, int32_t inBorder, int16_t inWidth)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fLineDirection = (inPoints.fRight < inPoints.fLeft) != (inPoints.fBottom < inPoints.fTop) ? 1 : 0;
+	if (inBorder == 0) {
+		if (record.fRect.fTop == record.fRect.fBottom)
+			record.fRect.fBottom = int16_t(record.fRect.fBottom + inWidth);
+		else if (record.fRect.fLeft == record.fRect.fRight)
+			record.fRect.fRight = int16_t(record.fRect.fRight + inWidth);
+	}
+}
+
+// A matrix's record keeps its counts in its bag.
+void FillMatrixRecord(MemHandle inRecord, int16_t inRows, int16_t inColumns)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("columns", inColumns);
+	bag->SetLong("rows", inRows);
+	NewObjectRecordFields(inRecord).fParts->fBag = bag;
+}
+
 } // namespace
 
 // --- DrawingObject
+
+int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	// The chunk ReadStandardChunk takes in one pass, with nothing after the sizing byte (and a
+	// matrix's counts), the level byte alone, or the level and layout bytes (neither in the
+	// record).
+	const int32_t left = IFFChunkBytesLeft(inChunk.fChunk);
+	const uint8_t* p = left >= 9 ? IFFChunkBytesInPlace(inChunk.fChunk) : nullptr;
+	if (!p)
+		return kCompileThroughObject;
+	const bool matrix = inKind.fChunkID == MakeIFFID("GRID");
+	const int32_t front = 9 + p[8] + 6 + 1;
+	const int32_t tail = front + (matrix ? 4 : 0);
+	if (left < tail || left - tail == 2 || left - tail == 3)
+		return kCompileThroughObject;
+	const std::span<const uint8_t> name(p + 9, p[8]);
+	if (!NameReadsAsStoredBytes(name, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size_t(left)), 0, inChunk.fChunk.fSwap };
+	const MacRect rect{ in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+	const size_t painter = 9 + name.size();
+	int32_t look = int32_t(in.LongAt(painter));
+	NormalizeLookCode(look);
+	int32_t border = in.WordAt(painter + 4);
+	const bool line = inKind.fChunkID == MakeIFFID("LINE");
+	VLayoutObjectDrawingSpec drawing;
+	TakeShapeDrawing(inChunk.fSpecs, line, inChunk.fVersion, drawing, border);
+	uint8_t kind = kRecordKindShape;
+	switch (inKind.fChunkID) {
+	case MakeIFFID("RRCT"): kind = kRecordKindRoundRect; break;
+	case MakeIFFID("OVAL"): kind = kRecordKindOval; break;
+	case MakeIFFID("LINE"): kind = kRecordKindLine; break;
+	case MakeIFFID("GRID"): kind = kRecordKindMatrix; break;
+	default: break;
+	}
+	MemHandle h = NewObjectDescriptionRecord(kind);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(name, inKind, inChunk, h);
+	FillShapeRecord(h, rect, drawing, border, int16_t(look), p[painter + 6]);
+	if (line)
+		FillLineRecord(h, rect, border, drawing.GetLineWidth());
+	if (matrix)
+		FillMatrixRecord(h, in.WordAt(size_t(front)), in.WordAt(size_t(front) + 2));
+	outRecord = h;
+	return 0;
+}
 
 void DrawingObject::SetLineWidthValue(int16_t inWidth)
 {
@@ -130,25 +239,10 @@ int32_t DrawingObject::ReadIFF(IFFContext& ioContext)
 
 void DrawingObject::TakeReadingState(const LayoutSpecReader& inSpecs)
 {
-	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);
-	if (GetBorderStyle() == 2) {
-		fDrawing.SetLineMode(3);
-		if (fDrawing.GetDashIndex() == 0)
-			fDrawing.SetDashIndex(7);
-	}
-	if (!IsLine() && GetBorderStyle() == 0 && fDrawing.GetLineMode() == 1)
-		SetBorderStyle(1);
-	if (fDrawing.GetLineColorCode() == kColorCodeAutomaticForeground)
-		fDrawing.SetLineColor(VQzColor::Black());
-	if (!IsLine())
-		return;
-	VQzColor fill = fDrawing.GetFillColor();
-	fill.SetCode(kColorCodeAutomaticBackground);
-	fDrawing.SetFillColor(fill);
-	if (GetVersion() < 4 && GetBorderStyle() == 1 && !fDrawing.IsHairline())
-		fDrawing.SetLineWidth(1);
-	if (GetBorderStyle() < 1 || GetBorderStyle() > 5)
-		SetBorderStyle(1);
+	int32_t border = GetBorderStyle();
+	TakeShapeDrawing(inSpecs, IsLine(), GetVersion(), fDrawing, border);
+	if (border != GetBorderStyle())
+		SetBorderStyle(border);
 }
 
 int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
@@ -212,13 +306,8 @@ MemHandle DrawingObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = Normalized(GetRect());
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
-	record.fBorder = GetBorderStyle();
-	record.fPainterLook = GetLookCode();
-	record.fSizing = GetResizingOptions();
+	FillShapeRecord(h, GetRect(), fDrawing, GetBorderStyle(), GetLookCode(), GetResizingOptions());
 	return h;
 }
 
@@ -321,15 +410,7 @@ MemHandle LineObject::BuildRuntimeRecord() const
 	MemHandle h = DrawingObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	record.fLineDirection = StartsBottomLeft() ? 1 : 0;
-	if (GetBorderStyle() == 0) {
-		const int16_t width = GetDrawingSpec().GetLineWidth();
-		if (record.fRect.fTop == record.fRect.fBottom)
-			record.fRect.fBottom = int16_t(record.fRect.fBottom + width);
-		else if (record.fRect.fLeft == record.fRect.fRight)
-			record.fRect.fRight = int16_t(record.fRect.fRight + width);
-	}
+	FillLineRecord(h, GetRect(), GetBorderStyle(), GetDrawingSpec().GetLineWidth());
 	return h;
 }
 
@@ -381,10 +462,7 @@ MemHandle MatrixObject::BuildRuntimeRecord() const
 	MemHandle h = DrawingObject::BuildRuntimeRecord();
 	if (!h)
 		return nullptr;
-	VRefPtr<VValueBag> bag(new VValueBag, false);
-	bag->SetLong("columns", fColumns);
-	bag->SetLong("rows", fRows);
-	GetObjectRecord(h)->fParts->fBag = bag;
+	FillMatrixRecord(h, fRows, fColumns);
 	return h;
 }
 

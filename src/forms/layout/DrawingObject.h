@@ -31,6 +31,9 @@ public:
 	virtual void ApplyNewObjectDefaults();
 
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	// The compile-only reader of rectangles, rounded rectangles, ovals, lines and matrices: the record
+	// the chunk's object would make, from the chunk's bytes (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;

@@ -52,6 +52,37 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 	return ReadKindBody(bytes, fCommonLength, swap);
 }
 
+bool EditableObject::ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart)
+{
+	if (inChunk.fEntryControlPending)
+		return false;
+	const int32_t size = IFFChunkBytesLeft(inChunk.fChunk);
+	if (size < int32_t(kCommonHeaderSize + 1))
+		return false;
+	outPart.fBytes = { IFFChunkBytesInPlace(inChunk.fChunk), size_t(size) };
+	outPart.fSwap = inChunk.fChunk.fSwap;
+	const std::span<const uint8_t> bytes = outPart.fBytes;
+	outPart.fRect = { WordAt(bytes, 0, outPart.fSwap), WordAt(bytes, 2, outPart.fSwap), WordAt(bytes, 4, outPart.fSwap), WordAt(bytes, 6, outPart.fSwap) };
+	outPart.fMethodNumber = WordAt(bytes, 14, outPart.fSwap);
+	return FindDisplayFormatEnd(bytes, kCommonHeaderSize, outPart.fKindAt);
+}
+
+int32_t EditableObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	CommonPart common;
+	if (!ReadCommonPartInPlace(inChunk, common))
+		return kCompileThroughObject;
+	// The placeholder of an unnamed object with the method (BuildRuntimeRecord).
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	if (!h)
+		return -36;
+	NameRecordFromChunk({}, inKind, inChunk, h);
+	FillPlaceholderRecord(h, common.fRect);
+	NewObjectRecordFields(h).fMethodReference = common.fMethodNumber;
+	outRecord = h;
+	return 0;
+}
+
 void EditableObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const
 {
 	if (inOffset > 0 && inOffset < inKept.size())

@@ -151,6 +151,22 @@ public:
 	// length (Mac characters converted unless coded or the string flags have 8); the offset
 	// past it, -8 past the chunk.
 	[[nodiscard]] int32_t ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
+	// Where ReadDisplayFormat ends (the format not read); false where it answers -8.
+	static bool FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
+	// What the compile-only readers of fields and variables take of the common part of the
+	// chunk in place: its bytes, the rectangle, the method number and where the kind's own
+	// bytes begin; false where ReadIFF would fail, or when a "SATT" chunk waits for the object.
+	struct CommonPart {
+		std::span<const uint8_t> fBytes;
+		bool fSwap = false;
+		MacRect fRect;
+		int32_t fMethodNumber = 0;
+		size_t fKindAt = 0;
+	};
+	static bool ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart);
+	// The compile-only reader of the areas (list boxes and the other editable kinds whose own
+	// bytes are kept): the record the chunk's object would make (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	// The flag byte of fields and variables, only when the chunk has a byte left: bit 0
 	// property 247, 1 248, 2 249, 3 250, 4 255.
 	void ReadEntryFlagsByte(std::span<const uint8_t> inBytes, size_t& ioOffset);

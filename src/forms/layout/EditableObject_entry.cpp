@@ -446,15 +446,23 @@ bool EditableObject::GetBlankIfNull() const
 	return HasCodedDisplayFormat() && fDisplayFormat[1] != 0;
 }
 
-int32_t EditableObject::ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
+bool EditableObject::FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
 {
 	if (inOffset >= inBytes.size())
-		return kIFFChunkTooShort;
+		return false;
 	const size_t length = inBytes[inOffset];
 	const size_t padded = (1 + length + 1) & ~size_t(1);
 	if (inOffset + 1 + length > inBytes.size())
-		return kIFFChunkTooShort;
+		return false;
 	outEnd = std::min(inOffset + padded, inBytes.size());
+	return true;
+}
+
+int32_t EditableObject::ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
+{
+	if (!FindDisplayFormatEnd(inBytes, inOffset, outEnd))
+		return kIFFChunkTooShort;
+	const size_t length = inBytes[inOffset];
 	const uint8_t* text = inBytes.data() + inOffset + 1;
 	// A one-byte format whose character lies outside 32..100 and 132..255 is an older coded one.
 	const bool legacy = length == 1 && !((text[0] >= 32 && text[0] <= 100) || text[0] >= 132);

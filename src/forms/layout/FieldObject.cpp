@@ -37,49 +37,71 @@ void FieldObject::ResetForChunk()
 	fRest.clear();
 }
 
-int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+namespace {
+
+// A field's own bytes as far as the chunk holds them; what goes to the layout object's common
+// attributes is handed to the sink: Painter(look, border), Name(bytes), Flags(entry flags
+// offset, resizing, level), LayoutBytes(466, 180).
+struct FieldBody {
+	int16_t fField = 0;
+	int16_t fTable = 0;
+	uint8_t fOldEventFlag = 0;
+	uint8_t fReference = 0;
+	EventSet fEvents;
+	uint8_t fPackedFlags = 0;
+	uint8_t fVerticalBar = 0;
+	uint32_t fOldTip = 0;
+	uint8_t fTransparent = 0;
+	int32_t fValue = 0;
+	uint8_t fHorizontalBar = 0;
+	uint8_t fBytes[6] = {};
+	int32_t fMethod = 0;
+	uint8_t fPropertyBytes[2] = {};
+	uint8_t fAutoDrop = 0;
+	uint8_t fAutoDrag = 0;
+	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+};
+
+template <typename Sink>
+int32_t ParseFieldBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap, FieldBody& ioBody, Sink& ioSink)
 {
 	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
-	fRest.clear();
 	// The identification block, then the painter and border: each read where it lies once it is
 	// known to be there.
 	if (in.Left() < 6)
 		return kIFFChunkTooShort;
-	fField = in.WordAt(in.fAt);
-	fTable = in.WordAt(in.fAt + 2);
-	fOldEventFlag = inBytes[in.fAt + 4];
-	fReference = inBytes[in.fAt + 5];
+	ioBody.fField = in.WordAt(in.fAt);
+	ioBody.fTable = in.WordAt(in.fAt + 2);
+	ioBody.fOldEventFlag = inBytes[in.fAt + 4];
+	ioBody.fReference = inBytes[in.fAt + 5];
 	in.fAt += 6;
-	fEvents.fWords[0] = fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
-	fEvents.fWords[1] = 0;
+	ioBody.fEvents.fWords[0] = ioBody.fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
+	ioBody.fEvents.fWords[1] = 0;
 	// Each member after the identification block only while the chunk has data left.
 	auto done = [&] { return in.Left() == 0; };
 	if (done())
 		return 0;
 	if (in.Left() < 6)
 		return kIFFChunkTooShort;
-	SetLookCodeNormalized(int32_t(in.LongAt(in.fAt)));
-	SetBorderStyle(in.WordAt(in.fAt + 4));
+	ioSink.Painter(int32_t(in.LongAt(in.fAt)), in.WordAt(in.fAt + 4));
 	in.fAt += 6;
 	if (done())
 		return 0;
 	std::span<const uint8_t> name;
 	if (!in.NameBytes(name))
 		return kIFFChunkTooShort;
-	SetNameBytes(name, (GetStringFlags() & 1) != 0);
+	ioSink.Name(name);
 	uint8_t flags = 0, level = 0;
 	uint32_t value = 0;
 	if (done())
 		return 0;
 	// The entry flags byte follows the first event word.
-	size_t entryFlagsAt = in.fAt + 4;
-	if (!in.Long(fEvents.fWords[0]) || !in.Byte(fPackedFlags) || !in.Byte(flags) || !in.Byte(fVerticalBar) || !in.Long(fOldTip) || !in.Byte(fTransparent) || !in.Long(value)
-		|| !in.Byte(fHorizontalBar) || !in.Byte(level))
+	const size_t entryFlagsAt = in.fAt + 4;
+	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(value)
+		|| !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return done() ? 0 : kIFFChunkTooShort;
-	ReadEntryFlagsByte(inBytes, entryFlagsAt);
-	SetResizingOptions(flags);
-	SetLayer(level);
-	fValue = int32_t(value) == -2 ? 0 : int32_t(value);
+	ioSink.Flags(entryFlagsAt, flags, level);
+	ioBody.fValue = int32_t(value) == -2 ? 0 : int32_t(value);
 	if (done())
 		return 0;
 	uint32_t maskLength = 0;
@@ -87,31 +109,116 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 		return kIFFChunkTooShort;
 	const size_t maskEnd = in.fAt + maskLength;
 	if (maskLength >= 8) {
-		(void)in.Long(fEvents.fWords[0]);
-		(void)in.Long(fEvents.fWords[1]);
+		(void)in.Long(ioBody.fEvents.fWords[0]);
+		(void)in.Long(ioBody.fEvents.fWords[1]);
 	}
 	in.fAt = maskEnd;
 	if (done())
 		return 0;
-	for (uint8_t& byte : fBytes) {
+	for (uint8_t& byte : ioBody.fBytes) {
 		if (!in.Byte(byte))
 			return kIFFChunkTooShort;
 	}
-	uint8_t bytes[3] = { fBytes[0], fBytes[1], fBytes[2] };
 	// The layout part keeps 466, 180 and 590; the third stored byte is the extra one.
-	uint8_t layout[3];
-	GetLayoutBytes(layout);
-	layout[0] = bytes[0];
-	layout[1] = bytes[1];
-	SetLayoutBytes(layout);
+	ioSink.LayoutBytes(ioBody.fBytes[0], ioBody.fBytes[1]);
 	if (done())
 		return 0;
 	uint32_t method = 0;
 	uint8_t ignored = 0;
-	if (!in.Long(method) || !in.Byte(fPropertyBytes[0]) || !in.Byte(fPropertyBytes[1]) || !in.Byte(fAutoDrop) || !in.Byte(ignored) || !in.Byte(fAutoDrag))
+	if (!in.Long(method) || !in.Byte(ioBody.fPropertyBytes[0]) || !in.Byte(ioBody.fPropertyBytes[1]) || !in.Byte(ioBody.fAutoDrop) || !in.Byte(ignored) || !in.Byte(ioBody.fAutoDrag))
 		return kIFFChunkTooShort;
-	fMethod = int32_t(method);
-	fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	ioBody.fMethod = int32_t(method);
+	ioBody.fRestAt = in.fAt;
+	return 0;
+}
+
+// The record of a field: the placeholder's, with the method, the event mask and the object
+// method over it.
+void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, int32_t inMethodNumber, const EventSet& inEvents, int32_t inMethod)
+{
+	LayoutObject::FillPlaceholderRecord(inRecord, inRect);
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fMethodReference = inMethodNumber;
+	record.fEvents = inEvents;
+	if (inMethod != 0)
+		record.fMethodReference = inMethod;
+}
+
+} // namespace
+
+int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+{
+	fRest.clear();
+	struct ObjectSink {
+		FieldObject& fObject;
+		std::span<const uint8_t> fBytes;
+		void Painter(int32_t inLook, int16_t inBorder)
+		{
+			fObject.SetLookCodeNormalized(inLook);
+			fObject.SetBorderStyle(inBorder);
+		}
+		void Name(std::span<const uint8_t> inName) { fObject.SetNameBytes(inName, (fObject.GetStringFlags() & 1) != 0); }
+		void Flags(size_t inEntryFlagsAt, uint8_t inResizing, uint8_t inLevel)
+		{
+			fObject.ReadEntryFlagsByte(fBytes, inEntryFlagsAt);
+			fObject.SetResizingOptions(inResizing);
+			fObject.SetLayer(inLevel);
+		}
+		void LayoutBytes(uint8_t in466, uint8_t in180)
+		{
+			uint8_t layout[3];
+			fObject.GetLayoutBytes(layout);
+			layout[0] = in466;
+			layout[1] = in180;
+			fObject.SetLayoutBytes(layout);
+		}
+	} sink{ *this, inBytes };
+	FieldBody body;
+	body.fEvents = fEvents;
+	const int32_t err = ParseFieldBody(inBytes, inOffset, inSwap, body, sink);
+	fField = body.fField;
+	fTable = body.fTable;
+	fOldEventFlag = body.fOldEventFlag;
+	fReference = body.fReference;
+	fEvents = body.fEvents;
+	fPackedFlags = body.fPackedFlags;
+	fVerticalBar = body.fVerticalBar;
+	fOldTip = body.fOldTip;
+	fTransparent = body.fTransparent;
+	fValue = body.fValue;
+	fHorizontalBar = body.fHorizontalBar;
+	std::memcpy(fBytes, body.fBytes, sizeof fBytes);
+	fMethod = body.fMethod;
+	std::memcpy(fPropertyBytes, body.fPropertyBytes, sizeof fPropertyBytes);
+	fAutoDrop = body.fAutoDrop;
+	fAutoDrag = body.fAutoDrag;
+	if (err == 0 && body.fRestAt != 0)
+		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
+	return err;
+}
+
+int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	CommonPart common;
+	if (!ReadCommonPartInPlace(inChunk, common))
+		return kCompileThroughObject;
+	// Only the name of the object's attributes goes into the record.
+	struct NameSink {
+		std::span<const uint8_t> fName;
+		void Painter(int32_t, int16_t) {}
+		void Name(std::span<const uint8_t> inName) { fName = inName; }
+		void Flags(size_t, uint8_t, uint8_t) {}
+		void LayoutBytes(uint8_t, uint8_t) {}
+	} sink;
+	FieldBody body;
+	if (ParseFieldBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
+	FillFieldRecord(h, common.fRect, common.fMethodNumber, body.fEvents, body.fMethod);
+	outRecord = h;
 	return 0;
 }
 

@@ -28,6 +28,9 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The name, the event mask and the method.
 	MemHandle BuildRuntimeRecord() const override;
+	// The compile-only reader of fields: the record the chunk's object would make, from the
+	// chunk's bytes (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 
 protected:

@@ -254,17 +254,55 @@ void LayoutObject::TakeNameBytes() const
 
 void LayoutObject::CopyNameToRecord(MemHandle inRecord) const
 {
-	if (fNameBytes.empty()) {
+	if (fNameBytes.empty())
 		SetRecordName(inRecord, fName.GetCPointer(), fName.GetLength());
-		return;
-	}
+	else
+		CopyStoredNameToRecord(fNameBytes, inRecord);
+}
+
+void LayoutObject::CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord)
+{
 	// ASCII bytes, nearly every stored name, are widened straight into the arena's room (left
 	// unused for another name, which takes the converter's path).
-	const VIndex length = VIndex(fNameBytes.size());
-	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(fNameBytes, room))
+	const VIndex length = VIndex(inBytes.size());
+	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(inBytes, room))
 		SetRecordNameInRoom(inRecord, room, length);
 	else
-		SetStringFromStoredUTF8(fNameBytes, *GetRecordHeader(inRecord)->fName);
+		SetStringFromStoredUTF8(inBytes, *GetRecordHeader(inRecord)->fName);
+}
+
+bool LayoutObject::NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts)
+{
+	// As SetNameBytes takes them for an object read in place.
+	return inBytes.empty() || inUTF8 || (inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size()));
+}
+
+void LayoutObject::CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+{
+	// As the reading names an unnamed object (AssignDefaultName), then CopyNameToRecord.
+	VString name;
+	(void)inChunk.fDocument.MakeDefaultName(inKind.fKind, name);
+	SetRecordName(inRecord, name.GetCPointer(), name.GetLength());
+}
+
+int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	outRecord = nullptr;
+	switch (inKind.fChunkID) {
+	case MakeIFFID("RECT"):
+	case MakeIFFID("RRCT"):
+	case MakeIFFID("OVAL"):
+	case MakeIFFID("LINE"):
+	case MakeIFFID("GRID"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("TEXT"):
+	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("VAR "): return VarObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("GDTL"):
+	case MakeIFFID("QUIL"):
+	case MakeIFFID("TABU"): return EditableObject::CompileChunk(inKind, inChunk, outRecord);
+	default: return kCompileThroughObject;
+	}
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const
@@ -459,14 +497,19 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = fRect;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+	FillPlaceholderRecord(h, fRect);
+	return h;
+}
+
+void LayoutObject::FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
 	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
 	record.fParts->fDrawingSpec->SetLineColor(VQzColor::Black());
 	record.fParts->fDrawingSpec->SetLineWidth(1);
-	return h;
 }
 
 void LayoutObject::ScaleBy(int16_t inPercent)

@@ -39,6 +39,7 @@ class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
 class VStyleSheetManager;
 class GCVI_Handler;
+class LayoutTextCache;
 struct LayoutSpecReader;
 struct LayoutSpecWriter;
 
@@ -64,6 +65,25 @@ const std::vector<LayoutObjectKind>& GetLayoutObjectKinds();
 
 constexpr int32_t kIFF_GRUP = MakeIFFID("GRUP");
 constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
+
+// What a kind's compile-only reader takes: the object's chunk, its bytes where they lie, and
+// the reading state the object read through the object would be given.
+struct LayoutChunkCompiling {
+	VLayoutDocument& fDocument;
+	IFFContext& fChunk;
+	const LayoutSpecReader& fSpecs;
+	LayoutTextCache* fTexts;
+	uint16_t fStringFlags;
+	int16_t fVersion;
+	// A "SATT" chunk waits for the next editable object.
+	bool fEntryControlPending;
+};
+// What a compile-only reader answers for a chunk it leaves to the reading through the object
+// (nothing read, nothing made): a name to convert, or a chunk its one pass does not cover.
+constexpr int32_t kCompileThroughObject = 1;
+// The record of an object chunk made straight from its bytes by its kind's compile-only
+// reader: 0 with the record, an error, or kCompileThroughObject (every kind without one).
+[[nodiscard]] int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 
 // A chunk kept as read: its ID and data, in the byte order of the stored form.
 struct KeptChunk {
@@ -101,6 +121,21 @@ public:
 	// The name into the record's (SetRecordName): made there from the stored bytes when they
 	// are still kept, which spares the object a string of its own.
 	void CopyNameToRecord(MemHandle inRecord) const;
+	// Stored UTF-8 name bytes (not empty) as the record's name.
+	static void CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord);
+	// Whether a compile-only reader names the record from stored name bytes (none, or absent:
+	// the kind's default name; UTF-8 ones, and Mac ones the reading's byte table finds to be
+	// ASCII read as themselves, as they lie); it leaves the others to the object.
+	static bool NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts);
+	// The record named from those bytes, or by the kind's default name when there are none.
+	static void NameRecordFromChunk(std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+	{
+		if (inBytes.empty())
+			CopyDefaultNameToRecord(inKind, inChunk, inRecord);
+		else
+			CopyStoredNameToRecord(inBytes, inRecord);
+	}
+	static void CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }
 	VLayoutDocument* GetDocument() const { return fDocument; }
@@ -143,6 +178,8 @@ public:
 	virtual void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const;
 	// A new runtime object record (the caller owns it); null when memory runs out.
 	virtual MemHandle BuildRuntimeRecord() const;
+	// What the placeholder record BuildRuntimeRecord makes holds after its name.
+	static void FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect);
 
 	// A chunk that follows the object's own ("Calc", "DfPr", "DfSt", "SATT", "GCOL", "Thm#",
 	// object methods) kept to be written back after it.

@@ -69,55 +69,120 @@ void TextObject::SetRotation(int16_t inDegrees)
 	fRotation = inDegrees;
 }
 
-bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
-{
+namespace {
+
+// A text chunk read in one pass where its bytes lie: every field is read once the bytes are
+// known to hold them all, with a text of at most kShortUnits UTF-16 units.
+struct WholeTextChunk {
+	static constexpr size_t kShortUnits = 64;
 	// The rectangle, 9 older bytes and the text's byte count; after the text its name, the
 	// sizing byte, two fill longs, the painter and border, 4 level bytes and the rotation.
-	constexpr size_t kFront = 8 + 9 + 4;
-	constexpr size_t kAfterName = 1 + 8 + 4 + 2 + 4 + 2;
-	const int32_t left = IFFChunkBytesLeft(ioContext);
-	const uint8_t* p = left >= int32_t(kFront) ? IFFChunkBytesInPlace(ioContext) : nullptr;
-	if (!p)
-		return false;
-	const size_t size = size_t(left);
-	// Every field is read where it lies once the bytes are known to hold them all.
-	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
-	const int32_t count = int32_t(in.LongAt(kFront - 4));
-	const bool unicode = (GetStringFlags() & 1) != 0;
-	if (count < 0 || size_t(count) >= size - kFront || (unicode && size_t(count / 2) > kShortTextUnits))
-		return false;
-	const size_t nameAt = kFront + size_t(count);
-	const size_t nameLength = p[nameAt];
-	const size_t end = nameAt + 1 + nameLength + kAfterName;
-	if (end > size)
-		return false;
-	SetRect({ in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) });
-	LayoutTextCache* cache = GetDocument() ? GetDocument()->GetTextCache() : nullptr;
-	fText.Clear();
-	if (unicode) {
-		// The units copied out: in place they may lie unaligned, or in the foreign order.
-		UniChar units[kShortTextUnits];
-		const size_t length = size_t(count / 2);
-		for (size_t i = 0; i < length; ++i)
-			units[i] = UniChar(uint16_t(in.WordAt(kFront + 2 * i)));
-		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), fText);
-	} else {
-		(void)TakeLayoutText(cache, LayoutTextCache::Encoding::kMac, p + kFront, size_t(count), fText);
+	static constexpr size_t kFront = 8 + 9 + 4;
+	static constexpr size_t kAfterName = 1 + 8 + 4 + 2 + 4 + 2;
+
+	LayoutKindBytesReader fIn;
+	bool fUnicode = false;
+	size_t fCount = 0;
+	std::span<const uint8_t> fName;
+	size_t fAfterName = 0;
+	size_t fEnd = 0;
+
+	// False when the chunk is not one the pass covers (nothing read then).
+	bool Parse(IFFContext& ioContext, bool inUnicode)
+	{
+		const int32_t left = IFFChunkBytesLeft(ioContext);
+		const uint8_t* p = left >= int32_t(kFront) ? IFFChunkBytesInPlace(ioContext) : nullptr;
+		if (!p)
+			return false;
+		const size_t size = size_t(left);
+		fIn = LayoutKindBytesReader{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
+		fUnicode = inUnicode;
+		const int32_t count = int32_t(fIn.LongAt(kFront - 4));
+		if (count < 0 || size_t(count) >= size - kFront || (inUnicode && size_t(count / 2) > kShortUnits))
+			return false;
+		fCount = size_t(count);
+		const size_t nameAt = kFront + fCount;
+		fName = { p + nameAt + 1, p[nameAt] };
+		fAfterName = nameAt + 1 + fName.size();
+		fEnd = fAfterName + kAfterName;
+		return fEnd <= size;
 	}
-	SetNameBytes({ p + nameAt + 1, nameLength }, unicode);
-	const size_t at = nameAt + 1 + nameLength;
-	SetResizingOptions(p[at]);
+	MacRect Rect() const { return { fIn.WordAt(0), fIn.WordAt(2), fIn.WordAt(4), fIn.WordAt(6) }; }
+	uint8_t Byte(size_t inAfterName) const { return fIn.fBytes[fAfterName + inAfterName]; }
+	uint8_t Sizing() const { return Byte(0); }
 	// Past the two fill longs: the painter, the border, the level bytes and the rotation.
-	SetLookCodeNormalized(int32_t(in.LongAt(at + 9)));
-	SetBorderStyle(in.WordAt(at + 13));
-	SetLayer(p[at + 15]);
-	fVisibility = p[at + 16];
-	fHidden = p[at + 17];
-	fExtraByte = p[at + 18];
-	fRotation = in.WordAt(at + 19);
+	int32_t Look() const { return int32_t(fIn.LongAt(fAfterName + 9)); }
+	int32_t Border() const { return fIn.WordAt(fAfterName + 13); }
+	int16_t Rotation() const { return fIn.WordAt(fAfterName + 19); }
+	void TakeText(LayoutTextCache* inCache, VString& outText) const
+	{
+		if (fUnicode) {
+			// The units copied out: in place they may lie unaligned, or in the foreign order.
+			UniChar units[kShortUnits];
+			const size_t length = fCount / 2;
+			for (size_t i = 0; i < length; ++i)
+				units[i] = UniChar(uint16_t(fIn.WordAt(kFront + 2 * i)));
+			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), outText);
+		} else {
+			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kMac, fIn.fBytes.data() + kFront, fCount, outText);
+		}
+	}
+};
+
+// What a text's record holds after its name.
+void FillTextRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inSizing, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont, int32_t inBorder, int16_t inLook, int16_t inRotation)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fSizing = inSizing;
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
+	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+	record.fBorder = inBorder;
+	record.fPainterLook = inLook;
+	record.fTextAngle = inRotation;
+}
+
+} // namespace
+
+bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
+{
+	static_assert(WholeTextChunk::kShortUnits == kShortTextUnits);
+	WholeTextChunk chunk;
+	if (!chunk.Parse(ioContext, (GetStringFlags() & 1) != 0))
+		return false;
+	SetRect(chunk.Rect());
+	fText.Clear();
+	chunk.TakeText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, fText);
+	SetNameBytes(chunk.fName, chunk.fUnicode);
+	SetResizingOptions(chunk.Sizing());
+	SetLookCodeNormalized(chunk.Look());
+	SetBorderStyle(chunk.Border());
+	SetLayer(chunk.Byte(15));
+	fVisibility = chunk.Byte(16);
+	fHidden = chunk.Byte(17);
+	fExtraByte = chunk.Byte(18);
+	fRotation = chunk.Rotation();
 	const uint8_t* taken = nullptr;
-	outError = IFFReadInPlace(ioContext, int32_t(end), taken);
+	outError = IFFReadInPlace(ioContext, int32_t(chunk.fEnd), taken);
 	return true;
+}
+
+int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	WholeTextChunk chunk;
+	if (!chunk.Parse(inChunk.fChunk, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
+		return kCompileThroughObject;
+	MemHandle h = NewObjectDescriptionRecord(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
+	int32_t look = chunk.Look();
+	VLayoutObjectDrawingSpec drawing;
+	inChunk.fSpecs.fDrawing.GetDrawingSpec(drawing, false);
+	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), drawing, inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
+	chunk.TakeText(inChunk.fTexts, NewObjectRecordFields(h).fParts->fText);
+	outRecord = h;
+	return 0;
 }
 
 void TextObject::ResetForChunk()
@@ -318,16 +383,9 @@ MemHandle TextObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, fDrawing);
-	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, fFont);
-	record.fParts->fText = fText;
-	record.fBorder = GetBorderStyle();
-	record.fPainterLook = GetLookCode();
-	record.fTextAngle = fRotation;
+	FillTextRecord(h, GetRect(), GetResizingOptions(), fDrawing, fFont, GetBorderStyle(), GetLookCode(), fRotation);
+	NewObjectRecordFields(h).fParts->fText = fText;
 	return h;
 }
 

@@ -34,6 +34,9 @@ public:
 	void SetOutline(bool inOutline) { fOutline = inOutline ? 1 : 0; }
 
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	// The compile-only reader of texts and group boxes: the record the chunk's object would
+	// make, from the bytes ReadWholeChunk reads (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;

@@ -134,16 +134,21 @@ VString VLayoutDocument::MakeObjectNameUnique(const VString& inName, const Layou
 
 void VLayoutDocument::AssignDefaultName(LayoutObject& ioObject)
 {
-	int16_t kind = ioObject.GetKind();
-	if (kind <= 0 || kind >= kDefaultNameCounters)
-		return;
-	int32_t count = ++fNameCounters[size_t(kind)];
+	VString name;
+	if (MakeDefaultName(ioObject.GetKind(), name))
+		ioObject.SetName(name);
+}
+
+bool VLayoutDocument::MakeDefaultName(int16_t inKind, VString& outName)
+{
+	if (inKind <= 0 || inKind >= kDefaultNameCounters)
+		return false;
+	int32_t count = ++fNameCounters[size_t(inKind)];
 	// One conversion of the ASCII text: this runs for every unnamed object a form compiles.
 	char text[40];
-	int length = std::snprintf(text, sizeof(text), "%s%d", DefaultNameBase(kind), int(count));
-	VString name;
-	name.FromUTF8(text, size_t(length));
-	ioObject.SetName(name);
+	int length = std::snprintf(text, sizeof(text), "%s%d", DefaultNameBase(inKind), int(count));
+	outName.FromUTF8(text, size_t(length));
+	return true;
 }
 
 void VLayoutDocument::GetObjectMethodIDs(sLONG inPage, std::vector<sLONG>& ioIDs) const

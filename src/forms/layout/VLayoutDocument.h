@@ -320,6 +320,9 @@ public:
 	ulmo::VString MakeObjectNameUnique(const ulmo::VString& inName, const LayoutObject* inObject, const std::vector<ulmo::VString>* inReserved) const;
 	// The object's kind's counter incremented and its base name with the counter.
 	void AssignDefaultName(LayoutObject& ioObject);
+	// That name for an object of the kind (its counter incremented); false, with no name, for
+	// a kind without a counter.
+	bool MakeDefaultName(int16_t inKind, ulmo::VString& outName);
 
 	const VLayoutObjectDrawingSpec& GetDefaultDrawingSpec() const { return fDefaultDrawing; }
 	const VLayoutObjectFontSpec& GetDefaultFontSpec() const { return fDefaultFont; }
@@ -330,6 +333,10 @@ public:
 	}
 	// The short texts of the reading in progress, shared by its objects; null outside one.
 	LayoutTextCache* GetTextCache() const { return fTextCache; }
+	// A compilation reads every object chunk through its layout object, as the form editor
+	// reads it, leaving the kinds' compile-only readers out (the tests compare the two).
+	bool CompilesThroughObjects() const { return fCompilesThroughObjects; }
+	void SetCompilesThroughObjects(bool inThroughObjects) { fCompilesThroughObjects = inThroughObjects; }
 
 private:
 	friend struct LayoutReadingContext;
@@ -369,6 +376,7 @@ private:
 	VUndoLayout fUndo;
 	VLayoutDocumentView* fView = nullptr;
 	LayoutTextCache* fTextCache = nullptr;
+	bool fCompilesThroughObjects = false;
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
 

@@ -252,6 +252,19 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 	// A compilation reads each object in place and builds it in its scratch room, but for
 	// groups and web areas, held past their chunk.
 	const bool scratch = ioContext.fCompiling && id != kIFF_GRUP && id != MakeIFFID("WEBV");
+	// Kinds with a compile-only reader make the record straight from the chunk's bytes.
+	if (scratch && !ioContext.fDocument.CompilesThroughObjects()) {
+		MemHandle record = nullptr;
+		const int32_t err = CompileObjectChunk(*inKind, { ioContext.fDocument, ioGroup, ioContext.fSpecs, &ioContext.fTexts, ioContext.fProperties.fStringFlags, ioContext.fProperties.fVersion, ioContext.fPendingEntryControl.fID != 0 }, record);
+		if (err != kCompileThroughObject) {
+			if (err != 0)
+				return err;
+			AppendRecord(ioContext, record);
+			ioContext.fLastChunkID = id;
+			ioContext.fLastObject = nullptr;
+			return 0;
+		}
+	}
 	std::unique_ptr<LayoutObject> owned;
 	LayoutObject* object = nullptr;
 	if (scratch) {

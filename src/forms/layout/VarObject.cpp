@@ -2,6 +2,7 @@
 
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
@@ -41,55 +42,84 @@ void VarObject::ResetForChunk()
 	fRest.clear();
 }
 
-int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+namespace {
+
+// A variable's own bytes as far as the chunk holds them; what goes to the layout object's common
+// attributes, and the variable's name, are handed to the sink: Variable(Mac bytes), Scoped()
+// for a variable stored without its scope prefix, Look(code), Name(bytes), Flags(resizing,
+// level), LayoutBytes(466, 180).
+struct VarBody {
+	int32_t fKind = 0;
+	int32_t fAction = 0;
+	uint8_t fOptionB = 0;
+	int16_t fPainterVariant = 0;
+	EventSet fEvents;
+	uint8_t fPackedFlags = 0;
+	uint8_t fVerticalBar = 0;
+	uint32_t fOldTip = 0;
+	uint8_t fTransparent = 0;
+	int32_t fValue = 0;
+	uint8_t fBarsHidden = 0;
+	uint8_t fHorizontalBar = 0;
+	uint8_t fBytes[6] = {};
+	bool fHasValueType = false;
+	uint8_t fValueType = 0;
+	uint8_t fFlag527 = 0;
+	int32_t fMethod = 0;
+	uint8_t fPropertyBytes[2] = {};
+	uint8_t fAutoDrop = 0;
+	uint8_t fAutoDrag = 0;
+	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+};
+
+template <typename Sink>
+int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap, VarBody& ioBody, Sink& ioSink)
 {
 	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
-	fRest.clear();
 	uint8_t padded = 0;
 	if (!in.Byte(padded) || padded < 1 || in.Left() < padded)
 		return kIFFChunkTooShort;
 	const uint8_t length = inBytes[in.fAt];
 	if (length + 1 > padded)
 		return kIFFChunkTooShort;
-	(void)TakeLayoutText(GetDocument() ? GetDocument()->GetTextCache() : nullptr, LayoutTextCache::Encoding::kMac, inBytes.data() + in.fAt + 1, length, fVariable);
+	ioSink.Variable(std::span<const uint8_t>(inBytes.data() + in.fAt + 1, length));
 	in.fAt += padded;
 	// The kind, the action, the scope and three option bytes (B kept), a reserved long and the
 	// modifiers word: read where they lie once they are known to be there.
 	constexpr size_t kKindBlock = 4 + 4 + 4 + 4 + 2;
 	if (in.Left() < kKindBlock)
 		return kIFFChunkTooShort;
-	fKind = int32_t(in.LongAt(in.fAt));
-	fAction = int32_t(in.LongAt(in.fAt + 4));
+	ioBody.fKind = int32_t(in.LongAt(in.fAt));
+	ioBody.fAction = int32_t(in.LongAt(in.fAt + 4));
 	const uint8_t scope = inBytes[in.fAt + 8];
-	fOptionB = inBytes[in.fAt + 10];
+	ioBody.fOptionB = inBytes[in.fAt + 10];
 	in.fAt += kKindBlock;
 	// A variable stored without its scope prefix takes the one in force (written back with it).
 	if (scope != 0)
-		InsertVariablePrefix(fVariable);
+		ioSink.Scoped();
 	auto done = [&] { return in.Left() == 0; };
 	if (done())
 		return 0;
 	if (in.Left() < 6)
 		return kIFFChunkTooShort;
-	SetLookCodeNormalized(int32_t(in.LongAt(in.fAt)));
-	fPainterVariant = in.WordAt(in.fAt + 4);
+	ioSink.Look(int32_t(in.LongAt(in.fAt)));
+	ioBody.fPainterVariant = in.WordAt(in.fAt + 4);
 	in.fAt += 6;
 	if (done())
 		return 0;
 	std::span<const uint8_t> name;
 	if (!in.NameBytes(name))
 		return kIFFChunkTooShort;
-	SetNameBytes(name, (GetStringFlags() & 1) != 0);
+	ioSink.Name(name);
 	if (done())
 		return 0;
 	uint8_t flags = 0, marker = 0, level = 0;
-	if (!in.Long(fEvents.fWords[0]) || !in.Byte(fPackedFlags) || !in.Byte(flags) || !in.Byte(fVerticalBar) || !in.Long(fOldTip) || !in.Byte(fTransparent) || !in.Long(fValue)
-		|| !in.Byte(fBarsHidden) || !in.Byte(marker) || !in.Byte(fHorizontalBar) || !in.Byte(level))
+	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(ioBody.fValue)
+		|| !in.Byte(ioBody.fBarsHidden) || !in.Byte(marker) || !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return kIFFChunkTooShort;
-	SetResizingOptions(flags);
-	SetLayer(level);
-	if (fValue == -2)
-		fValue = 0;
+	ioSink.Flags(flags, level);
+	if (ioBody.fValue == -2)
+		ioBody.fValue = 0;
 	if (done())
 		return 0;
 	uint32_t maskLength = 0;
@@ -97,31 +127,136 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 		return kIFFChunkTooShort;
 	const size_t maskEnd = in.fAt + maskLength;
 	if (maskLength >= 8) {
-		(void)in.Long(fEvents.fWords[0]);
-		(void)in.Long(fEvents.fWords[1]);
+		(void)in.Long(ioBody.fEvents.fWords[0]);
+		(void)in.Long(ioBody.fEvents.fWords[1]);
 	}
 	in.fAt = maskEnd;
 	if (done())
 		return 0;
 	uint8_t byte466 = 0, byte180 = 0;
-	if (!in.Byte(byte466) || !in.Byte(fBytes[0]) || !in.Byte(byte180) || !in.Byte(fBytes[1]) || !in.Byte(fBytes[2]) || !in.Byte(fBytes[3]))
+	if (!in.Byte(byte466) || !in.Byte(ioBody.fBytes[0]) || !in.Byte(byte180) || !in.Byte(ioBody.fBytes[1]) || !in.Byte(ioBody.fBytes[2]) || !in.Byte(ioBody.fBytes[3]))
 		return kIFFChunkTooShort;
-	uint8_t layout[3];
-	GetLayoutBytes(layout);
-	layout[0] = byte466;
-	layout[1] = byte180;
-	SetLayoutBytes(layout);
+	ioSink.LayoutBytes(byte466, byte180);
 	if (done())
 		return 0;
-	if (!in.Byte(fValueType) || !in.Byte(fFlag527))
+	if (!in.Byte(ioBody.fValueType) || !in.Byte(ioBody.fFlag527))
 		return kIFFChunkTooShort;
-	fHasValueType = true;
+	ioBody.fHasValueType = true;
 	if (done())
 		return 0;
 	uint8_t ignored = 0;
-	if (!in.Long(fMethod) || !in.Byte(fPropertyBytes[0]) || !in.Byte(fPropertyBytes[1]) || !in.Byte(fAutoDrop) || !in.Byte(ignored) || !in.Byte(fAutoDrag))
+	if (!in.Long(ioBody.fMethod) || !in.Byte(ioBody.fPropertyBytes[0]) || !in.Byte(ioBody.fPropertyBytes[1]) || !in.Byte(ioBody.fAutoDrop) || !in.Byte(ignored) || !in.Byte(ioBody.fAutoDrag))
 		return kIFFChunkTooShort;
-	fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	ioBody.fRestAt = in.fAt;
+	return 0;
+}
+
+// What a variable's record holds after its name, but for the variable's name.
+void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing, int32_t inKind, uint8_t inValueType, const EventSet& inEvents, int32_t inMethod, int16_t inLook, int16_t inVariant, const VLayoutObjectFontSpec& inFont)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fSizing = inResizing;
+	record.fObjectType = uint8_t(inKind);
+	record.fValueKind = inValueType;
+	record.fEvents = inEvents;
+	record.fMethodReference = inMethod;
+	record.fPainterLook = inLook;
+	record.fBorder = inVariant;
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
+	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+}
+
+} // namespace
+
+int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+{
+	fRest.clear();
+	struct ObjectSink {
+		VarObject& fObject;
+		void Variable(std::span<const uint8_t> inText)
+		{
+			VLayoutDocument* document = fObject.GetDocument();
+			(void)TakeLayoutText(document ? document->GetTextCache() : nullptr, LayoutTextCache::Encoding::kMac, inText.data(), inText.size(), fObject.fVariable);
+		}
+		void Scoped() { InsertVariablePrefix(fObject.fVariable); }
+		void Look(int32_t inLook) { fObject.SetLookCodeNormalized(inLook); }
+		void Name(std::span<const uint8_t> inName) { fObject.SetNameBytes(inName, (fObject.GetStringFlags() & 1) != 0); }
+		void Flags(uint8_t inResizing, uint8_t inLevel)
+		{
+			fObject.SetResizingOptions(inResizing);
+			fObject.SetLayer(inLevel);
+		}
+		void LayoutBytes(uint8_t in466, uint8_t in180)
+		{
+			uint8_t layout[3];
+			fObject.GetLayoutBytes(layout);
+			layout[0] = in466;
+			layout[1] = in180;
+			fObject.SetLayoutBytes(layout);
+		}
+	} sink{ *this };
+	VarBody body;
+	body.fEvents = fEvents;
+	const int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
+	fKind = body.fKind;
+	fAction = body.fAction;
+	fOptionB = body.fOptionB;
+	fPainterVariant = body.fPainterVariant;
+	fEvents = body.fEvents;
+	fPackedFlags = body.fPackedFlags;
+	fVerticalBar = body.fVerticalBar;
+	fOldTip = body.fOldTip;
+	fTransparent = body.fTransparent;
+	fValue = body.fValue;
+	fBarsHidden = body.fBarsHidden;
+	fHorizontalBar = body.fHorizontalBar;
+	std::memcpy(fBytes, body.fBytes, sizeof fBytes);
+	fHasValueType = body.fHasValueType;
+	fValueType = body.fValueType;
+	fFlag527 = body.fFlag527;
+	fMethod = body.fMethod;
+	std::memcpy(fPropertyBytes, body.fPropertyBytes, sizeof fPropertyBytes);
+	fAutoDrop = body.fAutoDrop;
+	fAutoDrag = body.fAutoDrag;
+	if (err == 0 && body.fRestAt != 0)
+		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
+	return err;
+}
+
+int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	CommonPart common;
+	if (!ReadCommonPartInPlace(inChunk, common))
+		return kCompileThroughObject;
+	// The record takes the variable, the painter code, the name and the layout flags of the
+	// object's attributes.
+	struct RecordSink {
+		std::span<const uint8_t> fVariable;
+		bool fScoped = false;
+		int32_t fLook = 0;
+		std::span<const uint8_t> fName;
+		uint8_t fResizing = 0;
+		void Variable(std::span<const uint8_t> inText) { fVariable = inText; }
+		void Scoped() { fScoped = true; }
+		void Look(int32_t inLook) { fLook = NormalizeLookCode(inLook); }
+		void Name(std::span<const uint8_t> inName) { fName = inName; }
+		void Flags(uint8_t inResizing, uint8_t) { fResizing = inResizing; }
+		void LayoutBytes(uint8_t, uint8_t) {}
+	} sink;
+	VarBody body;
+	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
+	FillVarRecord(h, common.fRect, sink.fResizing, body.fKind, body.fValueType, body.fEvents, body.fMethod != 0 ? body.fMethod : common.fMethodNumber, int16_t(sink.fLook), body.fPainterVariant, inChunk.fSpecs.fFont);
+	VString& variable = NewObjectRecordFields(h).fParts->fVariableName;
+	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
+	if (sink.fScoped)
+		InsertVariablePrefix(variable);
+	outRecord = h;
 	return 0;
 }
 
@@ -169,19 +304,9 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
-	record.fObjectType = uint8_t(fKind);
-	record.fValueKind = fValueType;
-	record.fEvents = fEvents;
-	record.fMethodReference = fMethod != 0 ? fMethod : GetMethodNumber();
-	record.fPainterLook = GetLookCode();
-	record.fBorder = fPainterVariant;
-	record.fParts->fVariableName = fVariable;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
-	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, GetFontSpec());
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fKind, fValueType, fEvents, fMethod != 0 ? fMethod : GetMethodNumber(), GetLookCode(), fPainterVariant, GetFontSpec());
+	NewObjectRecordFields(h).fParts->fVariableName = fVariable;
 	return h;
 }
 

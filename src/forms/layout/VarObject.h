@@ -31,6 +31,9 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// A variable record of the kind, bound to the variable, with the events and method.
 	MemHandle BuildRuntimeRecord() const override;
+	// The compile-only reader of variables: the record the chunk's object would make, from the
+	// chunk's bytes (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 
 protected:

@@ -7,6 +7,7 @@
 #include "forms/lists/VFormList_resource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
+#include "platform/base/VValueBag.h"
 #include "platform/paint/VImage.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -479,6 +480,142 @@ TEST_P(StoredFormOrders, EachKindReadsAfterAnyOtherAsItReadsAlone)
 	}
 	// The table reads real records, not errors.
 	EXPECT_GE(compiled, 10);
+}
+
+// Every record of page 1 of the compiled form, described with its whole name, through the
+// kinds' compile-only readers or through the layout objects; the error when it does not compile.
+std::string DescribeCompiledPage(const std::string& inForm, bool inThroughObjects)
+{
+	Data data(inForm);
+	VLayoutDocument document(nullptr, 0);
+	document.SetCompilesThroughObjects(inThroughObjects);
+	MemHandle record = nullptr;
+	if (!document.BuildRuntimeFormRecord(data.fHandle, record))
+		return "error " + std::to_string(document.GetLastError());
+	std::string text;
+	for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext) {
+		text += DescribeCompiledRecord(h) + " [" + GetRecordHeader(h)->fName->ToUTF8() + "]";
+		// A matrix's counts.
+		if (const VValueBag* bag = GetObjectRecord(h)->fParts->fBag.Get()) {
+			sLONG rows = 0, columns = 0;
+			text += std::string(" bag ") + (bag->GetLong("rows", rows) ? std::to_string(rows) : "-") + "/" + (bag->GetLong("columns", columns) ? std::to_string(columns) : "-");
+		}
+		text += "\n";
+	}
+	DisposeFormHeaderRecord(record);
+	return text;
+}
+
+// The compile-only readers of shapes and texts make the records the layout objects make: each
+// kind named, unnamed (default names) and with a Mac name, every painter and border the
+// reading changes, chunks ending at each point, texts short and long, after each drawing and
+// font state, UTF-8 and Mac strings, versions 3 and 6; the other kinds read as before.
+TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
+{
+	FormBytes b(GetParam());
+	const std::string rect = b.Word(5) + b.Word(46) + b.Word(25) + b.Word(6);
+	const std::vector<std::string> names{ "", "Shaped", "Caf\x8E", "Caf\xC3\xA9" };
+	std::vector<std::string> chunks;
+	for (const char* code : { "RECT", "RRCT", "OVAL", "LINE" }) {
+		for (const std::string& name : names) {
+			for (uint32_t painter : { 0u, 3u, 7u }) {
+				for (int16_t border : { 0, 1, 2, 3, 7 }) {
+					// Nothing after the sizing byte, the level, level and layout bytes, a cut
+					// layout part (an error), more bytes after them.
+					for (const char* tail : { "", "\x05", "\x05\x03\x02\x01", "\x05\x03", "\x05\x03\x02\x01\x09\x09" })
+						chunks.push_back(b.Chunk(code, rect + FormBytes::Short(name) + b.Long(painter) + b.Word(border) + std::string(1, '\x0B') + tail));
+				}
+			}
+			// Cut before the sizing byte, inside the painter, after the name.
+			const std::string whole = rect + FormBytes::Short(name) + b.Long(3) + b.Word(2);
+			for (size_t cut : { whole.size(), whole.size() - 3, 9 + name.size() })
+				chunks.push_back(b.Chunk(code, whole.substr(0, cut)));
+		}
+		chunks.push_back(b.Object(code, 10, 10, 30, 40));
+		chunks.push_back(b.Chunk(code, b.Word(30) + b.Word(40) + b.Word(30) + b.Word(10) + FormBytes::Short("Flat") + b.Long(0) + b.Word(0) + std::string(1, '\0')));
+	}
+	// Matrices: their counts after the sizing byte (missing or cut: an error), then as shapes.
+	for (const std::string& name : names) {
+		for (int16_t border : { 0, 2, 7 }) {
+			const std::string front = rect + FormBytes::Short(name) + b.Long(3) + b.Word(border) + std::string(1, '\x0B');
+			const std::string counts = b.Word(3) + b.Word(4);
+			for (const std::string& tail : { std::string(), counts.substr(0, 3), counts, counts + "\x05", counts + "\x05\x03", counts + "\x05\x03\x02\x01", counts + "\x05\x03\x02\x01\x09" })
+				chunks.push_back(b.Chunk("GRID", front + tail));
+		}
+	}
+	for (const char* code : { "TEXT", "GRPB" }) {
+		for (const std::string& name : names) {
+			for (const std::string& label : { std::string(), std::string("Hello"), std::string(70, 'w') }) {
+				for (int16_t border : { 0, 2 }) {
+					std::string units;
+					for (char c : label)
+						units += b.Word(int16_t(c));
+					const std::string front = rect + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9) + b.Long(uint32_t(units.size())) + units + FormBytes::Short(name);
+					const std::string whole = front + std::string(1, '\x02') + b.Long(1) + b.Long(2) + b.Long(5) + b.Word(border) + std::string("\x01\x01\x01\x01", 4) + b.Word(90);
+					for (size_t cut : { whole.size(), whole.size() - 2, front.size() })
+						chunks.push_back(b.Chunk(code, whole.substr(0, cut)));
+					chunks.push_back(b.Chunk(code, whole + std::string(3, '\x07')));
+				}
+			}
+		}
+		chunks.push_back(b.Object(code, 10, 10, 30, 40));
+	}
+	// Fields and variables whole (their help tip onwards kept), then cut at every byte of their
+	// own part; formats coded, Mac and UTF-8; a variable stored without its scope prefix.
+	for (const std::string& name : names) {
+		for (const std::string& format : { std::string(), std::string("###,##0.00"), std::string("\x00\x02\x00\x01", 4), std::string("Caf\x8E") }) {
+			std::string common = rect + std::string("\x02\x03", 2) + b.Word(7) + b.Word(8) + b.Word(9) + FormBytes::Short(format);
+			if (common.size() & 1)
+				common.push_back('\0');
+			const std::string events = b.Long(0x1234) + std::string("\x1F\x0A\x01", 3) + b.Long(2) + std::string(1, '\x01') + b.Long(uint32_t(-2)) + std::string("\x01\x04", 2);
+			const std::string mask = b.Long(8) + b.Long(0x5678) + b.Long(0x9A);
+			const std::string field = b.Word(3) + b.Word(4) + std::string("\x01\x05", 2) + b.Long(7) + b.Word(2) + FormBytes::Short(name) + events + mask + std::string("\x01\x02\x03\x04\x05\x06", 6) + b.Long(11) + std::string("\x01\x01\x01\x00\x01", 5) + std::string("\x09\x08", 2);
+			const std::string variable = std::string("\x08\x03vAb\0\0\0\0", 9) + b.Long(3) + b.Long(5) + std::string(name.size() % 2 ? "\x01\x00\x02\x00" : "\x00\x00\x02\x00", 4) + b.Long(0) + b.Word(0) + b.Long(7) + b.Word(3) + FormBytes::Short(name) + events + std::string("\x01", 1) + mask + std::string("\x01\x02\x03\x04\x05\x06", 6) + std::string("\x04\x01", 2) + b.Long(12) + std::string("\x01\x01\x01\x00\x01", 5) + std::string("\x09\x08", 2);
+			for (const auto& [code, body] : { std::pair<const char*, const std::string&>{ "FILD", field }, { "VAR ", variable } }) {
+				const bool everyByte = format.size() == 10;
+				for (size_t cut = 0; cut <= body.size(); cut += everyByte ? 1 : 7)
+					chunks.push_back(b.Chunk(code, common + body.substr(0, cut)));
+				chunks.push_back(b.Chunk(code, common + body));
+			}
+		}
+	}
+	// A "SATT" entry control before a variable goes to its object.
+	chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + b.Editable("VAR ", 10, 10, 30, 40, 2, "##"));
+	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" }) {
+		chunks.push_back(b.Editable(code, 10, 10, 30, 40, 0, ""));
+		// Areas with a method and a format, one cut inside its format, one after an entry control.
+		const std::string area = b.Editable(code, 5, 46, 25, 6, 12, "Caf\x8E");
+		chunks.push_back(area);
+		chunks.push_back(b.Chunk(code, area.substr(8, 8 + 18)));
+		chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + area);
+	}
+	// Drawing states: none, solid with colour numbers, a hairline, a mixed fill pattern; a font.
+	auto draw = [&](uint8_t inFill, uint8_t inLine, int16_t inWidth, int16_t inForeground, int16_t inBackground, const std::string& inFlags) {
+		return b.Chunk("DRAW", std::string(8, char(inFill)) + std::string(8, char(inLine)) + b.Word(inWidth) + b.Word(0) + b.Word(inForeground) + b.Word(inBackground) + inFlags);
+	};
+	const std::vector<std::string> states{ "", draw(0xFF, 0xFF, 2, 3, 5, std::string("\x01\x01\x00", 3)), draw(0x00, 0xFF, 0, 1, 2, std::string("\x00\x01\x01", 3)), draw(0xAA, 0x55, 4, 6, 7, std::string("\x01\x00\x00", 3)) };
+	const std::string font = b.Chunk("FONT", b.Word(3) + b.Word(14) + b.Word(1) + b.Word(1) + b.Word(-1) + b.Word(0));
+	int compared = 0, errors = 0;
+	for (int16_t version : { 3, 6 }) {
+		for (uint16_t flags : { 15, 0 }) {
+			for (size_t state = 0; state < states.size(); ++state) {
+				const std::string prefix = b.Vers(version, flags) + b.Chunk("PAG#", b.Word(1)) + b.Chunk("PAGE", b.Word(0)) + states[state] + (state % 2 ? font : "");
+				for (size_t i = 0; i < chunks.size(); ++i) {
+					// Each chunk alone, then after the one before it (default names counted on).
+					for (const std::string& objects : { chunks[i], chunks[i == 0 ? 0 : i - 1] + chunks[i] }) {
+						const std::string form = b.Group("LAYO", { prefix, objects, b.Chunk("PAGE", b.Word(1)) });
+						const std::string direct = DescribeCompiledPage(form, false);
+						ASSERT_EQ(direct, DescribeCompiledPage(form, true)) << "version " << version << " flags " << flags << " state " << state << " chunk " << i;
+						++compared;
+						errors += direct.rfind("error", 0) == 0;
+					}
+				}
+			}
+		}
+	}
+	// Both roads were compared on records and on the errors of the chunks cut short.
+	EXPECT_GT(errors, 0);
+	EXPECT_GT(compared - errors, compared / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredFormOrders, ::testing::Values(false, true), [](const auto& inInfo) { return inInfo.param ? std::string("Big") : std::string("Little"); });
