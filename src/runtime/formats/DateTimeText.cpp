@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -238,11 +239,19 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 							 : (inStyle == 0        ? intl->GetShortTimePattern()
 									 : inStyle == 1 ? intl->GetMediumTimePattern()
 													: intl->GetLongTimePattern());
+	// The texts a formatter wrote last, by the day (or second) they show: methods format the
+	// same few dates over and over, and ICU takes thousands of instructions for each.
+	struct Written {
+		UDate fWhen = 0;
+		VString fText;
+		bool fSet = false;
+	};
 	struct KeptFormat {
 		DialectCode fDialect = 0;
 		VString fPattern;
 		std::unique_ptr<icu::SimpleDateFormat> fFormat; // null: not made, or refused
 		bool fMade = false;
+		Written fWritten[64];
 	};
 	struct Kept {
 		KeptFormat fFormats[4];
@@ -263,6 +272,8 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 		kept->fPattern = pattern;
 		kept->fMade = true;
 		kept->fFormat.reset();
+		for (Written& written : kept->fWritten)
+			written.fSet = false;
 		VString tag;
 		VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(dialect, tag);
 		UErrorCode status = U_ZERO_ERROR;
@@ -277,9 +288,22 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 	}
 	if (!kept->fFormat)
 		return VString();
+	const double unit = std::floor(inWhen / (inDate ? 86400000.0 : 1000.0));
+	Written* written = nullptr;
+	if (std::isfinite(unit) && std::fabs(unit) < 1e15) {
+		written = &kept->fWritten[uint64_t(int64_t(unit)) % std::size(kept->fWritten)];
+		if (written->fSet && written->fWhen == inWhen)
+			return written->fText;
+	}
 	icu::UnicodeString text;
 	kept->fFormat->format(inWhen, text);
-	return VString(text.getBuffer(), text.length());
+	VString result(text.getBuffer(), text.length());
+	if (written) {
+		written->fWhen = inWhen;
+		written->fText = result;
+		written->fSet = true;
+	}
+	return result;
 }
 
 void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime, sLONG inFormat, VString& outText)

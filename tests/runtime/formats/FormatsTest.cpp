@@ -1,4 +1,5 @@
 #include "runtime/formats/DateTimeText.h"
+#include "platform/base/VCivilDays.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/formats/FormatCharacters.h"
 #include "runtime/formats/NumberText.h"
@@ -224,6 +225,43 @@ TEST_F(FormatsTest, WritingDates)
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
+}
+
+// The system forms keep the texts they wrote last by day: days that share a place in what is
+// kept, met in every order and under two dialects, each read as its own. The medium and long
+// system forms of English are the abbreviated and long forms, which do not go through ICU.
+TEST_F(FormatsTest, SystemFormsOfManyDaysAreEachTheirOwn)
+{
+	std::vector<DateFields> days;
+	for (sLONG8 z = DaysFromCivil(2023, 1, 1); z < DaysFromCivil(2026, 1, 1); z += 7) {
+		sLONG8 y = 0, m = 0, d = 0;
+		CivilFromDays(z, y, m, d);
+		days.push_back({ sWORD(d), sWORD(m), sWORD(y) });
+	}
+	std::vector<DateFields> order = days;
+	order.insert(order.end(), days.rbegin(), days.rend());
+	for (size_t i = 0; i < days.size(); i += 64)
+		order.push_back(days[i]);
+	VRefPtr<VIntlMgr> german(VIntlMgr::Create(1031), false);
+	ASSERT_TRUE(german);
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	size_t n = 0;
+	for (const DateFields& day : order) {
+		VString medium, abbreviated, longForm, full, other;
+		FormatDateWithTime(day, 0, 2, medium);
+		FormatDateWithTime(day, 0, 6, abbreviated);
+		FormatDateWithTime(day, 0, 3, longForm);
+		FormatDateWithTime(day, 0, 5, full);
+		EXPECT_EQ(medium, abbreviated) << day;
+		EXPECT_EQ(longForm, full) << day;
+		if (++n % 5 == 0) {
+			VTask::GetCurrent()->SetIntlManager(german.Get());
+			FormatDateWithTime(day, 0, 3, other);
+			VTask::GetCurrent()->SetIntlManager(english);
+			EXPECT_NE(other, full) << day;
+			EXPECT_TRUE(other.BeginsWith(VString::Printf("%d. ", int(day.fDay)))) << day;
+		}
+	}
 }
 
 TEST_F(FormatsTest, WritingTimes)
