@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +263,45 @@ TEST_F(FormatsTest, SystemFormsOfManyDaysAreEachTheirOwn)
 			EXPECT_TRUE(other.BeginsWith(VString::Printf("%d. ", int(day.fDay)))) << day;
 		}
 	}
+}
+
+// The numeric date forms (0 and 4 with the century window, 7 and 15 in full) put the day, the
+// month and the year in the dialect's order with its separator, for every order there is.
+TEST_F(FormatsTest, NumericDateFormsFollowTheDialectsOrder)
+{
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	std::set<int> orders;
+	for (DialectCode dialect : { DialectCode(1033), DialectCode(1031), DialectCode(1041), DialectCode(1053), DialectCode(1038), DialectCode(2057), DialectCode(1029) }) {
+		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(dialect), false);
+		ASSERT_TRUE(intl) << dialect;
+		VTask::GetCurrent()->SetIntlManager(intl.Get());
+		const int order = int(intl->GetDateOrder());
+		orders.insert(order);
+		const std::string sep = intl->GetDateSeparator().ToUTF8();
+		for (DateFields date : { DateFields{ 2, 1, 2029 }, DateFields{ 31, 12, 1999 }, DateFields{ 9, 7, 5 }, DateFields{ 28, 2, 2040 } }) {
+			sLONG baseYear, pivot;
+			GetCenturyRule(baseYear, pivot);
+			const bool shortYear = date.fYear >= baseYear + pivot && date.fYear < baseYear + pivot + 100;
+			char day[8], month[8], full[8], window[8];
+			std::snprintf(day, sizeof day, "%02d", int(date.fDay));
+			std::snprintf(month, sizeof month, "%02d", int(date.fMonth));
+			std::snprintf(full, sizeof full, "%d", int(date.fYear));
+			std::snprintf(window, sizeof window, shortYear ? "%02d" : "%d", shortYear ? int(date.fYear % 100) : int(date.fYear));
+			auto ordered = [&](const char* inYear) {
+				const std::string parts[] = { day, month, inYear };
+				static constexpr int kPlaces[][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 0, 2, 1 }, { 2, 0, 1 } };
+				const int* places = kPlaces[order >= 0 && order < 6 ? order : 0];
+				return parts[places[0]] + sep + parts[places[1]] + sep + parts[places[2]];
+			};
+			for (sLONG format : { 0, 4, 7, 15 }) {
+				VString text;
+				FormatDateWithTime(date, 0, format, text);
+				EXPECT_EQ(text.ToUTF8(), ordered(format == 0 || format == 4 ? window : full)) << dialect << " " << date << " format " << format;
+			}
+		}
+	}
+	VTask::GetCurrent()->SetIntlManager(english);
+	EXPECT_GE(orders.size(), 3u) << "the dialects give three orders at least";
 }
 
 TEST_F(FormatsTest, WritingTimes)
