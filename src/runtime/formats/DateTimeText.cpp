@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -133,48 +134,56 @@ VString Decimal(sLONG8 inValue)
 	return DateTimeTextWriter().Number(inValue).Text();
 }
 
+// Where the day (0), the month (1) and the year (2) go in the system's order.
+void DatePartsInOrder(DateOrder inOrder, int outParts[3])
+{
+	static constexpr int kOrders[][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 0, 2, 1 }, { 2, 0, 1 } };
+	int row = 0;
+	switch (inOrder) {
+		case DO_DAY_MONTH_YEAR: row = 1; break;
+		case DO_YEAR_MONTH_DAY: row = 2; break;
+		case DO_MONTH_YEAR_DAY: row = 3; break;
+		case DO_DAY_YEAR_MONTH: row = 4; break;
+		case DO_YEAR_DAY_MONTH: row = 5; break;
+		default: break;
+	}
+	std::copy(std::begin(kOrders[row]), std::end(kOrders[row]), outParts);
+}
+
 // Day, month and year in the system's order, with its separator.
 VString OrderedDate(const VString& inDay, const VString& inMonth, const VString& inYear)
 {
 	VIntlMgr* intl = IntlMgr();
 	VString sep = intl->GetDateSeparator();
-	const VString* parts[3];
-	switch (intl->GetDateOrder()) {
-		case DO_DAY_MONTH_YEAR:
-			parts[0] = &inDay;
-			parts[1] = &inMonth;
-			parts[2] = &inYear;
-			break;
-		case DO_YEAR_MONTH_DAY:
-			parts[0] = &inYear;
-			parts[1] = &inMonth;
-			parts[2] = &inDay;
-			break;
-		case DO_MONTH_YEAR_DAY:
-			parts[0] = &inMonth;
-			parts[1] = &inYear;
-			parts[2] = &inDay;
-			break;
-		case DO_DAY_YEAR_MONTH:
-			parts[0] = &inDay;
-			parts[1] = &inYear;
-			parts[2] = &inMonth;
-			break;
-		case DO_YEAR_DAY_MONTH:
-			parts[0] = &inYear;
-			parts[1] = &inDay;
-			parts[2] = &inMonth;
-			break;
-		default:
-			parts[0] = &inMonth;
-			parts[1] = &inDay;
-			parts[2] = &inYear;
-			break;
-	}
+	const VString* values[3] = { &inDay, &inMonth, &inYear };
+	int order[3];
+	DatePartsInOrder(intl->GetDateOrder(), order);
 	VString text;
-	text.EnsureSize(parts[0]->GetLength() + parts[1]->GetLength() + parts[2]->GetLength() + 2 * sep.GetLength());
-	text.AppendString(*parts[0]).AppendString(sep).AppendString(*parts[1]).AppendString(sep).AppendString(*parts[2]);
+	text.EnsureSize(inDay.GetLength() + inMonth.GetLength() + inYear.GetLength() + 2 * sep.GetLength());
+	text.AppendString(*values[order[0]]).AppendString(sep).AppendString(*values[order[1]]).AppendString(sep).AppendString(*values[order[2]]);
 	return text;
+}
+
+// The same of numbers: the day and the month of two digits, the year of inYearWidth at least,
+// written in one go.
+VString OrderedDate(sLONG inDay, sLONG inMonth, sLONG8 inYear, int inYearWidth)
+{
+	VIntlMgr* intl = IntlMgr();
+	const VString sep = intl->GetDateSeparator();
+	if (sep.GetLength() > 16)
+		return OrderedDate(DateTimeTextWriter().Number(inDay, 2).Text(), DateTimeTextWriter().Number(inMonth, 2).Text(), DateTimeTextWriter().Number(inYear, inYearWidth).Text());
+	const sLONG8 values[3] = { inDay, inMonth, inYear };
+	const int widths[3] = { 2, 2, inYearWidth };
+	int order[3];
+	DatePartsInOrder(intl->GetDateOrder(), order);
+	DateTimeTextWriter writer;
+	for (int k = 0; k < 3; ++k) {
+		if (k > 0)
+			for (VIndex u = 0; u < sep.GetLength(); ++u)
+				writer.Char(sep[u]);
+		writer.Number(values[order[k]], widths[order[k]]);
+	}
+	return writer.Text();
 }
 
 VString LocalizedKey(const char* inKey, const char* inDefault)
@@ -238,11 +247,19 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 							 : (inStyle == 0        ? intl->GetShortTimePattern()
 									 : inStyle == 1 ? intl->GetMediumTimePattern()
 													: intl->GetLongTimePattern());
+	// The texts a formatter wrote last, by the day (or second) they show: methods format the
+	// same few dates over and over, and ICU takes thousands of instructions for each.
+	struct Written {
+		UDate fWhen = 0;
+		VString fText;
+		bool fSet = false;
+	};
 	struct KeptFormat {
 		DialectCode fDialect = 0;
 		VString fPattern;
 		std::unique_ptr<icu::SimpleDateFormat> fFormat; // null: not made, or refused
 		bool fMade = false;
+		Written fWritten[64];
 	};
 	struct Kept {
 		KeptFormat fFormats[4];
@@ -263,6 +280,8 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 		kept->fPattern = pattern;
 		kept->fMade = true;
 		kept->fFormat.reset();
+		for (Written& written : kept->fWritten)
+			written.fSet = false;
 		VString tag;
 		VIntlMgr::GetRFC3066BisLanguageCodeWithDialectCode(dialect, tag);
 		UErrorCode status = U_ZERO_ERROR;
@@ -277,9 +296,22 @@ VString SystemForm(bool inDate, sLONG inStyle, UDate inWhen)
 	}
 	if (!kept->fFormat)
 		return VString();
+	const double unit = std::floor(inWhen / (inDate ? 86400000.0 : 1000.0));
+	Written* written = nullptr;
+	if (std::isfinite(unit) && std::fabs(unit) < 1e15) {
+		written = &kept->fWritten[uint64_t(int64_t(unit)) % std::size(kept->fWritten)];
+		if (written->fSet && written->fWhen == inWhen)
+			return written->fText;
+	}
 	icu::UnicodeString text;
 	kept->fFormat->format(inWhen, text);
-	return VString(text.getBuffer(), text.length());
+	VString result(text.getBuffer(), text.length());
+	if (written) {
+		written->fWhen = inWhen;
+		written->fText = result;
+		written->fSet = true;
+	}
+	return result;
 }
 
 void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime, sLONG inFormat, VString& outText)
@@ -315,8 +347,7 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			sLONG baseYear, pivot;
 			GetCenturyRule(baseYear, pivot);
 			bool shortYear = inDate.fYear >= baseYear + pivot && inDate.fYear < baseYear + pivot + 100;
-			VString year = shortYear ? Two(inDate.fYear % 100) : Decimal(inDate.fYear);
-			outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), year);
+			outText = shortYear ? OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear % 100, 2) : OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 1);
 			return;
 		}
 		case 7:
@@ -324,7 +355,7 @@ void FormatDateFields(const DateFields& inDate, sLONG inSeconds, bool inHasTime,
 			if (empty)
 				outText = OrderedDate("00", "00", "0000");
 			else
-				outText = OrderedDate(Two(inDate.fDay), Two(inDate.fMonth), Decimal(inDate.fYear));
+				outText = OrderedDate(inDate.fDay, inDate.fMonth, inDate.fYear, 1);
 			return;
 		case 8:
 		case 9:

@@ -16,6 +16,8 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/objects/CollectionMembers.h"
+#include "language/objects/ConstantThemes.h"
+#include "language/objects/VQzConstantsManager.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/interpreter/EvaluateError.h"
 #include "language/interpreter/EvaluateSupport.h"
@@ -30,6 +32,7 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
@@ -37,6 +40,7 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
 
@@ -3451,6 +3455,49 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 // value_to_text of numbers of every kind and size made straight into its result: the texts
 // grown in place after, joined, kept in arrays and process variables, returned by callees and
 // compared are the walk's; a value that has no text ends with the walk's error.
+// Named constants are numbers the compiled lines take as they take literals: in expressions,
+// signed, in conditions, loop bounds, command and method arguments. One indexed as a text
+// stays with the walk, which raises its error.
+TEST_F(CompiledMethodTest, NamedConstantsLeaveWhatTheWalkLeaves)
+{
+	// The shipped themes, registered for the test as the program registers them.
+	VRefPtr<ulmo::VFolder> resources(RetainApplicationResourcesFolder(), false);
+	VRefPtr<VQzLocalizationManager> english(resources ? CreateLocalizationManager(nullptr, kDialectEnglishUS, resources.Get()) : nullptr, false);
+	VRefPtr<VQzConstantList> list(english ? LoadConstantList(english.Get(), nullptr) : nullptr, false);
+	ASSERT_TRUE(list);
+	GetConstantsManager()->AddConstantList(list.Get());
+	struct Removal {
+		VQzConstantList* fList;
+		~Removal() { GetConstantsManager()->RemoveConstantList(fList); }
+	} removal{ list.Get() };
+	AddMethod("twice", "$0:=$1*2");
+	const char* const compiled[] = {
+		"$t:=value_to_text(!2024-03-05!;date_format_internal_full_year)+\"|\"+value_to_text(!2024-03-05!;date_format_iso)",
+		"$k:=type_date*2-type_date_array\n$m:=-split_ignore_empty\n$r:=type_date/8+type_date%3\n$b:=(type_date=4)",
+		"$n:=0\nFor ($i;split_ignore_empty;type_date_array)\nIf ($i%type_date=1)\n$n:=$n+twice(type_date)\nEnd if\nEnd for",
+		"$s:=\"\"\nFor ($i;1;5)\n$s:=$s+value_to_text($i*type_date;\"##0.0\")+value_to_text(date_add(!2024-01-31!;0;$i;0);date_format_internal_full_year)\nEnd for",
+	};
+	for (const char* text : compiled) {
+		SCOPED_TRACE(text);
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(compiled[1]), 0);
+		EXPECT_EQ(Local("k"), "-9");
+		EXPECT_EQ(Local("m"), "-1");
+		EXPECT_EQ(Local("r"), "2"); // left to right: (4/8+4)%3, the modulo of 4.5 rounded
+		EXPECT_EQ(Local("b"), "True");
+		ASSERT_EQ(Run(compiled[2]), 0);
+		EXPECT_EQ(Local("n"), "40");
+	});
+	const char* const indexed = "$a:=1\n$c:=type_date[[1]]\n$after:=1";
+	EXPECT_EQ(WalkedLinesOf(indexed), std::vector<std::string>{ "2: constant" });
+	ExpectSameBothWays(indexed);
+}
+
 TEST_F(CompiledMethodTest, NumberTextsOfEveryKindLeaveWhatTheWalkLeaves)
 {
 	fDatabase.SetAcceptsDotSyntax(true);

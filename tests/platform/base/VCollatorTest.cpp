@@ -886,6 +886,44 @@ TEST(VCollator, EqualProbesAnswerAsEqualString)
 	}
 }
 
+// Long texts of printable ASCII with one unit of another kind at every place, the units just
+// outside printable ASCII among them (a control, delete, the first units past ASCII, a full-width
+// letter), against probes of the same length and of other lengths: each answer is EqualString's.
+TEST(VCollator, EqualProbesOverLongTextsSeeEveryOtherUnit)
+{
+	const std::u16string others = u"\u001F\u007F\u0080\u00A0\u00E9\u0301\uFF21\u0000\t";
+	for (DialectCode dialect : { DC_ENGLISH_US, DC_SWEDISH }) {
+		VCollator collator(dialect);
+		for (size_t length : { 4, 7, 8, 9, 16, 23, 33 }) {
+			std::u16string plain;
+			for (size_t k = 0; k < length; ++k)
+				plain.push_back(char16_t(u' ' + (k * 37) % 95));
+			std::u16string upper = plain;
+			for (char16_t& c : upper)
+				if (c >= u'a' && c <= u'z')
+					c = char16_t(c - 0x20);
+			for (const std::u16string& probe : { plain, plain.substr(1), plain + u"~" }) {
+				const VCollator::EqualProbe equal(collator, probe);
+				ASSERT_EQ(equal.Matches(upper), collator.EqualString(upper, probe, false)) << length;
+				for (char16_t other : others)
+					for (size_t at = 0; at <= length; ++at) {
+						for (bool replace : { false, true }) {
+							if (replace && at == length)
+								continue;
+							std::u16string text = plain;
+							if (replace)
+								text[at] = other;
+							else
+								text.insert(at, 1, other);
+							ASSERT_EQ(equal.Matches(text), collator.EqualString(text, probe, false))
+								<< dialect << " length " << length << " unit " << int(other) << " at " << at << (replace ? " replacing" : " inserted");
+						}
+					}
+			}
+		}
+	}
+}
+
 // Searches over texts where simple characters meet others (combining marks, surrogate pairs,
 // ligatures, ignorables, CR LF, a contraction): the stretches read by ranks and the windows
 // given to ICU must answer as ICU over the whole text, for the first match from a start and for

@@ -1,4 +1,5 @@
 #include "runtime/formats/DateTimeText.h"
+#include "platform/base/VCivilDays.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/formats/FormatCharacters.h"
 #include "runtime/formats/NumberText.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +226,82 @@ TEST_F(FormatsTest, WritingDates)
 	uBYTE pascal[81];
 	FormatDateToPascal({ 2, 1, 2029 }, pascal, 0);
 	EXPECT_EQ(std::string(reinterpret_cast<char*>(pascal + 1), pascal[0]), "01/02/29");
+}
+
+// The system forms keep the texts they wrote last by day: days that share a place in what is
+// kept, met in every order and under two dialects, each read as its own. The medium and long
+// system forms of English are the abbreviated and long forms, which do not go through ICU.
+TEST_F(FormatsTest, SystemFormsOfManyDaysAreEachTheirOwn)
+{
+	std::vector<DateFields> days;
+	for (sLONG8 z = DaysFromCivil(2023, 1, 1); z < DaysFromCivil(2026, 1, 1); z += 7) {
+		sLONG8 y = 0, m = 0, d = 0;
+		CivilFromDays(z, y, m, d);
+		days.push_back({ sWORD(d), sWORD(m), sWORD(y) });
+	}
+	std::vector<DateFields> order = days;
+	order.insert(order.end(), days.rbegin(), days.rend());
+	for (size_t i = 0; i < days.size(); i += 64)
+		order.push_back(days[i]);
+	VRefPtr<VIntlMgr> german(VIntlMgr::Create(1031), false);
+	ASSERT_TRUE(german);
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	size_t n = 0;
+	for (const DateFields& day : order) {
+		VString medium, abbreviated, longForm, full, other;
+		FormatDateWithTime(day, 0, 2, medium);
+		FormatDateWithTime(day, 0, 6, abbreviated);
+		FormatDateWithTime(day, 0, 3, longForm);
+		FormatDateWithTime(day, 0, 5, full);
+		EXPECT_EQ(medium, abbreviated) << day;
+		EXPECT_EQ(longForm, full) << day;
+		if (++n % 5 == 0) {
+			VTask::GetCurrent()->SetIntlManager(german.Get());
+			FormatDateWithTime(day, 0, 3, other);
+			VTask::GetCurrent()->SetIntlManager(english);
+			EXPECT_NE(other, full) << day;
+			EXPECT_TRUE(other.BeginsWith(VString::Printf("%d. ", int(day.fDay)))) << day;
+		}
+	}
+}
+
+// The numeric date forms (0 and 4 with the century window, 7 and 15 in full) put the day, the
+// month and the year in the dialect's order with its separator, for every order there is.
+TEST_F(FormatsTest, NumericDateFormsFollowTheDialectsOrder)
+{
+	VIntlMgr* english = VTask::GetCurrentIntlManager();
+	std::set<int> orders;
+	for (DialectCode dialect : { DialectCode(1033), DialectCode(1031), DialectCode(1041), DialectCode(1053), DialectCode(1038), DialectCode(2057), DialectCode(1029) }) {
+		VRefPtr<VIntlMgr> intl(VIntlMgr::Create(dialect), false);
+		ASSERT_TRUE(intl) << dialect;
+		VTask::GetCurrent()->SetIntlManager(intl.Get());
+		const int order = int(intl->GetDateOrder());
+		orders.insert(order);
+		const std::string sep = intl->GetDateSeparator().ToUTF8();
+		for (DateFields date : { DateFields{ 2, 1, 2029 }, DateFields{ 31, 12, 1999 }, DateFields{ 9, 7, 5 }, DateFields{ 28, 2, 2040 } }) {
+			sLONG baseYear, pivot;
+			GetCenturyRule(baseYear, pivot);
+			const bool shortYear = date.fYear >= baseYear + pivot && date.fYear < baseYear + pivot + 100;
+			char day[8], month[8], full[8], window[8];
+			std::snprintf(day, sizeof day, "%02d", int(date.fDay));
+			std::snprintf(month, sizeof month, "%02d", int(date.fMonth));
+			std::snprintf(full, sizeof full, "%d", int(date.fYear));
+			std::snprintf(window, sizeof window, shortYear ? "%02d" : "%d", shortYear ? int(date.fYear % 100) : int(date.fYear));
+			auto ordered = [&](const char* inYear) {
+				const std::string parts[] = { day, month, inYear };
+				static constexpr int kPlaces[][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 1, 2, 0 }, { 0, 2, 1 }, { 2, 0, 1 } };
+				const int* places = kPlaces[order >= 0 && order < 6 ? order : 0];
+				return parts[places[0]] + sep + parts[places[1]] + sep + parts[places[2]];
+			};
+			for (sLONG format : { 0, 4, 7, 15 }) {
+				VString text;
+				FormatDateWithTime(date, 0, format, text);
+				EXPECT_EQ(text.ToUTF8(), ordered(format == 0 || format == 4 ? window : full)) << dialect << " " << date << " format " << format;
+			}
+		}
+	}
+	VTask::GetCurrent()->SetIntlManager(english);
+	EXPECT_GE(orders.size(), 3u) << "the dialects give three orders at least";
 }
 
 TEST_F(FormatsTest, WritingTimes)

@@ -2,8 +2,11 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/objects/VQzConstantsManager.h"
+#include "language/tokens/TokenFormat.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -103,6 +106,9 @@ public:
 
 private:
 	uint16_t Constant(const uBYTE* inToken);
+	// A named constant whose value is a number, as a number constant of the method; false
+	// when the constant list has no number for it (the walk reads it then).
+	bool NamedConstant(const uBYTE* inToken, uint16_t& outIndex);
 	// A number constant just made (read for "-n") negated in place; false, unchanged, when the
 	// negation gives no number.
 	bool NegateConstant(uint16_t inIndex);
@@ -513,6 +519,37 @@ uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 	return uint16_t(fMethod.fConstants.size() - 1);
 }
 
+bool MethodCompiler::NamedConstant(const uBYTE* inToken, uint16_t& outIndex)
+{
+	VQzConstantsManager* manager = GetConstantsManager();
+	const int32_t size = GetStoredTokenSize(inToken, kTokenImageSize);
+	if (!manager || size <= 0 || size > kTokenImageSize)
+		return false;
+	// The lists are the program's, set before any method runs: the value read now is the one
+	// the walk reads at every pass.
+	TokenRecord record;
+	std::memcpy(record.fBytes, inToken, size_t(size));
+	LanguageValue value{ lkUndefined, 0, {} };
+	manager->GetConstantValueCell(record, value);
+	auto constant = std::make_unique<CompiledConstant>();
+	if (value.fKind == lkReal) {
+		constant->fReal = CellGet<double>(&value, kValueOffset);
+		constant->fKind = lkReal;
+		operators::SetReal(constant->fValue, constant->fReal);
+		constant->fNearest = RoundToLong(constant->fReal);
+	} else if (value.fKind == lkLongInteger) {
+		constant->fValue = value;
+		constant->fKind = lkLongInteger;
+		constant->fLong = CellGet<int32_t>(&value, kValueOffset);
+	} else {
+		ClearLanguageValue(value);
+		return false;
+	}
+	fMethod.fConstants.push_back(std::move(constant));
+	outIndex = uint16_t(fMethod.fConstants.size() - 1);
+	return true;
+}
+
 namespace {
 
 // The ")" matching the "(" at inOpen, or inTokens.size() when the line does not close it.
@@ -710,6 +747,15 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			}
 			outOperand = { CompiledSource::kConstant, Constant(token) };
 			break;
+		case TokenConstant: {
+			uint16_t index = 0;
+			if ((ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) || !NamedConstant(token, index)) {
+				fReason = "constant";
+				return false;
+			}
+			outOperand = { CompiledSource::kConstant, index };
+			break;
+		}
 		case TokenParameter: {
 			int16_t number = CellGet<int16_t>(token, 2);
 			if (number < 0) {
