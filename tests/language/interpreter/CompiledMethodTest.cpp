@@ -1547,6 +1547,43 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 	}
 }
 
+// Numbers stored by a number index into a collection: indexes inside, at and past the end
+// (the gap filled with nulls), whole and rounded reals, refused indexes and targets (below 0,
+// booleans, shared collections, objects, what holds no collection), values that change the
+// element's kind; each compared with the walk, with and without an error method.
+TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const methods[] = {
+		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=$i*$i\nEnd for\n$c[2]:=$c[2]+0.5\n$j:=$c.join(\",\")",
+		"$c:=collection_create(\"a\";\"b\")\n$c[4]:=7\n$c[1]:=$c.length>3\n$n:=$c.length\n$j:=$c.join(\",\")\n$t:=value_type($c[2])",
+		"$c:=collection_create\n$x:=2.5\n$c[$x]:=1\n$c[$x-1.0000001]:=2\n$c[0.49]:=3\n$j:=$c.join(\",\")\n$n:=$c.length",
+		"$c:=collection_create(1)\n$c[-1]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[-0.4]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[True]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[1/0]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[0]:=1/0\n$after:=$c.join(\",\")",
+		"$s:=shared_collection_create(1)\n$s[0]:=2\n$after:=$s.length",
+		"$o:=object_create\n$o[0]:=2\n$after:=1",
+		"$c:=1\n$c[0]:=2\n$after:=$c",
+		"$c:=collection_create\nFor ($i;0;9)\n$c[9-$i]:=$i\nIf ($i=4)\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=$c.join(\",\")",
+		"$c:=collection_create\n$d:=$c\nFor ($i;0;3)\n$d[$i]:=$i+0.25\nEnd for\n$j:=$c.join(\",\")",
+		"$c:=collection_create\n$c[$missing]:=1\n$after:=$c.length",
+		"$c:=collection_create\n$c[0]:=$missing\n$after:=$c.length\n$t:=value_type($c[0])",
+	};
+	for (const char* text : methods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// What the compiled store leaves, read back.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$c:=collection_create\nFor ($i;0;4)\n$c[$i*2]:=($i*37)%10\nEnd for\n$j:=$c.join(\",\")\n$n:=$c.length"), 0);
+		EXPECT_EQ(Local("j"), "0,null,7,null,4,null,1,null,8");
+		EXPECT_EQ(Local("n"), "9");
+	});
+}
+
 // A text made for the call moves into the element it becomes; constants, variables and elements
 // read back keep their own texts, run after run.
 TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
