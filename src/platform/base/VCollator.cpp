@@ -1368,6 +1368,11 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 		if (known && (same || AllRanked(rank, inText)))
 			return same;
 	}
+	return MatchLikeGenerally(inText, inPattern, inWithDiacritics);
+}
+
+[[gnu::noinline]] bool VCollator::MatchLikeGenerally(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
+{
 	// The pattern's pieces between wildcards; with COLL_IGNORES_MIDDLE_WILDCHAR only a wildcard
 	// at either end splits it.
 	bool middleWild = !(fOptions & COLL_IGNORES_MIDDLE_WILDCHAR);

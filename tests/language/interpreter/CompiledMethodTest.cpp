@@ -895,6 +895,30 @@ TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// Conditions comparing two texts, answered before their line is bound: every comparison, texts
+// equal by case and by accents, a wildcard, operands that are no texts or nothing, and errors
+// on the lines after such a condition (their line numbers as the walk gives them).
+TEST_F(CompiledMethodTest, TextConditionsLeaveWhatTheWalkLeaves)
+{
+	const char* const kMethods[] = {
+		"$n:=0\nFor ($i;1;30)\n$t:=\"w\"+value_to_text($i%7)\nIf ($t=\"W3\")\n$n:=$n+1\nEnd if\nIf ($t#\"w1\")\n$n:=$n+100\nEnd if\nEnd for",
+		"$a:=\"abc\"\n$n:=0\nIf ($a<\"abd\")\n$n:=$n+1\nEnd if\nIf ($a>\"ab\")\n$n:=$n+10\nEnd if\nIf ($a<=\"ABC\")\n$n:=$n+100\nEnd if\nIf ($a>=\"b\")\n$n:=$n+1000\nEnd if",
+		"$a:=\"\u00e9t\u00e9\"\n$n:=0\nIf ($a=\"ete\")\n$n:=1\nEnd if\nIf ($a=\"e@\")\n$n:=$n+10\nEnd if\nIf ($a=\"\")\n$n:=$n+100\nEnd if",
+		"$n:=0\nIf ($missing=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$v:=3\nIf ($v=\"3\")\n$n:=1\nEnd if\n$after:=1",
+		"$t:=\"a\"\nIf ($t=\"a\")\n$z:=0\n$x:=1/$z\nEnd if\n$after:=1",
+		"$t:=\"a\"\nIf ($t=\"b\")\n$x:=1\nElse\n$x:=$missing+1\nEnd if\n$after:=1",
+		"$t:=\"x\"\n$n:=0\nWhile ($t#\"xxxx\")\n$t:=$t+\"x\"\n$n:=$n+1\nEnd while\nRepeat\n$t:=text_substring($t;2)\nUntil ($t=\"x\")",
+		"$t:=\"b\"\nCase of\n: ($t=\"a\")\n$n:=1\n: ($t=\"B\")\n$n:=2\nElse\n$n:=3\nEnd case\n$k:=$n/0",
+		"$c:=collection_create(\"a\";\"b\";1;\"B\")\n$n:=0\nFor each ($e;$c)\nIf ($e=\"b\")\n$n:=$n+1\nEnd if\nEnd for each",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261220);

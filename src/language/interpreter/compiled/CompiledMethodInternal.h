@@ -893,8 +893,20 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
+		// Two texts compared raise nothing and read nothing of the line: it is bound when
+		// something reads it.
+		const bool texts = shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls;
+		if (texts) {
+			if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+				fBindPending = true;
+				if (!IsPlainKind(result.fKind))
+					ClearLanguageValue(result);
+				operators::SetBoolean(result, answer != 0);
+				return answer;
+			}
+		}
 		BindLine();
-		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone, texts);
 	}
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
@@ -916,7 +928,7 @@ private:
 	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
-	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
+	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false, bool inTextsTried = false);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);

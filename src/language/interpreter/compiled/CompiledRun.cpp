@@ -1477,7 +1477,7 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		*settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried, bool inTextsTried)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
@@ -1501,7 +1501,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		} else {
 			WalkWithCalls(inTokens, &result);
 		}
-	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+	} else if (const int answer = inTextsTried ? -1 : CompareTextOperands(inLine.fValue); answer >= 0) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		operators::SetBoolean(result, answer != 0);
