@@ -893,21 +893,11 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
-		// Two texts compared raise nothing and read nothing of the line: it is bound when
-		// something reads it.
-		const bool texts = shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls;
-		if (texts) {
-			if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
-				fBindPending = true;
-				if (!IsPlainKind(result.fKind))
-					ClearLanguageValue(result);
-				operators::SetBoolean(result, answer != 0);
-				return answer;
-			}
-		}
-		BindLine();
-		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone, texts);
+		return ConditionPastReals(inLine);
 	}
+	// Condition past its reals: two texts compared (they raise nothing and read nothing of the
+	// line, which is bound when something reads it), else the line bound and the general one.
+	[[gnu::noinline]] int ConditionPastReals(const CompiledLine& inLine);
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)

@@ -1477,6 +1477,24 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		*settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
+int CompiledRun::ConditionPastReals(const CompiledLine& inLine)
+{
+	const CompiledExpression::Shape shape = inLine.fValue.fShape;
+	const bool texts = shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls;
+	if (texts) {
+		if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+			fBindPending = true;
+			LanguageValue& result = fRun.fResult;
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			operators::SetBoolean(result, answer != 0);
+			return answer;
+		}
+	}
+	BindLine();
+	return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone, texts);
+}
+
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried, bool inTextsTried)
 {
 	LanguageValue& result = fRun.fResult;
