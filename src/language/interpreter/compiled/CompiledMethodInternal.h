@@ -893,11 +893,15 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
-		return ConditionPastReals(inLine);
+		if (shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls)
+			return ConditionWithoutCalls(inLine);
+		BindLine();
+		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
-	// Condition past its reals: two texts compared (they raise nothing and read nothing of the
-	// line, which is bound when something reads it), else the line bound and the general one.
-	[[gnu::noinline]] int ConditionPastReals(const CompiledLine& inLine);
+	// Condition of a line without calls that is not on reals alone: two texts compared (they
+	// raise nothing and read nothing of the line, which is bound when something reads it), else
+	// the line bound and the general one.
+	[[gnu::noinline]] int ConditionWithoutCalls(const CompiledLine& inLine);
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)

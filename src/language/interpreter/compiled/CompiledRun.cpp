@@ -1477,22 +1477,18 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		*settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
-int CompiledRun::ConditionPastReals(const CompiledLine& inLine)
+int CompiledRun::ConditionWithoutCalls(const CompiledLine& inLine)
 {
-	const CompiledExpression::Shape shape = inLine.fValue.fShape;
-	const bool texts = shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls;
-	if (texts) {
-		if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
-			fBindPending = true;
-			LanguageValue& result = fRun.fResult;
-			if (!IsPlainKind(result.fKind))
-				ClearLanguageValue(result);
-			operators::SetBoolean(result, answer != 0);
-			return answer;
-		}
+	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		fBindPending = true;
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
+		return answer;
 	}
 	BindLine();
-	return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone, texts);
+	return Condition(inLine, fRun.fTokens, false, true);
 }
 
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried, bool inTextsTried)
