@@ -893,15 +893,15 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
-		if (shape == CompiledExpression::Shape::kNone && !inLine.fValue.fHasCalls)
-			return ConditionWithoutCalls(inLine);
+		if (inLine.fTwoOperands)
+			return ConditionOfTwoOperands(inLine);
 		BindLine();
 		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
-	// Condition of a line without calls that is not on reals alone: two texts compared (they
-	// raise nothing and read nothing of the line, which is bound when something reads it), else
-	// the line bound and the general one.
-	[[gnu::noinline]] int ConditionWithoutCalls(const CompiledLine& inLine);
+	// Condition of two operands combined, without calls and not on reals alone: two texts
+	// compared (they raise nothing and read nothing of the line, which is bound when something
+	// reads it), else the line bound and the general one.
+	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)
@@ -922,7 +922,7 @@ private:
 	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
-	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false, bool inTextsTried = false);
+	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);

@@ -1477,7 +1477,7 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		*settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
-int CompiledRun::ConditionWithoutCalls(const CompiledLine& inLine)
+int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
 	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		fBindPending = true;
@@ -1488,10 +1488,10 @@ int CompiledRun::ConditionWithoutCalls(const CompiledLine& inLine)
 		return answer;
 	}
 	BindLine();
-	return Condition(inLine, fRun.fTokens, false, true);
+	return Condition(inLine, fRun.fTokens);
 }
 
-int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried, bool inTextsTried)
+int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;
@@ -1515,7 +1515,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		} else {
 			WalkWithCalls(inTokens, &result);
 		}
-	} else if (const int answer = inTextsTried ? -1 : CompareTextOperands(inLine.fValue); answer >= 0) {
+	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		operators::SetBoolean(result, answer != 0);
