@@ -1348,6 +1348,31 @@ bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffi
 
 bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
 {
+	// Two texts of plain characters, the pattern without a wildcard: equal when their primary
+	// ranks are, unit for unit (each plain character weighs something and none joins another,
+	// so texts of other lengths differ). Anything else takes the general road.
+	if (const PlainRanks* plain = fImpl->plain; plain && !inWithDiacritics) {
+		const uint8_t* rank = plain->primary.data();
+		const UniChar wild = fWildChar;
+		bool known = true;
+		bool same = inText.size() == inPattern.size();
+		for (size_t i = 0; known && i < inPattern.size(); ++i) {
+			const UniChar p = inPattern[i];
+			known = p < 128 && rank[p] != 0 && p != wild;
+			if (known && same) {
+				const UniChar t = inText[i];
+				known = t < 128 && rank[t] != 0;
+				same = known && rank[t] == rank[p];
+			}
+		}
+		if (known && (same || AllRanked(rank, inText)))
+			return same;
+	}
+	return MatchLikeGenerally(inText, inPattern, inWithDiacritics);
+}
+
+[[gnu::noinline]] bool VCollator::MatchLikeGenerally(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
+{
 	// The pattern's pieces between wildcards; with COLL_IGNORES_MIDDLE_WILDCHAR only a wildcard
 	// at either end splits it.
 	bool middleWild = !(fOptions & COLL_IGNORES_MIDDLE_WILDCHAR);

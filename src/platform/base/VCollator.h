@@ -131,6 +131,8 @@ public:
 
 private:
 	struct Impl;
+	// EqualString_Like past its road for plain texts.
+	bool MatchLikeGenerally(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const;
 	// Position of the rightmost match that ends at the text's end, or -1.
 	sLONG FindSuffix(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength) const;
 

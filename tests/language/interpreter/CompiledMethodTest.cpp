@@ -899,6 +899,30 @@ TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// Conditions comparing two texts, answered before their line is bound: every comparison, texts
+// equal by case and by accents, a wildcard, operands that are no texts or nothing, and errors
+// on the lines after such a condition (their line numbers as the walk gives them).
+TEST_F(CompiledMethodTest, TextConditionsLeaveWhatTheWalkLeaves)
+{
+	const char* const kMethods[] = {
+		"$n:=0\nFor ($i;1;30)\n$t:=\"w\"+value_to_text($i%7)\nIf ($t=\"W3\")\n$n:=$n+1\nEnd if\nIf ($t#\"w1\")\n$n:=$n+100\nEnd if\nEnd for",
+		"$a:=\"abc\"\n$n:=0\nIf ($a<\"abd\")\n$n:=$n+1\nEnd if\nIf ($a>\"ab\")\n$n:=$n+10\nEnd if\nIf ($a<=\"ABC\")\n$n:=$n+100\nEnd if\nIf ($a>=\"b\")\n$n:=$n+1000\nEnd if",
+		"$a:=\"\u00e9t\u00e9\"\n$n:=0\nIf ($a=\"ete\")\n$n:=1\nEnd if\nIf ($a=\"e@\")\n$n:=$n+10\nEnd if\nIf ($a=\"\")\n$n:=$n+100\nEnd if",
+		"$n:=0\nIf ($missing=\"a\")\n$n:=1\nEnd if\n$after:=1",
+		"$v:=3\nIf ($v=\"3\")\n$n:=1\nEnd if\n$after:=1",
+		"$t:=\"a\"\nIf ($t=\"a\")\n$z:=0\n$x:=1/$z\nEnd if\n$after:=1",
+		"$t:=\"a\"\nIf ($t=\"b\")\n$x:=1\nElse\n$x:=$missing+1\nEnd if\n$after:=1",
+		"$t:=\"x\"\n$n:=0\nWhile ($t#\"xxxx\")\n$t:=$t+\"x\"\n$n:=$n+1\nEnd while\nRepeat\n$t:=text_substring($t;2)\nUntil ($t=\"x\")",
+		"$t:=\"b\"\nCase of\n: ($t=\"a\")\n$n:=1\n: ($t=\"B\")\n$n:=2\nElse\n$n:=3\nEnd case\n$k:=$n/0",
+		"$c:=collection_create(\"a\";\"b\";1;\"B\")\n$n:=0\nFor each ($e;$c)\nIf ($e=\"b\")\n$n:=$n+1\nEnd if\nEnd for each",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261220);
@@ -1549,6 +1573,43 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 				EXPECT_EQ(Local(local), value) << local;
 		});
 	}
+}
+
+// Numbers stored by a number index into a collection: indexes inside, at and past the end
+// (the gap filled with nulls), whole and rounded reals, refused indexes and targets (below 0,
+// booleans, shared collections, objects, what holds no collection), values that change the
+// element's kind; each compared with the walk, with and without an error method.
+TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const methods[] = {
+		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=$i*$i\nEnd for\n$c[2]:=$c[2]+0.5\n$j:=$c.join(\",\")",
+		"$c:=collection_create(\"a\";\"b\")\n$c[4]:=7\n$c[1]:=$c.length>3\n$n:=$c.length\n$j:=$c.join(\",\")\n$t:=value_type($c[2])",
+		"$c:=collection_create\n$x:=2.5\n$c[$x]:=1\n$c[$x-1.0000001]:=2\n$c[0.49]:=3\n$j:=$c.join(\",\")\n$n:=$c.length",
+		"$c:=collection_create(1)\n$c[-1]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[-0.4]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[True]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[1/0]:=5\n$after:=$c.join(\",\")",
+		"$c:=collection_create(1)\n$c[0]:=1/0\n$after:=$c.join(\",\")",
+		"$s:=shared_collection_create(1)\n$s[0]:=2\n$after:=$s.length",
+		"$o:=object_create\n$o[0]:=2\n$after:=1",
+		"$c:=1\n$c[0]:=2\n$after:=$c",
+		"$c:=collection_create\nFor ($i;0;9)\n$c[9-$i]:=$i\nIf ($i=4)\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=$c.join(\",\")",
+		"$c:=collection_create\n$d:=$c\nFor ($i;0;3)\n$d[$i]:=$i+0.25\nEnd for\n$j:=$c.join(\",\")",
+		"$c:=collection_create\n$c[$missing]:=1\n$after:=$c.length",
+		"$c:=collection_create\n$c[0]:=$missing\n$after:=$c.length\n$t:=value_type($c[0])",
+	};
+	for (const char* text : methods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// What the compiled store leaves, read back.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$c:=collection_create\nFor ($i;0;4)\n$c[$i*2]:=($i*37)%10\nEnd for\n$j:=$c.join(\",\")\n$n:=$c.length"), 0);
+		EXPECT_EQ(Local("j"), "0,null,7,null,4,null,1,null,8");
+		EXPECT_EQ(Local("n"), "9");
+	});
 }
 
 // A text made for the call moves into the element it becomes; constants, variables and elements

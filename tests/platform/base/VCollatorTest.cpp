@@ -725,6 +725,44 @@ TEST(VCollator, PlainTextsAnswerAsTheFullCollation)
 		EXPECT_EQ(Root().EqualString_Like(row.fText, row.fPattern, false), row.fMatches) << VString(std::u16string_view(row.fText)).ToUTF8() << " | " << VString(std::u16string_view(row.fPattern)).ToUTF8();
 }
 
+// Equality of texts without a wildcard: plain texts answered by their ranks, the rest by the
+// full collation, as a collation without the ranks answers (each row both ways round).
+TEST(VCollator, PlainEqualityAnswersAsTheFullCollation)
+{
+	const DialectCode kRomanian = 0x0418;
+	VCollator full(kRomanian);
+	ASSERT_FALSE(full.FoldsPrintableASCIIByCase());
+	struct Row {
+		const char16_t* fA;
+		const char16_t* fB;
+		bool fEqual;
+	};
+	const Row rows[] = {
+		{ u"w7", u"w7", true },
+		{ u"w37", u"w7", false }, // longer, same first and last units
+		{ u"W7", u"w7", true },
+		{ u"w7 ", u"w7", false },
+		{ u"", u"", true },
+		{ u"", u"a", false },
+		{ u"abc", u"ABD", false },
+		{ u"a-b", u"a_b", false },
+		{ u"\u00E9t\u00E9", u"ete", true }, // a text that needs ICU, of the same length
+		{ u"ete", u"\u00C9T\u00C9", true },
+		{ u"a\u00ADb", u"ab", true }, // a character that weighs nothing, the lengths apart
+		{ u"ab", u"a\u00ADb", true },
+		{ u"oe", u"\u0153", true },
+		{ u"x\u0001y", u"xy", true },
+		{ u"abc", u"a@", true }, // a wildcard: the pattern match
+		{ u"a@", u"abc", false },
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(VString(std::u16string_view(row.fA)).ToUTF8() + " | " + VString(std::u16string_view(row.fB)).ToUTF8());
+		EXPECT_EQ(Root().EqualString_Like(row.fA, row.fB, false), row.fEqual);
+		EXPECT_EQ(full.EqualString_Like(row.fA, row.fB, false), row.fEqual);
+		EXPECT_EQ(Root().EqualString(row.fA, row.fB, false), full.EqualString(row.fA, row.fB, false));
+	}
+}
+
 // A search from a start in a long text goes through ICU in windows: each answer must be ICU's
 // over the rest of the text, whatever stands near the matches and the windows' ends (accents,
 // combining marks, surrogate pairs, CR LF).

@@ -81,6 +81,25 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 		return false;
 	auto declined = [&] { return EndFailedEvaluation(); };
 	const std::vector<uint16_t>& path = inLine.fPath;
+	// "$c[i]:=number": one index into the variable's own collection, index and value on the
+	// number path. Nothing runs on that path, so the general road below may read them again.
+	if (path.size() == 1 && (path[0] & kPathIndexStep) && cell.fKind == lkCollection && !inLine.fEnd.IsEmpty() && !inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
+		NumberValue index;
+		NumberValue number;
+		PathKey key;
+		if (!collection->IsShared() && EvaluateNumbersApart(inLine.fEnd, index) && KeyOfNumber(index, key) && key.fIndex >= 0 && collection->IsWritable() &&
+			EvaluateNumbersApart(inLine.fValue, number)) {
+			VJSONValue value = NumberToJSON(number);
+			if (value.IsUndefined())
+				value.SetNull();
+			// A collection that cannot grow so far: the walk raises it.
+			if (!collection->SetNth(VSize(key.fIndex), std::move(value)))
+				return false;
+			EndCalls();
+			return true;
+		}
+	}
 	// The indexes into registers 0, 1... of fEnd; a lone index of the number path in its own.
 	NumberValue lone;
 	bool loneNumber = false;

@@ -352,6 +352,9 @@ struct CompiledLine {
 	// (moved when of a kind the load takes as it stands, else read as the load reads it) and
 	// puts it back when it declines it.
 	bool fMovesResult = false;
+	// Its value loads an operand and combines another, without calls and off the reals road:
+	// a condition that may compare two texts before its line is bound.
+	bool fTwoOperands = false;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall

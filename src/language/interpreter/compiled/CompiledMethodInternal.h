@@ -897,9 +897,15 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
+		if (inLine.fTwoOperands)
+			return ConditionOfTwoOperands(inLine);
 		BindLine();
 		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
 	}
+	// Condition of two operands combined, without calls and not on reals alone: two texts
+	// compared (they raise nothing and read nothing of the line, which is bound when something
+	// reads it), else the line bound and the general one.
+	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)

@@ -1477,6 +1477,20 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 		*settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
+int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
+{
+	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		fBindPending = true;
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
+		return answer;
+	}
+	BindLine();
+	return Condition(inLine, fRun.fTokens);
+}
+
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
 {
 	LanguageValue& result = fRun.fResult;

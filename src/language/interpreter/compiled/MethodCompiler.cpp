@@ -2031,6 +2031,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			MarkJoins(*expression);
 			DecideSteps(*method, *expression);
 		}
+		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
+		line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
+			valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 	}
