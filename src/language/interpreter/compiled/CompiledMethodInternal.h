@@ -893,8 +893,14 @@ private:
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
-		BindLine();
-		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+		if (fMade) {
+			BindLine();
+			return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+		}
+		// A callee not made is bound only when the walk takes the condition (its frame is not
+		// made for a condition that compiles).
+		fBindPending = true;
+		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape != CompiledExpression::Shape::kNone);
 	}
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
@@ -996,7 +1002,21 @@ private:
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
 	// value arguments as the number path made them; outCode the context's error code after it.
 	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
-		LanguageValue& ioResult, int16_t& outCode);
+		LanguageValue& ioResult, int16_t& outCode)
+	{
+		return CallCommandOnCellsIn<false>(inCommand, inArguments, inCount, inMatch, inReals, ioResult, outCode, nullptr);
+	}
+	// The same for a run not made: a side-effect-free body taking values only runs on inFrame
+	// (FrameForBody's), the run made only when something was raised; false, nothing done, for
+	// the rest.
+	bool CallCommandOnFrame(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode, calcblock& inFrame)
+	{
+		return CallCommandOnCellsIn<true>(inCommand, inArguments, inCount, inMatch, inReals, ioResult, outCode, &inFrame);
+	}
+	template <bool kOnFrame>
+	bool CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode, calcblock* inFrame);
 	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
 	// nothing called nor raised, for what the walk calls (no collection, no such member,
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after
