@@ -3552,8 +3552,13 @@ TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
 							 "Repeat\n$k:=$k-1\nUntil ($k<=0)\nIf (text_length($1)>$2)\n$0:=$0+\"+\"\nEnd if";
 	AddMethod("pick", pick);
 	AddMethod("test", "If ($1)\n$0:=\"yes\"\nElse\n$0:=\"no\"\nEnd if\nIf (text_length($2)>0)\n$0:=$0+$2\nEnd if");
-	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=pick(\"ab-cd\";$i%7)+$t\nEnd for";
+	const char* const cases = "Case of\n: ($1)\n$0:=\"one\"\n: ($2=\"xy\")\n$0:=$2\n: ($2>\"w\")\n$0:=\"x!\"\nElse\n$0:=\"none\"\nEnd case";
+	AddMethod("cases", cases);
+	// A branch the walk tests (a command in it).
+	AddMethod("walked", "Case of\n: ($1)\n$0:=\"one\"\n: (text_length($2)>1)\n$0:=$2\nElse\n$0:=\"none\"\nEnd case");
+	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=pick(\"ab-cd\";$i%7)+$t\n$u:=cases($i%3=0;\"xy\")+cases(False;\"x\")+cases(False;\"\")\nEnd for";
 	EXPECT_EQ(WalkedLinesOf(pick), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases), std::vector<std::string>{});
 	// Counted before an error method is set: under one, the walk takes conditions with calls.
 	uint32_t entries[2] = { 0, 0 };
 	BothWays([&](bool inCompiled) {
@@ -3561,6 +3566,7 @@ TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
 		ASSERT_EQ(Run(text), 0);
 		entries[inCompiled] = NextExecutionStackSerial() - before;
 		EXPECT_EQ(Local("t").substr(0, 13), "ab+ab+ababab+");
+		EXPECT_EQ(Local("u"), "xyx!none");
 	});
 	EXPECT_GE(entries[0], 50u);
 	EXPECT_LT(entries[1], 10u);
@@ -3570,6 +3576,9 @@ TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
 		"$t:=\"\"\nFor ($i;1;9)\n$b:=($i%2=0)\nIf ($i%3=0)\n$b:=$i\nEnd if\n$t:=test($b;\"x\")+$t\nEnd for",
 		// The condition's command fails ("!") every fourth call.
 		"$t:=\"\"\nFor ($i;1;9)\n$v:=\"x\"\nIf ($i%4=0)\n$v:=\"!\"\nEnd if\n$t:=test(True;$v)+$t\nEnd for",
+		// The same in Case of branches: a number for the first, a failing command in a walked one.
+		"$t:=\"\"\nFor ($i;1;9)\n$b:=($i%2=0)\nIf ($i%3=0)\n$b:=$i\nEnd if\n$t:=cases($b;\"z\")+$t\nEnd for",
+		"$t:=\"\"\nFor ($i;1;9)\n$v:=\"xx\"\nIf ($i%4=0)\n$v:=\"!\"\nEnd if\n$t:=walked(False;$v)+walked($i;\"q\")+$t\nEnd for",
 	};
 	for (const char* each : texts) {
 		ExpectSameBothWays(each);

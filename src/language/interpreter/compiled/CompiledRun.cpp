@@ -2768,7 +2768,11 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			DoFor(inLine);
 			break;
 		case CompiledLineKind::kCaseOf:
-			BindLine();
+			// As a condition: a callee not made is bound only for what reads the line.
+			if (fMade)
+				BindLine();
+			else
+				fBindPending = true;
 			TestBranches(inLine, 0);
 			break;
 		case CompiledLineKind::kCaseBranch:
@@ -2800,8 +2804,10 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 			fNext = at + 1;
 			return;
 		}
-		if (value == -1 && !HasError())
+		if (value == -1 && !HasError()) {
+			EnsureBound();
 			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		}
 		if (HasError()) {
 			// The branch's body does not run; the run ends unless an error method goes on.
 			fFailedLine = at;
