@@ -1644,6 +1644,38 @@ int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t in
 	return RunCommandBody(inCommand, inCells, inCount, outResult, ioRun, inVariables, inTaskErrors, inLent);
 }
 
+bool RunsMatchedCommandOnFrame(int16_t inCommand, VDBLanguageContext* inContext)
+{
+	return inContext && IsSideEffectFreeCommand(inCommand) && inContext->CanRunCommandBodyAlone();
+}
+
+int16_t RunMatchedCommandOnFrame(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, LanguageValue& outResult, VDBLanguageContext* inContext, calcblock& inFrame,
+	MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, const VErrorContext* inTaskErrors)
+{
+	if (outResult.fKind != lkUndefined)
+		ClearLanguageValue(outResult);
+	CommandCallBlock block;
+	block.result = &outResult;
+	block.frame = &inFrame;
+	block.params = inCount > 0 ? inCells : nullptr;
+	block.count = inCount;
+	block.commandNumber = inCommand;
+	block.lent = inLent;
+	// The line is the frame's current one while the body runs: what it raises names it.
+	MemHandle previous = inFrame.SwapCurrentTokens(inTokens);
+	inContext->RunCommandBody(block);
+	inFrame.SwapCurrentTokens(previous);
+	const bool raised = inTaskErrors ? !inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(inContext)->PeekOwnErrorCode() != 0 : inContext->HasErrorsAfterCommand();
+	if (!raised)
+		return 0;
+	// The errors are reported from the run's own frame, made now.
+	inMakeFrame(inMaker);
+	const int16_t code = inContext->CheckErrorsAfterCommand(false);
+	if (code != 0)
+		SetLanguageErrorCode(inContext, code);
+	return inContext->GetLanguageErrorCode();
+}
+
 namespace {
 
 // Whether a value of that kind fits a value item, as FitValueToItem fits it: 1 it does (as it

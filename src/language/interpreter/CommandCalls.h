@@ -171,6 +171,16 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 // Answers the context's error code after it.
 [[nodiscard]] int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, CommandParamVariable* inVariables, LanguageValue& outResult,
 	MethodExecState& ioRun, const ulmo::VErrorContext* inTaskErrors);
+// Whether RunMatchedCommandOnFrame takes the command in inContext now: a side-effect-free
+// command the context runs alone (no debug log).
+[[nodiscard]] bool RunsMatchedCommandOnFrame(int16_t inCommand, VDBLanguageContext* inContext);
+// RunMatchedCommand for a run whose frame is not made yet, on arguments that are values only
+// (RunsMatchedCommandOnFrame answered true): the body runs on inFrame, the nearest made frame
+// (whose context, database and default table the run's would have), its current line being
+// inTokens; inMakeFrame(inMaker) makes the run's frame when something was raised, before the
+// errors are checked. Answers the context's error code after it (0 when nothing was raised).
+[[nodiscard]] int16_t RunMatchedCommandOnFrame(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, LanguageValue& outResult, VDBLanguageContext* inContext,
+	calcblock& inFrame, MemHandle inTokens, void (*inMakeFrame)(void*), void* inMaker, const ulmo::VErrorContext* inTaskErrors);
 
 // Calls a member function (of the collection inReceiver, or of an object: null) with arguments
 // already evaluated, matched against its syntax as the walk matches a member call's tokens;

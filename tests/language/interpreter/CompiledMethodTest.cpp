@@ -3613,6 +3613,88 @@ TEST_F(CompiledMethodTest, CalleesThatOnlyStoreMakeNoFrame)
 	EXPECT_LT(entries[1], 10u);
 }
 
+// A callee whose locals grow by command results ("$a:=$a+value_to_text($1)", commands reading
+// the text being built, planned ones among them) makes no frame for those lines: the stack's
+// entries are made only for the calls that look at them. Errors raised mid-line by such a
+// line's commands, and values of kinds the join does not take, end as in the walk.
+TEST_F(CompiledMethodTest, CalleesAppendingCommandResultsMakeNoFrame)
+{
+	const char* const grow = "$a:=$2+\"-\"\n$a:=$a+value_to_text($1)\n$a:=$a+text_substring($a;1;2)\n$n:=text_find(\"-\";$a)+text_length($a)\n$0:=$a+value_to_text($n)";
+	AddMethod("grow", grow);
+	AddMethod("fails", "$a:=\"<\"\n$a:=$a+value_to_text($1)+value_to_text(text_length($2))+\">\"\n$k:=text_find($3;$a)\n$0:=$a+value_to_text($k)");
+	AddMethod("mixed", "$a:=$1\n$a:=$a+value_to_text($2)\n$0:=$a");
+	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=grow($i;\"x\")+$t\nEnd for";
+	ExpectSameBothWays(text);
+	EXPECT_EQ(WalkedLinesOf(grow), std::vector<std::string>{});
+	uint32_t entries[2] = { 0, 0 };
+	BothWays([&](bool inCompiled) {
+		const uint32_t before = NextExecutionStackSerial();
+		ASSERT_EQ(Run(text), 0);
+		entries[inCompiled] = NextExecutionStackSerial() - before;
+		EXPECT_EQ(Local("t").substr(0, 18), "x-50x-8" "x-49x-8" "x-48");
+	});
+	EXPECT_GE(entries[0], 50u);
+	EXPECT_LT(entries[1], 10u);
+	const char* const texts[] = {
+		// Every fifth call's text_length fails ("!") after value_to_text was called on the same
+		// line, every seventh call's text_find (a planned call) on the next line.
+		"$t:=\"\"\nFor ($i;1;21)\n$v:=\"y\"\n$w:=\"1\"\nIf ($i%5=0)\n$v:=\"!\"\nEnd if\nIf ($i%7=0)\n$w:=\"!\"\nEnd if\n$t:=fails($i;$v;$w)+$t\nEnd for",
+		// The local a number, then a text, then a date: the join fails or takes it as the walk does.
+		"$r:=\"\"\nFor ($i;1;6)\n$v:=\"s\"\nIf ($i%3=0)\n$v:=$i\nEnd if\nIf ($i=5)\n$v:=!2024-02-27!\nEnd if\n$r:=mixed($v;$i)+$r\nEnd for",
+		// Nested: each depth's lines stay its own.
+		"$x:=grow(1;\"a\")+grow(grow(2;\"b\");\"c\")",
+	};
+	for (const char* each : texts) {
+		ExpectSameBothWays(each);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// A callee's If, While and Until conditions that compile (numbers, texts, calls) make no frame
+// for it; conditions that are no boolean, calls failing in them and the walk's conditions under
+// an error method end as in the walk.
+TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
+{
+	const char* const pick = "$p:=text_find(\"-\";$1)\nIf ($p>0)\n$0:=text_substring($1;1;$p-1)\nElse\n$0:=$1\nEnd if\n$k:=0\nWhile ($k<$p)\n$k:=$k+1\nEnd while\n"
+							 "Repeat\n$k:=$k-1\nUntil ($k<=0)\nIf (text_length($1)>$2)\n$0:=$0+\"+\"\nEnd if";
+	AddMethod("pick", pick);
+	AddMethod("test", "If ($1)\n$0:=\"yes\"\nElse\n$0:=\"no\"\nEnd if\nIf (text_length($2)>0)\n$0:=$0+$2\nEnd if");
+	const char* const cases = "Case of\n: ($1)\n$0:=\"one\"\n: ($2=\"xy\")\n$0:=$2\n: ($2>\"w\")\n$0:=\"x!\"\nElse\n$0:=\"none\"\nEnd case";
+	AddMethod("cases", cases);
+	// A branch the walk tests (a command in it).
+	AddMethod("walked", "Case of\n: ($1)\n$0:=\"one\"\n: (text_length($2)>1)\n$0:=$2\nElse\n$0:=\"none\"\nEnd case");
+	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=pick(\"ab-cd\";$i%7)+$t\n$u:=cases($i%3=0;\"xy\")+cases(False;\"x\")+cases(False;\"\")\nEnd for";
+	EXPECT_EQ(WalkedLinesOf(pick), std::vector<std::string>{});
+	EXPECT_EQ(WalkedLinesOf(cases), std::vector<std::string>{});
+	// Counted before an error method is set: under one, the walk takes conditions with calls.
+	uint32_t entries[2] = { 0, 0 };
+	BothWays([&](bool inCompiled) {
+		const uint32_t before = NextExecutionStackSerial();
+		ASSERT_EQ(Run(text), 0);
+		entries[inCompiled] = NextExecutionStackSerial() - before;
+		EXPECT_EQ(Local("t").substr(0, 13), "ab+ab+ababab+");
+		EXPECT_EQ(Local("u"), "xyx!none");
+	});
+	EXPECT_GE(entries[0], 50u);
+	EXPECT_LT(entries[1], 10u);
+	ExpectSameBothWays(text);
+	const char* const texts[] = {
+		// A number every third call: the If raises that a boolean was expected.
+		"$t:=\"\"\nFor ($i;1;9)\n$b:=($i%2=0)\nIf ($i%3=0)\n$b:=$i\nEnd if\n$t:=test($b;\"x\")+$t\nEnd for",
+		// The condition's command fails ("!") every fourth call.
+		"$t:=\"\"\nFor ($i;1;9)\n$v:=\"x\"\nIf ($i%4=0)\n$v:=\"!\"\nEnd if\n$t:=test(True;$v)+$t\nEnd for",
+		// The same in Case of branches: a number for the first, a failing command in a walked one.
+		"$t:=\"\"\nFor ($i;1;9)\n$b:=($i%2=0)\nIf ($i%3=0)\n$b:=$i\nEnd if\n$t:=cases($b;\"z\")+$t\nEnd for",
+		"$t:=\"\"\nFor ($i;1;9)\n$v:=\"xx\"\nIf ($i%4=0)\n$v:=\"!\"\nEnd if\n$t:=walked(False;$v)+walked($i;\"q\")+$t\nEnd for",
+	};
+	for (const char* each : texts) {
+		ExpectSameBothWays(each);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Locals met first by an assignment, in callees that start from no locals at every call and in
 // the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
 // every state: the variables made, their kinds, values and counts are the walk's.

@@ -899,12 +899,18 @@ private:
 		}
 		if (inLine.fTwoOperands)
 			return ConditionOfTwoOperands(inLine);
-		BindLine();
-		return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+		if (fMade) {
+			BindLine();
+			return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+		}
+		// A callee not made is bound only when the walk takes the condition (its frame is not
+		// made for a condition that compiles).
+		fBindPending = true;
+		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape != CompiledExpression::Shape::kNone);
 	}
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something
-	// reads it), else the line bound and the general one.
+	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
@@ -1006,7 +1012,21 @@ private:
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
 	// value arguments as the number path made them; outCode the context's error code after it.
 	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
-		LanguageValue& ioResult, int16_t& outCode);
+		LanguageValue& ioResult, int16_t& outCode)
+	{
+		return CallCommandOnCellsIn<false>(inCommand, inArguments, inCount, inMatch, inReals, ioResult, outCode, nullptr);
+	}
+	// The same for a run not made: a side-effect-free body taking values only runs on inFrame
+	// (FrameForBody's), the run made only when something was raised; false, nothing done, for
+	// the rest.
+	bool CallCommandOnFrame(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode, calcblock& inFrame)
+	{
+		return CallCommandOnCellsIn<true>(inCommand, inArguments, inCount, inMatch, inReals, ioResult, outCode, &inFrame);
+	}
+	template <bool kOnFrame>
+	bool CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+		LanguageValue& ioResult, int16_t& outCode, calcblock* inFrame);
 	// MakeCall's step for a member function called in an expression (CompiledCall::fMember): false,
 	// nothing called nor raised, for what the walk calls (no collection, no such member,
 	// arguments the member's syntax does not take as they stand), and, with fCallFailed, after

@@ -1487,8 +1487,13 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		operators::SetBoolean(result, answer != 0);
 		return answer;
 	}
-	BindLine();
-	return Condition(inLine, fRun.fTokens);
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens);
+	}
+	// A callee not made is bound only when the walk takes the condition.
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
 }
 
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
@@ -1502,6 +1507,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 	if (inLine.fValue.fHasCalls && fContext->GetCatchErrors() != 0) [[unlikely]] {
 		// Under an error method the walk goes on past a failed call in its own way: its
 		// condition, then, is the walk's.
+		EnsureBound();
 		EvaluateCondition(fRun, inTokens, false, &result);
 		fPrecisionKnown = false;
 	} else if (inLine.fValue.fHasCalls) {
@@ -1513,6 +1519,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 			ClearRegisters();
 			EndCalls();
 		} else {
+			EnsureBound();
 			WalkWithCalls(inTokens, &result);
 		}
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
@@ -1531,6 +1538,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 			CopyLanguageValue(fRegisters[0], result);
 		fRegisters[0].fKind = lkUndefined;
 	} else {
+		EnsureBound();
 		EvaluateCondition(fRun, inTokens, false, &result);
 		fPrecisionKnown = false; // the condition may call a method that sets it
 	}
@@ -2083,10 +2091,22 @@ bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOper
 
 bool CompiledRun::MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals)
 {
+	const size_t count = inCall.fPlan.size();
+	// A callee not made: a body that changes nothing runs on the frame the run would be made
+	// on (the values it takes as CallMatchedCommand's), the run made only for what it raises.
+	calcblock* const frame = !fMade && fCaller && inCall.fBodyAlone ? FrameForBody() : nullptr;
+	fRegistersUsed = true;
+	if (int16_t code = 0; frame && CallCommandOnFrame(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code, *frame)) {
+		fPrecisionKnown = false;
+		fMadeCalls = inCall.fOrdinal + 1;
+		if (code != 0 || HasError()) {
+			fCallFailed = true;
+			return false;
+		}
+		return true;
+	}
 	EnsureBound();
 	Materialize();
-	fRegistersUsed = true;
-	const size_t count = inCall.fPlan.size();
 	// Shapes its memo matched: the body gets the cells where they are, its variables found as
 	// the run's slots hold them.
 	if (int16_t code = 0; CallCommandOnCells(inCall.fCommand, inCall.fPlan.data(), int32_t(count), inCall.fMatch, inReals, fCallResults[inCall.fOrdinal], code)) {
@@ -2176,12 +2196,13 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	return CallCommandOnCells(inCommand.fCommand, inCommand.fArguments.data(), int32_t(inCommand.fArguments.size()), inCommand.fMatch, nullptr, ioResult, code);
 }
 
-bool CompiledRun::CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
-	LanguageValue& ioResult, int16_t& outCode)
+template <bool kOnFrame>
+bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
+	LanguageValue& ioResult, int16_t& outCode, calcblock* inFrame)
 {
 	constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
 	const int32_t count = inCount;
-	if (count > kMost || !fRun.fFrame)
+	if (count > kMost || (kOnFrame ? !RunsMatchedCommandOnFrame(inCommand, fContext) : !fRun.fFrame))
 		return false;
 	// The shapes as CallCommandWithArguments keys them: a value's kind, a lone variable's with
 	// kMemoVariableShape, a lone operator's code with kMemoOperatorShape.
@@ -2231,6 +2252,9 @@ bool CompiledRun::CallCommandOnCells(int16_t inCommand, const CompiledCommandLin
 	uint32_t references = 0;
 	if (!ShapesMatchedAsTheyStand(inMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references))
 		return false;
+	// On another's frame the body takes values only: a variable it refers to is the run's.
+	if (kOnFrame && (references & lone) != 0)
+		return false;
 	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {
@@ -2269,7 +2293,12 @@ bool CompiledRun::CallCommandOnCells(int16_t inCommand, const CompiledCommandLin
 		VQzVariables* table = TableOf(slot);
 		found[i] = { variables[i], table, table->GetGeneration() };
 	}
-	outCode = RunMatchedCommand(inCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
+	if constexpr (kOnFrame) {
+		auto makeFrame = [](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); };
+		outCode = RunMatchedCommandOnFrame(inCommand, cells, count, lent, ioResult, fContext, *inFrame, fLineHandles[fRun.fLine - 1], makeFrame, this, TaskErrors());
+	} else {
+		outCode = RunMatchedCommand(inCommand, cells, count, lent, found, ioResult, fRun, TaskErrors());
+	}
 	// What the call owned is released (a reference cell holds nothing, a text its buffer); the
 	// lent cells stay their lender's.
 	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
@@ -2284,6 +2313,9 @@ bool CompiledRun::CallCommandOnCells(int16_t inCommand, const CompiledCommandLin
 	}
 	return true;
 }
+
+template bool CompiledRun::CallCommandOnCellsIn<false>(int16_t, const CompiledCommandLine::Argument*, int32_t, const CommandMatchMemo&, const double*, LanguageValue&, int16_t&, calcblock*);
+template bool CompiledRun::CallCommandOnCellsIn<true>(int16_t, const CompiledCommandLine::Argument*, int32_t, const CommandMatchMemo&, const double*, LanguageValue&, int16_t&, calcblock*);
 
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
@@ -2625,10 +2657,13 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			if (inLine.fValue.fHasCalls) {
 				fBindPending = true;
 				// "$s:=$s+...": only commands are called after the variable is read (see
-				// CallOperand), and the text grows in place as on the lines without calls.
+				// CallOperand), and the text grows in place as on the lines without calls. A made
+				// run binds the line now, as its calls would; a callee not made is bound only when
+				// something reads the line (its frame is not made for it).
 				const CompiledOperation& first = inLine.fValue.fOperations[0];
 				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
-					BindCurrentLine();
+					if (fMade)
+						BindCurrentLine();
 					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 						fAppendTarget = &variable->GetCell();
 				}
@@ -2753,7 +2788,11 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			DoFor(inLine);
 			break;
 		case CompiledLineKind::kCaseOf:
-			BindLine();
+			// As a condition: a callee not made is bound only for what reads the line.
+			if (fMade)
+				BindLine();
+			else
+				fBindPending = true;
 			TestBranches(inLine, 0);
 			break;
 		case CompiledLineKind::kCaseBranch:
@@ -2785,8 +2824,10 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 			fNext = at + 1;
 			return;
 		}
-		if (value == -1 && !HasError())
+		if (value == -1 && !HasError()) {
+			EnsureBound();
 			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		}
 		if (HasError()) {
 			// The branch's body does not run; the run ends unless an error method goes on.
 			fFailedLine = at;
