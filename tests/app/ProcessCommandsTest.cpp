@@ -215,6 +215,7 @@ protected:
 			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
 			{ "Spin", "For ($i;1;10000000)\n<>n:=<>n+1\nEnd for\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
+			{ "Arity", "<>said:=<>said+value_to_text(method_parameter_count)+value_to_text(declared_type_code($x))+\" \"\n$x:=method_parameter_count\nIf (method_parameter_count>0)\n$x:=$x+$1\nEnd if\n<>sum:=<>sum+$x\n" },
 			{ "SetNote", "error_method_set(\"Note\")\n" },
 			{ "Note", "<>err:=<>err+1\n<>said:=<>said+value_to_text(Error)+\" \"+method_path_current+\" \"\n" },
 			{ "Nap", "$x:=$1\nprocess_delay(process_current;1)\n<>sum:=<>sum+$x\n" },
@@ -384,6 +385,15 @@ protected:
 				"While (<>sum<33)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"q\")\nWait_for(\"q\")\n",
 				"5 5 5 5 5 5 33\n" },
+			// A row of calls of one method with 2, 0, 1, 3, 1, 1 and 2 parameters, the fifth failing
+			// (its process ends; the rest run in the next): each sees its own count and values and
+			// starts with no local (type 5).
+			{ "WorkerRowParameterCounts",
+				"$calls:=7\n<>sum:=0\n<>said:=\"\"\nworker_call(\"a\";\"Arity\";10;20)\nworker_call(\"a\";\"Arity\")\nworker_call(\"a\";\"Arity\";7)\n"
+				"worker_call(\"a\";\"Arity\";30;40;50)\nworker_call(\"a\";\"Arity\";\"x\")\nworker_call(\"a\";\"Arity\";100)\nworker_call(\"a\";\"Arity\";1;2)\n"
+				"While (<>sum<157)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"a\")\nWait_for(\"a\")\n",
+				"25 05 15 35 15 15 25 157\n" },
 			// Each call of a row of aborting calls stops only itself; the call after the row runs.
 			{ "WorkerRowOfAborts",
 				"<>sum:=0\nFor ($i;1;3)\nworker_call(\"v\";\"Stopper\")\nEnd for\nworker_call(\"v\";\"Plus\";10)\n"

@@ -52,6 +52,9 @@ private:
 	ulmo::VRefPtr<VQzTokens> fCode;
 	std::shared_ptr<const CompiledMethod> fCompiled;
 	std::unique_ptr<CompiledRunScratch> fScratch;
+	// The last run in fScratch was a kept run of this method that ended without an error: the
+	// next one sets its run again only for what changes from call to call.
+	bool fRowGoesOn = false;
 };
 
 // ExecuteMethodByRef in ioCaller for one of consecutive runs of a method with no default

@@ -178,20 +178,6 @@ bool VLanguageParameterList::PlaceInRoom(void* inRoom, int32_t inCount, uBYTE in
 	return true;
 }
 
-void VLanguageParameterList::ClearValues()
-{
-	if (!fCells)
-		return;
-	auto* cells = reinterpret_cast<LanguageValue*>(*fCells);
-	for (int32_t i = 0; i < fCount; ++i) {
-		// Numbers and empty cells hold nothing to release.
-		if (!IsValueInCellKind(cells[i].fKind))
-			ClearLanguageValue(cells[i]);
-		cells[i].fKind = lkUndefined;
-		cells[i].fMode = 0;
-	}
-}
-
 void VLanguageParameterList::Swap(VLanguageParameterList& ioOther)
 {
 	std::swap(fCells, ioOther.fCells);

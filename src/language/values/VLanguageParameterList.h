@@ -36,8 +36,20 @@ public:
 	// Empties every cell and makes the list inCount cells as the constructor does, in the
 	// block it has when that can take them; false, the list empty, when memory ran out.
 	bool Reset(int32_t inCount, uBYTE inResultKind);
-	// Releases what every cell holds and leaves them empty (kind 5); the count stays.
-	void ClearValues();
+	// Releases what every cell holds and leaves them empty (kind 5); the count stays. Inline:
+	// a cell holding its whole value (a number, date, time, boolean) has nothing to release.
+	void ClearValues()
+	{
+		if (!fCells)
+			return;
+		auto* cells = reinterpret_cast<LanguageValue*>(*fCells);
+		for (int32_t i = 0; i < fCount; ++i) {
+			if (!IsValueInCellKind(cells[i].fKind)) [[unlikely]]
+				ClearLanguageValue(cells[i]);
+			cells[i].fKind = lkUndefined;
+			cells[i].fMode = 0;
+		}
+	}
 	// Reset for a list whose cells hold nothing (a new list, or one cleared by ClearValues and
 	// not written since): the cells are not cleared again.
 	bool ResetEmpty(int32_t inCount, uBYTE inResultKind);

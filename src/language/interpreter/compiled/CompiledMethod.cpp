@@ -228,7 +228,8 @@ namespace {
 
 // RunCompiledMethodInFrame's run in a working state of the method its caller holds; false,
 // nothing run and the state left as it was, when the method runs through the token walk.
-[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+// inRow: RunKeptCompiledMethod's inRowGoesOn.
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
 	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
@@ -276,7 +277,9 @@ namespace {
 	// Its stack entry and running frame are made once something looks at them: a run whose
 	// lines only compute and assign makes neither.
 	compiled::CompiledRun* run = scratch->fOutermostRun;
-	if (!run || !run->RearmOutermost(state, ioContext)) {
+	if (inRow && run) [[likely]]
+		run->RearmOutermostInRow(state);
+	else if (!run || !run->RearmOutermost(state, ioContext)) {
 		delete run;
 		scratch->fOutermostRun = nullptr;
 		run = new (std::nothrow) compiled::CompiledRun(state, *method, ioContext, *scratch, compiled::CompiledRun::InKeptScratch{});
@@ -328,7 +331,7 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	if (!method)
 		return false;
 	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
-	const bool ran = RunInWorkingState(ioContext, ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, outCode);
+	const bool ran = RunInWorkingState(ioContext, ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, false, outCode);
 	method->GiveBackScratch(std::move(scratch));
 	return ran;
 }
@@ -342,10 +345,10 @@ bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, cons
 	return outMethod != nullptr;
 }
 
-bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode)
+bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRowGoesOn, int16_t& outCode)
 {
 	// The differential tests switch compiled runs off between calls.
 	if (!sCompilationEnabled.load(std::memory_order_relaxed))
 		return false;
-	return RunInWorkingState(ioContext, ioFrame, inCode, &inMethod, &ioScratch, inDescriptor, inMethodRef, outCode);
+	return RunInWorkingState(ioContext, ioFrame, inCode, &inMethod, &ioScratch, inDescriptor, inMethodRef, inRowGoesOn, outCode);
 }

@@ -533,6 +533,30 @@ public:
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 		return true;
 	}
+	// RearmOutermost for the next call of a row: calls of one method in one context and one
+	// working state, one after the other, the last of which this run served and which ended
+	// without an error. Set only what changes from call to call: the frame, the parameters,
+	// the tables and their generations, the collator; the context, its error state, its texts
+	// and whether its errors are read here stay as the row's first run found them.
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun)
+	{
+		fFrame = ioRun.fFrame;
+		fStopFrame = ioRun.fFrame;
+		fBindPending = false;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		fPrecisionKnown = false;
+		fPrecision = 0;
+		BindTables();
+		const bool errorsHere = fOuter->fErrorsHere;
+		ArmOutermostCall(ioRun);
+		fOuter->fErrorsHere = errorsHere;
+		KeepOrDropBindings();
+		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		fParameterHandle = ioRun.fParameters;
+		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+	}
 	// An outermost run armed (by the constructor or RearmOutermost) whose stack entry and
 	// running frame are made only once something looks at them (Materialize), as a direct
 	// call's are: the entry names inDescriptor. EndOutermost undoes what was made.
@@ -678,6 +702,12 @@ private:
 	// run's context's effective one.
 	[[gnu::always_inline]] void ArmOutermost(MethodExecState& ioRun, const VDBLanguageContext* inEffective)
 	{
+		ArmOutermostCall(ioRun);
+		fOuter->fErrorsHere = inEffective == fErrorState;
+	}
+	// ArmOutermost but for where the context's errors are read.
+	[[gnu::always_inline]] void ArmOutermostCall(MethodExecState& ioRun)
+	{
 		// The caller's cells are not resized while the method runs: their size is read once.
 		fParameterCells = 0;
 		if (ioRun.fParameters && *ioRun.fParameters)
@@ -688,7 +718,6 @@ private:
 		fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &fInterpreted && callee == &fInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
 		*fOuter = OutermostRun();
 		fOuter->fCollator = ioRun.fContext->GetCollator();
-		fOuter->fErrorsHere = inEffective == fErrorState;
 	}
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a

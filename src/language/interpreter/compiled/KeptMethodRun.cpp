@@ -34,6 +34,7 @@ void VKeptMethodRun::Clear()
 	fDatabase = nullptr;
 	fMethodRef = 0;
 	fEpoch = 0;
+	fRowGoesOn = false;
 }
 
 int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept)
@@ -47,8 +48,10 @@ int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resourc
 			calcblock frame(target, nullptr);
 			frame.SetParameters(inParameterCount, inParameters);
 			int16_t code = 0;
-			if (RunKeptCompiledMethod(*ioKept.fInterpreted, frame, *ioKept.fCode, *ioKept.fCompiled, *ioKept.fScratch, inDescriptor, ioKept.fMethodRef, code)) [[likely]] {
+			if (RunKeptCompiledMethod(*ioKept.fInterpreted, frame, *ioKept.fCode, *ioKept.fCompiled, *ioKept.fScratch, inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, code)) [[likely]] {
 				target->FlushDeferredErrors();
+				// A failed call ends the row: its caller clears what is kept.
+				ioKept.fRowGoesOn = code == 0;
 				return code;
 			}
 		}
