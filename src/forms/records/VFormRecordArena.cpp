@@ -333,8 +333,8 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 // The disposal of a record of an arena, in line where records are disposed.
 struct VArenaRecordDisposal {
 	// Everything the record holds but its handle and its reference to the arena, which it
-	// answers.
-	static VFormRecordArena* DisposeContents(MemHandle inRecord)
+	// answers (in line in the loop over a chain).
+	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
 		// GetObjectRecord's test, without its calls.
