@@ -267,7 +267,7 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 namespace {
 
 // NewArenaObjectRecord, in line where a record is made.
-inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
+__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
