@@ -10,6 +10,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
 #include "resources/VQzPictureProxy.h"
+#include "runtime/memory/MemHandleRooms.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
@@ -266,30 +267,31 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 namespace {
 
 // NewArenaObjectRecord, in line where a record is made.
-inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
+__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
 	if (!arena)
 		return nullptr;
 	// The handle's room, the arena slot, the name and the parts: one request of a size known
-	// once.
-	static const size_t sRoom = (size_t(MemHandleRoomSize(int32_t(sizeof(ObjectDescriptionRecord)))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
-	char* block = static_cast<char*>(arena->Allocate(sRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts)));
+	// where it is compiled; the handle placed in line, without the emulation's calls.
+	constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+	char* block = static_cast<char*>(arena->Allocate(kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts)));
 	if (!block)
 		return nullptr;
 	outInArena = true;
-	MemHandle h = NewMemHandleInRoomUncleared(block, int32_t(sizeof(ObjectDescriptionRecord)));
+	MemHandle h = PlaceMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
 	// Cleared here, where its size is a constant: a few stores instead of a call.
-	std::memset(*h, 0, sizeof(ObjectDescriptionRecord));
-	char* slot = block + sRoom;
+	char* bytes = *h;
+	std::memset(bytes, 0, sizeof(ObjectDescriptionRecord));
+	char* slot = block + kRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
 	StartNameSlot(name, arena);
 	arena->Retain();
-	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(*h);
+	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(bytes);
 	record.fHeader.fKind = inKind;
 	record.fHeader.fReserved[0] = kRecordFromArena;
 	record.fHeader.fName = name;
@@ -330,11 +332,13 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 
 // The disposal of a record of an arena, in line where records are disposed.
 struct VArenaRecordDisposal {
-	static VFormRecordArena* Dispose(MemHandle inRecord)
+	// Everything the record holds but its handle and its reference to the arena, which it
+	// answers (in line in the loop over a chain).
+	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
-		// GetObjectRecord's test, without its call.
-		if (header->fKind != kRecordKindFormHeader && GetMemHandleSize(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+		// GetObjectRecord's test, without its calls.
+		if (header->fKind != kRecordKindFormHeader && GetMemHandleSizeInLine(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
 			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
 			if (record->fParts)
 				record->fParts->~ObjectDescriptionParts();
@@ -358,6 +362,11 @@ struct VArenaRecordDisposal {
 		} else {
 			name->~VString();
 		}
+		return arena;
+	}
+	static VFormRecordArena* Dispose(MemHandle inRecord)
+	{
+		VFormRecordArena* arena = DisposeContents(inRecord);
 		DisposeMemHandle(inRecord);
 		return arena;
 	}
@@ -368,19 +377,55 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 	return VArenaRecordDisposal::Dispose(inRecord);
 }
 
+namespace {
+
+// The handles of a chain's records of one arena, disposed together before the arena's
+// references go back (the handles may lie in its blocks).
+class VArenaHandleBatch {
+public:
+	~VArenaHandleBatch() { Flush(); }
+	// inRecord's contents disposed, its handle kept for the next Flush; answers its arena.
+	VFormRecordArena* Take(MemHandle inRecord)
+	{
+		VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inRecord);
+		fHandles[fCount++] = inRecord;
+		if (fCount == kCapacity)
+			Flush();
+		return arena;
+	}
+	// Every handle taken disposed, with one change of the live count.
+	void Flush()
+	{
+		if (fCount != 0)
+			DisposeMemHandles(fHandles, fCount);
+		fCount = 0;
+	}
+
+private:
+	static constexpr size_t kCapacity = 128;
+	MemHandle fHandles[kCapacity];
+	size_t fCount = 0;
+};
+
+} // namespace
+
 void DisposeRecordChain(MemHandle inFirst)
 {
-	// The records of a compiled form come from one arena: its references go back together,
-	// once the last of them is disposed.
+	// The records of a compiled form come from one arena: their handles are disposed a batch at
+	// a time, and the arena's references go back together once the last handle is gone.
+	VArenaHandleBatch handles;
 	VFormRecordArena* held = nullptr;
 	int32_t references = 0;
 	while (inFirst) {
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
 		if (IsArenaRecord(inFirst)) {
-			VFormRecordArena* arena = VArenaRecordDisposal::Dispose(inFirst);
+			VFormRecordArena* arena = handles.Take(inFirst);
 			if (arena != held) {
-				if (held)
+				if (held) {
+					// The records of the arena before: their handles go before its blocks can.
+					handles.Flush();
 					held->Release(references);
+				}
 				held = arena;
 				references = 0;
 			}
@@ -390,6 +435,7 @@ void DisposeRecordChain(MemHandle inFirst)
 		}
 		inFirst = next;
 	}
+	handles.Flush();
 	if (held)
 		held->Release(references);
 }

@@ -1,5 +1,7 @@
 #include "platform/emulation/MacMemory.h"
 
+#include "platform/emulation/MacMemoryRooms.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -10,34 +12,21 @@
 
 namespace {
 
-// The master pointer record a handle points at; fData must stay first. A new block's data
-// follows the record in the same allocation (fCapacity bytes of it); once it grows past them
-// the data moves to an allocation of its own, fCapacity bytes. A large block growing again and
-// again takes half as much again each time it moves (its size is still what was asked for),
-// and keeps its allocation while it shrinks to no less than a quarter of it: filling or
-// emptying a large handle a little at a time moves it a logarithmic number of times.
-struct MasterBlock {
-	char* fData;
-	Size fSize;
-	int32_t fLockCount;
-	uint32_t fMagic;
-	uint32_t fCapacity;
-	bool fInRoom; // in memory of the caller's (NewHandleInRoom)
-};
-static_assert(offsetof(MasterBlock, fData) == 0);
-constexpr size_t kInlineDataOffset = (sizeof(MasterBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+using macmemory::MasterBlock;
+using macmemory::kLiveMagic;
+
+using macmemory::kInlineDataOffset;
 
 char* InlineData(MasterBlock* inBlock) { return reinterpret_cast<char*>(inBlock) + kInlineDataOffset; }
 bool HasInlineData(MasterBlock* inBlock) { return inBlock->fData == InlineData(inBlock); }
 
-constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
+using macmemory::sBudget;
+using macmemory::sFaultCountdown;
+using macmemory::sLiveCount;
+using macmemory::sMemError;
+using macmemory::TakeBudget;
 
-// Each thread reads the result of its own last call.
-thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))) = noErr;
-std::atomic<int64_t> sBudget{ -1 };
-std::atomic<int64_t> sLiveCount{ 0 };
-// Allocations left before the simulated fault (0: disarmed), and what it has done.
-std::atomic<int64_t> sFaultCountdown{ 0 };
+// Whether the armed fault is kept once it fires, and whether it has fired.
 std::atomic<bool> sFaultPersistent{ false };
 std::atomic<bool> sFaultFired{ false };
 
@@ -63,7 +52,16 @@ bool TakeSimulatedFault()
 	return false;
 }
 
-__attribute__((noinline)) bool TakeBudgetSlowly()
+} // namespace
+
+namespace macmemory {
+
+constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))) = noErr;
+std::atomic<int64_t> sBudget{ -1 };
+std::atomic<int64_t> sLiveCount{ 0 };
+std::atomic<int64_t> sFaultCountdown{ 0 };
+
+bool TakeBudgetSlowly()
 {
 	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
 		return false;
@@ -77,25 +75,24 @@ __attribute__((noinline)) bool TakeBudgetSlowly()
 	return true;
 }
 
-// Whether the allocation may go on: without a fault armed or a budget set, two loads.
-inline bool TakeBudget()
-{
-	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
-		return true;
-	return TakeBudgetSlowly();
-}
+} // namespace macmemory
 
-// Blocks of size 0 still get a distinct address so that handles compare by identity.
-size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1; }
+namespace {
+
+using macmemory::DataBytes;
 
 // HandleRoomSize, reached without the exported call (every compiled record asks for one).
 Size RoomSizeOf(Size inSize)
 {
 	if (inSize < 0 || size_t(inSize) > size_t(std::numeric_limits<Size>::max()) - kInlineDataOffset)
 		return 0;
-	return Size(kInlineDataOffset + DataBytes(inSize));
+	return Size(macmemory::RoomBytesOf(inSize));
 }
 
+// A large block (its data in an allocation of its own) growing again and again takes half as much again each time it moves (its size
+// is still what was asked for), and keeps its allocation while it shrinks to no less than a
+// quarter of it: filling or emptying a large handle a little at a time moves it a logarithmic
+// number of times.
 // The allocations from which a growing block takes room ahead.
 constexpr size_t kGrowAheadFrom = 64 * 1024;
 
@@ -134,36 +131,51 @@ Size HandleRoomSize(Size inSize)
 
 Handle NewHandleInRoom(void* inRoom, Size inSize)
 {
-	if (!inRoom || RoomSizeOf(inSize) == 0 || !TakeBudget()) {
+	if (RoomSizeOf(inSize) == 0) {
 		sMemError = memFullErr;
 		return nullptr;
 	}
-	auto* block = new (inRoom) MasterBlock;
-	block->fData = InlineData(block);
-	block->fSize = inSize;
-	block->fLockCount = 0;
-	block->fMagic = kLiveMagic;
-	block->fCapacity = uint32_t(DataBytes(inSize));
-	block->fInRoom = true;
-	sLiveCount.fetch_add(1, std::memory_order_relaxed);
-	sMemError = noErr;
-	return &block->fData;
+	return macmemory::PlaceHandleInRoom(inRoom, inSize);
 }
 
-void DisposeHandle(Handle inHandle)
+namespace {
+
+// Marks the block dead and frees what it allocated; false for a null or dead handle (the
+// thread's error set then).
+inline bool FreeBlock(Handle inHandle)
 {
 	MasterBlock* block = BlockOf(inHandle);
 	if (!block) {
 		sMemError = inHandle ? memWZErr : nilHandleErr;
-		return;
+		return false;
 	}
 	block->fMagic = 0;
 	if (!HasInlineData(block))
 		std::free(block->fData);
 	if (!block->fInRoom)
 		std::free(block);
+	return true;
+}
+
+} // namespace
+
+void DisposeHandle(Handle inHandle)
+{
+	if (!FreeBlock(inHandle))
+		return;
 	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
 	sMemError = noErr;
+}
+
+void DisposeHandles(Handle const* inHandles, size_t inCount)
+{
+	sMemError = noErr;
+	int64_t freed = 0;
+	for (size_t i = 0; i < inCount; ++i)
+		if (inHandles[i])
+			freed += FreeBlock(inHandles[i]) ? 1 : 0;
+	if (freed != 0)
+		sLiveCount.fetch_sub(freed, std::memory_order_relaxed);
 }
 
 Size GetHandleSize(Handle inHandle)

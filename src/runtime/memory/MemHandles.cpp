@@ -1,10 +1,11 @@
 #include "runtime/memory/MemHandles.h"
 
 #include "runtime/memory/IEntryControlList.h"
+#include "runtime/memory/MemHandleRooms.h"
 
 #include <cstring>
 
-thread_local int16_t LastMemError __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local int16_t LastMemError __attribute__((tls_model("initial-exec"))) = 0;
 
 MemHandle NewMemHandle(int32_t inSize)
 {
@@ -73,6 +74,13 @@ int16_t DisposeMemHandle(MemHandle inHandle)
 		return 0;
 	}
 	DisposeHandle(inHandle);
+	LastMemError = MemError();
+	return LastMemError;
+}
+
+int16_t DisposeMemHandles(MemHandle const* inHandles, size_t inCount)
+{
+	DisposeHandles(inHandles, inCount);
 	LastMemError = MemError();
 	return LastMemError;
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -251,6 +253,57 @@ TEST(VFormRecordArenaTest, ARefusedOrGrownHandleInAScopeLeavesNothing)
 		EXPECT_EQ(*GetRecordHeader(grown)->fName, VString("A name long enough to own a buffer of its own"));
 		DisposeDescriptionRecord(grown);
 	}
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+}
+
+// A form's chain disposed at once, longer than one batch of handles: records resized out of
+// the arena, a record taken out of the chain and kept past the form (then disposed alone) and a
+// plain record among them; every handle goes, the arena with the last record.
+TEST(VFormRecordArenaTest, AFormsRecordsDisposedAtOnceLeaveTheOnesKept)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	MemHandle form = nullptr;
+	MemHandle kept = nullptr;
+	std::vector<MemHandle> chain;
+	{
+		VFormRecordArenaScope scope;
+		form = NewRuntimeFormRecord(1);
+		ASSERT_NE(form, nullptr);
+		for (int i = 0; i < 300; ++i) {
+			const bool small = i % 50 == 7;
+			MemHandle h = small ? NewDescriptionRecord(kRecordKindShape, int32_t(sizeof(RecordHeader))) : NewObjectDescriptionRecord(i % 2 ? kRecordKindVariable : kRecordKindStaticText);
+			ASSERT_NE(h, nullptr);
+			const std::u16string name = u"Object" + std::u16string(size_t(i % 9 + 1), u'x');
+			SetRecordName(h, name.data(), VIndex(name.size()));
+			if (small)
+				ASSERT_EQ(SetMemHandleSizeFilled(h, 2048, 3), 0);
+			else
+				GetObjectRecord(h)->fParts->fText = VString("A text long enough to own a buffer of its own");
+			chain.push_back(h);
+		}
+		kept = chain[150];
+	}
+	chain.insert(chain.begin() + 40, NewObjectDescriptionRecord(kRecordKindShape));
+	ASSERT_FALSE(IsArenaRecord(chain[40]));
+	chain.erase(std::find(chain.begin(), chain.end(), kept));
+	for (size_t i = 0; i + 1 < chain.size(); ++i)
+		GetRecordHeader(chain[i])->fNext = chain[i + 1];
+	PageEntry* page = GetFormPage(form, 1);
+	page->fFirst = chain.front();
+	page->fLast = chain.back();
+	EXPECT_EQ(EmuLiveHandleCount(), handles + 302);
+	DisposeFormHeaderRecord(form);
+	EXPECT_EQ(LastMemError, 0);
+	EXPECT_EQ(EmuLiveHandleCount(), handles + 1);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 1);
+	// The kept record reads and writes as before.
+	EXPECT_EQ(*GetRecordHeader(kept)->fName, VString("Objectxxxxxxx"));
+	EXPECT_EQ(GetObjectRecord(kept)->fParts->fText, VString("A text long enough to own a buffer of its own"));
+	*GetRecordHeader(kept)->fName = VString("Kept");
+	EXPECT_EQ(*GetRecordHeader(kept)->fName, VString("Kept"));
+	DisposeDescriptionRecord(kept);
 	EXPECT_EQ(EmuLiveHandleCount(), handles);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
 }

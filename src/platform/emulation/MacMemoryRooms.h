@@ -1,0 +1,85 @@
+#pragma once
+
+// The emulation's roads for the owner of many handles placed in its own memory
+// (NewHandleInRoom), such as a compiled form's records: the master block's layout and the
+// allocation state, so that the owner places handles and reads their sizes in line, and a
+// disposal of many handles at once.
+
+#include "platform/emulation/MacMemory.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace macmemory {
+
+// The master pointer record a handle points at; fData must stay first. A new block's data
+// follows the record in the same allocation (fCapacity bytes of it); once it grows past them
+// the data moves to an allocation of its own, fCapacity bytes.
+struct MasterBlock {
+	char* fData;
+	Size fSize;
+	int32_t fLockCount;
+	uint32_t fMagic;
+	uint32_t fCapacity;
+	bool fInRoom; // in memory of the caller's (NewHandleInRoom)
+};
+static_assert(offsetof(MasterBlock, fData) == 0);
+constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
+
+// The room's offset of a handle's bytes placed with their master block.
+constexpr size_t kInlineDataOffset = (sizeof(MasterBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+// Blocks of size 0 still get a distinct address so that handles compare by identity.
+constexpr size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1; }
+// HandleRoomSize of a size known to fit, where it is compiled.
+constexpr size_t RoomBytesOf(Size inSize) { return kInlineDataOffset + DataBytes(inSize); }
+
+// The result of the thread's last call (MemError).
+extern constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec")));
+// Live handles; the allocations left (-1: no budget); the allocations before the simulated
+// fault (0: disarmed).
+extern std::atomic<int64_t> sLiveCount;
+extern std::atomic<int64_t> sBudget;
+extern std::atomic<int64_t> sFaultCountdown;
+bool TakeBudgetSlowly();
+// Whether the allocation may go on: without a fault armed or a budget set, two loads.
+inline bool TakeBudget()
+{
+	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
+		return true;
+	return TakeBudgetSlowly();
+}
+
+// NewHandleInRoom in line for a size whose HandleRoomSize is not 0 (checked by the caller).
+inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
+{
+	if (!inRoom || !TakeBudget()) {
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	auto* block = new (inRoom) MasterBlock;
+	block->fData = reinterpret_cast<char*>(block) + kInlineDataOffset;
+	block->fSize = inSize;
+	block->fLockCount = 0;
+	block->fMagic = kLiveMagic;
+	block->fCapacity = uint32_t(DataBytes(inSize));
+	block->fInRoom = true;
+	sLiveCount.fetch_add(1, std::memory_order_relaxed);
+	sMemError = noErr;
+	return &block->fData;
+}
+
+// GetHandleSize in line: 0 for a null handle or one not live.
+inline Size HandleSizeOf(Handle inHandle)
+{
+	const auto* block = reinterpret_cast<const MasterBlock*>(inHandle);
+	return block && block->fMagic == kLiveMagic ? block->fSize : 0;
+}
+
+} // namespace macmemory
+
+// Disposes of inCount handles as DisposeHandle does each, with one change of the live count:
+// for the handles of a room the owner is about to free, it marks each dead and frees only the
+// blocks grown out of their rooms. A null handle is passed over; a dead one sets the error.
+void DisposeHandles(Handle const* inHandles, size_t inCount);

@@ -1,0 +1,26 @@
+#pragma once
+
+// For the owner of many handles placed in its own memory (NewMemHandleInRoom), such as a
+// compiled form's records: placed and their sizes read in line, and disposed at once.
+
+#include "platform/emulation/MacMemoryRooms.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <cstddef>
+
+// LastMemError, reached directly: constant-initialised, in the library loaded with the program.
+extern constinit thread_local int16_t LastMemError __attribute__((tls_model("initial-exec")));
+
+// NewMemHandleInRoomUncleared in line, for a size whose MemHandleRoomSize is not 0 (checked
+// by the caller, once for a size it always asks).
+inline MemHandle PlaceMemHandleInRoom(void* inRoom, int32_t inSize)
+{
+	MemHandle h = macmemory::PlaceHandleInRoom(inRoom, inSize);
+	LastMemError = h ? int16_t(0) : macmemory::sMemError;
+	return h;
+}
+// GetMemHandleSize without a call: 0 for a null handle or one not live.
+inline int32_t GetMemHandleSizeInLine(MemHandle inHandle) { return macmemory::HandleSizeOf(inHandle); }
+// Disposes of inCount handles as DisposeMemHandle does each (null ones passed over), with one
+// change of the live count; LastMemError is the error of the last live handle refused, else 0.
+int16_t DisposeMemHandles(MemHandle const* inHandles, size_t inCount);
