@@ -8,7 +8,9 @@
 #include "platform/base/VRefCountable.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,11 @@ public:
 	// The own property at a 0-based position, for iteration; no bounds check.
 	// The position of a property for GetNameAt and GetValueAt, -1 when it has none (its own
 	// properties only, whatever an implementation answers).
+	// Whether two property names are the same (units compared as bytes: no collation).
+	static bool SameName(std::u16string_view inA, std::u16string_view inB)
+	{
+		return inA.size() == inB.size() && std::memcmp(inA.data(), inB.data(), inA.size() * sizeof(char16_t)) == 0;
+	}
 	sLONG FindPropertyIndex(const VString& inName) const { return FindIndex(inName); }
 	sLONG FindPropertyIndex(std::u16string_view inName) const { return FindIndex(inName); }
 	const VString& GetNameAt(VIndex inIndex) const { return fProperties[size_t(inIndex)].fName; }

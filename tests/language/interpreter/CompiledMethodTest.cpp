@@ -1962,6 +1962,50 @@ TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(WalkedLinesOf("$0:=$1.a+bump($1)+$1.a"), std::vector<std::string>{ "1: variable before a call" });
 }
 
+// Properties read as numbers in expressions and conditions ("$s:=$s+$o.a", "If ($o.a>2)"):
+// objects of other shapes taking turns (the name at another place, missing, null, a text, a
+// boolean), a property removed or its object replaced between reads, an object two variables
+// share written through one, collections' lengths, parameters' properties, paths one step
+// longer or failing half way, and bases that are no object; the walk's errors, with and
+// without an error method.
+TEST_F(CompiledMethodTest, PropertiesReadAsNumbersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("weigh", "$0:=$1.a*2+$1.b\nIf ($1.a>$2)\n$0:=$0+100\nEnd if");
+	const std::string shapes = "$c:=collection_create(object_create(\"a\";1;\"b\";2);object_create(\"b\";3;\"a\";4);object_create(\"c\";0;\"d\";0;\"a\";5;\"b\";6);object_create(\"a\";7;\"b\";8))\n";
+	const char* const texts[] = {
+		// The name at another place from object to object.
+		"$s:=0\n$n:=0\nFor each ($o;$c)\n$s:=$s+$o.a*10+$o.b\nIf ($o.a>2)\n$n:=$n+1\nEnd if\nEnd for each",
+		"$s:=0\nFor ($i;0;$c.length-1)\n$o:=$c[$i]\n$s:=$s+weigh($o;3)\nEnd for",
+		// Missing, null, text and boolean values met after numbers.
+		"$c.push(object_create(\"b\";9))\n$s:=0\nFor each ($o;$c)\n$s:=$s+$o.b\n$x:=$o.a\nEnd for each",
+		"$c.push(object_create(\"b\";9))\n$s:=0\nFor each ($o;$c)\n$s:=$s+$o.a\nEnd for each\n$after:=1",
+		"$c.push(object_create(\"b\";9))\n$n:=0\nFor each ($o;$c)\nIf ($o.a>2)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		"$c.push(object_create(\"a\";null;\"b\";1))\n$n:=0\nFor each ($o;$c)\nIf ($o.a=null)\n$n:=$n+1\nEnd if\nEnd for each",
+		"$c.push(object_create(\"a\";\"x\";\"b\";1))\n$n:=0\nFor each ($o;$c)\nIf ($o.a>2)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		"$c.push(object_create(\"b\";true;\"a\";1))\n$n:=0\nFor each ($o;$c)\nIf ($o.b=true)\n$n:=$n+10\nEnd if\nIf ($o.b)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		"$o:=object_create(\"f\";false;\"t\";true)\n$n:=0\nIf ($o.f=false)\n$n:=$n+1\nEnd if\n$b:=$o.t\n$k:=$o.t=$o.f",
+		// Removed, replaced, shared.
+		"$o:=object_create(\"z\";0;\"a\";1)\n$s:=0\nFor ($i;1;4)\n$s:=$s+$o.a\nobject_property_remove($o;\"z\")\nIf ($i=2)\n$o:=object_create(\"a\";10)\nEnd if\nIf ($i=3)\nobject_property_remove($o;\"a\")\nEnd if\nEnd for\n$after:=1",
+		"$o:=object_create(\"a\";1)\n$p:=$o\n$s:=0\nFor ($i;1;5)\n$p.a:=$p.a+$i\n$s:=$s+$o.a\nIf ($o.a>5)\n$p.a:=\"big\"\nEnd if\nEnd for\n$after:=1",
+		// Lengths, longer paths, paths failing half way, bases of other kinds.
+		"$o:=object_create(\"items\";$c;\"k\";object_create(\"a\";3))\n$n:=$c.length*10+$o.items.length+$o.k.a\nIf ($c.length>3)\n$m:=$o.k.a+1\nEnd if\n$len:=$o.length",
+		"$o:=object_create(\"a\";5)\n$x:=$o.a.b+1\n$after:=1",
+		"$o:=object_create(\"k\";null)\n$x:=$o.k.a+1\n$after:=1",
+		"$o:=5\n$x:=$o.a+1\n$after:=1",
+		"$o:=\"text\"\nIf ($o.a>1)\n$n:=1\nEnd if\n$after:=1",
+		"$x:=$none.a+1\n$after:=1",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(shapes + text);
+		if (HasFatalFailure())
+			return;
+	}
+	ExpectCompiledLeaves(shapes + texts[0], "s", "16938");
+	ExpectCompiledLeaves(shapes + texts[0], "n", "3");
+	ExpectCompiledLeaves(shapes + texts[1], "s", "353");
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

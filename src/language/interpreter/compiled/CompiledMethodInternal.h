@@ -35,6 +35,7 @@
 #include "language/values/ValueHelpers.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 
@@ -326,12 +327,15 @@ struct CompiledRunScratch {
 	std::vector<uint8_t> fNumbersMissed;
 	std::vector<compiled::RunLoop> fLoops;
 	// By member name: the collections' member function the finder last answered (held), under
-	// which finder and generation (0: none kept), and the argument kinds it last matched.
+	// which finder and generation (0: none kept), and the argument kinds it last matched; and
+	// the place the name was last found at among an object's properties (objects made alike
+	// hold it at the same place).
 	struct KeptMember {
 		ICollectionMemberFinder* fFinder = nullptr;
 		uint64_t fGeneration = 0;
 		ulmo::VRefPtr<VQzMemberFunction> fFunction;
 		uint64_t fMatched = 0;
+		uint32_t fPlace = 0;
 	};
 	std::vector<KeptMember> fMembers;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
@@ -818,6 +822,13 @@ private:
 	// ".name"; false, nothing raised, for what the walk reads (no object, an object of its
 	// own implementation, a member function).
 	bool ReadMember(const CompiledOperation& inOperation);
+	// A kMember operation on the number path: a plain object's property that holds a number or
+	// a boolean (or a collection's ".length") straight into its number register; false for
+	// what the cells read (other values, other bases).
+	bool ReadNumberMember(const CompiledOperation& inOperation);
+	// The place of the property named inName (a member name) in a plain object, -1 when it has
+	// none: tried first where the name was last found.
+	sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName);
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);

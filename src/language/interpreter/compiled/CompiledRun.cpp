@@ -595,7 +595,7 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	// the base, which the value replaces.
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	VRefPtr<VJSONObject> hold(&target == base ? object : nullptr);
-	const sLONG at = object->FindPropertyIndex(fMethod.fMemberNames[inOperation.fMember]);
+	const sLONG at = FindProperty(*object, inOperation.fMember);
 	const VJSONValue& property = at < 0 ? VJSONValue::sUndefined : object->GetValueAt(at);
 	if (property.IsNumber()) {
 		if (target.fKind != lkUndefined)
@@ -606,6 +606,58 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 		return true;
 	}
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
+}
+
+sLONG CompiledRun::FindProperty(const VJSONObject& inObject, uint16_t inName)
+{
+	const VString& name = fMethod.fMemberNames[inName];
+	uint32_t& place = fScratch->fMembers[inName].fPlace;
+	// A name is at one place at most in an object.
+	if (place < uint32_t(inObject.GetCount()) && VJSONObject::SameName(inObject.GetNameAt(VIndex(place)).View(), name.View()))
+		return sLONG(place);
+	const sLONG at = inObject.FindPropertyIndex(name);
+	if (at >= 0)
+		place = uint32_t(at);
+	return at;
+}
+
+bool CompiledRun::ReadNumberMember(const CompiledOperation& inOperation)
+{
+	// A register on this path holds a number, never an object: a longer path is the cells'.
+	if (inOperation.fOperand.fSource == CompiledSource::kRegister)
+		return false;
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base)
+		return false;
+	NumberValue& target = fNumbers[inOperation.fTarget];
+	if (base->fKind == lkCollection) {
+		const auto* collection = static_cast<const VJSONArray*>(GetCellReference(*base));
+		if (!collection || fMethod.fMemberNames[inOperation.fMember].View() != u"length")
+			return false;
+		target.fKind = lkLongInteger;
+		target.fLong = int32_t(collection->GetCount());
+		return true;
+	}
+	if (base->fKind != lkObject)
+		return false;
+	const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	const sLONG at = FindProperty(*object, inOperation.fMember);
+	if (at < 0)
+		return false;
+	const VJSONValue& property = object->GetValueAt(at);
+	if (property.IsNumber()) {
+		target.fKind = lkReal;
+		target.fReal = property.GetNumber();
+		return true;
+	}
+	if (property.IsBool()) {
+		target.fKind = lkBoolean;
+		target.fBoolean = property.GetBool();
+		return true;
+	}
+	return false;
 }
 
 const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
@@ -1074,8 +1126,11 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				if (!ReadNumberElement(operation))
 					return false;
 				break;
-			case CompiledOpCode::kField:
 			case CompiledOpCode::kMember:
+				if (!ReadNumberMember(operation))
+					return false;
+				break;
+			case CompiledOpCode::kField:
 			case CompiledOpCode::kIndex:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
