@@ -53,7 +53,7 @@ std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
 // become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
 void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
 {
-	inSpecs.fDrawing.GetDrawingSpec(outDrawing, false);
+	outDrawing = inSpecs.fDrawing.GetResolvedSpec();
 	if (ioBorder == 2) {
 		outDrawing.SetLineMode(3);
 		if (outDrawing.GetDashIndex() == 0)

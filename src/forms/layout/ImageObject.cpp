@@ -18,7 +18,84 @@ std::vector<uint8_t> ImageRectBytes(const MacRect& inRect)
 	return data;
 }
 
+// The members of a picture's record after its name.
+struct PictureRecordFields {
+	MacRect fRect{};
+	uint8_t fSizing = 0;
+	int32_t fBorder = 0;
+	int16_t fLook = 0;
+	uint8_t fTransparent = 0;
+	uint8_t fDisplay = 0;
+};
+
+void FillPictureRecord(MemHandle inRecord, const PictureRecordFields& inFields, const VPicture& inPicture)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inFields.fRect;
+	record.fSizing = inFields.fSizing;
+	record.fBorder = inFields.fBorder;
+	record.fPainterLook = inFields.fLook;
+	record.fConstantFlags[2] = inFields.fTransparent;
+	record.fConstantFlags[3] = 1;
+	record.fPictureFormat = inFields.fDisplay;
+	if (!inPicture.IsEmpty())
+		record.fParts->fPicture = std::make_unique<VQzPictureProxy>(inPicture);
+}
+
+// The bytes after a picture's name: transparent, sizing and display bytes, the painter code,
+// the border style, the level and layout bytes, the option byte.
+constexpr size_t kPictureTailSize = 14;
+
 } // namespace
+
+int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	const bool library = inKind.fChunkID == MakeIFFID("SPIC");
+	const int32_t left = IFFChunkBytesLeft(inChunk.fChunk);
+	const uint8_t* p = left >= 12 ? IFFChunkBytesInPlace(inChunk.fChunk) : nullptr;
+	if (!p)
+		return kCompileThroughObject;
+	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size_t(left)), 0, inChunk.fChunk.fSwap };
+	// The picture's bytes, or the library's number and name, then the object's name.
+	size_t at = 0;
+	size_t pictureAt = 0, pictureSize = 0;
+	if (library) {
+		at = 10 + 1 + size_t(p[10]);
+	} else {
+		const int32_t count = int32_t(in.LongAt(8));
+		if (count < 0 || count > left - 12)
+			return kCompileThroughObject;
+		pictureAt = 12;
+		pictureSize = size_t(count);
+		at = 12 + pictureSize;
+	}
+	if (at >= size_t(left) || at + 1 + p[at] + kPictureTailSize > size_t(left))
+		return kCompileThroughObject;
+	const std::span<const uint8_t> name(p + at + 1, p[at]);
+	if (!NameReadsAsStoredBytes(name, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	const size_t tail = at + 1 + name.size();
+	PictureRecordFields fields;
+	fields.fRect = { in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+	fields.fTransparent = p[tail];
+	fields.fSizing = p[tail + 1];
+	fields.fDisplay = p[tail + 2];
+	int32_t look = int32_t(in.LongAt(tail + 3));
+	fields.fLook = int16_t(NormalizeLookCode(look));
+	fields.fBorder = in.WordAt(tail + 7);
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(name, inKind, inChunk, h);
+	VPicture picture;
+	if (pictureSize > 0)
+		picture.EncapsulateBlob(p + pictureAt, pictureSize);
+	FillPictureRecord(h, fields, picture);
+	if (library)
+		NewObjectRecordFields(h).fHeader.fKind = kRecordKindLibraryPicture;
+	outRecord = h;
+	return 0;
+}
 
 void ImageObject::ScaleBy(int16_t inPercent, bool inWhole)
 {
@@ -166,17 +243,8 @@ MemHandle ImageObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
-	record.fBorder = GetBorderStyle();
-	record.fPainterLook = GetLookCode();
-	record.fConstantFlags[2] = fTransparent;
-	record.fConstantFlags[3] = 1;
-	record.fPictureFormat = fDisplay;
-	if (!fPicture.IsEmpty())
-		record.fParts->fPicture = std::make_unique<VQzPictureProxy>(fPicture);
+	FillPictureRecord(h, { GetRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fTransparent, fDisplay }, fPicture);
 	return h;
 }
 

@@ -24,6 +24,9 @@ public:
 	// the name, the transparent byte, the layout flags, the display byte, the painter code
 	// with the border style, the level byte, the three layout bytes and the option byte.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	// The record of a whole "PICT" or "SPIC" chunk (ReadIFF with every member present), made
+	// from its bytes; kCompileThroughObject for any other.
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// The rectangle, a picture length L (rounded up to even) and L bytes of picture: 12 + L;

@@ -301,6 +301,8 @@ int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkComp
 	case MakeIFFID("GDTL"):
 	case MakeIFFID("QUIL"):
 	case MakeIFFID("TABU"): return EditableObject::CompileChunk(inKind, inChunk, outRecord);
+	case MakeIFFID("PICT"):
+	case MakeIFFID("SPIC"): return ImageObject::CompileChunk(inKind, inChunk, outRecord);
 	default: return kCompileThroughObject;
 	}
 }

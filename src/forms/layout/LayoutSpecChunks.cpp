@@ -199,12 +199,24 @@ bool SetDrawingSpecFromLegacyRecord(VLayoutObjectDrawingSpec& ioSpec, const Lega
 VError VLayoutObjectDrawingSpec_Reader::LoadFromBag(const VValueBag& inBag)
 {
 	VError err = VLayoutObjectDrawingSpec::LoadFromBag(inBag);
+	TakeWholeSpec();
+	return err;
+}
+
+void VLayoutObjectDrawingSpec_Reader::SetSpec(const VLayoutObjectDrawingSpec& inSpec)
+{
+	static_cast<VLayoutObjectDrawingSpec&>(*this) = inSpec;
+	TakeWholeSpec();
+}
+
+void VLayoutObjectDrawingSpec_Reader::TakeWholeSpec()
+{
 	fPlain = *this;
 	fPlain.SetLineMode(1);
 	fPlain.SetFillMode(1);
 	fPatternFlag = false;
 	fPatternNumber = 0;
-	return err;
+	Resolve();
 }
 
 void VLayoutObjectDrawingSpec_Reader::SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite)
@@ -224,14 +236,12 @@ void VLayoutObjectDrawingSpec_Reader::SetFromLegacyRecord(const LegacyDrawingRec
 	fPlain.SetLineColor(line);
 	fPlain.SetFillColor(fill);
 	fPlain.SetFillMode(1);
+	Resolve();
 }
 
-void VLayoutObjectDrawingSpec_Reader::GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const
+void VLayoutObjectDrawingSpec_Reader::Resolve()
 {
-	if (inPlain) {
-		outSpec = fPlain;
-		return;
-	}
+	VLayoutObjectDrawingSpec& outSpec = fResolved;
 	outSpec = static_cast<const VLayoutObjectDrawingSpec&>(*this);
 	if (fPatternFlag) // symbolic colours mix as the painter resolves them; here as they stand
 		outSpec.SetFillColor(MixPatternColor(fFillPattern, outSpec.GetLineColor(), outSpec.GetFillColor()));

@@ -60,18 +60,38 @@ int32_t LegacyColorNumberToRGB(uint16_t inNumber);
 class VLayoutObjectDrawingSpec_Reader : public VLayoutObjectDrawingSpec {
 public:
 	ulmo::VError LoadFromBag(const ulmo::VValueBag& inBag) override;
+	// The spec as a "draw" chunk holding it leaves it.
+	void SetSpec(const VLayoutObjectDrawingSpec& inSpec);
 	// An older record; with inBlackAndWhite, patterns give modes rather than colours.
 	void SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
 	// The plain copy, or the outer spec with the fill pattern mixed and the modes 2
 	// turned into colours.
-	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const;
+	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const { outSpec = inPlain ? fPlain : fResolved; }
+	// The outer spec as GetDrawingSpec gives it: made once when a drawing chunk is read, for
+	// the objects after it.
+	const VLayoutObjectDrawingSpec& GetResolvedSpec() const { return fResolved; }
 
 	bool HasPendingPattern() const { return fPatternFlag; }
 	int16_t GetPatternNumber() const { return fPatternNumber; }
 	const VLayoutObjectDrawingSpec& GetPlainSpec() const { return fPlain; }
 
 private:
+	// The spec changes only as a whole, so that what it gives is made once for each change.
+	using VLayoutObjectDrawingSpec::SetCornerRadius;
+	using VLayoutObjectDrawingSpec::SetDashIndex;
+	using VLayoutObjectDrawingSpec::SetFillColor;
+	using VLayoutObjectDrawingSpec::SetFillMode;
+	using VLayoutObjectDrawingSpec::SetHairline;
+	using VLayoutObjectDrawingSpec::SetLineColor;
+	using VLayoutObjectDrawingSpec::SetLineMode;
+	using VLayoutObjectDrawingSpec::SetLineWidth;
+	// The plain copy and the pattern of a spec set whole.
+	void TakeWholeSpec();
+	void Resolve();
+
 	VLayoutObjectDrawingSpec fPlain;
+	// What the spec as read gives (the default spec gives itself).
+	VLayoutObjectDrawingSpec fResolved;
 	bool fPatternFlag = false;
 	int16_t fPatternNumber = 0;
 	uint8_t fFillPattern[8] = {};

@@ -21,27 +21,18 @@ bool MakeText(LayoutTextCache::Encoding inEncoding, const void* inBytes, size_t 
 
 } // namespace
 
-bool LayoutTextCache::Take(Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
+bool LayoutTextCache::TakeUncached(Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
 {
-	if (inLength == 0 || inLength > kMaxBytes)
-		return MakeText(inEncoding, inBytes, inLength, outText);
-	const auto* bytes = static_cast<const uint8_t*>(inBytes);
-	uint32_t hash = 2166136261u ^ uint32_t(inEncoding);
-	for (size_t i = 0; i < inLength; ++i)
-		hash = (hash ^ bytes[i]) * 16777619u;
-	Slot& slot = fSlots[(hash ^ (hash >> 15)) % kSlots];
-	if (slot.fEncoding == inEncoding && slot.fLength == inLength && std::memcmp(slot.fBytes, bytes, inLength) == 0) {
-		++fHits;
-		outText = slot.fText;
-		return true;
-	}
-	if (!(inEncoding == Encoding::kMac ? MakeMacText(bytes, inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText)))
+	return MakeText(inEncoding, inBytes, inLength, outText);
+}
+
+bool LayoutTextCache::Make(const Key& inKey, Encoding inEncoding, const void* inBytes, size_t inLength, Slot& ioSlot, VString& outText)
+{
+	if (!(inEncoding == Encoding::kMac ? MakeMacText(static_cast<const uint8_t*>(inBytes), inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText)))
 		return false;
 	++fMade;
-	slot.fEncoding = inEncoding;
-	slot.fLength = uint8_t(inLength);
-	std::memcpy(slot.fBytes, bytes, inLength);
-	slot.fText = outText;
+	ioSlot.fKey = inKey;
+	ioSlot.fText = outText;
 	return true;
 }
 
@@ -84,9 +75,4 @@ bool LayoutTextCache::IsSelfReadingASCII(const uint8_t* inBytes, size_t inLength
 			return false;
 	}
 	return true;
-}
-
-bool TakeLayoutText(LayoutTextCache* inCache, LayoutTextCache::Encoding inEncoding, const void* inBytes, size_t inLength, VString& outText)
-{
-	return inCache ? inCache->Take(inEncoding, inBytes, inLength, outText) : MakeText(inEncoding, inBytes, inLength, outText);
 }

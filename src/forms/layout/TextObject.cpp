@@ -177,9 +177,7 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 		return -36;
 	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
 	int32_t look = chunk.Look();
-	VLayoutObjectDrawingSpec drawing;
-	inChunk.fSpecs.fDrawing.GetDrawingSpec(drawing, false);
-	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), drawing, inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
+	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), inChunk.fSpecs.fDrawing.GetResolvedSpec(), inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
 	chunk.TakeText(inChunk.fTexts, NewObjectRecordFields(h).fParts->fText);
 	outRecord = h;
 	return 0;

@@ -102,7 +102,7 @@ int32_t CloseIFF(IFFContext& ioRoot)
 	return result;
 }
 
-int32_t IFFNextChunk(IFFContext& ioContext)
+int32_t IFFNextChunkChecked(IFFContext& ioContext)
 {
 	IFFFileRef& file = *ioContext.fFile;
 	if (ioContext.fChunkID > 0) {

@@ -8,6 +8,7 @@
 
 #include "runtime/memory/MemHandles.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -64,7 +65,10 @@ struct IFFContext {
 
 // --- Reading
 // Skips the rest of the current chunk and reads the next header: the chunk ID or a status.
-[[nodiscard]] int32_t IFFNextChunk(IFFContext& ioContext);
+[[nodiscard]] inline int32_t IFFNextChunk(IFFContext& ioContext);
+// Every step the inline path of IFFNextChunk does not take (the first chunk of a context, a
+// group, the end, a failure).
+[[nodiscard]] int32_t IFFNextChunkChecked(IFFContext& ioContext);
 // The child context of a group chunk being read; CloseReadGroup carries its progress back.
 [[nodiscard]] int32_t OpenReadGroup(IFFContext& ioParent, IFFContext& outChild);
 void CloseReadGroup(IFFContext& ioChild);
@@ -153,7 +157,49 @@ inline void CopySwappedUnits(void* outBuffer, const char* inFrom, int32_t inCoun
 		to[i] = inFrom[i];
 }
 
+inline bool IsGroupChunkID(int32_t inID)
+{
+	return inID == kIFF_FORM || inID == kIFF_LIST || inID == kIFF_CAT || inID == kIFF_PROP;
+}
+
+// A 32-bit value of a header as stored: little-endian, or big-endian with inSwap.
+inline int32_t HeaderLong(const char* inBytes, bool inSwap)
+{
+	uint32_t value;
+	std::memcpy(&value, inBytes, sizeof(value));
+	if constexpr (std::endian::native == std::endian::big)
+		value = __builtin_bswap32(value);
+	return int32_t(inSwap ? __builtin_bswap32(value) : value);
+}
+
 } // namespace iff_detail
+
+inline int32_t IFFNextChunk(IFFContext& ioContext)
+{
+	// The next chunk of a group after one already taken, neither a group nor past its group or
+	// the stream: its header where it lies. Nothing is changed until it is known to be one.
+	if (ioContext.fChunkID > 0 && ioContext.fParent) {
+		const int32_t skip = ioContext.fChunkSize + (ioContext.fChunkSize & 1) - ioContext.fChunkPosition;
+		IFFFileRef& file = *ioContext.fFile;
+		const int32_t at = ioContext.fPosition + skip;
+		const int32_t fileAt = file.fPosition + skip;
+		if (skip >= 0 && int64_t(at) + 8 <= ioContext.fLimit && int64_t(fileAt) + 8 <= file.fEnd) {
+			const char* header = *file.fHandle + file.fOffset + fileAt;
+			const int32_t id = iff_detail::HeaderLong(header, ioContext.fSwap);
+			const int32_t size = iff_detail::HeaderLong(header + 4, ioContext.fSwap);
+			if (id > 0 && size >= 0 && int64_t(size) <= int64_t(ioContext.fLimit) - at - 8 && !iff_detail::IsGroupChunkID(id)) {
+				file.fPosition = fileAt + 8;
+				ioContext.fPosition = at + 8;
+				ioContext.fChunkID = id;
+				ioContext.fChunkSize = size;
+				ioContext.fChunkPosition = 0;
+				ioContext.fGroupType = 0;
+				return id;
+			}
+		}
+	}
+	return IFFNextChunkChecked(ioContext);
+}
 
 inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
 {

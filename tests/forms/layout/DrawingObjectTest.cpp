@@ -201,9 +201,11 @@ TEST(DrawnShapeChunks, DrawingStateChunksFollowTheSpecs)
 TEST(DrawnShapeChunks, ReaderStateAndItsFixUps)
 {
 	LayoutSpecReader reader;
-	reader.fDrawing.SetLineColor(VQzColor(kColorCodeAutomaticForeground, 0x00FF00FF));
-	reader.fDrawing.SetDashIndex(0);
-	reader.fDrawing.SetLineWidth(4);
+	VLayoutObjectDrawingSpec read;
+	read.SetLineColor(VQzColor(kColorCodeAutomaticForeground, 0x00FF00FF));
+	read.SetDashIndex(0);
+	read.SetLineWidth(4);
+	reader.fDrawing.SetSpec(read);
 	auto rect = NewShape("RECT");
 	rect->SetBorderStyle(2);
 	rect->TakeReadingState(reader);

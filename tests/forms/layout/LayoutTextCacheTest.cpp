@@ -135,6 +135,39 @@ TEST(LayoutTextCache, SelfReadingASCIIIsWhatTheConverterReadsAsItself)
 	SetApplicationConverter(previous);
 }
 
+// A slot holds a text by all of its bytes: for each cached length, texts that differ in one
+// byte alone are each their own, and the same bytes elsewhere in memory share the cached text.
+TEST(LayoutTextCache, EveryByteOfEachLengthTellsTextsApart)
+{
+	for (const Encoding encoding : { Encoding::kMac, Encoding::kUTF16 }) {
+		for (size_t length = 1; length <= LayoutTextCache::kMaxBytes; ++length) {
+			if (encoding == Encoding::kUTF16 && length % 2 != 0)
+				continue;
+			LayoutTextCache cache;
+			const std::string base(length, 'a');
+			VString baseText;
+			ASSERT_TRUE(cache.Take(encoding, base.data(), length, baseText));
+			for (size_t at = 0; at < length; ++at) {
+				std::string changed = base;
+				changed[at] = 'b';
+				VString text, again, original;
+				ASSERT_TRUE(cache.Take(encoding, changed.data(), length, text));
+				// The same bytes copied elsewhere: taken from the slot.
+				const std::string copy = changed;
+				ASSERT_TRUE(cache.Take(encoding, copy.data(), length, again));
+				ASSERT_TRUE(cache.Take(encoding, base.data(), length, original));
+				VString direct;
+				ASSERT_TRUE(TakeLayoutText(nullptr, encoding, changed.data(), length, direct));
+				EXPECT_TRUE(text.View() == direct.View()) << length << " " << at;
+				EXPECT_TRUE(again.View() == direct.View()) << length << " " << at;
+				EXPECT_EQ(again.GetCPointer(), text.GetCPointer()) << length << " " << at;
+				EXPECT_TRUE(original.View() == baseText.View()) << length << " " << at;
+				EXPECT_FALSE(text.View() == baseText.View()) << length << " " << at;
+			}
+		}
+	}
+}
+
 // More names than slots: each text is its own bytes' whatever the slot held before.
 TEST(LayoutTextCache, ManyNamesEachReadBackExactly)
 {

@@ -9,6 +9,8 @@
 #include "forms/records/VFormRecordArena.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
 #include "ShiftedMacCharset.h"
@@ -385,6 +387,10 @@ std::string DescribeCompiledRecord(MemHandle inRecord)
 		text += " font " + font->fName.ToUTF8() + "/" + std::to_string(font->fSize) + "/" + std::to_string(font->fFace) + "/" + std::to_string(font->fJustification) + "/" + std::to_string(font->fStyleSheet) + "/" + std::to_string(font->fTheme);
 	if (const VLayoutObjectDrawingSpec* drawing = parts.fDrawingSpec.get())
 		text += " drawing " + std::to_string(drawing->GetLineWidth()) + "/" + std::to_string(drawing->GetDashIndex()) + "/" + std::to_string(drawing->GetLineMode()) + "/" + std::to_string(drawing->GetFillMode()) + "/" + std::to_string(drawing->GetCornerRadius()) + "/" + std::to_string(drawing->GetLineColorCode()) + "/" + std::to_string(drawing->GetFillColorCode());
+	if (parts.fPicture) {
+		const VPictureData* picture = parts.fPicture->GetPicture().GetData();
+		text += " picture " + (picture ? std::string(picture->GetBytes().begin(), picture->GetBytes().end()) : std::string("none"));
+	}
 	return text;
 }
 
@@ -506,8 +512,8 @@ std::string DescribeCompiledPage(const std::string& inForm, bool inThroughObject
 	return text;
 }
 
-// The compile-only readers of shapes and texts make the records the layout objects make: each
-// kind named, unnamed (default names) and with a Mac name, every painter and border the
+// The compile-only readers of shapes, texts, editable objects and pictures make the records
+// the layout objects make: each kind named, unnamed (default names) and with a Mac name, every painter and border the
 // reading changes, chunks ending at each point, texts short and long, after each drawing and
 // font state, UTF-8 and Mac strings, versions 3 and 6; the other kinds read as before.
 TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
@@ -588,6 +594,24 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 		chunks.push_back(area);
 		chunks.push_back(b.Chunk(code, area.substr(8, 8 + 18)));
 		chunks.push_back(b.Chunk("SATT", std::string(48, '\0')) + area);
+	}
+	// Pictures and library pictures whole, with more bytes after them, and cut at every byte
+	// (the picture's byte count past the chunk an error); every painter and border.
+	for (const std::string& name : names) {
+		for (const std::string& picture : { std::string(), std::string("GIF"), std::string("\x89PNG\x0D\x0A", 6) }) {
+			for (const auto& [painter, border] : { std::pair<uint32_t, int16_t>{ 0u, 0 }, { 3u, 2 }, { 7u, 7 } }) {
+				const std::string tail = FormBytes::Short(name) + std::string("\x01\x04\x02", 3) + b.Long(painter) + b.Word(border) + std::string("\x03\x01\x02\x01\x05", 5);
+				const std::string image = rect + b.Long(uint32_t(picture.size())) + picture + tail;
+				const std::string library = rect + b.Word(int16_t(picture.size())) + FormBytes::Short(picture.empty() ? "" : "Star") + tail;
+				for (const auto& [code, whole] : { std::pair<const char*, const std::string&>{ "PICT", image }, { "SPIC", library } }) {
+					for (size_t cut = 8; cut <= whole.size(); cut += painter == 3 ? 1 : 5)
+						chunks.push_back(b.Chunk(code, whole.substr(0, cut)));
+					chunks.push_back(b.Chunk(code, whole));
+					chunks.push_back(b.Chunk(code, whole + std::string(3, '\x07')));
+				}
+			}
+		}
+		chunks.push_back(b.Chunk("PICT", rect + b.Long(40) + FormBytes::Short(name) + std::string(14, '\x01')));
 	}
 	// Drawing states: none, solid with colour numbers, a hairline, a mixed fill pattern; a font.
 	auto draw = [&](uint8_t inFill, uint8_t inLine, int16_t inWidth, int16_t inForeground, int16_t inBackground, const std::string& inFlags) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +281,85 @@ TEST(IFFChunkStream, DamagedStreamsAreRefused)
 			EXPECT_EQ(IFFNextChunk(group), c.fInner) << c.fWhat << ": a failed read keeps failing";
 		}
 		(void)CloseIFF(root);
+	}
+}
+
+// The header after a chunk read whole, in part or not at all is taken or refused as the first
+// one of a group is, in either byte order: a plain or odd chunk, a group, the group's end, and
+// damaged headers (a failed read keeps failing).
+TEST(IFFChunkStream, HeadersAfterAChunkAreCheckedAsTheFirst)
+{
+	const int32_t kData = MakeIFFID("DATA");
+	struct Case {
+		const char* fWhat;
+		int32_t fID; // 0 with no header bytes: the group ends after the first chunk
+		int32_t fSize;
+		size_t fHeaderBytes;
+		std::vector<uint8_t> fBody;
+		int32_t fExpected;
+	};
+	const Case cases[] = {
+		{ "a plain chunk", kData, 2, 8, { 7, 8 }, kData },
+		{ "an odd chunk", kData, 1, 8, { 7, 0 }, kData },
+		{ "an empty chunk", kData, 0, 8, {}, kData },
+		{ "a group", kIFF_FORM, 4, 8, {}, kIFF_FORM }, // its type written in the stream's order
+		{ "the group's end", 0, 0, 0, {}, kIFFEndOfContext },
+		{ "a zero ID", 0, 2, 8, { 7, 8 }, kIFFBadIFF },
+		{ "a negative ID", int32_t(0x80000041), 2, 8, { 7, 8 }, kIFFBadIFF },
+		{ "a size past the group", kData, 4, 8, { 7, 8 }, kIFFBadIFF },
+		{ "a negative size", kData, -2, 8, { 7, 8 }, kIFFBadIFF },
+		{ "a short header", kData, 0, 4, {}, kIFFBadIFF },
+	};
+	for (const bool big : { false, true }) {
+		auto put = [big](std::vector<uint8_t>& ioBytes, uint32_t inValue) {
+			for (int i = 0; i < 4; ++i)
+				ioBytes.push_back(uint8_t(inValue >> (8 * (big ? 3 - i : i))));
+		};
+		for (const Case& c : cases) {
+			for (const int32_t taken : { 0, 1, 3 }) {
+				std::vector<uint8_t> body;
+				put(body, uint32_t(MakeIFFID("TEST")));
+				put(body, uint32_t(MakeIFFID("GOOD")));
+				put(body, 3);
+				body.insert(body.end(), { 'a', 'b', 'c', 0 });
+				std::vector<uint8_t> header;
+				put(header, uint32_t(c.fID));
+				put(header, uint32_t(c.fSize));
+				body.insert(body.end(), header.begin(), header.begin() + ptrdiff_t(c.fHeaderBytes));
+				body.insert(body.end(), c.fBody.begin(), c.fBody.end());
+				if (c.fID == kIFF_FORM)
+					put(body, uint32_t(MakeIFFID("SUBT")));
+				std::vector<uint8_t> form;
+				put(form, uint32_t(kIFF_FORM));
+				put(form, uint32_t(body.size()));
+				form.insert(form.end(), body.begin(), body.end());
+				Handle h(form);
+				IFFContext root, group;
+				ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+				ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
+				ASSERT_EQ(OpenReadGroup(root, group), 0);
+				ASSERT_EQ(IFFNextChunk(group), MakeIFFID("GOOD"));
+				char text[3] = {};
+				ASSERT_EQ(IFFReadBytes(group, text, taken), 0);
+				const int32_t read = IFFNextChunk(group);
+				EXPECT_EQ(read, c.fExpected) << c.fWhat << " after " << taken << (big ? " big" : " little");
+				if (read == kData) {
+					EXPECT_EQ(group.fChunkSize, c.fSize) << c.fWhat;
+					EXPECT_EQ(IFFChunkBytesLeft(group), c.fSize) << c.fWhat;
+					uint8_t data[2] = {};
+					EXPECT_EQ(IFFReadBytes(group, data, c.fSize), 0) << c.fWhat;
+					EXPECT_TRUE(std::equal(data, data + c.fSize, c.fBody.begin())) << c.fWhat;
+					EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext) << c.fWhat;
+				} else if (read == kIFF_FORM) {
+					EXPECT_EQ(group.fGroupType, MakeIFFID("SUBT")) << c.fWhat;
+					EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext) << c.fWhat;
+				} else {
+					EXPECT_EQ(IFFNextChunk(group), c.fExpected) << c.fWhat << ": a failed read keeps failing";
+				}
+				CloseReadGroup(group);
+				(void)CloseIFF(root);
+			}
+		}
 	}
 }
 
