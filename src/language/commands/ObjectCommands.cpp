@@ -9,6 +9,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/CollectionMembers.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -62,8 +63,12 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 	for (int32_t n = 1; n + 1 <= ioBlock.count; n += 2) {
 		VString name;
 		GetParamString(ioBlock, n, name);
+		// A text the call made for itself moves into the property (the kind looked at here
+		// first: most values are not texts).
 		VJSONValue value;
-		GetParamJSON(ioBlock, n + 1, value);
+		const LanguageValue* cell = ioBlock.params ? ioBlock.params[n] : nullptr;
+		if (!(cell && cell->fKind == lkUnicodeText && CollectionMembers::TakeParamText(ioBlock, n + 1, value)))
+			GetParamJSON(ioBlock, n + 1, value);
 		object->SetProperty(std::move(name), std::move(value));
 	}
 	SetResultObject(ioBlock, object.Get());

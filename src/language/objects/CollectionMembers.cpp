@@ -94,19 +94,25 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 	return value;
 }
 
-VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
+bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
 {
 	// A text the call made for itself (neither lent nor a reference) gives its buffer to the
-	// element instead of sharing it: the cell is left undefined, its buffer's count unchanged.
+	// value instead of sharing it: the cell is left undefined, its buffer's count unchanged.
 	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
-	if (cell && cell->fKind == lkUnicodeText && cell->fMode == kPassLiteral && !IsParamLent(ioBlock, inNumber)) {
-		uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
-		VJSONValue value;
-		value.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
-		VInlineString::InitEmpty(record);
-		cell->fKind = lkUndefined;
+	if (!cell || cell->fKind != lkUnicodeText || cell->fMode != kPassLiteral || IsParamLent(ioBlock, inNumber))
+		return false;
+	uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
+	outValue.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
+	VInlineString::InitEmpty(record);
+	cell->fKind = lkUndefined;
+	return true;
+}
+
+VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VJSONValue value;
+	if (TakeParamText(ioBlock, inNumber, value))
 		return value;
-	}
 	return GetParamElement(ioBlock, inNumber);
 }
 

@@ -33,6 +33,9 @@ ulmo::VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
 // The same for a body that stores the parameter and reads it no more: a text the call made for
 // itself moves into the value, its cell left undefined.
 ulmo::VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
+// The text move alone: true when parameter N was such a text, now in outValue; false, nothing
+// changed, for any other parameter.
+bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VJSONValue& outValue);
 // The value at a dotted path of an object element; undefined for any other element. An empty
 // path or "*" gives the element itself.
 ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VString& inPath);

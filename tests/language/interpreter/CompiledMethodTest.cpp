@@ -1631,6 +1631,11 @@ TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
 		// Elements read by For each, then the loop variable grown: the elements stay.
 		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(\"e\"+value_to_text($i))\nEnd for\n$s:=\"\"\nFor each ($t;$c)\n$t:=$t+\"!\"\n$s:=$s+$t\nEnd for each\n$j:=$c.join(\",\")",
 			{ { "s", "e1!e2!e3!" }, { "j", "e1,e2,e3" } } },
+		// Made texts, a constant and a variable as object_create's values; the variable grown
+		// after, the property of a made text grown in place.
+		{ "$v:=\"v\"\nFor ($i;1;2)\n$o:=object_create(\"a\";\"k\";\"b\";\"m\"+value_to_text($i);\"c\";$v;\"d\";$v+\"!\")\n$v:=$v+\"+\"\nEnd for\n"
+		  "$o.b:=$o.b+\"x\"\n$j:=$o.a+$o.b+$o.c+$o.d\n$p:=object_create(\"a\";\"k\").a",
+			{ { "j", "km2xv+v+!" }, { "v", "v++" }, { "p", "k" } } },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
