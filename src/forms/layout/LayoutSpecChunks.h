@@ -60,14 +60,14 @@ int32_t LegacyColorNumberToRGB(uint16_t inNumber);
 class VLayoutObjectDrawingSpec_Reader : public VLayoutObjectDrawingSpec {
 public:
 	ulmo::VError LoadFromBag(const ulmo::VValueBag& inBag) override;
-	// The spec as a "draw" chunk holding it leaves it.
+	// The drawing settings as a "draw" chunk holding them leaves them.
 	void SetSpec(const VLayoutObjectDrawingSpec& inSpec);
 	// An older record; with inBlackAndWhite, patterns give modes rather than colours.
 	void SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
-	// The plain copy, or the outer spec with the fill pattern mixed and the modes 2
+	// The plain copy, or the outer settings with the fill pattern mixed and the modes 2
 	// turned into colours.
 	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const { outSpec = inPlain ? fPlain : fResolved; }
-	// The outer spec as GetDrawingSpec gives it: made once when a drawing chunk is read, for
+	// The outer settings as GetDrawingSpec gives them: made once when a drawing chunk is read, for
 	// the objects after it.
 	const VLayoutObjectDrawingSpec& GetResolvedSpec() const { return fResolved; }
 
@@ -76,7 +76,7 @@ public:
 	const VLayoutObjectDrawingSpec& GetPlainSpec() const { return fPlain; }
 
 private:
-	// The spec changes only as a whole, so that what it gives is made once for each change.
+	// The settings change only as a whole, so that what they give is made once for each change.
 	using VLayoutObjectDrawingSpec::SetCornerRadius;
 	using VLayoutObjectDrawingSpec::SetDashIndex;
 	using VLayoutObjectDrawingSpec::SetFillColor;
@@ -85,12 +85,12 @@ private:
 	using VLayoutObjectDrawingSpec::SetLineColor;
 	using VLayoutObjectDrawingSpec::SetLineMode;
 	using VLayoutObjectDrawingSpec::SetLineWidth;
-	// The plain copy and the pattern of a spec set whole.
+	// The plain copy and the pattern of settings set whole.
 	void TakeWholeSpec();
 	void Resolve();
 
 	VLayoutObjectDrawingSpec fPlain;
-	// What the spec as read gives (the default spec gives itself).
+	// What the settings as read give (the default settings give themselves).
 	VLayoutObjectDrawingSpec fResolved;
 	bool fPatternFlag = false;
 	int16_t fPatternNumber = 0;
