@@ -18,22 +18,7 @@ constexpr uint32_t kFieldEventsWithoutFlag = 0x9801FA;
 void FieldObject::ResetForChunk()
 {
 	EditableObject::ResetForChunk();
-	fField = 0;
-	fTable = 0;
-	fOldEventFlag = 0;
-	fReference = 0;
-	fEvents.Clear();
-	fPackedFlags = 0;
-	fVerticalBar = 0;
-	fOldTip = 0;
-	fTransparent = 0;
-	fValue = 0;
-	fHorizontalBar = 0;
-	std::memset(fBytes, 0, sizeof fBytes);
-	fMethod = 0;
-	std::memset(fPropertyBytes, 0, sizeof fPropertyBytes);
-	fAutoDrop = 0;
-	fAutoDrag = 0;
+	fBody = FieldBody{};
 	fRest.clear();
 }
 
@@ -42,26 +27,6 @@ namespace {
 // A field's own bytes as far as the chunk holds them; what goes to the layout object's common
 // attributes is handed to the sink: Painter(look, border), Name(bytes), Flags(entry flags
 // offset, resizing, level), LayoutBytes(466, 180).
-struct FieldBody {
-	int16_t fField = 0;
-	int16_t fTable = 0;
-	uint8_t fOldEventFlag = 0;
-	uint8_t fReference = 0;
-	EventSet fEvents;
-	uint8_t fPackedFlags = 0;
-	uint8_t fVerticalBar = 0;
-	uint32_t fOldTip = 0;
-	uint8_t fTransparent = 0;
-	int32_t fValue = 0;
-	uint8_t fHorizontalBar = 0;
-	uint8_t fBytes[6] = {};
-	int32_t fMethod = 0;
-	uint8_t fPropertyBytes[2] = {};
-	uint8_t fAutoDrop = 0;
-	uint8_t fAutoDrag = 0;
-	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
-};
-
 template <typename Sink>
 int32_t ParseFieldBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap, FieldBody& ioBody, Sink& ioSink)
 {
@@ -174,24 +139,9 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 		}
 	} sink{ *this, inBytes };
 	FieldBody body;
-	body.fEvents = fEvents;
+	body.fEvents = fBody.fEvents;
 	const int32_t err = ParseFieldBody(inBytes, inOffset, inSwap, body, sink);
-	fField = body.fField;
-	fTable = body.fTable;
-	fOldEventFlag = body.fOldEventFlag;
-	fReference = body.fReference;
-	fEvents = body.fEvents;
-	fPackedFlags = body.fPackedFlags;
-	fVerticalBar = body.fVerticalBar;
-	fOldTip = body.fOldTip;
-	fTransparent = body.fTransparent;
-	fValue = body.fValue;
-	fHorizontalBar = body.fHorizontalBar;
-	std::memcpy(fBytes, body.fBytes, sizeof fBytes);
-	fMethod = body.fMethod;
-	std::memcpy(fPropertyBytes, body.fPropertyBytes, sizeof fPropertyBytes);
-	fAutoDrop = body.fAutoDrop;
-	fAutoDrag = body.fAutoDrag;
+	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
 		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
 	return err;
@@ -224,36 +174,36 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 
 void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>&, size_t) const
 {
-	AppendKindWord(ioData, fField);
-	AppendKindWord(ioData, fTable);
+	AppendKindWord(ioData, fBody.fField);
+	AppendKindWord(ioData, fBody.fTable);
 	ioData.push_back(0);
-	ioData.push_back(fReference);
+	ioData.push_back(fBody.fReference);
 	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
 	AppendKindWord(ioData, int16_t(GetBorderStyle()));
 	WriteNameIFF(ioData);
-	AppendKindLong(ioData, fEvents.fWords[0]);
-	ioData.push_back(uint8_t((fPackedFlags & 0xE0) | GetEntryFlagsByte()));
+	AppendKindLong(ioData, fBody.fEvents.fWords[0]);
+	ioData.push_back(uint8_t((fBody.fPackedFlags & 0xE0) | GetEntryFlagsByte()));
 	ioData.push_back(GetResizingOptions());
-	ioData.push_back(fVerticalBar);
-	AppendKindLong(ioData, fOldTip);
-	ioData.push_back(fTransparent);
-	AppendKindLong(ioData, uint32_t(fValue));
-	ioData.push_back(fHorizontalBar);
+	ioData.push_back(fBody.fVerticalBar);
+	AppendKindLong(ioData, fBody.fOldTip);
+	ioData.push_back(fBody.fTransparent);
+	AppendKindLong(ioData, uint32_t(fBody.fValue));
+	ioData.push_back(fBody.fHorizontalBar);
 	ioData.push_back(GetLayer());
 	AppendKindLong(ioData, 8);
-	AppendKindLong(ioData, fEvents.fWords[0]);
-	AppendKindLong(ioData, fEvents.fWords[1]);
+	AppendKindLong(ioData, fBody.fEvents.fWords[0]);
+	AppendKindLong(ioData, fBody.fEvents.fWords[1]);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
 	ioData.push_back(layout[0]);
 	ioData.push_back(layout[1]);
-	ioData.insert(ioData.end(), fBytes + 2, fBytes + 6);
-	AppendKindLong(ioData, uint32_t(fMethod));
-	ioData.push_back(fPropertyBytes[0]);
-	ioData.push_back(fPropertyBytes[1]);
-	ioData.push_back(fAutoDrop);
+	ioData.insert(ioData.end(), fBody.fBytes + 2, fBody.fBytes + 6);
+	AppendKindLong(ioData, uint32_t(fBody.fMethod));
+	ioData.push_back(fBody.fPropertyBytes[0]);
+	ioData.push_back(fBody.fPropertyBytes[1]);
+	ioData.push_back(fBody.fAutoDrop);
 	ioData.push_back(0);
-	ioData.push_back(fAutoDrag);
+	ioData.push_back(fBody.fAutoDrag);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
@@ -263,8 +213,8 @@ MemHandle FieldObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	record.fEvents = fEvents;
-	if (fMethod != 0)
-		record.fMethodReference = fMethod;
+	record.fEvents = fBody.fEvents;
+	if (fBody.fMethod != 0)
+		record.fMethodReference = fBody.fMethod;
 	return h;
 }

@@ -11,33 +11,8 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
 
-class FieldObject : public EditableObject {
-public:
-	using EditableObject::EditableObject;
-
-	int16_t GetFieldNumber() const { return fField; }
-	int16_t GetTableNumber() const { return fTable; }
-	const EventSet& GetEvents() const { return fEvents; }
-	uint8_t GetPackedFlags() const { return fPackedFlags; }
-	uint8_t GetVerticalBar() const { return fVerticalBar; }
-	uint8_t GetHorizontalBar() const { return fHorizontalBar; }
-	bool IsTransparent() const { return fTransparent != 0; }
-	int32_t GetObjectMethod() const { return fMethod; }
-	bool GetAutomaticDrag() const { return fAutoDrag != 0; }
-	bool GetAutomaticDrop() const { return fAutoDrop != 0; }
-	bool KeepsRawBytes() const override { return !fRest.empty(); }
-	// The name, the event mask and the method.
-	MemHandle BuildRuntimeRecord() const override;
-	// The compile-only reader of fields: the record the chunk's object would make, from the
-	// chunk's bytes (CompileObjectChunk).
-	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
-	void ResetForChunk() override;
-
-protected:
-	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
-	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
-
-private:
+// A field's own bytes, as its chunk holds them.
+struct FieldBody {
 	int16_t fField = 0;
 	int16_t fTable = 0;
 	uint8_t fOldEventFlag = 0;
@@ -54,5 +29,36 @@ private:
 	uint8_t fPropertyBytes[2] = {}; // properties 522 and 523
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
+	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+};
+
+class FieldObject : public EditableObject {
+public:
+	using EditableObject::EditableObject;
+
+	int16_t GetFieldNumber() const { return fBody.fField; }
+	int16_t GetTableNumber() const { return fBody.fTable; }
+	const EventSet& GetEvents() const { return fBody.fEvents; }
+	uint8_t GetPackedFlags() const { return fBody.fPackedFlags; }
+	uint8_t GetVerticalBar() const { return fBody.fVerticalBar; }
+	uint8_t GetHorizontalBar() const { return fBody.fHorizontalBar; }
+	bool IsTransparent() const { return fBody.fTransparent != 0; }
+	int32_t GetObjectMethod() const { return fBody.fMethod; }
+	bool GetAutomaticDrag() const { return fBody.fAutoDrag != 0; }
+	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
+	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// The name, the event mask and the method.
+	MemHandle BuildRuntimeRecord() const override;
+	// The compile-only reader of fields: the record the chunk's object would make, from the
+	// chunk's bytes (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
+	void ResetForChunk() override;
+
+protected:
+	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
+	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
+
+private:
+	FieldBody fBody;
 	std::vector<uint8_t> fRest; // the help tip onwards, as read
 };

@@ -19,26 +19,7 @@ void VarObject::ResetForChunk()
 {
 	EditableObject::ResetForChunk();
 	fVariable.ClearKeepingSharedBuffer();
-	fKind = 0;
-	fAction = 0;
-	fOptionB = 0;
-	fPainterVariant = 0;
-	fEvents.Clear();
-	fPackedFlags = 0;
-	fVerticalBar = 0;
-	fOldTip = 0;
-	fTransparent = 0;
-	fValue = 0;
-	fBarsHidden = 0;
-	fHorizontalBar = 0;
-	std::memset(fBytes, 0, sizeof fBytes);
-	fHasValueType = false;
-	fValueType = 0;
-	fFlag527 = 0;
-	fMethod = 0;
-	std::memset(fPropertyBytes, 0, sizeof fPropertyBytes);
-	fAutoDrop = 0;
-	fAutoDrag = 0;
+	fBody = VarBody{};
 	fRest.clear();
 }
 
@@ -48,30 +29,6 @@ namespace {
 // attributes, and the variable's name, are handed to the sink: Variable(Mac bytes), Scoped()
 // for a variable stored without its scope prefix, Look(code), Name(bytes), Flags(resizing,
 // level), LayoutBytes(466, 180).
-struct VarBody {
-	int32_t fKind = 0;
-	int32_t fAction = 0;
-	uint8_t fOptionB = 0;
-	int16_t fPainterVariant = 0;
-	EventSet fEvents;
-	uint8_t fPackedFlags = 0;
-	uint8_t fVerticalBar = 0;
-	uint32_t fOldTip = 0;
-	uint8_t fTransparent = 0;
-	int32_t fValue = 0;
-	uint8_t fBarsHidden = 0;
-	uint8_t fHorizontalBar = 0;
-	uint8_t fBytes[6] = {};
-	bool fHasValueType = false;
-	uint8_t fValueType = 0;
-	uint8_t fFlag527 = 0;
-	int32_t fMethod = 0;
-	uint8_t fPropertyBytes[2] = {};
-	uint8_t fAutoDrop = 0;
-	uint8_t fAutoDrag = 0;
-	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
-};
-
 template <typename Sink>
 int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap, VarBody& ioBody, Sink& ioSink)
 {
@@ -197,28 +154,9 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 		}
 	} sink{ *this };
 	VarBody body;
-	body.fEvents = fEvents;
+	body.fEvents = fBody.fEvents;
 	const int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
-	fKind = body.fKind;
-	fAction = body.fAction;
-	fOptionB = body.fOptionB;
-	fPainterVariant = body.fPainterVariant;
-	fEvents = body.fEvents;
-	fPackedFlags = body.fPackedFlags;
-	fVerticalBar = body.fVerticalBar;
-	fOldTip = body.fOldTip;
-	fTransparent = body.fTransparent;
-	fValue = body.fValue;
-	fBarsHidden = body.fBarsHidden;
-	fHorizontalBar = body.fHorizontalBar;
-	std::memcpy(fBytes, body.fBytes, sizeof fBytes);
-	fHasValueType = body.fHasValueType;
-	fValueType = body.fValueType;
-	fFlag527 = body.fFlag527;
-	fMethod = body.fMethod;
-	std::memcpy(fPropertyBytes, body.fPropertyBytes, sizeof fPropertyBytes);
-	fAutoDrop = body.fAutoDrop;
-	fAutoDrag = body.fAutoDrag;
+	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
 		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
 	return err;
@@ -269,32 +207,32 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	ioData.push_back(padded);
 	ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
 	ioData.insert(ioData.end(), size_t(padded - pascal[0] - 1), 0);
-	AppendKindLong(ioData, uint32_t(fKind));
-	AppendKindLong(ioData, uint32_t(fAction));
-	for (uint8_t byte : { uint8_t(0), uint8_t(0), fOptionB, uint8_t(0) })
+	AppendKindLong(ioData, uint32_t(fBody.fKind));
+	AppendKindLong(ioData, uint32_t(fBody.fAction));
+	for (uint8_t byte : { uint8_t(0), uint8_t(0), fBody.fOptionB, uint8_t(0) })
 		ioData.push_back(byte);
 	AppendKindLong(ioData, 0);
 	AppendKindWord(ioData, 0);
 	AppendKindLong(ioData, uint32_t(int32_t(GetLookCode())));
-	AppendKindWord(ioData, fPainterVariant);
+	AppendKindWord(ioData, fBody.fPainterVariant);
 	WriteNameIFF(ioData);
-	AppendKindLong(ioData, fEvents.fWords[0]);
-	for (uint8_t byte : { fPackedFlags, GetResizingOptions(), fVerticalBar })
+	AppendKindLong(ioData, fBody.fEvents.fWords[0]);
+	for (uint8_t byte : { fBody.fPackedFlags, GetResizingOptions(), fBody.fVerticalBar })
 		ioData.push_back(byte);
-	AppendKindLong(ioData, fOldTip);
-	ioData.push_back(fTransparent);
-	AppendKindLong(ioData, uint32_t(fValue));
-	for (uint8_t byte : { fBarsHidden, uint8_t(1), fHorizontalBar, GetLayer() })
+	AppendKindLong(ioData, fBody.fOldTip);
+	ioData.push_back(fBody.fTransparent);
+	AppendKindLong(ioData, uint32_t(fBody.fValue));
+	for (uint8_t byte : { fBody.fBarsHidden, uint8_t(1), fBody.fHorizontalBar, GetLayer() })
 		ioData.push_back(byte);
 	AppendKindLong(ioData, 8);
-	AppendKindLong(ioData, fEvents.fWords[0]);
-	AppendKindLong(ioData, fEvents.fWords[1]);
+	AppendKindLong(ioData, fBody.fEvents.fWords[0]);
+	AppendKindLong(ioData, fBody.fEvents.fWords[1]);
 	uint8_t layout[3];
 	GetLayoutBytes(layout);
-	for (uint8_t byte : { layout[0], fBytes[0], layout[1], fBytes[1], fBytes[2], fBytes[3], fValueType, fFlag527 })
+	for (uint8_t byte : { layout[0], fBody.fBytes[0], layout[1], fBody.fBytes[1], fBody.fBytes[2], fBody.fBytes[3], fBody.fValueType, fBody.fFlag527 })
 		ioData.push_back(byte);
-	AppendKindLong(ioData, uint32_t(fMethod));
-	for (uint8_t byte : { fPropertyBytes[0], fPropertyBytes[1], fAutoDrop, uint8_t(0), fAutoDrag })
+	AppendKindLong(ioData, uint32_t(fBody.fMethod));
+	for (uint8_t byte : { fBody.fPropertyBytes[0], fBody.fPropertyBytes[1], fBody.fAutoDrop, uint8_t(0), fBody.fAutoDrag })
 		ioData.push_back(byte);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
@@ -305,7 +243,7 @@ MemHandle VarObject::BuildRuntimeRecord() const
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
-	FillVarRecord(h, GetRect(), GetResizingOptions(), fKind, fValueType, fEvents, fMethod != 0 ? fMethod : GetMethodNumber(), GetLookCode(), fPainterVariant, GetFontSpec());
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
 	NewObjectRecordFields(h).fParts->fVariableName = fVariable;
 	return h;
 }

@@ -12,36 +12,8 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
 
-class VarObject : public EditableObject {
-public:
-	using EditableObject::EditableObject;
-	bool IsVarObject() const override { return true; }
-
-	const ulmo::VString& GetVariableName() const { return fVariable; }
-	void SetSourceName(const ulmo::VString& inName) override { fVariable = inName; }
-	ulmo::VString GetSourceName() const override { return fVariable; }
-	int32_t GetVariableKind() const { return fKind; }
-	// The type code of the variable kind (0 for the kinds without one).
-	int16_t GetObjectType() const override { return TypeCodeOfVariableKind(fKind); }
-	static int16_t TypeCodeOfVariableKind(int32_t inKind);
-	int32_t GetActionNumber() const { return fAction; }
-	int32_t GetValueType() const override { return fValueType; }
-	const EventSet& GetEvents() const { return fEvents; }
-	int32_t GetObjectMethod() const { return fMethod; }
-	bool KeepsRawBytes() const override { return !fRest.empty(); }
-	// A variable record of the kind, bound to the variable, with the events and method.
-	MemHandle BuildRuntimeRecord() const override;
-	// The compile-only reader of variables: the record the chunk's object would make, from the
-	// chunk's bytes (CompileObjectChunk).
-	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
-	void ResetForChunk() override;
-
-protected:
-	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
-	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
-
-private:
-	ulmo::VString fVariable;
+// A variable's own bytes, as its chunk holds them.
+struct VarBody {
 	int32_t fKind = 0;
 	int32_t fAction = 0;
 	uint8_t fOptionB = 0;
@@ -62,5 +34,39 @@ private:
 	uint8_t fPropertyBytes[2] = {}; // 522 and 523
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
+	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+};
+
+class VarObject : public EditableObject {
+public:
+	using EditableObject::EditableObject;
+	bool IsVarObject() const override { return true; }
+
+	const ulmo::VString& GetVariableName() const { return fVariable; }
+	void SetSourceName(const ulmo::VString& inName) override { fVariable = inName; }
+	ulmo::VString GetSourceName() const override { return fVariable; }
+	int32_t GetVariableKind() const { return fBody.fKind; }
+	// The type code of the variable kind (0 for the kinds without one).
+	int16_t GetObjectType() const override { return TypeCodeOfVariableKind(fBody.fKind); }
+	static int16_t TypeCodeOfVariableKind(int32_t inKind);
+	int32_t GetActionNumber() const { return fBody.fAction; }
+	int32_t GetValueType() const override { return fBody.fValueType; }
+	const EventSet& GetEvents() const { return fBody.fEvents; }
+	int32_t GetObjectMethod() const { return fBody.fMethod; }
+	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// A variable record of the kind, bound to the variable, with the events and method.
+	MemHandle BuildRuntimeRecord() const override;
+	// The compile-only reader of variables: the record the chunk's object would make, from the
+	// chunk's bytes (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
+	void ResetForChunk() override;
+
+protected:
+	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
+	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
+
+private:
+	ulmo::VString fVariable;
+	VarBody fBody;
 	std::vector<uint8_t> fRest; // the help tip onwards, as read
 };
