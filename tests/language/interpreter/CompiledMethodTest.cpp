@@ -4142,6 +4142,31 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		ExpectSameBothWays(text);
 }
 
+// "$x:=$x op y" with y a parameter or another variable (local, process, interprocess), updated
+// in one step when both hold numbers: every pair of kinds, the long range wrapping, a declared
+// kind that the result would change, a missing parameter, an undefined target or operand, and
+// an operand that changes kind in a loop (the error, with and without the error method).
+TEST_F(CompiledMethodTest, NumbersUpdatedByParametersAndVariablesLeaveWhatTheWalkLeaves)
+{
+	AddMethod("by", "$x:=$1\n$x:=$x+$2\n$x:=$x*$2\n<>g:=<>g-$2\ng:=g+$2\n$0:=$x");
+	AddMethod("declared", "variable_declare_long($l)\n$l:=$1\n$l:=$l+$2\n$0:=$l");
+	const char* const texts[] = {
+		"<>g:=0\ng:=0x0\n$a:=by(1.5;2)\n$b:=by(0x7;0x3)\n$c:=by(0x7FFFFFFF;0x1)\n$d:=by(0x7;2.5)\n$e:=by(2.5;0x2)\n$f:=<>g\n$h:=g",
+		"$a:=by(\"a\";1)\n$b:=1",
+		"$a:=by(1;\"b\")\n$b:=1",
+		"$a:=by(1;(1=1))\n$b:=1",
+		"$a:=by(1)\n$b:=1",
+		"$a:=by((1=1);1)\n$b:=1",
+		"$a:=declared(0x5;0x2)\n$b:=declared(0x5;1.5)\n$c:=declared(0x7FFFFFFF;0x1)",
+		"$a:=1\n$b:=0x2\n$a:=$a+$b\n$b:=$b*$a\n$c:=$c+$a\n$d:=3\n$d:=$d-$undefined\n$e:=1",
+		"<>n:=0\npn:=0x1\nFor ($i;1;5)\n<>n:=<>n+$i\npn:=pn*$i\n$m:=$m-pn\n$k:=$k+<>n\nEnd for\n$n:=<>n\n$p:=pn",
+		"$s:=0\nFor ($i;1;4)\n$v:=$i\nIf ($i=3)\n$v:=\"t\"\nEnd if\n$s:=$s+$v\nEnd for\n$after:=$s",
+		"$s:=0x0\nFor ($i;1;4)\n$v:=0x2\nIf ($i=2)\n$v:=0.5\nEnd if\nIf ($i=3)\n$s:=\"t\"\nEnd if\n$s:=$s*$v\nEnd for\n$after:=$s",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+}
+
 // Each operand source (locals, process and interprocess variables, parameters, call results,
 // constants, registers) loaded first, loaded with a sign and combined, holding every kind the
 // lines meet: what the evaluation's steps by source do is what the walk does.

@@ -2522,21 +2522,47 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
 	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
 }
 
-// A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
-// store of a number over a number do, in one step; false, with nothing done, otherwise.
+// A line that fUpdatesNumber, with a number in the variable and in its operand: what
+// EvaluateNumbers and the store of a number over a number do, in one step; false, with nothing
+// done, otherwise.
 bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 {
 	const uBYTE op = inLine.fUpdateOperator;
-	const CompiledConstant& constant = *inLine.fUpdateConstant;
+	// The operand as a real or a long (kind lkReal or lkLongInteger).
+	uBYTE byKind;
+	double byReal = 0;
+	int32_t byLong = 0;
+	if (const CompiledConstant* constant = inLine.fUpdateConstant) {
+		byKind = constant->fKind;
+		byReal = constant->fReal;
+		byLong = constant->fLong;
+	} else {
+		const LanguageValue* cell;
+		if (inLine.fUpdateOperand.fSource == CompiledSource::kParameter) {
+			cell = ParameterCell(inLine.fUpdateOperand.fIndex);
+		} else {
+			const VQzVariable* other = Bind(inLine.fUpdateOperand.fIndex);
+			cell = other ? &other->GetCell() : nullptr;
+		}
+		if (!cell)
+			return false;
+		byKind = cell->fKind;
+		if (byKind == lkReal)
+			byReal = CellGet<double>(cell, kValueOffset);
+		else if (byKind == lkLongInteger)
+			byLong = CellGet<int32_t>(cell, kValueOffset);
+		else
+			return false;
+	}
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
-	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
-		// A real by a real literal, the usual case: the kind stays.
+	if (byKind == lkReal && record.fCell.fKind == lkReal) {
+		// A real by a real, the usual case: the kind stays.
 		double result = CellGet<double>(&record.fCell, kValueOffset);
 		++record.fCounter;
-		operators::CombineReals(result, constant.fReal, op);
+		operators::CombineReals(result, byReal, op);
 		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
@@ -2545,14 +2571,14 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
 	NumberValue result;
-	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
+	if (kind == lkLongInteger && byKind == lkLongInteger) {
 		result.fKind = lkLongInteger;
 		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
-		operators::CombineLongs(result.fLong, constant.fLong, op);
+		operators::CombineLongs(result.fLong, byLong, op);
 	} else {
 		result.fKind = lkReal;
 		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		operators::CombineReals(result.fReal, constant.fKind == lkReal ? constant.fReal : double(constant.fLong), op);
+		operators::CombineReals(result.fReal, byKind == lkReal ? byReal : double(byLong), op);
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
