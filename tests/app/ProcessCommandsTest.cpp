@@ -220,6 +220,7 @@ protected:
 			{ "Note", "<>err:=<>err+1\n<>said:=<>said+value_to_text(Error)+\" \"+method_path_current+\" \"\n" },
 			{ "Nap", "$x:=$1\nprocess_delay(process_current;1)\n<>sum:=<>sum+$x\n" },
 			{ "Slow", "If (<>changed=1)\n<>bad:=<>bad+1\nEnd if\n<>n:=<>n+1\nprocess_delay(process_current;1)\n" },
+			{ "Mix", "<>acc:=<>acc+$1\n<>done:=<>done+1\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -385,6 +386,18 @@ protected:
 				"While (<>sum<33)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"q\")\nWait_for(\"q\")\n",
 				"5 5 5 5 5 5 33\n" },
+			// Two workers' rows add their parameters to one interprocess variable: longs that
+			// keep it a long, a text that fails in the middle of one row (its process ends, the
+			// calls after it run in the next), then reals that make it a real, then longs again.
+			{ "WorkerRowsShareAVariable",
+				"<>acc:=0x7FFFFFFA\n<>done:=0\nFor ($i;1;3)\nworker_call(\"m1\";\"Mix\";0x2)\nworker_call(\"m2\";\"Mix\";0x3)\nEnd for\n"
+				"While (<>done<6)\nprocess_delay(process_current;1)\nEnd while\n$long:=value_to_text(<>acc)\n"
+				"worker_call(\"m1\";\"Mix\";0x1)\nworker_call(\"m1\";\"Mix\";\"x\")\nworker_call(\"m1\";\"Mix\";0.5)\nworker_call(\"m2\";\"Mix\";0.25)\n"
+				"worker_call(\"m1\";\"Mix\";0x1)\nworker_call(\"m2\";\"Mix\";0x1)\n"
+				"While (<>done<11)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;$long+\" \"+value_to_text(<>acc)+\" \"+value_to_text(<>done))\n"
+				"worker_kill(\"m1\")\nworker_kill(\"m2\")\nWait_for(\"m1\")\nWait_for(\"m2\")\n",
+				"-2147483639 -2147483635.25 11\n" },
 			// A row of calls of one method with 2, 0, 1, 3, 1, 1 and 2 parameters, the fifth failing
 			// (its process ends; the rest run in the next): each sees its own count and values and
 			// starts with no local (type 5).
