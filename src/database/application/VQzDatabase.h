@@ -11,6 +11,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzTypes.h"
+#include "resources/CodeSourcesEpoch.h"
 #include "resources/ISpecialFolderDatabase.h"
 #include "resources/VQzPictureManager.h"
 
@@ -114,7 +115,9 @@ public:
 	// Whether inCode is still what RetainMethodCode answers for the id, told without reading
 	// it again (false when that cannot be told cheaply); while it is, the database holds it.
 	// Here: the code cache's remembered hits. An override of RetainMethodCode that answers
-	// other code than the cache overrides this too.
+	// other code than the cache overrides this too. A true answer holds while the code
+	// sources' epoch is the same (GetCodeSourcesEpoch): an override moves the epoch whenever
+	// the code it answers changes.
 	virtual bool IsMethodCodeCurrent(ulmo::sLONG inMethodID, const VQzTokens* inCode) const;
 	// The code resource "CCQz" of the id parsed into tokens (one reference): error -5 when it
 	// cannot be read, -1 when it is in the other byte order and cannot be swapped or does
@@ -147,7 +150,12 @@ public:
 	// --- Design resources
 	// The database's own pseudo-resource container (borrowed; the opening code owns it).
 	CPseudoResContainer* GetResourceContainer() const { return fResources; }
-	void SetResourceContainer(CPseudoResContainer* inContainer) { fResources = inContainer; }
+	// Code read from the container before is not current after (the code sources' epoch moves).
+	void SetResourceContainer(CPseudoResContainer* inContainer)
+	{
+		fResources = inContainer;
+		NoteCodeSourcesChanged();
+	}
 	// Loads the project method list "TPQz" 0 of the container, made when absent from a
 	// writable container; false when it cannot be read (a damaged list) or made.
 	bool InitMethodList();

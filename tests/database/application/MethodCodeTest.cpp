@@ -10,6 +10,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "resources/CodeSourcesEpoch.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,40 @@ TEST_F(MethodCodeTest, StoresCodeAndReadsItBack)
 	ASSERT_EQ(fStore->AddResourceData("EVSROI-garbage", 14, kMethodCodeResType, 14, nullptr, nullptr, false), 0);
 	EXPECT_EQ(fDatabase->RetainMethodTokens(14, &error), nullptr);
 	EXPECT_EQ(error, -1);
+}
+
+// Code found current stays current while the code sources' epoch holds: each change after
+// which the database no longer answers that code (new code stored, the method list changed,
+// the container let go of) moves the epoch, so that a run that keeps the code under one
+// epoch never runs code the database has replaced.
+TEST_F(MethodCodeTest, CodeStopsBeingCurrentOnlyWithAMovedEpoch)
+{
+	VRefPtr<VQzTokens> stored(Tokens("$a:=1"), false);
+	ASSERT_EQ(fDatabase->StoreMethodTokens(12, stored.Get()), 0);
+	const struct {
+		const char* fWhat;
+		std::function<void()> fChange;
+	} changes[] = {
+		{ "new code stored", [&] { ASSERT_EQ(fDatabase->StoreMethodTokens(12, stored.Get()), 0); } },
+		{ "the method list changed", [] { NoteProjectMethodsChanged(); } },
+		{ "the container let go of", [&] { fDatabase->SetResourceContainer(nullptr); } },
+	};
+	for (const auto& change : changes) {
+		SCOPED_TRACE(change.fWhat);
+		// Stored again, the code is read anew, then found in the cache and current.
+		fDatabase->SetResourceContainer(fStore);
+		ASSERT_EQ(fDatabase->StoreMethodTokens(12, stored.Get()), 0);
+		sWORD error = -1;
+		VRefPtr<VQzTokens> read(fDatabase->RetainMethodCode(12, &error), false);
+		VRefPtr<VQzTokens> code(fDatabase->RetainMethodCode(12, &error), false);
+		ASSERT_EQ(code.Get(), read.Get());
+		ASSERT_TRUE(code);
+		ASSERT_TRUE(fDatabase->IsMethodCodeCurrent(12, code.Get()));
+		const uint64_t epoch = GetCodeSourcesEpoch();
+		change.fChange();
+		EXPECT_NE(GetCodeSourcesEpoch(), epoch);
+		EXPECT_FALSE(fDatabase->IsMethodCodeCurrent(12, code.Get()));
+	}
 }
 
 TEST_F(MethodCodeTest, CodeInTheOtherByteOrderGoesThroughTheSwapper)

@@ -16,6 +16,7 @@
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "resources/CodeSourcesEpoch.h"
 #include "runtime/formats/NumberText.h"
 
 #include <algorithm>
@@ -417,6 +418,7 @@ void InterpretedDatabase::ReplaceMethodText(const std::string& inName, const std
 	VQzTokens* tokens = TokenizeText(VString(text.c_str()), 0);
 	ASSERT_NE(tokens, nullptr);
 	fCode[size_t(named - fNames.begin())] = VRefPtr<VQzTokens>(tokens, false);
+	NoteCodeSourcesChanged(); // the old code is not current any more
 }
 
 void InterpretedTest::SetUp()

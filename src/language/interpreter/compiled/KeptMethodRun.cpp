@@ -41,9 +41,10 @@ int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resourc
 {
 	if (ioKept.IsKeptFor(inMethod, inDescriptor, &ioCaller)) {
 		// What can change between two calls of a batch: the code sources (a code, attribute or
-		// method-list change moves their epoch), the code the database answers, the method's
-		// availability and whether the current user may run it. The rest held for the first run.
-		if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && ioKept.fDatabase->IsMethodCodeCurrent(ioKept.fMethodRef, ioKept.fCode.Get())) [[likely]] {
+		// method-list change moves their epoch, and so does any change of the code the database
+		// answers, found current under the kept epoch), the method's availability and whether
+		// the current user may run it. The rest held for the first run.
+		if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess()) [[likely]] {
 			VDBLanguageContext* const target = ioKept.fTarget;
 			calcblock frame(target, nullptr);
 			frame.SetParameters(inParameterCount, inParameters);
