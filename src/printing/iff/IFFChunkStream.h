@@ -66,6 +66,9 @@ struct IFFContext {
 // --- Reading
 // Skips the rest of the current chunk and reads the next header: the chunk ID or a status.
 [[nodiscard]] inline int32_t IFFNextChunk(IFFContext& ioContext);
+// IFFNextChunk, with where the data of the chunk found lie in the stream (not swapped): null
+// for a group, an empty chunk read by the checked path, or no chunk.
+[[nodiscard]] inline int32_t IFFNextChunkInPlace(IFFContext& ioContext, const uint8_t*& outData);
 // Every step the inline path of IFFNextChunk does not take (the first chunk of a context, a
 // group, the end, a failure).
 [[nodiscard]] int32_t IFFNextChunkChecked(IFFContext& ioContext);
@@ -174,10 +177,13 @@ inline int32_t HeaderLong(const char* inBytes, bool inSwap)
 
 } // namespace iff_detail
 
-inline int32_t IFFNextChunk(IFFContext& ioContext)
+namespace iff_detail {
+
+// The next chunk of a group after one already taken, neither a group nor past its group or
+// the stream: its header where it lies, its ID answered and its data at outData. 0, nothing
+// changed, for every other case.
+inline int32_t NextPlainChunk(IFFContext& ioContext, const uint8_t*& outData)
 {
-	// The next chunk of a group after one already taken, neither a group nor past its group or
-	// the stream: its header where it lies. Nothing is changed until it is known to be one.
 	if (ioContext.fChunkID > 0 && ioContext.fParent) {
 		const int32_t skip = ioContext.fChunkSize + (ioContext.fChunkSize & 1) - ioContext.fChunkPosition;
 		IFFFileRef& file = *ioContext.fFile;
@@ -194,11 +200,31 @@ inline int32_t IFFNextChunk(IFFContext& ioContext)
 				ioContext.fChunkSize = size;
 				ioContext.fChunkPosition = 0;
 				ioContext.fGroupType = 0;
+				outData = reinterpret_cast<const uint8_t*>(header + 8);
 				return id;
 			}
 		}
 	}
+	return 0;
+}
+
+} // namespace iff_detail
+
+inline int32_t IFFNextChunk(IFFContext& ioContext)
+{
+	const uint8_t* data = nullptr;
+	if (const int32_t id = iff_detail::NextPlainChunk(ioContext, data))
+		return id;
 	return IFFNextChunkChecked(ioContext);
+}
+
+inline int32_t IFFNextChunkInPlace(IFFContext& ioContext, const uint8_t*& outData)
+{
+	if (const int32_t id = iff_detail::NextPlainChunk(ioContext, outData))
+		return id;
+	const int32_t id = IFFNextChunkChecked(ioContext);
+	outData = id > 0 && !iff_detail::IsGroupChunkID(id) ? IFFChunkBytesInPlace(ioContext) : nullptr;
+	return id;
 }
 
 inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)
