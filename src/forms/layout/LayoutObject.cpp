@@ -41,7 +41,7 @@ const std::vector<LayoutObjectKind> kLayoutObjectKinds = {
 	{ MakeIFFID("VAR "), "VarObject", 9, 0, &VarObject::CompileChunk },
 	{ MakeIFFID("PICT"), "ImageObject", 10, 5, &ImageObject::CompileChunk },
 	{ MakeIFFID("SPIC"), "LibraryImageObject", 10, 6, &ImageObject::CompileChunk },
-	{ MakeIFFID("MULT"), "SubFormObject", 11, 11 },
+	{ MakeIFFID("MULT"), "SubFormObject", 11, 11, &SubFormObject::CompileChunk },
 	{ MakeIFFID("GRUP"), "GroupObject", 18, 10 },
 	{ MakeIFFID("GRID"), "MatrixObject", 19, 9, &DrawingObject::CompileChunk },
 	{ MakeIFFID("GRPB"), "GroupBoxObj", 20, 8, &TextObject::CompileChunk },
