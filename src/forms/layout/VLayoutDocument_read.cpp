@@ -366,6 +366,37 @@ void TakeCompilingState(const LayoutReadingContext& inContext, LayoutChunkCompil
 	ioChunk.fEntryControlPending = inContext.fPendingEntryControl.fID != 0;
 }
 
+// Compiling, after a chunk a kind's reader took: the chunks that follow, walked where they lie
+// while each is one a kind's reader takes; the group is left at the last one taken. 0, or the
+// error of a reader.
+int32_t CompileFollowingChunks(LayoutReadingContext& ioContext, IFFContext& ioGroup, LayoutChunkCompiling& ioChunk)
+{
+	IFFPlainChunkWalk walk(ioGroup);
+	int32_t err = 0;
+	for (;;) {
+		const uint8_t* data = nullptr;
+		int32_t size = 0;
+		const int32_t id = walk.Peek(data, size);
+		const LayoutObjectKind* kind = id != 0 ? FindLayoutObjectKind(id) : nullptr;
+		if (!kind || !kind->fCompile)
+			break;
+		ioChunk.fBytes = { data, size_t(size) };
+		MemHandle record = nullptr;
+		err = CompileObjectChunk(*kind, ioChunk, record);
+		if (err != 0) {
+			// A chunk left to the object's road is read again by the group's loop.
+			if (err == kCompileThroughObject)
+				err = 0;
+			break;
+		}
+		walk.Take();
+		AppendRecord(ioContext, record);
+		ioContext.fLastChunkID = id;
+	}
+	walk.Sync();
+	return err;
+}
+
 int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth)
 {
 	// Compiling, the kinds with a compile-only reader make each record straight from the
@@ -397,6 +428,8 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 					AppendRecord(ioContext, record);
 					ioContext.fLastChunkID = id;
 					ioContext.fLastObject = nullptr;
+					if ((err = CompileFollowingChunks(ioContext, ioGroup, compiling)) != 0)
+						return err;
 					continue;
 				}
 				if (err != kCompileThroughObject)

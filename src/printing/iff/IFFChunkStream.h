@@ -94,6 +94,41 @@ inline const uint8_t* IFFChunkBytesInPlace(const IFFContext& inContext)
 	return reinterpret_cast<const uint8_t*>(*inContext.fFile->fHandle + inContext.fFile->fOffset + inContext.fFile->fPosition);
 }
 
+// The plain chunks (no groups) that follow the current one of a group being read, walked
+// where they lie: each header is checked as IFFNextChunk checks it, but the context is moved
+// only by Sync, to the last chunk taken, as IFFNextChunk would have left it. For a reader that
+// takes many chunks one after another without reading through the context; nothing but the
+// walk may move the context until Sync.
+class IFFPlainChunkWalk {
+public:
+	// From the current chunk of the group (a plain chunk, none of its data read).
+	explicit IFFPlainChunkWalk(IFFContext& ioGroup);
+	// The chunk after the one taken last, not taken yet: its ID, its data and their size; 0
+	// when there is none the walk takes (the group's end, a group, a header IFFNextChunk would
+	// refuse or take through its checked path).
+	int32_t Peek(const uint8_t*& outData, int32_t& outSize);
+	// Takes the chunk Peek answered.
+	void Take();
+	// The context at the last chunk taken.
+	void Sync();
+
+private:
+	IFFContext& fGroup;
+	const char* fBase;
+	int32_t fFileDelta; // the file's position less the context's
+	int32_t fLimit;
+	int32_t fFileEnd;
+	bool fSwap;
+	// The chunk taken last: where its data begin (context positions), its ID and size.
+	int32_t fAt;
+	int32_t fID;
+	int32_t fSize;
+	// The chunk Peek answered.
+	int32_t fNextAt = 0;
+	int32_t fNextID = 0;
+	int32_t fNextSize = 0;
+};
+
 // --- Writing
 [[nodiscard]] int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
 [[nodiscard]] int32_t IFFWriteBytes(IFFContext& ioContext, const void* inData, int32_t inCount);
@@ -209,6 +244,57 @@ inline int32_t NextPlainChunk(IFFContext& ioContext, const uint8_t*& outData)
 }
 
 } // namespace iff_detail
+
+inline IFFPlainChunkWalk::IFFPlainChunkWalk(IFFContext& ioGroup)
+: fGroup(ioGroup)
+, fBase(*ioGroup.fFile->fHandle + ioGroup.fFile->fOffset)
+, fFileDelta(ioGroup.fFile->fPosition - ioGroup.fPosition)
+, fLimit(ioGroup.fLimit)
+, fFileEnd(ioGroup.fFile->fEnd)
+, fSwap(ioGroup.fSwap)
+, fAt(ioGroup.fPosition - ioGroup.fChunkPosition)
+, fID(ioGroup.fChunkID)
+, fSize(ioGroup.fChunkSize)
+{
+}
+
+inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize)
+{
+	if (fID <= 0 || !fGroup.fParent)
+		return 0;
+	const int64_t at = int64_t(fAt) + fSize + (fSize & 1);
+	const int64_t fileAt = at + fFileDelta;
+	if (at + 8 > fLimit || fileAt + 8 > fFileEnd)
+		return 0;
+	const char* header = fBase + fileAt;
+	const int32_t id = iff_detail::HeaderLong(header, fSwap);
+	const int32_t size = iff_detail::HeaderLong(header + 4, fSwap);
+	if (id <= 0 || size < 0 || int64_t(size) > fLimit - at - 8 || iff_detail::IsGroupChunkID(id))
+		return 0;
+	fNextAt = int32_t(at + 8);
+	fNextID = id;
+	fNextSize = size;
+	outData = reinterpret_cast<const uint8_t*>(header + 8);
+	outSize = size;
+	return id;
+}
+
+inline void IFFPlainChunkWalk::Take()
+{
+	fAt = fNextAt;
+	fID = fNextID;
+	fSize = fNextSize;
+}
+
+inline void IFFPlainChunkWalk::Sync()
+{
+	fGroup.fPosition = fAt;
+	fGroup.fFile->fPosition = fAt + fFileDelta;
+	fGroup.fChunkID = fID;
+	fGroup.fChunkSize = fSize;
+	fGroup.fChunkPosition = 0;
+	fGroup.fGroupType = 0;
+}
 
 inline int32_t IFFNextChunk(IFFContext& ioContext)
 {
