@@ -5,6 +5,10 @@
 
 #include <typeinfo>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/NewObjectSettings.h"
@@ -30,7 +34,17 @@ int16_t LegacyWord(const uint8_t* inData)
 
 inline MacRect Normalized(const MacRect& inRect)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+	// The four words at once: each against its opposite, the lesser of each pair first.
+	static_assert(sizeof(MacRect) == 8);
+	const __m128i rect = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&inRect));
+	const __m128i opposite = _mm_shufflelo_epi16(rect, _MM_SHUFFLE(1, 0, 3, 2));
+	MacRect result;
+	_mm_storel_epi64(reinterpret_cast<__m128i*>(&result), _mm_unpacklo_epi32(_mm_min_epi16(rect, opposite), _mm_max_epi16(rect, opposite)));
+	return result;
+#else
 	return { std::min(inRect.fTop, inRect.fBottom), std::min(inRect.fLeft, inRect.fRight), std::max(inRect.fTop, inRect.fBottom), std::max(inRect.fLeft, inRect.fRight) };
+#endif
 }
 
 // A rounded rectangle as a polygon: each corner a quarter circle of the radius.

@@ -8,6 +8,7 @@
 
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -114,17 +115,18 @@ public:
 
 private:
 	IFFContext& fGroup;
-	const char* fBase;
+	const char* fBase; // the stream's bytes at the group's positions
 	int32_t fFileDelta; // the file's position less the context's
-	int32_t fLimit;
-	int32_t fFileEnd;
+	// The end of the group within the stream; below any header when the walk cannot start.
+	int64_t fEnd;
 	bool fSwap;
-	// The chunk taken last: where its data begin (context positions), its ID and size.
+	// The chunk taken last: where its data begin (context positions), its ID and size, and
+	// where the next header lies.
 	int32_t fAt;
 	int32_t fID;
 	int32_t fSize;
+	int64_t fNextHeader;
 	// The chunk Peek answered.
-	int32_t fNextAt = 0;
 	int32_t fNextID = 0;
 	int32_t fNextSize = 0;
 };
@@ -247,31 +249,29 @@ inline int32_t NextPlainChunk(IFFContext& ioContext, const uint8_t*& outData)
 
 inline IFFPlainChunkWalk::IFFPlainChunkWalk(IFFContext& ioGroup)
 : fGroup(ioGroup)
-, fBase(*ioGroup.fFile->fHandle + ioGroup.fFile->fOffset)
+, fBase(*ioGroup.fFile->fHandle + ioGroup.fFile->fOffset + (ioGroup.fFile->fPosition - ioGroup.fPosition))
 , fFileDelta(ioGroup.fFile->fPosition - ioGroup.fPosition)
-, fLimit(ioGroup.fLimit)
-, fFileEnd(ioGroup.fFile->fEnd)
+// Where the group ends, or the stream before it; a context without a chunk of a group has none.
+, fEnd(ioGroup.fChunkID > 0 && ioGroup.fParent ? std::min<int64_t>(ioGroup.fLimit, int64_t(ioGroup.fFile->fEnd) - fFileDelta) : INT64_MIN / 2)
 , fSwap(ioGroup.fSwap)
 , fAt(ioGroup.fPosition - ioGroup.fChunkPosition)
 , fID(ioGroup.fChunkID)
 , fSize(ioGroup.fChunkSize)
+, fNextHeader(int64_t(fAt) + fSize + (fSize & 1))
 {
 }
 
 inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize)
 {
-	if (fID <= 0 || !fGroup.fParent)
+	const int64_t at = fNextHeader;
+	if (at + 8 > fEnd)
 		return 0;
-	const int64_t at = int64_t(fAt) + fSize + (fSize & 1);
-	const int64_t fileAt = at + fFileDelta;
-	if (at + 8 > fLimit || fileAt + 8 > fFileEnd)
-		return 0;
-	const char* header = fBase + fileAt;
+	const char* header = fBase + at;
 	const int32_t id = iff_detail::HeaderLong(header, fSwap);
 	const int32_t size = iff_detail::HeaderLong(header + 4, fSwap);
-	if (id <= 0 || size < 0 || int64_t(size) > fLimit - at - 8 || iff_detail::IsGroupChunkID(id))
+	// A negative size is refused with the sizes past the group.
+	if (id <= 0 || uint64_t(uint32_t(size)) > uint64_t(fEnd - at - 8) || iff_detail::IsGroupChunkID(id))
 		return 0;
-	fNextAt = int32_t(at + 8);
 	fNextID = id;
 	fNextSize = size;
 	outData = reinterpret_cast<const uint8_t*>(header + 8);
@@ -281,9 +281,10 @@ inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize
 
 inline void IFFPlainChunkWalk::Take()
 {
-	fAt = fNextAt;
+	fAt = int32_t(fNextHeader + 8);
 	fID = fNextID;
 	fSize = fNextSize;
+	fNextHeader = int64_t(fAt) + fSize + (fSize & 1);
 }
 
 inline void IFFPlainChunkWalk::Sync()
