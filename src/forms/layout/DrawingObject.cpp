@@ -1,8 +1,13 @@
 #include "forms/layout/DrawingObject.h"
 
 #include "forms/layout/LayoutObjectDefaults.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include <typeinfo>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -27,9 +32,19 @@ int16_t LegacyWord(const uint8_t* inData)
 	return int16_t(inData[0] | (inData[1] << 8));
 }
 
-MacRect Normalized(const MacRect& inRect)
+inline MacRect Normalized(const MacRect& inRect)
 {
+#if defined(__SSE2__) && defined(__x86_64__)
+	// The four words at once: each against its opposite, the lesser of each pair first.
+	static_assert(sizeof(MacRect) == 8);
+	const __m128i rect = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&inRect));
+	const __m128i opposite = _mm_shufflelo_epi16(rect, _MM_SHUFFLE(1, 0, 3, 2));
+	MacRect result;
+	_mm_storel_epi64(reinterpret_cast<__m128i*>(&result), _mm_unpacklo_epi32(_mm_min_epi16(rect, opposite), _mm_max_epi16(rect, opposite)));
+	return result;
+#else
 	return { std::min(inRect.fTop, inRect.fBottom), std::min(inRect.fLeft, inRect.fRight), std::max(inRect.fTop, inRect.fBottom), std::max(inRect.fLeft, inRect.fRight) };
+#endif
 }
 
 // A rounded rectangle as a polygon: each corner a quarter circle of the radius.
@@ -49,11 +64,10 @@ std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
 	return points;
 }
 
-// The drawing a shape takes from the reader's state, for its stored border style (which may
-// become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
-void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
+// A copy of the reader's drawing made the one a shape takes, for its stored border style
+// (which may become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
+void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
 {
-	outDrawing = inSpecs.fDrawing.GetResolvedSpec();
 	if (ioBorder == 2) {
 		outDrawing.SetLineMode(3);
 		if (outDrawing.GetDashIndex() == 0)
@@ -77,15 +91,28 @@ void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVe
 	}
 }
 
+// The drawing a shape takes from the reader's state.
+void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
+{
+	outDrawing = inSpecs.fDrawing.GetResolvedSpec();
+	AdjustShapeDrawing(inLine, inVersion, outDrawing, ioBorder);
+}
+
+// What a shape's record holds after its name but for its drawing.
+void FillShapeFields(ObjectDescriptionRecord& outRecord, const MacRect& inRect, int32_t inBorder, int16_t inLook, uint8_t inSizing)
+{
+	outRecord.fRect = Normalized(inRect);
+	outRecord.fBorder = inBorder;
+	outRecord.fPainterLook = inLook;
+	outRecord.fSizing = inSizing;
+}
+
 // What a shape's record holds after its name.
 void FillShapeRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObjectDrawingSpec& inDrawing, int32_t inBorder, int16_t inLook, uint8_t inSizing)
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
-	record.fRect = Normalized(inRect);
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
-	record.fBorder = inBorder;
-	record.fPainterLook = inLook;
-	record.fSizing = inSizing;
+	FillShapeFields(record, inRect, inBorder, inLook, inSizing);
 }
 
 // A line's record: its direction (exactly one coordinate of the second point runs backwards),
@@ -120,10 +147,10 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	// The chunk ReadStandardChunk takes in one pass, with nothing after the sizing byte (and a
 	// matrix's counts), the level byte alone, or the level and layout bytes (neither in the
 	// record).
-	const int32_t left = IFFChunkBytesLeft(inChunk.fChunk);
-	const uint8_t* p = left >= 9 ? IFFChunkBytesInPlace(inChunk.fChunk) : nullptr;
-	if (!p)
+	const int32_t left = int32_t(inChunk.fBytes.size());
+	if (left < 9)
 		return kCompileThroughObject;
+	const uint8_t* p = inChunk.fBytes.data();
 	const bool matrix = inKind.fChunkID == MakeIFFID("GRID");
 	const int32_t front = 9 + p[8] + 6 + 1;
 	const int32_t tail = front + (matrix ? 4 : 0);
@@ -132,15 +159,13 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	const std::span<const uint8_t> name(p + 9, p[8]);
 	if (!NameReadsAsStoredBytes(name, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
-	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size_t(left)), 0, inChunk.fChunk.fSwap };
+	const LayoutKindBytesReader in{ inChunk.fBytes, 0, inChunk.fSwap };
 	const MacRect rect{ in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
 	const size_t painter = 9 + name.size();
 	int32_t look = int32_t(in.LongAt(painter));
 	NormalizeLookCode(look);
 	int32_t border = in.WordAt(painter + 4);
 	const bool line = inKind.fChunkID == MakeIFFID("LINE");
-	VLayoutObjectDrawingSpec drawing;
-	TakeShapeDrawing(inChunk.fSpecs, line, inChunk.fVersion, drawing, border);
 	uint8_t kind = kRecordKindShape;
 	switch (inKind.fChunkID) {
 	case MakeIFFID("RRCT"): kind = kRecordKindRoundRect; break;
@@ -153,7 +178,13 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	if (!h)
 		return -36;
 	NameRecordFromChunk(name, inKind, inChunk, h);
-	FillShapeRecord(h, rect, drawing, border, int16_t(look), p[painter + 6]);
+	// The reader's drawing copied into the record's part, and changed there as the shape
+	// takes it.
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, inChunk.fSpecs.fDrawing.GetResolvedSpec());
+	VLayoutObjectDrawingSpec& drawing = *record.fParts->fDrawingSpec;
+	AdjustShapeDrawing(line, inChunk.fVersion, drawing, border);
+	FillShapeFields(record, rect, border, int16_t(look), p[painter + 6]);
 	if (line)
 		FillLineRecord(h, rect, border, drawing.GetLineWidth());
 	if (matrix)

@@ -1,4 +1,5 @@
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
@@ -56,11 +57,10 @@ bool EditableObject::ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, 
 {
 	if (inChunk.fEntryControlPending)
 		return false;
-	const int32_t size = IFFChunkBytesLeft(inChunk.fChunk);
-	if (size < int32_t(kCommonHeaderSize + 1))
+	if (inChunk.fBytes.size() < kCommonHeaderSize + 1)
 		return false;
-	outPart.fBytes = { IFFChunkBytesInPlace(inChunk.fChunk), size_t(size) };
-	outPart.fSwap = inChunk.fChunk.fSwap;
+	outPart.fBytes = inChunk.fBytes;
+	outPart.fSwap = inChunk.fSwap;
 	const std::span<const uint8_t> bytes = outPart.fBytes;
 	outPart.fRect = { WordAt(bytes, 0, outPart.fSwap), WordAt(bytes, 2, outPart.fSwap), WordAt(bytes, 4, outPart.fSwap), WordAt(bytes, 6, outPart.fSwap) };
 	outPart.fMethodNumber = WordAt(bytes, 14, outPart.fSwap);

@@ -12,6 +12,7 @@
 #include "forms/records/VTipRef.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
 #include <string>
 
 class EditableObject : public LayoutObject {
@@ -152,7 +153,17 @@ public:
 	// past it, -8 past the chunk.
 	[[nodiscard]] int32_t ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
 	// Where ReadDisplayFormat ends (the format not read); false where it answers -8.
-	static bool FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
+	static bool FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
+	{
+		if (inOffset >= inBytes.size())
+			return false;
+		const size_t length = inBytes[inOffset];
+		const size_t padded = (1 + length + 1) & ~size_t(1);
+		if (inOffset + 1 + length > inBytes.size())
+			return false;
+		outEnd = std::min(inOffset + padded, inBytes.size());
+		return true;
+	}
 	// What the compile-only readers of fields and variables take of the common part of the
 	// chunk in place: its bytes, the rectangle, the method number and where the kind's own
 	// bytes begin; false where ReadIFF would fail, or when a "SATT" chunk waits for the object.

@@ -446,18 +446,6 @@ bool EditableObject::GetBlankIfNull() const
 	return HasCodedDisplayFormat() && fDisplayFormat[1] != 0;
 }
 
-bool EditableObject::FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
-{
-	if (inOffset >= inBytes.size())
-		return false;
-	const size_t length = inBytes[inOffset];
-	const size_t padded = (1 + length + 1) & ~size_t(1);
-	if (inOffset + 1 + length > inBytes.size())
-		return false;
-	outEnd = std::min(inOffset + padded, inBytes.size());
-	return true;
-}
-
 int32_t EditableObject::ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
 {
 	if (!FindDisplayFormatEnd(inBytes, inOffset, outEnd))

@@ -1,4 +1,5 @@
 #include "forms/layout/FieldObject.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"

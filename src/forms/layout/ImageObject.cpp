@@ -1,4 +1,5 @@
 #include "forms/layout/ImageObject.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -51,11 +52,11 @@ constexpr size_t kPictureTailSize = 14;
 int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	const bool library = inKind.fChunkID == MakeIFFID("SPIC");
-	const int32_t left = IFFChunkBytesLeft(inChunk.fChunk);
-	const uint8_t* p = left >= 12 ? IFFChunkBytesInPlace(inChunk.fChunk) : nullptr;
-	if (!p)
+	const int32_t left = int32_t(inChunk.fBytes.size());
+	if (left < 12)
 		return kCompileThroughObject;
-	const LayoutKindBytesReader in{ std::span<const uint8_t>(p, size_t(left)), 0, inChunk.fChunk.fSwap };
+	const uint8_t* p = inChunk.fBytes.data();
+	const LayoutKindBytesReader in{ inChunk.fBytes, 0, inChunk.fSwap };
 	// The picture's bytes, or the library's number and name, then the object's name.
 	size_t at = 0;
 	size_t pictureAt = 0, pictureSize = 0;

@@ -15,13 +15,77 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // The string made from stored UTF-8 bytes (invalid sequences become replacement characters).
 // ASCII bytes, nearly every stored name, are widened straight into the string's buffer in one
 // pass, eight at a time.
 void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, ulmo::VString& outText);
+
+namespace layout_bytes_detail {
+
+// Widens the eight (or four) ASCII bytes at inBytes into units; false when one is not ASCII.
+inline bool WidenEight(const uint8_t* inBytes, ulmo::UniChar* outUnits)
+{
+	uint64_t word;
+	std::memcpy(&word, inBytes, 8);
+	if ((word & 0x8080808080808080ULL) != 0)
+		return false;
+#if defined(__SSE2__) && defined(__x86_64__)
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(outUnits), _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(word)), _mm_setzero_si128()));
+#else
+	for (int k = 0; k < 8; ++k)
+		outUnits[k] = inBytes[k];
+#endif
+	return true;
+}
+
+inline bool WidenFour(const uint8_t* inBytes, ulmo::UniChar* outUnits)
+{
+	uint32_t word;
+	std::memcpy(&word, inBytes, 4);
+	if ((word & 0x80808080U) != 0)
+		return false;
+#if defined(__SSE2__) && defined(__x86_64__)
+	_mm_storel_epi64(reinterpret_cast<__m128i*>(outUnits), _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(word)), _mm_setzero_si128()));
+#else
+	for (int k = 0; k < 4; ++k)
+		outUnits[k] = inBytes[k];
+#endif
+	return true;
+}
+
+// Widens inCount ASCII bytes into outUnits; false when one is not (some units written then).
+// The last group overlaps the one before it instead of going byte by byte.
+inline bool WidenASCII(const uint8_t* inBytes, size_t inCount, ulmo::UniChar* outUnits)
+{
+	if (inCount >= 8) {
+		for (size_t i = 0; i + 8 < inCount; i += 8) {
+			if (!WidenEight(inBytes + i, outUnits + i))
+				return false;
+		}
+		return WidenEight(inBytes + inCount - 8, outUnits + inCount - 8);
+	}
+	if (inCount >= 4)
+		return WidenFour(inBytes, outUnits) && WidenFour(inBytes + inCount - 4, outUnits + inCount - 4);
+	for (size_t i = 0; i < inCount; ++i) {
+		if (inBytes[i] >= 0x80)
+			return false;
+		outUnits[i] = inBytes[i];
+	}
+	return true;
+}
+
+} // namespace layout_bytes_detail
+
 // The units of stored bytes that are all ASCII, widened into outUnits (room for as many);
 // false when one is not (some units written then).
-bool WidenStoredASCII(std::span<const uint8_t> inBytes, ulmo::UniChar* outUnits);
+inline bool WidenStoredASCII(std::span<const uint8_t> inBytes, ulmo::UniChar* outUnits)
+{
+	return layout_bytes_detail::WidenASCII(inBytes.data(), inBytes.size(), outUnits);
+}
 
 struct LayoutKindBytesReader {
 	std::span<const uint8_t> fBytes;

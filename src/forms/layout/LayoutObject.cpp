@@ -6,6 +6,7 @@
 #include "forms/layout/GroupObject.h"
 #include "forms/layout/ImageObject.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutRecordNames.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/VLayoutDocument.h"
@@ -31,23 +32,23 @@ using namespace ulmo;
 namespace {
 
 const std::vector<LayoutObjectKind> kLayoutObjectKinds = {
-	{ MakeIFFID("FILD"), "FieldObject", 1, 12 },
-	{ MakeIFFID("RECT"), "RectObject", 2, 1 },
-	{ MakeIFFID("RRCT"), "RoundRectObject", 3, 2 },
-	{ MakeIFFID("OVAL"), "OvalObject", 4, 3 },
-	{ MakeIFFID("TEXT"), "TextObject", 5, 7 },
-	{ MakeIFFID("LINE"), "LineObject", 6, 4 },
-	{ MakeIFFID("VAR "), "VarObject", 9, 0 },
-	{ MakeIFFID("PICT"), "ImageObject", 10, 5 },
-	{ MakeIFFID("SPIC"), "LibraryImageObject", 10, 6 },
-	{ MakeIFFID("MULT"), "SubFormObject", 11, 11 },
+	{ MakeIFFID("FILD"), "FieldObject", 1, 12, &FieldObject::CompileChunk },
+	{ MakeIFFID("RECT"), "RectObject", 2, 1, &DrawingObject::CompileChunk },
+	{ MakeIFFID("RRCT"), "RoundRectObject", 3, 2, &DrawingObject::CompileChunk },
+	{ MakeIFFID("OVAL"), "OvalObject", 4, 3, &DrawingObject::CompileChunk },
+	{ MakeIFFID("TEXT"), "TextObject", 5, 7, &TextObject::CompileChunk },
+	{ MakeIFFID("LINE"), "LineObject", 6, 4, &DrawingObject::CompileChunk },
+	{ MakeIFFID("VAR "), "VarObject", 9, 0, &VarObject::CompileChunk },
+	{ MakeIFFID("PICT"), "ImageObject", 10, 5, &ImageObject::CompileChunk },
+	{ MakeIFFID("SPIC"), "LibraryImageObject", 10, 6, &ImageObject::CompileChunk },
+	{ MakeIFFID("MULT"), "SubFormObject", 11, 11, &SubFormObject::CompileChunk },
 	{ MakeIFFID("GRUP"), "GroupObject", 18, 10 },
-	{ MakeIFFID("GRID"), "MatrixObject", 19, 9 },
-	{ MakeIFFID("GRPB"), "GroupBoxObj", 20, 8 },
-	{ MakeIFFID("GDTL"), "VLayoutGrid", 22, 37 },
+	{ MakeIFFID("GRID"), "MatrixObject", 19, 9, &DrawingObject::CompileChunk },
+	{ MakeIFFID("GRPB"), "GroupBoxObj", 20, 8, &TextObject::CompileChunk },
+	{ MakeIFFID("GDTL"), "VLayoutGrid", 22, 37, &EditableObject::CompileChunk },
 	{ MakeIFFID("WEBV"), "VLayoutWebView", 23, 41 },
-	{ MakeIFFID("QUIL"), "VLayoutQuillon", 25, 42 },
-	{ MakeIFFID("TABU"), "VLayoutTabulon", 26, 43 },
+	{ MakeIFFID("QUIL"), "VLayoutQuillon", 25, 42, &EditableObject::CompileChunk },
+	{ MakeIFFID("TABU"), "VLayoutTabulon", 26, 43, &EditableObject::CompileChunk },
 };
 
 // The chunk IDs of the older record types.
@@ -88,45 +89,18 @@ const std::vector<LayoutObjectKind>& GetLayoutObjectKinds()
 	return kLayoutObjectKinds;
 }
 
-namespace {
-
-// The kinds by chunk ID: an open-addressed table of 64 slots over a multiplicative hash of the
-// ID, so that every chunk of a stored form (objects or not) is told in one or two probes.
-class LayoutKindTable {
-public:
-	LayoutKindTable()
-	{
-		assert(kLayoutObjectKinds.size() * 2 <= kSlots);
-		for (const LayoutObjectKind& kind : kLayoutObjectKinds) {
-			uint32_t slot = SlotOf(kind.fChunkID);
-			while (fSlots[slot])
-				slot = (slot + 1) & (kSlots - 1);
-			fSlots[slot] = &kind;
-		}
-	}
-	const LayoutObjectKind* Find(int32_t inChunkID) const
-	{
-		for (uint32_t slot = SlotOf(inChunkID);; slot = (slot + 1) & (kSlots - 1)) {
-			const LayoutObjectKind* kind = fSlots[slot];
-			if (!kind || kind->fChunkID == inChunkID)
-				return kind;
-		}
-	}
-
-private:
-	static constexpr uint32_t kSlots = 64;
-	static uint32_t SlotOf(int32_t inChunkID) { return (uint32_t(inChunkID) * 0x9E3779B1u) >> 26; }
-	const LayoutObjectKind* fSlots[kSlots] = {};
-};
-
-const LayoutKindTable sLayoutKindTable;
-
-} // namespace
-
-const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID)
+LayoutKindTable::LayoutKindTable(const std::vector<LayoutObjectKind>& inKinds)
 {
-	return sLayoutKindTable.Find(inChunkID);
+	assert(inKinds.size() * 2 <= kSlots);
+	for (const LayoutObjectKind& kind : inKinds) {
+		uint32_t slot = SlotOf(kind.fChunkID);
+		while (fSlots[slot])
+			slot = (slot + 1) & (kSlots - 1);
+		fSlots[slot] = &kind;
+	}
 }
+
+const LayoutKindTable gLayoutKindTable(kLayoutObjectKinds);
 
 LayoutObject::LayoutObject(const LayoutObjectKind& inKind)
 : fKindInfo(&inKind)
@@ -262,19 +236,13 @@ void LayoutObject::CopyNameToRecord(MemHandle inRecord) const
 
 void LayoutObject::CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord)
 {
-	// ASCII bytes, nearly every stored name, are widened straight into the arena's room (left
-	// unused for another name, which takes the converter's path).
-	const VIndex length = VIndex(inBytes.size());
-	if (UniChar* room = NewRecordNameRoom(inRecord, length); room && WidenStoredASCII(inBytes, room))
-		SetRecordNameInRoom(inRecord, room, length);
-	else
-		SetStringFromStoredUTF8(inBytes, *GetRecordHeader(inRecord)->fName);
+	CopyStoredNameBytesToRecord(inBytes, inRecord);
 }
 
-bool LayoutObject::NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts)
+bool LayoutObject::MacNameReadsAsASCII(std::span<const uint8_t> inBytes, LayoutTextCache* inTexts)
 {
 	// As SetNameBytes takes them for an object read in place.
-	return inBytes.empty() || inUTF8 || (inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size()));
+	return inTexts && inTexts->IsSelfReadingASCII(inBytes.data(), inBytes.size());
 }
 
 void LayoutObject::CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
@@ -283,28 +251,6 @@ void LayoutObject::CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const
 	VString name;
 	(void)inChunk.fDocument.MakeDefaultName(inKind.fKind, name);
 	SetRecordName(inRecord, name.GetCPointer(), name.GetLength());
-}
-
-int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
-{
-	outRecord = nullptr;
-	switch (inKind.fChunkID) {
-	case MakeIFFID("RECT"):
-	case MakeIFFID("RRCT"):
-	case MakeIFFID("OVAL"):
-	case MakeIFFID("LINE"):
-	case MakeIFFID("GRID"): return DrawingObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("TEXT"):
-	case MakeIFFID("GRPB"): return TextObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("FILD"): return FieldObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("VAR "): return VarObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("GDTL"):
-	case MakeIFFID("QUIL"):
-	case MakeIFFID("TABU"): return EditableObject::CompileChunk(inKind, inChunk, outRecord);
-	case MakeIFFID("PICT"):
-	case MakeIFFID("SPIC"): return ImageObject::CompileChunk(inKind, inChunk, outRecord);
-	default: return kCompileThroughObject;
-	}
 }
 
 void LayoutObject::WriteNameIFF(std::vector<uint8_t>& ioData) const

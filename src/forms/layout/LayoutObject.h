@@ -22,13 +22,21 @@ struct VRect;
 #include <span>
 #include <vector>
 
+struct LayoutObjectKind;
+struct LayoutChunkCompiling;
+// A kind's compile-only reader: the record of the chunk made straight from its bytes (0), an
+// error, or kCompileThroughObject for a chunk left to the layout object.
+using LayoutChunkCompiler = int32_t (*)(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
+
 // One row of the table of object kinds: the chunk ID, the class's name, the kind under which
-// its default name is counted (the record type of the older format).
+// its default name is counted (the record type of the older format), and the kind's
+// compile-only reader (null for kinds held past their chunk: groups and web areas).
 struct LayoutObjectKind {
 	int32_t fChunkID;
 	const char* fClassName;
 	int16_t fKind;
 	int16_t fTypeCode; // what GetObjectType answers; variables: by their variable kind
+	LayoutChunkCompiler fCompile = nullptr;
 };
 
 class VEditInPlace;
@@ -59,20 +67,46 @@ struct VLayoutPropertyValue {
 // vertically.
 enum : uint8_t { kResizeMoveH = 1, kResizeGrowH = 2, kResizeMoveV = 4, kResizeGrowV = 8 };
 
+// The kinds by chunk ID: an open-addressed table of 64 slots over a multiplicative hash of the
+// ID, so that every chunk of a stored form (objects or not) is told in one or two probes.
+class LayoutKindTable {
+public:
+	explicit LayoutKindTable(const std::vector<LayoutObjectKind>& inKinds);
+	const LayoutObjectKind* Find(int32_t inChunkID) const
+	{
+		for (uint32_t slot = SlotOf(inChunkID);; slot = (slot + 1) & (kSlots - 1)) {
+			const LayoutObjectKind* kind = fSlots[slot];
+			if (!kind || kind->fChunkID == inChunkID)
+				return kind;
+		}
+	}
+
+private:
+	static constexpr uint32_t kSlots = 64;
+	static uint32_t SlotOf(int32_t inChunkID) { return (uint32_t(inChunkID) * 0x9E3779B1u) >> 26; }
+	const LayoutObjectKind* fSlots[kSlots] = {};
+};
+extern const LayoutKindTable gLayoutKindTable;
+
 // The kind of a chunk ID; null for a chunk that is no object.
-const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID);
+inline const LayoutObjectKind* FindLayoutObjectKind(int32_t inChunkID)
+{
+	return gLayoutKindTable.Find(inChunkID);
+}
 const std::vector<LayoutObjectKind>& GetLayoutObjectKinds();
 
 constexpr int32_t kIFF_GRUP = MakeIFFID("GRUP");
 constexpr int32_t kIFF_GDTL = MakeIFFID("GDTL");
 
-// What a kind's compile-only reader takes: the object's chunk, its bytes where they lie, and
-// the reading state the object read through the object would be given.
+// What a kind's compile-only reader takes: the bytes of the object's chunk where they lie
+// (every byte of its data, none read yet), their byte order, and the reading state the object
+// read through the object would be given.
 struct LayoutChunkCompiling {
 	VLayoutDocument& fDocument;
-	IFFContext& fChunk;
 	const LayoutSpecReader& fSpecs;
 	LayoutTextCache* fTexts;
+	std::span<const uint8_t> fBytes;
+	bool fSwap;
 	uint16_t fStringFlags;
 	int16_t fVersion;
 	// A "SATT" chunk waits for the next editable object.
@@ -83,7 +117,11 @@ struct LayoutChunkCompiling {
 constexpr int32_t kCompileThroughObject = 1;
 // The record of an object chunk made straight from its bytes by its kind's compile-only
 // reader: 0 with the record, an error, or kCompileThroughObject (every kind without one).
-[[nodiscard]] int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
+[[nodiscard]] inline int32_t CompileObjectChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	outRecord = nullptr;
+	return inKind.fCompile ? inKind.fCompile(inKind, inChunk, outRecord) : kCompileThroughObject;
+}
 
 // A chunk kept as read: its ID and data, in the byte order of the stored form.
 struct KeptChunk {
@@ -126,15 +164,14 @@ public:
 	// Whether a compile-only reader names the record from stored name bytes (none, or absent:
 	// the kind's default name; UTF-8 ones, and Mac ones the reading's byte table finds to be
 	// ASCII read as themselves, as they lie); it leaves the others to the object.
-	static bool NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts);
-	// The record named from those bytes, or by the kind's default name when there are none.
-	static void NameRecordFromChunk(std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+	static bool NameReadsAsStoredBytes(std::span<const uint8_t> inBytes, bool inUTF8, LayoutTextCache* inTexts)
 	{
-		if (inBytes.empty())
-			CopyDefaultNameToRecord(inKind, inChunk, inRecord);
-		else
-			CopyStoredNameToRecord(inBytes, inRecord);
+		return inBytes.empty() || inUTF8 || MacNameReadsAsASCII(inBytes, inTexts);
 	}
+	static bool MacNameReadsAsASCII(std::span<const uint8_t> inBytes, LayoutTextCache* inTexts);
+	// The record named from those bytes, or by the kind's default name when there are none.
+	// (LayoutRecordNames.h: the readers name their records in line.)
+	static inline void NameRecordFromChunk(std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	static void CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }

@@ -1,9 +1,12 @@
 #include "forms/layout/SubFormObject.h"
 
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutRecordNames.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 using namespace ulmo;
@@ -21,52 +24,206 @@ void AppendShortMac(std::vector<uint8_t>& ioData, const VString& inText)
 	ioData.insert(ioData.end(), pascal, pascal + pascal[0] + 1);
 }
 
-int32_t ReadShortMac(IFFContext& ioContext, VString& outText)
+// Another code for a row is an edit, for the empty area an addition.
+uint8_t RowActionCode(uint8_t inCode)
 {
-	uint8_t length = 0;
-	uint8_t bytes[255];
-	int32_t err = IFFReadBytes(ioContext, &length, 1);
-	if (err == 0)
-		err = IFFReadBytes(ioContext, bytes, length);
-	if (err == 0)
-		CopyMacTextToString(bytes, length, outText);
-	return err;
+	return inCode == 0 || inCode == kActionDisplaySubrecord ? inCode : kActionEditSubrecord;
+}
+
+uint8_t EmptyAreaActionCode(uint8_t inCode)
+{
+	return inCode == 0 ? 0 : kActionAddSubrecord;
+}
+
+// The flags, action codes and selection mode of a flags word of the older formats, over the
+// page flag of the flags in force.
+struct OldSubformFlags {
+	uint16_t fFlags;
+	uint8_t fRowCode = 0;
+	uint8_t fEmptyCode = 0;
+	int32_t fSelectionMode = 0;
+};
+
+OldSubformFlags ConvertedOldFlags(uint16_t inWord, uint16_t inFlags)
+{
+	OldSubformFlags result{ uint16_t((inWord & 0xE200) | (inFlags & kSubformPage) | kSubformVerticalBar) };
+	if (inWord & 0x0800) {
+		result.fFlags |= kSubformFocusable | kSubformEnterable;
+		if (inWord & 0x1000) {
+			result.fRowCode = kActionEditSubrecord;
+			result.fEmptyCode = kActionAddSubrecord;
+		}
+	} else if (inWord & 0x0400) {
+		result.fSelectionMode = 1;
+		if (inWord & 0x1000)
+			result.fRowCode = kActionDisplaySubrecord;
+	}
+	return result;
+}
+
+// A subform's chunk as far as it holds its members: the rectangle, the name, the painter and
+// border, the flags word, the table, the two forms (Mac bytes), then each part only while
+// the chunk has data left. Where the object keeps a value it is taken as it lies.
+struct SubformChunk {
+	MacRect fRect{};
+	std::span<const uint8_t> fName;
+	int32_t fLook = 0;
+	int16_t fBorder = 0;
+	uint16_t fStoredFlags = 0;
+	int16_t fTable = 0;
+	std::span<const uint8_t> fDetailForm;
+	std::span<const uint8_t> fListForm;
+	// The layout bytes: sizing, fit, level, visibility.
+	bool fHasLayout = false;
+	uint8_t fLayout[4] = {};
+	// A chunk with its layout bytes and nothing after them takes the older flags word.
+	bool fHasActions = false;
+	uint8_t fActions[3] = {};
+	uint8_t fBase[2] = {};
+	int16_t fVerticalBar = -1; // the stored byte; -1 for none
+	int32_t fMethod = 0;
+	size_t fSourceAt = 0; // the data source's units
+	size_t fSourceUnits = 0;
+	EventSet fEvents;
+	uint8_t fTypeHint = 0;
+	size_t fEnd = 0; // the bytes read
+};
+
+// 0, or kIFFChunkTooShort where the reading through the stream fails.
+int32_t ParseSubformChunk(std::span<const uint8_t> inBytes, bool inSwap, SubformChunk& outChunk)
+{
+	LayoutKindBytesReader in{ inBytes, 0, inSwap };
+	int16_t rect[4];
+	uint32_t look = 0;
+	int16_t flags = 0;
+	for (int16_t& value : rect) {
+		if (!in.Word(value))
+			return kIFFChunkTooShort;
+	}
+	if (!in.NameBytes(outChunk.fName) || !in.Long(look) || !in.Word(outChunk.fBorder) || !in.Word(flags) || !in.Word(outChunk.fTable) || !in.NameBytes(outChunk.fDetailForm) || !in.NameBytes(outChunk.fListForm))
+		return kIFFChunkTooShort;
+	outChunk.fRect = { rect[0], rect[1], rect[2], rect[3] };
+	outChunk.fLook = int32_t(look);
+	outChunk.fStoredFlags = uint16_t(flags);
+	auto done = [&] {
+		outChunk.fEnd = in.fAt;
+		return in.Left() == 0;
+	};
+	auto bytes = [&](uint8_t* outBytes, size_t inCount) {
+		for (size_t i = 0; i < inCount; ++i) {
+			if (!in.Byte(outBytes[i]))
+				return false;
+		}
+		return true;
+	};
+	if (done())
+		return 0;
+	if (!bytes(outChunk.fLayout, 4))
+		return kIFFChunkTooShort;
+	outChunk.fHasLayout = true;
+	if (done())
+		return 0;
+	if (!bytes(outChunk.fActions, 3))
+		return kIFFChunkTooShort;
+	outChunk.fHasActions = true;
+	if (done())
+		return 0;
+	if (!bytes(outChunk.fBase, 2))
+		return kIFFChunkTooShort;
+	if (done())
+		return 0;
+	uint8_t vertical = 0;
+	(void)in.Byte(vertical);
+	outChunk.fVerticalBar = vertical;
+	if (done())
+		return 0;
+	if (!in.Long(outChunk.fMethod))
+		return kIFFChunkTooShort;
+	if (done())
+		return 0;
+	// The data source: a count (-1 a null string), the units and a terminating 0 unit.
+	int32_t count = 0;
+	if (!in.Long(count))
+		return kIFFChunkTooShort;
+	if (count > 0) {
+		if (count > int32_t(in.Left() / 2) - 1)
+			return kIFFChunkTooShort;
+		outChunk.fSourceAt = in.fAt;
+		outChunk.fSourceUnits = size_t(count);
+		in.fAt += 2 * (size_t(count) + 1);
+	}
+	if (done())
+		return 0;
+	// The event mask: at most the two event words; further bytes are skipped.
+	int32_t length = 0;
+	if (!in.Long(length) || length < 0 || size_t(length) > in.Left())
+		return kIFFChunkTooShort;
+	const size_t maskEnd = in.fAt + size_t(length);
+	for (int32_t word = 0; word < std::min(length, 8) / 4; ++word)
+		(void)in.Long(outChunk.fEvents.fWords[word]);
+	in.fAt = maskEnd;
+	if (done())
+		return 0;
+	(void)in.Byte(outChunk.fTypeHint);
+	(void)done();
+	return 0;
+}
+
+// What a subform's record holds after its name.
+void FillSubformRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inSizing, int32_t inBorder, int16_t inLook, uint16_t inFlags, int16_t inTable, uint8_t inRowCode, uint8_t inEmptyCode, int32_t inSelectionMode, int32_t inMethod,
+	const EventSet& inEvents, uint8_t inTypeHint, const VString& inDetailForm, const VString& inListForm, const VString& inDataSource)
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fSizing = inSizing;
+	record.fBorder = inBorder;
+	record.fPainterLook = inLook;
+	record.fSubformFlags = inFlags;
+	record.fTable = inTable;
+	record.fRowDoubleClickAction = inRowCode;
+	record.fEmptyAreaDoubleClickAction = inEmptyCode;
+	record.fSelectionMode = inSelectionMode;
+	record.fMethodReference = inMethod;
+	record.fEvents = inEvents;
+	record.fValueKind = inTypeHint;
+	// A page subform shows its detail form only.
+	if (!(inFlags & kSubformPage))
+		record.fParts->SetListForm(inListForm);
+	record.fParts->SetDetailForm(inDetailForm);
+	record.fParts->fVariableName = inDataSource;
+}
+
+// The data source's units as the chunk holds them.
+void TakeDataSource(std::span<const uint8_t> inBytes, bool inSwap, const SubformChunk& inChunk, VString& outText)
+{
+	outText.Clear();
+	if (inChunk.fSourceUnits == 0)
+		return;
+	const LayoutKindBytesReader in{ inBytes, 0, inSwap };
+	std::vector<UniChar> units(inChunk.fSourceUnits);
+	for (size_t i = 0; i < units.size(); ++i)
+		units[i] = UniChar(uint16_t(in.WordAt(inChunk.fSourceAt + 2 * i)));
+	outText.AppendUniChars(units.data(), VIndex(units.size()));
 }
 
 } // namespace
 
 void SubFormObject::ConvertOldFlags(uint16_t inWord)
 {
-	fFlags = uint16_t((inWord & 0xE200) | (fFlags & kSubformPage) | kSubformVerticalBar);
-	fRowCode = fEmptyCode = 0;
-	fSelectionMode = 0;
-	if (inWord & 0x0800) {
-		fFlags |= kSubformFocusable | kSubformEnterable;
-		if (inWord & 0x1000) {
-			fRowCode = kActionEditSubrecord;
-			fEmptyCode = kActionAddSubrecord;
-		}
-	} else if (inWord & 0x0400) {
-		fSelectionMode = 1;
-		if (inWord & 0x1000)
-			fRowCode = kActionDisplaySubrecord;
-	}
+	const OldSubformFlags converted = ConvertedOldFlags(inWord, fFlags);
+	fFlags = converted.fFlags;
+	fRowCode = converted.fRowCode;
+	fEmptyCode = converted.fEmptyCode;
+	fSelectionMode = converted.fSelectionMode;
 	SetActionsFromCodes();
 }
 
 void SubFormObject::SetActionsFromCodes()
 {
+	fRowCode = RowActionCode(fRowCode);
+	fEmptyCode = EmptyAreaActionCode(fEmptyCode);
 	fRowAction = fRowCode == kActionEditSubrecord ? VString("editSubrecord") : fRowCode == kActionDisplaySubrecord ? VString("displaySubrecord") : VString();
 	fEmptyAction = fEmptyCode == kActionAddSubrecord ? VString("addSubrecord") : VString();
-	// Another code for a row is an edit, for the empty area an addition.
-	if (fRowAction.IsEmpty() && fRowCode != 0) {
-		fRowAction = VString("editSubrecord");
-		fRowCode = kActionEditSubrecord;
-	}
-	if (fEmptyAction.IsEmpty() && fEmptyCode != 0) {
-		fEmptyAction = VString("addSubrecord");
-		fEmptyCode = kActionAddSubrecord;
-	}
 }
 
 void SubFormObject::ResetForChunk()
@@ -90,82 +247,79 @@ void SubFormObject::ResetForChunk()
 
 int32_t SubFormObject::ReadIFF(IFFContext& ioContext)
 {
-	int16_t rect[4];
-	int32_t err = IFFReadWords(ioContext, rect, 8);
+	const int32_t left = IFFChunkBytesLeft(ioContext);
+	const uint8_t* p = left > 0 ? IFFChunkBytesInPlace(ioContext) : nullptr;
+	if (!p)
+		return left > 0 ? kIFFBadIFF : kIFFChunkTooShort;
+	const std::span<const uint8_t> bytes(p, size_t(left));
+	SubformChunk chunk;
+	int32_t err = ParseSubformChunk(bytes, ioContext.fSwap, chunk);
+	const uint8_t* taken = nullptr;
 	if (err == 0)
-		err = ReadNameIFF(ioContext);
-	int32_t code = 0;
-	int16_t words[3];
-	if (err == 0)
-		err = IFFReadLongs(ioContext, &code, 4);
-	if (err == 0)
-		err = IFFReadWords(ioContext, words, 6);
-	if (err == 0)
-		err = ReadShortMac(ioContext, fDetailForm);
-	if (err == 0)
-		err = ReadShortMac(ioContext, fListForm);
+		err = IFFReadInPlace(ioContext, int32_t(chunk.fEnd), taken);
 	if (err != 0)
 		return err;
-	SetRect({ rect[0], rect[1], rect[2], rect[3] });
-	SetLookCodeNormalized(code);
-	SetBorderStyle(words[0]);
-	const uint16_t stored = uint16_t(words[1]);
-	fFlags = uint16_t(stored | kSubformVerticalBar);
-	fTable = words[2];
-	auto more = [&] { return IFFChunkBytesLeft(ioContext) > 0; };
-	if (!more())
+	SetRect(chunk.fRect);
+	SetNameBytes(chunk.fName, (GetStringFlags() & 1) != 0);
+	SetLookCodeNormalized(chunk.fLook);
+	SetBorderStyle(chunk.fBorder);
+	CopyMacTextToString(chunk.fDetailForm.data(), int32_t(chunk.fDetailForm.size()), fDetailForm);
+	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), fListForm);
+	fFlags = uint16_t(chunk.fStoredFlags | kSubformVerticalBar);
+	fTable = chunk.fTable;
+	if (!chunk.fHasLayout)
 		return 0;
-	uint8_t bytes[4];
-	if ((err = IFFReadBytes(ioContext, bytes, 4)) != 0)
-		return err;
-	SetResizingOptions(bytes[0]);
-	fFit = bytes[1];
-	SetLayer(bytes[2]);
-	fVisibility = bytes[3];
-	if (!more()) {
-		ConvertOldFlags(stored);
+	SetResizingOptions(chunk.fLayout[0]);
+	fFit = chunk.fLayout[1];
+	SetLayer(chunk.fLayout[2]);
+	fVisibility = chunk.fLayout[3];
+	if (!chunk.fHasActions) {
+		ConvertOldFlags(chunk.fStoredFlags);
 		return 0;
 	}
-	uint8_t actions[3];
-	if ((err = IFFReadBytes(ioContext, actions, 3)) != 0)
-		return err;
-	fRowCode = actions[0];
-	fEmptyCode = actions[1];
-	fSelectionMode = actions[2];
+	fRowCode = chunk.fActions[0];
+	fEmptyCode = chunk.fActions[1];
+	fSelectionMode = chunk.fActions[2];
 	SetActionsFromCodes();
-	if (more()) {
-		uint8_t base[2];
-		if ((err = IFFReadBytes(ioContext, base, 2)) != 0)
-			return err;
-		fHidden = base[0];
-		fExtraByte = base[1];
+	fHidden = chunk.fBase[0];
+	fExtraByte = chunk.fBase[1];
+	if (chunk.fVerticalBar >= 0)
+		fFlags = uint16_t(chunk.fVerticalBar ? (fFlags | kSubformVerticalBar) : (fFlags & ~kSubformVerticalBar));
+	fMethod = chunk.fMethod;
+	TakeDataSource(bytes, ioContext.fSwap, chunk, fDataSource);
+	fEvents = chunk.fEvents;
+	fTypeHint = chunk.fTypeHint;
+	return 0;
+}
+
+int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
+{
+	SubformChunk chunk;
+	if (ParseSubformChunk(inChunk.fBytes, inChunk.fSwap, chunk) != 0 || !NameReadsAsStoredBytes(chunk.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	// The flags, actions and selection as ReadIFF leaves them.
+	OldSubformFlags taken{ uint16_t(chunk.fStoredFlags | kSubformVerticalBar) };
+	if (chunk.fHasLayout && !chunk.fHasActions) {
+		taken = ConvertedOldFlags(chunk.fStoredFlags, taken.fFlags);
+	} else if (chunk.fHasActions) {
+		taken.fRowCode = chunk.fActions[0];
+		taken.fEmptyCode = chunk.fActions[1];
+		taken.fSelectionMode = chunk.fActions[2];
+		if (chunk.fVerticalBar == 0)
+			taken.fFlags = uint16_t(taken.fFlags & ~kSubformVerticalBar);
 	}
-	if (more()) {
-		uint8_t vertical = 0;
-		if ((err = IFFReadBytes(ioContext, &vertical, 1)) != 0)
-			return err;
-		fFlags = uint16_t(vertical ? (fFlags | kSubformVerticalBar) : (fFlags & ~kSubformVerticalBar));
-	}
-	if (more() && (err = IFFReadLongs(ioContext, &fMethod, 4)) != 0)
-		return err;
-	if (more() && (err = ReadKindUnicodeString(ioContext, fDataSource)) != 0)
-		return err;
-	if (more()) {
-		int32_t length = 0;
-		if ((err = IFFReadLongs(ioContext, &length, 4)) != 0)
-			return err;
-		if (length < 0 || length > IFFChunkBytesLeft(ioContext))
-			return kIFFChunkTooShort;
-		// At most the two event words; further bytes are skipped.
-		const int32_t words = std::min(length, 8) / 4;
-		if (words > 0 && (err = IFFReadLongs(ioContext, fEvents.fWords, words * 4)) != 0)
-			return err;
-		std::vector<uint8_t> rest(static_cast<size_t>(length - words * 4));
-		if (!rest.empty() && (err = IFFReadBytes(ioContext, rest.data(), int32_t(rest.size()))) != 0)
-			return err;
-	}
-	if (more() && (err = IFFReadBytes(ioContext, &fTypeHint, 1)) != 0)
-		return err;
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindSubform);
+	if (!h)
+		return -36;
+	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
+	VString detail, list, source;
+	CopyMacTextToString(chunk.fDetailForm.data(), int32_t(chunk.fDetailForm.size()), detail);
+	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), list);
+	TakeDataSource(inChunk.fBytes, inChunk.fSwap, chunk, source);
+	int32_t look = chunk.fLook;
+	FillSubformRecord(h, chunk.fRect, chunk.fHasLayout ? chunk.fLayout[0] : uint8_t(0), chunk.fBorder, int16_t(NormalizeLookCode(look)), taken.fFlags, chunk.fTable, RowActionCode(taken.fRowCode), EmptyAreaActionCode(taken.fEmptyCode),
+		taken.fSelectionMode, chunk.fMethod, chunk.fEvents, chunk.fTypeHint, detail, list, source);
+	outRecord = h;
 	return 0;
 }
 
@@ -214,25 +368,8 @@ MemHandle SubFormObject::BuildRuntimeRecord() const
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindSubform);
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
-	record.fBorder = GetBorderStyle();
-	record.fPainterLook = GetLookCode();
-	record.fSubformFlags = fFlags;
-	record.fTable = fTable;
-	record.fRowDoubleClickAction = fRowCode;
-	record.fEmptyAreaDoubleClickAction = fEmptyCode;
-	record.fSelectionMode = fSelectionMode;
-	record.fMethodReference = fMethod;
-	record.fEvents = fEvents;
-	record.fValueKind = fTypeHint;
-	// A page subform shows its detail form only.
-	if (!(fFlags & kSubformPage))
-		record.fParts->SetListForm(fListForm);
-	record.fParts->SetDetailForm(fDetailForm);
-	record.fParts->fVariableName = fDataSource;
+	FillSubformRecord(h, GetRect(), GetResizingOptions(), GetBorderStyle(), GetLookCode(), fFlags, fTable, fRowCode, fEmptyCode, fSelectionMode, fMethod, fEvents, fTypeHint, fDetailForm, fListForm, fDataSource);
 	return h;
 }
 

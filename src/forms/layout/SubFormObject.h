@@ -40,6 +40,9 @@ public:
 	// selection mode; the hidden and extra bytes; the vertical bar byte; the method; the data
 	// source (UTF-16); the event mask; the type hint.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
+	// The record BuildRuntimeRecord would make for the chunk's object, from the chunk's bytes
+	// (CompileObjectChunk).
+	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// 48 bytes: the rectangle, the older flags word, the table reference and the two names.

@@ -1,4 +1,5 @@
 #include "forms/layout/TextObject.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -88,14 +89,13 @@ struct WholeTextChunk {
 	size_t fEnd = 0;
 
 	// False when the chunk is not one the pass covers (nothing read then).
-	bool Parse(IFFContext& ioContext, bool inUnicode)
+	bool Parse(std::span<const uint8_t> inBytes, bool inSwap, bool inUnicode)
 	{
-		const int32_t left = IFFChunkBytesLeft(ioContext);
-		const uint8_t* p = left >= int32_t(kFront) ? IFFChunkBytesInPlace(ioContext) : nullptr;
-		if (!p)
+		const size_t size = inBytes.size();
+		if (size < kFront)
 			return false;
-		const size_t size = size_t(left);
-		fIn = LayoutKindBytesReader{ std::span<const uint8_t>(p, size), 0, ioContext.fSwap };
+		const uint8_t* p = inBytes.data();
+		fIn = LayoutKindBytesReader{ inBytes, 0, inSwap };
 		fUnicode = inUnicode;
 		const int32_t count = int32_t(fIn.LongAt(kFront - 4));
 		if (count < 0 || size_t(count) >= size - kFront || (inUnicode && size_t(count / 2) > kShortUnits))
@@ -147,8 +147,10 @@ void FillTextRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inSizing,
 bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
 {
 	static_assert(WholeTextChunk::kShortUnits == kShortTextUnits);
+	const int32_t left = IFFChunkBytesLeft(ioContext);
+	const uint8_t* p = left > 0 ? IFFChunkBytesInPlace(ioContext) : nullptr;
 	WholeTextChunk chunk;
-	if (!chunk.Parse(ioContext, (GetStringFlags() & 1) != 0))
+	if (!p || !chunk.Parse({ p, size_t(left) }, ioContext.fSwap, (GetStringFlags() & 1) != 0))
 		return false;
 	SetRect(chunk.Rect());
 	fText.Clear();
@@ -170,7 +172,7 @@ bool TextObject::ReadWholeChunk(IFFContext& ioContext, int32_t& outError)
 int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
 {
 	WholeTextChunk chunk;
-	if (!chunk.Parse(inChunk.fChunk, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
+	if (!chunk.Parse(inChunk.fBytes, inChunk.fSwap, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
 		return kCompileThroughObject;
 	MemHandle h = NewObjectDescriptionRecord(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText);
 	if (!h)

@@ -252,19 +252,6 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 	// A compilation reads each object in place and builds it in its scratch room, but for
 	// groups and web areas, held past their chunk.
 	const bool scratch = ioContext.fCompiling && id != kIFF_GRUP && id != MakeIFFID("WEBV");
-	// Kinds with a compile-only reader make the record straight from the chunk's bytes.
-	if (scratch && !ioContext.fDocument.CompilesThroughObjects()) {
-		MemHandle record = nullptr;
-		const int32_t err = CompileObjectChunk(*inKind, { ioContext.fDocument, ioGroup, ioContext.fSpecs, &ioContext.fTexts, ioContext.fProperties.fStringFlags, ioContext.fProperties.fVersion, ioContext.fPendingEntryControl.fID != 0 }, record);
-		if (err != kCompileThroughObject) {
-			if (err != 0)
-				return err;
-			AppendRecord(ioContext, record);
-			ioContext.fLastChunkID = id;
-			ioContext.fLastObject = nullptr;
-			return 0;
-		}
-	}
 	std::unique_ptr<LayoutObject> owned;
 	LayoutObject* object = nullptr;
 	if (scratch) {
@@ -371,10 +358,56 @@ int32_t ReadPageChunk(LayoutReadingContext& ioContext)
 	return 0;
 }
 
+// What the kinds' compile-only readers take of the reading's state as it is now.
+void TakeCompilingState(const LayoutReadingContext& inContext, LayoutChunkCompiling& ioChunk)
+{
+	ioChunk.fStringFlags = inContext.fProperties.fStringFlags;
+	ioChunk.fVersion = inContext.fProperties.fVersion;
+	ioChunk.fEntryControlPending = inContext.fPendingEntryControl.fID != 0;
+}
+
+// Compiling, after a chunk a kind's reader took: the chunks that follow, walked where they lie
+// while each is one a kind's reader takes; the group is left at the last one taken. 0, or the
+// error of a reader.
+int32_t CompileFollowingChunks(LayoutReadingContext& ioContext, IFFContext& ioGroup, LayoutChunkCompiling& ioChunk)
+{
+	IFFPlainChunkWalk walk(ioGroup);
+	int32_t err = 0;
+	for (;;) {
+		const uint8_t* data = nullptr;
+		int32_t size = 0;
+		const int32_t id = walk.Peek(data, size);
+		const LayoutObjectKind* kind = id != 0 ? FindLayoutObjectKind(id) : nullptr;
+		if (!kind || !kind->fCompile)
+			break;
+		ioChunk.fBytes = { data, size_t(size) };
+		MemHandle record = nullptr;
+		err = CompileObjectChunk(*kind, ioChunk, record);
+		if (err != 0) {
+			// A chunk left to the object's road is read again by the group's loop.
+			if (err == kCompileThroughObject)
+				err = 0;
+			break;
+		}
+		walk.Take();
+		AppendRecord(ioContext, record);
+		ioContext.fLastChunkID = id;
+	}
+	walk.Sync();
+	return err;
+}
+
 int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth)
 {
+	// Compiling, the kinds with a compile-only reader make each record straight from the
+	// chunk's bytes; the state those readers take changes only with the chunks they leave to
+	// the general road below, and is taken again after each.
+	const bool direct = ioContext.fCompiling && !ioContext.fDocument.CompilesThroughObjects();
+	LayoutChunkCompiling compiling{ ioContext.fDocument, ioContext.fSpecs, &ioContext.fTexts, {}, ioGroup.fSwap, 0, 0, false };
+	TakeCompilingState(ioContext, compiling);
 	for (;;) {
-		int32_t id = IFFNextChunk(ioGroup);
+		const uint8_t* bytes = nullptr;
+		int32_t id = IFFNextChunkInPlace(ioGroup, bytes);
 		if (ioContext.fPendingWebArea && id != kIFF_WBVW) {
 			if (int32_t flushed = FlushPendingWebArea(ioContext))
 				return flushed;
@@ -387,6 +420,21 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 		FormProperties& props = ioContext.fProperties;
 		// Object chunks first: nearly every chunk of a form is one.
 		if (const LayoutObjectKind* kind = FindLayoutObjectKind(id)) {
+			if (direct && kind->fCompile) {
+				compiling.fBytes = bytes ? std::span<const uint8_t>(bytes, size_t(ioGroup.fChunkSize)) : std::span<const uint8_t>();
+				MemHandle record = nullptr;
+				err = CompileObjectChunk(*kind, compiling, record);
+				if (err == 0) {
+					AppendRecord(ioContext, record);
+					ioContext.fLastChunkID = id;
+					ioContext.fLastObject = nullptr;
+					if ((err = CompileFollowingChunks(ioContext, ioGroup, compiling)) != 0)
+						return err;
+					continue;
+				}
+				if (err != kCompileThroughObject)
+					return err;
+			}
 			err = ReadObjectChunk(ioContext, ioGroup, kind);
 		} else if (id == kIFF_FORM) {
 			err = ReadMemberGroup(ioContext, ioGroup, inDepth);
@@ -458,6 +506,7 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 		// Unknown chunks are skipped.
 		if (err != 0)
 			return err;
+		TakeCompilingState(ioContext, compiling);
 	}
 }
 

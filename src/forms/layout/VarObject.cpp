@@ -1,4 +1,5 @@
 #include "forms/layout/VarObject.h"
+#include "forms/layout/LayoutRecordNames.h"
 
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"

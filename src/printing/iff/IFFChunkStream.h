@@ -8,6 +8,7 @@
 
 #include "runtime/memory/MemHandles.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,9 @@ struct IFFContext {
 // --- Reading
 // Skips the rest of the current chunk and reads the next header: the chunk ID or a status.
 [[nodiscard]] inline int32_t IFFNextChunk(IFFContext& ioContext);
+// IFFNextChunk, with where the data of the chunk found lie in the stream (not swapped): null
+// for a group, an empty chunk read by the checked path, or no chunk.
+[[nodiscard]] inline int32_t IFFNextChunkInPlace(IFFContext& ioContext, const uint8_t*& outData);
 // Every step the inline path of IFFNextChunk does not take (the first chunk of a context, a
 // group, the end, a failure).
 [[nodiscard]] int32_t IFFNextChunkChecked(IFFContext& ioContext);
@@ -90,6 +94,42 @@ inline const uint8_t* IFFChunkBytesInPlace(const IFFContext& inContext)
 		return nullptr;
 	return reinterpret_cast<const uint8_t*>(*inContext.fFile->fHandle + inContext.fFile->fOffset + inContext.fFile->fPosition);
 }
+
+// The plain chunks (no groups) that follow the current one of a group being read, walked
+// where they lie: each header is checked as IFFNextChunk checks it, but the context is moved
+// only by Sync, to the last chunk taken, as IFFNextChunk would have left it. For a reader that
+// takes many chunks one after another without reading through the context; nothing but the
+// walk may move the context until Sync.
+class IFFPlainChunkWalk {
+public:
+	// From the current chunk of the group (a plain chunk, none of its data read).
+	explicit IFFPlainChunkWalk(IFFContext& ioGroup);
+	// The chunk after the one taken last, not taken yet: its ID, its data and their size; 0
+	// when there is none the walk takes (the group's end, a group, a header IFFNextChunk would
+	// refuse or take through its checked path).
+	int32_t Peek(const uint8_t*& outData, int32_t& outSize);
+	// Takes the chunk Peek answered.
+	void Take();
+	// The context at the last chunk taken.
+	void Sync();
+
+private:
+	IFFContext& fGroup;
+	const char* fBase; // the stream's bytes at the group's positions
+	int32_t fFileDelta; // the file's position less the context's
+	// The end of the group within the stream; below any header when the walk cannot start.
+	int64_t fEnd;
+	bool fSwap;
+	// The chunk taken last: where its data begin (context positions), its ID and size, and
+	// where the next header lies.
+	int32_t fAt;
+	int32_t fID;
+	int32_t fSize;
+	int64_t fNextHeader;
+	// The chunk Peek answered.
+	int32_t fNextID = 0;
+	int32_t fNextSize = 0;
+};
 
 // --- Writing
 [[nodiscard]] int32_t IFFBeginChunk(IFFContext& ioContext, int32_t inID, int32_t inSize);
@@ -174,10 +214,13 @@ inline int32_t HeaderLong(const char* inBytes, bool inSwap)
 
 } // namespace iff_detail
 
-inline int32_t IFFNextChunk(IFFContext& ioContext)
+namespace iff_detail {
+
+// The next chunk of a group after one already taken, neither a group nor past its group or
+// the stream: its header where it lies, its ID answered and its data at outData. 0, nothing
+// changed, for every other case.
+inline int32_t NextPlainChunk(IFFContext& ioContext, const uint8_t*& outData)
 {
-	// The next chunk of a group after one already taken, neither a group nor past its group or
-	// the stream: its header where it lies. Nothing is changed until it is known to be one.
 	if (ioContext.fChunkID > 0 && ioContext.fParent) {
 		const int32_t skip = ioContext.fChunkSize + (ioContext.fChunkSize & 1) - ioContext.fChunkPosition;
 		IFFFileRef& file = *ioContext.fFile;
@@ -194,11 +237,81 @@ inline int32_t IFFNextChunk(IFFContext& ioContext)
 				ioContext.fChunkSize = size;
 				ioContext.fChunkPosition = 0;
 				ioContext.fGroupType = 0;
+				outData = reinterpret_cast<const uint8_t*>(header + 8);
 				return id;
 			}
 		}
 	}
+	return 0;
+}
+
+} // namespace iff_detail
+
+inline IFFPlainChunkWalk::IFFPlainChunkWalk(IFFContext& ioGroup)
+: fGroup(ioGroup)
+, fBase(*ioGroup.fFile->fHandle + ioGroup.fFile->fOffset + (ioGroup.fFile->fPosition - ioGroup.fPosition))
+, fFileDelta(ioGroup.fFile->fPosition - ioGroup.fPosition)
+// Where the group ends, or the stream before it; a context without a chunk of a group has none.
+, fEnd(ioGroup.fChunkID > 0 && ioGroup.fParent ? std::min<int64_t>(ioGroup.fLimit, int64_t(ioGroup.fFile->fEnd) - fFileDelta) : INT64_MIN / 2)
+, fSwap(ioGroup.fSwap)
+, fAt(ioGroup.fPosition - ioGroup.fChunkPosition)
+, fID(ioGroup.fChunkID)
+, fSize(ioGroup.fChunkSize)
+, fNextHeader(int64_t(fAt) + fSize + (fSize & 1))
+{
+}
+
+inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize)
+{
+	const int64_t at = fNextHeader;
+	if (at + 8 > fEnd)
+		return 0;
+	const char* header = fBase + at;
+	const int32_t id = iff_detail::HeaderLong(header, fSwap);
+	const int32_t size = iff_detail::HeaderLong(header + 4, fSwap);
+	// A negative size is refused with the sizes past the group.
+	if (id <= 0 || uint64_t(uint32_t(size)) > uint64_t(fEnd - at - 8) || iff_detail::IsGroupChunkID(id))
+		return 0;
+	fNextID = id;
+	fNextSize = size;
+	outData = reinterpret_cast<const uint8_t*>(header + 8);
+	outSize = size;
+	return id;
+}
+
+inline void IFFPlainChunkWalk::Take()
+{
+	fAt = int32_t(fNextHeader + 8);
+	fID = fNextID;
+	fSize = fNextSize;
+	fNextHeader = int64_t(fAt) + fSize + (fSize & 1);
+}
+
+inline void IFFPlainChunkWalk::Sync()
+{
+	fGroup.fPosition = fAt;
+	fGroup.fFile->fPosition = fAt + fFileDelta;
+	fGroup.fChunkID = fID;
+	fGroup.fChunkSize = fSize;
+	fGroup.fChunkPosition = 0;
+	fGroup.fGroupType = 0;
+}
+
+inline int32_t IFFNextChunk(IFFContext& ioContext)
+{
+	const uint8_t* data = nullptr;
+	if (const int32_t id = iff_detail::NextPlainChunk(ioContext, data))
+		return id;
 	return IFFNextChunkChecked(ioContext);
+}
+
+inline int32_t IFFNextChunkInPlace(IFFContext& ioContext, const uint8_t*& outData)
+{
+	if (const int32_t id = iff_detail::NextPlainChunk(ioContext, outData))
+		return id;
+	const int32_t id = IFFNextChunkChecked(ioContext);
+	outData = id > 0 && !iff_detail::IsGroupChunkID(id) ? IFFChunkBytesInPlace(ioContext) : nullptr;
+	return id;
 }
 
 inline int32_t IFFReadBytes(IFFContext& ioContext, void* outBuffer, int32_t inCount)

@@ -302,6 +302,29 @@ TEST(DrawnShapeRecords, CompiledKindsRectanglesAndLines)
 	DisposeDescriptionRecord(h);
 }
 
+// A shape's record holds its rectangle with the lesser of each pair of sides first, whichever
+// way the stored rectangle runs.
+TEST(DrawnShapeRecords, RectanglesRunningBackwardsAreNormalised)
+{
+	const std::pair<MacRect, MacRect> cases[] = {
+		{ { 10, 20, 30, 40 }, { 10, 20, 30, 40 } },
+		{ { 30, 20, 10, 40 }, { 10, 20, 30, 40 } },
+		{ { 10, 40, 30, 20 }, { 10, 20, 30, 40 } },
+		{ { 30, 40, 10, 20 }, { 10, 20, 30, 40 } },
+		{ { -5, 7, -9, -32768 }, { -9, -32768, -5, 7 } },
+		{ { 32767, 0, 0, 32767 }, { 0, 0, 32767, 32767 } },
+		{ { 4, 4, 4, 4 }, { 4, 4, 4, 4 } },
+	};
+	for (const auto& [stored, expected] : cases) {
+		auto shape = NewShape("RECT");
+		shape->SetRect(stored);
+		MemHandle h = shape->BuildRuntimeRecord();
+		ASSERT_NE(h, nullptr);
+		EXPECT_EQ(GetObjectRecord(h)->fRect, expected) << stored.fTop << "," << stored.fLeft << "," << stored.fBottom << "," << stored.fRight;
+		DisposeDescriptionRecord(h);
+	}
+}
+
 struct ShapePropertyCase {
 	const char* fCode;
 	int32_t fNumber;

@@ -512,7 +512,7 @@ std::string DescribeCompiledPage(const std::string& inForm, bool inThroughObject
 	return text;
 }
 
-// The compile-only readers of shapes, texts, editable objects and pictures make the records
+// The compile-only readers of shapes, texts, editable objects, pictures and subforms make the records
 // the layout objects make: each kind named, unnamed (default names) and with a Mac name, every painter and border the
 // reading changes, chunks ending at each point, texts short and long, after each drawing and
 // font state, UTF-8 and Mac strings, versions 3 and 6; the other kinds read as before.
@@ -612,6 +612,29 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 			}
 		}
 		chunks.push_back(b.Chunk("PICT", rect + b.Long(40) + FormBytes::Short(name) + std::string(14, '\x01')));
+	}
+	// Subforms whole, with more bytes after them, and cut at every byte: list and page ones,
+	// older flags words (taken when the chunk ends after the layout bytes), every kind of
+	// action code, the vertical bar byte 0 and 1, data sources null, empty and set, event masks
+	// of 0 to 12 bytes, Mac form names.
+	for (const std::string& name : names) {
+		for (const auto& [flags, actions] : { std::pair<int16_t, std::string>{ 0x0080, std::string("\x0C\x0E\x02", 3) }, { 0x1900, std::string("\x1E\x05\x01", 3) }, { 0x1400, std::string("\x07\x00\x00", 3) }, { 0, std::string(3, '\0') } }) {
+			for (const std::string& source : { b.Long(uint32_t(-1)), b.Long(0), b.Long(3) + b.Word('a') + b.Word(0x263A) + b.Word('z') + b.Word(0) }) {
+				for (uint32_t mask : { 0u, 4u, 8u, 12u }) {
+					std::string events = b.Long(mask);
+					for (uint32_t i = 0; i < mask / 4; ++i)
+						events += b.Long(0x101u << i);
+					const std::string front = rect + FormBytes::Short(name) + b.Long(mask == 4 ? 3 : 0) + b.Word(int16_t(mask / 4)) + b.Word(flags) + b.Word(5) + FormBytes::Short(mask == 8 ? "Caf\x8E" : "Detail") + FormBytes::Short(mask == 12 ? "" : "List");
+					const std::string whole = front + std::string("\x05\x01\x02\x03", 4) + actions + std::string("\x01\x00", 2) + std::string(1, char(mask == 0 ? 0 : 1)) + b.Long(mask) + source + events + std::string(1, '\x03');
+					const bool everyByte = mask == 8 && source.size() > 4;
+					for (size_t cut = 0; cut <= whole.size(); cut += everyByte ? 1 : 9)
+						chunks.push_back(b.Chunk("MULT", whole.substr(0, cut)));
+					chunks.push_back(b.Chunk("MULT", whole));
+					chunks.push_back(b.Chunk("MULT", front + std::string("\x05\x01\x02\x03", 4)));
+					chunks.push_back(b.Chunk("MULT", whole + std::string(3, '\x07')));
+				}
+			}
+		}
 	}
 	// Drawing states: none, solid with colour numbers, a hairline, a mixed fill pattern; a font.
 	auto draw = [&](uint8_t inFill, uint8_t inLine, int16_t inWidth, int16_t inForeground, int16_t inBackground, const std::string& inFlags) {

@@ -363,6 +363,116 @@ TEST(IFFChunkStream, HeadersAfterAChunkAreCheckedAsTheFirst)
 	}
 }
 
+// A walk over the plain chunks after a chunk takes what the reading chunk by chunk takes, in
+// either byte order, and leaves the group where that reading would be: plain, odd and empty
+// chunks walked, then a group, the group's end or a damaged header, which the walk leaves to
+// the reading; the walk stopped before any chunk, or after any, leaves the rest to it.
+TEST(IFFChunkStream, AWalkTakesThePlainChunksTheReadingTakes)
+{
+	struct Ending {
+		const char* fWhat;
+		int32_t fID; // 0 with no header bytes: the group ends after the walked chunks
+		int32_t fSize;
+		size_t fHeaderBytes;
+		std::vector<uint8_t> fBody;
+	};
+	const int32_t kData = MakeIFFID("DATA");
+	const Ending endings[] = {
+		{ "a plain chunk", kData, 2, 8, { 7, 8 } },
+		{ "a group", kIFF_FORM, 4, 8, {} },
+		{ "the group's end", 0, 0, 0, {} },
+		{ "a zero ID", 0, 2, 8, { 7, 8 } },
+		{ "a negative ID", int32_t(0x80000041), 2, 8, { 7, 8 } },
+		{ "a size past the group", kData, 4, 8, { 7, 8 } },
+		{ "a negative size", kData, -2, 8, { 7, 8 } },
+		{ "a short header", kData, 0, 4, {} },
+	};
+	// The chunks read after the first, each with its data, then the status that ends the reading.
+	using Reading = std::vector<std::pair<int32_t, std::vector<uint8_t>>>;
+	auto takeData = [](IFFContext& ioGroup, Reading& ioReading, int32_t inID) {
+		std::vector<uint8_t> data(size_t(std::max(0, IFFChunkBytesLeft(ioGroup))));
+		EXPECT_EQ(IFFReadBytes(ioGroup, data.data(), int32_t(data.size())), 0);
+		ioReading.emplace_back(inID, data);
+	};
+	for (const bool big : { false, true }) {
+		auto put = [big](std::vector<uint8_t>& ioBytes, uint32_t inValue) {
+			for (int i = 0; i < 4; ++i)
+				ioBytes.push_back(uint8_t(inValue >> (8 * (big ? 3 - i : i))));
+		};
+		for (const Ending& ending : endings) {
+			std::vector<uint8_t> body;
+			put(body, uint32_t(MakeIFFID("TEST")));
+			for (const auto& [code, data] : { std::pair<const char*, std::vector<uint8_t>>{ "GOOD", { 'a', 'b', 'c' } }, { "ODD1", { 1, 2, 3, 4, 5 } }, { "NONE", {} }, { "EVEN", { 9, 8 } } }) {
+				put(body, uint32_t(MakeIFFID(*reinterpret_cast<const char(*)[5]>(code))));
+				put(body, uint32_t(data.size()));
+				body.insert(body.end(), data.begin(), data.end());
+				if (data.size() & 1)
+					body.push_back(0);
+			}
+			std::vector<uint8_t> header;
+			put(header, uint32_t(ending.fID));
+			put(header, uint32_t(ending.fSize));
+			body.insert(body.end(), header.begin(), header.begin() + ptrdiff_t(ending.fHeaderBytes));
+			body.insert(body.end(), ending.fBody.begin(), ending.fBody.end());
+			if (ending.fID == kIFF_FORM)
+				put(body, uint32_t(MakeIFFID("SUBT")));
+			std::vector<uint8_t> form;
+			put(form, uint32_t(kIFF_FORM));
+			put(form, uint32_t(body.size()));
+			form.insert(form.end(), body.begin(), body.end());
+			Handle h(form);
+			// Walking at most inWalked chunks (after 0 to 3 bytes of the first read), then reading.
+			int walkedLast = 0;
+			auto read = [&](int inWalked, int32_t inTaken) {
+				Reading reading;
+				IFFContext root, group;
+				EXPECT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+				EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
+				EXPECT_EQ(OpenReadGroup(root, group), 0);
+				EXPECT_EQ(IFFNextChunk(group), MakeIFFID("GOOD"));
+				char text[3] = {};
+				EXPECT_EQ(IFFReadBytes(group, text, inTaken), 0);
+				IFFPlainChunkWalk walk(group);
+				for (int walked = 0; walked < inWalked; ++walked) {
+					const uint8_t* data = nullptr;
+					int32_t size = -1;
+					const int32_t id = walk.Peek(data, size);
+					if (id == 0)
+						break;
+					walk.Take();
+					reading.emplace_back(id, std::vector<uint8_t>(data, data + size));
+					walkedLast = walked + 1;
+				}
+				walk.Sync();
+				int32_t id = 0;
+				while ((id = IFFNextChunk(group)) > 0) {
+					if (id == kIFF_FORM)
+						reading.emplace_back(id, std::vector<uint8_t>(1, uint8_t(group.fGroupType == MakeIFFID("SUBT"))));
+					else
+						takeData(group, reading, id);
+				}
+				reading.emplace_back(id, std::vector<uint8_t>());
+				CloseReadGroup(group);
+				reading.emplace_back(root.fPosition, std::vector<uint8_t>());
+				(void)CloseIFF(root);
+				return reading;
+			};
+			const Reading expected = read(0, 3);
+			ASSERT_GE(expected.size(), 5u) << ending.fWhat;
+			EXPECT_EQ(expected[0].first, MakeIFFID("ODD1"));
+			// The plain chunks, a plain ending among them, are all walked.
+			const int plain = ending.fID == kData && ending.fSize == 2 ? 4 : 3;
+			for (int walked = 1; walked <= 5; ++walked) {
+				for (const int32_t taken : { 0, 1, 3 }) {
+					walkedLast = 0;
+					EXPECT_EQ(read(walked, taken), expected) << ending.fWhat << ", " << walked << " walked after " << taken << (big ? " big" : " little");
+					EXPECT_EQ(walkedLast, std::min(walked, plain)) << ending.fWhat;
+				}
+			}
+		}
+	}
+}
+
 TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 {
 	Handle h;
