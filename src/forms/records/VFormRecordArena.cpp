@@ -266,6 +266,23 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 
 namespace {
 
+// Zero-fills the bytes of an object record (placed at the alignment of any object) with
+// 16-byte stores: the library's fill of this size takes a loop of word stores.
+__attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
+{
+	using Block = long long __attribute__((vector_size(16)));
+	constexpr size_t kBlocks = sizeof(ObjectDescriptionRecord) / sizeof(Block);
+	constexpr size_t kTail = sizeof(ObjectDescriptionRecord) % sizeof(Block);
+	static_assert(kTail % sizeof(uint64_t) == 0 && alignof(std::max_align_t) >= sizeof(Block));
+	Block* blocks = static_cast<Block*>(__builtin_assume_aligned(outBytes, sizeof(Block)));
+#pragma GCC unroll 16
+	for (size_t i = 0; i < kBlocks; ++i)
+		blocks[i] = Block{};
+#pragma GCC unroll 2
+	for (size_t i = 0; i < kTail / sizeof(uint64_t); ++i)
+		reinterpret_cast<uint64_t*>(blocks + kBlocks)[i] = 0;
+}
+
 // NewArenaObjectRecord, in line where a record is made.
 __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
@@ -283,9 +300,8 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	MemHandle h = PlaceMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
-	// Cleared here, where its size is a constant: a few stores instead of a call.
 	char* bytes = *h;
-	std::memset(bytes, 0, sizeof(ObjectDescriptionRecord));
+	ClearObjectRecord(bytes);
 	char* slot = block + kRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
@@ -293,7 +309,7 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	arena->Retain();
 	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(bytes);
 	record.fHeader.fKind = inKind;
-	record.fHeader.fReserved[0] = kRecordFromArena;
+	record.fHeader.fReserved[0] = kRecordFromArena | kRecordWithParts;
 	record.fHeader.fName = name;
 	record.fParts = parts;
 	record.fHorizontalScrollbar = -1;
@@ -337,12 +353,11 @@ struct VArenaRecordDisposal {
 	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
-		// GetObjectRecord's test, without its calls.
-		if (header->fKind != kRecordKindFormHeader && GetMemHandleSizeInLine(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+		// GetObjectRecord's test, without its calls; the record's bytes go with its handle.
+		if ((header->fReserved[0] & kRecordWithParts) != 0 && GetMemHandleSizeInLine(inRecord) >= int32_t(sizeof(ObjectDescriptionRecord))) {
 			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
 			if (record->fParts)
 				record->fParts->~ObjectDescriptionParts();
-			record->fParts = nullptr;
 			if (record->fEntryControl)
 				DisposeEntryControlHandle(&record->fEntryControl);
 		} else if (header->fKind == kRecordKindFormHeader) {
@@ -360,7 +375,7 @@ struct VArenaRecordDisposal {
 			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
 			--arena->fNamesLent;
 		} else {
-			name->~VString();
+			name->VString::~VString();
 		}
 		return arena;
 	}
@@ -377,55 +392,22 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 	return VArenaRecordDisposal::Dispose(inRecord);
 }
 
-namespace {
-
-// The handles of a chain's records of one arena, disposed together before the arena's
-// references go back (the handles may lie in its blocks).
-class VArenaHandleBatch {
-public:
-	~VArenaHandleBatch() { Flush(); }
-	// inRecord's contents disposed, its handle kept for the next Flush; answers its arena.
-	VFormRecordArena* Take(MemHandle inRecord)
-	{
-		VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inRecord);
-		fHandles[fCount++] = inRecord;
-		if (fCount == kCapacity)
-			Flush();
-		return arena;
-	}
-	// Every handle taken disposed, with one change of the live count.
-	void Flush()
-	{
-		if (fCount != 0)
-			DisposeMemHandles(fHandles, fCount);
-		fCount = 0;
-	}
-
-private:
-	static constexpr size_t kCapacity = 128;
-	MemHandle fHandles[kCapacity];
-	size_t fCount = 0;
-};
-
-} // namespace
-
 void DisposeRecordChain(MemHandle inFirst)
 {
-	// The records of a compiled form come from one arena: their handles are disposed a batch at
-	// a time, and the arena's references go back together once the last handle is gone.
-	VArenaHandleBatch handles;
+	// The records of a compiled form come from one arena: each handle is disposed in line with
+	// one change of the live count for them all, and the arena's references go back together
+	// once the handles of its records (which may lie in its blocks) are gone.
+	VMemHandleDisposals handles;
 	VFormRecordArena* held = nullptr;
 	int32_t references = 0;
 	while (inFirst) {
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
 		if (IsArenaRecord(inFirst)) {
-			VFormRecordArena* arena = handles.Take(inFirst);
+			VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inFirst);
+			handles.Dispose(inFirst);
 			if (arena != held) {
-				if (held) {
-					// The records of the arena before: their handles go before its blocks can.
-					handles.Flush();
+				if (held)
 					held->Release(references);
-				}
 				held = arena;
 				references = 0;
 			}
@@ -435,7 +417,7 @@ void DisposeRecordChain(MemHandle inFirst)
 		}
 		inFirst = next;
 	}
-	handles.Flush();
+	handles.Finish();
 	if (held)
 		held->Release(references);
 }

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-constexpr uint8_t kRecordFromArena = 1; // RecordHeader::fReserved[0]
+constexpr uint8_t kRecordFromArena = 1; // a bit of RecordHeader::fReserved[0] (kRecordWithParts another)
 
 class VFormRecordArena {
 public:
@@ -137,7 +137,7 @@ inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
 inline bool IsArenaRecord(MemHandle inRecord)
 {
 	const RecordHeader* header = GetRecordHeader(inRecord);
-	return header && header->fReserved[0] == kRecordFromArena;
+	return header && (header->fReserved[0] & kRecordFromArena) != 0;
 }
 // What precedes the name of a record of an arena: the arena, and the arena room its name was
 // last given (SetRecordNameInRoom), padded to the alignment.

@@ -138,30 +138,9 @@ Handle NewHandleInRoom(void* inRoom, Size inSize)
 	return macmemory::PlaceHandleInRoom(inRoom, inSize);
 }
 
-namespace {
-
-// Marks the block dead and frees what it allocated; false for a null or dead handle (the
-// thread's error set then).
-inline bool FreeBlock(Handle inHandle)
-{
-	MasterBlock* block = BlockOf(inHandle);
-	if (!block) {
-		sMemError = inHandle ? memWZErr : nilHandleErr;
-		return false;
-	}
-	block->fMagic = 0;
-	if (!HasInlineData(block))
-		std::free(block->fData);
-	if (!block->fInRoom)
-		std::free(block);
-	return true;
-}
-
-} // namespace
-
 void DisposeHandle(Handle inHandle)
 {
-	if (!FreeBlock(inHandle))
+	if (!macmemory::FreeHandleUncounted(inHandle))
 		return;
 	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
 	sMemError = noErr;
@@ -173,9 +152,8 @@ void DisposeHandles(Handle const* inHandles, size_t inCount)
 	int64_t freed = 0;
 	for (size_t i = 0; i < inCount; ++i)
 		if (inHandles[i])
-			freed += FreeBlock(inHandles[i]) ? 1 : 0;
-	if (freed != 0)
-		sLiveCount.fetch_sub(freed, std::memory_order_relaxed);
+			freed += macmemory::FreeHandleUncounted(inHandles[i]) ? 1 : 0;
+	macmemory::ForgetDisposedHandles(freed);
 }
 
 Size GetHandleSize(Handle inHandle)

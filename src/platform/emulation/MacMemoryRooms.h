@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace macmemory {
@@ -75,6 +76,30 @@ inline Size HandleSizeOf(Handle inHandle)
 {
 	const auto* block = reinterpret_cast<const MasterBlock*>(inHandle);
 	return block && block->fMagic == kLiveMagic ? block->fSize : 0;
+}
+
+// DisposeHandle in line but for the change of the live count, which the caller makes once for
+// many (ForgetDisposedHandles): marks the block dead and frees what it allocated. False for a
+// null or dead handle, with the thread's error set.
+inline bool FreeHandleUncounted(Handle inHandle)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (!block || block->fMagic != kLiveMagic) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return false;
+	}
+	block->fMagic = 0;
+	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
+		std::free(block->fData);
+	if (!block->fInRoom)
+		std::free(block);
+	return true;
+}
+// The live count's change for inCount handles freed by FreeHandleUncounted.
+inline void ForgetDisposedHandles(int64_t inCount)
+{
+	if (inCount != 0)
+		sLiveCount.fetch_sub(inCount, std::memory_order_relaxed);
 }
 
 } // namespace macmemory
