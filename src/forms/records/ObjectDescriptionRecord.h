@@ -82,15 +82,17 @@ struct ObjectDescriptionTexts {
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
 // set through the accessors: an unset one reads as the empty string, and setting an empty one
 // on a record without the block makes nothing.
-// The teardown is in line: the strings and the specs, which most records have, are destroyed
-// where the record goes; the parts few records have (whose types this header leaves
-// incomplete) are each alone in an anonymous union, so that they are destroyed only when one
-// of them holds something, by one call (DestroyRareParts).
+// The teardown is in line: the specs, which most records have, are destroyed where the record
+// goes, and the strings when they hold a buffer; the parts few records have (whose types this
+// header leaves incomplete) are each alone in an anonymous union, so that they are destroyed
+// only when one of them holds something, by one call (DestroyRareParts).
 struct ObjectDescriptionParts {
 	// The parts of the unions made in the body: an initializer would make each one's
 	// destructor, and so its type, needed where a record is made.
 	ObjectDescriptionParts()
 	{
+		new (&fVariableName) ulmo::VString;
+		new (&fText) ulmo::VString;
 		new (&fFormat) std::unique_ptr<FormatField>;
 		new (&fDocumentStyle) std::unique_ptr<VDocClassStyle>;
 		new (&fPicture) std::unique_ptr<VQzPictureProxy>;
@@ -103,12 +105,21 @@ struct ObjectDescriptionParts {
 	{
 		if (HasRareParts())
 			DestroyRareParts();
+		// A string that never held a buffer has nothing to give back.
+		if (fText.HoldsBuffer())
+			fText.ulmo::VString::~VString();
+		if (fVariableName.HoldsBuffer())
+			fVariableName.ulmo::VString::~VString();
 	}
 	ObjectDescriptionParts(const ObjectDescriptionParts&) = delete;
 	ObjectDescriptionParts& operator=(const ObjectDescriptionParts&) = delete;
 
-	ulmo::VString fVariableName;
-	ulmo::VString fText; // static text, group box title, button title
+	union {
+		ulmo::VString fVariableName;
+	};
+	union {
+		ulmo::VString fText; // static text, group box title, button title
+	};
 	VRecordPart<VLayoutObjectDrawingSpec> fDrawingSpec;
 	VRecordPart<VLayoutObjectFontSpec> fFontSpec;
 	union {

@@ -366,7 +366,6 @@ struct VArenaRecordDisposal {
 			form->fSizeAnchor = nullptr;
 		}
 		ulmo::VString* name = header->fName;
-		header->fName = nullptr;
 		const ArenaNameSlot& slot = SlotOfArenaName(name);
 		VFormRecordArena* arena = slot.fArena;
 		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {

@@ -44,6 +44,18 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
+	// Allocate for a request known to be more than 0 bytes and at most kOwnBlockRequest.
+	void* AllocateShared(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
+		if (inSize > fLeft)
+			return AllocateInNewBlock(inSize);
+		void* result = fFree;
+		fFree += inSize;
+		fLeft -= inSize;
+		return result;
+	}
 	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
 	// keeps one reference, the characters and their terminator left to the caller. Null when
 	// memory runs out or for a name longer than the arena keeps.
@@ -120,9 +132,10 @@ private:
 inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
 {
 	static_assert(sizeof(NameBuffer) + (kLongestName + 1) * sizeof(ulmo::UniChar) <= kOwnBlockRequest, "a name shares the blocks");
-	if (inLength <= 0 || inLength > kLongestName)
+	// 1 to kLongestName, in one test.
+	if (uint32_t(inLength - 1) >= uint32_t(kLongestName))
 		return nullptr;
-	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
+	void* room = AllocateShared(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
 	if (!room)
 		return nullptr;
 	auto* name = new (room) NameBuffer;
@@ -186,7 +199,7 @@ inline void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo:
 	// The string's reference besides the arena's, counted while no other string can see it.
 	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
 	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
-	name->AdoptBuffer(inRoom, inLength);
+	name->AdoptFullBuffer(inRoom, inLength);
 	ArenaNameSlot& slot = SlotOfArenaName(name);
 	slot.fNameRoom = inRoom;
 	++slot.fArena->fNamesLent;

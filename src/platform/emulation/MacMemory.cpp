@@ -60,6 +60,7 @@ constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
 std::atomic<int64_t> sFaultCountdown{ 0 };
+std::atomic<bool> sAllocationChecked{ false };
 
 bool TakeBudgetSlowly()
 {
@@ -263,18 +264,34 @@ bool HIsLocked(Handle inHandle)
 	return block && block->fLockCount > 0;
 }
 
+namespace {
+
+// Clears sAllocationChecked once neither a budget nor a fault is set (a fault fired and gone
+// leaves it set: the slow road then only finds nothing to take).
+void UpdateAllocationChecked()
+{
+	if (sBudget.load(std::memory_order_relaxed) < 0 && sFaultCountdown.load(std::memory_order_relaxed) == 0)
+		macmemory::sAllocationChecked.store(false, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void EmuSetAllocationBudget(int64_t inCount)
 {
+	macmemory::sAllocationChecked.store(true, std::memory_order_relaxed);
 	sBudget = inCount;
+	UpdateAllocationChecked();
 }
 
 void EmuFailNthAllocation(int64_t inNth, bool inPersistent)
 {
+	macmemory::sAllocationChecked.store(true, std::memory_order_relaxed);
 	sFaultCountdown.store(0, std::memory_order_relaxed);
 	if (inNth > 0)
 		sFaultFired.store(false, std::memory_order_relaxed);
 	sFaultPersistent.store(inPersistent, std::memory_order_relaxed);
 	sFaultCountdown.store(inNth > 0 ? inNth : 0, std::memory_order_relaxed);
+	UpdateAllocationChecked();
 }
 
 bool EmuAllocationFaultFired()

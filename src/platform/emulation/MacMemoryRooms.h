@@ -43,11 +43,14 @@ extern constinit thread_local OSErr sMemError __attribute__((tls_model("initial-
 extern std::atomic<int64_t> sLiveCount;
 extern std::atomic<int64_t> sBudget;
 extern std::atomic<int64_t> sFaultCountdown;
+// True while a budget is set or a fault armed (set before either, cleared once neither is):
+// the one load of an allocation without them.
+extern std::atomic<bool> sAllocationChecked;
 bool TakeBudgetSlowly();
-// Whether the allocation may go on: without a fault armed or a budget set, two loads.
+// Whether the allocation may go on.
 inline bool TakeBudget()
 {
-	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
+	if (!sAllocationChecked.load(std::memory_order_relaxed))
 		return true;
 	return TakeBudgetSlowly();
 }
