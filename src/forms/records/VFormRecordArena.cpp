@@ -283,8 +283,10 @@ __attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
 		reinterpret_cast<uint64_t*>(blocks + kBlocks)[i] = 0;
 }
 
+} // namespace
+
 // NewArenaObjectRecord, in line where a record is made.
-__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
+__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
@@ -293,7 +295,9 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	// The handle's room, the arena slot, the name and the parts: one request of a size known
 	// where it is compiled; the handle placed in line, without the emulation's calls.
 	constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
-	char* block = static_cast<char*>(arena->Allocate(kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts)));
+	constexpr size_t kRequest = kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts);
+	static_assert(kRequest <= VFormRecordArena::kOwnBlockRequest, "a record shares the arena's blocks");
+	char* block = static_cast<char*>(arena->AllocateShared(kRequest));
 	if (!block)
 		return nullptr;
 	outInArena = true;
@@ -314,14 +318,13 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	record.fParts = parts;
 	record.fHorizontalScrollbar = -1;
 	record.fVerticalScrollbar = -1;
+	arena->fLastRecord = h;
 	return h;
 }
 
-} // namespace
-
 MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
-	return MakeArenaObjectRecord(inKind, outInArena);
+	return MakeArenaObjectRecordInLine(inKind, outInArena);
 }
 
 // Defined here rather than with the record's layout: nearly every record made takes the arena's
@@ -330,7 +333,7 @@ MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
 	// In a compilation; a refused handle makes no record at all.
 	bool inArena = false;
-	if (MemHandle h = MakeArenaObjectRecord(inKind, inArena); h || inArena)
+	if (MemHandle h = MakeArenaObjectRecordInLine(inKind, inArena); h || inArena)
 		return h;
 	return NewPlainObjectDescriptionRecord(inKind);
 }
@@ -353,8 +356,9 @@ struct VArenaRecordDisposal {
 	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
-		// GetObjectRecord's test, without its calls; the record's bytes go with its handle.
-		if ((header->fReserved[0] & kRecordWithParts) != 0 && GetMemHandleSizeInLine(inRecord) >= int32_t(sizeof(ObjectDescriptionRecord))) {
+		// GetObjectRecord's test, without its calls (a record of a chain is live; its handle's
+		// disposal tests that); the record's bytes go with its handle.
+		if ((header->fReserved[0] & kRecordWithParts) != 0 && GetLiveMemHandleSizeInLine(inRecord) >= int32_t(sizeof(ObjectDescriptionRecord))) {
 			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
 			if (record->fParts)
 				record->fParts->~ObjectDescriptionParts();
@@ -378,8 +382,13 @@ struct VArenaRecordDisposal {
 		}
 		return arena;
 	}
+	// Null, with the memory layer's error, for a handle already disposed.
 	static VFormRecordArena* Dispose(MemHandle inRecord)
 	{
+		if (GetMemHandleSizeInLine(inRecord) == 0) {
+			DisposeMemHandle(inRecord);
+			return nullptr;
+		}
 		VFormRecordArena* arena = DisposeContents(inRecord);
 		DisposeMemHandle(inRecord);
 		return arena;
@@ -423,5 +432,6 @@ void DisposeRecordChain(MemHandle inFirst)
 
 void DisposeArenaRecord(MemHandle inRecord)
 {
-	DisposeArenaRecordKeepingArena(inRecord)->Release();
+	if (VFormRecordArena* arena = DisposeArenaRecordKeepingArena(inRecord))
+		arena->Release();
 }

@@ -44,6 +44,8 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
+	// Requests larger than this take a block of their own.
+	static constexpr size_t kOwnBlockRequest = 8 * 1024;
 	// Allocate for a request known to be more than 0 bytes and at most kOwnBlockRequest.
 	void* AllocateShared(size_t inSize)
 	{
@@ -73,6 +75,10 @@ public:
 
 	// The arena of the records made on this thread now; null outside a scope.
 	static VFormRecordArena* GetCurrent() { return sCurrent; }
+	// Whether inRecord is the object record this arena made last (NewObjectDescriptionRecord),
+	// which its compilation names and gives parts next: a handle placed in the arena's own
+	// blocks, so no other record can have it while the arena lives.
+	bool MadeLast(MemHandle inRecord) const { return inRecord == fLastRecord; }
 
 	// A name's characters in the arena: the link to the name made before it, then the string
 	// buffer (its header, then the characters, terminated).
@@ -90,8 +96,6 @@ private:
 	// Read for every record and part made: the library is loaded with the program, so the
 	// thread's slot is reached directly instead of through the dynamic lookup of each access.
 	static constinit thread_local VFormRecordArena* sCurrent __attribute__((tls_model("initial-exec")));
-	// Requests larger than this take a block of their own.
-	static constexpr size_t kOwnBlockRequest = 8 * 1024;
 	// A request the current block has no room for, or a large one (inSize aligned already).
 	void* AllocateInNewBlock(size_t inSize);
 
@@ -111,6 +115,8 @@ private:
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
 	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
+	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&);
+	MemHandle fLastRecord = nullptr;
 };
 
 // Makes a new arena current on this thread for its lifetime (the previous one comes back at
@@ -169,13 +175,21 @@ inline VFormRecordArena* GetRecordArena(MemHandle inRecord)
 	return IsArenaRecord(inRecord) ? SlotOfArenaName(GetRecordHeader(inRecord)->fName).fArena : nullptr;
 }
 
+// The record's arena when it is the current one (the record is compiled now), else null.
+inline VFormRecordArena* GetCompilingArena(MemHandle inRecord)
+{
+	VFormRecordArena* current = VFormRecordArena::GetCurrent();
+	if (!current || current->MadeLast(inRecord))
+		return current;
+	return GetRecordArena(inRecord) == current ? current : nullptr;
+}
+
 // A part of the record made in its arena while that arena is the current one (the record
 // compiled now), else with new.
 template <typename T, typename... Args>
 VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 {
-	VFormRecordArena* arena = GetRecordArena(inRecord);
-	if (arena && arena == VFormRecordArena::GetCurrent()) {
+	if (VFormRecordArena* arena = GetCompilingArena(inRecord)) {
 		if (void* room = arena->Allocate(sizeof(T)))
 			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
 	}
@@ -189,8 +203,8 @@ void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VInde
 // record or when the arena gives none.
 inline ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
 {
-	VFormRecordArena* arena = GetRecordArena(inRecord);
-	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
+	VFormRecordArena* arena = GetCompilingArena(inRecord);
+	return arena ? arena->NewNameRoom(inLength) : nullptr;
 }
 // Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
 inline void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
@@ -222,7 +236,8 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena);
 // size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
 void DisposeArenaRecord(MemHandle inRecord);
 // DisposeArenaRecord but for the release of the record's reference to its arena, which it
-// answers: the caller releases it (its handle may lie in the arena).
+// answers: the caller releases it (its handle may lie in the arena). Null for a record
+// already disposed.
 VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord);
 // Destroys the name (and the parts after it when the record has them) and releases the arena.
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);

@@ -74,6 +74,11 @@ inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
 	return &block->fData;
 }
 
+// The size of a handle known to be live, without the test.
+inline Size LiveHandleSizeOf(Handle inHandle)
+{
+	return reinterpret_cast<const MasterBlock*>(inHandle)->fSize;
+}
 // GetHandleSize in line: 0 for a null handle or one not live.
 inline Size HandleSizeOf(Handle inHandle)
 {

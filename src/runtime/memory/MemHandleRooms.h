@@ -20,6 +20,8 @@ inline MemHandle PlaceMemHandleInRoom(void* inRoom, int32_t inSize)
 	LastMemError = h ? int16_t(0) : macmemory::sMemError;
 	return h;
 }
+// GetMemHandleSize of a handle known to be live, without a call or a test.
+inline int32_t GetLiveMemHandleSizeInLine(MemHandle inHandle) { return macmemory::LiveHandleSizeOf(inHandle); }
 // GetMemHandleSize without a call: 0 for a null handle or one not live.
 inline int32_t GetMemHandleSizeInLine(MemHandle inHandle) { return macmemory::HandleSizeOf(inHandle); }
 // Disposes of handles one at a time in line, as DisposeMemHandles does a list of them: the live

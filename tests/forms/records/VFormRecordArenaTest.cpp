@@ -142,6 +142,23 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 		MemHandle plain = NewMemHandleFilled(int32_t(sizeof(RecordHeader)), 0);
 		EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(plain).get_deleter().fInArena);
 		DisposeMemHandle(plain);
+		// A record made before the last one still takes the arena's; while another compilation
+		// is current, a record of this one takes its own parts and no name room.
+		MemHandle later = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ASSERT_NE(later, nullptr);
+		EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(compiled).get_deleter().fInArena);
+		EXPECT_NE(NewRecordNameRoom(compiled, 3), nullptr);
+		{
+			VFormRecordArenaScope inner;
+			EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+			EXPECT_EQ(NewRecordNameRoom(later, 3), nullptr);
+			MemHandle own = NewObjectDescriptionRecord(kRecordKindStaticText);
+			EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(own).get_deleter().fInArena);
+			EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+			DisposeDescriptionRecord(own);
+		}
+		EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+		DisposeDescriptionRecord(later);
 	}
 	ObjectDescriptionRecord& record = *GetObjectRecord(compiled);
 	EXPECT_EQ(record.fParts->fFontSpec->GetFontName(), font.GetFontName());
@@ -298,6 +315,31 @@ TEST(VFormRecordArenaTest, EachPartGoesWithItsRecordOnEveryRoad)
 			}
 		}
 	}
+}
+
+// A record of an arena disposed a second time (its arena still held by another record) gives
+// the memory layer's error and gives nothing back again: the arena and the other record stay.
+TEST(VFormRecordArenaTest, ARecordDisposedTwiceLeavesItsArenaAlone)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	MemHandle kept = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		MemHandle twice = NewObjectDescriptionRecord(kRecordKindStaticText);
+		kept = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ASSERT_TRUE(twice && kept);
+		SetRecordName(kept, u"Kept", 4);
+		DisposeDescriptionRecord(twice);
+		EXPECT_EQ(LastMemError, 0);
+		DisposeDescriptionRecord(twice);
+		EXPECT_EQ(LastMemError, memWZErr);
+	}
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 1);
+	EXPECT_EQ(*GetRecordHeader(kept)->fName, VString("Kept"));
+	DisposeDescriptionRecord(kept);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
 }
 
 // Only a record made with the object layout answers it: a bare record of the same size or
