@@ -13,7 +13,23 @@
 #include <cstring>
 #include <new>
 
-ObjectDescriptionParts::~ObjectDescriptionParts() = default;
+void ObjectDescriptionParts::DestroyRareParts()
+{
+	using FormatPart = std::unique_ptr<FormatField>;
+	using StylePart = std::unique_ptr<VDocClassStyle>;
+	using PicturePart = std::unique_ptr<VQzPictureProxy>;
+	using TipPart = ulmo::VRefPtr<VTipRef>;
+	using BagPart = ulmo::VRefPtr<ulmo::VValueBag>;
+	using ListsPart = std::vector<ulmo::VRefPtr<VTree>>;
+	using TextsPart = std::unique_ptr<ObjectDescriptionTexts>;
+	fTexts.~TextsPart();
+	fLists.~ListsPart();
+	fBag.~BagPart();
+	fTip.~TipPart();
+	fPicture.~PicturePart();
+	fDocumentStyle.~StylePart();
+	fFormat.~FormatPart();
+}
 
 ObjectDescriptionTexts& ObjectDescriptionParts::EnsureTexts()
 {
@@ -43,6 +59,7 @@ MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind)
 		return nullptr;
 	}
 	ObjectDescriptionRecord* record = reinterpret_cast<ObjectDescriptionRecord*>(*h);
+	record->fHeader.fReserved[0] |= kRecordWithParts;
 	record->fParts = parts;
 	record->fHorizontalScrollbar = -1;
 	record->fVerticalScrollbar = -1;
@@ -51,9 +68,9 @@ MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind)
 
 ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord)
 {
-	if (!inRecord || GetMemHandleSize(inRecord) != int32_t(sizeof(ObjectDescriptionRecord)))
+	if (GetMemHandleSize(inRecord) < int32_t(sizeof(ObjectDescriptionRecord)))
 		return nullptr;
-	if (GetRecordHeader(inRecord)->fKind == kRecordKindFormHeader)
+	if ((GetRecordHeader(inRecord)->fReserved[0] & kRecordWithParts) == 0)
 		return nullptr;
 	return reinterpret_cast<ObjectDescriptionRecord*>(*inRecord);
 }

@@ -4,12 +4,15 @@
 // record kind keeps, then one owned block of parts (texts, specs, tip, bag). One
 // layout serves every record kind; the kind byte tells which fields are meaningful.
 
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/FormRecords.h"
 #include "platform/base/VRefCountable.h"
 #include "resources/MacGeometry.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -17,8 +20,6 @@ namespace ulmo {
 class VValueBag;
 }
 class VDocClassStyle;
-class VLayoutObjectDrawingSpec;
-class VLayoutObjectFontSpec;
 class VQzPictureProxy;
 class VTipRef;
 class VTree;
@@ -81,22 +82,64 @@ struct ObjectDescriptionTexts {
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
 // set through the accessors: an unset one reads as the empty string, and setting an empty one
 // on a record without the block makes nothing.
+// The teardown is in line: the specs, which most records have, are destroyed where the record
+// goes, and the strings when they hold a buffer; the parts few records have (whose types this
+// header leaves incomplete) are each alone in an anonymous union, so that they are destroyed
+// only when one of them holds something, by one call (DestroyRareParts).
 struct ObjectDescriptionParts {
-	ObjectDescriptionParts() = default;
-	~ObjectDescriptionParts();
+	// The parts of the unions made in the body: an initializer would make each one's
+	// destructor, and so its type, needed where a record is made.
+	ObjectDescriptionParts()
+	{
+		new (&fVariableName) ulmo::VString;
+		new (&fText) ulmo::VString;
+		new (&fFormat) std::unique_ptr<FormatField>;
+		new (&fDocumentStyle) std::unique_ptr<VDocClassStyle>;
+		new (&fPicture) std::unique_ptr<VQzPictureProxy>;
+		new (&fTip) ulmo::VRefPtr<VTipRef>;
+		new (&fBag) ulmo::VRefPtr<ulmo::VValueBag>;
+		new (&fLists) std::vector<ulmo::VRefPtr<VTree>>;
+		new (&fTexts) std::unique_ptr<ObjectDescriptionTexts>;
+	}
+	__attribute__((always_inline)) ~ObjectDescriptionParts()
+	{
+		if (HasRareParts())
+			DestroyRareParts();
+		// A string that never held a buffer has nothing to give back.
+		if (fText.HoldsBuffer())
+			fText.ulmo::VString::~VString();
+		if (fVariableName.HoldsBuffer())
+			fVariableName.ulmo::VString::~VString();
+	}
 	ObjectDescriptionParts(const ObjectDescriptionParts&) = delete;
 	ObjectDescriptionParts& operator=(const ObjectDescriptionParts&) = delete;
 
-	ulmo::VString fVariableName;
-	ulmo::VString fText; // static text, group box title, button title
-	std::unique_ptr<FormatField> fFormat;
+	union {
+		ulmo::VString fVariableName;
+	};
+	union {
+		ulmo::VString fText; // static text, group box title, button title
+	};
 	VRecordPart<VLayoutObjectDrawingSpec> fDrawingSpec;
 	VRecordPart<VLayoutObjectFontSpec> fFontSpec;
-	std::unique_ptr<VDocClassStyle> fDocumentStyle;
-	std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
-	ulmo::VRefPtr<VTipRef> fTip;
-	ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
-	std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
+	union {
+		std::unique_ptr<FormatField> fFormat;
+	};
+	union {
+		std::unique_ptr<VDocClassStyle> fDocumentStyle;
+	};
+	union {
+		std::unique_ptr<VQzPictureProxy> fPicture; // static pictures, named by their path
+	};
+	union {
+		ulmo::VRefPtr<VTipRef> fTip;
+	};
+	union {
+		ulmo::VRefPtr<ulmo::VValueBag> fBag; // list box description, web area settings
+	};
+	union {
+		std::vector<ulmo::VRefPtr<VTree>> fLists; // list boxes: the hierarchical lists of the columns
+	};
 
 	const ulmo::VString& GetAction() const { return GetText(&ObjectDescriptionTexts::fAction); }
 	void SetAction(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fAction, std::move(inText)); }
@@ -129,7 +172,17 @@ private:
 			EnsureTexts().*inText = std::move(ioValue);
 	}
 	ObjectDescriptionTexts& EnsureTexts();
-	std::unique_ptr<ObjectDescriptionTexts> fTexts;
+	// Whether one of the parts of the unions holds something (a list box's lists kept empty
+	// with room count as held).
+	bool HasRareParts() const
+	{
+		return (uintptr_t(fFormat.get()) | uintptr_t(fDocumentStyle.get()) | uintptr_t(fPicture.get()) | uintptr_t(fTip.Get()) | uintptr_t(fBag.Get()) | uintptr_t(fLists.data()) | uintptr_t(fTexts.get())) != 0;
+	}
+	// Destroys each part of the unions.
+	void DestroyRareParts();
+	union {
+		std::unique_ptr<ObjectDescriptionTexts> fTexts;
+	};
 };
 
 // Object flags of ObjectDescriptionRecord::fOptions.
@@ -147,6 +200,10 @@ constexpr uint32_t kObjectOptionVariableFrame = 1u << 10; // "printFrame" other 
 constexpr uint32_t kObjectOptionDefaultButton = 1u << 11;
 constexpr uint32_t kObjectOptionLinkDetection = 1u << 12;
 constexpr uint32_t kObjectOptionHasKeyboardDialect = 1u << 13;
+
+// A bit of RecordHeader::fReserved[0]: the record has this layout, its parts owned (whatever
+// its size once resized).
+constexpr uint8_t kRecordWithParts = 2;
 
 struct ObjectDescriptionRecord {
 	RecordHeader fHeader;
@@ -189,7 +246,8 @@ MemHandle NewObjectDescriptionRecord(uint8_t inKind);
 // The same record made apart from the arena's one request for the handle, name and parts
 // (NewObjectDescriptionRecord's road outside a compilation).
 MemHandle NewPlainObjectDescriptionRecord(uint8_t inKind);
-// Null for a null handle or a record of another layout (a bare header).
+// Null for a null handle or a record of another layout (a bare header), or one resized smaller
+// than this layout.
 ObjectDescriptionRecord* GetObjectRecord(MemHandle inRecord);
 // The fields of a record NewObjectDescriptionRecord has just made (not null), without the
 // checks of GetObjectRecord.

@@ -266,8 +266,27 @@ ulmo::VString* NewArenaRecordStrings(size_t inHandleRoom, void** outHandleRoom, 
 
 namespace {
 
+// Zero-fills the bytes of an object record (placed at the alignment of any object) with
+// 16-byte stores: the library's fill of this size takes a loop of word stores.
+__attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
+{
+	using Block = long long __attribute__((vector_size(16)));
+	constexpr size_t kBlocks = sizeof(ObjectDescriptionRecord) / sizeof(Block);
+	constexpr size_t kTail = sizeof(ObjectDescriptionRecord) % sizeof(Block);
+	static_assert(kTail % sizeof(uint64_t) == 0 && alignof(std::max_align_t) >= sizeof(Block));
+	Block* blocks = static_cast<Block*>(__builtin_assume_aligned(outBytes, sizeof(Block)));
+#pragma GCC unroll 16
+	for (size_t i = 0; i < kBlocks; ++i)
+		blocks[i] = Block{};
+#pragma GCC unroll 2
+	for (size_t i = 0; i < kTail / sizeof(uint64_t); ++i)
+		reinterpret_cast<uint64_t*>(blocks + kBlocks)[i] = 0;
+}
+
+} // namespace
+
 // NewArenaObjectRecord, in line where a record is made.
-__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t inKind, bool& outInArena)
+__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint8_t inKind, bool& outInArena)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
@@ -276,16 +295,17 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	// The handle's room, the arena slot, the name and the parts: one request of a size known
 	// where it is compiled; the handle placed in line, without the emulation's calls.
 	constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
-	char* block = static_cast<char*>(arena->Allocate(kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts)));
+	constexpr size_t kRequest = kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts);
+	static_assert(kRequest <= VFormRecordArena::kOwnBlockRequest, "a record shares the arena's blocks");
+	char* block = static_cast<char*>(arena->AllocateShared(kRequest));
 	if (!block)
 		return nullptr;
 	outInArena = true;
 	MemHandle h = PlaceMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
-	// Cleared here, where its size is a constant: a few stores instead of a call.
 	char* bytes = *h;
-	std::memset(bytes, 0, sizeof(ObjectDescriptionRecord));
+	ClearObjectRecord(bytes);
 	char* slot = block + kRoom;
 	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
 	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
@@ -293,19 +313,18 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecord(uint8_t in
 	arena->Retain();
 	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(bytes);
 	record.fHeader.fKind = inKind;
-	record.fHeader.fReserved[0] = kRecordFromArena;
+	record.fHeader.fReserved[0] = kRecordFromArena | kRecordWithParts;
 	record.fHeader.fName = name;
 	record.fParts = parts;
 	record.fHorizontalScrollbar = -1;
 	record.fVerticalScrollbar = -1;
+	arena->fLastRecord = h;
 	return h;
 }
 
-} // namespace
-
 MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
-	return MakeArenaObjectRecord(inKind, outInArena);
+	return MakeArenaObjectRecordInLine(inKind, outInArena);
 }
 
 // Defined here rather than with the record's layout: nearly every record made takes the arena's
@@ -314,7 +333,7 @@ MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
 	// In a compilation; a refused handle makes no record at all.
 	bool inArena = false;
-	if (MemHandle h = MakeArenaObjectRecord(inKind, inArena); h || inArena)
+	if (MemHandle h = MakeArenaObjectRecordInLine(inKind, inArena); h || inArena)
 		return h;
 	return NewPlainObjectDescriptionRecord(inKind);
 }
@@ -337,12 +356,12 @@ struct VArenaRecordDisposal {
 	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
-		// GetObjectRecord's test, without its calls.
-		if (header->fKind != kRecordKindFormHeader && GetMemHandleSizeInLine(inRecord) == int32_t(sizeof(ObjectDescriptionRecord))) {
+		// GetObjectRecord's test, without its calls (a record of a chain is live; its handle's
+		// disposal tests that); the record's bytes go with its handle.
+		if ((header->fReserved[0] & kRecordWithParts) != 0 && GetLiveMemHandleSizeInLine(inRecord) >= int32_t(sizeof(ObjectDescriptionRecord))) {
 			auto* record = reinterpret_cast<ObjectDescriptionRecord*>(header);
 			if (record->fParts)
 				record->fParts->~ObjectDescriptionParts();
-			record->fParts = nullptr;
 			if (record->fEntryControl)
 				DisposeEntryControlHandle(&record->fEntryControl);
 		} else if (header->fKind == kRecordKindFormHeader) {
@@ -351,7 +370,6 @@ struct VArenaRecordDisposal {
 			form->fSizeAnchor = nullptr;
 		}
 		ulmo::VString* name = header->fName;
-		header->fName = nullptr;
 		const ArenaNameSlot& slot = SlotOfArenaName(name);
 		VFormRecordArena* arena = slot.fArena;
 		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
@@ -360,12 +378,17 @@ struct VArenaRecordDisposal {
 			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
 			--arena->fNamesLent;
 		} else {
-			name->~VString();
+			name->VString::~VString();
 		}
 		return arena;
 	}
+	// Null, with the memory layer's error, for a handle already disposed.
 	static VFormRecordArena* Dispose(MemHandle inRecord)
 	{
+		if (GetMemHandleSizeInLine(inRecord) == 0) {
+			DisposeMemHandle(inRecord);
+			return nullptr;
+		}
 		VFormRecordArena* arena = DisposeContents(inRecord);
 		DisposeMemHandle(inRecord);
 		return arena;
@@ -377,55 +400,22 @@ VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord)
 	return VArenaRecordDisposal::Dispose(inRecord);
 }
 
-namespace {
-
-// The handles of a chain's records of one arena, disposed together before the arena's
-// references go back (the handles may lie in its blocks).
-class VArenaHandleBatch {
-public:
-	~VArenaHandleBatch() { Flush(); }
-	// inRecord's contents disposed, its handle kept for the next Flush; answers its arena.
-	VFormRecordArena* Take(MemHandle inRecord)
-	{
-		VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inRecord);
-		fHandles[fCount++] = inRecord;
-		if (fCount == kCapacity)
-			Flush();
-		return arena;
-	}
-	// Every handle taken disposed, with one change of the live count.
-	void Flush()
-	{
-		if (fCount != 0)
-			DisposeMemHandles(fHandles, fCount);
-		fCount = 0;
-	}
-
-private:
-	static constexpr size_t kCapacity = 128;
-	MemHandle fHandles[kCapacity];
-	size_t fCount = 0;
-};
-
-} // namespace
-
 void DisposeRecordChain(MemHandle inFirst)
 {
-	// The records of a compiled form come from one arena: their handles are disposed a batch at
-	// a time, and the arena's references go back together once the last handle is gone.
-	VArenaHandleBatch handles;
+	// The records of a compiled form come from one arena: each handle is disposed in line with
+	// one change of the live count for them all, and the arena's references go back together
+	// once the handles of its records (which may lie in its blocks) are gone.
+	VMemHandleDisposals handles;
 	VFormRecordArena* held = nullptr;
 	int32_t references = 0;
 	while (inFirst) {
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
 		if (IsArenaRecord(inFirst)) {
-			VFormRecordArena* arena = handles.Take(inFirst);
+			VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inFirst);
+			handles.Dispose(inFirst);
 			if (arena != held) {
-				if (held) {
-					// The records of the arena before: their handles go before its blocks can.
-					handles.Flush();
+				if (held)
 					held->Release(references);
-				}
 				held = arena;
 				references = 0;
 			}
@@ -435,12 +425,13 @@ void DisposeRecordChain(MemHandle inFirst)
 		}
 		inFirst = next;
 	}
-	handles.Flush();
+	handles.Finish();
 	if (held)
 		held->Release(references);
 }
 
 void DisposeArenaRecord(MemHandle inRecord)
 {
-	DisposeArenaRecordKeepingArena(inRecord)->Release();
+	if (VFormRecordArena* arena = DisposeArenaRecordKeepingArena(inRecord))
+		arena->Release();
 }

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-constexpr uint8_t kRecordFromArena = 1; // RecordHeader::fReserved[0]
+constexpr uint8_t kRecordFromArena = 1; // a bit of RecordHeader::fReserved[0] (kRecordWithParts another)
 
 class VFormRecordArena {
 public:
@@ -38,6 +38,20 @@ public:
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
 		if (inSize > fLeft || inSize > kOwnBlockRequest)
+			return AllocateInNewBlock(inSize);
+		void* result = fFree;
+		fFree += inSize;
+		fLeft -= inSize;
+		return result;
+	}
+	// Requests larger than this take a block of their own.
+	static constexpr size_t kOwnBlockRequest = 8 * 1024;
+	// Allocate for a request known to be more than 0 bytes and at most kOwnBlockRequest.
+	void* AllocateShared(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
+		if (inSize > fLeft)
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
@@ -61,6 +75,10 @@ public:
 
 	// The arena of the records made on this thread now; null outside a scope.
 	static VFormRecordArena* GetCurrent() { return sCurrent; }
+	// Whether inRecord is the object record this arena made last (NewObjectDescriptionRecord),
+	// which its compilation names and gives parts next: a handle placed in the arena's own
+	// blocks, so no other record can have it while the arena lives.
+	bool MadeLast(MemHandle inRecord) const { return inRecord == fLastRecord; }
 
 	// A name's characters in the arena: the link to the name made before it, then the string
 	// buffer (its header, then the characters, terminated).
@@ -78,8 +96,6 @@ private:
 	// Read for every record and part made: the library is loaded with the program, so the
 	// thread's slot is reached directly instead of through the dynamic lookup of each access.
 	static constinit thread_local VFormRecordArena* sCurrent __attribute__((tls_model("initial-exec")));
-	// Requests larger than this take a block of their own.
-	static constexpr size_t kOwnBlockRequest = 8 * 1024;
 	// A request the current block has no room for, or a large one (inSize aligned already).
 	void* AllocateInNewBlock(size_t inSize);
 
@@ -99,6 +115,8 @@ private:
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
 	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
+	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&);
+	MemHandle fLastRecord = nullptr;
 };
 
 // Makes a new arena current on this thread for its lifetime (the previous one comes back at
@@ -120,9 +138,10 @@ private:
 inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
 {
 	static_assert(sizeof(NameBuffer) + (kLongestName + 1) * sizeof(ulmo::UniChar) <= kOwnBlockRequest, "a name shares the blocks");
-	if (inLength <= 0 || inLength > kLongestName)
+	// 1 to kLongestName, in one test.
+	if (uint32_t(inLength - 1) >= uint32_t(kLongestName))
 		return nullptr;
-	void* room = Allocate(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
+	void* room = AllocateShared(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
 	if (!room)
 		return nullptr;
 	auto* name = new (room) NameBuffer;
@@ -137,7 +156,7 @@ inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
 inline bool IsArenaRecord(MemHandle inRecord)
 {
 	const RecordHeader* header = GetRecordHeader(inRecord);
-	return header && header->fReserved[0] == kRecordFromArena;
+	return header && (header->fReserved[0] & kRecordFromArena) != 0;
 }
 // What precedes the name of a record of an arena: the arena, and the arena room its name was
 // last given (SetRecordNameInRoom), padded to the alignment.
@@ -156,13 +175,21 @@ inline VFormRecordArena* GetRecordArena(MemHandle inRecord)
 	return IsArenaRecord(inRecord) ? SlotOfArenaName(GetRecordHeader(inRecord)->fName).fArena : nullptr;
 }
 
+// The record's arena when it is the current one (the record is compiled now), else null.
+inline VFormRecordArena* GetCompilingArena(MemHandle inRecord)
+{
+	VFormRecordArena* current = VFormRecordArena::GetCurrent();
+	if (!current || current->MadeLast(inRecord))
+		return current;
+	return GetRecordArena(inRecord) == current ? current : nullptr;
+}
+
 // A part of the record made in its arena while that arena is the current one (the record
 // compiled now), else with new.
 template <typename T, typename... Args>
 VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 {
-	VFormRecordArena* arena = GetRecordArena(inRecord);
-	if (arena && arena == VFormRecordArena::GetCurrent()) {
+	if (VFormRecordArena* arena = GetCompilingArena(inRecord)) {
 		if (void* room = arena->Allocate(sizeof(T)))
 			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
 	}
@@ -176,8 +203,8 @@ void SetRecordName(MemHandle inRecord, const ulmo::UniChar* inUnits, ulmo::VInde
 // record or when the arena gives none.
 inline ulmo::UniChar* NewRecordNameRoom(MemHandle inRecord, ulmo::VIndex inLength)
 {
-	VFormRecordArena* arena = GetRecordArena(inRecord);
-	return arena && arena == VFormRecordArena::GetCurrent() ? arena->NewNameRoom(inLength) : nullptr;
+	VFormRecordArena* arena = GetCompilingArena(inRecord);
+	return arena ? arena->NewNameRoom(inLength) : nullptr;
 }
 // Makes inRoom, NewRecordNameRoom's with its inLength characters written, the record's name.
 inline void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo::VIndex inLength)
@@ -186,7 +213,7 @@ inline void SetRecordNameInRoom(MemHandle inRecord, ulmo::UniChar* inRoom, ulmo:
 	// The string's reference besides the arena's, counted while no other string can see it.
 	ulmo::VString::BufferHeader(inRoom)->refCount.store(2, std::memory_order_relaxed);
 	ulmo::VString* name = GetRecordHeader(inRecord)->fName;
-	name->AdoptBuffer(inRoom, inLength);
+	name->AdoptFullBuffer(inRoom, inLength);
 	ArenaNameSlot& slot = SlotOfArenaName(name);
 	slot.fNameRoom = inRoom;
 	++slot.fArena->fNamesLent;
@@ -209,7 +236,8 @@ MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena);
 // size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
 void DisposeArenaRecord(MemHandle inRecord);
 // DisposeArenaRecord but for the release of the record's reference to its arena, which it
-// answers: the caller releases it (its handle may lie in the arena).
+// answers: the caller releases it (its handle may lie in the arena). Null for a record
+// already disposed.
 VFormRecordArena* DisposeArenaRecordKeepingArena(MemHandle inRecord);
 // Destroys the name (and the parts after it when the record has them) and releases the arena.
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts);

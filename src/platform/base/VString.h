@@ -253,6 +253,16 @@ public:
 		fCapacity = GetBufferCapacity(inBuffer);
 		fLength = !inBuffer ? 0 : inLength < fCapacity ? inLength : fCapacity;
 	}
+	// AdoptBuffer of a buffer (not null) whose capacity is inLength, its characters all the string's.
+	void AdoptFullBuffer(const UniChar* inBuffer, VIndex inLength)
+	{
+		if (fChars)
+			ReleaseBuffer(fChars);
+		fChars = const_cast<UniChar*>(inBuffer);
+		fCapacity = fLength = inLength;
+	}
+	// Whether the string references a buffer (an empty one may, with room kept).
+	bool HoldsBuffer() const { return fChars != nullptr; }
 
 	// --- Substrings and search (positions 1-based; 0 when not found)
 	void GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const;

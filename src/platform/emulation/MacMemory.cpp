@@ -60,6 +60,7 @@ constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
 std::atomic<int64_t> sFaultCountdown{ 0 };
+std::atomic<bool> sAllocationChecked{ false };
 
 bool TakeBudgetSlowly()
 {
@@ -138,30 +139,9 @@ Handle NewHandleInRoom(void* inRoom, Size inSize)
 	return macmemory::PlaceHandleInRoom(inRoom, inSize);
 }
 
-namespace {
-
-// Marks the block dead and frees what it allocated; false for a null or dead handle (the
-// thread's error set then).
-inline bool FreeBlock(Handle inHandle)
-{
-	MasterBlock* block = BlockOf(inHandle);
-	if (!block) {
-		sMemError = inHandle ? memWZErr : nilHandleErr;
-		return false;
-	}
-	block->fMagic = 0;
-	if (!HasInlineData(block))
-		std::free(block->fData);
-	if (!block->fInRoom)
-		std::free(block);
-	return true;
-}
-
-} // namespace
-
 void DisposeHandle(Handle inHandle)
 {
-	if (!FreeBlock(inHandle))
+	if (!macmemory::FreeHandleUncounted(inHandle))
 		return;
 	sLiveCount.fetch_sub(1, std::memory_order_relaxed);
 	sMemError = noErr;
@@ -173,9 +153,8 @@ void DisposeHandles(Handle const* inHandles, size_t inCount)
 	int64_t freed = 0;
 	for (size_t i = 0; i < inCount; ++i)
 		if (inHandles[i])
-			freed += FreeBlock(inHandles[i]) ? 1 : 0;
-	if (freed != 0)
-		sLiveCount.fetch_sub(freed, std::memory_order_relaxed);
+			freed += macmemory::FreeHandleUncounted(inHandles[i]) ? 1 : 0;
+	macmemory::ForgetDisposedHandles(freed);
 }
 
 Size GetHandleSize(Handle inHandle)
@@ -285,18 +264,34 @@ bool HIsLocked(Handle inHandle)
 	return block && block->fLockCount > 0;
 }
 
+namespace {
+
+// Clears sAllocationChecked once neither a budget nor a fault is set (a fault fired and gone
+// leaves it set: the slow road then only finds nothing to take).
+void UpdateAllocationChecked()
+{
+	if (sBudget.load(std::memory_order_relaxed) < 0 && sFaultCountdown.load(std::memory_order_relaxed) == 0)
+		macmemory::sAllocationChecked.store(false, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void EmuSetAllocationBudget(int64_t inCount)
 {
+	macmemory::sAllocationChecked.store(true, std::memory_order_relaxed);
 	sBudget = inCount;
+	UpdateAllocationChecked();
 }
 
 void EmuFailNthAllocation(int64_t inNth, bool inPersistent)
 {
+	macmemory::sAllocationChecked.store(true, std::memory_order_relaxed);
 	sFaultCountdown.store(0, std::memory_order_relaxed);
 	if (inNth > 0)
 		sFaultFired.store(false, std::memory_order_relaxed);
 	sFaultPersistent.store(inPersistent, std::memory_order_relaxed);
 	sFaultCountdown.store(inNth > 0 ? inNth : 0, std::memory_order_relaxed);
+	UpdateAllocationChecked();
 }
 
 bool EmuAllocationFaultFired()

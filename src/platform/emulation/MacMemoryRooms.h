@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace macmemory {
@@ -42,11 +43,14 @@ extern constinit thread_local OSErr sMemError __attribute__((tls_model("initial-
 extern std::atomic<int64_t> sLiveCount;
 extern std::atomic<int64_t> sBudget;
 extern std::atomic<int64_t> sFaultCountdown;
+// True while a budget is set or a fault armed (set before either, cleared once neither is):
+// the one load of an allocation without them.
+extern std::atomic<bool> sAllocationChecked;
 bool TakeBudgetSlowly();
-// Whether the allocation may go on: without a fault armed or a budget set, two loads.
+// Whether the allocation may go on.
 inline bool TakeBudget()
 {
-	if (sFaultCountdown.load(std::memory_order_relaxed) == 0 && sBudget.load(std::memory_order_relaxed) < 0)
+	if (!sAllocationChecked.load(std::memory_order_relaxed))
 		return true;
 	return TakeBudgetSlowly();
 }
@@ -70,11 +74,40 @@ inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
 	return &block->fData;
 }
 
+// The size of a handle known to be live, without the test.
+inline Size LiveHandleSizeOf(Handle inHandle)
+{
+	return reinterpret_cast<const MasterBlock*>(inHandle)->fSize;
+}
 // GetHandleSize in line: 0 for a null handle or one not live.
 inline Size HandleSizeOf(Handle inHandle)
 {
 	const auto* block = reinterpret_cast<const MasterBlock*>(inHandle);
 	return block && block->fMagic == kLiveMagic ? block->fSize : 0;
+}
+
+// DisposeHandle in line but for the change of the live count, which the caller makes once for
+// many (ForgetDisposedHandles): marks the block dead and frees what it allocated. False for a
+// null or dead handle, with the thread's error set.
+inline bool FreeHandleUncounted(Handle inHandle)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (!block || block->fMagic != kLiveMagic) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return false;
+	}
+	block->fMagic = 0;
+	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
+		std::free(block->fData);
+	if (!block->fInRoom)
+		std::free(block);
+	return true;
+}
+// The live count's change for inCount handles freed by FreeHandleUncounted.
+inline void ForgetDisposedHandles(int64_t inCount)
+{
+	if (inCount != 0)
+		sLiveCount.fetch_sub(inCount, std::memory_order_relaxed);
 }
 
 } // namespace macmemory

@@ -7,6 +7,7 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // LastMemError, reached directly: constant-initialised, in the library loaded with the program.
 extern constinit thread_local int16_t LastMemError __attribute__((tls_model("initial-exec")));
@@ -19,8 +20,42 @@ inline MemHandle PlaceMemHandleInRoom(void* inRoom, int32_t inSize)
 	LastMemError = h ? int16_t(0) : macmemory::sMemError;
 	return h;
 }
+// GetMemHandleSize of a handle known to be live, without a call or a test.
+inline int32_t GetLiveMemHandleSizeInLine(MemHandle inHandle) { return macmemory::LiveHandleSizeOf(inHandle); }
 // GetMemHandleSize without a call: 0 for a null handle or one not live.
 inline int32_t GetMemHandleSizeInLine(MemHandle inHandle) { return macmemory::HandleSizeOf(inHandle); }
+// Disposes of handles one at a time in line, as DisposeMemHandles does a list of them: the live
+// count changes once, at Finish (or the end of its life), which sets LastMemError to the error
+// of the last live handle refused, else 0. A null handle is passed over.
+class VMemHandleDisposals {
+public:
+	VMemHandleDisposals() = default;
+	VMemHandleDisposals(const VMemHandleDisposals&) = delete;
+	VMemHandleDisposals& operator=(const VMemHandleDisposals&) = delete;
+	~VMemHandleDisposals() { Finish(); }
+
+	void Dispose(MemHandle inHandle)
+	{
+		if (!inHandle)
+			return;
+		if (macmemory::FreeHandleUncounted(inHandle))
+			++fFreed;
+		else
+			fError = macmemory::sMemError;
+	}
+	void Finish()
+	{
+		macmemory::ForgetDisposedHandles(fFreed);
+		fFreed = 0;
+		macmemory::sMemError = fError;
+		LastMemError = fError;
+	}
+
+private:
+	int64_t fFreed = 0;
+	int16_t fError = 0;
+};
+
 // Disposes of inCount handles as DisposeMemHandle does each (null ones passed over), with one
 // change of the live count; LastMemError is the error of the last live handle refused, else 0.
 int16_t DisposeMemHandles(MemHandle const* inHandles, size_t inCount);

@@ -5,10 +5,16 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
+#include "forms/records/VTipRef.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "platform/base/VValueBag.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +142,23 @@ TEST(VFormRecordArenaTest, PartsOfACompiledRecordComeFromItsArena)
 		MemHandle plain = NewMemHandleFilled(int32_t(sizeof(RecordHeader)), 0);
 		EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(plain).get_deleter().fInArena);
 		DisposeMemHandle(plain);
+		// A record made before the last one still takes the arena's; while another compilation
+		// is current, a record of this one takes its own parts and no name room.
+		MemHandle later = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ASSERT_NE(later, nullptr);
+		EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(compiled).get_deleter().fInArena);
+		EXPECT_NE(NewRecordNameRoom(compiled, 3), nullptr);
+		{
+			VFormRecordArenaScope inner;
+			EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+			EXPECT_EQ(NewRecordNameRoom(later, 3), nullptr);
+			MemHandle own = NewObjectDescriptionRecord(kRecordKindStaticText);
+			EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(own).get_deleter().fInArena);
+			EXPECT_FALSE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+			DisposeDescriptionRecord(own);
+		}
+		EXPECT_TRUE(MakeRecordPart<VLayoutObjectDrawingSpec>(later).get_deleter().fInArena);
+		DisposeDescriptionRecord(later);
 	}
 	ObjectDescriptionRecord& record = *GetObjectRecord(compiled);
 	EXPECT_EQ(record.fParts->fFontSpec->GetFontName(), font.GetFontName());
@@ -196,6 +219,148 @@ TEST(VFormRecordArenaTest, PartsOfTheArenaGiveBackWhatTheyHoldWithTheirRecord)
 	EXPECT_EQ(VString::GetBufferRefCount(buffer), 1);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), before);
 	EXPECT_EQ(EmuLiveHandleCount(), handles);
+}
+
+// Each part a record owns, set alone, is given back with the record on every road: made in a
+// compilation or outside one, disposed alone or in its form's chain, and resized first (its
+// bytes moved out of their room, the record still of its layout). What each part holds is
+// shared with the test, so that its count shows the part's teardown.
+TEST(VFormRecordArenaTest, EachPartGoesWithItsRecordOnEveryRoad)
+{
+	const VString text(u"A text long enough to own the characters it holds");
+	const UniChar* chars = text.GetCPointer();
+	const VLayoutObjectFontSpec font(text, 10, 0, 0, -1, 0);
+	const VRefPtr<VValueBag> bag = VRefPtr<VValueBag>::Make();
+	const VRefPtr<VTipRef> tip = VRefPtr<VTipRef>::Make(0, 0, 0, text);
+	const VRefPtr<VTree> tree = VRefPtr<VTree>::Make();
+	struct Part {
+		const char* fName;
+		void (*fSet)(MemHandle, ObjectDescriptionParts&, const VString&, const VLayoutObjectFontSpec&, const VRefPtr<VValueBag>&, const VRefPtr<VTipRef>&, const VRefPtr<VTree>&);
+		int32_t fTextReferences; // the text's references the part adds
+	};
+	const Part kParts[] = {
+		{ "variable", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) { p.fVariableName = t; }, 1 },
+		{ "text", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) { p.fText = t; }, 1 },
+		{ "font", [](MemHandle h, ObjectDescriptionParts& p, const VString&, const VLayoutObjectFontSpec& f, auto&, auto&, auto&) { p.fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, f); }, 1 },
+		{ "drawing and font", [](MemHandle h, ObjectDescriptionParts& p, const VString&, const VLayoutObjectFontSpec& f, auto&, auto&, auto&) {
+			 p.fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+			 p.fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, f);
+		 },
+			1 },
+		{ "format", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) {
+			 p.fFormat = std::make_unique<FormatField>();
+			 p.fFormat->fText = t;
+		 },
+			1 },
+		{ "action", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, auto&) { p.SetAction(t); }, 1 },
+		{ "bag", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, const VRefPtr<VValueBag>& b, auto&, auto&) { p.fBag = b; }, 0 },
+		{ "tip", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, const VRefPtr<VTipRef>& t, auto&) { p.fTip = t; }, 0 },
+		{ "lists", [](MemHandle, ObjectDescriptionParts& p, const VString&, auto&, auto&, auto&, const VRefPtr<VTree>& t) { p.fLists.push_back(t); }, 0 },
+		{ "texts and lists emptied", [](MemHandle, ObjectDescriptionParts& p, const VString& t, auto&, auto&, auto&, const VRefPtr<VTree>& l) {
+			 p.SetEngineName(t);
+			 p.fLists.push_back(l);
+			 p.fLists.clear();
+		 },
+			1 },
+	};
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	const int32_t textCount = VString::GetBufferRefCount(chars);
+	for (const Part& part : kParts) {
+		for (const bool compiled : { false, true }) {
+			for (const bool inChain : { false, true }) {
+				for (const bool grown : { false, true }) {
+					SCOPED_TRACE(std::string(part.fName) + (compiled ? " compiled" : " plain") + (inChain ? " in a chain" : " alone") + (grown ? " grown" : ""));
+					MemHandle form = nullptr;
+					MemHandle record = nullptr;
+					{
+						std::optional<VFormRecordArenaScope> scope;
+						if (compiled)
+							scope.emplace();
+						form = NewRuntimeFormRecord(1);
+						record = NewObjectDescriptionRecord(kRecordKindStaticText);
+						ASSERT_TRUE(form && record);
+						EXPECT_EQ(IsArenaRecord(record), compiled);
+						MemHandle other = NewObjectDescriptionRecord(kRecordKindShape);
+						ASSERT_NE(other, nullptr);
+						GetRecordHeader(record)->fNext = other;
+						GetFormPage(form, 1)->fFirst = record;
+						GetFormPage(form, 1)->fLast = other;
+						ObjectDescriptionRecord* fields = GetObjectRecord(record);
+						ASSERT_NE(fields, nullptr);
+						part.fSet(record, *fields->fParts, text, font, bag, tip, tree);
+						fields->fBorder = 7;
+					}
+					EXPECT_EQ(VString::GetBufferRefCount(chars), textCount + part.fTextReferences);
+					const int32_t others = bag->GetRefCount() + tip->GetRefCount() + tree->GetRefCount();
+					EXPECT_GE(others, 3);
+					if (grown) {
+						ASSERT_EQ(SetMemHandleSizeFilled(record, 4096, 0), 0);
+						ObjectDescriptionRecord* fields = GetObjectRecord(record);
+						ASSERT_NE(fields, nullptr);
+						EXPECT_EQ(fields->fBorder, 7);
+						EXPECT_EQ(fields->fHorizontalScrollbar, -1);
+						ASSERT_NE(fields->fParts, nullptr);
+					}
+					if (!inChain) {
+						GetFormPage(form, 1)->fFirst = GetRecordHeader(record)->fNext;
+						DisposeDescriptionRecord(record);
+					}
+					DisposeFormHeaderRecord(form);
+					EXPECT_EQ(VString::GetBufferRefCount(chars), textCount);
+					EXPECT_EQ(bag->GetRefCount() + tip->GetRefCount() + tree->GetRefCount(), 3);
+					EXPECT_EQ(EmuLiveHandleCount(), handles);
+					EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+				}
+			}
+		}
+	}
+}
+
+// A record of an arena disposed a second time (its arena still held by another record) gives
+// the memory layer's error and gives nothing back again: the arena and the other record stay.
+TEST(VFormRecordArenaTest, ARecordDisposedTwiceLeavesItsArenaAlone)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	MemHandle kept = nullptr;
+	{
+		VFormRecordArenaScope scope;
+		MemHandle twice = NewObjectDescriptionRecord(kRecordKindStaticText);
+		kept = NewObjectDescriptionRecord(kRecordKindStaticText);
+		ASSERT_TRUE(twice && kept);
+		SetRecordName(kept, u"Kept", 4);
+		DisposeDescriptionRecord(twice);
+		EXPECT_EQ(LastMemError, 0);
+		DisposeDescriptionRecord(twice);
+		EXPECT_EQ(LastMemError, memWZErr);
+	}
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas + 1);
+	EXPECT_EQ(*GetRecordHeader(kept)->fName, VString("Kept"));
+	DisposeDescriptionRecord(kept);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+}
+
+// Only a record made with the object layout answers it: a bare record of the same size or
+// larger does not, in a compilation or outside one.
+TEST(VFormRecordArenaTest, OnlyRecordsMadeWithTheObjectLayoutHaveIt)
+{
+	for (const bool compiled : { false, true }) {
+		std::optional<VFormRecordArenaScope> scope;
+		if (compiled)
+			scope.emplace();
+		MemHandle bare = NewDescriptionRecord(kRecordKindShape, int32_t(sizeof(ObjectDescriptionRecord)));
+		MemHandle large = NewDescriptionRecord(kRecordKindShape, int32_t(sizeof(ObjectDescriptionRecord)) + 64);
+		MemHandle object = NewObjectDescriptionRecord(kRecordKindShape);
+		ASSERT_TRUE(bare && large && object);
+		EXPECT_EQ(GetObjectRecord(bare), nullptr) << compiled;
+		EXPECT_EQ(GetObjectRecord(large), nullptr) << compiled;
+		ASSERT_NE(GetObjectRecord(object), nullptr) << compiled;
+		EXPECT_EQ(GetObjectRecord(nullptr), nullptr);
+		for (MemHandle h : { bare, large, object })
+			DisposeDescriptionRecord(h);
+	}
 }
 
 // The shared block of an arena gone serves the next arena of the thread (a form compiled

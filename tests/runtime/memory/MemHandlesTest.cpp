@@ -238,42 +238,62 @@ TEST(MemHandles, HandleInARoomLeftUncleared)
 // the call, and a handle already dead in the list is refused with the others still disposed.
 TEST(MemHandles, ManyHandlesDisposedAtOnce)
 {
-	BudgetGuard guard;
-	const int32_t roomSize = MemHandleRoomSize(16);
-	constexpr size_t kRooms = 5;
-	const size_t stride = size_t(roomSize) / sizeof(std::max_align_t) + 1;
-	std::vector<std::max_align_t> rooms(stride * kRooms);
-	const int64_t live = EmuLiveHandleCount();
-	std::vector<MemHandle> handles;
-	for (size_t i = 0; i < kRooms; ++i) {
-		handles.push_back(NewMemHandleInRoom(rooms.data() + i * stride, 16));
-		ASSERT_NE(handles.back(), nullptr);
-		EXPECT_EQ(GetMemHandleSizeInLine(handles.back()), 16);
-	}
-	ASSERT_EQ(SetMemHandleSizeFilled(handles[2], 100000, 7), 0);
-	EXPECT_EQ(GetMemHandleSizeInLine(handles[2]), 100000);
-	EXPECT_EQ((*handles[2])[99999], 7);
-	handles.insert(handles.begin() + 1, nullptr);
-	handles.push_back(NewMemHandleFilled(40, 1));
-	handles.push_back(nullptr);
-	ASSERT_NE(handles[handles.size() - 2], nullptr);
-	EXPECT_EQ(EmuLiveHandleCount(), live + int64_t(kRooms) + 1);
-	EXPECT_EQ(DisposeMemHandles(handles.data(), handles.size()), 0);
-	EXPECT_EQ(LastMemError, 0);
-	EXPECT_EQ(EmuLiveHandleCount(), live);
-	for (size_t i = 0; i < kRooms; ++i) {
-		MemHandle dead = reinterpret_cast<MemHandle>(rooms.data() + i * stride);
-		EXPECT_EQ(GetMemHandleSizeInLine(dead), 0) << i;
-		EXPECT_EQ(GetMemHandleSize(dead), 0) << i;
-	}
-	EXPECT_EQ(DisposeMemHandles(nullptr, 0), 0);
+	// Both roads: a list of handles, and handles given one at a time with one count change.
+	struct Road {
+		const char* fName;
+		int16_t (*fDispose)(MemHandle const*, size_t);
+	};
+	const Road kRoads[] = {
+		{ "list", [](MemHandle const* inHandles, size_t inCount) { return DisposeMemHandles(inHandles, inCount); } },
+		{ "one at a time", [](MemHandle const* inHandles, size_t inCount) {
+			 VMemHandleDisposals disposals;
+			 for (size_t i = 0; i < inCount; ++i)
+				 disposals.Dispose(inHandles[i]);
+			 disposals.Finish();
+			 return LastMemError;
+		 } },
+	};
+	for (const Road& road : kRoads) {
+		SCOPED_TRACE(road.fName);
+		BudgetGuard guard;
+		const int32_t roomSize = MemHandleRoomSize(16);
+		constexpr size_t kRooms = 5;
+		const size_t stride = size_t(roomSize) / sizeof(std::max_align_t) + 1;
+		std::vector<std::max_align_t> rooms(stride * kRooms);
+		const int64_t live = EmuLiveHandleCount();
+		std::vector<MemHandle> handles;
+		for (size_t i = 0; i < kRooms; ++i) {
+			handles.push_back(NewMemHandleInRoom(rooms.data() + i * stride, 16));
+			ASSERT_NE(handles.back(), nullptr);
+			EXPECT_EQ(GetMemHandleSizeInLine(handles.back()), 16);
+		}
+		ASSERT_EQ(SetMemHandleSizeFilled(handles[2], 100000, 7), 0);
+		EXPECT_EQ(GetMemHandleSizeInLine(handles[2]), 100000);
+		EXPECT_EQ((*handles[2])[99999], 7);
+		handles.insert(handles.begin() + 1, nullptr);
+		handles.push_back(NewMemHandleFilled(40, 1));
+		handles.push_back(nullptr);
+		ASSERT_NE(handles[handles.size() - 2], nullptr);
+		EXPECT_EQ(EmuLiveHandleCount(), live + int64_t(kRooms) + 1);
+		EXPECT_EQ(road.fDispose(handles.data(), handles.size()), 0);
+		EXPECT_EQ(LastMemError, 0);
+		EXPECT_EQ(EmuLiveHandleCount(), live);
+		for (size_t i = 0; i < kRooms; ++i) {
+			MemHandle dead = reinterpret_cast<MemHandle>(rooms.data() + i * stride);
+			EXPECT_EQ(GetMemHandleSizeInLine(dead), 0) << i;
+			EXPECT_EQ(GetMemHandleSize(dead), 0) << i;
+		}
+		EXPECT_EQ(road.fDispose(nullptr, 0), 0);
 
-	MemHandle again[3] = { NewMemHandleInRoom(rooms.data(), 8), reinterpret_cast<MemHandle>(rooms.data() + stride), NewMemHandle(8) };
-	ASSERT_TRUE(again[0] && again[2]);
-	EXPECT_EQ(EmuLiveHandleCount(), live + 2);
-	EXPECT_EQ(DisposeMemHandles(again, 3), memWZErr);
-	EXPECT_EQ(LastMemError, memWZErr);
-	EXPECT_EQ(EmuLiveHandleCount(), live);
+		// A dead handle among live ones: the error, and the others still go.
+		MemHandle again[4] = { NewMemHandleInRoom(rooms.data(), 8), reinterpret_cast<MemHandle>(rooms.data() + stride), NewMemHandle(8), nullptr };
+		ASSERT_TRUE(again[0] && again[2]);
+		EXPECT_EQ(EmuLiveHandleCount(), live + 2);
+		EXPECT_EQ(road.fDispose(again, 4), memWZErr);
+		EXPECT_EQ(LastMemError, memWZErr);
+		EXPECT_EQ(EmuLiveHandleCount(), live);
+		EXPECT_EQ(GetMemHandleSize(again[0]), 0);
+	}
 }
 
 // A large handle filled and emptied a little at a time (it keeps room ahead while it grows and
