@@ -3758,6 +3758,7 @@ TEST_F(CompiledMethodTest, CalleesLoopingMakeNoFrame)
 	AddMethod("scopes", "For (vk;1;$1)\n$0:=$0+\"v\"\nEnd for\nFor (<>k;$1;2)\n$0:=$0+\"i\"\nEnd for\n$0:=$0+value_to_text(vk)+value_to_text(<>k)");
 	AddMethod("called", "For ($k;text_length($2);text_length($2+\"ab\"))\n$0:=$0+value_to_text($k)\nEnd for");
 	AddMethod("failing", "For ($k;1;3)\n$n:=text_length($2)+$k\n$0:=$0+value_to_text($n)\nEnd for");
+	AddMethod("erring", "array_declare_long($a;2)\n$0:=\"e\"\nFor ($k;1;$a{$1})\n$0:=$0+\"x\"\nEnd for\n$0:=$0+\"!\"");
 	AddMethod("sumto", "$0:=0\nFor ($k;1;$1)\n$0:=$0+$k\nEnd for\nIf ($1>1)\n$0:=$0+sumto($1-1)\nEnd if");
 	EXPECT_EQ(WalkedLinesOf(loops), std::vector<std::string>{});
 	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=loops($i%5)+$t\nEnd for";
@@ -3778,6 +3779,8 @@ TEST_F(CompiledMethodTest, CalleesLoopingMakeNoFrame)
 		"$t:=bounds(2;1)+bounds(\"x\";1)+bounds(1;0)+bounds(1;\"a\")",
 		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+scopes($i)\nEnd for",
 		"$t:=called(1;\"ab\")+called(2;\"\")",
+		// A bound that raises (an element past the end): the error names the callee's line.
+		"$t:=erring(1)\n$u:=erring(5)+\"?\"\n$v:=1",
 		// The body's command fails ("!") every third call.
 		"$t:=\"\"\nFor ($i;1;7)\n$v:=\"ab\"\nIf ($i%3=0)\n$v:=\"!\"\nEnd if\n$t:=$t+failing($i;$v)+\",\"\nEnd for",
 		"$n:=sumto(6)\n$m:=sumto(1)",
