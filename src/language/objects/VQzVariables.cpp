@@ -125,7 +125,13 @@ static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
 
 void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
-	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
+	// The bytes the kind uses: a plain value's, a text's record, else the whole cell.
+	if (IsValueInCellKind(inSource.fKind))
+		std::memcpy(&outDest, &inSource, kPlainCellBytes);
+	else if (inSource.fKind == lkUnicodeText)
+		std::memcpy(&outDest, &inSource, size_t(kInlineStringOffset) + VInlineString::kSize);
+	else
+		std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
 }
 
 
