@@ -125,7 +125,13 @@ static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
 
 void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
-	std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
+	// The bytes the kind uses: a plain value's, a text's record, else the whole cell.
+	if (IsValueInCellKind(inSource.fKind))
+		std::memcpy(&outDest, &inSource, kPlainCellBytes);
+	else if (inSource.fKind == lkUnicodeText)
+		std::memcpy(&outDest, &inSource, size_t(kInlineStringOffset) + VInlineString::kSize);
+	else
+		std::memcpy(&outDest, &inSource, sizeof(LanguageValue));
 }
 
 
@@ -261,10 +267,13 @@ void VQzVariables::EmptyHeldCycles()
 void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 {
 	EmptyHeldCycles();
-	ForgetRecent();
 	fGeneration = NextTableGeneration();
 	// At most this many records are kept aside (a method's locals, not a table's worth).
 	constexpr size_t kMaxSpares = 64;
+	// The recent slots may name records about to go or be renamed; when every variable is a
+	// kept record made again, all stay (dormant ones answer as missing).
+	if (!fFromSpares || inCollator != fSpareCollator || std::any_of(fVariables.begin(), fVariables.end(), [](const auto& inVariable) { return !inVariable->fKept; }))
+		ForgetRecent();
 	if (!fFromSpares || inCollator != fSpareCollator) {
 		// The variables now, in their order, are the records kept (those of the last emptying
 		// not made again have no known place among them); the names and their index hold

@@ -3744,6 +3744,61 @@ TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
 	}
 }
 
+// A callee's For loops over its locals make no frame for it: the start is stored in the run's
+// own table (a local made there, or one of another kind or declared), the steps too. Bounds the
+// walk reads (texts, a step of 0), loop variables of other scopes, bounds with calls, errors in
+// the body and recursion end as in the walk.
+TEST_F(CompiledMethodTest, CalleesLoopingMakeNoFrame)
+{
+	const char* const loops = "$s:=0\nFor ($k;1;$1)\n$s:=$s+$k\nEnd for\nFor ($j;$1;1;-2)\n$s:=$s*2+$j\nEnd for\n$0:=value_to_text($s)+\":\"+value_to_text($k)+value_to_text($j)";
+	AddMethod("loops", loops);
+	AddMethod("retyped", "$k:=\"x\"+$2\nFor ($k;$1;$1+1)\n$0:=$0+value_to_text($k)\nEnd for");
+	AddMethod("declared", "variable_declare_long($k)\nFor ($k;$1/2;3)\n$0:=$0+value_to_text($k)\nEnd for\nvariable_declare_text($t)\nFor ($t;1;2)\n$0:=$0+\"t\"\nEnd for");
+	AddMethod("bounds", "For ($k;1;$1)\n$0:=$0+\"b\"\nEnd for\nFor ($k;1;3;$2)\n$0:=$0+\"s\"\nEnd for");
+	AddMethod("scopes", "For (vk;1;$1)\n$0:=$0+\"v\"\nEnd for\nFor (<>k;$1;2)\n$0:=$0+\"i\"\nEnd for\n$0:=$0+value_to_text(vk)+value_to_text(<>k)");
+	AddMethod("called", "For ($k;text_length($2);text_length($2+\"ab\"))\n$0:=$0+value_to_text($k)\nEnd for");
+	AddMethod("failing", "For ($k;1;3)\n$n:=text_length($2)+$k\n$0:=$0+value_to_text($n)\nEnd for");
+	AddMethod("erring", "array_declare_long($a;2)\n$0:=\"e\"\nFor ($k;1;$a{$1})\n$0:=$0+\"x\"\nEnd for\n$0:=$0+\"!\"");
+	AddMethod("sumto", "$0:=0\nFor ($k;1;$1)\n$0:=$0+$k\nEnd for\nIf ($1>1)\n$0:=$0+sumto($1-1)\nEnd if");
+	EXPECT_EQ(WalkedLinesOf(loops), std::vector<std::string>{});
+	const char* const text = "$t:=\"\"\nFor ($i;1;50)\n$t:=loops($i%5)+$t\nEnd for";
+	uint32_t entries[2] = { 0, 0 };
+	BothWays([&](bool inCompiled) {
+		const uint32_t before = NextExecutionStackSerial();
+		ASSERT_EQ(Run(text), 0);
+		entries[inCompiled] = NextExecutionStackSerial() - before;
+		// loops(0), loops(4) (1+2+3+4=10, then 10*2+4, 24*2+2; $k past 4, $j past 2), loops(3).
+		EXPECT_EQ(Local("t").substr(0, 13), "0:10" "50:50" "31:4");
+	});
+	EXPECT_GE(entries[0], 50u);
+	EXPECT_LT(entries[1], 10u);
+	const char* const texts[] = {
+		text,
+		"$t:=\"\"\nFor ($i;1;4)\n$t:=$t+retyped($i;\"y\")+\";\"+declared($i)+\";\"\nEnd for",
+		// Bounds the walk reads: a text end, a step of 0, a text step.
+		"$t:=bounds(2;1)+bounds(\"x\";1)+bounds(1;0)+bounds(1;\"a\")",
+		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+scopes($i)\nEnd for",
+		"$t:=called(1;\"ab\")+called(2;\"\")",
+		// A bound that raises (an element past the end): the error names the callee's line.
+		"$t:=erring(1)\n$u:=erring(5)+\"?\"\n$v:=1",
+		// The body's command fails ("!") every third call.
+		"$t:=\"\"\nFor ($i;1;7)\n$v:=\"ab\"\nIf ($i%3=0)\n$v:=\"!\"\nEnd if\n$t:=$t+failing($i;$v)+\",\"\nEnd for",
+		"$n:=sumto(6)\n$m:=sumto(1)",
+		// The same starts in the outermost method, whose variables (and counts) are compared.
+		"$k:=5\n$c:=0\nFor ($k;5;6)\n$c:=$c+$k\nEnd for\n$s:=\"x\"\nFor ($s;1;2)\nEnd for\nvariable_declare_long($l)\nFor ($l;1.5;3)\nEnd for\nFor ($n;2;0)\nEnd for\n"
+		"variable_declare_text($t)\nFor ($t;1;2)\nEnd for\n$u:=$t",
+	};
+	for (const char* each : texts) {
+		ExpectSameBothWays(each);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$n:=sumto(4)"), 0);
+		EXPECT_EQ(Local("n"), "20"); // 10+6+3+1
+	});
+}
+
 // Locals met first by an assignment, in callees that start from no locals at every call and in
 // the caller, and values left undefined ($0 unset, a missing parameter) stored over variables of
 // every state: the variables made, their kinds, values and counts are the walk's.

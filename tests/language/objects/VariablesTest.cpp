@@ -844,6 +844,9 @@ TEST(VariablesKeptLocals, RecordsOfAnEmptiedTableServeItsNextUse)
 		EXPECT_EQ(names(), round % 2 == 1 ? "$new,g,h" : "g,h");
 		table->RemoveAllVariables(&collator);
 		EXPECT_LE(table->GetNamesBuffer().size(), namesSize);
+		// The lookups just made found them by their recent slots: emptied, they are missing.
+		EXPECT_EQ(table->FindIndexedVariable(Name("g").Bytes()), nullptr);
+		EXPECT_EQ(table->FindVariable(&collator, Name("h").Bytes()), nullptr);
 	}
 	// The kept records have a bound.
 	for (int i = 0; i < 100; ++i)

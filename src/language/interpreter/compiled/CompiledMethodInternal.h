@@ -1315,6 +1315,8 @@ private:
 	// Inline, as the lines' own steps: Run is their one caller.
 	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	[[gnu::noinline]] void DoFor(const CompiledLine& inLine); // once a loop: out of the lines' loop
+	// A For loop's start (a number) into its variable, handed over as the walk hands it.
+	void StoreForStart(uint16_t inSlot, LanguageValue& ioValue);
 	// A For whose header the walk's reader reads.
 	[[gnu::noinline]] void DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord);
 	// A For whose bounds call methods or commands: evaluated in the walk's order, or read by the

@@ -2865,7 +2865,9 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			break;
 		}
 		case CompiledLineKind::kFor:
-			BindLine();
+			// Bound when something reads the line: a local's start is stored here, without the
+			// frame of a callee not made.
+			fBindPending = true;
 			DoFor(inLine);
 			break;
 		case CompiledLineKind::kCaseOf:
@@ -2997,12 +2999,28 @@ void CompiledRun::DoFor(const CompiledLine& inLine)
 		HandOver();
 		return;
 	}
-	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, fRegisters[0], kForStartFlags);
+	StoreForStart(inLine.fSlot, fRegisters[0]);
 	ClearRegisters();
 	fLoops.push_back(std::move(record));
 	if (HasError())
 		return;
 	fNext = inLine.fJump;
+}
+
+void CompiledRun::StoreForStart(uint16_t inSlot, LanguageValue& ioValue)
+{
+	// A local of the run's own table takes the value as the walk's assignment by name gives it;
+	// another scope is found by name, as the walk finds it, in the made frame.
+	if (fSlotScopes[inSlot] == kLocalScope) {
+		if (VQzVariable* variable = Bind(inSlot)) {
+			fTables[kLocalScope]->SetFoundVariable(*variable, ioValue, kForStartFlags);
+			return;
+		}
+		if (AddLocal(inSlot, ioValue))
+			return;
+	}
+	EnsureBound();
+	fContext->ExecuteTokens(0, fMethod.GetSlotName(inSlot), 0, ioValue, kForStartFlags);
 }
 
 void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
@@ -3038,7 +3056,7 @@ void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
 		return;
 	}
 	EndCalls();
-	fContext->ExecuteTokens(0, fMethod.GetSlotName(inLine.fSlot), 0, start, kForStartFlags);
+	StoreForStart(inLine.fSlot, start);
 	fLoops.push_back(std::move(ioRecord));
 	if (HasError())
 		return;
