@@ -503,6 +503,13 @@ TEST(VString, SplitIntoPieces)
 		{ "no separator", ",", false, false, { "no separator" } },
 		{ ",,,", ",", false, false, {} },
 		{ "", ",", true, false, {} },
+		{ "a\r\nb\r\n\r\nc\r", "\r\n", true, false, { "a", "b", "", "c\r" } },
+		{ "a\r\r\nb", "\r\n", false, false, { "a\r", "b" } },
+		{ " \t x \t ; ;\ty", ";", true, true, { "x", "", "y" } },
+		{ "   ", ";", true, true, { "" } },
+		{ "   ", ";", false, true, {} },
+		{ "a;;b", ";;", true, false, { "a", "b" } },
+		{ "a;;;b", ";;", true, false, { "a", ";b" } },
 	};
 	for (const Case& c : cases) {
 		VectorOfVString out{ VString("stale") };
@@ -516,6 +523,22 @@ TEST(VString, SplitIntoPieces)
 	VectorOfVString out;
 	EXPECT_TRUE(VString("x\ty").GetSubStrings(u'\t', out));
 	EXPECT_EQ(out.size(), 2u);
+	// Separators of one and two units at every place around the sixteen-unit blocks.
+	for (const std::u16string separator : { u"\r", u"=;" }) {
+		for (size_t step = 1; step < 40; step += 3) {
+			std::u16string text;
+			std::vector<std::u16string> expected;
+			for (size_t n = 0; text.size() < 120; ++n) {
+				expected.push_back(std::u16string(step + n % 5, char16_t(u'a' + n % 26)));
+				text += expected.back() + separator;
+			}
+			expected.emplace_back();
+			ASSERT_TRUE(VString(text).GetSubStrings(VString(separator), out, true, false));
+			ASSERT_EQ(out.size(), expected.size()) << step;
+			for (size_t n = 0; n < out.size(); ++n)
+				ASSERT_EQ(std::u16string(out[n].View()), expected[n]) << step << " piece " << n;
+		}
+	}
 }
 
 TEST(VString, ReplaceAndExchange)
