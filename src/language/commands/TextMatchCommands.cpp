@@ -131,8 +131,8 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 	if (ioBlock.count > 2)
 		anchor = star ? VRegexMatcher::Anchor::kAtStart : VRegexMatcher::Anchor::kAnywhere;
 	// Every group for an array; the whole match alone for variables.
-	// Room for a few groups in place; more in a vector.
-	Group few[16];
+	// Room for the whole match and one group in place; more in a vector.
+	Group few[2];
 	std::vector<Group> all;
 	Groups groups;
 	bool found = false;

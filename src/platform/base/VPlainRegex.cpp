@@ -426,11 +426,9 @@ bool VPlainRegex::Run(Search& ioSearch, size_t inNode, size_t inAt) const
 
 bool VPlainRegex::MayEndIn(std::u16string_view inText, size_t inStart, bool inToEnd) const
 {
-	if (fSuffixCount == 0 || (!inToEnd && !fSuffixBeforeLineEnd))
-		return true;
-	const std::u16string_view suffix = std::u16string_view(fLiterals).substr(fSuffixAt, fSuffixCount);
+	const std::u16string_view suffix(fLiterals.data() + fSuffixAt, fSuffixCount);
 	const size_t length = inText.size();
-	auto endsAt = [&](size_t inEnd) { return inEnd >= inStart + suffix.size() && inText.substr(inEnd - suffix.size(), suffix.size()) == suffix; };
+	auto endsAt = [&](size_t inEnd) { return inEnd >= inStart + suffix.size() && std::u16string_view(inText.data() + inEnd - suffix.size(), suffix.size()) == suffix; };
 	if (endsAt(length))
 		return true;
 	if (inToEnd || !fSuffixBeforeLineEnd)
@@ -448,7 +446,7 @@ VPlainRegex::Result VPlainRegex::Match(std::u16string_view inText, size_t inStar
 {
 	if (inText.size() > fLongestText || inStart > inText.size())
 		return Result::kUndecided;
-	if (!MayEndIn(inText, inStart, inToEnd))
+	if (fSuffixCount != 0 && (inToEnd || fSuffixBeforeLineEnd) && !MayEndIn(inText, inStart, inToEnd))
 		return Result::kNoMatch;
 	Search s;
 	s.text = inText.data();
@@ -456,7 +454,7 @@ VPlainRegex::Result VPlainRegex::Match(std::u16string_view inText, size_t inStar
 	s.toEnd = inToEnd;
 	// A pattern that begins with a literal is tried only where the literal stands.
 	const bool literalFirst = !inAtStart && !fNodes.empty() && fNodes[0].kind == Kind::kLiteral;
-	const std::u16string_view literal = literalFirst ? std::u16string_view(fLiterals).substr(fNodes[0].at, fNodes[0].count) : std::u16string_view();
+	const std::u16string_view literal = literalFirst ? std::u16string_view(fLiterals.data() + fNodes[0].at, fNodes[0].count) : std::u16string_view();
 	for (size_t p = inStart; p <= inText.size(); ++p) {
 		if (literalFirst) {
 			p = FindUnits(inText, literal, p);

@@ -57,7 +57,7 @@ private:
 
 	// Whether a match ending nowhere but at one of the places its end may take could stand in
 	// the text: the literal units the pattern ends with, before a final "$" or at the text's
-	// end (inToEnd), must stand right before one of them.
+	// end (inToEnd), must stand right before one of them. For a pattern with such a literal.
 	bool MayEndIn(std::u16string_view inText, size_t inStart, bool inToEnd) const;
 
 	std::vector<Node> fNodes;

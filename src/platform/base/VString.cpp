@@ -782,7 +782,7 @@ bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStri
 	} else {
 		size_t from = 0;
 		for (;;) {
-			size_t at = FindUnits(text, sep, from);
+			size_t at = sep.size() == 1 ? FindUnit(text, sep[0], from) : FindUnits(text, sep, from);
 			if (at == std::u16string_view::npos) {
 				take(text.substr(from));
 				break;

@@ -45,8 +45,6 @@ inline size_t FindUnits(std::u16string_view inText, std::u16string_view inPatter
 		return std::u16string_view::npos;
 	if (count == 0)
 		return inFrom;
-	if (count == 1)
-		return FindUnit(inText, inPattern[0], inFrom);
 	const char16_t* units = inText.data();
 	const char16_t* pattern = inPattern.data();
 	const size_t starts = inText.size() - count + 1; // places a match may begin, plus one

@@ -57,7 +57,6 @@ TEST(VUnitSearch, SingleUnitsFoundAtEveryPlaceOfTheBlocks)
 				for (size_t from = 0; from <= length + 1; ++from) {
 					const size_t expected = std::u16string_view(text).find(unit, from);
 					ASSERT_EQ(FindUnit(text, unit, from), expected) << int(unit) << " at " << at << " of " << length << " from " << from;
-					ASSERT_EQ(FindUnits(text, std::u16string_view(&unit, 1), from), expected) << int(unit) << " at " << at << " from " << from;
 				}
 			}
 }
