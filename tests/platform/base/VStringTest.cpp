@@ -1042,3 +1042,43 @@ TEST(VInlineString, AppendPastSharerLeavesTheSharersText)
 	EXPECT_EQ(VInlineString::View(variable), u"abc");
 	VInlineString::Release(variable);
 }
+
+// Pieces of every length from 0 to 40 units, appended one after another in place and past a
+// sharer: each lands whole after the text before it, terminated, the units past it untouched.
+TEST(VInlineString, AppendsOfEveryLengthLandWhole)
+{
+	for (bool pastSharer : { false, true }) {
+		alignas(8) char record[VInlineString::kSize];
+		alignas(8) char sharer[VInlineString::kSize];
+		VString room;
+		ASSERT_TRUE(room.EnsureSize(2000));
+		room.AppendUniChars(u"<", 1);
+		VInlineString::InitFromString(record, room);
+		room.Clear();
+		if (pastSharer)
+			VInlineString::InitCopy(sharer, record);
+		UniChar* buffer = const_cast<UniChar*>(VInlineString::GetBuffer(record));
+		std::u16string expected = u"<";
+		for (size_t length = 0; length <= 40; ++length) {
+			std::u16string piece;
+			for (size_t k = 0; k < length; ++k)
+				piece.push_back(char16_t(u'A' + (length + k) % 26));
+			const size_t end = expected.size() + length;
+			// Marks past the piece's end and its terminator show a move that reached too far.
+			buffer[end + 1] = u'#';
+			buffer[end + 2] = u'#';
+			const bool done = pastSharer ? VInlineString::AppendPastSharer(record, sharer, piece) : VInlineString::AppendInPlace(record, piece);
+			ASSERT_TRUE(done) << length;
+			expected += piece;
+			ASSERT_EQ(VInlineString::View(record), expected) << length;
+			ASSERT_EQ(buffer[end], 0) << length;
+			ASSERT_EQ(buffer[end + 1], u'#') << length;
+			ASSERT_EQ(buffer[end + 2], u'#') << length;
+		}
+		if (pastSharer) {
+			EXPECT_EQ(VInlineString::View(sharer), u"<");
+			VInlineString::Release(sharer);
+		}
+		VInlineString::Release(record);
+	}
+}
