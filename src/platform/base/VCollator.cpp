@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <string>
@@ -560,6 +562,24 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	// The first unit in either case; any other unit only needs to be plain.
 	const UniChar first = inFolded[0];
 	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
+	// Whether the units after the first stand at inAt, letters in either case: four at a time,
+	// a letter of the pattern (small, below 0x80 like every unit of it) taking the text's unit
+	// with its 0x20 bit set, the rest one by one.
+	auto restMatches = [&](size_t inAt) {
+		size_t k = 1;
+		for (; k + 4 <= count; k += 4) {
+			uint64_t text, pattern;
+			std::memcpy(&text, inText.data() + inAt + k, sizeof text);
+			std::memcpy(&pattern, inFolded.data() + k, sizeof pattern);
+			const uint64_t letters = (pattern + 0x7F9F7F9F7F9F7F9Full) & ~(pattern + 0x7F857F857F857F85ull) & 0x8000800080008000ull;
+			if ((text | (letters >> 10)) != pattern)
+				return false;
+		}
+		for (; k < count; ++k)
+			if (FoldASCII(inText[inAt + k]) != inFolded[k])
+				return false;
+		return true;
+	};
 	size_t i = 0;
 #if defined(__SSE2__)
 	// Sixteen places at a time while a match may start in all of them, their units packed to
@@ -599,10 +619,7 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 				return PlainSearch::kUndecided;
 			candidates &= candidates - 1;
 			const size_t at = i + bit;
-			size_t k = 1;
-			while (k < count && FoldASCII(inText[at + k]) == inFolded[k])
-				++k;
-			if (k < count)
+			if (!restMatches(at))
 				continue;
 			if (at + count < size && !IsPlainASCII(inText[at + count]))
 				return PlainSearch::kUndecided; // what follows could join the match
@@ -619,10 +636,7 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 			return PlainSearch::kUndecided;
 		}
 		// A folded unit equal to the pattern's is printable ASCII itself.
-		size_t k = 1;
-		while (k < count && FoldASCII(inText[i + k]) == inFolded[k])
-			++k;
-		if (k < count)
+		if (!restMatches(i))
 			continue;
 		if (i + count < size && !IsPlainASCII(inText[i + count]))
 			return PlainSearch::kUndecided; // what follows could join the match
