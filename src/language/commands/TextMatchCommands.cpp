@@ -131,17 +131,20 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 	if (ioBlock.count > 2)
 		anchor = star ? VRegexMatcher::Anchor::kAtStart : VRegexMatcher::Anchor::kAnywhere;
 	// Every group for an array; the whole match alone for variables.
-	Group whole;
+	// Room for the whole match and one group in place; more in a vector.
+	Group few[2];
 	std::vector<Group> all;
 	Groups groups;
 	bool found = false;
 	if (VRefPtr<VRegexMatcher> matcher = RetainMatcher(ioBlock, pattern)) {
-		Group* room = &whole;
+		Group* room = few;
 		int32_t count = last >= 4 ? 1 : 0;
 		if (IsArrayKind(startsKind) || IsArrayKind(lengthsKind)) {
-			all.resize(size_t(matcher->GetGroupCount()) + 1);
-			room = all.data();
-			count = int32_t(all.size());
+			count = matcher->GetGroupCount() + 1;
+			if (size_t(count) > std::size(few)) {
+				all.resize(size_t(count));
+				room = all.data();
+			}
 		}
 		found = matcher->Match(text, ioBlock.count > 2 ? start : 1, anchor, room, count);
 		if (found)

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <map>
 #include <string>
@@ -560,66 +562,64 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 	// The first unit in either case; any other unit only needs to be plain.
 	const UniChar first = inFolded[0];
 	const UniChar capital = first >= 'a' && first <= 'z' ? UniChar(first - 32) : first;
+	// Whether the units after the first stand at inAt, letters in either case: four at a time,
+	// a letter of the pattern (small, below 0x80 like every unit of it) taking the text's unit
+	// with its 0x20 bit set, the rest one by one.
+	auto restMatches = [&](size_t inAt) {
+		size_t k = 1;
+		for (; k + 4 <= count; k += 4) {
+			uint64_t text, pattern;
+			std::memcpy(&text, inText.data() + inAt + k, sizeof text);
+			std::memcpy(&pattern, inFolded.data() + k, sizeof pattern);
+			const uint64_t letters = (pattern + 0x7F9F7F9F7F9F7F9Full) & ~(pattern + 0x7F857F857F857F85ull) & 0x8000800080008000ull;
+			if ((text | (letters >> 10)) != pattern)
+				return false;
+		}
+		for (; k < count; ++k)
+			if (FoldASCII(inText[inAt + k]) != inFolded[k])
+				return false;
+		return true;
+	};
 	size_t i = 0;
 #if defined(__SSE2__)
-	// Eight units at a time while a match may start in all of them: where none is the first
-	// unit and all are plain, nothing more is looked at.
+	// Sixteen places at a time while a match may start in all of them, their units packed to
+	// bytes (a unit past 0xFF packs to 0 or 0xFF, neither of them plain): where the first and
+	// the last unit of the pattern both stand (in either case) the rest is compared, and a
+	// unit that is not plain before a match hands the search over.
 	const size_t starts = size >= count ? size - count + 1 : 0;
-	const __m128i firsts = _mm_set1_epi16(short(first));
-	const __m128i capitals = _mm_set1_epi16(short(capital));
-	const __m128i space = _mm_set1_epi16(0x20);
-	const __m128i printableSpan = _mm_set1_epi16(0x7E - 0x20);
-	const __m128i tab = _mm_set1_epi16(0x09);
-	const __m128i controlSpan = _mm_set1_epi16(0x0D - 0x09);
-	const __m128i zero = _mm_setzero_si128();
-	auto plainUnits = [&](__m128i inUnits) {
-		const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, space), printableSpan), zero);
-		const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(inUnits, tab), controlSpan), zero);
-		return _mm_or_si128(printable, control);
+	const UniChar last = inFolded[count - 1];
+	const UniChar lastCapital = last >= 'a' && last <= 'z' ? UniChar(last - 32) : last;
+	const __m128i firsts = _mm_set1_epi8(char(first));
+	const __m128i capitals = _mm_set1_epi8(char(capital));
+	const __m128i lasts = _mm_set1_epi8(char(last));
+	const __m128i lastCapitals = _mm_set1_epi8(char(lastCapital));
+	// c in [0x20, 0x7E]: c + 0x60 is below -33 as a signed byte; c in [0x09, 0x0D]: c + 0x77 is
+	// below -123.
+	const __m128i toPrintable = _mm_set1_epi8(0x60);
+	const __m128i printableBound = _mm_set1_epi8(-33);
+	const __m128i toControl = _mm_set1_epi8(0x77);
+	const __m128i controlBound = _mm_set1_epi8(-123);
+	auto packed = [&](size_t inAt) {
+		const __m128i* at = reinterpret_cast<const __m128i*>(inText.data() + inAt);
+		return _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
 	};
-	auto firstUnits = [&](__m128i inUnits) { return _mm_or_si128(_mm_cmpeq_epi16(inUnits, firsts), _mm_cmpeq_epi16(inUnits, capitals)); };
-	// Sixteen units at a time, their masks packed to one bit a unit, while a match may start
-	// in all of them; then eight.
 	for (; i + 16 <= starts; i += 16) {
-		const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
-		const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i + 8));
-		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(plainUnits(low), plainUnits(high)))) & 0xFFFFu;
-		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_packs_epi16(firstUnits(low), firstUnits(high))));
-		while (candidates | notPlain) {
-			const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
-			if (notPlain & (1u << bit))
-				return PlainSearch::kUndecided;
-			candidates &= ~(1u << bit);
-			const size_t at = i + bit;
-			size_t k = 1;
-			while (k < count && FoldASCII(inText[at + k]) == inFolded[k])
-				++k;
-			if (k < count)
-				continue;
-			if (at + count < size && !IsPlainASCII(inText[at + count]))
-				return PlainSearch::kUndecided; // what follows could join the match
-			outAt = at;
-			return PlainSearch::kFound;
+		const __m128i head = packed(i);
+		const __m128i plain = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(head, toPrintable), printableBound), _mm_cmplt_epi8(_mm_add_epi8(head, toControl), controlBound));
+		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(plain)) & 0xFFFFu;
+		__m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(head, firsts), _mm_cmpeq_epi8(head, capitals));
+		if (count > 1) {
+			const __m128i tail = packed(i + count - 1);
+			wanted = _mm_and_si128(wanted, _mm_or_si128(_mm_cmpeq_epi8(tail, lasts), _mm_cmpeq_epi8(tail, lastCapitals)));
 		}
-	}
-	for (; i + 8 <= starts; i += 8) {
-		const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
-		// c - low <= span, unsigned: the saturated difference is 0.
-		const __m128i printable = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, space), printableSpan), zero);
-		const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, tab), controlSpan), zero);
-		const unsigned notPlain = ~unsigned(_mm_movemask_epi8(_mm_or_si128(printable, control))) & 0xFFFFu;
-		unsigned candidates = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, firsts), _mm_cmpeq_epi16(units, capitals))));
-		// Two mask bits a unit; a candidate (printable itself) is never a unit that is not plain.
+		unsigned candidates = unsigned(_mm_movemask_epi8(wanted));
 		while (candidates | notPlain) {
 			const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
 			if (notPlain & (1u << bit))
 				return PlainSearch::kUndecided;
-			candidates &= ~(3u << bit);
-			const size_t at = i + bit / 2;
-			size_t k = 1;
-			while (k < count && FoldASCII(inText[at + k]) == inFolded[k])
-				++k;
-			if (k < count)
+			candidates &= candidates - 1;
+			const size_t at = i + bit;
+			if (!restMatches(at))
 				continue;
 			if (at + count < size && !IsPlainASCII(inText[at + count]))
 				return PlainSearch::kUndecided; // what follows could join the match
@@ -636,10 +636,7 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 			return PlainSearch::kUndecided;
 		}
 		// A folded unit equal to the pattern's is printable ASCII itself.
-		size_t k = 1;
-		while (k < count && FoldASCII(inText[i + k]) == inFolded[k])
-			++k;
-		if (k < count)
+		if (!restMatches(i))
 			continue;
 		if (i + count < size && !IsPlainASCII(inText[i + count]))
 			return PlainSearch::kUndecided; // what follows could join the match

@@ -292,6 +292,22 @@ std::unique_ptr<VPlainRegex> VPlainRegex::Compile(std::u16string_view inPattern,
 	if (!open.empty() || groups != inGroupCount)
 		return nullptr;
 	made->fGroupCount = groups;
+	// The literal last (before a final "$" or not), groups opening or closing after it aside.
+	size_t last = made->fNodes.size();
+	auto skipGroups = [&] {
+		while (last > 0 && (made->fNodes[last - 1].kind == Kind::kOpen || made->fNodes[last - 1].kind == Kind::kClose))
+			--last;
+	};
+	skipGroups();
+	if (last > 0 && made->fNodes[last - 1].kind == Kind::kLineEnd) {
+		made->fSuffixBeforeLineEnd = true;
+		--last;
+		skipGroups();
+	}
+	if (last > 0 && made->fNodes[last - 1].kind == Kind::kLiteral) {
+		made->fSuffixAt = made->fNodes[last - 1].at;
+		made->fSuffixCount = made->fNodes[last - 1].count;
+	}
 	const size_t frame = 8 * (4 + 2 * size_t(groups) + 2 * made->fNodes.size());
 	made->fLongestText = kStackBudget / frame - made->fNodes.size();
 	return made;
@@ -408,17 +424,37 @@ bool VPlainRegex::Run(Search& ioSearch, size_t inNode, size_t inAt) const
 	return true;
 }
 
+bool VPlainRegex::MayEndIn(std::u16string_view inText, size_t inStart, bool inToEnd) const
+{
+	const std::u16string_view suffix(fLiterals.data() + fSuffixAt, fSuffixCount);
+	const size_t length = inText.size();
+	auto endsAt = [&](size_t inEnd) { return inEnd >= inStart + suffix.size() && std::u16string_view(inText.data() + inEnd - suffix.size(), suffix.size()) == suffix; };
+	if (endsAt(length))
+		return true;
+	if (inToEnd || !fSuffixBeforeLineEnd)
+		return false;
+	// "$" also stands before a line's end that ends the text, or before a final CR LF.
+	if (length >= 1) {
+		const UniChar c = inText[length - 1];
+		if (IsLineTerminator(c) && !(c == 0x0A && length >= 2 && inText[length - 2] == 0x0D) && endsAt(length - 1))
+			return true;
+	}
+	return length >= 2 && inText[length - 2] == 0x0D && inText[length - 1] == 0x0A && endsAt(length - 2);
+}
+
 VPlainRegex::Result VPlainRegex::Match(std::u16string_view inText, size_t inStart, bool inAtStart, bool inToEnd, std::pair<VIndex, VIndex>* outGroups, int32_t inRoom) const
 {
 	if (inText.size() > fLongestText || inStart > inText.size())
 		return Result::kUndecided;
+	if (fSuffixCount != 0 && (inToEnd || fSuffixBeforeLineEnd) && !MayEndIn(inText, inStart, inToEnd))
+		return Result::kNoMatch;
 	Search s;
 	s.text = inText.data();
 	s.length = inText.size();
 	s.toEnd = inToEnd;
 	// A pattern that begins with a literal is tried only where the literal stands.
 	const bool literalFirst = !inAtStart && !fNodes.empty() && fNodes[0].kind == Kind::kLiteral;
-	const std::u16string_view literal = literalFirst ? std::u16string_view(fLiterals).substr(fNodes[0].at, fNodes[0].count) : std::u16string_view();
+	const std::u16string_view literal = literalFirst ? std::u16string_view(fLiterals.data() + fNodes[0].at, fNodes[0].count) : std::u16string_view();
 	for (size_t p = inStart; p <= inText.size(); ++p) {
 		if (literalFirst) {
 			p = FindUnits(inText, literal, p);

@@ -55,8 +55,17 @@ private:
 	VPlainRegex() = default;
 	bool Run(Search& ioSearch, size_t inNode, size_t inAt) const;
 
+	// Whether a match ending nowhere but at one of the places its end may take could stand in
+	// the text: the literal units the pattern ends with, before a final "$" or at the text's
+	// end (inToEnd), must stand right before one of them. For a pattern with such a literal.
+	bool MayEndIn(std::u16string_view inText, size_t inStart, bool inToEnd) const;
+
 	std::vector<Node> fNodes;
 	std::u16string fLiterals;
+	// The literal the pattern ends with, zero-width groups aside: at fSuffixAt in fLiterals,
+	// fSuffixCount units (0: none), followed by "$" when fSuffixBeforeLineEnd.
+	uint32_t fSuffixAt = 0, fSuffixCount = 0;
+	bool fSuffixBeforeLineEnd = false;
 	int32_t fGroupCount = 0;
 	size_t fLongestText = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/base/VStringFaults.h"
 #include "platform/base/VStringBufferStats.h"
+#include "platform/base/VUnitSearch.h"
 
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VStream.h"
@@ -763,19 +764,25 @@ bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStri
 		return false;
 	std::u16string_view text = View();
 	std::u16string_view sep = inSeparator.View();
+	// Each piece trimmed where it stands, then copied once into its own buffer.
 	auto take = [&](std::u16string_view piece) {
-		VString s(piece);
-		if (inTrimSpaces)
-			s.TrimeSpaces();
-		if (inReturnEmptyStrings || !s.IsEmpty())
-			outStrings.push_back(std::move(s));
+		if (inTrimSpaces) {
+			size_t begin = 0, end = piece.size();
+			while (end > 0 && IsSpace(piece[end - 1]))
+				--end;
+			while (begin < end && IsSpace(piece[begin]))
+				++begin;
+			piece = piece.substr(begin, end - begin);
+		}
+		if (inReturnEmptyStrings || !piece.empty())
+			outStrings.emplace_back(piece);
 	};
 	if (sep.empty()) {
 		take(text);
 	} else {
 		size_t from = 0;
 		for (;;) {
-			size_t at = text.find(sep, from);
+			size_t at = sep.size() == 1 ? FindUnit(text, sep[0], from) : FindUnits(text, sep, from);
 			if (at == std::u16string_view::npos) {
 				take(text.substr(from));
 				break;

@@ -12,6 +12,29 @@
 
 namespace ulmo {
 
+// The first place at or after inFrom where inUnit stands in inText; npos when it stands nowhere
+// there (or inFrom is past the end).
+inline size_t FindUnit(std::u16string_view inText, char16_t inUnit, size_t inFrom = 0)
+{
+	const char16_t* units = inText.data();
+	const size_t size = inText.size();
+	size_t i = inFrom;
+#if defined(__SSE2__)
+	// Sixteen units at a time, their two masks tested as one.
+	const __m128i wanted = _mm_set1_epi16(short(inUnit));
+	for (; i + 16 <= size; i += 16) {
+		const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), wanted);
+		const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8)), wanted);
+		if (const unsigned found = unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high))))
+			return i + unsigned(__builtin_ctz(found));
+	}
+#endif
+	for (; i < size; ++i)
+		if (units[i] == inUnit)
+			return i;
+	return std::u16string_view::npos;
+}
+
 // The first place at or after inFrom where inPattern stands in inText, unit for unit; npos when
 // it stands nowhere there. As std::u16string_view::find: an empty pattern is found at inFrom
 // when inFrom is not past the end.

@@ -1089,3 +1089,87 @@ TEST(VCollator, SearchesFromAStartOverLongSimpleStretchesFindWhatICUFinds)
 		}
 	}
 }
+
+// Plain ASCII searches skip sixteen places at a time: needles of 1 to 20 units (cases mixed)
+// at every place around the blocks, among near misses that share their first and last unit,
+// up to the text's last place; overlapping needles; a unit that weighs otherwise (an accent,
+// a letter past ASCII or past 0x7FFF, a control, CR LF) before, right after or far from the
+// match, and a match whose first unit is a full-width form. Each answer is ICU's, from each
+// start, one by one and all at once.
+TEST(VCollator, PlainSearchesFindWhatICUFindsAroundTheBlocks)
+{
+	VCollator collator(0x0407);
+	ASSERT_TRUE(collator.FoldsPrintableASCIIByCase());
+	UErrorCode status = U_ZERO_ERROR;
+	std::unique_ptr<icu::Collator> primary(icu::Collator::createInstance(icu::Locale("de_DE"), status));
+	ASSERT_TRUE(U_SUCCESS(status));
+	primary->setStrength(icu::Collator::PRIMARY);
+	auto icuAll = [&](const std::u16string& inText, const std::u16string& inPattern) {
+		icu::UnicodeString icuPattern(false, inPattern.data(), int32_t(inPattern.size()));
+		icu::UnicodeString icuText(false, inText.data(), int32_t(inText.size()));
+		UErrorCode st = U_ZERO_ERROR;
+		icu::StringSearch search(icuPattern, icuText, static_cast<icu::RuleBasedCollator*>(primary.get()), nullptr, st);
+		std::vector<std::pair<sLONG, sLONG>> all;
+		for (int32_t found = search.first(st); U_SUCCESS(st) && found != USEARCH_DONE; found = search.next(st))
+			all.emplace_back(found, search.getMatchedLength());
+		return all;
+	};
+	size_t checked = 0;
+	auto check = [&](const std::u16string& inText, const std::u16string& inPattern, const std::vector<size_t>& inStarts) {
+		const std::vector<std::pair<sLONG, sLONG>> all = icuAll(inText, inPattern);
+		const std::string trace = VString(inText).ToUTF8() + " | " + VString(inPattern).ToUTF8();
+		ASSERT_EQ(collator.FindStrings(inText, inPattern, false, 1000), all) << trace;
+		for (size_t start : inStarts) {
+			if (start > inText.size())
+				continue;
+			const std::vector<std::pair<sLONG, sLONG>> rest = icuAll(inText.substr(start), inPattern);
+			sLONG length = 0;
+			ASSERT_EQ(collator.FindString(inText, inPattern, sLONG(start), false, &length), rest.empty() ? -1 : sLONG(start) + rest[0].first) << trace << " from " << start;
+			ASSERT_EQ(length, rest.empty() ? 0 : rest[0].second) << trace << " from " << start;
+		}
+		++checked;
+	};
+	const std::u16string units = u"qWeRtY=;uIoP 1x2y3z4v";
+	const std::u16string odd[] = { u"\u00E9", u"\u0301", u"\u0430", u"\u9999", u"\u007F", u"\u0000", u"\u001F", u"\r\n" };
+	// Plain texts first: the units that weigh otherwise hand searches to ICU, whose uses make
+	// the rank tables, after which the plain road is not taken.
+	for (bool withOdd : { false, true })
+		for (size_t count = 1; count <= 20; ++count) {
+			const std::u16string needle = units.substr(0, count);
+			std::u16string swapped = needle;
+			for (char16_t& c : swapped)
+				c = char16_t(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+			// Near misses: the needle less one middle unit, so first and last units meet often.
+			std::u16string miss = count > 2 ? needle.substr(0, count / 2) + u"," + needle.substr(count / 2 + 1) : needle.substr(0, 1) + u",";
+			std::u16string filler;
+			while (filler.size() < 90)
+				filler += miss + u".";
+			for (size_t at = 0; at <= 50; ++at) {
+				for (size_t after : { size_t(0), size_t(1), size_t(17) }) {
+					if (withOdd)
+						break;
+					const std::u16string& put = at % 2 ? swapped : needle;
+					const std::u16string text = filler.substr(0, at) + put + filler.substr(0, after);
+					check(text, needle, { 0, at, at + 1 });
+				}
+				if (withOdd && (count == 1 || count == 2 || count == 7 || count == 16 || count == 20))
+					for (const std::u16string& unit : odd)
+						for (size_t place : { at > 0 ? at - 1 : 0, at + count, at + count + 20 }) {
+							std::u16string text = filler.substr(0, at) + needle + filler.substr(0, 30);
+							text.insert(place, unit);
+							check(text, needle, { 0, at });
+						}
+				// A match ICU finds whose first unit is the full-width form of the needle's.
+				if (withOdd) {
+					std::u16string text = filler.substr(0, at) + needle + filler.substr(0, 30) + needle;
+					text[at] = char16_t(0xFF00 + text[at] - 0x20);
+					check(text, needle, { 0, at, at + 1 });
+				}
+			}
+		}
+	// Overlapping needles: each match is searched past the one before.
+	for (const char16_t* text : { u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"abababababababababababababababababababAB", u"AaAaAaAaAaAaAaAaAaAaAaAaAaAaAaAaAaAa" })
+		for (const char16_t* pattern : { u"aa", u"aaa", u"aba", u"abab", u"a" })
+			check(text, pattern, { 0, 1, 15, 16, 17 });
+	EXPECT_GT(checked, 5000u);
+}

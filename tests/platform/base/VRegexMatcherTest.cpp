@@ -234,7 +234,10 @@ TEST(VRegexMatcher, PlainPatternsAnswerAsICU)
 	std::mt19937 random(1019);
 	const std::u16string alphabet = u"aabbx1 9.\n\r$\u00e9\u0085\u2028\U0001F600\xDC00";
 	const std::u16string ascii = u"aabbx1 9.\n\r$";
-	std::vector<std::u16string> texts = { u"", u"a", u"\n", u"a\r\n", u"ab\n", u"\r\n", u"line 12 value 34", u"line 12 value 34\n", u"value 7\r" };
+	std::vector<std::u16string> texts = { u"", u"a", u"\n", u"a\r\n", u"ab\n", u"\r\n", u"line 12 value 34", u"line 12 value 34\n", u"value 7\r",
+		// Ends around a final literal and "$".
+		u"total=15", u"total=15\n", u"total=15\r\n", u"total=15\r", u"total=15\u2028", u"total=15\n\n", u"total=1\n5", u"total=15\r\r\n", u"5\n", u"x5\n\r",
+		u"ab\r\n", u"ab\r", u"a\r\n\n" };
 	for (int n = 0; n < 60; ++n) {
 		const std::u16string& from = n % 2 ? alphabet : ascii;
 		std::u16string text;
@@ -244,7 +247,8 @@ TEST(VRegexMatcher, PlainPatternsAnswerAsICU)
 		texts.push_back(text);
 	}
 	std::vector<std::u16string> patterns = { u"value ([0-9]+)$", u"(\\d+)-(\\d+)", u"^a*$", u"a.c", u"(a)(b+)", u"x*", u"", u"$", u"^", u"a$\\n",
-		u"(?:ab)", u"[a-z]+?b", u"\\w{2,3}", u"(.*)(\\d)", u"(.*?)(\\d)" };
+		u"(?:ab)", u"[a-z]+?b", u"\\w{2,3}", u"(.*)(\\d)", u"(.*?)(\\d)", u"total=([0-9]+)5$", u"(\\d+5)$", u"5()$", u"(1(5))", u"b\\r$", u"b\\r\\n$",
+		u"\\n$", u"5$\\n", u"a(b)" };
 	for (int n = 0; n < 400; ++n)
 		patterns.push_back(RandomPattern(random));
 	const VRegexMatcher::Anchor anchors[] = { VRegexMatcher::Anchor::kAnywhere, VRegexMatcher::Anchor::kAtStart, VRegexMatcher::Anchor::kWholeText };

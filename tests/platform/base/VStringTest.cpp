@@ -503,6 +503,13 @@ TEST(VString, SplitIntoPieces)
 		{ "no separator", ",", false, false, { "no separator" } },
 		{ ",,,", ",", false, false, {} },
 		{ "", ",", true, false, {} },
+		{ "a\r\nb\r\n\r\nc\r", "\r\n", true, false, { "a", "b", "", "c\r" } },
+		{ "a\r\r\nb", "\r\n", false, false, { "a\r", "b" } },
+		{ " \t x \t ; ;\ty", ";", true, true, { "x", "", "y" } },
+		{ "   ", ";", true, true, { "" } },
+		{ "   ", ";", false, true, {} },
+		{ "a;;b", ";;", true, false, { "a", "b" } },
+		{ "a;;;b", ";;", true, false, { "a", ";b" } },
 	};
 	for (const Case& c : cases) {
 		VectorOfVString out{ VString("stale") };
@@ -516,6 +523,22 @@ TEST(VString, SplitIntoPieces)
 	VectorOfVString out;
 	EXPECT_TRUE(VString("x\ty").GetSubStrings(u'\t', out));
 	EXPECT_EQ(out.size(), 2u);
+	// Separators of one and two units at every place around the sixteen-unit blocks.
+	for (const std::u16string separator : { u"\r", u"=;" }) {
+		for (size_t step = 1; step < 40; step += 3) {
+			std::u16string text;
+			std::vector<std::u16string> expected;
+			for (size_t n = 0; text.size() < 120; ++n) {
+				expected.push_back(std::u16string(step + n % 5, char16_t(u'a' + n % 26)));
+				text += expected.back() + separator;
+			}
+			expected.emplace_back();
+			ASSERT_TRUE(VString(text).GetSubStrings(VString(separator), out, true, false));
+			ASSERT_EQ(out.size(), expected.size()) << step;
+			for (size_t n = 0; n < out.size(); ++n)
+				ASSERT_EQ(std::u16string(out[n].View()), expected[n]) << step << " piece " << n;
+		}
+	}
 }
 
 TEST(VString, ReplaceAndExchange)
@@ -1018,4 +1041,44 @@ TEST(VInlineString, AppendPastSharerLeavesTheSharersText)
 	EXPECT_EQ(buffer[3], 0);
 	EXPECT_EQ(VInlineString::View(variable), u"abc");
 	VInlineString::Release(variable);
+}
+
+// Pieces of every length from 0 to 40 units, appended one after another in place and past a
+// sharer: each lands whole after the text before it, terminated, the units past it untouched.
+TEST(VInlineString, AppendsOfEveryLengthLandWhole)
+{
+	for (bool pastSharer : { false, true }) {
+		alignas(8) char record[VInlineString::kSize];
+		alignas(8) char sharer[VInlineString::kSize];
+		VString room;
+		ASSERT_TRUE(room.EnsureSize(2000));
+		room.AppendUniChars(u"<", 1);
+		VInlineString::InitFromString(record, room);
+		room.Clear();
+		if (pastSharer)
+			VInlineString::InitCopy(sharer, record);
+		UniChar* buffer = const_cast<UniChar*>(VInlineString::GetBuffer(record));
+		std::u16string expected = u"<";
+		for (size_t length = 0; length <= 40; ++length) {
+			std::u16string piece;
+			for (size_t k = 0; k < length; ++k)
+				piece.push_back(char16_t(u'A' + (length + k) % 26));
+			const size_t end = expected.size() + length;
+			// Marks past the piece's end and its terminator show a move that reached too far.
+			buffer[end + 1] = u'#';
+			buffer[end + 2] = u'#';
+			const bool done = pastSharer ? VInlineString::AppendPastSharer(record, sharer, piece) : VInlineString::AppendInPlace(record, piece);
+			ASSERT_TRUE(done) << length;
+			expected += piece;
+			ASSERT_EQ(VInlineString::View(record), expected) << length;
+			ASSERT_EQ(buffer[end], 0) << length;
+			ASSERT_EQ(buffer[end + 1], u'#') << length;
+			ASSERT_EQ(buffer[end + 2], u'#') << length;
+		}
+		if (pastSharer) {
+			EXPECT_EQ(VInlineString::View(sharer), u"<");
+			VInlineString::Release(sharer);
+		}
+		VInlineString::Release(record);
+	}
 }

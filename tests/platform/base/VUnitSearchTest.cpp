@@ -44,3 +44,19 @@ TEST(VUnitSearch, FindsWhatTheStandardSearchFinds)
 	EXPECT_EQ(FindUnits(u"ab", u"", 2), 2u);
 	EXPECT_EQ(FindUnits(u"ab", u"", 3), std::u16string_view::npos);
 }
+
+// A single unit at each place of a text spanning several sixteen-unit blocks, from each start:
+// units whose sign bit is set, and texts ending right after the unit, as the standard search.
+TEST(VUnitSearch, SingleUnitsFoundAtEveryPlaceOfTheBlocks)
+{
+	for (char16_t unit : { u'z', char16_t(0x8000), char16_t(0xFFFF), char16_t(0) })
+		for (size_t length : { size_t(1), size_t(16), size_t(17), size_t(50) })
+			for (size_t at = 0; at < length; ++at) {
+				std::u16string text(length, u'x');
+				text[at] = unit;
+				for (size_t from = 0; from <= length + 1; ++from) {
+					const size_t expected = std::u16string_view(text).find(unit, from);
+					ASSERT_EQ(FindUnit(text, unit, from), expected) << int(unit) << " at " << at << " of " << length << " from " << from;
+				}
+			}
+}
