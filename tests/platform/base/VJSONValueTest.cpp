@@ -1,5 +1,6 @@
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
@@ -100,6 +101,39 @@ TEST(VJSONValue, ReleasingALongChainDoesNotRecurse)
 	}
 	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
 	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
+// Collections of objects holding collections and chains around the depth where releases stop
+// nesting and queue: everything freed, whatever the shape.
+TEST(VJSONValue, ReleasingWideAndDeepStructuresFreesEverything)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	for (int depth : { 1, 15, 16, 17, 40 }) {
+		SCOPED_TRACE(depth);
+		{
+			VRefPtr<VJSONArray> top(new VJSONArray, false);
+			for (int i = 0; i < 200; ++i) {
+				VJSONValue chain(VString("end"));
+				for (int d = 0; d < depth; ++d) {
+					VRefPtr<VJSONObject> node(VJSONObject::New(2), false);
+					node->SetProperty("next", std::move(chain));
+					VRefPtr<VJSONArray> list(new VJSONArray, false);
+					list->Push(VJSONValue(Real(d)));
+					node->SetProperty("list", VJSONValue(list.Get()));
+					chain.SetObject(node.Get());
+				}
+				top->Push(std::move(chain));
+			}
+			// One element shared with a value that outlives the collection.
+			VJSONValue kept = top->GetNth(7);
+			top = nullptr;
+			EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + depth);
+			EXPECT_EQ(Text(kept).substr(0, 8), "{\"next\":");
+		}
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+		EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+	}
 }
 
 TEST(VJSONValue, StringTextOfEachType)
@@ -321,6 +355,54 @@ TEST(VJSONObject, KeepsPropertyOrderAndReplacesInPlace)
 		EXPECT_TRUE(o->GetPropertyByIndex(-1, status).IsUndefined());
 		EXPECT_EQ(status, 1);
 	}
+}
+
+// Objects made in one block with room for their properties, of every room, take the same
+// edits as an object made plainly: adds past the room, replaced duplicates, removals, clears,
+// the name index of big objects; each step compared by names, lookups and JSON text, then clones.
+TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	for (VIndex room : { 0, 1, 3, 8, 64, 65 }) {
+		SCOPED_TRACE(room);
+		VRefPtr<VJSONObject> plain(new VJSONObject, false);
+		VRefPtr<VJSONObject> made(VJSONObject::New(room), false);
+		std::mt19937 random(unsigned(room) + 7);
+		for (int step = 0; step < 400; ++step) {
+			const VString name = VString::Printf("n%d", int(random() % 20));
+			const unsigned what = random() % 16;
+			VJSONValue value;
+			switch (what % 5) {
+				case 0: value = VJSONValue(Real(step)); break;
+				case 1: value = VJSONValue(VString::Printf("t%d", step)); break;
+				case 2: value = VJSONValue(step % 2 == 0); break;
+				case 3: value.SetObject(VRefPtr<VJSONObject>(VJSONObject::New(1), false).Get()); value.GetObject()->SetProperty("in", VJSONValue(Real(step))); break;
+				default: value.SetArray(VRefPtr<VJSONArray>(new VJSONArray, false).Get()); value.GetArray()->Push(VJSONValue(name)); break;
+			}
+			if (what < 11) {
+				ASSERT_TRUE(plain->SetProperty(name, value));
+				ASSERT_TRUE(made->SetProperty(name, std::move(value)));
+			} else if (what < 15) {
+				ASSERT_EQ(made->RemoveProperty(name), plain->RemoveProperty(name));
+			} else if (step % 3 == 0) {
+				ASSERT_EQ(made->Clear(), plain->Clear());
+			}
+			ASSERT_EQ(made->GetCount(), plain->GetCount());
+			for (VIndex i = 0; i < plain->GetCount(); ++i)
+				ASSERT_EQ(made->GetNameAt(i), plain->GetNameAt(i)) << step;
+			for (int n = 0; n < 20; ++n)
+				ASSERT_EQ(made->FindPropertyIndex(VString::Printf("n%d", n)), plain->FindPropertyIndex(VString::Printf("n%d", n)));
+			ASSERT_EQ(Text(VJSONValue(made.Get())), Text(VJSONValue(plain.Get()))) << step;
+		}
+		VJSONCloner cloner;
+		VJSONValue clone;
+		ASSERT_EQ(cloner.CloneObject(made.Get(), clone), VE_OK);
+		EXPECT_NE(clone.GetObject(), made.Get());
+		EXPECT_EQ(Text(clone), Text(VJSONValue(plain.Get())));
+		clone.GetObject()->SetProperty("n0", VJSONValue("changed"));
+		EXPECT_NE(made->GetProperty("n0").GetString(), VString("changed"));
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
 }
 
 TEST(VJSONObject, TypedReadsAndWrites)
