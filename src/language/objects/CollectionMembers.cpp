@@ -101,26 +101,37 @@ VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 	return value;
 }
 
+namespace {
+
+// The text of a cell the call made for itself gives its buffer to the value instead of sharing
+// it: the cell is left undefined, the buffer's count unchanged.
+inline void AdoptCellText(LanguageValue& ioCell, VJSONValue& outValue)
+{
+	uBYTE* record = CellBytes(ioCell) + kInlineStringOffset;
+	outValue.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
+	VInlineString::InitEmpty(record);
+	ioCell.fKind = lkUndefined;
+}
+
+} // namespace
+
 bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
 {
-	// A text the call made for itself (neither lent nor a reference) gives its buffer to the
-	// value instead of sharing it: the cell is left undefined, its buffer's count unchanged.
 	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
 	if (!cell || cell->fKind != lkUnicodeText || cell->fMode != kPassLiteral || IsParamLent(ioBlock, inNumber))
 		return false;
-	uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
-	outValue.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
-	VInlineString::InitEmpty(record);
-	cell->fKind = lkUndefined;
+	AdoptCellText(*cell, outValue);
 	return true;
 }
 
 void TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
 {
+	// A text, object or collection the call made for itself (neither lent nor a reference)
+	// moves into the value.
 	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
 	if (cell && cell->fMode == kPassLiteral && !IsParamLent(ioBlock, inNumber)) {
 		switch (cell->fKind) {
-			case lkUnicodeText: TakeParamText(ioBlock, inNumber, outValue); return;
+			case lkUnicodeText: AdoptCellText(*cell, outValue); return;
 			case lkObject:
 			case lkCollection: {
 				// The cell's reference moves into the value: no count changes.

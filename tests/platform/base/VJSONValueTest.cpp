@@ -357,9 +357,10 @@ TEST(VJSONObject, KeepsPropertyOrderAndReplacesInPlace)
 	}
 }
 
-// Objects made in one block with room for their properties, of every room, take the same
-// edits as an object made plainly: adds past the room, replaced duplicates, removals, clears,
-// the name index of big objects; each step compared by names, lookups and JSON text, then clones.
+// Objects made in one block with room for their properties, of every room, and an object made
+// plainly take the same edits: adds past the room, replaced duplicates, removals, clears, the
+// name index of big objects; each step compared with a list of names and values kept apart, by
+// names in order, lookups and JSON text; then clones.
 TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
 {
 	const sLONG objects = VJSONObject::GetInstanceCount();
@@ -367,9 +368,10 @@ TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
 		SCOPED_TRACE(room);
 		VRefPtr<VJSONObject> plain(new VJSONObject, false);
 		VRefPtr<VJSONObject> made(VJSONObject::New(room), false);
+		std::vector<std::pair<std::string, std::string>> model; // name, JSON text, in order
 		std::mt19937 random(unsigned(room) + 7);
 		for (int step = 0; step < 400; ++step) {
-			const VString name = VString::Printf("n%d", int(random() % 20));
+			const std::string name = "n" + std::to_string(random() % 20);
 			const unsigned what = random() % 16;
 			VJSONValue value;
 			switch (what % 5) {
@@ -377,21 +379,36 @@ TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
 				case 1: value = VJSONValue(VString::Printf("t%d", step)); break;
 				case 2: value = VJSONValue(step % 2 == 0); break;
 				case 3: value.SetObject(VRefPtr<VJSONObject>(VJSONObject::New(1), false).Get()); value.GetObject()->SetProperty("in", VJSONValue(Real(step))); break;
-				default: value.SetArray(VRefPtr<VJSONArray>(new VJSONArray, false).Get()); value.GetArray()->Push(VJSONValue(name)); break;
+				default: value.SetArray(VRefPtr<VJSONArray>(new VJSONArray, false).Get()); value.GetArray()->Push(VJSONValue(name.c_str())); break;
 			}
+			auto inModel = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == name; });
 			if (what < 11) {
-				ASSERT_TRUE(plain->SetProperty(name, value));
-				ASSERT_TRUE(made->SetProperty(name, std::move(value)));
+				if (inModel != model.end())
+					inModel->second = Text(value);
+				else
+					model.emplace_back(name, Text(value));
+				ASSERT_TRUE(plain->SetProperty(VString(name.c_str()), value));
+				ASSERT_TRUE(made->SetProperty(VString(name.c_str()), std::move(value)));
 			} else if (what < 15) {
-				ASSERT_EQ(made->RemoveProperty(name), plain->RemoveProperty(name));
+				const bool had = inModel != model.end();
+				if (had)
+					model.erase(inModel);
+				ASSERT_EQ(plain->RemoveProperty(VString(name.c_str())), had);
+				ASSERT_EQ(made->RemoveProperty(VString(name.c_str())), had);
 			} else if (step % 3 == 0) {
-				ASSERT_EQ(made->Clear(), plain->Clear());
+				model.clear();
+				ASSERT_TRUE(plain->Clear());
+				ASSERT_TRUE(made->Clear());
 			}
-			ASSERT_EQ(made->GetCount(), plain->GetCount());
-			for (VIndex i = 0; i < plain->GetCount(); ++i)
-				ASSERT_EQ(made->GetNameAt(i), plain->GetNameAt(i)) << step;
-			for (int n = 0; n < 20; ++n)
-				ASSERT_EQ(made->FindPropertyIndex(VString::Printf("n%d", n)), plain->FindPropertyIndex(VString::Printf("n%d", n)));
+			for (VJSONObject* o : { plain.Get(), made.Get() }) {
+				ASSERT_EQ(size_t(o->GetCount()), model.size());
+				for (size_t i = 0; i < model.size(); ++i) {
+					ASSERT_EQ(o->GetNameAt(VIndex(i)).ToUTF8(), model[i].first) << step;
+					ASSERT_EQ(Text(o->GetValueAt(VIndex(i))), model[i].second) << step;
+					ASSERT_EQ(o->FindPropertyIndex(VString(model[i].first.c_str())), sLONG(i));
+				}
+			}
+			ASSERT_EQ(made->FindPropertyIndex(VString("n20")), -1);
 			ASSERT_EQ(Text(VJSONValue(made.Get())), Text(VJSONValue(plain.Get()))) << step;
 		}
 		VJSONCloner cloner;
