@@ -318,7 +318,7 @@ bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 		p.fValue.SetStamp(NextStamp());
 		return true;
 	}
-	fProperties.push_back(Property{ std::forward<N>(inName), std::forward<V>(inValue) });
+	fProperties.emplace_back(std::forward<N>(inName), std::forward<V>(inValue));
 	fProperties.back().fValue.SetStamp(NextStamp());
 	if (fIndex)
 		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));

@@ -224,11 +224,17 @@ private:
 			if (inCapacity > fCapacity)
 				Grow(inCapacity);
 		}
-		void push_back(Property&& inProperty)
+		// Made in place when there is room; else made first (the name or value may live in the
+		// list), then moved into the grown list.
+		template <class N, class V>
+		void emplace_back(N&& inName, V&& inValue)
 		{
-			if (fCount == fCapacity)
+			if (fCount == fCapacity) {
+				Property made{ std::forward<N>(inName), std::forward<V>(inValue) };
 				Grow(fCapacity < 2 ? 4 : size_t(fCapacity) * 2);
-			::new (static_cast<void*>(fItems + fCount)) Property(std::move(inProperty));
+				::new (static_cast<void*>(fItems + fCount)) Property(std::move(made));
+			} else
+				::new (static_cast<void*>(fItems + fCount)) Property{ std::forward<N>(inName), std::forward<V>(inValue) };
 			++fCount;
 		}
 		// Removes one, the later ones moved down.
