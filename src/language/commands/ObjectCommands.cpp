@@ -17,6 +17,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "language/values/VDataSource_array_link.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
@@ -57,18 +58,19 @@ void PushParameters(CommandCallBlock& ioBlock, VJSONArray& ioArray)
 
 void ObjectCreate(CommandCallBlock& ioBlock)
 {
-	// Each pair goes straight into the object (a plain one takes every value): no list between.
-	VRefPtr<VJSONObject> object(new VJSONObject, false);
-	object->Reserve(ioBlock.count / 2);
+	// Each pair goes straight into the object (a plain one takes every value): no list between;
+	// the object made with room for every pair.
+	VRefPtr<VJSONObject> object(VJSONObject::New(ioBlock.count / 2), false);
 	for (int32_t n = 1; n + 1 <= ioBlock.count; n += 2) {
+		// A text name shares its cell's buffer.
 		VString name;
-		GetParamString(ioBlock, n, name);
-		// A text the call made for itself moves into the property (the kind looked at here
-		// first: most values are not texts).
+		const LanguageValue* cell = ioBlock.params ? ioBlock.params[n - 1] : nullptr;
+		if (cell && cell->fKind == lkUnicodeText && cell->fMode != kPassReference)
+			VInlineString::GetString(CellBytes(*cell) + kInlineStringOffset, name);
+		else
+			GetParamString(ioBlock, n, name);
 		VJSONValue value;
-		const LanguageValue* cell = ioBlock.params ? ioBlock.params[n] : nullptr;
-		if (!(cell && cell->fKind == lkUnicodeText && CollectionMembers::TakeParamText(ioBlock, n + 1, value)))
-			GetParamJSON(ioBlock, n + 1, value);
+		CollectionMembers::TakeParamValue(ioBlock, n + 1, value);
 		object->SetProperty(std::move(name), std::move(value));
 	}
 	SetResultObject(ioBlock, object.Get());

@@ -16,6 +16,7 @@
 #include "platform/base/VStorageLocker.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -66,54 +67,97 @@ bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber)
 	return kind == lkReal || kind == lkInteger || kind == lkLongInteger || kind == lkInt64 || kind == lkReservedReal;
 }
 
+bool ReadParamPlain(const CommandCallBlock& inBlock, int32_t inNumber, VJSONValue& outValue)
+{
+	// A text, number, boolean, object or collection the call holds itself: its JSON form made
+	// here as LanguageValueToJSON makes it, a text sharing its cell's buffer.
+	const LanguageValue* cell = inBlock.params && inNumber >= 1 && inNumber <= inBlock.count ? inBlock.params[inNumber - 1] : nullptr;
+	if (!cell || cell->fMode == kPassReference)
+		return false;
+	switch (cell->fKind) {
+		case lkUnicodeText: {
+			VString text;
+			VInlineString::GetString(CellBytes(*cell) + kInlineStringOffset, text);
+			outValue.SetString(text);
+			return true;
+		}
+		case lkReal: outValue.SetNumber(CellGet<double>(cell, kValueOffset)); return true;
+		case lkLongInteger: outValue.SetNumber(CellGet<int32_t>(cell, kValueOffset)); return true;
+		case lkBoolean: outValue.SetBool(cell->fPayload[0] != 0); return true;
+		case lkObject: outValue.SetObject(static_cast<VJSONObject*>(GetCellReference(*cell))); return true;
+		case lkCollection: outValue.SetArray(static_cast<VJSONArray*>(GetCellReference(*cell))); return true;
+		default: return false;
+	}
+}
+
 VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VJSONValue value;
-	// A text, number, boolean, object or collection the call holds itself: its JSON form made
-	// here as LanguageValueToJSON makes it, a text sharing its cell's buffer.
-	const LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
-	if (cell && cell->fMode != kPassReference) {
-		switch (cell->fKind) {
-			case lkUnicodeText: {
-				VString text;
-				VInlineString::GetString(CellBytes(*cell) + kInlineStringOffset, text);
-				value.SetString(text);
-				return value;
-			}
-			case lkReal: value.SetNumber(CellGet<double>(cell, kValueOffset)); return value;
-			case lkLongInteger: value.SetNumber(CellGet<int32_t>(cell, kValueOffset)); return value;
-			case lkBoolean: value.SetBool(cell->fPayload[0] != 0); return value;
-			case lkObject: value.SetObject(static_cast<VJSONObject*>(GetCellReference(*cell))); return value;
-			case lkCollection: value.SetArray(static_cast<VJSONArray*>(GetCellReference(*cell))); return value;
-			default: break;
-		}
-	}
+	if (ReadParamPlain(ioBlock, inNumber, value))
+		return value;
 	GetParamJSON(ioBlock, inNumber, value);
 	if (value.IsUndefined())
 		value.SetNull();
 	return value;
 }
 
+namespace {
+
+// The text of a cell the call made for itself gives its buffer to the value instead of sharing
+// it: the cell is left undefined, the buffer's count unchanged.
+inline void AdoptCellText(LanguageValue& ioCell, VJSONValue& outValue)
+{
+	uBYTE* record = CellBytes(ioCell) + kInlineStringOffset;
+	outValue.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
+	VInlineString::InitEmpty(record);
+	ioCell.fKind = lkUndefined;
+}
+
+} // namespace
+
 bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
 {
-	// A text the call made for itself (neither lent nor a reference) gives its buffer to the
-	// value instead of sharing it: the cell is left undefined, its buffer's count unchanged.
 	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
 	if (!cell || cell->fKind != lkUnicodeText || cell->fMode != kPassLiteral || IsParamLent(ioBlock, inNumber))
 		return false;
-	uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
-	outValue.AdoptString(VInlineString::GetBuffer(record), VInlineString::GetLength(record));
-	VInlineString::InitEmpty(record);
-	cell->fKind = lkUndefined;
+	AdoptCellText(*cell, outValue);
 	return true;
+}
+
+void TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
+{
+	// A text, object or collection the call made for itself (neither lent nor a reference)
+	// moves into the value.
+	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
+	if (cell && cell->fMode == kPassLiteral && !IsParamLent(ioBlock, inNumber)) {
+		switch (cell->fKind) {
+			case lkUnicodeText: AdoptCellText(*cell, outValue); return;
+			case lkObject:
+			case lkCollection: {
+				// The cell's reference moves into the value: no count changes.
+				IRefCountable* held = GetCellReference(*cell);
+				if (cell->fKind == lkObject)
+					outValue.AdoptObject(static_cast<VJSONObject*>(held));
+				else
+					outValue.AdoptArray(static_cast<VJSONArray*>(held));
+				std::memset(cell->fPayload, 0, 14);
+				cell->fKind = lkUndefined;
+				return;
+			}
+			default: break;
+		}
+	}
+	if (!ReadParamPlain(ioBlock, inNumber, outValue))
+		GetParamJSON(ioBlock, inNumber, outValue);
 }
 
 VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VJSONValue value;
-	if (TakeParamText(ioBlock, inNumber, value))
-		return value;
-	return GetParamElement(ioBlock, inNumber);
+	TakeParamValue(ioBlock, inNumber, value);
+	if (value.IsUndefined())
+		value.SetNull();
+	return value;
 }
 
 VJSONValue ValueAtPath(const VJSONValue& inElement, const VString& inPath)

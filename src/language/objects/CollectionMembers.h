@@ -28,11 +28,18 @@ int32_t CountOf(const ulmo::VJSONArray& inArray);
 // Parameter N is of a text kind (0, 2, 24, 33) / of a numeric kind (1, 8, 9, 25, 35).
 bool IsParamText(CommandCallBlock& ioBlock, int32_t inNumber);
 bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber);
+// The JSON form of a text, number, boolean, object or collection parameter read straight from
+// the cell the call holds; false, nothing read, for another kind or a parameter by reference.
+bool ReadParamPlain(const CommandCallBlock& inBlock, int32_t inNumber, ulmo::VJSONValue& outValue);
 // The parameter as JSON, undefined made null (for values stored in a collection).
 ulmo::VJSONValue GetParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
 // The same for a body that stores the parameter and reads it no more: a text the call made for
 // itself moves into the value, its cell left undefined.
 ulmo::VJSONValue TakeParamElement(CommandCallBlock& ioBlock, int32_t inNumber);
+// The parameter as JSON (undefined kept) for a body that stores it and reads it no more: a
+// text, object or collection the call made for itself moves into the value, its cell left
+// undefined.
+void TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VJSONValue& outValue);
 // The text move alone: true when parameter N was such a text, now in outValue; false, nothing
 // changed, for any other parameter.
 bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VJSONValue& outValue);

@@ -77,7 +77,7 @@ VError VJSONCloner::DoCloneObject(const VJSONObject* inObject, VJSONValue& outVa
 			return VE_OK;
 		}
 	}
-	VRefPtr<VJSONObject> copy(new VJSONObject(impl), false);
+	VRefPtr<VJSONObject> copy(VJSONObject::New(inObject->GetCount(), impl), false);
 	copy->SetClassName(inObject->GetOwnClassName());
 	// Registered before the properties, so that a property leading back here finds the copy.
 	fCopies[inObject] = VJSONValue(copy.Get());

@@ -246,8 +246,7 @@ private:
 
 	__attribute__((noinline)) void MakeObject(size_t inFirst, VJSONValue& outValue)
 	{
-		VRefPtr<VJSONObject> object(new VJSONObject, false);
-		object->Reserve(VIndex(fMembers.size() - inFirst));
+		VRefPtr<VJSONObject> object(VJSONObject::New(VIndex(fMembers.size() - inFirst)), false);
 		for (size_t i = inFirst; i < fMembers.size(); ++i)
 			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
 		fMembers.resize(inFirst);

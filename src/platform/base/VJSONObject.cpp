@@ -49,6 +49,76 @@ VJSONObject::VJSONObject(IJSONObject* inImplementation)
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+// Properties that room made with an object holds at most; more grow into their own block.
+constexpr VIndex kMostRoom = 64;
+
+} // namespace
+
+VJSONObject* VJSONObject::New(VIndex inRoom, IJSONObject* inImplementation)
+{
+	if (inRoom <= 0 || inRoom > kMostRoom) {
+		auto* object = new VJSONObject(inImplementation);
+		object->Reserve(inRoom);
+		return object;
+	}
+	constexpr size_t kRoomOffset = (sizeof(VJSONObject) + alignof(Property) - 1) / alignof(Property) * alignof(Property);
+	void* block = ::operator new(kRoomOffset + size_t(inRoom) * sizeof(Property));
+	auto* object = ::new (block) VJSONObject(inImplementation);
+	object->fProperties.UseRoom(reinterpret_cast<Property*>(static_cast<char*>(block) + kRoomOffset), uint32_t(inRoom));
+	return object;
+}
+
+// --- The property list
+
+VJSONObject::PropertyList::~PropertyList()
+{
+	clear();
+	if (fItems != fRoom)
+		::operator delete(fItems);
+}
+
+void VJSONObject::PropertyList::Grow(size_t inCapacity)
+{
+	if (inCapacity > UINT32_MAX / 2)
+		throw std::bad_alloc();
+	auto* items = static_cast<Property*>(::operator new(inCapacity * sizeof(Property)));
+	for (uint32_t i = 0; i < fCount; ++i) {
+		::new (static_cast<void*>(items + i)) Property(std::move(fItems[i]));
+		fItems[i].~Property();
+	}
+	if (fItems != fRoom)
+		::operator delete(fItems);
+	fItems = items;
+	fCapacity = uint32_t(inCapacity);
+}
+
+void VJSONObject::PropertyList::erase(size_t inIndex)
+{
+	for (size_t i = inIndex; i + 1 < fCount; ++i)
+		fItems[i] = std::move(fItems[i + 1]);
+	--fCount;
+	fItems[fCount].~Property();
+}
+
+void VJSONObject::PropertyList::clear()
+{
+	// Emptied first: a released value may read the object.
+	const uint32_t count = fCount;
+	fCount = 0;
+	for (uint32_t i = 0; i < count; ++i)
+		fItems[i].~Property();
+}
+
+void VJSONObject::PropertyList::MoveOut(std::vector<Property>& outProperties)
+{
+	outProperties.reserve(outProperties.size() + fCount);
+	for (Property& p : *this)
+		outProperties.push_back(std::move(p));
+	clear();
+}
+
 VJSONObject* VJSONObject::NewShared()
 {
 	auto* object = new VJSONObject;
@@ -248,7 +318,7 @@ bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 		p.fValue.SetStamp(NextStamp());
 		return true;
 	}
-	fProperties.push_back(Property{ std::forward<N>(inName), std::forward<V>(inValue) });
+	fProperties.emplace_back(std::forward<N>(inName), std::forward<V>(inValue));
 	fProperties.back().fValue.SetStamp(NextStamp());
 	if (fIndex)
 		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
@@ -334,7 +404,7 @@ bool VJSONObject::RemoveProperty(const VString& inName)
 	// The value is released after the property list is consistent again: releasing it may
 	// run code that reads this object.
 	VJSONValue removed(std::move(fProperties[size_t(i)].fValue));
-	fProperties.erase(fProperties.begin() + i);
+	fProperties.erase(size_t(i));
 	RebuildIndex();
 	return true;
 }
@@ -346,7 +416,7 @@ bool VJSONObject::Clear()
 	if (fImpl && !fImpl->IJSON_Clear(*this))
 		return false;
 	std::vector<Property> old;
-	old.swap(fProperties);
+	fProperties.MoveOut(old);
 	fIndex.reset();
 	return true;
 }

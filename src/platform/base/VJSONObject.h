@@ -8,8 +8,10 @@
 #include "platform/base/VRefCountable.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,6 +70,9 @@ public:
 	VJSONObject();
 	// Takes a reference to the implementation.
 	explicit VJSONObject(IJSONObject* inImplementation);
+	// A plain object (or one of that implementation) made in one block with room for that many
+	// properties; more grow into a block of their own as for any object.
+	static VJSONObject* New(VIndex inRoom, IJSONObject* inImplementation = nullptr);
 	VJSONObject(const VJSONObject&) = delete;
 	VJSONObject& operator=(const VJSONObject&) = delete;
 
@@ -181,10 +186,71 @@ public:
 protected:
 	~VJSONObject() override;
 
+public:
+	// Objects made by New free their block as any other: the room is part of it.
+	static void operator delete(void* inBlock) { ::operator delete(inBlock); }
+
 private:
 	struct Property {
 		VString fName;
 		VJSONValue fValue;
+	};
+	// The properties in order, in the room made with the object or in a block of their own.
+	class PropertyList {
+	public:
+		PropertyList() = default;
+		PropertyList(const PropertyList&) = delete;
+		PropertyList& operator=(const PropertyList&) = delete;
+		~PropertyList();
+
+		size_t size() const { return fCount; }
+		bool empty() const { return fCount == 0; }
+		Property& operator[](size_t inIndex) { return fItems[inIndex]; }
+		const Property& operator[](size_t inIndex) const { return fItems[inIndex]; }
+		Property* begin() { return fItems; }
+		Property* end() { return fItems + fCount; }
+		const Property* begin() const { return fItems; }
+		const Property* end() const { return fItems + fCount; }
+		Property& back() { return fItems[fCount - 1]; }
+
+		// Takes the room made with the object (empty list only).
+		void UseRoom(Property* inRoom, uint32_t inCapacity)
+		{
+			fItems = fRoom = inRoom;
+			fCapacity = inCapacity;
+		}
+		void reserve(size_t inCapacity)
+		{
+			if (inCapacity > fCapacity)
+				Grow(inCapacity);
+		}
+		// Made in place when there is room; else made first (the name or value may live in the
+		// list), then moved into the grown list.
+		template <class N, class V>
+		void emplace_back(N&& inName, V&& inValue)
+		{
+			if (fCount == fCapacity) {
+				Property made{ std::forward<N>(inName), std::forward<V>(inValue) };
+				Grow(fCapacity < 2 ? 4 : size_t(fCapacity) * 2);
+				::new (static_cast<void*>(fItems + fCount)) Property(std::move(made));
+			} else
+				::new (static_cast<void*>(fItems + fCount)) Property{ std::forward<N>(inName), std::forward<V>(inValue) };
+			++fCount;
+		}
+		// Removes one, the later ones moved down.
+		void erase(size_t inIndex);
+		// Destroys every property; the block is kept.
+		void clear();
+		// Moves every property out, leaving the list empty.
+		void MoveOut(std::vector<Property>& outProperties);
+
+	private:
+		void Grow(size_t inCapacity);
+
+		Property* fItems = nullptr;
+		Property* fRoom = nullptr; // the object's own room, not freed apart
+		uint32_t fCount = 0;
+		uint32_t fCapacity = 0;
 	};
 	sLONG FindIndex(std::u16string_view inName) const;
 	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
@@ -192,7 +258,7 @@ private:
 	template <class N, class V>
 	bool DoSetProperty(N&& inName, V&& inValue);
 
-	std::vector<Property> fProperties;
+	PropertyList fProperties;
 	// Name hash to position, kept once an object has many properties.
 	struct Index;
 	std::unique_ptr<Index> fIndex;

@@ -10,6 +10,7 @@
 #include "platform/base/VTime.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_set>
@@ -103,8 +104,9 @@ VJSONValue& VJSONValue::operator=(VJSONValue&& inOther) noexcept
 namespace {
 
 // Releasing the last reference to a long chain of nested objects (a linked list built by code)
-// would destroy it recursively, one stack frame per level. While a release is under way on a
-// thread, the releases it causes are queued and done one after another instead.
+// would destroy it recursively, one stack frame per level. Releases nest on the stack up to a
+// few levels (a collection of objects of collections frees in one pass); deeper, the releases
+// are queued and done one after another by the outermost release.
 // The queue is plain memory (no destructor), so values released while the program's static
 // objects are destroyed, after the thread's own objects are gone, still find it usable. Fibers
 // of one thread share it: a release queued while another fiber's release is suspended is done
@@ -113,14 +115,17 @@ struct PendingReleases {
 	const IRefCountable** fItems;
 	size_t fCount;
 	size_t fCapacity;
-	bool fReleasing;
+	uint32_t fDepth; // releases under way on the stack
 };
-thread_local PendingReleases tPending = { nullptr, 0, 0, false };
+thread_local PendingReleases tPending = { nullptr, 0, 0, 0 };
+
+// Releases nested deeper than this are queued.
+constexpr uint32_t kMostNestedReleases = 16;
 
 void ReleaseContainer(const IRefCountable* inContainer)
 {
 	PendingReleases& pending = tPending;
-	if (pending.fReleasing) {
+	if (pending.fDepth >= kMostNestedReleases) {
 		if (pending.fCount == pending.fCapacity) {
 			size_t capacity = pending.fCapacity ? pending.fCapacity * 2 : 64;
 			void* items = std::realloc(pending.fItems, capacity * sizeof(*pending.fItems));
@@ -135,14 +140,22 @@ void ReleaseContainer(const IRefCountable* inContainer)
 		pending.fItems[pending.fCount++] = inContainer;
 		return;
 	}
-	pending.fReleasing = true;
+	if (pending.fDepth > 0) {
+		++pending.fDepth;
+		inContainer->Release();
+		--pending.fDepth;
+		return;
+	}
+	pending.fDepth = 1;
 	inContainer->Release();
+	// The queued ones, each at the depth of one nested release.
+	pending.fDepth = 2;
 	while (pending.fCount)
 		pending.fItems[--pending.fCount]->Release();
 	std::free(pending.fItems);
 	pending.fItems = nullptr;
 	pending.fCapacity = 0;
-	pending.fReleasing = false;
+	pending.fDepth = 0;
 }
 
 } // namespace

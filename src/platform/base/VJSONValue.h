@@ -148,6 +148,17 @@ public:
 	// Retain the object or array; null gives the null value.
 	void SetObject(VJSONObject* inObject);
 	void SetArray(VJSONArray* inArray);
+	// Take over a reference the caller holds, without retaining it; null gives the null value.
+	void AdoptObject(VJSONObject* inObject)
+	{
+		Assign(inObject ? JSON_object : JSON_null);
+		fObject = inObject;
+	}
+	void AdoptArray(VJSONArray* inArray)
+	{
+		Assign(inArray ? JSON_array : JSON_null);
+		fArray = inArray;
+	}
 
 	// --- Comparison
 	// Orders values of different types as undefined < null < booleans < numbers < strings <

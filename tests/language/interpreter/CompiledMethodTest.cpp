@@ -1652,6 +1652,59 @@ TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
 	ExpectSameBothWays("$s:=shared_collection_create\n$s.push(\"a\"+\"b\")\n$after:=1");
 }
 
+// Objects made by object_create and pushed into collections: properties of every kind, names
+// given twice, more pairs than an object's first room, names from variables; made objects moved
+// into their collection, objects of variables shared with it, the collection dropped while an
+// element is kept elsewhere.
+TEST_F(CompiledMethodTest, ObjectsMadeAndPushedKeepTheirProperties)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	std::string many = "$o:=object_create(";
+	for (int i = 0; i < 64; ++i) // as many pairs as a call takes, the last four names again
+		many += std::string(i ? ";" : "") + "\"p" + std::to_string(i % 60) + "\";" + std::to_string(i);
+	many += ")\n$n:=$o.p59+$o.p3+$o.p0+$o.p40";
+	const std::string readBack = "\n$j:=$o.t+\"|\"+$o.v+\"|\"+value_to_text($o.n)+\"|\"+value_to_text($o.i)+\"|\"+value_to_text($o.o.x)+\"|\"+$o.c.join(\",\")\n"
+								 "$bt:=0\nIf ($o.b)\n$bt:=1\nEnd if\nIf ($o.f)\n$bt:=$bt+10\nEnd if";
+	struct Case {
+		std::string fText;
+		std::vector<std::pair<const char*, std::string>> fLeft; // local, value
+	};
+	const Case cases[] = {
+		{ "$v:=\"w\"\n$o:=object_create(\"t\";\"a\"+\"b\";\"v\";$v;\"n\";1.5;\"i\";7;\"b\";(1=1);\"f\";(1=2);\"o\";object_create(\"x\";1);\"c\";collection_create(1;\"a\"))\n"
+		  "$v:=$v+\"!\"" + readBack,
+			{ { "j", "ab|w|1.5|7|1|1,a" }, { "bt", "1" }, { "v", "w!" } } },
+		// A name given twice takes its last value; an odd last name is left out.
+		{ "$o:=object_create(\"a\";1;\"b\";\"two\";\"a\";object_create(\"in\";3);\"c\")\n$k:=$o.a.in\n$b:=$o.b", { { "k", "3" }, { "b", "two" } } },
+		{ many, { { "n", "222" } } },
+		// Names from variables and made texts; a name differing only by case is another one.
+		{ "$k:=\"key\"\n$o:=object_create($k;1;\"k\"+\"ey\";2;\"Key\";3)\n$j:=value_to_text($o.key)+value_to_text($o.Key)", { { "j", "23" } } },
+		// An object of a variable pushed twice is one object, changed through any of its holders.
+		{ "$o:=object_create(\"a\";1)\n$c:=collection_create\n$c.push($o;$o)\n$o.a:=2\n$c[1].b:=\"x\"\n$j:=value_to_text($c[0].a)+$c[0].b+value_to_text($c[1].a)\n$r:=$o.b",
+			{ { "j", "2x2" }, { "r", "x" } } },
+		// Made objects and collections pushed in a loop, one kept when the collection is dropped.
+		{ "$c:=collection_create\nFor ($i;1;5)\n$c.push(object_create(\"i\";$i;\"l\";collection_create($i;$i*2));collection_create($i))\nEnd for\n"
+		  "$keep:=$c[2]\n$n:=$c.length\n$c:=collection_create\n$j:=value_to_text($keep.i)+\"/\"+$keep.l.join(\",\")",
+			{ { "j", "2/2,4" }, { "n", "10" } } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		ExpectSameBothWays(c.fText);
+		BothWays([&](bool) {
+			for (int run = 0; run < 2; ++run) {
+				ASSERT_EQ(Run(c.fText), 0);
+				for (const auto& [local, value] : c.fLeft)
+					EXPECT_EQ(Local(local), value) << local;
+			}
+		});
+	}
+	// A name that is no text, undefined values, a shared object given a plain value: the errors
+	// as the walk reports them.
+	ExpectSameBothWays("$o:=object_create(1;2)\n$after:=1");
+	ExpectSameBothWays("$e:=object_create\n$o:=object_create(\"u\";$e.none;\"v\";1)\n$after:=1");
+	ExpectSameBothWays("$e:=object_create\n$c:=collection_create(1)\n$c.push(\"x\";$e.none)\n$after:=$c.length");
+	ExpectSameBothWays("$o:=shared_object_create(\"a\";object_create(\"b\";1))\n$after:=1");
+}
+
 // Member functions called at the end of paths (properties, elements by constant and variable
 // index, nested), read members (".length") and the paths that fail on the way: a property
 // missing or holding a number, an index past the end, a name on a collection.

@@ -1,5 +1,6 @@
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VTime.h"
@@ -100,6 +101,39 @@ TEST(VJSONValue, ReleasingALongChainDoesNotRecurse)
 	}
 	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
 	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
+// Collections of objects holding collections and chains around the depth where releases stop
+// nesting and queue: everything freed, whatever the shape.
+TEST(VJSONValue, ReleasingWideAndDeepStructuresFreesEverything)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	for (int depth : { 1, 15, 16, 17, 40 }) {
+		SCOPED_TRACE(depth);
+		{
+			VRefPtr<VJSONArray> top(new VJSONArray, false);
+			for (int i = 0; i < 200; ++i) {
+				VJSONValue chain(VString("end"));
+				for (int d = 0; d < depth; ++d) {
+					VRefPtr<VJSONObject> node(VJSONObject::New(2), false);
+					node->SetProperty("next", std::move(chain));
+					VRefPtr<VJSONArray> list(new VJSONArray, false);
+					list->Push(VJSONValue(Real(d)));
+					node->SetProperty("list", VJSONValue(list.Get()));
+					chain.SetObject(node.Get());
+				}
+				top->Push(std::move(chain));
+			}
+			// One element shared with a value that outlives the collection.
+			VJSONValue kept = top->GetNth(7);
+			top = nullptr;
+			EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + depth);
+			EXPECT_EQ(Text(kept).substr(0, 8), "{\"next\":");
+		}
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+		EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+	}
 }
 
 TEST(VJSONValue, StringTextOfEachType)
@@ -321,6 +355,71 @@ TEST(VJSONObject, KeepsPropertyOrderAndReplacesInPlace)
 		EXPECT_TRUE(o->GetPropertyByIndex(-1, status).IsUndefined());
 		EXPECT_EQ(status, 1);
 	}
+}
+
+// Objects made in one block with room for their properties, of every room, and an object made
+// plainly take the same edits: adds past the room, replaced duplicates, removals, clears, the
+// name index of big objects; each step compared with a list of names and values kept apart, by
+// names in order, lookups and JSON text; then clones.
+TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	for (VIndex room : { 0, 1, 3, 8, 64, 65 }) {
+		SCOPED_TRACE(room);
+		VRefPtr<VJSONObject> plain(new VJSONObject, false);
+		VRefPtr<VJSONObject> made(VJSONObject::New(room), false);
+		std::vector<std::pair<std::string, std::string>> model; // name, JSON text, in order
+		std::mt19937 random(unsigned(room) + 7);
+		for (int step = 0; step < 400; ++step) {
+			const std::string name = "n" + std::to_string(random() % 20);
+			const unsigned what = random() % 16;
+			VJSONValue value;
+			switch (what % 5) {
+				case 0: value = VJSONValue(Real(step)); break;
+				case 1: value = VJSONValue(VString::Printf("t%d", step)); break;
+				case 2: value = VJSONValue(step % 2 == 0); break;
+				case 3: value.SetObject(VRefPtr<VJSONObject>(VJSONObject::New(1), false).Get()); value.GetObject()->SetProperty("in", VJSONValue(Real(step))); break;
+				default: value.SetArray(VRefPtr<VJSONArray>(new VJSONArray, false).Get()); value.GetArray()->Push(VJSONValue(name.c_str())); break;
+			}
+			auto inModel = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == name; });
+			if (what < 11) {
+				if (inModel != model.end())
+					inModel->second = Text(value);
+				else
+					model.emplace_back(name, Text(value));
+				ASSERT_TRUE(plain->SetProperty(VString(name.c_str()), value));
+				ASSERT_TRUE(made->SetProperty(VString(name.c_str()), std::move(value)));
+			} else if (what < 15) {
+				const bool had = inModel != model.end();
+				if (had)
+					model.erase(inModel);
+				ASSERT_EQ(plain->RemoveProperty(VString(name.c_str())), had);
+				ASSERT_EQ(made->RemoveProperty(VString(name.c_str())), had);
+			} else if (step % 3 == 0) {
+				model.clear();
+				ASSERT_TRUE(plain->Clear());
+				ASSERT_TRUE(made->Clear());
+			}
+			for (VJSONObject* o : { plain.Get(), made.Get() }) {
+				ASSERT_EQ(size_t(o->GetCount()), model.size());
+				for (size_t i = 0; i < model.size(); ++i) {
+					ASSERT_EQ(o->GetNameAt(VIndex(i)).ToUTF8(), model[i].first) << step;
+					ASSERT_EQ(Text(o->GetValueAt(VIndex(i))), model[i].second) << step;
+					ASSERT_EQ(o->FindPropertyIndex(VString(model[i].first.c_str())), sLONG(i));
+				}
+			}
+			ASSERT_EQ(made->FindPropertyIndex(VString("n20")), -1);
+			ASSERT_EQ(Text(VJSONValue(made.Get())), Text(VJSONValue(plain.Get()))) << step;
+		}
+		VJSONCloner cloner;
+		VJSONValue clone;
+		ASSERT_EQ(cloner.CloneObject(made.Get(), clone), VE_OK);
+		EXPECT_NE(clone.GetObject(), made.Get());
+		EXPECT_EQ(Text(clone), Text(VJSONValue(plain.Get())));
+		clone.GetObject()->SetProperty("n0", VJSONValue("changed"));
+		EXPECT_NE(made->GetProperty("n0").GetString(), VString("changed"));
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
 }
 
 TEST(VJSONObject, TypedReadsAndWrites)
