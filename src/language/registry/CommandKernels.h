@@ -45,14 +45,14 @@ struct CommandKernelEntry {
 constexpr int32_t kKernelTableSize = 2048;
 extern CommandKernelEntry gCommandKernels[kKernelTableSize];
 
-// The kernel of command inNumber for a call of inCount arguments when inBody is the body it was
-// registered for; null otherwise.
+// The kernel of command inNumber for a call of inCount arguments (0 to kMaxKernelArguments) when
+// inBody is the body it was registered for; null otherwise.
 inline CommandKernel FindCommandKernel(int32_t inNumber, LanguageCommandProc inBody, int32_t inCount)
 {
-	if (inNumber < 1 || inNumber >= kKernelTableSize || inCount < 0 || inCount > kMaxKernelArguments)
+	if (uint32_t(inNumber) >= uint32_t(kKernelTableSize))
 		return nullptr;
 	const CommandKernelEntry& entry = gCommandKernels[inNumber];
-	return entry.fBody == inBody && inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
+	return entry.fBody == inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
 }
 constexpr uint32_t KernelCounts(int32_t inFewest, int32_t inMost)
 {
