@@ -357,7 +357,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 // A number's text in the default format made straight into an empty result cell: one buffer
 // of the text's length, no string in between. False, with nothing done, when the text is empty
 // (NaN) or its buffer cannot be had.
-bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger)
+[[gnu::always_inline]] inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger)
 {
 	const bool whole = inKind != lkReal || IsRealTextLong(inReal);
 	const sLONG8 integer = inKind != lkReal ? inInteger : whole ? sLONG8(inReal) : 0;
@@ -400,14 +400,15 @@ bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount,
 
 void ValueToText(CommandCallBlock& ioBlock)
 {
-	if (ioBlock.count == 1 && RunCommandKernel(&ValueToTextKernel, ioBlock))
-		return;
 	uBYTE kind = lkUndefined;
 	double real = 0;
 	int64_t number = 0;
 	const bool literal = GetLiteralNumberParam(ioBlock, kind, real, number);
 	if (literal && ioBlock.count == 1) {
-		// A number held by the call, in the default format.
+		// A number held by the call, in the default format: its text made once, for the result
+		// (the kernel's way), else through a string.
+		if (ioBlock.result && ioBlock.result->fKind == lkUndefined && BodiesRunKernels() && MakeNumberTextResult(*ioBlock.result, kind, real, number))
+			return;
 		VString text;
 		if (kind == lkReal)
 			AppendRealText(real, text);

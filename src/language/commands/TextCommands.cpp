@@ -117,8 +117,13 @@ bool TextLengthKernel(const LanguageValue* const* inArguments, int32_t inCount, 
 
 void TextLength(CommandCallBlock& ioBlock)
 {
-	if (RunCommandKernel(&TextLengthKernel, ioBlock))
-		return;
+	// A Unicode text the call holds itself: its units counted where the cell keeps them.
+	if (ioBlock.count == 1 && ioBlock.params && ioBlock.params[0] && ioBlock.result && ioBlock.result->fKind == lkUndefined) {
+		const LanguageValue* const argument = ioBlock.params[0];
+		if (argument->fKind == lkUnicodeText && argument->fMode != kPassReference && BodiesRunKernels()
+			&& TextLengthKernel(&argument, 1, *ioBlock.result, { nullptr, ioBlock.commandNumber, !IsMacMode(ioBlock) }))
+			return;
+	}
 	VString text;
 	if (GetParamTextUnits(ioBlock, 1, text))
 		SetResultLong(ioBlock, text.GetLength());

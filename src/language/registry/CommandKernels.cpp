@@ -11,9 +11,7 @@ using namespace ulmo;
 
 CommandKernelEntry gCommandKernels[kKernelTableSize];
 
-namespace {
 std::atomic<bool> gBodiesRunKernels{ true };
-} // namespace
 
 void SetBodiesRunKernels(bool inRun)
 {
@@ -28,7 +26,7 @@ void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, Command
 
 bool RunCommandKernel(CommandKernel inKernel, CommandCallBlock& ioBlock)
 {
-	if (!gBodiesRunKernels.load(std::memory_order_relaxed) || !ioBlock.result || ioBlock.result->fKind != lkUndefined || !ioBlock.params || ioBlock.count < 0 || ioBlock.count > kMaxKernelArguments)
+	if (!BodiesRunKernels() || !ioBlock.result || ioBlock.result->fKind != lkUndefined || !ioBlock.params || ioBlock.count < 0 || ioBlock.count > kMaxKernelArguments)
 		return false;
 	const LanguageValue* arguments[kMaxKernelArguments];
 	for (int32_t i = 0; i < ioBlock.count; ++i) {

@@ -10,6 +10,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -65,6 +66,11 @@ bool RunCommandKernel(CommandKernel inKernel, CommandCallBlock& ioBlock);
 // Whether the bodies take that first step (by default they do). Without it each body takes its
 // general road, which a kernel is checked against.
 void SetBodiesRunKernels(bool inRun);
+extern std::atomic<bool> gBodiesRunKernels;
+inline bool BodiesRunKernels()
+{
+	return gBodiesRunKernels.load(std::memory_order_relaxed);
+}
 
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
