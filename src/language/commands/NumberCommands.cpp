@@ -5,6 +5,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -77,11 +78,44 @@ double IntegerPartByText(double inValue)
 	return ParseRealText(text, '.');
 }
 
-void MathFloor(CommandCallBlock& ioBlock)
+double IntegerPartOf(double inValue)
 {
 	StRoundToNearest rounding;
-	double x = GetParamReal(ioBlock, 1);
-	SetResultReal(ioBlock, x > 0 && x < 1e13 ? IntegerPartByText(x) : std::floor(x));
+	return inValue > 0 && inValue < 1e13 ? IntegerPartByText(inValue) : std::floor(inValue);
+}
+
+// A real or a long integer a value cell holds, as a real; false for any other cell.
+bool NumberOf(const LanguageValue& inCell, double& outValue)
+{
+	if (inCell.fKind == lkReal)
+		outValue = CellGet<double>(&inCell, kValueOffset);
+	else if (inCell.fKind == lkLongInteger)
+		outValue = CellGet<int32_t>(&inCell, kValueOffset);
+	else
+		return false;
+	return true;
+}
+
+void SetRealResult(LanguageValue& outResult, double inValue)
+{
+	outResult.fKind = lkReal;
+	CellSet<double>(&outResult, kValueOffset, inValue);
+}
+
+bool MathFloorKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	double x;
+	if (inCount != 1 || !NumberOf(*inArguments[0], x))
+		return false;
+	SetRealResult(outResult, IntegerPartOf(x));
+	return true;
+}
+
+void MathFloor(CommandCallBlock& ioBlock)
+{
+	if (RunCommandKernel(&MathFloorKernel, ioBlock))
+		return;
+	SetResultReal(ioBlock, IntegerPartOf(GetParamReal(ioBlock, 1)));
 }
 
 void MathFraction(CommandCallBlock& ioBlock)
@@ -119,28 +153,45 @@ double RoundScaled(double inY)
 	return std::floor(inY - f >= 0.4999999 ? inY + 0.51 : inY + 0.5);
 }
 
-// 94 and 95. A scale or a scaled value that is not finite leaves X as it is: the result is
-// never NaN nor an infinity made here.
-void MathRoundOrTruncate(CommandCallBlock& ioBlock)
+// 94 (inTruncate false) and 95. A scale or a scaled value that is not finite leaves X as it
+// is: the result is never NaN nor an infinity made here.
+double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
 {
 	StRoundToNearest rounding;
-	double x = GetParamReal(ioBlock, 1);
-	double places = GetParamReal(ioBlock, 2);
 	// The powers a real holds exactly are those pow gives: read from a table.
 	static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-	const double whole = std::trunc(places);
+	const double whole = std::trunc(inPlaces);
 	double p = whole >= 0 && whole <= 22 ? kTens[int32_t(whole)] : std::pow(10.0, whole);
 	double y = x * p;
 	double result = x;
 	if (p == 0)
 		result = 0; // far more places to the left than any real has digits
 	else if (std::isfinite(p) && std::isfinite(y)) {
-		y = ioBlock.commandNumber == 95 ? std::floor(y + 2e-8) : RoundScaled(y);
+		y = inTruncate ? std::floor(y + 2e-8) : RoundScaled(y);
 		result = y / p;
 		if (!std::isfinite(result))
 			result = x;
 	}
-	SetResultReal(ioBlock, result);
+	return result;
+}
+
+bool MathRoundOrTruncateKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	double x, places;
+	if (inCount != 2 || !NumberOf(*inArguments[0], x) || !NumberOf(*inArguments[1], places))
+		return false;
+	SetRealResult(outResult, RoundOrTruncate(x, places, inCall.fCommand == 95));
+	return true;
+}
+
+void MathRoundOrTruncate(CommandCallBlock& ioBlock)
+{
+	if (RunCommandKernel(&MathRoundOrTruncateKernel, ioBlock))
+		return;
+	StRoundToNearest rounding;
+	const double x = GetParamReal(ioBlock, 1);
+	const double places = GetParamReal(ioBlock, 2);
+	SetResultReal(ioBlock, RoundOrTruncate(x, places, ioBlock.commandNumber == 95));
 }
 
 void MathModulo(CommandCallBlock& ioBlock)
@@ -168,14 +219,40 @@ void MathModulo(CommandCallBlock& ioBlock)
 	SetResultReal(ioBlock, result);
 }
 
+// The absolute value of a long integer stays one, but for the one whose negation overflows.
+bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
+{
+	if (inValue == std::numeric_limits<int32_t>::min())
+		return false;
+	outValue = inValue < 0 ? -inValue : inValue;
+	return true;
+}
+
+bool MathAbsoluteKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	if (inCount != 1)
+		return false;
+	const LanguageValue& cell = *inArguments[0];
+	int32_t absolute = 0;
+	if (cell.fKind == lkLongInteger && AbsoluteOfLong(CellGet<int32_t>(&cell, kValueOffset), absolute)) {
+		outResult.fKind = lkLongInteger;
+		CellSet<int32_t>(&outResult, kValueOffset, absolute);
+		return true;
+	}
+	double x;
+	if (!NumberOf(cell, x))
+		return false;
+	SetRealResult(outResult, std::fabs(x));
+	return true;
+}
+
 void MathAbsolute(CommandCallBlock& ioBlock)
 {
-	if (GetParamKind(ioBlock, 1) == lkLongInteger) {
-		int32_t x = GetParamLong(ioBlock, 1);
-		if (x != std::numeric_limits<int32_t>::min()) {
-			SetResultLong(ioBlock, x < 0 ? -x : x);
-			return;
-		}
+	if (RunCommandKernel(&MathAbsoluteKernel, ioBlock))
+		return;
+	if (int32_t absolute = 0; GetParamKind(ioBlock, 1) == lkLongInteger && AbsoluteOfLong(GetParamLong(ioBlock, 1), absolute)) {
+		SetResultLong(ioBlock, absolute);
+		return;
 	}
 	SetResultReal(ioBlock, std::fabs(GetParamReal(ioBlock, 1)));
 }
@@ -278,13 +355,10 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 }
 
 // A number's text in the default format made straight into an empty result cell: one buffer
-// of the text's length, no string in between. False, with nothing done, when the result is
-// no empty cell or the text is empty (NaN).
-bool MakeNumberTextResult(CommandCallBlock& ioBlock, uBYTE inKind, double inReal, int64_t inInteger)
+// of the text's length, no string in between. False, with nothing done, when the text is empty
+// (NaN) or its buffer cannot be had.
+[[gnu::always_inline]] inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger)
 {
-	LanguageValue* const cell = ioBlock.result;
-	if (!cell || cell->fKind != lkUndefined)
-		return false;
 	const bool whole = inKind != lkReal || IsRealTextLong(inReal);
 	const sLONG8 integer = inKind != lkReal ? inInteger : whole ? sLONG8(inReal) : 0;
 	UniChar units[kRealTextRoom];
@@ -295,15 +369,33 @@ bool MakeNumberTextResult(CommandCallBlock& ioBlock, uBYTE inKind, double inReal
 	// a text appended to takes.
 	UniChar* const buffer = VInlineString::NewBuffer(whole ? count : std::max<VIndex>(count, 15));
 	if (!buffer)
-		throw std::bad_alloc();
+		return false;
 	if (whole)
 		WriteLongText(integer, count, buffer);
 	else
 		std::copy_n(units, count, buffer);
 	buffer[count] = 0;
-	cell->fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(*cell) + kInlineStringOffset, buffer, count);
+	outCell.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(outCell) + kInlineStringOffset, buffer, count);
 	return true;
+}
+
+// A number or a Unicode text alone, in the default format: a text is its own text (sharing its
+// buffer).
+bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	if (inCount != 1)
+		return false;
+	const LanguageValue& cell = *inArguments[0];
+	switch (cell.fKind) {
+		case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0);
+		case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset));
+		case lkUnicodeText:
+			outResult.fKind = lkUnicodeText;
+			VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);
+			return true;
+		default: return false;
+	}
 }
 
 void ValueToText(CommandCallBlock& ioBlock)
@@ -313,8 +405,9 @@ void ValueToText(CommandCallBlock& ioBlock)
 	int64_t number = 0;
 	const bool literal = GetLiteralNumberParam(ioBlock, kind, real, number);
 	if (literal && ioBlock.count == 1) {
-		// A number held by the call, in the default format: its text made once, for the result.
-		if (MakeNumberTextResult(ioBlock, kind, real, number))
+		// A number held by the call, in the default format: its text made once, for the result
+		// (the kernel's way), else through a string.
+		if (ioBlock.result && ioBlock.result->fKind == lkUndefined && BodiesRunKernels() && MakeNumberTextResult(*ioBlock.result, kind, real, number))
 			return;
 		VString text;
 		if (kind == lkReal)
@@ -390,8 +483,42 @@ void ValueToText(CommandCallBlock& ioBlock)
 		SetResultString(ioBlock, text);
 }
 
+// The separator a value_to_number's second parameter gives: its first character, 0 (the
+// system's) for the empty text.
+UniChar SeparatorOf(const VString& inText)
+{
+	return inText.IsEmpty() ? UniChar(0) : inText[0];
+}
+
+bool ValueToNumberKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	if (inCount != 1 && inCount != 2)
+		return false;
+	const LanguageValue& cell = *inArguments[0];
+	double result;
+	if (cell.fKind == lkUnicodeText) {
+		UniChar point = 0;
+		if (inCount == 2) {
+			if (inArguments[1]->fKind != lkUnicodeText)
+				return false;
+			VString separator;
+			VInlineString::GetString(CellBytes(*inArguments[1]) + kInlineStringOffset, separator);
+			point = SeparatorOf(separator);
+		}
+		result = ParseRealUnits(VInlineString::View(CellBytes(cell) + kInlineStringOffset), point);
+	} else if (cell.fKind == lkBoolean) {
+		result = cell.fPayload[0] ? 1.0 : 0.0;
+	} else if (!NumberOf(cell, result)) {
+		return false;
+	}
+	SetRealResult(outResult, result);
+	return true;
+}
+
 void ValueToNumber(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&ValueToNumberKernel, ioBlock))
+		return;
 	StLanguageValue value;
 	GetParamValueOrCurrentElement(ioBlock, 1, value.Get());
 	if (HasPendingLanguageError(ioBlock))
@@ -402,8 +529,8 @@ void ValueToNumber(CommandCallBlock& ioBlock)
 		VString text, separator;
 		LanguageValueToString(value.Get(), text);
 		UniChar point = 0;
-		if (GetParamStringIfText(ioBlock, 2, separator) && !separator.IsEmpty())
-			point = separator[0];
+		if (GetParamStringIfText(ioBlock, 2, separator))
+			point = SeparatorOf(separator);
 		result = ParseRealText(text, point);
 	} else if (IsNumericKind(kind) || kind == lkBoolean) {
 		LanguageValueToReal(value.Get(), &result, true);
@@ -447,4 +574,10 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 		{ 1066, &UUIDGenerate, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterCommandKernel(8, &MathFloor, &MathFloorKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(94, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
+	RegisterCommandKernel(95, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
+	RegisterCommandKernel(99, &MathAbsolute, &MathAbsoluteKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(10, &ValueToText, &ValueToTextKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(11, &ValueToNumber, &ValueToNumberKernel, KernelCounts(1, 2));
 }

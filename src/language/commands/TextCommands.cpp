@@ -10,10 +10,12 @@
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageArray.h"
+#include "language/values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
@@ -31,6 +33,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace ulmo;
 
@@ -74,56 +77,83 @@ bool GetHeldUnicodeText(const CommandCallBlock& inBlock, int32_t inNumber, VStri
 
 // --- Length and parts
 
-void TextLength(CommandCallBlock& ioBlock)
+// The units of a Unicode text value held by the call itself; false for any other value.
+bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 {
-	// A Unicode text the call holds itself: its units counted where the cell keeps them.
-	if (ioBlock.count >= 1 && ioBlock.params && ioBlock.params[0]) {
-		const LanguageValue& cell = *ioBlock.params[0];
-		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText && !IsMacMode(ioBlock)) {
-			SetResultLong(ioBlock, int32_t(VInlineString::View(CellBytes(cell) + kInlineStringOffset).size()));
-			return;
-		}
-	}
-	VString text;
-	if (GetParamTextUnits(ioBlock, 1, text))
-		SetResultLong(ioBlock, text.GetLength());
+	if (inCell.fKind != lkUnicodeText || inCell.fMode == kPassReference)
+		return false;
+	outUnits = VInlineString::View(CellBytes(inCell) + kInlineStringOffset);
+	return true;
 }
 
-// A whole number a parameter holds itself (not through a variable): read as it is, nothing to
-// convert or raise.
-bool GetLiteralWholeParam(const CommandCallBlock& inBlock, int32_t inNumber, int32_t& outValue)
+// A whole number a value cell holds (not through a variable): read as it is, nothing to convert
+// or raise.
+bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 {
-	if (inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
+	if (inCell.fMode == kPassReference)
 		return false;
-	const LanguageValue& cell = *inBlock.params[inNumber - 1];
-	if (cell.fMode == kPassReference)
-		return false;
-	if (cell.fKind == lkLongInteger) {
-		outValue = CellGet<int32_t>(&cell, kValueOffset);
+	if (inCell.fKind == lkLongInteger) {
+		outValue = CellGet<int32_t>(&inCell, kValueOffset);
 		return true;
 	}
-	if (cell.fKind != lkReal)
+	if (inCell.fKind != lkReal)
 		return false;
-	const double real = CellGet<double>(&cell, kValueOffset);
+	const double real = CellGet<double>(&inCell, kValueOffset);
 	if (!(real >= -2147483648.0 && real <= 2147483647.0) || real != std::trunc(real))
 		return false;
 	outValue = int32_t(real);
 	return true;
 }
 
-void TextSubstring(CommandCallBlock& ioBlock)
+bool TextLengthKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
 {
-	// A Unicode text and whole numbers the call holds itself: the part taken where the text is.
+	std::u16string_view units;
+	if (inCount != 1 || !inCall.fUnicode || !HeldUnicodeView(*inArguments[0], units))
+		return false;
+	outResult.fKind = lkLongInteger;
+	CellSet<int32_t>(&outResult, kValueOffset, int32_t(units.size()));
+	return true;
+}
+
+void TextLength(CommandCallBlock& ioBlock)
+{
+	// A Unicode text the call holds itself: its units counted where the cell keeps them.
+	if (ioBlock.count == 1 && ioBlock.params && ioBlock.params[0] && ioBlock.result && ioBlock.result->fKind == lkUndefined) {
+		const LanguageValue* const argument = ioBlock.params[0];
+		if (argument->fKind == lkUnicodeText && argument->fMode != kPassReference && BodiesRunKernels()
+			&& TextLengthKernel(&argument, 1, *ioBlock.result, { nullptr, ioBlock.commandNumber, !IsMacMode(ioBlock) }))
+			return;
+	}
+	VString text;
+	if (GetParamTextUnits(ioBlock, 1, text))
+		SetResultLong(ioBlock, text.GetLength());
+}
+
+// The part of a text of inLength units from position inStart (1-based, below 1 counting as 1)
+// of at most inWanted units: its 0-based start and its length (0 for none).
+std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
+{
+	const int64_t from = std::max<int64_t>(inStart, 1);
+	const int64_t taken = from <= inLength ? std::min<int64_t>(inWanted, inLength - from + 1) : 0;
+	return { from - 1, std::max<int64_t>(taken, 0) };
+}
+
+bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
 	std::u16string_view units;
 	int32_t first = 0;
 	int32_t wanted = kLargestLong;
-	if (!IsMacMode(ioBlock) && GetParamUnicodeView(ioBlock, 1, units) && GetLiteralWholeParam(ioBlock, 2, first) && (ioBlock.count < 3 || GetLiteralWholeParam(ioBlock, 3, wanted))) {
-		const int64_t length = int64_t(units.size());
-		const int64_t from = std::max<int64_t>(first, 1);
-		const int64_t taken = from <= length ? std::min<int64_t>(wanted, length - from + 1) : 0;
-		SetResultString(ioBlock, taken > 0 ? VString(units.substr(size_t(from - 1), size_t(taken))) : VString());
+	if ((inCount != 2 && inCount != 3) || !inCall.fUnicode || !HeldUnicodeView(*inArguments[0], units) || !WholeNumberOf(*inArguments[1], first)
+		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], wanted)))
+		return false;
+	const auto [from, taken] = SubstringRange(int64_t(units.size()), first, wanted);
+	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult);
+}
+
+void TextSubstring(CommandCallBlock& ioBlock)
+{
+	if (RunCommandKernel(&TextSubstringKernel, ioBlock))
 		return;
-	}
 	VString text;
 	if (!GetParamTextUnits(ioBlock, 1, text))
 		return;
@@ -132,15 +162,10 @@ void TextSubstring(CommandCallBlock& ioBlock)
 	GetOptionalParamLong(ioBlock, 3, count);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	const VIndex length = text.GetLength();
-	if (start < 1)
-		start = 1;
+	const auto [from, taken] = SubstringRange(text.GetLength(), start, count);
 	VString part;
-	if (start <= length) {
-		int64_t taken = std::min<int64_t>(count, int64_t(length) - start + 1);
-		if (taken > 0)
-			text.GetSubString(start, VIndex(taken), part);
-	}
+	if (taken > 0)
+		text.GetSubString(VIndex(from + 1), VIndex(taken), part);
 	SetResultTextUnits(ioBlock, part);
 }
 
@@ -327,16 +352,35 @@ void TextFind(CommandCallBlock& ioBlock)
 
 // --- Case and character codes
 
+// 13 upper case, 14 lower case; the star keeps the diacritics.
+void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDiacritics, VString& ioText)
+{
+	VIntlMgr* manager = inContext ? inContext->GetIntlManager() : nullptr;
+	(manager ? manager : VIntlMgr::GetDefaultMgr())->ToUpperLowerCase(ioText, !inKeepDiacritics, inCommand == 13);
+}
+
+bool TextCaseKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	if (inCount != 1 || !inCall.fUnicode || inArguments[0]->fKind != lkUnicodeText)
+		return false;
+	VString text;
+	VInlineString::GetString(CellBytes(*inArguments[0]) + kInlineStringOffset, text);
+	ChangeCase(inCall.fContext, inCall.fCommand, false, text);
+	SetLanguageValueFromString(text, outResult);
+	return true;
+}
+
 void TextCase(CommandCallBlock& ioBlock)
 {
+	if (ioBlock.count == 1 && RunCommandKernel(&TextCaseKernel, ioBlock))
+		return;
 	VString text;
 	if (!GetHeldUnicodeText(ioBlock, 1, text)) {
 		GetParamString(ioBlock, 1, text);
 		if (HasPendingLanguageError(ioBlock))
 			return;
 	}
-	const bool keepDiacritics = IsStarParam(ioBlock, 2);
-	GetCommandIntlManager(ioBlock)->ToUpperLowerCase(text, !keepDiacritics, ioBlock.commandNumber == 13);
+	ChangeCase(GetCommandContext(ioBlock), ioBlock.commandNumber, IsStarParam(ioBlock, 2), text);
 	SetResultTextOfMode(ioBlock, text);
 }
 
@@ -565,6 +609,10 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 		{ 1142, &PictureKeywords, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterCommandKernel(16, &TextLength, &TextLengthKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(12, &TextSubstring, &TextSubstringKernel, KernelCounts(2, 3));
+	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }

@@ -52,10 +52,65 @@ UniChar GetSystemDecimalPoint()
 	return GetFormatDecimalPoint();
 }
 
+namespace {
+
+constexpr Real kExactTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// A plain number text: an optional "-", digits, and optionally the separator and digits, with
+// at most 15 digits once the fraction's trailing zeros are left out. Its value as the general
+// reading gives it (the same integer and exact power of ten); false for any other text.
+bool ParsePlainReal(std::u16string_view inText, UniChar inSeparator, Real& outValue)
+{
+	const UniChar* at = inText.data();
+	const UniChar* const end = at + inText.size();
+	const bool negative = at != end && *at == '-';
+	at += negative;
+	const UniChar* const digits = at;
+	uint64_t m = 0;
+	while (at != end && IsDigit(*at))
+		m = m * 10 + (*at++ - '0');
+	size_t count = size_t(at - digits);
+	if (count == 0)
+		return false;
+	size_t fraction = 0;
+	if (at != end) {
+		if (*at != inSeparator || end - at < 2)
+			return false;
+		const UniChar* const first = ++at;
+		const UniChar* last = end;
+		while (last != first && last[-1] == '0')
+			--last;
+		for (; at != last; ++at) {
+			if (!IsDigit(*at))
+				return false;
+			m = m * 10 + (*at - '0');
+		}
+		for (; at != end; ++at)
+			if (*at != '0')
+				return false;
+		fraction = size_t(last - first);
+		count += fraction;
+	}
+	if (count > 15)
+		return false;
+	const Real value = fraction == 0 ? Real(m) : Real(m) / kExactTens[fraction];
+	outValue = negative ? -value : value;
+	return true;
+}
+
+} // namespace
+
 Real ParseRealText(const VString& inText, UniChar inSeparator)
 {
+	return ParseRealUnits(inText.View(), inSeparator);
+}
+
+Real ParseRealUnits(std::u16string_view inText, UniChar inSeparator)
+{
 	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
-	const VIndex n = inText.GetLength();
+	if (Real plain; !IsDigit(sep) && !IsMinus(sep) && ParsePlainReal(inText, sep, plain))
+		return plain;
+	const VIndex n = VIndex(inText.size());
 	auto at = [&](VIndex i) -> UniChar { return i < n ? inText[i] : UniChar(0); };
 
 	bool negative = false;
@@ -142,8 +197,7 @@ Real ParseRealText(const VString& inText, UniChar inSeparator)
 	} else if (!tooLong && e >= -22 && e <= 22) {
 		// At most 15 digits (below 2^53) and a power of ten a real holds exactly: one product or
 		// quotient, correctly rounded, gives what the standard conversion gives.
-		static constexpr Real kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-		value = e < 0 ? Real(m) / kTens[-e] : Real(m) * kTens[e];
+		value = e < 0 ? Real(m) / kExactTens[-e] : Real(m) * kExactTens[e];
 	} else if (hadSeparator || hadExponent || tooLong) {
 		// The standard conversion of the digits and the exponent; a very long run of digits
 		// is cut to its first 40, the exponent counting the rest, so the magnitude stays.

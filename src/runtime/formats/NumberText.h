@@ -6,9 +6,12 @@
 
 #include "platform/base/VString.h"
 
+#include <string_view>
+
 // inSeparator 0: the first character of the system's decimal separator. An empty or
 // unreadable text gives 0.
 ulmo::Real ParseRealText(const ulmo::VString& inText, ulmo::UniChar inSeparator = 0);
+ulmo::Real ParseRealUnits(std::u16string_view inText, ulmo::UniChar inSeparator = 0);
 // With inUsePoint ".", else the system's separator.
 ulmo::Real PascalToReal(const ulmo::uBYTE* inPascal, bool inUsePoint);
 // Every ASCII digit in order; each "-" anywhere toggles the sign; the rest is ignored.

@@ -8,6 +8,8 @@
 #include "database/application/VMethodList_resource.h"
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/registry/CommandKernels.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -17,6 +19,7 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/ConstantThemes.h"
+#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/interpreter/EvaluateError.h"
@@ -51,6 +54,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -6075,4 +6079,189 @@ TEST_F(CompiledMethodTest, ForHeadersWithCallsLeaveWhatTheWalkLeaves)
 		EXPECT_EQ(Local("order"), "31-1");
 		EXPECT_EQ(Local("n"), "6");
 	});
+}
+
+namespace {
+
+// The program's own bodies for the commands with kernels, each under its grammar line: the
+// compiled road calls their kernels, the walk their bodies.
+const std::map<int32_t, const char*>& KernelCommandLines()
+{
+	static const std::map<int32_t, const char*> sLines = {
+		{ 8, "R <== math_floor : 4 : R" },
+		{ 10, "a <== value_to_text : 3 : e ; a' | L' ; L'" },
+		{ 11, "R <== value_to_number : 4 : e ; a'" },
+		{ 12, "a <== text_substring : 3 : a ; L ; L'" },
+		{ 13, "a <== text_uppercase : 3 : a ; *'" },
+		{ 14, "a <== text_lowercase : 3 : a ; *'" },
+		{ 16, "L <== text_length : 3 : a" },
+		{ 94, "R <== math_round : 4 : R ; R" },
+		{ 95, "R <== math_truncate : 4 : R ; R" },
+		{ 99, "R <== math_absolute : 4 : L" },
+	};
+	return sLines;
+}
+
+ICommandSyntaxProvider* sHarnessSyntax = nullptr;
+
+bool ProvideKernelSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	static std::map<int32_t, VSyntaxBuffer> sBuffers;
+	auto line = KernelCommandLines().find(inCommand);
+	if (line == KernelCommandLines().end())
+		return sHarnessSyntax->GetCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
+	auto found = sBuffers.find(inCommand);
+	if (found == sBuffers.end()) {
+		VListSyntaxAnalyser analyser;
+		VSyntaxBuffer buffer;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntaxLine(VString(line->second), buffer, name, theme))
+			return false;
+		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
+	}
+	*outBuffer = static_cast<const uBYTE*>(found->second.GetDataPtr());
+	*outSize = int32_t(found->second.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+VCommandSyntaxDouble sKernelSyntax{ &ProvideKernelSyntax };
+
+class CommandKernelsTest : public CompiledMethodTest {
+protected:
+	void SetUp() override
+	{
+		CompiledMethodTest::SetUp();
+		static const std::map<int32_t, LanguageCommandProc> sBodies = [] {
+			std::string grammar;
+			const int32_t last = KernelCommandLines().rbegin()->first;
+			for (int32_t n = 1; n <= last; ++n) {
+				auto line = KernelCommandLines().find(n);
+				grammar += std::string(line != KernelCommandLines().end() ? line->second : "") + "\r";
+			}
+			VLegacyLanguage catalog;
+			std::map<int32_t, LanguageCommandProc> bodies;
+			if (!catalog.LoadGrammarText(VString(grammar.c_str()), nullptr))
+				return bodies;
+			RegisterNumberCommands(catalog);
+			RegisterTextCommands(catalog);
+			for (const auto& [command, line] : KernelCommandLines())
+				if (const VQzLanguageCommand* record = catalog.GetCommand(command))
+					bodies[command] = record->GetBody();
+			return bodies;
+		}();
+		const LanguageCommandTable table = GetLanguageCommandTable(false);
+		fHandlers.assign(table.fHandlers, table.fHandlers + table.fCount);
+		for (const auto& [command, line] : KernelCommandLines()) {
+			fCatalog.SetCommand(command, VString(line));
+			auto body = sBodies.find(command);
+			ASSERT_NE(body, sBodies.end()) << line;
+			fHandlers[size_t(command - 1)] = body->second;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+		}
+		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
+		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
+		// A process takes the tables when it is made.
+		fContext = NewProcess();
+		ASSERT_TRUE(fContext);
+		fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+		ASSERT_NE(fInterpreted, nullptr);
+	}
+	void TearDown() override
+	{
+		SetBodiesRunKernels(true);
+		CommandSyntaxProviderSlot().Install(sHarnessSyntax);
+		CompiledMethodTest::TearDown();
+	}
+
+	// Walked with the bodies' general roads, and compiled (the kernels called for the
+	// calls they take): the same outcome, with and without an error method.
+	void ExpectKernelsLeaveWhatBodiesLeave(const std::string& inText)
+	{
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(inText + (catchErrors ? "\n(error method)" : "\n(no error method)"));
+			SetBodiesRunKernels(false);
+			const std::string walked = RunOnce(inText, false, catchErrors).Text();
+			SetBodiesRunKernels(true);
+			const std::string compiled = RunOnce(inText, true, catchErrors).Text();
+			ASSERT_EQ(compiled, walked);
+		}
+	}
+
+	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
+	// then a line after it.
+	void ExpectCallSameBothWays(const std::string& inCall, bool inText)
+	{
+		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : "$c:=" + inCall + "*2+$n";
+		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\n$after:=1");
+	}
+
+	std::vector<LanguageCommandProc> fHandlers;
+};
+
+} // namespace
+
+// Every command with a kernel on the arguments it takes and those it declines (kinds it does
+// not take, values its body converts or refuses, too few or too many arguments): the compiled
+// lines leave what the walk leaves.
+TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
+{
+	struct Case {
+		const char* fCommand;
+		bool fText; // its result
+		std::vector<const char*> fArguments;
+	};
+	const Case cases[] = {
+		{ "text_length", false, { "\"abc\"", "\"\"", "$t", "\"a\xF0\x9F\x98\x80\x62\"", "$t+$t", "3", "2.5", "True", "$nothing", "\"a\";\"b\"", "text_substring(\"abcdef\";2)" } },
+		{ "text_substring", true,
+			{ "\"abcdef\";2", "\"abcdef\";2;3", "\"abcdef\";0;2", "\"abcdef\";-5;3", "\"abcdef\";7", "\"abcdef\";6;1", "\"abcdef\";2;0", "\"abcdef\";2;-1",
+				"\"abcdef\";2147483647", "\"abcdef\";1;2147483647", "\"abcdef\";-2147483648;3", "\"abcdef\";2.5;2", "\"abcdef\";2;2.5", "\"abcdef\";1e10", "\"abcdef\";-1e10;2",
+				"\"abcdef\";\"2\"", "\"abcdef\";True", "\"\";1", "\"\";0;0", "\"a\xF0\x9F\x98\x80\x62\";2;2", "\"a\xF0\x9F\x98\x80\x62\";3", "$t;$n", "$t;$n+1;$n",
+				"\"abcdef\"", "\"abcdef\";2;3;4", "12345;2", "$t;$nothing" } },
+		{ "value_to_text", true,
+			{ "12", "-3", "0", "1.5", "-0.25", "1e20", "1/3", "2^31", "-0", "1e-20", "9999999999999", "10000000000000", "0.1+0.2", "1/0", "-1/0", "\"abc\"", "\"\"", "$t",
+				"True", "12;\"###.00\"", "1.5;\"0.0\"", "!2024-01-02!", "?01:00:00?", "$nothing", "12;3;4" } },
+		{ "value_to_number", false,
+			{ "\"12.5\"", "\"-0\"", "\"0\"", "\"1e5\"", "\"1.5e-3\"", "\"1,5\";\",\"", "\"1.5\";\"\"", "\"1.5\";\",\"", "\"abc\"", "\"\"", "\"12.50\"", "\"0012\"", "\"007.0700\"",
+				"\"123456789012345\"", "\"1234567890123456\"", "\"12345678901234.5\"", "\"1234567890123.45\"", "\"0.000000000000001\"", "\"9007199254740993\"", "\"1.\"", "\".5\"",
+				"\"-.5\"", "\"-12.75x\"", "\"--3\"", "\"+3\"", "\"1 000.5\"", "\"3-\"", "\"\xE2\x88\x92\x32\"", "\"1x5\";\"x\"", "\"125\";\"2\"", "\"1-5\";\"-\"", "\"0.1\"", "12", "1.25", "-0",
+				"True", "False", "!2024-01-02!", "?00:01:00?", "\"3\";5", "$t", "$nothing" } },
+		{ "text_uppercase", true, { "\"abc\"", "\"\xC3\x89t\xC3\xA9\"", "\"\"", "\"\xC3\x9F\"", "\"abc\";*", "\"\xC3\xA9\";*", "5", "$t" } },
+		{ "text_lowercase", true, { "\"ABC\"", "\"\xC3\x89T\xC3\x89\"", "\"\"", "\"ABC\";*", "True", "$t" } },
+		{ "math_floor", false, { "2.5", "-2.5", "2.9999999999999996", "1e-20", "1.5e-20", "0.5", "7", "-7", "1e15+0.5", "9999999999999.5", "1/0", "\"3\"", "True" } },
+		{ "math_round", false, { "2.5;0", "-2.5;0", "1.005;2", "123.456;-1", "5;0", "1e300;30", "2.5;400", "2.5;-400", "1/0;1", "2.5;\"1\"", "2.5", "2.555;1.9" } },
+		{ "math_truncate", false, { "2.7;0", "-2.7;0", "1.999999999;3", "123.456;-2", "7;1", "2.5;True" } },
+		{ "math_absolute", false, { "-5", "5", "0", "-2.5", "-0", "-2147483647-1", "2147483647", "-1e300", "\"-3\"", "True" } },
+	};
+	for (const Case& c : cases) {
+		for (const char* arguments : c.fArguments) {
+			ExpectCallSameBothWays(std::string(c.fCommand) + "(" + arguments + ")", c.fText);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+}
+
+// The kinds of the arguments changing at one call site from call to call (the site's memo
+// holds two shapes), a value the kernel declines now and then, an error part way through a
+// loop, and calls inside other calls' arguments and conditions.
+TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$s:=\"\"\nFor ($i;1;8)\nIf ($i%2=0)\n$v:=$i*0.75\nElse\n$v:=value_to_text($i)+\".5\"\nEnd if\n$s:=$s+value_to_text($v)+\";\"+value_to_text(value_to_number($v))+\",\"\nEnd for",
+		"$n:=0\nFor ($i;1;9)\nCase of\n: ($i%3=0)\n$v:=\"abcdef\"\n: ($i%3=1)\n$v:=$i\nElse\n$v:=\"\"\nEnd case\n$n:=$n*3+text_length(text_substring(value_to_text($v);$i%4;$i%3))\nEnd for",
+		"$n:=0\nFor ($i;-3;3)\n$n:=$n+math_absolute($i)+math_floor($i/2)+math_round($i/3;1)+math_truncate($i/3;2)\nEnd for",
+		"$s:=\"\"\nFor ($i;1;6)\nIf (text_substring(\"abcabc\";$i;1)=\"b\")\n$s:=$s+text_uppercase(text_substring(\"abcabc\";$i))\nElse\n$s:=$s+text_lowercase(\"X\"+value_to_text($i))\nEnd if\nEnd for",
+		// A kind the site refuses arriving mid-loop: the error on its line both ways.
+		"$n:=0\nFor ($i;1;5)\nIf ($i=4)\n$v:=True\nElse\n$v:=\"ab\"+value_to_text($i)\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;5)\nIf ($i=3)\n$v:=12\nElse\n$v:=\"1.5\"\nEnd if\n$n:=$n+value_to_number($v)+value_to_number($v;\".\")\nEnd for\n$after:=1",
+		// Results compared and stored into typed variables and parameters of other kinds.
+		"variable_declare_long($l)\nvariable_declare_text($x)\nFor ($i;1;4)\n$l:=value_to_number(value_to_text($i)+\".6\")\n$x:=math_round($i/3;2)\n$b:=(value_to_text($i)=text_substring(\"1234\";$i;1))\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
 }

@@ -421,6 +421,46 @@ TEST_F(FormatsTest, RealsReadAreTheNearestToTheirDigits)
 	}
 }
 
+// Plain number texts (a sign, digits, the separator and digits) read as the same texts read
+// the general way (a blank after them, which the reading passes over), to the bit: the sign of
+// zero, trailing zeros, leading zeros, 15 digits and more, other separators.
+TEST_F(FormatsTest, PlainNumberTextsReadAsTheGeneralReadingReadsThem)
+{
+	uint64_t state = 0x2545F4914F6CDD1Dull;
+	auto next = [&state] {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	auto same = [](const std::string& inText, UniChar inSeparator) {
+		const Real plain = ParseRealText(VString(inText.c_str()), inSeparator);
+		const Real general = ParseRealText(VString((inText + " ").c_str()), inSeparator);
+		EXPECT_EQ(std::memcmp(&plain, &general, sizeof plain), 0) << inText << " read " << plain << ", generally " << general;
+	};
+	for (const char* text : { "0", "-0", "-0.0", "0.000", "12.50", "0012", "007.0700", "123456789012345", "1234567890123456", "12345678901234.5", "1234567890123.450",
+			 "0.000000000000001", "0.0000000000000001", "9007199254740993", "999999999999999.9", "1.", ".5", "-.5", "--3", "1.5.5" })
+		same(text, '.');
+	same("1,25", ',');
+	same("1e5", 'e');
+	same("12", '1');
+	for (int i = 0; i < 20000; ++i) {
+		std::string text = i % 4 == 0 ? "-" : "";
+		const int whole = 1 + int(next() % 17);
+		for (int k = 0; k < whole; ++k)
+			text += char('0' + next() % 10);
+		if (i % 3 != 0) {
+			text += i % 7 == 0 ? ',' : '.';
+			const int fraction = 1 + int(next() % 17);
+			for (int k = 0; k < fraction; ++k)
+				text += char('0' + (next() % 3 == 0 ? 0 : next() % 10));
+		}
+		same(text, i % 7 == 0 ? ',' : '.');
+		if (HasFailure())
+			return;
+	}
+}
+
 TEST_F(FormatsTest, WritingReals)
 {
 	struct Case {

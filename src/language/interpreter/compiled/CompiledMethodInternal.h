@@ -1117,8 +1117,13 @@ private:
 	// A command that changes nothing, called with arguments of kinds it matched before as they
 	// stood (its memo): the body runs on the frame FrameForBody gives, the lent arguments read in
 	// their cells, the others in their registers (inReals put there first), cleared after.
+	// A command with a kernel (CommandKernels.h) for the context's body takes it first: no frame
+	// is needed unless it declines.
 	// False, with nothing done but inReals put into the registers, for the other roads.
 	[[gnu::noinline]] bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
+	// After a matched call: the argument registers the call read (inTexts the texts among them)
+	// left empty.
+	void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts);
 	// The loads of the call's lent arguments into their registers, as the cell evaluation makes
 	// them; false where it would stop (the walk runs the line).
 	[[gnu::noinline]] bool LoadLentArguments(const CompiledCall& inCall, const CompiledOperation& inOperation);

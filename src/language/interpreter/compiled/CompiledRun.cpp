@@ -9,6 +9,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
+#include "language/registry/CommandKernels.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
@@ -1991,9 +1992,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	const size_t count = inOperation.fOperator;
 	if (count == 0 || count > size_t(CommandMatchMemo::kMemoArguments))
 		return false;
-	calcblock* const frame = fMade && fLineHandles && fRun.fLine >= 1 ? (EnsureBound(), fFrame) : FrameForBody();
-	if (!frame)
-		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	// The debug log records each call: CallCommand's.
 	if (root && root->IsDebugLogOn())
@@ -2032,6 +2030,26 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
+	const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand);
+	// A command whose kernel gives the result: no frame, block or line for the body, nothing
+	// raised to check (what was raised before the call is the body's to report).
+	if (const CommandKernel kernel = FindCommandKernel(inCall.fCommand, body, int32_t(count)); kernel && taskErrors->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)) {
+		bool given = false;
+		try {
+			given = kernel(pointers, int32_t(count), result, { fContext, inCall.fCommand, root ? root->IsUnicodeMode() : true });
+		} catch (const std::bad_alloc&) {
+			if (result.fKind != lkUndefined)
+				ClearLanguageValue(result);
+		}
+		if (given) {
+			outCode = 0;
+			ReleaseArgumentRegisters(arguments, pointers, count, texts);
+			return true;
+		}
+	}
+	calcblock* const frame = fMade && fLineHandles && fRun.fLine >= 1 ? (EnsureBound(), fFrame) : FrameForBody();
+	if (!frame)
+		return false;
 	CommandCallBlock block;
 	block.result = &result;
 	block.frame = frame;
@@ -2041,7 +2059,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	block.lent = lent; // the cells passed where they are
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
-	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
+	if (body) {
 		// As RunCommandBody: a body whose texts or containers run out of memory ends with the
 		// memory error.
 		try {
@@ -2062,14 +2080,19 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 			SetLanguageErrorCode(fContext, code);
 		outCode = fContext->GetLanguageErrorCode();
 	}
-	// The registers' values are the body's no more: numbers hold nothing, texts their buffers.
-	for (size_t i = 0; i < count; ++i) {
-		if ((texts >> i) & 1)
-			VInlineString::Release(CellBytes(arguments[i]) + kInlineStringOffset);
-		if (pointers[i] == &arguments[i])
-			arguments[i].fKind = lkUndefined;
-	}
+	ReleaseArgumentRegisters(arguments, pointers, count, texts);
 	return true;
+}
+
+[[gnu::always_inline]] inline void CompiledRun::ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts)
+{
+	// The registers' values are the call's no more: numbers hold nothing, texts their buffers.
+	for (size_t i = 0; i < inCount; ++i) {
+		if ((inTexts >> i) & 1)
+			VInlineString::Release(CellBytes(ioArguments[i]) + kInlineStringOffset);
+		if (inPointers[i] == &ioArguments[i])
+			ioArguments[i].fKind = lkUndefined;
+	}
 }
 
 bool CompiledRun::CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)

@@ -1,0 +1,77 @@
+#pragma once
+
+// Command kernels: for a built-in command whose result depends only on its argument values
+// (and on settings the body reads the same way), a function that computes that result exactly
+// as the body would, or declines with nothing done. A caller holding the argument values
+// matched as they stand may call the kernel in place of the body; a kernel that declines
+// (a kind it does not take, a value the body would raise an error or a warning for, anything
+// unusual) leaves the call to the body, which raises what it raises. Each body and its kernel
+// share their core, and the body runs its kernel first on values it holds itself.
+
+#include "language/registry/CommandCallBlock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+class VDBLanguageContext;
+
+// What a kernel may read besides its arguments: the calling context (null without one), the
+// command's number (a kernel may serve several) and whether the context keeps its texts in
+// Unicode.
+struct CommandKernelCall {
+	VDBLanguageContext* fContext;
+	int32_t fCommand;
+	bool fUnicode;
+};
+
+// inArguments: inCount value cells (none a reference), read only. outResult is undefined on
+// entry; true with the result written there, or false with it left undefined.
+using CommandKernel = bool (*)(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall);
+
+constexpr int32_t kMaxKernelArguments = 7;
+
+// The kernel of command inNumber, for its body inBody: the table entry serves a context only
+// while that context runs that very body for the number. Set once at start-up, by the command
+// modules, before any code runs.
+// inCounts: the argument counts it may take, a bit each (bit n for n arguments); a call with
+// another count is not offered to it.
+void RegisterCommandKernel(int32_t inNumber, LanguageCommandProc inBody, CommandKernel inKernel, uint32_t inCounts);
+
+struct CommandKernelEntry {
+	LanguageCommandProc fBody = nullptr;
+	CommandKernel fKernel = nullptr;
+	uint32_t fCounts = 0;
+};
+constexpr int32_t kKernelTableSize = 2048;
+extern CommandKernelEntry gCommandKernels[kKernelTableSize];
+
+// The kernel of command inNumber for a call of inCount arguments (0 to kMaxKernelArguments) when
+// inBody is the body it was registered for; null otherwise.
+inline CommandKernel FindCommandKernel(int32_t inNumber, LanguageCommandProc inBody, int32_t inCount)
+{
+	if (uint32_t(inNumber) >= uint32_t(kKernelTableSize))
+		return nullptr;
+	const CommandKernelEntry& entry = gCommandKernels[inNumber];
+	return entry.fBody == inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
+}
+constexpr uint32_t KernelCounts(int32_t inFewest, int32_t inMost)
+{
+	return ((2u << inMost) - 1) & ~((1u << inFewest) - 1);
+}
+
+// A body's first step: its kernel on the parameters when every one is a value the call holds
+// (no reference) and the result cell is empty. True when the kernel gave the result.
+bool RunCommandKernel(CommandKernel inKernel, CommandCallBlock& ioBlock);
+// Whether the bodies take that first step (by default they do). Without it each body takes its
+// general road, which a kernel is checked against.
+void SetBodiesRunKernels(bool inRun);
+extern std::atomic<bool> gBodiesRunKernels;
+inline bool BodiesRunKernels()
+{
+	return gBodiesRunKernels.load(std::memory_order_relaxed);
+}
+
+// A text result made in a buffer of its own, of exactly the text's length (the empty text
+// without one). False, outResult left undefined, when the buffer cannot be had.
+bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult);
