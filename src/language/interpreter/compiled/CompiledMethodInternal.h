@@ -35,6 +35,7 @@
 #include "language/values/ValueHelpers.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
@@ -827,8 +828,48 @@ private:
 	// what the cells read (other values, other bases).
 	bool ReadNumberMember(const CompiledOperation& inOperation);
 	// The place of the property named inName (a member name) in a plain object, -1 when it has
-	// none: tried first where the name was last found.
-	sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName);
+	// none: tried first where the name was last found (objects made alike hold it at the same
+	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
+	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
+	{
+		const std::u16string_view name = fMethod.fMemberNames[inName].View();
+		const uint32_t place = fScratch->fMembers[inName].fPlace;
+		// A name is at one place at most in an object; names are compared unit for unit.
+		if (place < uint32_t(inObject.GetCount())) {
+			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
+			if (there.size() == name.size()) {
+				size_t i = 0;
+				while (i < name.size() && there[i] == name[i])
+					++i;
+				if (i == name.size())
+					return sLONG(place);
+			}
+		}
+		return FindPropertyElsewhere(inObject, inName);
+	}
+	[[gnu::noinline]] sLONG FindPropertyElsewhere(const ulmo::VJSONObject& inObject, uint16_t inName);
+	// A kMember operation that is a whole fReals expression ("If ($o.done)"), its property a
+	// boolean: the value, as the number path gives it; false for anything else.
+	[[gnu::noinline]] bool ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue);
+	// A kMember operation of an fReals expression: a plain object's property that holds a
+	// number, as a real; false for anything else (the other roads read it).
+	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
+	{
+		const LanguageValue* base = PathBase(inOperation.fOperand);
+		if (!base || base->fKind != lkObject)
+			return false;
+		const auto* object = static_cast<const ulmo::VJSONObject*>(GetCellReference(*base));
+		if (!object || object->GetImplementation())
+			return false;
+		const sLONG at = FindProperty(*object, inOperation.fMember);
+		if (at < 0)
+			return false;
+		const ulmo::VJSONValue& property = object->GetValueAt(ulmo::VIndex(at));
+		if (!property.IsNumber())
+			return false;
+		outValue = property.GetNumber();
+		return true;
+	}
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);

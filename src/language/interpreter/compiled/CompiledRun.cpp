@@ -608,16 +608,27 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
-sLONG CompiledRun::FindProperty(const VJSONObject& inObject, uint16_t inName)
+bool CompiledRun::ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue)
 {
-	const VString& name = fMethod.fMemberNames[inName];
-	uint32_t& place = fScratch->fMembers[inName].fPlace;
-	// A name is at one place at most in an object.
-	if (place < uint32_t(inObject.GetCount()) && VJSONObject::SameName(inObject.GetNameAt(VIndex(place)).View(), name.View()))
-		return sLONG(place);
-	const sLONG at = inObject.FindPropertyIndex(name);
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base || base->fKind != lkObject)
+		return false;
+	const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	const sLONG at = FindProperty(*object, inOperation.fMember);
+	if (at < 0 || !object->GetValueAt(at).IsBool())
+		return false;
+	outValue.fKind = lkBoolean;
+	outValue.fBoolean = object->GetValueAt(at).GetBool();
+	return true;
+}
+
+sLONG CompiledRun::FindPropertyElsewhere(const VJSONObject& inObject, uint16_t inName)
+{
+	const sLONG at = inObject.FindPropertyIndex(fMethod.fMemberNames[inName]);
 	if (at >= 0)
-		place = uint32_t(at);
+		fScratch->fMembers[inName].fPlace = uint32_t(at);
 	return at;
 }
 
@@ -1216,6 +1227,10 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 					return false;
 				continue;
 			}
+			case CompiledRealStep::kMember:
+				if (!ReadRealMember(operation, registers[operation.fTarget]))
+					return inExpression.fOperations.size() == 1 && ReadBooleanMember(operation, outValue);
+				continue;
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
 				break;

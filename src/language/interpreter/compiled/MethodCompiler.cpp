@@ -1466,6 +1466,12 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 		return false;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& operation = operations[i];
+		if (operation.fCode == CompiledOpCode::kMember) {
+			// A one-step path: its base a variable or a parameter.
+			if (operation.fMinus || !operation.fPathEnd || (operation.fOperand.fSource != CompiledSource::kVariable && operation.fOperand.fSource != CompiledSource::kParameter))
+				return false;
+			continue;
+		}
 		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
 			return false;
 		if (operation.fCode == CompiledOpCode::kCall)
@@ -1536,9 +1542,12 @@ bool IsPure(const CompiledMethod& inMethod)
 			return false; // pure frames call methods only, each on its own
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
-		for (const CompiledOperation& operation : line.fValue.fOperations)
+		for (const CompiledOperation& operation : line.fValue.fOperations) {
+			if (operation.fCode == CompiledOpCode::kMember)
+				return false; // pure frames hold reals only
 			if (operation.fCode != CompiledOpCode::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
 				return false; // past the cells a direct call has
+		}
 		switch (line.fKind) {
 			case CompiledLineKind::kNothing:
 			case CompiledLineKind::kElse:
@@ -2023,10 +2032,14 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
-			if (expression->fReals)
-				for (CompiledOperation& operation : expression->fOperations)
-					if (operation.fCode != CompiledOpCode::kCall)
+			if (expression->fReals) {
+				for (CompiledOperation& operation : expression->fOperations) {
+					if (operation.fCode == CompiledOpCode::kMember)
+						operation.fRealStep = CompiledRealStep::kMember;
+					else if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
+				}
+			}
 			expression->fShape = ShapeOf(*expression);
 			MarkJoins(*expression);
 			DecideSteps(*method, *expression);
