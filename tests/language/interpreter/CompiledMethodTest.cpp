@@ -2055,6 +2055,9 @@ TEST_F(CompiledMethodTest, PropertiesAmongRealsLeaveWhatTheWalkLeaves)
 		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\n$n:=0\nFor each ($o;$d)\n$n:=$n+$o.a\n$d:=collection_create(object_create(\"a\";50))\n$o.a:=$o.a+5\nEnd for each\n$m:=$d[0].a",
 		// Texts compared, a text property among numbers.
 		"$d:=collection_create(object_create(\"code\";\"c7\";\"q\";2);object_create(\"code\";\"C7\";\"q\";3);object_create(\"code\";7;\"q\";4);object_create(\"q\";5))\n$n:=0\nFor each ($o;$d)\nIf ($o.code=\"c7\")\n$n:=$n+$o.q\nEnd if\nEnd for each\n$after:=1",
+		"$d:=collection_create(object_create(\"code\";\"b2\");object_create(\"code\";\"é\");object_create(\"code\";\"c7x\");object_create(\"code\";\"\"))\n$t:=\"c7x\"\n$n:=0\nFor each ($o;$d)\nIf ($o.code<\"c\")\n$n:=$n+1\nEnd if\n"
+		"If ($o.code#$t)\n$n:=$n+10\nEnd if\nIf ($o.code=\"c@\")\n$n:=$n+100\nEnd if\nIf ($o.code>=\"B2\")\n$n:=$n+1000\nEnd if\nIf ($o.code=$o.code)\n$n:=$n+10000\nEnd if\nEnd for each",
+		"$d:=collection_create(object_create(\"code\";\"7\");object_create(\"code\";7))\n$n:=0\nFor each ($o;$d)\nIf ($o.code=\"7\")\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(mixed + text);

@@ -260,7 +260,8 @@ struct CompiledExpression {
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
-		kConstants // such an operand combined with constants only, the last maybe a comparison
+		kConstants, // such an operand combined with constants only, the last maybe a comparison
+		kMembers // over the operations, properties read among them
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }

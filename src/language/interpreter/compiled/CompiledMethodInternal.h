@@ -848,9 +848,19 @@ private:
 		return FindPropertyElsewhere(inObject, inName);
 	}
 	[[gnu::noinline]] sLONG FindPropertyElsewhere(const ulmo::VJSONObject& inObject, uint16_t inName);
-	// A kMember operation that is a whole fReals expression ("If ($o.done)"), its property a
-	// boolean: the value, as the number path gives it; false for anything else.
+	// A kMember operation that is a whole fReals expression ("If ($o.done)": the property read
+	// into its register, then that register loaded as the value), its property a boolean: the
+	// value, as the number path gives it; false for anything else.
+	static bool IsLoneMember(const CompiledExpression& inExpression)
+	{
+		const auto& operations = inExpression.fOperations;
+		return operations.size() == 1 ||
+			(operations.size() == 2 && operations[1].fCode == CompiledOpCode::kLoad && operations[1].fTarget == 0 && operations[1].fOperand.fSource == CompiledSource::kRegister &&
+				operations[1].fOperand.fIndex == operations[0].fTarget);
+	}
 	[[gnu::noinline]] bool ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue);
+	// RunReals for a kMembers expression (RunRealShape hands it over).
+	[[gnu::noinline]] bool RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A kMember operation of an fReals expression: a plain object's property that holds a
 	// number, as a real; false for anything else (the other roads read it).
 	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
@@ -922,6 +932,11 @@ private:
 	// A comparison of two texts, both read where they are (CompiledTextCompare.cpp).
 	[[gnu::noinline]] bool CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator);
 	[[gnu::noinline]] int CompareTextOperands(const CompiledExpression& inExpression);
+	[[gnu::noinline]] int ComparePropertyText(const CompiledExpression& inExpression);
+	// A load then a comparison into its register, as CompareTextOperands takes them.
+	static bool IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond);
+	// Two texts compared by the operator under the context's collator; -1 outside the Unicode mode.
+	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -936,7 +951,8 @@ private:
 	bool RunNumbers(const CompiledExpression& inExpression);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
-	template <bool kCalls>
+	// With kMembers, the expressions of that shape (properties among the operands).
+	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
 	// RunReals<false>, without the operation loop for the expressions of a shape.

@@ -1188,7 +1188,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 
 static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
 
-template <bool kCalls>
+template <bool kCalls, bool kMembers>
 bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	double registers[kMaxRegisters];
@@ -1228,9 +1228,13 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				continue;
 			}
 			case CompiledRealStep::kMember:
-				if (!ReadRealMember(operation, registers[operation.fTarget]))
-					return inExpression.fOperations.size() == 1 && ReadBooleanMember(operation, outValue);
-				continue;
+				if constexpr (kMembers) {
+					if (!ReadRealMember(operation, registers[operation.fTarget]))
+						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
+					continue;
+				} else {
+					__builtin_unreachable(); // a kMembers expression's
+				}
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
 				break;
@@ -1272,12 +1276,17 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	return operators::CompareReals(a, b, inOperator, Precision());
 }
 
+bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	return RunReals<false, true>(inExpression, outValue);
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
 	if (!RealOperand(operations[0].fOperand, nullptr, a))
-		return false;
+		return inExpression.fShape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue);
 	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
 		outValue.fKind = lkReal;
 		outValue.fReal = a;
@@ -1288,6 +1297,8 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		return true;
 	}
+	if (inExpression.fShape == CompiledExpression::Shape::kMembers)
+		return RunRealsWithMembers(inExpression, outValue);
 	// What RunReals does with constant operands (a comparison comes last).
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
@@ -1518,6 +1529,23 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
 template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
 
+inline bool CompiledRun::IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond)
+{
+	return inFirst.fCode == CompiledOpCode::kLoad && inSecond.fCode == CompiledOpCode::kCombine && !inFirst.fLent && inFirst.fOperator == OpMultiply && !inFirst.fMinus && !inSecond.fMinus &&
+		inFirst.fTarget == inSecond.fTarget && operators::IsComparisonOperator(inSecond.fOperator);
+}
+
+inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator)
+{
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	if (!settings.fUnicodeMode)
+		return -1;
+	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
+}
+
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
 // combining the second answers (1 true, 0 false), without a copy of either; -1 for any other
 // expression.
@@ -1525,11 +1553,10 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 {
 	const auto& operations = inExpression.fOperations;
 	if (operations.size() != 2)
-		return -1;
+		return operations.size() == 3 ? ComparePropertyText(inExpression) : -1;
 	const CompiledOperation& first = operations[0];
 	const CompiledOperation& second = operations[1];
-	if (first.fCode != CompiledOpCode::kLoad || second.fCode != CompiledOpCode::kCombine || first.fLent || first.fOperator != OpMultiply || first.fMinus || second.fMinus ||
-		first.fTarget != second.fTarget || !operators::IsComparisonOperator(second.fOperator))
+	if (!IsTextComparison(first, second))
 		return -1;
 	const LanguageValue* right = View(second.fOperand);
 	if (!right || right->fKind != lkUnicodeText)
@@ -1537,14 +1564,32 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 	const LanguageValue* left = View(first.fOperand);
 	if (!left || left->fKind != lkUnicodeText)
 		return -1;
-	operators::OperatorSettings settings;
-	settings.fContext = fContext;
-	if (fContext && fContext->GetRoot())
-		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
-	if (!settings.fUnicodeMode)
+	return CompareTextViews(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
+}
+
+// "$o.code=\"c7\"": a plain object's text property (read into its register, which the load
+// takes) compared with a text as CompareTextOperands compares two.
+int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
+{
+	const CompiledOperation& member = inExpression.fOperations[0];
+	const CompiledOperation& first = inExpression.fOperations[1];
+	const CompiledOperation& second = inExpression.fOperations[2];
+	if (member.fCode != CompiledOpCode::kMember || member.fMinus || !member.fPathEnd || member.fOperand.fSource == CompiledSource::kRegister || !IsTextComparison(first, second) ||
+		first.fOperand.fSource != CompiledSource::kRegister || first.fOperand.fIndex != member.fTarget || second.fOperand.fSource == CompiledSource::kRegister)
 		return -1;
-	return operators::CompareUnicodeTexts(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator,
-		*settings.IntlManager()->GetCollator()) ? 1 : 0;
+	const LanguageValue* right = View(second.fOperand);
+	if (!right || right->fKind != lkUnicodeText)
+		return -1;
+	const LanguageValue* base = PathBase(member.fOperand);
+	if (!base || base->fKind != lkObject)
+		return -1;
+	const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return -1;
+	const sLONG at = FindProperty(*object, member.fMember);
+	if (at < 0 || !object->GetValueAt(at).IsString())
+		return -1;
+	return CompareTextViews(object->GetValueAt(at).GetStringView(), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
 }
 
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)

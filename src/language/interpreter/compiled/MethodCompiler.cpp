@@ -1468,7 +1468,7 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 		const CompiledOperation& operation = operations[i];
 		if (operation.fCode == CompiledOpCode::kMember) {
 			// A one-step path: its base a variable or a parameter.
-			if (operation.fMinus || !operation.fPathEnd || (operation.fOperand.fSource != CompiledSource::kVariable && operation.fOperand.fSource != CompiledSource::kParameter))
+			if (inExpression.fHasCalls || operation.fMinus || !operation.fPathEnd || (operation.fOperand.fSource != CompiledSource::kVariable && operation.fOperand.fSource != CompiledSource::kParameter))
 				return false;
 			continue;
 		}
@@ -1514,6 +1514,9 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
 		return CompiledExpression::Shape::kNone;
+	for (const CompiledOperation& operation : operations)
+		if (operation.fCode == CompiledOpCode::kMember)
+			return CompiledExpression::Shape::kMembers;
 	const CompiledOperation& load = operations[0];
 	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
 		return CompiledExpression::Shape::kGeneral;
