@@ -257,11 +257,11 @@ struct CompiledExpression {
 	// How the run tries an fReals expression without calls on reals alone (kNone: not so).
 	enum class Shape : uint8_t {
 		kNone,
+		kMembers, // over the operations, properties read among them (the order is the run's test)
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
-		kConstants, // such an operand combined with constants only, the last maybe a comparison
-		kMembers // over the operations, properties read among them
+		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }

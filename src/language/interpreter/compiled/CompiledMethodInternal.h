@@ -859,7 +859,7 @@ private:
 				operations[1].fOperand.fIndex == operations[0].fTarget);
 	}
 	[[gnu::noinline]] bool ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue);
-	// RunReals for a kMembers expression (RunRealShape hands it over).
+	// RunReals with properties, for an expression that reads one.
 	[[gnu::noinline]] bool RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A kMember operation of an fReals expression: a plain object's property that holds a
 	// number, as a real; false for anything else (the other roads read it).
@@ -951,14 +951,18 @@ private:
 	bool RunNumbers(const CompiledExpression& inExpression);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
-	// With kMembers, the expressions of that shape (properties among the operands).
+	// With kMembers, the expressions of that shape (properties among the operands): the
+	// others keep a lean loop.
 	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
 	// RunReals<false>, without the operation loop for the expressions of a shape.
 	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
 	{
-		return inExpression.fShape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : RunRealShape(inExpression, outValue);
+		const CompiledExpression::Shape shape = inExpression.fShape;
+		return shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue)
+			: shape == CompiledExpression::Shape::kMembers  ? RunRealsWithMembers(inExpression, outValue)
+															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A comparison of two reals within the comparison precision.
@@ -990,7 +994,8 @@ private:
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;
 		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
-														 : shape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
+				: shape > CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)
+															  : shape == CompiledExpression::Shape::kMembers && IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}

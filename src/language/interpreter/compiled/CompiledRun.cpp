@@ -1233,7 +1233,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
 					continue;
 				} else {
-					__builtin_unreachable(); // a kMembers expression's
+					__builtin_unreachable(); // a kMembers expression's, without calls
 				}
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
@@ -1286,7 +1286,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
 	if (!RealOperand(operations[0].fOperand, nullptr, a))
-		return inExpression.fShape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue);
+		return false;
 	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
 		outValue.fKind = lkReal;
 		outValue.fReal = a;
@@ -1297,8 +1297,6 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		return true;
 	}
-	if (inExpression.fShape == CompiledExpression::Shape::kMembers)
-		return RunRealsWithMembers(inExpression, outValue);
 	// What RunReals does with constant operands (a comparison comes last).
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
@@ -1317,7 +1315,9 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
-	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape != CompiledExpression::Shape::kNone && RunRealShape(inExpression, outValue))
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue)
+		: shape > CompiledExpression::Shape::kGeneral ? RunRealShape(inExpression, outValue)
+													   : shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
