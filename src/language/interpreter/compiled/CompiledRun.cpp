@@ -1315,9 +1315,9 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
-	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue)
-		: shape > CompiledExpression::Shape::kGeneral ? RunRealShape(inExpression, outValue)
-													   : shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
+		return true;
+	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
