@@ -277,6 +277,7 @@ enum class CompiledLineKind : uint8_t {
 	kCall, // a method call alone: fValue holds the call
 	kIf,
 	kIfParameter, // If on a parameter compared with a constant (fValue's kCompareConstant)
+	kIfMembers, // If on reals with properties among them (fValue's kMembers)
 	kWhile,
 	kEndWhile,
 	kRepeat,

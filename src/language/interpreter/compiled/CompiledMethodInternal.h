@@ -994,8 +994,7 @@ private:
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;
 		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
-				: shape > CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)
-															  : shape == CompiledExpression::Shape::kMembers && IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number)) {
+														 : shape > CompiledExpression::Shape::kGeneral && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
@@ -1003,12 +1002,12 @@ private:
 			return ConditionOfTwoOperands(inLine);
 		if (fMade) {
 			BindLine();
-			return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
 		}
 		// A callee not made is bound only when the walk takes the condition (its frame is not
 		// made for a condition that compiles).
 		fBindPending = true;
-		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape != CompiledExpression::Shape::kNone);
+		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
 	}
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something

@@ -2846,6 +2846,26 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			ExecuteCommand(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfMembers: {
+			// On reals, properties read where they are; anything else as an If.
+			LanguageValue& result = fRun.fResult;
+			NumberValue number;
+			if (IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
+				SetNumberCell(number, result);
+				CheckStop();
+				if (!number.fBoolean)
+					fNext = inLine.fJump;
+				break;
+			}
+			const int value = Condition(inLine);
+			CheckStop();
+			if (value == 1)
+				break;
+			if (value == -1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
 		case CompiledLineKind::kIfParameter:
 			if (CompareParameter(inLine))
 				break;

@@ -2052,6 +2052,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
+		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
+			line.fKind = CompiledLineKind::kIfMembers;
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
