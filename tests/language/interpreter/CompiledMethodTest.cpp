@@ -2068,6 +2068,71 @@ TEST_F(CompiledMethodTest, PropertiesReadAsNumbersLeaveWhatTheWalkLeaves)
 	ExpectCompiledLeaves(shapes + texts[1], "s", "353");
 }
 
+// Properties read among reals ("$s:=$s+$o.qty*$o.price", "If ($o.stock<5)", "$0:=$1.a+$2"):
+// the value's kind after a store (reals into a declared long, a collection's length a long),
+// comparisons within the precision, a property changed by a call earlier on the line, callees
+// of parameters only, kinds changing from element to element under For each (booleans, texts,
+// null, missing, objects), While and Until clauses reading properties, nested loops, a
+// collection grown and shrunk while it is iterated, text properties compared.
+TEST_F(CompiledMethodTest, PropertiesAmongRealsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("plus", "$0:=$1.a+$2");
+	AddMethod("above", "If ($1.a>$2)\n$0:=$1.a-$2\nElse\n$0:=$2-$1.a\nEnd if");
+	AddMethod("bump", "$1.a:=$1.a+100\n$0:=1");
+	const std::string mixed = "$g:=collection_create\n$g[1]:=0\n$c:=collection_create(object_create(\"a\";1;\"b\";2.5);object_create(\"a\";(1=1);\"b\";1);object_create(\"b\";3;\"a\";\"4\");object_create(\"b\";4);"
+							  "object_create(\"b\";5);object_create(\"a\";object_create(\"a\";1);\"b\";6);object_create(\"a\";0.1+0.2;\"b\";7);object_create(\"a\";-3;\"b\";8))\n$c[3].a:=$g[0]\n";
+	const char* const texts[] = {
+		// Every kind met under one loop, on a store, a comparison and a callee's reals.
+		"$s:=0\n$n:=0\nFor each ($o;$c)\n$s:=$s+($o.b*2)-($o.b/4)\nIf ($o.b>3)\n$n:=$n+$o.b\nEnd if\nEnd for each",
+		"$s:=0\nFor each ($o;$c)\n$s:=$s+$o.a*$o.b\nEnd for each\n$after:=1",
+		"$n:=0\nFor each ($o;$c)\nIf ($o.a<2)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		"$n:=0\nFor each ($o;$c)\nIf ($o.a=0.3)\n$n:=$n+1\nEnd if\nIf ($o.a#1)\n$n:=$n+10\nEnd if\nEnd for each\n$after:=1",
+		"$n:=0\nFor each ($o;$c)\n$n:=$n+plus($o;1)+above($o;2)\nEnd for each\n$after:=1",
+		"$n:=0\nFor ($i;0;7)\n$o:=$c[$i]\n$n:=$n+plus($o;$i)\nEnd for\n$after:=1",
+		// A property alone as a condition or a value: booleans, then the other kinds.
+		"$d:=collection_create(object_create(\"on\";(1=1));object_create(\"on\";(1=0));object_create(\"on\";(1=1);\"x\";1))\n$n:=0\nFor each ($o;$d)\nIf ($o.on)\n$n:=$n+1\nEnd if\n$b:=$o.on\nEnd for each\n$m:=$n",
+		"$n:=0\nFor each ($o;$c)\n$b:=$o.a\nIf ($o.a)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		// The stored kind: a declared long, a real variable, a length.
+		"variable_declare_long($k)\n$o:=object_create(\"a\";2.7;\"b\";-1.5)\n$k:=$o.a*2\n$t:=value_type($k)\n$r:=$o.b+$o.a\n$u:=value_type($r)\n$l:=$c.length\n$v:=value_type($l)\n$w:=$c.length+$o.a",
+		// A call before the property on the line changes it; the property of a removed or
+		// replaced object.
+		"$o:=object_create(\"a\";1)\n$s:=0\nFor ($i;1;3)\n$s:=$s+bump($o)+$o.a\nEnd for",
+		"$o:=object_create(\"a\";1;\"b\";2)\n$s:=0\nFor ($i;1;4)\n$s:=$s+$o.a+$o.b\nIf ($i=2)\nobject_property_remove($o;\"a\")\nEnd if\nIf ($i=3)\n$o:=object_create(\"b\";1;\"a\";9)\nEnd if\nEnd for\n$after:=1",
+		// Clauses reading properties.
+		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";2);object_create(\"a\";7);object_create(\"a\";3))\n$n:=0\nFor each ($o;$d) While ($o.a<5)\n$n:=$n+$o.a\nEnd for each\n$last:=$o.a",
+		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";6);object_create(\"a\";2))\n$n:=0\nFor each ($o;$d) Until ($o.a>5)\n$n:=$n+$o.a\nEnd for each\n$last:=$o.a",
+		"$n:=0\nFor each ($o;$c) While ($o.b<4)\n$n:=$n+$o.a\nEnd for each\n$after:=1",
+		// Nested loops over the same and over inner collections.
+		"$d:=collection_create(object_create(\"a\";1;\"in\";collection_create(object_create(\"a\";2);object_create(\"a\";3)));object_create(\"a\";4;\"in\";collection_create(object_create(\"a\";5))))\n$n:=0\n"
+		"For each ($o;$d)\nFor each ($p;$o.in)\n$n:=$n+($o.a*10)+$p.a\nIf ($p.a>$o.a)\n$n:=$n+1000\nEnd if\nEnd for each\nFor each ($q;$d)\n$n:=$n+$q.a\nEnd for each\nEnd for each",
+		// The collection grown, shrunk and replaced while it is iterated.
+		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\n$n:=0\nFor each ($o;$d)\n$n:=$n+$o.a\nIf ($o.a<4)\n$d.push(object_create(\"a\";$o.a+2))\nEnd if\nEnd for each",
+		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";2);object_create(\"a\";3);object_create(\"a\";4))\n$n:=0\nFor each ($o;$d)\n$n:=$n+$o.a\n$d.remove(0;1)\nEnd for each\n$left:=$d.length",
+		"$d:=collection_create(object_create(\"a\";1);object_create(\"a\";2))\n$n:=0\nFor each ($o;$d)\n$n:=$n+$o.a\n$d:=collection_create(object_create(\"a\";50))\n$o.a:=$o.a+5\nEnd for each\n$m:=$d[0].a",
+		// Texts compared, a text property among numbers.
+		"$d:=collection_create(object_create(\"code\";\"c7\";\"q\";2);object_create(\"code\";\"C7\";\"q\";3);object_create(\"code\";7;\"q\";4);object_create(\"q\";5))\n$n:=0\nFor each ($o;$d)\nIf ($o.code=\"c7\")\n$n:=$n+$o.q\nEnd if\nEnd for each\n$after:=1",
+		"$d:=collection_create(object_create(\"code\";\"b2\");object_create(\"code\";\"é\");object_create(\"code\";\"c7x\");object_create(\"code\";\"\"))\n$t:=\"c7x\"\n$n:=0\nFor each ($o;$d)\nIf ($o.code<\"c\")\n$n:=$n+1\nEnd if\n"
+		"If ($o.code#$t)\n$n:=$n+10\nEnd if\nIf ($o.code=\"c@\")\n$n:=$n+100\nEnd if\nIf ($o.code>=\"B2\")\n$n:=$n+1000\nEnd if\nIf ($o.code=$o.code)\n$n:=$n+10000\nEnd if\nEnd for each",
+		"$d:=collection_create(object_create(\"code\";\"7\");object_create(\"code\";7))\n$n:=0\nFor each ($o;$d)\nIf ($o.code=\"7\")\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(mixed + text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$s:=$s+$o.a*$o.b\nIf ($o.a<5)\n$n:=$n+1\nEnd if"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(mixed + texts[0]), 0);
+		EXPECT_EQ(Local("s"), "63.875");
+		EXPECT_EQ(Local("n"), "30");
+		ASSERT_EQ(Run(mixed + texts[8]), 0);
+		EXPECT_EQ(Local("k"), "5");
+		EXPECT_EQ(Local("w"), "10.7");
+	});
+	ExpectCompiledLeaves("$o:=object_create(\"a\";1)\n$s:=0\nFor ($i;1;3)\n$s:=$s+bump($o)+$o.a\nEnd for", "s", "606");
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

@@ -134,7 +134,8 @@ struct CompiledField {
 };
 
 // An operation of an fReals expression as the reals run dispatches it: a load or a combine
-// by the operand's source, or a call.
+// by the operand's source, a call, or a property of a variable's or parameter's object read
+// into its register.
 enum class CompiledRealStep : uint8_t {
 	kLoadRegister,
 	kLoadVariable,
@@ -146,7 +147,8 @@ enum class CompiledRealStep : uint8_t {
 	kCombineConstant,
 	kCombineParameter,
 	kCombineCallResult,
-	kCall
+	kCall,
+	kMember
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the
@@ -249,11 +251,13 @@ struct CompiledExpression {
 	// leaves the nested calls to the cell path (each is made once, with its maker after it).
 	bool fHasNestedCalls = false;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
-	// comparison, and no constant is a long or a text: the run first tries it on reals alone.
+	// comparison, or reads a property of a variable or parameter by its name, and no constant
+	// is a long or a text: the run first tries it on reals alone.
 	bool fReals = false;
 	// How the run tries an fReals expression without calls on reals alone (kNone: not so).
 	enum class Shape : uint8_t {
 		kNone,
+		kMembers, // over the operations, properties read among them (the order is the run's test)
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
@@ -273,6 +277,7 @@ enum class CompiledLineKind : uint8_t {
 	kCall, // a method call alone: fValue holds the call
 	kIf,
 	kIfParameter, // If on a parameter compared with a constant (fValue's kCompareConstant)
+	kIfMembers, // If on reals with properties among them (fValue's kMembers)
 	kWhile,
 	kEndWhile,
 	kRepeat,

@@ -35,6 +35,7 @@
 #include "language/values/ValueHelpers.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
@@ -827,8 +828,58 @@ private:
 	// what the cells read (other values, other bases).
 	bool ReadNumberMember(const CompiledOperation& inOperation);
 	// The place of the property named inName (a member name) in a plain object, -1 when it has
-	// none: tried first where the name was last found.
-	sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName);
+	// none: tried first where the name was last found (objects made alike hold it at the same
+	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
+	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
+	{
+		const std::u16string_view name = fMethod.fMemberNames[inName].View();
+		const uint32_t place = fScratch->fMembers[inName].fPlace;
+		// A name is at one place at most in an object; names are compared unit for unit.
+		if (place < uint32_t(inObject.GetCount())) {
+			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
+			if (there.size() == name.size()) {
+				size_t i = 0;
+				while (i < name.size() && there[i] == name[i])
+					++i;
+				if (i == name.size())
+					return sLONG(place);
+			}
+		}
+		return FindPropertyElsewhere(inObject, inName);
+	}
+	[[gnu::noinline]] sLONG FindPropertyElsewhere(const ulmo::VJSONObject& inObject, uint16_t inName);
+	// A kMember operation that is a whole fReals expression ("If ($o.done)": the property read
+	// into its register, then that register loaded as the value), its property a boolean: the
+	// value, as the number path gives it; false for anything else.
+	static bool IsLoneMember(const CompiledExpression& inExpression)
+	{
+		const auto& operations = inExpression.fOperations;
+		return operations.size() == 1 ||
+			(operations.size() == 2 && operations[1].fCode == CompiledOpCode::kLoad && operations[1].fTarget == 0 && operations[1].fOperand.fSource == CompiledSource::kRegister &&
+				operations[1].fOperand.fIndex == operations[0].fTarget);
+	}
+	[[gnu::noinline]] bool ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue);
+	// RunReals with properties, for an expression that reads one.
+	[[gnu::noinline]] bool RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue);
+	// A kMember operation of an fReals expression: a plain object's property that holds a
+	// number, as a real; false for anything else (the other roads read it).
+	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
+	{
+		const LanguageValue* base = PathBase(inOperation.fOperand);
+		if (!base || base->fKind != lkObject)
+			return false;
+		const auto* object = static_cast<const ulmo::VJSONObject*>(GetCellReference(*base));
+		if (!object || object->GetImplementation())
+			return false;
+		const sLONG at = FindProperty(*object, inOperation.fMember);
+		if (at < 0)
+			return false;
+		const ulmo::VJSONValue& property = object->GetValueAt(ulmo::VIndex(at));
+		if (!property.IsNumber())
+			return false;
+		outValue = property.GetNumber();
+		return true;
+	}
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
@@ -881,6 +932,11 @@ private:
 	// A comparison of two texts, both read where they are (CompiledTextCompare.cpp).
 	[[gnu::noinline]] bool CompareTexts(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator);
 	[[gnu::noinline]] int CompareTextOperands(const CompiledExpression& inExpression);
+	[[gnu::noinline]] int ComparePropertyText(const CompiledExpression& inExpression);
+	// A load then a comparison into its register, as CompareTextOperands takes them.
+	static bool IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond);
+	// Two texts compared by the operator under the context's collator; -1 outside the Unicode mode.
+	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -895,13 +951,18 @@ private:
 	bool RunNumbers(const CompiledExpression& inExpression);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
-	template <bool kCalls>
+	// With kMembers, the expressions of that shape (properties among the operands): the
+	// others keep a lean loop.
+	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
 	// RunReals<false>, without the operation loop for the expressions of a shape.
 	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
 	{
-		return inExpression.fShape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : RunRealShape(inExpression, outValue);
+		const CompiledExpression::Shape shape = inExpression.fShape;
+		return shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue)
+			: shape == CompiledExpression::Shape::kMembers  ? RunRealsWithMembers(inExpression, outValue)
+															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A comparison of two reals within the comparison precision.
@@ -933,7 +994,7 @@ private:
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;
 		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
-														 : shape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
+														 : shape > CompiledExpression::Shape::kGeneral && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
 			SetNumberCell(number, result);
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
@@ -941,12 +1002,12 @@ private:
 			return ConditionOfTwoOperands(inLine);
 		if (fMade) {
 			BindLine();
-			return Condition(inLine, fRun.fTokens, shape != CompiledExpression::Shape::kNone);
+			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
 		}
 		// A callee not made is bound only when the walk takes the condition (its frame is not
 		// made for a condition that compiles).
 		fBindPending = true;
-		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape != CompiledExpression::Shape::kNone);
+		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
 	}
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something

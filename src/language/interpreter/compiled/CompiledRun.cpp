@@ -609,16 +609,27 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 
-sLONG CompiledRun::FindProperty(const VJSONObject& inObject, uint16_t inName)
+bool CompiledRun::ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue)
 {
-	const VString& name = fMethod.fMemberNames[inName];
-	uint32_t& place = fScratch->fMembers[inName].fPlace;
-	// A name is at one place at most in an object.
-	if (place < uint32_t(inObject.GetCount()) && VJSONObject::SameName(inObject.GetNameAt(VIndex(place)).View(), name.View()))
-		return sLONG(place);
-	const sLONG at = inObject.FindPropertyIndex(name);
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base || base->fKind != lkObject)
+		return false;
+	const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	const sLONG at = FindProperty(*object, inOperation.fMember);
+	if (at < 0 || !object->GetValueAt(at).IsBool())
+		return false;
+	outValue.fKind = lkBoolean;
+	outValue.fBoolean = object->GetValueAt(at).GetBool();
+	return true;
+}
+
+sLONG CompiledRun::FindPropertyElsewhere(const VJSONObject& inObject, uint16_t inName)
+{
+	const sLONG at = inObject.FindPropertyIndex(fMethod.fMemberNames[inName]);
 	if (at >= 0)
-		place = uint32_t(at);
+		fScratch->fMembers[inName].fPlace = uint32_t(at);
 	return at;
 }
 
@@ -1178,7 +1189,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 
 static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
 
-template <bool kCalls>
+template <bool kCalls, bool kMembers>
 bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	double registers[kMaxRegisters];
@@ -1217,6 +1228,14 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 					return false;
 				continue;
 			}
+			case CompiledRealStep::kMember:
+				if constexpr (kMembers) {
+					if (!ReadRealMember(operation, registers[operation.fTarget]))
+						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
+					continue;
+				} else {
+					__builtin_unreachable(); // a kMembers expression's, without calls
+				}
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
 				break;
@@ -1258,6 +1277,11 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 	return operators::CompareReals(a, b, inOperator, Precision());
 }
 
+bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	return RunReals<false, true>(inExpression, outValue);
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
@@ -1292,7 +1316,9 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
-	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape != CompiledExpression::Shape::kNone && RunRealShape(inExpression, outValue))
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
+		return true;
+	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
 	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
 		return false;
@@ -1504,6 +1530,23 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
 template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
 
+inline bool CompiledRun::IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond)
+{
+	return inFirst.fCode == CompiledOpCode::kLoad && inSecond.fCode == CompiledOpCode::kCombine && !inFirst.fLent && inFirst.fOperator == OpMultiply && !inFirst.fMinus && !inSecond.fMinus &&
+		inFirst.fTarget == inSecond.fTarget && operators::IsComparisonOperator(inSecond.fOperator);
+}
+
+inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator)
+{
+	operators::OperatorSettings settings;
+	settings.fContext = fContext;
+	if (fContext && fContext->GetRoot())
+		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
+	if (!settings.fUnicodeMode)
+		return -1;
+	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
+}
+
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
 // combining the second answers (1 true, 0 false), without a copy of either; -1 for any other
 // expression.
@@ -1511,11 +1554,10 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 {
 	const auto& operations = inExpression.fOperations;
 	if (operations.size() != 2)
-		return -1;
+		return operations.size() == 3 ? ComparePropertyText(inExpression) : -1;
 	const CompiledOperation& first = operations[0];
 	const CompiledOperation& second = operations[1];
-	if (first.fCode != CompiledOpCode::kLoad || second.fCode != CompiledOpCode::kCombine || first.fLent || first.fOperator != OpMultiply || first.fMinus || second.fMinus ||
-		first.fTarget != second.fTarget || !operators::IsComparisonOperator(second.fOperator))
+	if (!IsTextComparison(first, second))
 		return -1;
 	const LanguageValue* right = View(second.fOperand);
 	if (!right || right->fKind != lkUnicodeText)
@@ -1523,14 +1565,32 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 	const LanguageValue* left = View(first.fOperand);
 	if (!left || left->fKind != lkUnicodeText)
 		return -1;
-	operators::OperatorSettings settings;
-	settings.fContext = fContext;
-	if (fContext && fContext->GetRoot())
-		settings.fUnicodeMode = fContext->GetRoot()->IsUnicodeMode();
-	if (!settings.fUnicodeMode)
+	return CompareTextViews(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
+}
+
+// "$o.code=\"c7\"": a plain object's text property (read into its register, which the load
+// takes) compared with a text as CompareTextOperands compares two.
+int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
+{
+	const CompiledOperation& member = inExpression.fOperations[0];
+	const CompiledOperation& first = inExpression.fOperations[1];
+	const CompiledOperation& second = inExpression.fOperations[2];
+	if (member.fCode != CompiledOpCode::kMember || member.fMinus || !member.fPathEnd || member.fOperand.fSource == CompiledSource::kRegister || !IsTextComparison(first, second) ||
+		first.fOperand.fSource != CompiledSource::kRegister || first.fOperand.fIndex != member.fTarget || second.fOperand.fSource == CompiledSource::kRegister)
 		return -1;
-	return operators::CompareUnicodeTexts(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator,
-		*settings.IntlManager()->GetCollator()) ? 1 : 0;
+	const LanguageValue* right = View(second.fOperand);
+	if (!right || right->fKind != lkUnicodeText)
+		return -1;
+	const LanguageValue* base = PathBase(member.fOperand);
+	if (!base || base->fKind != lkObject)
+		return -1;
+	const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return -1;
+	const sLONG at = FindProperty(*object, member.fMember);
+	if (at < 0 || !object->GetValueAt(at).IsString())
+		return -1;
+	return CompareTextViews(object->GetValueAt(at).GetStringView(), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
 }
 
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
@@ -2835,6 +2895,26 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			ExecuteCommand(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfMembers: {
+			// On reals, properties read where they are; anything else as an If.
+			LanguageValue& result = fRun.fResult;
+			NumberValue number;
+			if (IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
+				SetNumberCell(number, result);
+				CheckStop();
+				if (!number.fBoolean)
+					fNext = inLine.fJump;
+				break;
+			}
+			const int value = Condition(inLine);
+			CheckStop();
+			if (value == 1)
+				break;
+			if (value == -1 && !HasError())
+				RaiseError(kErrorBooleanExpected);
+			fNext = inLine.fJump;
+			break;
+		}
 		case CompiledLineKind::kIfParameter:
 			if (CompareParameter(inLine))
 				break;

@@ -1466,6 +1466,12 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 		return false;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& operation = operations[i];
+		if (operation.fCode == CompiledOpCode::kMember) {
+			// A one-step path: its base a variable or a parameter.
+			if (inExpression.fHasCalls || operation.fMinus || !operation.fPathEnd || (operation.fOperand.fSource != CompiledSource::kVariable && operation.fOperand.fSource != CompiledSource::kParameter))
+				return false;
+			continue;
+		}
 		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
 			return false;
 		if (operation.fCode == CompiledOpCode::kCall)
@@ -1508,6 +1514,9 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
 		return CompiledExpression::Shape::kNone;
+	for (const CompiledOperation& operation : operations)
+		if (operation.fCode == CompiledOpCode::kMember)
+			return CompiledExpression::Shape::kMembers;
 	const CompiledOperation& load = operations[0];
 	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
 		return CompiledExpression::Shape::kGeneral;
@@ -1536,9 +1545,12 @@ bool IsPure(const CompiledMethod& inMethod)
 			return false; // pure frames call methods only, each on its own
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
-		for (const CompiledOperation& operation : line.fValue.fOperations)
+		for (const CompiledOperation& operation : line.fValue.fOperations) {
+			if (operation.fCode == CompiledOpCode::kMember)
+				return false; // pure frames hold reals only
 			if (operation.fCode != CompiledOpCode::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
 				return false; // past the cells a direct call has
+		}
 		switch (line.fKind) {
 			case CompiledLineKind::kNothing:
 			case CompiledLineKind::kElse:
@@ -2030,10 +2042,14 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
-			if (expression->fReals)
-				for (CompiledOperation& operation : expression->fOperations)
-					if (operation.fCode != CompiledOpCode::kCall)
+			if (expression->fReals) {
+				for (CompiledOperation& operation : expression->fOperations) {
+					if (operation.fCode == CompiledOpCode::kMember)
+						operation.fRealStep = CompiledRealStep::kMember;
+					else if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
+				}
+			}
 			expression->fShape = ShapeOf(*expression);
 			MarkJoins(*expression);
 			DecideSteps(*method, *expression);
@@ -2043,6 +2059,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
+		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
+			line.fKind = CompiledLineKind::kIfMembers;
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
