@@ -348,10 +348,12 @@ struct CompiledLine {
 	bool fHeaderWalked = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
-	// "$x:=$x+n" (or -, *) with n a number literal, a parameter or another variable: a number
-	// is updated in one step, by the operator and n (fUpdateOperand; fUpdateConstant for a
-	// literal) when n holds a number.
-	bool fUpdatesNumber = false;
+	// "$x:=$x+n" (or -, *) with n a number literal (fUpdateConstant), a parameter or another
+	// variable (fUpdateOperand): a number is updated in one step, by the operator and n when n
+	// holds a number.
+	static constexpr uBYTE kUpdateByLiteral = 1;
+	static constexpr uBYTE kUpdateByOperand = 2;
+	uBYTE fUpdatesNumber = 0;
 	uBYTE fUpdateOperator = 0;
 	CompiledOperand fUpdateOperand;
 	// An assignment whose value is one call's result, loaded by its last operation (marked

@@ -2607,45 +2607,46 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
 
 // A line that fUpdatesNumber, with a number in the variable and in its operand: what
 // EvaluateNumbers and the store of a number over a number do, in one step; false, with nothing
-// done, otherwise.
-bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
+// done, otherwise. A literal, the usual operand, is read where the line runs (its fields only
+// as they are needed); a parameter or another variable out of line.
+bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
+{
+	const LanguageValue* cell;
+	if (inLine.fUpdateOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inLine.fUpdateOperand.fIndex);
+	} else {
+		const VQzVariable* other = Bind(inLine.fUpdateOperand.fIndex);
+		cell = other ? &other->GetCell() : nullptr;
+	}
+	if (!cell)
+		return false;
+	struct {
+		uBYTE fKind;
+		double fReal;
+		int32_t fLong;
+	} by{ cell->fKind, 0, 0 };
+	if (by.fKind == lkReal)
+		by.fReal = CellGet<double>(cell, kValueOffset);
+	else if (by.fKind == lkLongInteger)
+		by.fLong = CellGet<int32_t>(cell, kValueOffset);
+	else
+		return false;
+	return UpdateNumber(inLine, by);
+}
+
+template <class Operand>
+bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 {
 	const uBYTE op = inLine.fUpdateOperator;
-	// The operand as a real or a long (kind lkReal or lkLongInteger).
-	uBYTE byKind;
-	double byReal = 0;
-	int32_t byLong = 0;
-	if (const CompiledConstant* constant = inLine.fUpdateConstant) {
-		byKind = constant->fKind;
-		byReal = constant->fReal;
-		byLong = constant->fLong;
-	} else {
-		const LanguageValue* cell;
-		if (inLine.fUpdateOperand.fSource == CompiledSource::kParameter) {
-			cell = ParameterCell(inLine.fUpdateOperand.fIndex);
-		} else {
-			const VQzVariable* other = Bind(inLine.fUpdateOperand.fIndex);
-			cell = other ? &other->GetCell() : nullptr;
-		}
-		if (!cell)
-			return false;
-		byKind = cell->fKind;
-		if (byKind == lkReal)
-			byReal = CellGet<double>(cell, kValueOffset);
-		else if (byKind == lkLongInteger)
-			byLong = CellGet<int32_t>(cell, kValueOffset);
-		else
-			return false;
-	}
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
-	if (byKind == lkReal && record.fCell.fKind == lkReal) {
+	if (inBy.fKind == lkReal && record.fCell.fKind == lkReal) {
 		// A real by a real, the usual case: the kind stays.
 		double result = CellGet<double>(&record.fCell, kValueOffset);
 		++record.fCounter;
-		operators::CombineReals(result, byReal, op);
+		operators::CombineReals(result, inBy.fReal, op);
 		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
@@ -2654,14 +2655,14 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
 	NumberValue result;
-	if (kind == lkLongInteger && byKind == lkLongInteger) {
+	if (kind == lkLongInteger && inBy.fKind == lkLongInteger) {
 		result.fKind = lkLongInteger;
 		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
-		operators::CombineLongs(result.fLong, byLong, op);
+		operators::CombineLongs(result.fLong, inBy.fLong, op);
 	} else {
 		result.fKind = lkReal;
 		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		operators::CombineReals(result.fReal, byKind == lkReal ? byReal : double(byLong), op);
+		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), op);
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
@@ -2814,7 +2815,8 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
-			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
+			if (inLine.fUpdatesNumber == CompiledLine::kUpdateByLiteral ? UpdateNumber(inLine, *inLine.fUpdateConstant)
+					: inLine.fUpdatesNumber == CompiledLine::kUpdateByOperand && UpdateNumberByOperand(inLine)) {
 				CheckStop();
 				break;
 			}

@@ -2014,13 +2014,15 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							: by.fSource == CompiledSource::kParameter                 ? true
 							: by.fSource == CompiledSource::kVariable                  ? by.fIndex != line.fSlot
 																					   : false;
-						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
-							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && byNumber && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
-						if (line.fUpdatesNumber) {
+						if (load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && byNumber && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply)) {
 							line.fUpdateOperator = op;
 							line.fUpdateOperand = by;
-							if (by.fSource == CompiledSource::kConstant)
+							line.fUpdatesNumber = CompiledLine::kUpdateByOperand;
+							if (by.fSource == CompiledSource::kConstant) {
+								line.fUpdatesNumber = CompiledLine::kUpdateByLiteral;
 								line.fUpdateConstant = &method->GetConstant(by.fIndex);
+							}
 						}
 					}
 				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
