@@ -169,7 +169,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		inContext = process->GetLanguageContext();
 	// The calls queued so far are taken at once, under one lock; calls posted meanwhile queue
 	// after them. A clear or kill drops what is left of the batch.
-	std::deque<VRefPtr<VQzWorkerMessage>> batch;
+	MessageList batch;
+	size_t next = 0; // the batch's next call
 	// Messages that ran, held by this loop alone, go back as spares with the next take: the
 	// first recycledCount slots of recycled.
 	SpareList recycled;
@@ -204,9 +205,12 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// What consecutive calls of one method share: set up by the first, checked by each.
 	std::unique_ptr<VQzWorkerBatchState> kept;
 	while (!stopped()) {
-		if (!batch.empty() && fClears.load() != clears)
+		if (next != batch.size() && fClears.load() != clears)
+			next = batch.size();
+		if (next == batch.size()) {
+			// The calls taken are gone: the batch's block goes to the queue at the next take.
 			batch.clear();
-		if (batch.empty()) {
+			next = 0;
 			recycled.resize(recycledCount);
 			const bool taken = TakeMessages(batch, clears, recycled, recycledBytes);
 			recycledCount = recycledBytes = 0;
@@ -216,8 +220,7 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 			// one costs a fraction of a push.
 			recycled.resize(batch.size());
 		}
-		VRefPtr<VQzWorkerMessage> message(std::move(batch.front()));
-		batch.pop_front();
+		VRefPtr<VQzWorkerMessage> message(std::move(batch[next++]));
 		result = message->ExecuteInBatch(inContext, kept);
 		if (result != 0)
 			break;
@@ -233,11 +236,11 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		}
 	}
 	// Stopped or failed: the calls not run go back to the queue's front.
-	ReturnMessages(batch, clears);
+	ReturnMessages(batch, next, clears);
 	return result;
 }
 
-bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes)
+bool VQzWorker::TakeMessages(MessageList& ioBatch, uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes)
 {
 	SpareList extra; // past the cap, released outside the lock
 	QueueGuard lock(fLock);
@@ -258,26 +261,34 @@ bool VQzWorker::TakeMessages(std::deque<VRefPtr<VQzWorkerMessage>>& outBatch, uL
 		}
 		ioRecycled.clear();
 	}
-	if (fMessages.empty())
+	// A loop's first take finds the block its last batch left.
+	if (ioBatch.capacity() == 0)
+		ioBatch.swap(fIdleBatch);
+	if (fMessages.empty()) {
+		ioBatch.swap(fIdleBatch);
 		return false;
-	outBatch.swap(fMessages);
+	}
+	ioBatch.swap(fMessages);
 	fQueued = fMessages.size();
 	fMessageEvent.Reset();
 	outClears = fClears.load();
 	return true;
 }
 
-void VQzWorker::ReturnMessages(std::deque<VRefPtr<VQzWorkerMessage>>& ioBatch, uLONG inClears)
+void VQzWorker::ReturnMessages(MessageList& ioBatch, size_t inNext, uLONG inClears)
 {
-	if (ioBatch.empty())
+	if (inNext >= ioBatch.size()) {
+		ioBatch.clear();
 		return;
-	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	}
+	MessageList dropped; // released outside the lock
 	QueueGuard lock(fLock);
 	if (fKilled || fClears.load() != inClears) {
 		dropped.swap(ioBatch);
 		return;
 	}
-	fMessages.insert(fMessages.begin(), std::make_move_iterator(ioBatch.begin()), std::make_move_iterator(ioBatch.end()));
+	const auto rest = ioBatch.begin() + std::ptrdiff_t(inNext);
+	fMessages.insert(fMessages.begin(), std::make_move_iterator(rest), std::make_move_iterator(ioBatch.end()));
 	fQueued = fMessages.size();
 	ioBatch.clear();
 	fMessageEvent.Unlock();
@@ -289,7 +300,7 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 	if (fMessages.empty())
 		return nullptr;
 	VQzWorkerMessage* message = fMessages.front().Forget();
-	fMessages.pop_front();
+	fMessages.erase(fMessages.begin());
 	--fQueued;
 	if (fMessages.empty())
 		fMessageEvent.Reset();
@@ -317,10 +328,14 @@ bool VQzWorker::IsIdle() const
 void VQzWorker::DropSparesIfIdle()
 {
 	SpareList dropped; // released outside the lock
+	MessageList queueBlock, batchBlock;
 	QueueGuard lock(fLock);
 	if (fMessages.empty()) {
 		dropped.swap(fSpares);
 		fSpareBytes = 0;
+		// A burst's blocks go with its spares.
+		queueBlock.swap(fMessages);
+		batchBlock.swap(fIdleBatch);
 	}
 }
 
@@ -350,7 +365,7 @@ bool VQzWorker::IsStarting() const
 
 bool VQzWorker::Kill()
 {
-	std::deque<VRefPtr<VQzWorkerMessage>> dropped; // released outside the lock
+	MessageList dropped; // released outside the lock
 	SpareList spares;
 	std::array<CachedMethod, kCachedMethods> methods;
 	QueueGuard lock(fLock);
@@ -369,7 +384,7 @@ bool VQzWorker::Kill()
 
 void VQzWorker::ClearMessages()
 {
-	std::deque<VRefPtr<VQzWorkerMessage>> dropped;
+	MessageList dropped;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
 	fQueued = 0;

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -160,13 +159,19 @@ private:
 	};
 	using SpareList = std::vector<Spare>;
 
+	// The queue and a batch taken from it: vectors that swap their blocks, so that a queue
+	// emptied by its serving loop fills again the block of the batch before, allocating nothing.
+	using MessageList = std::vector<ulmo::VRefPtr<VQzWorkerMessage>>;
+
 	bool IsStopped(VQzTask* inProcess, VDBLanguageContext* inContext, IProcessLanguageControl& inControl) const;
-	// The whole queue into outBatch, with the clear count it was taken at; false when empty.
-	// The messages of ioRecycled become spares on the way.
+	// The whole queue into ioBatch (empty, its block handed to the queue), with the clear
+	// count it was taken at; false when the queue is empty, ioBatch's block then kept for the
+	// serving loop's next take. The messages of ioRecycled become spares on the way.
 	// inRecycledBytes is the sum of ioRecycled's bytes.
-	bool TakeMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& outBatch, ulmo::uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes);
-	// Calls of a batch not run back to the queue's front, unless it was cleared since.
-	void ReturnMessages(std::deque<ulmo::VRefPtr<VQzWorkerMessage>>& ioBatch, ulmo::uLONG inClears);
+	bool TakeMessages(MessageList& ioBatch, ulmo::uLONG& outClears, SpareList& ioRecycled, size_t inRecycledBytes);
+	// The batch's calls from inNext on, not run, back to the queue's front, unless it was
+	// cleared since; the batch is left empty.
+	void ReturnMessages(MessageList& ioBatch, size_t inNext, ulmo::uLONG inClears);
 	void WakeRunningProcess();
 	// Post's rarer steps, under the lock: whether the poster should give way to the fiber
 	// serving the worker; the first call queued signalling the queue's event and waking the
@@ -179,8 +184,11 @@ private:
 	const ulmo::VString fName;
 	const bool fNamed;
 	const bool fRegistered;
-	std::deque<ulmo::VRefPtr<VQzWorkerMessage>> fMessages;
+	// In order; the front is taken one call at a time only by a one-shot worker, of one call.
+	MessageList fMessages;
 	size_t fQueued = 0; // fMessages.size(), kept beside it: each post reads it
+	// The block of the serving loop's last batch, kept for its next take while it waits.
+	MessageList fIdleBatch;
 	ulmo::VSyncEvent fMessageEvent;
 	// Held only for short steps that neither wait nor yield nor take it again, by any thread,
 	// never across a fiber switch: a flag spun on (yielding the thread while another holds

@@ -275,6 +275,32 @@ TEST_F(WorkerTest, CallsPostedWhileABatchRunsComeAfterItAndAFailureKeepsTheRest)
 	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 9 }));
 }
 
+// Each batch takes the queue's block and leaves the queue the block of the batch before: calls
+// put back by a failure, calls posted while a batch runs and the next round's calls keep their
+// order over many batches.
+TEST_F(WorkerTest, BatchesOneAfterAnotherKeepTheOrderOfTheCallsPutBackAndPostedMeanwhile)
+{
+	VRefPtr<VQzWorker> worker = Worker("rounds");
+	for (int round = 0; round < 3; ++round) {
+		SCOPED_TRACE(round);
+		const int base = 10 * round;
+		VRefPtr<VQzWorkerMessage> posting(new WorkerActionCall([&, base] { Post(worker.Get(), base + 9); }), false);
+		Post(worker.Get(), base + 1);
+		worker->Post(posting.Get());
+		Post(worker.Get(), base + 2, 7);
+		Post(worker.Get(), base + 3);
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 7);
+		EXPECT_EQ(worker->CountMessages(), 2u); // base + 3, then base + 9
+	}
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(worker->CountMessages(), 0u);
+	std::vector<int> order;
+	for (const auto& entry : fLog.Get())
+		if (entry.first > 0)
+			order.push_back(entry.first);
+	EXPECT_EQ(order, (std::vector<int>{ 1, 2, 3, 9, 11, 12, 13, 19, 21, 22, 23, 29 }));
+}
+
 TEST_F(WorkerTest, CallsPostedFromSeveralThreadsAtOnceRunOnceEachInTheirPostersOrder)
 {
 	VRefPtr<VQzWorker> worker = Worker("threads");
