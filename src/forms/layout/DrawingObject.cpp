@@ -174,10 +174,9 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	case MakeIFFID("GRID"): kind = kRecordKindMatrix; break;
 	default: break;
 	}
-	MemHandle h = NewObjectDescriptionRecord(kind);
+	MemHandle h = NewNamedRecordFromChunk(kind, name, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(name, inKind, inChunk, h);
 	// The reader's drawing copied into the record's part, and changed there as the shape
 	// takes it.
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);

@@ -73,10 +73,9 @@ int32_t EditableObject::CompileChunk(const LayoutObjectKind& inKind, const Layou
 	if (!ReadCommonPartInPlace(inChunk, common))
 		return kCompileThroughObject;
 	// The placeholder of an unnamed object with the method (BuildRuntimeRecord).
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	MemHandle h = NewNamedRecordFromChunk(kRecordKindShape, {}, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk({}, inKind, inChunk, h);
 	FillPlaceholderRecord(h, common.fRect);
 	NewObjectRecordFields(h).fMethodReference = common.fMethodNumber;
 	outRecord = h;

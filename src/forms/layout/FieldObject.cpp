@@ -164,10 +164,9 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	FieldBody body;
 	if (ParseFieldBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
+	MemHandle h = NewNamedRecordFromChunk(kRecordKindShape, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
 	FillFieldRecord(h, common.fRect, common.fMethodNumber, body.fEvents, body.fMethod);
 	outRecord = h;
 	return 0;

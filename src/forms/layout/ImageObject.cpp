@@ -84,10 +84,9 @@ int32_t ImageObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	int32_t look = int32_t(in.LongAt(tail + 3));
 	fields.fLook = int16_t(NormalizeLookCode(look));
 	fields.fBorder = in.WordAt(tail + 7);
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
+	MemHandle h = NewNamedRecordFromChunk(kRecordKindStaticPicture, name, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(name, inKind, inChunk, h);
 	VPicture picture;
 	if (pictureSize > 0)
 		picture.EncapsulateBlob(p + pictureAt, pictureSize);

@@ -21,10 +21,23 @@ inline void CopyStoredNameBytesToRecord(std::span<const uint8_t> inBytes, MemHan
 		SetStringFromStoredUTF8(inBytes, *GetRecordHeader(inRecord)->fName);
 }
 
-inline void LayoutObject::NameRecordFromChunk(std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord)
+inline MemHandle LayoutObject::NewNamedRecordFromChunk(uint8_t inRecordKind, std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk)
 {
-	if (inBytes.empty())
-		CopyDefaultNameToRecord(inKind, inChunk, inRecord);
+	if (inBytes.empty()) {
+		MemHandle h = NewObjectDescriptionRecord(inRecordKind);
+		if (h)
+			CopyDefaultNameToRecord(inKind, inChunk, h);
+		return h;
+	}
+	// The name's room comes with the record's own request; ASCII bytes widen into it.
+	const ulmo::VIndex length = ulmo::VIndex(inBytes.size());
+	ulmo::UniChar* room = nullptr;
+	MemHandle h = NewObjectDescriptionRecordWithNameRoom(inRecordKind, length, room);
+	if (!h)
+		return nullptr;
+	if (room && WidenStoredASCII(inBytes, room))
+		SetRecordNameInRoom(h, room, length);
 	else
-		CopyStoredNameBytesToRecord(inBytes, inRecord);
+		SetStringFromStoredUTF8(inBytes, *GetRecordHeader(h)->fName);
+	return h;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,9 +98,10 @@ private:
 	}
 	static size_t SlotIndex(const Key& inKey)
 	{
-		uint64_t hash = (inKey.fHead ^ inKey.fWords[0]) * 0x9E3779B97F4A7C15ull;
-		hash ^= (inKey.fWords[1] ^ (inKey.fWords[2] * 0xC2B2AE3D27D4EB4Full) ^ inKey.fWords[3]) * 0x165667B19E3779F9ull;
-		return size_t((hash >> 40) ^ (hash >> 58)) % kSlots;
+		// The words folded apart by rotation, then one multiply whose top bits pick the slot.
+		const uint64_t folded = inKey.fHead ^ inKey.fWords[0] ^ std::rotl(inKey.fWords[1], 21) ^ std::rotl(inKey.fWords[2], 42) ^ std::rotl(inKey.fWords[3], 11);
+		static_assert(kSlots == 64);
+		return size_t((folded * 0x9E3779B97F4A7C15ull) >> 58);
 	}
 
 	struct Slot;

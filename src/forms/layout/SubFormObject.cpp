@@ -308,10 +308,9 @@ int32_t SubFormObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 		if (chunk.fVerticalBar == 0)
 			taken.fFlags = uint16_t(taken.fFlags & ~kSubformVerticalBar);
 	}
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindSubform);
+	MemHandle h = NewNamedRecordFromChunk(kRecordKindSubform, chunk.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
 	VString detail, list, source;
 	CopyMacTextToString(chunk.fDetailForm.data(), int32_t(chunk.fDetailForm.size()), detail);
 	CopyMacTextToString(chunk.fListForm.data(), int32_t(chunk.fListForm.size()), list);

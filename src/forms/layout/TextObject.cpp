@@ -174,10 +174,9 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 	WholeTextChunk chunk;
 	if (!chunk.Parse(inChunk.fBytes, inChunk.fSwap, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
 		return kCompileThroughObject;
-	MemHandle h = NewObjectDescriptionRecord(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText);
+	MemHandle h = NewNamedRecordFromChunk(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText, chunk.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(chunk.fName, inKind, inChunk, h);
 	int32_t look = chunk.Look();
 	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), inChunk.fSpecs.fDrawing.GetResolvedSpec(), inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
 	chunk.TakeText(inChunk.fTexts, NewObjectRecordFields(h).fParts->fText);

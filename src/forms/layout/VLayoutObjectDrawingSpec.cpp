@@ -21,40 +21,40 @@ constexpr const char* kDrawingKeyFillColor = "fill_color";
 
 bool VLayoutObjectDrawingSpec::IsEqual(const VLayoutObjectDrawingSpec& inOther) const
 {
-	return fLineWidth == inOther.fLineWidth && fHairline == inOther.fHairline && fDashIndex == inOther.fDashIndex && fLineColor == inOther.fLineColor && fLineMode == inOther.fLineMode && fFillColor == inOther.fFillColor && fFillMode == inOther.fFillMode && fCornerRadius == inOther.fCornerRadius;
+	return fValues.fLineWidth == inOther.fValues.fLineWidth && fValues.fHairline == inOther.fValues.fHairline && fValues.fDashIndex == inOther.fValues.fDashIndex && fValues.fLineColor == inOther.fValues.fLineColor && fValues.fLineMode == inOther.fValues.fLineMode && fValues.fFillColor == inOther.fValues.fFillColor && fValues.fFillMode == inOther.fValues.fFillMode && fValues.fCornerRadius == inOther.fValues.fCornerRadius;
 }
 
 VError VLayoutObjectDrawingSpec::LoadFromBag(const VValueBag& inBag)
 {
-	fCornerRadius = GetBagLong(&inBag, kDrawingKeyCornerRadius);
-	fLineWidth = sWORD(GetBagLong(&inBag, kDrawingKeyLineWidth));
-	fHairline = GetBagBool(&inBag, kDrawingKeyHairline);
-	fDashIndex = sWORD(GetBagLong(&inBag, kDrawingKeyDashIndex));
-	fLineMode = sWORD(GetBagLong(&inBag, kDrawingKeyLineMode));
-	fFillMode = sWORD(GetBagLong(&inBag, kDrawingKeyFillMode));
-	fLineColor = VQzColor::Black();
+	fValues.fCornerRadius = GetBagLong(&inBag, kDrawingKeyCornerRadius);
+	fValues.fLineWidth = sWORD(GetBagLong(&inBag, kDrawingKeyLineWidth));
+	fValues.fHairline = GetBagBool(&inBag, kDrawingKeyHairline);
+	fValues.fDashIndex = sWORD(GetBagLong(&inBag, kDrawingKeyDashIndex));
+	fValues.fLineMode = sWORD(GetBagLong(&inBag, kDrawingKeyLineMode));
+	fValues.fFillMode = sWORD(GetBagLong(&inBag, kDrawingKeyFillMode));
+	fValues.fLineColor = VQzColor::Black();
 	if (const VValueBag* line = inBag.GetUniqueElement(kDrawingKeyLineColor))
-		fLineColor.LoadFromBag(*line);
-	fFillColor = VQzColor::White();
+		fValues.fLineColor.LoadFromBag(*line);
+	fValues.fFillColor = VQzColor::White();
 	if (const VValueBag* fill = inBag.GetUniqueElement(kDrawingKeyFillColor))
-		fFillColor.LoadFromBag(*fill);
+		fValues.fFillColor.LoadFromBag(*fill);
 	return VE_OK;
 }
 
 VError VLayoutObjectDrawingSpec::SaveToBag(VValueBag& ioBag, VString& outKind) const
 {
 	SetBagLongOrRemoveDefault(kDrawingKeyVersion, &ioBag, 1);
-	SetBagLongOrRemoveDefault(kDrawingKeyCornerRadius, &ioBag, fCornerRadius);
-	SetBagLongOrRemoveDefault(kDrawingKeyLineWidth, &ioBag, fLineWidth);
-	SetBagBoolOrRemoveDefault(kDrawingKeyHairline, &ioBag, fHairline);
-	SetBagLongOrRemoveDefault(kDrawingKeyDashIndex, &ioBag, fDashIndex);
-	SetBagLongOrRemoveDefault(kDrawingKeyLineMode, &ioBag, sWORD(fLineMode));
+	SetBagLongOrRemoveDefault(kDrawingKeyCornerRadius, &ioBag, fValues.fCornerRadius);
+	SetBagLongOrRemoveDefault(kDrawingKeyLineWidth, &ioBag, fValues.fLineWidth);
+	SetBagBoolOrRemoveDefault(kDrawingKeyHairline, &ioBag, fValues.fHairline);
+	SetBagLongOrRemoveDefault(kDrawingKeyDashIndex, &ioBag, fValues.fDashIndex);
+	SetBagLongOrRemoveDefault(kDrawingKeyLineMode, &ioBag, sWORD(fValues.fLineMode));
 	VRefPtr<VValueBag> line(new VValueBag, false);
-	fLineColor.SaveToBag(*line);
+	fValues.fLineColor.SaveToBag(*line);
 	ioBag.AddElement(kDrawingKeyLineColor, line.Get());
-	SetBagLongOrRemoveDefault(kDrawingKeyFillMode, &ioBag, sWORD(fFillMode));
+	SetBagLongOrRemoveDefault(kDrawingKeyFillMode, &ioBag, sWORD(fValues.fFillMode));
 	VRefPtr<VValueBag> fill(new VValueBag, false);
-	fFillColor.SaveToBag(*fill);
+	fValues.fFillColor.SaveToBag(*fill);
 	ioBag.AddElement(kDrawingKeyFillColor, fill.Get());
 	outKind = "LayoutObjectDrawingSpec";
 	return VE_OK;

@@ -186,10 +186,9 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	VarBody body;
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
 		return kCompileThroughObject;
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
+	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	NameRecordFromChunk(sink.fName, inKind, inChunk, h);
 	FillVarRecord(h, common.fRect, sink.fResizing, body.fKind, body.fValueType, body.fEvents, body.fMethod != 0 ? body.fMethod : common.fMethodNumber, int16_t(sink.fLook), body.fPainterVariant, inChunk.fSpecs.fFont);
 	VString& variable = NewObjectRecordFields(h).fParts->fVariableName;
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);

@@ -286,7 +286,8 @@ __attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
 } // namespace
 
 // NewArenaObjectRecord, in line where a record is made.
-__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint8_t inKind, bool& outInArena)
+// With inNameBytes, that many bytes after the parts are the room of a name (the caller places it).
+__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint8_t inKind, bool& outInArena, size_t inNameBytes = 0, char** outNameRoom = nullptr)
 {
 	outInArena = false;
 	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
@@ -297,10 +298,13 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint
 	constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
 	constexpr size_t kRequest = kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts);
 	static_assert(kRequest <= VFormRecordArena::kOwnBlockRequest, "a record shares the arena's blocks");
-	char* block = static_cast<char*>(arena->AllocateShared(kRequest));
+	static_assert(kRequest % alignof(VFormRecordArena::NameBuffer) == 0 && kRequest + VFormRecordArena::NameRoomBytes(VFormRecordArena::kLongestName) <= VFormRecordArena::kOwnBlockRequest);
+	char* block = static_cast<char*>(arena->AllocateShared(kRequest + inNameBytes));
 	if (!block)
 		return nullptr;
 	outInArena = true;
+	if (outNameRoom)
+		*outNameRoom = block + kRequest;
 	MemHandle h = PlaceMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
 	if (!h)
 		return nullptr; // the room stays with the arena
@@ -325,6 +329,20 @@ __attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint
 MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
 	return MakeArenaObjectRecordInLine(inKind, outInArena);
+}
+
+MemHandle NewObjectDescriptionRecordWithNameRoom(uint8_t inKind, ulmo::VIndex inNameLength, ulmo::UniChar*& outNameRoom)
+{
+	outNameRoom = nullptr;
+	if (!VFormRecordArena::TakesNameRoom(inNameLength))
+		return NewObjectDescriptionRecord(inKind);
+	bool inArena = false;
+	char* room = nullptr;
+	if (MemHandle h = MakeArenaObjectRecordInLine(inKind, inArena, VFormRecordArena::NameRoomBytes(inNameLength), &room)) {
+		outNameRoom = VFormRecordArena::GetCurrent()->PlaceNameRoom(room, inNameLength);
+		return h;
+	}
+	return inArena ? nullptr : NewPlainObjectDescriptionRecord(inKind);
 }
 
 // Defined here rather than with the record's layout: nearly every record made takes the arena's

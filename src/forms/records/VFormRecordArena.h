@@ -63,6 +63,13 @@ public:
 	// memory runs out or for a name longer than the arena keeps.
 	ulmo::UniChar* NewNameRoom(ulmo::VIndex inLength);
 	static constexpr ulmo::VIndex kLongestName = 2048;
+	// Whether a name of inLength characters takes a room of the arena (1 to kLongestName).
+	static bool TakesNameRoom(ulmo::VIndex inLength) { return uint32_t(inLength - 1) < uint32_t(kLongestName); }
+	// The bytes of the room for a name of inLength characters.
+	static constexpr size_t NameRoomBytes(ulmo::VIndex inLength) { return sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar); }
+	// NewNameRoom's work on inRoom, NameRoomBytes(inLength) bytes of this arena aligned for a
+	// pointer, taken with another request.
+	ulmo::UniChar* PlaceNameRoom(void* inRoom, ulmo::VIndex inLength);
 	void Retain() { ++fRefCount; }
 	// Gives back inCount references (a chain of records disposed gives back theirs at once).
 	void Release(int32_t inCount = 1);
@@ -115,7 +122,7 @@ private:
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
 	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
-	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&);
+	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&, size_t, char**);
 	MemHandle fLastRecord = nullptr;
 };
 
@@ -137,14 +144,16 @@ private:
 
 inline ulmo::UniChar* VFormRecordArena::NewNameRoom(ulmo::VIndex inLength)
 {
-	static_assert(sizeof(NameBuffer) + (kLongestName + 1) * sizeof(ulmo::UniChar) <= kOwnBlockRequest, "a name shares the blocks");
-	// 1 to kLongestName, in one test.
-	if (uint32_t(inLength - 1) >= uint32_t(kLongestName))
+	static_assert(NameRoomBytes(kLongestName) <= kOwnBlockRequest, "a name shares the blocks");
+	if (!TakesNameRoom(inLength))
 		return nullptr;
-	void* room = AllocateShared(sizeof(NameBuffer) + (size_t(inLength) + 1) * sizeof(ulmo::UniChar));
-	if (!room)
-		return nullptr;
-	auto* name = new (room) NameBuffer;
+	void* room = AllocateShared(NameRoomBytes(inLength));
+	return room ? PlaceNameRoom(room, inLength) : nullptr;
+}
+
+inline ulmo::UniChar* VFormRecordArena::PlaceNameRoom(void* inRoom, ulmo::VIndex inLength)
+{
+	auto* name = new (inRoom) NameBuffer;
 	name->fPrevious = fNames;
 	name->fHeader.refCount.store(1, std::memory_order_relaxed);
 	name->fHeader.capacity = inLength;
@@ -232,6 +241,10 @@ MemHandle MakeDescriptionRecord(uint8_t inKind, int32_t inSize, ObjectDescriptio
 // from the current arena in one request. outInArena tells whether the arena gave the room
 // (null then: the handle was refused); outside a scope or without room it is false.
 MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena);
+// NewObjectDescriptionRecord with, in the same request of the current arena, the room for a
+// name of inNameLength characters (NewNameRoom's) into outNameRoom; null there outside a
+// scope, for a length the arena keeps no room for, or when the record is not made.
+MemHandle NewObjectDescriptionRecordWithNameRoom(uint8_t inKind, ulmo::VIndex inNameLength, ulmo::UniChar*& outNameRoom);
 // Disposes of a record of an arena (IsArenaRecord) in one pass: its parts, entry control,
 // size anchor and name, then its handle, and releases the arena last (the handle may lie in it).
 void DisposeArenaRecord(MemHandle inRecord);

@@ -604,4 +604,67 @@ TEST(VFormRecordArenaTest, ANameSharedPastItsArenaKeepsTheBlocksUntilReleased)
 	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 0);
 }
 
+
+// A record made with the room of its name in the same request: a room for every length the
+// arena keeps names of, none outside a scope, for an empty or too long name or a refused
+// handle; a name written there is the arena's like any other (shared past the arena, it keeps
+// the blocks; the blocks go with the last string).
+TEST(VFormRecordArenaTest, ANameRoomMadeWithItsRecordIsOneOfTheArenasNames)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	const auto nameOf = [](VIndex inLength) { return std::u16string(size_t(inLength), u'a') + u"z"; };
+	UniChar* room = reinterpret_cast<UniChar*>(1);
+	MemHandle plain = NewObjectDescriptionRecordWithNameRoom(kRecordKindShape, 5, room);
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(room, nullptr);
+	EXPECT_FALSE(IsArenaRecord(plain));
+	DisposeDescriptionRecord(plain);
+
+	const VIndex lengths[] = { 1, 2, 7, 8, 31, 300, VFormRecordArena::kLongestName };
+	std::vector<MemHandle> records;
+	VString shared;
+	{
+		VFormRecordArenaScope scope;
+		for (VIndex length : { VIndex(0), VFormRecordArena::kLongestName + 1 }) {
+			MemHandle h = NewObjectDescriptionRecordWithNameRoom(kRecordKindStaticText, length, room);
+			ASSERT_NE(h, nullptr);
+			EXPECT_EQ(room, nullptr) << length;
+			EXPECT_TRUE(IsArenaRecord(h));
+			records.push_back(h);
+		}
+		EmuFailNthAllocation(1);
+		EXPECT_EQ(NewObjectDescriptionRecordWithNameRoom(kRecordKindShape, 4, room), nullptr);
+		EXPECT_EQ(room, nullptr);
+		EmuFailNthAllocation(0);
+		// Names of lengths a room takes, more than a block of the arena holds.
+		for (int i = 0; i < 300; ++i) {
+			const VIndex length = lengths[size_t(i) % std::size(lengths)];
+			MemHandle h = NewObjectDescriptionRecordWithNameRoom(kRecordKindVariable, length, room);
+			ASSERT_NE(h, nullptr);
+			ASSERT_NE(room, nullptr);
+			EXPECT_EQ(GetObjectRecord(h)->fHeader.fKind, kRecordKindVariable);
+			const std::u16string name = nameOf(length - 1);
+			std::copy(name.begin(), name.end(), room);
+			SetRecordNameInRoom(h, room, length);
+			EXPECT_EQ(VString::GetBufferRefCount(GetRecordHeader(h)->fName->GetCPointer()), kArenaNameReferences);
+			records.push_back(h);
+		}
+		EXPECT_GT(scope.GetArena()->CountBlocks(), 2u);
+		for (size_t i = 2; i < records.size(); ++i) {
+			const VIndex length = lengths[(i - 2) % std::size(lengths)];
+			ASSERT_EQ(*GetRecordHeader(records[i])->fName, VString(nameOf(length - 1))) << i;
+		}
+		shared = *GetRecordHeader(records[150])->fName;
+	}
+	for (MemHandle h : records)
+		DisposeDescriptionRecord(h);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 1) << "a name still shared keeps the blocks";
+	EXPECT_EQ(shared, VString(nameOf(lengths[148 % std::size(lengths)] - 1)));
+	shared.Clear();
+	EXPECT_EQ(VFormRecordArena::CountHeldArenas(), 0);
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+}
+
 } // namespace
