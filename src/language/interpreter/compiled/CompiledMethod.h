@@ -348,14 +348,10 @@ struct CompiledLine {
 	bool fHeaderWalked = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place.
 	bool fAppendsToTarget = false;
-	// "$x:=$x+n" (or -, *) with n a number literal (fUpdateConstant), a parameter or another
-	// variable (fUpdateOperand): a number is updated in one step, by the operator and n when n
-	// holds a number.
-	static constexpr uBYTE kUpdateByLiteral = 1;
-	static constexpr uBYTE kUpdateByOperand = 2;
-	uBYTE fUpdatesNumber = 0;
+	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step, by the
+	// operator and the literal.
+	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
-	CompiledOperand fUpdateOperand;
 	// An assignment whose value is one call's result, loaded by its last operation (marked
 	// fLent, passed over by the cell evaluation): the store takes the result from the call
 	// (moved when of a kind the load takes as it stands, else read as the load reads it) and

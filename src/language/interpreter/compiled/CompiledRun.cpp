@@ -2605,48 +2605,21 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
 	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
 }
 
-// A line that fUpdatesNumber, with a number in the variable and in its operand: what
-// EvaluateNumbers and the store of a number over a number do, in one step; false, with nothing
-// done, otherwise. A literal, the usual operand, is read where the line runs (its fields only
-// as they are needed); a parameter or another variable out of line.
-bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
-{
-	const LanguageValue* cell;
-	if (inLine.fUpdateOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inLine.fUpdateOperand.fIndex);
-	} else {
-		const VQzVariable* other = Bind(inLine.fUpdateOperand.fIndex);
-		cell = other ? &other->GetCell() : nullptr;
-	}
-	if (!cell)
-		return false;
-	struct {
-		uBYTE fKind;
-		double fReal;
-		int32_t fLong;
-	} by{ cell->fKind, 0, 0 };
-	if (by.fKind == lkReal)
-		by.fReal = CellGet<double>(cell, kValueOffset);
-	else if (by.fKind == lkLongInteger)
-		by.fLong = CellGet<int32_t>(cell, kValueOffset);
-	else
-		return false;
-	return UpdateNumber(inLine, by);
-}
-
-template <class Operand>
-bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
+// A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
+// store of a number over a number do, in one step; false, with nothing done, otherwise.
+bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 {
 	const uBYTE op = inLine.fUpdateOperator;
+	const CompiledConstant& constant = *inLine.fUpdateConstant;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
-	if (inBy.fKind == lkReal && record.fCell.fKind == lkReal) {
-		// A real by a real, the usual case: the kind stays.
+	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
+		// A real by a real literal, the usual case: the kind stays.
 		double result = CellGet<double>(&record.fCell, kValueOffset);
 		++record.fCounter;
-		operators::CombineReals(result, inBy.fReal, op);
+		operators::CombineReals(result, constant.fReal, op);
 		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
@@ -2655,14 +2628,14 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
 	NumberValue result;
-	if (kind == lkLongInteger && inBy.fKind == lkLongInteger) {
+	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
 		result.fKind = lkLongInteger;
 		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
-		operators::CombineLongs(result.fLong, inBy.fLong, op);
+		operators::CombineLongs(result.fLong, constant.fLong, op);
 	} else {
 		result.fKind = lkReal;
 		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), op);
+		operators::CombineReals(result.fReal, constant.fKind == lkReal ? constant.fReal : double(constant.fLong), op);
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
@@ -2815,8 +2788,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
-			if (inLine.fUpdatesNumber == CompiledLine::kUpdateByLiteral ? UpdateNumber(inLine, *inLine.fUpdateConstant)
-					: inLine.fUpdatesNumber == CompiledLine::kUpdateByOperand && UpdateNumberByOperand(inLine)) {
+			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
 				CheckStop();
 				break;
 			}

@@ -2008,21 +2008,12 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const CompiledOperation& load = operations[0];
 						const CompiledOperation& combine = operations[1];
 						const uBYTE op = combine.fOperator;
-						// By a number literal, a parameter or another variable.
-						const CompiledOperand& by = combine.fOperand;
-						const bool byNumber = by.fSource == CompiledSource::kConstant ? method->GetConstant(by.fIndex).IsNumber()
-							: by.fSource == CompiledSource::kParameter                 ? true
-							: by.fSource == CompiledSource::kVariable                  ? by.fIndex != line.fSlot
-																					   : false;
-						if (load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
-							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && byNumber && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply)) {
+						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
+							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && method->GetConstant(combine.fOperand.fIndex).IsNumber();
+						if (line.fUpdatesNumber) {
 							line.fUpdateOperator = op;
-							line.fUpdateOperand = by;
-							line.fUpdatesNumber = CompiledLine::kUpdateByOperand;
-							if (by.fSource == CompiledSource::kConstant) {
-								line.fUpdatesNumber = CompiledLine::kUpdateByLiteral;
-								line.fUpdateConstant = &method->GetConstant(by.fIndex);
-							}
+							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
 						}
 					}
 				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
