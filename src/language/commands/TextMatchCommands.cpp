@@ -95,10 +95,10 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Gr
 			RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 			return;
 		}
-		const int32_t size = inGroups.empty() ? 0 : int32_t(inGroups.size()) - 1;
-		err = ResizeLanguageArrayValue(array, lkUndefined, 0, size, false);
-		for (size_t g = 0; err == kLvOK && g < inGroups.size(); ++g)
-			SetNumericArrayElementFromLong(array, int32_t(g), valueOf(g));
+		std::vector<int32_t> all(inGroups.size());
+		for (size_t g = 0; g < inGroups.size(); ++g)
+			all[g] = valueOf(g);
+		err = SetNumericArrayFromLongs(array, all.data(), int32_t(all.size()));
 		if (err == kLvOK)
 			err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
 	}

@@ -421,10 +421,8 @@ bool SetHeldParamNumericArray(CommandCallBlock& ioBlock, int32_t inNumber, const
 	LanguageValue& cell = record->fCell;
 	if (cell.fKind != lkLongArray && cell.fKind != lkRealArray && cell.fKind != lkIntegerArray)
 		return false;
-	if (ResizeLanguageArrayValue(cell, lkUndefined, 0, inCount > 0 ? inCount - 1 : 0, false) != kLvOK)
+	if (SetNumericArrayFromLongs(cell, inValues, inCount) != kLvOK)
 		return false;
-	for (int32_t n = 0; n < inCount; ++n)
-		SetNumericArrayElementFromLong(cell, n, inValues[n]);
 	cell.fMode = 0;
 	++record->fCounter;
 	return true;
