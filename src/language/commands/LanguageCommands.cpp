@@ -97,10 +97,9 @@ bool HasPendingLanguageError(const CommandCallBlock& inBlock)
 	VDBLanguageContext* context = GetCommandContext(inBlock);
 	if (context && context->PeekLanguageErrorCode() != 0)
 		return true;
-	// Raised errors wait on the task's error context until the command ends.
-	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
-	VErrorContext* errors = task ? task->GetContext() : nullptr;
-	return errors && !errors->IsEmpty();
+	// Raised errors wait on the task's error context until the command ends (told by the count
+	// of error events while none is raised).
+	return !VErrorTaskContext::IsCurrentContextEmpty();
 }
 
 bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode)

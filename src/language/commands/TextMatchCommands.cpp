@@ -6,6 +6,7 @@
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VQzVariables.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -64,8 +65,9 @@ VRefPtr<VRegexMatcher> RetainMatcher(CommandCallBlock& ioBlock, std::u16string_v
 
 // Writes the starts (inLengths false) or lengths of the groups into parameter N, of kind
 // inKind: an array gets one element a group from element 0 (the whole match) and is emptied
-// without a match; a variable gets the whole match's value, 0 without a match.
-void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Groups inGroups, bool inLengths)
+// without a match; a variable gets the whole match's value, 0 without a match. inHeld: the
+// variable's record when the call holds it.
+void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, VariableRecord* inHeld, Groups inGroups, bool inLengths)
 {
 	auto valueOf = [&](size_t inGroup) { return inLengths ? inGroups[inGroup].second : inGroups[inGroup].first; };
 	if (!IsArrayKind(inKind)) {
@@ -74,10 +76,10 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Gr
 	}
 	// An array variable the call holds is written where it is kept.
 	int32_t values[16];
-	if (inGroups.size() <= std::size(values)) {
+	if (inHeld && inGroups.size() <= std::size(values)) {
 		for (size_t g = 0; g < inGroups.size(); ++g)
 			values[g] = valueOf(g);
-		if (SetHeldParamNumericArray(ioBlock, inNumber, values, int32_t(inGroups.size())))
+		if (SetHeldNumericArray(*inHeld, values, int32_t(inGroups.size())))
 			return;
 	}
 	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
@@ -95,10 +97,10 @@ void WriteGroups(CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind, Gr
 			RaiseCommandError(kErrorArrayKindMismatch, ioBlock);
 			return;
 		}
-		const int32_t size = inGroups.empty() ? 0 : int32_t(inGroups.size()) - 1;
-		err = ResizeLanguageArrayValue(array, lkUndefined, 0, size, false);
-		for (size_t g = 0; err == kLvOK && g < inGroups.size(); ++g)
-			SetNumericArrayElementFromLong(array, int32_t(g), valueOf(g));
+		std::vector<int32_t> all(inGroups.size());
+		for (size_t g = 0; g < inGroups.size(); ++g)
+			all[g] = valueOf(g);
+		err = SetNumericArrayFromLongs(array, all.data(), int32_t(all.size()));
 		if (err == kLvOK)
 			err = source->SetValue(array, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
 	}
@@ -124,8 +126,12 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 		start = GetParamLong(ioBlock, 3);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	const uint8_t startsKind = last >= 4 ? GetParamKind(ioBlock, 4) : uint8_t(lkUndefined);
-	const uint8_t lengthsKind = last >= 5 ? GetParamKind(ioBlock, 5) : uint8_t(lkUndefined);
+	// Variables the call holds tell their kind from their records (the match runs no method
+	// code, so the records stand until the writes).
+	VariableRecord* heldStarts = last >= 4 ? GetHeldParamRecord(ioBlock, 4) : nullptr;
+	VariableRecord* heldLengths = last >= 5 ? GetHeldParamRecord(ioBlock, 5) : nullptr;
+	const uint8_t startsKind = heldStarts ? heldStarts->fCell.fKind : last >= 4 ? GetParamKind(ioBlock, 4) : uint8_t(lkUndefined);
+	const uint8_t lengthsKind = heldLengths ? heldLengths->fCell.fKind : last >= 5 ? GetParamKind(ioBlock, 5) : uint8_t(lkUndefined);
 
 	VRegexMatcher::Anchor anchor = VRegexMatcher::Anchor::kWholeText;
 	if (ioBlock.count > 2)
@@ -151,9 +157,9 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 			groups = Groups(room, size_t(count));
 	}
 	if (last >= 4)
-		WriteGroups(ioBlock, 4, startsKind, groups, false);
+		WriteGroups(ioBlock, 4, startsKind, heldStarts, groups, false);
 	if (last >= 5)
-		WriteGroups(ioBlock, 5, lengthsKind, groups, true);
+		WriteGroups(ioBlock, 5, lengthsKind, heldLengths, groups, true);
 	SetResultBoolean(ioBlock, found);
 }
 

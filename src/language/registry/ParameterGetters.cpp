@@ -7,6 +7,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValueJSON.h"
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -102,6 +103,9 @@ int32_t GetParamLong(CommandCallBlock& ioBlock, int32_t inNumber)
 	if (const LanguageValue* literal = GetLiteral(ioBlock, inNumber)) {
 		if (literal->fKind == lkLongInteger)
 			return CellGet<int32_t>(literal, kValueOffset);
+		// A number the method wrote, rounded as the conversion rounds it.
+		if (literal->fKind == lkReal)
+			return RoundToLong(CellGet<double>(literal, kValueOffset));
 		if (!LanguageValueToLong(*literal, &value, false)) {
 			RaiseCommandError(kErrorNumberExpected, ioBlock);
 			return 0;

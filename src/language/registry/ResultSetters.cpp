@@ -413,21 +413,27 @@ void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue)
 		[&](VDataSource& s) { return s.SetLong(inValue); });
 }
 
+VariableRecord* GetHeldParamRecord(const CommandCallBlock& inBlock, int32_t inNumber)
+{
+	return HeldRecord(inBlock, inNumber);
+}
+
+bool SetHeldNumericArray(VariableRecord& ioRecord, const int32_t* inValues, int32_t inCount)
+{
+	LanguageValue& cell = ioRecord.fCell;
+	if (cell.fKind != lkLongArray && cell.fKind != lkRealArray && cell.fKind != lkIntegerArray)
+		return false;
+	if (SetNumericArrayFromLongs(cell, inValues, inCount) != kLvOK)
+		return false;
+	cell.fMode = 0;
+	++ioRecord.fCounter;
+	return true;
+}
+
 bool SetHeldParamNumericArray(CommandCallBlock& ioBlock, int32_t inNumber, const int32_t* inValues, int32_t inCount)
 {
 	VariableRecord* record = HeldRecord(ioBlock, inNumber);
-	if (!record)
-		return false;
-	LanguageValue& cell = record->fCell;
-	if (cell.fKind != lkLongArray && cell.fKind != lkRealArray && cell.fKind != lkIntegerArray)
-		return false;
-	if (ResizeLanguageArrayValue(cell, lkUndefined, 0, inCount > 0 ? inCount - 1 : 0, false) != kLvOK)
-		return false;
-	for (int32_t n = 0; n < inCount; ++n)
-		SetNumericArrayElementFromLong(cell, n, inValues[n]);
-	cell.fMode = 0;
-	++record->fCounter;
-	return true;
+	return record && SetHeldNumericArray(*record, inValues, inCount);
 }
 
 void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue)

@@ -60,6 +60,11 @@ void SetParamLong(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inValue);
 // values) in place, and counted as the variable's source counts a write of the whole array.
 // False, nothing written, for anything else (the caller writes through the source).
 bool SetHeldParamNumericArray(CommandCallBlock& ioBlock, int32_t inNumber, const int32_t* inValues, int32_t inCount);
+// The record of the whole variable parameter N names when the call holds it, null otherwise: its
+// kind read without a look-up. SetHeldNumericArray writes a numeric array record as
+// SetHeldParamNumericArray writes (false, nothing written, for a record of another kind).
+struct VariableRecord* GetHeldParamRecord(const CommandCallBlock& inBlock, int32_t inNumber);
+bool SetHeldNumericArray(VariableRecord& ioRecord, const int32_t* inValues, int32_t inCount);
 void SetParamReal(CommandCallBlock& ioBlock, int32_t inNumber, double inValue);
 void SetParamBoolean(CommandCallBlock& ioBlock, int32_t inNumber, bool inValue);
 void SetParamString(CommandCallBlock& ioBlock, int32_t inNumber, const ulmo::VString& inText);

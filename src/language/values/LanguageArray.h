@@ -72,6 +72,10 @@ constexpr int32_t kSetElementConvert = 4; // a value of another kind is converte
 int32_t SetLanguageArrayElement(LanguageValue& ioArray, int32_t inIndex, int32_t inColumn, LanguageValue& ioValue, int32_t inFlags);
 void SetNumericArrayElementFromLong(LanguageValue& ioArray, int32_t inIndex, int32_t inValue);
 void SetNumericArrayElementFromReal(LanguageValue& ioArray, int32_t inIndex, double inValue);
+// Makes a numeric array hold inValues in elements 0 to inCount - 1 (size inCount - 1, 0 for no
+// value; element 0 kept then). The handle keeps its room when the size falls and grows only past
+// it. kLvWrongKind for an array of another kind or without a handle.
+int32_t SetNumericArrayFromLongs(LanguageValue& ioArray, const int32_t* inValues, int32_t inCount);
 void SetNumericArrayElementFromInteger(LanguageValue& ioArray, int32_t inIndex, int16_t inValue);
 bool SetPictureArrayElement(LanguageValue& ioArray, int32_t inIndex, const ulmo::VPicture& inPicture);
 int32_t SetTextArrayElement(LanguageValue& ioArray, int32_t inIndex, const ulmo::VString& inText);

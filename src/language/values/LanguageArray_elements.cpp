@@ -614,6 +614,41 @@ void SetNumericArrayElementFromLong(LanguageValue& ioArray, int32_t inIndex, int
 	}
 }
 
+int32_t SetNumericArrayFromLongs(LanguageValue& ioArray, const int32_t* inValues, int32_t inCount)
+{
+	const uBYTE kind = ioArray.fKind;
+	int32_t element;
+	switch (kind) {
+		case lkIntegerArray: element = 2; break;
+		case lkLongArray:
+		case lkTimeArray: element = 4; break;
+		case lkRealArray:
+		case lkInt64Array: element = 8; break;
+		default: return kLvWrongKind;
+	}
+	MemHandle h = GetArrayHandle(ioArray);
+	if (!h)
+		return kLvWrongKind;
+	const int32_t size = inCount > 0 ? inCount - 1 : 0;
+	if (size != GetArrayCount(ioArray)) {
+		if (int64_t(element) * (int64_t(size) + 1) > std::numeric_limits<int32_t>::max()
+			|| GrowMemHandle(h, element * (size + 1)) != 0)
+			return kLvNoMemory;
+		SetArrayCount(ioArray, size);
+	}
+	uBYTE* base = reinterpret_cast<uBYTE*>(*h);
+	for (int32_t n = 0; n < inCount; ++n) {
+		uBYTE* at = base + size_t(n) * size_t(element);
+		switch (kind) {
+			case lkIntegerArray: CellSet<int16_t>(at, 0, int16_t(inValues[n])); break;
+			case lkRealArray: CellSet<double>(at, 0, inValues[n]); break;
+			case lkInt64Array: CellSet<int64_t>(at, 0, inValues[n]); break;
+			default: CellSet<int32_t>(at, 0, inValues[n]); break;
+		}
+	}
+	return kLvOK;
+}
+
 void SetNumericArrayElementFromInteger(LanguageValue& ioArray, int32_t inIndex, int16_t inValue)
 {
 	SetNumericArrayElementFromLong(ioArray, inIndex, inValue);

@@ -139,6 +139,22 @@ TEST(TextCommands, RegularExpressions)
 		{ "the star ends the outputs", "$p:=-1\n$l:=-1\n$a:=text_regular_expression_match(\"b+\";\"abbbc\";2;$p;*)", { "$a=True", "$p=2", "$l=-1" } },
 		{ "group arrays from element 0", "array_declare_long($p;0)\narray_declare_long($l;0)\n$a:=text_regular_expression_match(\"(a)(x)?(b+)\";\"zabbc\";1;$p;$l)\n$n:=array_size($p)\n$p0:=$p{0}\n$l0:=$l{0}",
 			{ "$a=True", "$n=3", "$p=[2;0;3]", "$l=[1;0;2]", "$p0=2", "$l0=3" } },
+		// Real and integer arrays through every size change: grow from empty, shrink, to empty
+		// (element 0 kept), grow back into the room kept (a real start rounded).
+		{ "group arrays of each numeric kind change size",
+			"array_declare_real($p;0)\narray_declare_integer($l;5)\n"
+			"$a:=text_regular_expression_match(\"(a)(b)(c)\";\"zabc\";1;$p;$l)\n"
+			"$s:=value_to_text(array_size($p))+value_to_text($p{0})+value_to_text($p{3})+value_to_text(array_size($l))+value_to_text($l{0})\n"
+			"$b:=text_regular_expression_match(\"(b)\";\"zabc\";1;$p;$l)\n"
+			"$s:=$s+\"/\"+value_to_text(array_size($p))+value_to_text($p{0})+value_to_text($p{1})+value_to_text($l{1})\n"
+			"$c:=text_regular_expression_match(\"q\";\"zabc\";1;$p;$l)\n"
+			"$s:=$s+\"/\"+value_to_text(array_size($p))+value_to_text(array_size($l))+value_to_text($p{0})\n"
+			"$d:=text_regular_expression_match(\"(z)(a)(b)(c)\";\"yzabc\";1.6;$p;$l;*)",
+			{ "$a=True", "$b=True", "$c=False", "$d=True", "$s=32433/1331/003", "$p=[2;3;4;5]", "$l=[1;1;1;1]" } },
+		// A start that is no number raises before any output is written.
+		{ "an error in the start leaves the outputs",
+			"array_declare_long($p;2)\n$p{1}:=9\n$l:=7\n$a:=text_regular_expression_match(\"b\";\"ab\";\"x\";$p;$l)\n$after:=1",
+			{ "$p=[9;0]", "$l=7" }, { "<>err=0" } },
 		{ "no match empties arrays and zeroes variables", "array_declare_long($p;2)\n$p{1}:=9\n$l:=7\n$a:=text_regular_expression_match(\"q\";\"abc\";1;$p;$l)\n$n:=array_size($p)", { "$a=False", "$n=0", "$l=0" } },
 		{ "a pattern that does not compile answers false", "$l:=7\n$a:=text_regular_expression_match(\"(\";\"abc\";1;$p;$l)\n$after:=1", { "$a=False", "$l=0", "$after=1" }, { "<>err=0" } },
 		{ "a start past the end", "$a:=text_regular_expression_match(\"$\";\"abc\";4)\n$b:=text_regular_expression_match(\"a\";\"abc\";9)", { "$a=True", "$b=False" } },

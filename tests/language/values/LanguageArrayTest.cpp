@@ -218,6 +218,55 @@ TEST(LanguageArray, AppendGrowsInSteps)
 	ClearLanguageValue(array);
 }
 
+// Whole-array writes of numbers, each size change in turn, against a resize followed by element
+// writes on a twin array: same size, same elements (element 0 too), a valid array after each.
+TEST(LanguageArray, NumbersWrittenWholeMatchAResizeAndElementWrites)
+{
+	const int32_t values[] = { -7, 70000, 3, INT32_MIN, 12, 5, 9 };
+	// Counts of values written in turn: from empty, grow, same, shrink, to empty, grow into
+	// the room kept, one value alone (size 0 with element 0 written).
+	const int32_t counts[] = { 0, 3, 7, 7, 2, 0, 6, 1, 0 };
+	for (uBYTE kind : { lkLongArray, lkRealArray, lkIntegerArray, lkInt64Array, lkTimeArray }) {
+		for (int32_t start : { 0, 4 }) {
+			LanguageValue array, twin;
+			ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, start), kLvOK);
+			ASSERT_EQ(MakeLanguageArrayValue(twin, kind, 0, start), kLvOK);
+			for (int32_t i = 0; i <= start; ++i) {
+				SetNumericArrayElementFromLong(array, i, 100 + i);
+				SetNumericArrayElementFromLong(twin, i, 100 + i);
+			}
+			int32_t step = 0;
+			for (int32_t count : counts) {
+				// A different run of values each step, so kept elements show.
+				std::vector<int32_t> run(values + (step % 2), values + (step % 2) + count);
+				++step;
+				ASSERT_EQ(SetNumericArrayFromLongs(array, run.data(), count), kLvOK);
+				ASSERT_EQ(ResizeLanguageArrayValue(twin, lkUndefined, 0, count > 0 ? count - 1 : 0, false), kLvOK);
+				for (int32_t n = 0; n < count; ++n)
+					SetNumericArrayElementFromLong(twin, n, run[size_t(n)]);
+				const std::string where = "kind " + std::to_string(kind) + " from " + std::to_string(start) + " step " + std::to_string(step);
+				ASSERT_EQ(GetLanguageArraySize(array), GetLanguageArraySize(twin)) << where;
+				EXPECT_EQ(ValidateLanguageArray(array), kLvOK) << where;
+				for (int32_t i = 0; i <= GetLanguageArraySize(twin); ++i)
+					EXPECT_EQ(GetNumericArrayElementAsReal(array, i), GetNumericArrayElementAsReal(twin, i)) << where << " element " << i;
+			}
+			ClearLanguageValue(array);
+			ClearLanguageValue(twin);
+		}
+	}
+	// Arrays of other kinds are left as they are.
+	for (uBYTE kind : { lkUnicodeTextArray, lkBooleanArray, lkDateArray }) {
+		LanguageValue array;
+		ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, 2), kLvOK);
+		EXPECT_EQ(SetNumericArrayFromLongs(array, values, 3), kLvWrongKind) << int(kind);
+		EXPECT_EQ(GetLanguageArraySize(array), 2) << int(kind);
+		ClearLanguageValue(array);
+	}
+	LanguageValue number;
+	MakeLongCell(number, 4);
+	EXPECT_EQ(SetNumericArrayFromLongs(number, values, 3), kLvWrongKind);
+}
+
 TEST(LanguageArray, BooleanBits)
 {
 	LanguageValue array;
