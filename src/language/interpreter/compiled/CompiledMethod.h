@@ -273,6 +273,10 @@ enum class CompiledLineKind : uint8_t {
 	kElse,
 	kTokenWalk, // a statement the compiler does not take
 	kAssignVariable,
+	// "$x:=$x+y" (or -, *) with y a parameter or another variable (the operand of fValue's
+	// second operation): the number updated in one step (fUpdateOperator) when both hold
+	// numbers, else run as kAssignVariable.
+	kUpdateVariable,
 	kAssignParameter, // "$n:=expression": fSlot is the parameter number
 	kCall, // a method call alone: fValue holds the call
 	kIf,

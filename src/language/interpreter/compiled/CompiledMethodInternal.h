@@ -1168,7 +1168,9 @@ private:
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
 	void EndAppendTarget(uint16_t inSlot);
-	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine);
+	template <class Operand>
+	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
+	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{

@@ -2544,7 +2544,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		return;
 	}
 	bool done = evaluated;
-	if (evaluated && inLine.fKind == CompiledLineKind::kAssignVariable)
+	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable))
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
@@ -2605,21 +2605,22 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
 	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
 }
 
-// A line that fUpdatesNumber, with a number in the variable: what EvaluateNumbers and the
+// A line that updates a number (fUpdatesNumber, by a literal; kUpdateVariable, by a parameter
+// or another variable), with a number in the variable and in inBy: what EvaluateNumbers and the
 // store of a number over a number do, in one step; false, with nothing done, otherwise.
-bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
+template <class Operand>
+bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 {
 	const uBYTE op = inLine.fUpdateOperator;
-	const CompiledConstant& constant = *inLine.fUpdateConstant;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
 	VariableRecord& record = variable->GetRecord();
-	if (constant.fKind == lkReal && record.fCell.fKind == lkReal) {
+	if (inBy.fKind == lkReal && record.fCell.fKind == lkReal) {
 		// A real by a real literal, the usual case: the kind stays.
 		double result = CellGet<double>(&record.fCell, kValueOffset);
 		++record.fCounter;
-		operators::CombineReals(result, constant.fReal, op);
+		operators::CombineReals(result, inBy.fReal, op);
 		CellSet<double>(&record.fCell, kValueOffset, result);
 		record.fCell.fMode = 0;
 		return true;
@@ -2628,20 +2629,48 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine)
 	if (kind != lkReal && kind != lkLongInteger)
 		return false;
 	NumberValue result;
-	if (kind == lkLongInteger && constant.fKind == lkLongInteger) {
+	if (kind == lkLongInteger && inBy.fKind == lkLongInteger) {
 		result.fKind = lkLongInteger;
 		result.fLong = CellGet<int32_t>(&record.fCell, kValueOffset);
-		operators::CombineLongs(result.fLong, constant.fLong, op);
+		operators::CombineLongs(result.fLong, inBy.fLong, op);
 	} else {
 		result.fKind = lkReal;
 		result.fReal = kind == lkReal ? CellGet<double>(&record.fCell, kValueOffset) : double(CellGet<int32_t>(&record.fCell, kValueOffset));
-		operators::CombineReals(result.fReal, constant.fKind == lkReal ? constant.fReal : double(constant.fLong), op);
+		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), op);
 	}
 	if (variable->IsDeclared() && kind != result.fKind)
 		return false;
 	++record.fCounter;
 	SetNumberCell(result, record.fCell);
 	return true;
+}
+
+// A kUpdateVariable line's operand read as a number: the update in one step, or false with
+// nothing done (another kind, a missing parameter, an undefined operand).
+bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
+{
+	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+	const LanguageValue* cell;
+	if (operand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(operand.fIndex);
+	} else {
+		const VQzVariable* other = Bind(operand.fIndex);
+		cell = other ? &other->GetCell() : nullptr;
+	}
+	if (!cell)
+		return false;
+	struct {
+		uBYTE fKind;
+		double fReal;
+		int32_t fLong;
+	} by{ cell->fKind, 0, 0 };
+	if (by.fKind == lkReal)
+		by.fReal = CellGet<double>(cell, kValueOffset);
+	else if (by.fKind == lkLongInteger)
+		by.fLong = CellGet<int32_t>(cell, kValueOffset);
+	else
+		return false;
+	return UpdateNumber(inLine, by);
 }
 
 // A text cell extended by another through a string, which grows its buffer; false when no
@@ -2788,10 +2817,11 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			CheckStop();
 			break;
 		case CompiledLineKind::kAssignVariable: {
-			if (inLine.fUpdatesNumber && UpdateNumber(inLine)) {
+			if (inLine.fUpdatesNumber && UpdateNumber(inLine, *inLine.fUpdateConstant)) {
 				CheckStop();
 				break;
 			}
+		assignment: // a kUpdateVariable line its one step did not take
 			if (inLine.fValue.fHasCalls) {
 				fBindPending = true;
 				// "$s:=$s+...": only commands are called after the variable is read (see
@@ -2968,6 +2998,12 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 		case CompiledLineKind::kEndForEach:
 			DoEndForEach();
 			break;
+		case CompiledLineKind::kUpdateVariable:
+			if (UpdateNumberByOperand(inLine)) {
+				CheckStop();
+				break;
+			}
+			goto assignment; // the line as any assignment
 		default:
 			__builtin_unreachable(); // the compiler makes no other kind
 	}

@@ -2008,12 +2008,17 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const CompiledOperation& load = operations[0];
 						const CompiledOperation& combine = operations[1];
 						const uBYTE op = combine.fOperator;
-						line.fUpdatesNumber = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
-							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && combine.fOperand.fSource == CompiledSource::kConstant
-							&& !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply) && method->GetConstant(combine.fOperand.fIndex).IsNumber();
-						if (line.fUpdatesNumber) {
+						// By a number literal, a parameter or another variable.
+						const CompiledOperand& by = combine.fOperand;
+						const bool updates = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
+						if (updates && by.fSource == CompiledSource::kConstant && method->GetConstant(by.fIndex).IsNumber()) {
+							line.fUpdatesNumber = true;
 							line.fUpdateOperator = op;
-							line.fUpdateConstant = &method->GetConstant(combine.fOperand.fIndex);
+							line.fUpdateConstant = &method->GetConstant(by.fIndex);
+						} else if (updates && (by.fSource == CompiledSource::kParameter || (by.fSource == CompiledSource::kVariable && by.fIndex != line.fSlot))) {
+							line.fKind = CompiledLineKind::kUpdateVariable;
+							line.fUpdateOperator = op;
 						}
 					}
 				} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
@@ -2030,7 +2035,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				break;
 			}
 		}
-		if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kAssignParameter)
+		if (line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kUpdateVariable || line.fKind == CompiledLineKind::kAssignParameter)
 			line.fMovesResult = MarkMovedResult(*method, line.fValue);
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
