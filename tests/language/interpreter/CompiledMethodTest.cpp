@@ -248,6 +248,23 @@ protected:
 		}
 	}
 
+	// The method leaves the same picture both ways (with and without an error method), and each
+	// local its value both ways in two runs one after the other (the second meets what the first
+	// kept).
+	template <class Locals> // pairs of a local's name and its value's text
+	void ExpectSameAndLeavesTwice(const std::string& inText, const Locals& inLeft)
+	{
+		SCOPED_TRACE(inText);
+		ExpectSameBothWays(inText);
+		BothWays([&](bool) {
+			for (int run = 0; run < 2; ++run) {
+				ASSERT_EQ(Run(inText), 0);
+				for (const auto& [local, value] : inLeft)
+					EXPECT_EQ(Local(local), value) << local;
+			}
+		});
+	}
+
 	// A method whose every line compiles leaves the variable's value, walked and compiled, and
 	// the same picture both ways, with and without an error method.
 	void ExpectCompiledLeaves(const std::string& inText, const std::string& inVariable, const std::string& inValue)
@@ -1641,17 +1658,8 @@ TEST_F(CompiledMethodTest, TextsMadeForACallMoveIntoTheirElements)
 		  "$o.b:=$o.b+\"x\"\n$j:=$o.a+$o.b+$o.c+$o.d\n$p:=object_create(\"a\";\"k\").a",
 			{ { "j", "km2xv+v+!" }, { "v", "v++" }, { "p", "k" } } },
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.fText);
-		ExpectSameBothWays(c.fText);
-		BothWays([&](bool) {
-			for (int run = 0; run < 2; ++run) {
-				ASSERT_EQ(Run(c.fText), 0);
-				for (const auto& [local, value] : c.fLeft)
-					EXPECT_EQ(Local(local), value) << local;
-			}
-		});
-	}
+	for (const Case& c : cases)
+		ExpectSameAndLeavesTwice(c.fText, c.fLeft);
 	// A shared collection changed outside Use: the member's error, reported as the walk reports it.
 	ExpectSameBothWays("$s:=shared_collection_create\n$s.push(\"a\"+\"b\")\n$after:=1");
 }
@@ -1690,17 +1698,8 @@ TEST_F(CompiledMethodTest, ObjectsMadeAndPushedKeepTheirProperties)
 		  "$keep:=$c[2]\n$n:=$c.length\n$c:=collection_create\n$j:=value_to_text($keep.i)+\"/\"+$keep.l.join(\",\")",
 			{ { "j", "2/2,4" }, { "n", "10" } } },
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.fText);
-		ExpectSameBothWays(c.fText);
-		BothWays([&](bool) {
-			for (int run = 0; run < 2; ++run) {
-				ASSERT_EQ(Run(c.fText), 0);
-				for (const auto& [local, value] : c.fLeft)
-					EXPECT_EQ(Local(local), value) << local;
-			}
-		});
-	}
+	for (const Case& c : cases)
+		ExpectSameAndLeavesTwice(c.fText, c.fLeft);
 	// A name that is no text, undefined values, a shared object given a plain value: the errors
 	// as the walk reports them.
 	ExpectSameBothWays("$o:=object_create(1;2)\n$after:=1");
