@@ -3006,8 +3006,8 @@ TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
 TEST_F(CompiledMethodTest, GroupArraysOfRepeatedMatchesLeaveWhatTheWalkLeaves)
 {
 	const char* const texts[] = {
-		"array_declare_long($p;0)\narray_declare_real($l;3)\nFor ($i;1;7)\n$pat:=\"q\"\nIf ($i%3=1)\n$pat:=\"(a)(x)?(c)\"\nEnd if\nIf ($i%3=2)\n$pat:=\"(b)\"\nEnd if\n"
-		"$b:=text_regular_expression_match($pat;\"zac\";1;$p;$l)\n$n:=$n*10+array_size($p)+$p{0}+$l{0}\nEnd for",
+		("array_declare_long($p;0)\narray_declare_real($l;3)\nFor ($i;1;7)\n$pat:=\"q\"\nIf ($i%3=1)\n$pat:=\"(a)(x)?(c)\"\nEnd if\nIf ($i%3=2)\n$pat:=\"(b)\"\nEnd if\n"
+			"$b:=text_regular_expression_match($pat;\"zac\";1;$p;$l)\n$n:=$n*10+array_size($p)+$p{0}+$l{0}\nEnd for"),
 		"array_declare_integer(<>pg;2)\narray_declare_long($l;0)\nFor ($i;1;5)\n$b:=text_regular_expression_match(text_substring(\"(a)(b)(c)\";1;$i*3);\"abc\";1;<>pg;$l)\n$n:=$n*10+array_size(<>pg)\nEnd for\n$x:=<>pg{1}",
 		"array_declare_long($p;0)\nFor ($i;1;4)\n$b:=text_regular_expression_match(\"(b)\";\"ab\";1;$p)\nIf ($i=2)\narray_declare_text($p;1)\nEnd if\n$n:=$n+1\nEnd for",
 		"array_declare_long($p;0)\nFor ($i;1;4)\n$s:=1\nIf ($i=3)\n$s:=\"x\"\nEnd if\n$b:=text_regular_expression_match(\"(b)\";\"abb\";$s;$p;$l)\n$n:=$n*10+array_size($p)\nEnd for",
