@@ -222,7 +222,7 @@ TEST(LanguageArray, AppendGrowsInSteps)
 // writes on a twin array: same size, same elements (element 0 too), a valid array after each.
 TEST(LanguageArray, NumbersWrittenWholeMatchAResizeAndElementWrites)
 {
-	const int32_t values[] = { -7, 70000, 3, INT32_MIN, 12, 5, 9 };
+	const int32_t values[] = { -7, 70000, 3, INT32_MIN, 12, 5, 9, 41 }; // a run of 7 from the second
 	// Counts of values written in turn: from empty, grow, same, shrink, to empty, grow into
 	// the room kept, one value alone (size 0 with element 0 written).
 	const int32_t counts[] = { 0, 3, 7, 7, 2, 0, 6, 1, 0 };
