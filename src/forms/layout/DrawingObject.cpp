@@ -94,7 +94,7 @@ void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec
 // The drawing a shape takes from the reader's state.
 void TakeShapeDrawing(const LayoutSpecReader& inSpecs, bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
 {
-	outDrawing = inSpecs.fDrawing.GetResolvedSpec();
+	outDrawing = inSpecs.fDrawing.GetResolvedSettings();
 	AdjustShapeDrawing(inLine, inVersion, outDrawing, ioBorder);
 }
 
@@ -180,7 +180,7 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	// The reader's drawing copied into the record's part, and changed there as the shape
 	// takes it.
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, inChunk.fSpecs.fDrawing.GetResolvedSpec());
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h, inChunk.fSpecs.fDrawing.GetResolvedSettings());
 	VLayoutObjectDrawingSpec& drawing = *record.fParts->fDrawingSpec;
 	AdjustShapeDrawing(line, inChunk.fVersion, drawing, border);
 	FillShapeFields(record, rect, border, int16_t(look), p[painter + 6]);

@@ -199,17 +199,17 @@ bool SetDrawingSpecFromLegacyRecord(VLayoutObjectDrawingSpec& ioSpec, const Lega
 VError VLayoutObjectDrawingSpec_Reader::LoadFromBag(const VValueBag& inBag)
 {
 	VError err = VLayoutObjectDrawingSpec::LoadFromBag(inBag);
-	TakeWholeSpec();
+	TakeWholeSettings();
 	return err;
 }
 
-void VLayoutObjectDrawingSpec_Reader::SetSpec(const VLayoutObjectDrawingSpec& inSpec)
+void VLayoutObjectDrawingSpec_Reader::SetSettings(const VLayoutObjectDrawingSpec& inSettings)
 {
-	static_cast<VLayoutObjectDrawingSpec&>(*this) = inSpec;
-	TakeWholeSpec();
+	static_cast<VLayoutObjectDrawingSpec&>(*this) = inSettings;
+	TakeWholeSettings();
 }
 
-void VLayoutObjectDrawingSpec_Reader::TakeWholeSpec()
+void VLayoutObjectDrawingSpec_Reader::TakeWholeSettings()
 {
 	fPlain = *this;
 	fPlain.SetLineMode(1);

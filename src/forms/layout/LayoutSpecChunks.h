@@ -61,7 +61,7 @@ class VLayoutObjectDrawingSpec_Reader : public VLayoutObjectDrawingSpec {
 public:
 	ulmo::VError LoadFromBag(const ulmo::VValueBag& inBag) override;
 	// The drawing settings as a "draw" chunk holding them leaves them.
-	void SetSpec(const VLayoutObjectDrawingSpec& inSpec);
+	void SetSettings(const VLayoutObjectDrawingSpec& inSettings);
 	// An older record; with inBlackAndWhite, patterns give modes rather than colours.
 	void SetFromLegacyRecord(const LegacyDrawingRecord& inRecord, bool inBlackAndWhite);
 	// The plain copy, or the outer settings with the fill pattern mixed and the modes 2
@@ -69,7 +69,7 @@ public:
 	void GetDrawingSpec(VLayoutObjectDrawingSpec& outSpec, bool inPlain) const { outSpec = inPlain ? fPlain : fResolved; }
 	// The outer settings as GetDrawingSpec gives them: made once when a drawing chunk is read, for
 	// the objects after it.
-	const VLayoutObjectDrawingSpec& GetResolvedSpec() const { return fResolved; }
+	const VLayoutObjectDrawingSpec& GetResolvedSettings() const { return fResolved; }
 
 	bool HasPendingPattern() const { return fPatternFlag; }
 	int16_t GetPatternNumber() const { return fPatternNumber; }
@@ -86,7 +86,7 @@ private:
 	using VLayoutObjectDrawingSpec::SetLineMode;
 	using VLayoutObjectDrawingSpec::SetLineWidth;
 	// The plain copy and the pattern of settings set whole.
-	void TakeWholeSpec();
+	void TakeWholeSettings();
 	void Resolve();
 
 	VLayoutObjectDrawingSpec fPlain;

@@ -178,7 +178,7 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 	if (!h)
 		return -36;
 	int32_t look = chunk.Look();
-	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), inChunk.fSpecs.fDrawing.GetResolvedSpec(), inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
+	FillTextRecord(h, chunk.Rect(), chunk.Sizing(), inChunk.fSpecs.fDrawing.GetResolvedSettings(), inChunk.fSpecs.fFont, chunk.Border(), int16_t(NormalizeLookCode(look)), chunk.Rotation());
 	chunk.TakeText(inChunk.fTexts, NewObjectRecordFields(h).fParts->fText);
 	outRecord = h;
 	return 0;

@@ -50,7 +50,7 @@ public:
 	virtual ulmo::VError SaveToBag(ulmo::VValueBag& ioBag, ulmo::VString& outKind) const;
 
 private:
-	// The settings in one trivially copied block: a spec is copied for each record made (a
+	// The settings in one trivially copied block: they are copied for each record made (a
 	// copy member by member costs three times the instructions).
 	struct Values {
 		ulmo::sWORD fLineWidth = 1;

@@ -82,8 +82,8 @@ struct ObjectDescriptionTexts {
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
 // set through the accessors: an unset one reads as the empty string, and setting an empty one
 // on a record without the block makes nothing.
-// The teardown is in line: the specs, which most records have, are destroyed where the record
-// goes, and the strings when they hold a buffer; the parts few records have (whose types this
+// The teardown is in line: the drawing and font settings, which most records have, are
+// destroyed where the record goes, and the strings when they hold a buffer; the parts few records have (whose types this
 // header leaves incomplete) are each alone in an anonymous union, so that they are destroyed
 // only when one of them holds something, by one call (DestroyRareParts).
 struct ObjectDescriptionParts {

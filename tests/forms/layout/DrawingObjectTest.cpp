@@ -205,7 +205,7 @@ TEST(DrawnShapeChunks, ReaderStateAndItsFixUps)
 	read.SetLineColor(VQzColor(kColorCodeAutomaticForeground, 0x00FF00FF));
 	read.SetDashIndex(0);
 	read.SetLineWidth(4);
-	reader.fDrawing.SetSpec(read);
+	reader.fDrawing.SetSettings(read);
 	auto rect = NewShape("RECT");
 	rect->SetBorderStyle(2);
 	rect->TakeReadingState(reader);
