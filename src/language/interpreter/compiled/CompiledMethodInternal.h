@@ -511,6 +511,17 @@ public:
 			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
 	}
+	// What a run starts each call with: nothing put off or handed over, no failed line or branch
+	// to resume, the precision to be read again.
+	[[gnu::always_inline]] void ClearRunFlags()
+	{
+		fBindPending = false;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		fPrecisionKnown = false;
+		fPrecision = 0;
+	}
 	// An outermost run in a kept working state (InKeptScratch), ended by EndOutermost, set for
 	// the next run of the state's MethodExecState as the constructor sets an outermost run.
 	// False, with nothing done, for a run in another context.
@@ -523,12 +534,7 @@ public:
 		fContext = ioRun.fContext;
 		VDBLanguageContext* const effective = GetEffectiveLanguageContext(ioRun.fContext);
 		fErrorState = effective->GetErrorStateHolder();
-		fBindPending = false;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
-		fPrecisionKnown = false;
-		fPrecision = 0;
+		ClearRunFlags();
 		KeepTextsOfThisContext();
 		BindTables();
 		ArmOutermost(ioRun, effective);
@@ -547,12 +553,7 @@ public:
 	{
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
-		fBindPending = false;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
-		fPrecisionKnown = false;
-		fPrecision = 0;
+		ClearRunFlags();
 		BindTables();
 		const bool errorsHere = fOuter->fErrorsHere;
 		ArmOutermostCall(ioRun);
