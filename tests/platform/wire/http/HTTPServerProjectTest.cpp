@@ -1,6 +1,9 @@
 // A project of the HTTP server on a loopback port, asked with curl: handlers found by their
 // patterns, the authentication manager first, the error handler after, the answer's framing.
 
+#include <chrono>
+#include <thread>
+
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
 #include "platform/wire/http/IHTTPResponse.h"
@@ -128,6 +131,9 @@ TEST_F(HTTPServerProject, PatternsChooseTheHandlerAndTheRestGoesToFiles)
 		EXPECT_EQ(Curl(qztest::Quote(URL(path))), body) << path;
 	EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(URL("/ab"))), "404");
 	EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(URL("/tagged.txt"))), "404");
+	// The last answer can reach the client before its request is counted done: wait a little.
+	for (int i = 0; i < 200 && fProject->CountBusyRequests() != 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_EQ(fProject->CountBusyRequests(), 0);
 	EXPECT_GE(fProject->GetRequestCount(), 11);
 }
