@@ -156,6 +156,19 @@ const char kTag[] =
 	"<>said:=<>said+$name+\"=\"+value_to_text($1)+\" \"\n"
 	"<>count:=<>count+1\n";
 
+// A row's method: each call finds no local $x before it makes one and its $x in the table after
+// (the last call's went with its run); the third call ends making variables that sort before
+// those it updates, in the interprocess and the process table: the calls after it must find <>t
+// and vT again.
+const char kSpread[] =
+	"$d:=declared_type_code($x)\n$x:=$1\n"
+	"If ($1=1)\nvT:=0\nEnd if\n"
+	"<>t:=<>t+$x\nvT:=vT+$x\n"
+	"<>said:=<>said+value_to_text($d)+value_to_text(declared_type_code($x))+\":\"+value_to_text(<>t)+\"/\"+value_to_text(vT)+\" \"\n"
+	"<>sum:=<>sum+1\n"
+	"If ($1=3)\n<>a1:=0\n<>a2:=0\n<>a3:=0\n<>a4:=0\n<>a5:=0\n<>a6:=0\n<>a7:=0\n<>a8:=0\n"
+	"va1:=0\nva2:=0\nva3:=0\nva4:=0\nva5:=0\nva6:=0\nva7:=0\nva8:=0\nEnd if\n";
+
 // A call to worker "p", then a wait until it ran.
 std::string ShowCall(const std::string& inParameters, int inCount)
 {
@@ -221,6 +234,7 @@ protected:
 			{ "Nap", "$x:=$1\nprocess_delay(process_current;1)\n<>sum:=<>sum+$x\n" },
 			{ "Slow", "If (<>changed=1)\n<>bad:=<>bad+1\nEnd if\n<>n:=<>n+1\nprocess_delay(process_current;1)\n" },
 			{ "Mix", "<>acc:=<>acc+$1\n<>done:=<>done+1\n" },
+			{ "Spread", kSpread },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -398,6 +412,14 @@ protected:
 				"event_log_write(1;$long+\" \"+value_to_text(<>acc)+\" \"+value_to_text(<>done))\n"
 				"worker_kill(\"m1\")\nworker_kill(\"m2\")\nWait_for(\"m1\")\nWait_for(\"m2\")\n",
 				"-2147483639 -2147483635.25 11\n" },
+			// Each call of a row makes a local, and one in the middle makes variables in the
+			// tables the row's calls update: every call sees its own local in its table, and the
+			// calls after it update the same variables.
+			{ "WorkerRowMakesVariables",
+				"<>t:=0\n<>sum:=0\n<>said:=\"\"\nFor ($i;1;5)\nworker_call(\"s\";\"Spread\";$i)\nEnd for\n"
+				"While (<>sum<5)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>t)+\" \"+value_to_text(<>a1))\nworker_kill(\"s\")\nWait_for(\"s\")\n",
+				"51:1/1 51:3/3 51:6/6 51:10/10 51:15/15 15 0\n" },
 			// A row of calls of one method with 2, 0, 1, 3, 1, 1 and 2 parameters, the fifth failing
 			// (its process ends; the rest run in the next): each sees its own count and values and
 			// starts with no local (type 5).

@@ -547,18 +547,18 @@ public:
 	// RearmOutermost for the next call of a row: calls of one method in one context and one
 	// working state, one after the other, the last of which this run served and which ended
 	// without an error. Set only what changes from call to call: the frame, the parameters,
-	// the tables and their generations, the collator; the context, its error state, its texts
-	// and whether its errors are read here stay as the row's first run found them.
+	// the collator, the locals' table; the context, its error state, its texts and whether its
+	// errors are read here stay as the row's first run found them, and so do the slots'
+	// bindings (KeepBindingsInRow).
 	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun)
 	{
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
-		BindTables();
 		const bool errorsHere = fOuter->fErrorsHere;
 		ArmOutermostCall(ioRun);
 		fOuter->fErrorsHere = errorsHere;
-		KeepOrDropBindings();
+		KeepBindingsInRow();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
@@ -614,6 +614,20 @@ public:
 	}
 
 private:
+	// The bindings of a row's next run: the tables and generations the last run left in fTables
+	// and fGenerations, its Finish having noted the same generations, hold for it while the
+	// collator and the locals' table are the same. The process and interprocess tables are the
+	// context's and its root's for their whole life (the row runs in one context); a table
+	// changed since (a variable made or deleted, the table emptied, by any run) or made anew has
+	// a new generation, drawn from one process-wide count, which Bind compares before it uses any
+	// slot of its scope: the slot is found again there, as KeepOrDropBindings would have dropped it.
+	[[gnu::always_inline]] void KeepBindingsInRow()
+	{
+		if (fTables[kLocalScope] != fRun.fLocals || (!fSlots.empty() && fScratch->fBoundCollator != fOuter->fCollator)) [[unlikely]] {
+			BindTables();
+			KeepOrDropBindings();
+		}
+	}
 	// The slots the last run in this working state found stay bound where their table's
 	// generation and the collator are the same (BindTables and the collator first).
 	[[gnu::always_inline]] void KeepOrDropBindings()
