@@ -247,10 +247,14 @@ bool VQzWorker::TakeMessages(MessageList& ioBatch, uLONG& outClears, SpareList& 
 	if (!ioRecycled.empty()) {
 		if (fKilled)
 			extra.swap(ioRecycled);
-		else if (fSpares.empty()) {
-			// The loop kept no more than the cap.
-			fSpares.swap(ioRecycled);
-			fSpareBytes = inRecycledBytes;
+		else if (fSpareBytes + inRecycledBytes <= kMaxSpareBytes) {
+			// All of them fit (the loop kept no more than the cap): the shorter list joins the
+			// longer one in one move, the spares' order being of no account.
+			if (fSpares.size() < ioRecycled.size())
+				fSpares.swap(ioRecycled);
+			fSpares.insert(fSpares.end(), std::make_move_iterator(ioRecycled.begin()), std::make_move_iterator(ioRecycled.end()));
+			fSpareBytes += inRecycledBytes;
+			ioRecycled.clear();
 		}
 		for (Spare& spare : ioRecycled) {
 			if (fSpareBytes + spare.fBytes <= kMaxSpareBytes) {

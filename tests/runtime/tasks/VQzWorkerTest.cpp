@@ -582,6 +582,56 @@ TEST_F(WorkerTest, ABurstsMessagesServeTheNextBurstUpToTheSparesBound)
 	EXPECT_EQ(worker->CountSpareBytes(), large);
 }
 
+TEST_F(WorkerTest, SparesOfLaterBatchesJoinThoseKeptUpToTheBound)
+{
+	VRefPtr<VQzWorker> worker = Worker("pile");
+	std::set<VQzWorkerMessage*> ran;
+	// Posts inCount calls of inBytes each, taking no spare, and serves them.
+	auto batch = [&](int inCount, size_t inBytes) {
+		for (int i = 0; i < inCount; ++i) {
+			VRefPtr<VQzWorkerMessage> call(new SizedCall(inBytes), false);
+			ran.insert(call.Get());
+			worker->Post(call.Get());
+		}
+		EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	};
+	// Batches of more, then fewer, messages than the spares kept: all of them join.
+	const struct {
+		int fCalls;
+		size_t fBytes;
+		size_t fSpares;
+		size_t fSpareBytes;
+	} rows[] = {
+		{ 3, 100, 3, 300 },
+		{ 5, 100, 8, 800 },
+		{ 2, 100, 10, 1000 },
+		// Past the bound only those that fit join.
+		{ 5, VQzWorker::kMaxSpareBytes / 4, 13, 1000 + 3 * (VQzWorker::kMaxSpareBytes / 4) },
+	};
+	for (const auto& row : rows) {
+		batch(row.fCalls, row.fBytes);
+		EXPECT_EQ(worker->CountSpareMessages(), row.fSpares) << row.fCalls;
+		EXPECT_EQ(worker->CountSpareBytes(), row.fSpareBytes) << row.fCalls;
+	}
+	// Each spare is a message that ran, handed out once; then none is left.
+	std::set<VQzWorkerMessage*> handed;
+	VRefPtr<VQzWorkerMessage> spare;
+	for (int i = 0; i < 14; ++i) {
+		VRefPtr<VQzWorkerMessage> call(new SizedCall(1), false);
+		worker->Post(call.Get(), &spare);
+		if (i == 13) {
+			EXPECT_FALSE(spare);
+			break;
+		}
+		ASSERT_TRUE(spare) << i;
+		EXPECT_TRUE(ran.count(spare.Get())) << i;
+		EXPECT_TRUE(handed.insert(spare.Get()).second) << i;
+	}
+	EXPECT_EQ(worker->CountSpareMessages(), 0u);
+	EXPECT_EQ(worker->CountSpareBytes(), 0u);
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+}
+
 TEST_F(WorkerTest, TheWorkersGenerationChangesWhenWorkersComeAndGo)
 {
 	uLONG generation = GetWorkersGeneration();
