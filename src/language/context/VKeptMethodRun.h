@@ -38,7 +38,8 @@ public:
 	}
 
 private:
-	friend int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
+	friend bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode);
+	friend int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
 
 	ulmo::VRefPtr<VMethodInfo_resource> fMethod;
 	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
@@ -57,8 +58,25 @@ private:
 	bool fRowGoesOn = false;
 };
 
+// ExecuteMethodByRefKept's road for a run ioKept is kept for (IsKeptFor): true, the method run
+// in the kept working state and its error code in outCode, while what can change between two
+// calls has not; else false, nothing run and ioKept cleared.
+[[nodiscard]] bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode);
+// ExecuteMethodByRefKept's general road: what ioKept held let go of, the run made the general
+// way, then what it found kept for the next run of the method.
+[[nodiscard]] int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
+
 // ExecuteMethodByRef in ioCaller for one of consecutive runs of a method with no default
 // table, host data nor caller value: kept for the same method, descriptor and caller, ioKept
 // lets the run skip what the first one checked and set up; else the run goes the general way
-// and ioKept keeps what the next run of the method can reuse.
-[[nodiscard]] int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
+// and ioKept keeps what the next run of the method can reuse. Inline: a row's call goes from
+// its message to the kept run in one call.
+[[nodiscard]] inline int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept)
+{
+	if (ioKept.IsKeptFor(inMethod, inDescriptor, &ioCaller)) {
+		int16_t code = 0;
+		if (RunKeptMethod(inMethod, inParameterCount, inParameters, inDescriptor, ioKept, code)) [[likely]]
+			return code;
+	}
+	return ExecuteMethodByRefAndKeep(ioCaller, inMethod, inParameterCount, inParameters, inDescriptor, ioKept);
+}

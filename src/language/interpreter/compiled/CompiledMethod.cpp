@@ -4,6 +4,8 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
 #include "language/context/RunFrameSwap.h"
+#include "language/context/VKeptMethodRun.h"
+#include "resources/CodeSourcesEpoch.h"
 
 using namespace ulmo;
 
@@ -228,7 +230,8 @@ namespace {
 
 // RunCompiledMethodInFrame's run in a working state of the method its caller holds; false,
 // nothing run and the state left as it was, when the method runs through the token walk.
-// inRow: RunKeptCompiledMethod's inRowGoesOn.
+// inRow: the last run in the working state was a kept run of this one, in the same context,
+// that ended without an error (VKeptMethodRun::fRowGoesOn).
 [[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
@@ -345,10 +348,24 @@ bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, cons
 	return outMethod != nullptr;
 }
 
-bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRowGoesOn, int16_t& outCode)
+bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode)
 {
-	// The differential tests switch compiled runs off between calls.
-	if (!sCompilationEnabled.load(std::memory_order_relaxed))
-		return false;
-	return RunInWorkingState(ioContext, ioFrame, inCode, &inMethod, &ioScratch, inDescriptor, inMethodRef, inRowGoesOn, outCode);
+	// What can change between two calls of a row: the code sources (a code, attribute or
+	// method-list change moves their epoch, and so does any change of the code the database
+	// answers, found current under the kept epoch), the method's availability and whether the
+	// current user may run it; and the differential tests switch compiled runs off between
+	// calls. The rest held for the first run.
+	if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed)) [[likely]] {
+		VDBLanguageContext* const target = ioKept.fTarget;
+		calcblock frame(target, nullptr);
+		frame.SetParameters(inParameterCount, inParameters);
+		if (RunInWorkingState(*ioKept.fInterpreted, frame, *ioKept.fCode, ioKept.fCompiled.get(), ioKept.fScratch.get(), inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, outCode)) [[likely]] {
+			target->FlushDeferredErrors();
+			// A failed call ends the row: its caller clears what is kept.
+			ioKept.fRowGoesOn = outCode == 0;
+			return true;
+		}
+	}
+	ioKept.Clear();
+	return false;
 }

@@ -460,14 +460,10 @@ bool RunCompiledMethod(MethodExecState& ioRun);
 // the frame with the working state's own MethodExecState, line table and locals; false, and
 // nothing done, when the method runs through the token walk. outCode: the run's error code.
 bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, int16_t& outCode);
-// For runs that keep a working state of the method from one to the next (VKeptMethodRun):
-// whether the code runs RunCompiledMethodInFrame's road here, with its compiled form in
-// outMethod; and RunCompiledMethodInFrame's run in a working state taken from that form
-// (false, nothing run, when the method runs through the token walk). inRowGoesOn: the last
-// run in ioScratch was this one's, in the same context, and ended without an error: its run
-// is set again only for what changes from call to call.
+// For runs that keep a working state of the method from one to the next (VKeptMethodRun,
+// whose RunKeptMethod runs RunCompiledMethodInFrame's road in a working state taken from the
+// form): whether the code runs that road here, with its compiled form in outMethod.
 bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, const VQzTokens& inCode, std::shared_ptr<const CompiledMethod>& outMethod);
-bool RunKeptCompiledMethod(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRowGoesOn, int16_t& outCode);
 
 // Whether runs use compiled forms (on by default); the differential tests switch it off.
 void SetMethodCompilationEnabled(bool inEnabled);

@@ -37,27 +37,9 @@ void VKeptMethodRun::Clear()
 	fRowGoesOn = false;
 }
 
-int16_t ExecuteMethodByRefKept(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept)
+int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept)
 {
-	if (ioKept.IsKeptFor(inMethod, inDescriptor, &ioCaller)) {
-		// What can change between two calls of a batch: the code sources (a code, attribute or
-		// method-list change moves their epoch, and so does any change of the code the database
-		// answers, found current under the kept epoch), the method's availability and whether
-		// the current user may run it. The rest held for the first run.
-		if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess()) [[likely]] {
-			VDBLanguageContext* const target = ioKept.fTarget;
-			calcblock frame(target, nullptr);
-			frame.SetParameters(inParameterCount, inParameters);
-			int16_t code = 0;
-			if (RunKeptCompiledMethod(*ioKept.fInterpreted, frame, *ioKept.fCode, *ioKept.fCompiled, *ioKept.fScratch, inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, code)) [[likely]] {
-				target->FlushDeferredErrors();
-				// A failed call ends the row: its caller clears what is kept.
-				ioKept.fRowGoesOn = code == 0;
-				return code;
-			}
-		}
-		ioKept.Clear();
-	} else if (ioKept.IsKept())
+	if (ioKept.IsKept())
 		ioKept.Clear();
 
 	// The general way, then what it found for the next run: read after it, so that a run
