@@ -46,6 +46,10 @@ private:
 	const VDBLanguageContext* fCaller = nullptr;
 	VDBLanguageContext* fTarget = nullptr; // the context the method runs in, for the frame
 	VDBLanguageContext_interpreted* fInterpreted = nullptr; // the one its ExecuteMethod runs in
+	// The effective contexts of fInterpreted (its error code) and of fTarget (its deferred
+	// errors): a context's wrapper and host are set when the contexts are made, never after.
+	VDBLanguageContext* fEffective = nullptr;
+	VDBLanguageContext* fTargetEffective = nullptr;
 	VQzDatabase* fDatabase = nullptr;
 	int32_t fMethodRef = 0;
 	// The code sources' epoch the checks were made under: a move redoes them.

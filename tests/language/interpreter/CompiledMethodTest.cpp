@@ -12,6 +12,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
+#include "language/context/VKeptMethodRun.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
@@ -29,6 +30,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/VLanguageParameterList.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -5702,6 +5704,46 @@ ulmo::VRefPtr<VQzTokens> KeptCode(const char* inText)
 }
 
 } // namespace
+
+// A row of runs of one method by reference, kept from run to run, in a process whose context
+// wraps the interpreted one: each run's error code is the process's, set by the run that
+// raised it and cleared for the next; a failed run ends the row and the next starts another;
+// the interprocess variable the row updates is the same one throughout.
+TEST_F(CompiledMethodTest, AKeptRowReportsEachRunsErrorToTheWrappingContext)
+{
+	ASSERT_NE(static_cast<VDBLanguageContext*>(fInterpreted), fContext.Get()) << "the process's context wraps the interpreted one";
+	fDatabase.AddMethod(VString("tally"));
+	fDb.AddMethodText("tally", "<>n:=<>n+$1\nIf ($1=0)\n$x:=text_regular_expression_match(\"!\";\"a\")\nEnd if\n<>n:=<>n+1");
+	VMethodInfo_resource* method = fDb.FindMethodByName(VString("tally"));
+	ASSERT_TRUE(method);
+	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
+	ASSERT_EQ(RunKept(fContext.Get(), *KeptCode("<>n:=0")), 0);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	const struct {
+		double fParameter;
+		bool fFails;
+		const char* fN; // <>n after the run
+	} rows[] = {
+		{ 10, false, "11" }, { 20, false, "32" }, { 30, false, "63" }, { 0, true, "63" }, { 40, false, "104" }, { 0, true, "104" }, { 0, true, "104" }, { 50, false, "155" }, { 60, false, "216" },
+	};
+	VKeptMethodRun kept;
+	for (const auto& row : rows) {
+		VLanguageParameterList parameters(2, lkUndefined);
+		SetRealValue(*parameters.GetCell(1), row.fParameter);
+		auto** cells = reinterpret_cast<LanguageValue**>(parameters.GetCells());
+		SetLanguageErrorCode(fContext.Get(), 0);
+		const int16_t code = ExecuteMethodByRefKept(*fContext, method, 1, cells, descriptor.Get(), kept);
+		const int16_t pending = fContext->PeekLanguageErrorCode();
+		EXPECT_EQ(code != 0, row.fFails) << row.fParameter << " " << row.fN;
+		EXPECT_EQ(pending, code) << row.fParameter << " " << row.fN;
+		EXPECT_EQ(Variable(shared, "n"), row.fN) << row.fParameter;
+		// A failed run's set-up is not the next run's: its caller lets it go.
+		if (code != 0)
+			kept.Clear();
+		EXPECT_EQ(kept.IsKept(), code == 0) << row.fParameter << " " << row.fN;
+	}
+}
 
 // The variables a run of a method found stay bound for its next runs while their tables are
 // the same: a process that ends takes its table with it, and the next process's table (often

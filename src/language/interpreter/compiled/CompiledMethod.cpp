@@ -231,8 +231,9 @@ namespace {
 // RunCompiledMethodInFrame's run in a working state of the method its caller holds; false,
 // nothing run and the state left as it was, when the method runs through the token walk.
 // inRow: the last run in the working state was a kept run of this one, in the same context,
-// that ended without an error (VKeptMethodRun::fRowGoesOn).
-[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
+// that ended without an error (VKeptMethodRun::fRowGoesOn). inEffective: ioContext's effective
+// context, which holds its error code.
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
 	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
@@ -275,7 +276,7 @@ namespace {
 	state.fCode = &inCode;
 	state.fInterpreted = &ioContext;
 
-	SetLanguageErrorCode(&ioContext, 0);
+	inEffective->SetOwnErrorCode(0);
 	// The run object is the state's, made at its first run and set again for the next ones.
 	// Its stack entry and running frame are made once something looks at them: a run whose
 	// lines only compute and assign makes neither.
@@ -293,8 +294,8 @@ namespace {
 		run->Run();
 		run->EndOutermost();
 	} else
-		SetLanguageErrorCode(&ioContext, kErrorMemoryFull);
-	outCode = ioContext.PeekLanguageErrorCode();
+		inEffective->SetOwnErrorCode(kErrorMemoryFull);
+	outCode = inEffective->PeekOwnErrorCode();
 	// What the run (or the walk it handed over to) left in the state goes.
 	state.fLine = 0;
 	state.fReadOffset = 0;
@@ -334,7 +335,7 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	if (!method)
 		return false;
 	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
-	const bool ran = RunInWorkingState(ioContext, ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, false, outCode);
+	const bool ran = RunInWorkingState(ioContext, GetEffectiveLanguageContext(&ioContext), ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, false, outCode);
 	method->GiveBackScratch(std::move(scratch));
 	return ran;
 }
@@ -359,8 +360,9 @@ bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, Lan
 		VDBLanguageContext* const target = ioKept.fTarget;
 		calcblock frame(target, nullptr);
 		frame.SetParameters(inParameterCount, inParameters);
-		if (RunInWorkingState(*ioKept.fInterpreted, frame, *ioKept.fCode, ioKept.fCompiled.get(), ioKept.fScratch.get(), inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, outCode)) [[likely]] {
-			target->FlushDeferredErrors();
+		if (RunInWorkingState(*ioKept.fInterpreted, ioKept.fEffective, frame, *ioKept.fCode, ioKept.fCompiled.get(), ioKept.fScratch.get(), inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, outCode)) [[likely]] {
+			if (ioKept.fTargetEffective->HasOwnDeferredErrors()) [[unlikely]]
+				target->FlushDeferredErrors();
 			// A failed call ends the row: its caller clears what is kept.
 			ioKept.fRowGoesOn = outCode == 0;
 			return true;

@@ -31,6 +31,8 @@ void VKeptMethodRun::Clear()
 	fCaller = nullptr;
 	fTarget = nullptr;
 	fInterpreted = nullptr;
+	fEffective = nullptr;
+	fTargetEffective = nullptr;
 	fDatabase = nullptr;
 	fMethodRef = 0;
 	fEpoch = 0;
@@ -71,6 +73,8 @@ int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_reso
 	ioKept.fCaller = &ioCaller;
 	ioKept.fTarget = target;
 	ioKept.fInterpreted = interpreted;
+	ioKept.fEffective = GetEffectiveLanguageContext(interpreted);
+	ioKept.fTargetEffective = GetEffectiveLanguageContext(target);
 	ioKept.fDatabase = database;
 	ioKept.fMethodRef = methodRef;
 	ioKept.fEpoch = epoch;
