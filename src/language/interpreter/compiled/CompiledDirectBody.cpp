@@ -23,13 +23,14 @@ bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageV
 		return false;
 	const CompiledCommandLine::Argument* const planned = inCommand.fArguments.data();
 	LanguageValue* cells[kMost];
-	VQzVariable* variables[kMost];
+	const LanguageValue* texts[kMost];
 	LanguageValue values[kMost];
 	// The shapes as the generic road keys them (a value's kind, a lone variable's with
 	// kMemoVariableShape); a lone operator is the generic road's.
 	uint64_t shapes = 0;
 	uint32_t lent = 0;
 	uint32_t lone = 0;
+	uint32_t loneTexts = 0;
 	for (int32_t i = 0; i < count; ++i) {
 		const CompiledCommandLine::Argument& argument = planned[i];
 		uBYTE shape;
@@ -49,13 +50,26 @@ bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageV
 		} else if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
 			return false;
 		} else if (argument.fSlot != kNoSlot) {
-			variables[i] = Bind(argument.fSlot);
-			if (!variables[i])
+			const VQzVariable* variable = Bind(argument.fSlot);
+			if (!variable)
 				return false;
+			// Read as the generic road reads it: a copy, of a kind it reads as it is (any other
+			// kind it leaves to the arguments' match too). A number holds nothing to release
+			// should the memo not answer; a text is copied once it did.
+			const LanguageValue& cell = variable->GetCell();
+			shape = cell.fKind;
+			LanguageValue& value = values[i];
+			cells[i] = &value;
+			if (shape == lkReal || shape == lkLongInteger || shape == lkBoolean) {
+				CopyCellBytes(value, cell);
+				value.fMode = kPassLiteral;
+			} else if (shape == lkUnicodeText) {
+				texts[i] = &cell;
+				loneTexts |= 1u << i;
+			} else {
+				return false;
+			}
 			lone |= 1u << i;
-			shape = variables[i]->GetCell().fKind;
-			if (shape >= kMemoVariableShape)
-				return false;
 			shape |= kMemoVariableShape;
 		} else {
 			cells[i] = &fRegisters[argument.fRegister];
@@ -71,23 +85,17 @@ bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageV
 	// road's.
 	if (!ShapesMatchedAsTheyStand(inCommand.fMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references) || references != 0)
 		return false;
-	// The variables read as the generic road reads them: a copy, of a kind it reads as it is.
-	for (uint32_t pending = lone; pending != 0; pending &= pending - 1) {
+	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
 		const int i = std::countr_zero(pending);
-		const LanguageValue& cell = variables[i]->GetCell();
 		LanguageValue& value = values[i];
-		const uBYTE kind = cell.fKind;
 		value.fKind = lkUndefined;
 		value.fMode = 0;
-		if (kind == lkReal || kind == lkLongInteger || kind == lkBoolean) {
-			CopyCellBytes(value, cell);
-		} else if (kind != lkUnicodeText || !AssignLanguageValue(cell, value)) {
-			for (uint32_t read = lone & ((1u << i) - 1); read != 0; read &= read - 1)
+		if (!AssignLanguageValue(*texts[i], value)) {
+			for (uint32_t read = loneTexts & ((1u << i) - 1); read != 0; read &= read - 1)
 				ReleaseParameterCell(values[std::countr_zero(read)]);
 			return false;
 		}
 		value.fMode = kPassLiteral;
-		cells[i] = &value;
 	}
 	// An evaluated value is the body's to read or take.
 	for (uint32_t evaluated = ~(lent | lone) & ((1u << count) - 1); evaluated != 0; evaluated &= evaluated - 1)
@@ -116,8 +124,9 @@ bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageV
 	fRun.fFrame->SwapCurrentTokens(previous);
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
-	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
-	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
+	// What the call owned is released (a text its buffer); the lent cells stay their lender's,
+	// and a number read from a variable holds nothing (taken or not, its cell is this call's).
+	for (uint32_t owned = ~(lent | (lone & ~loneTexts)) & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
 		LanguageValue& cell = *cells[std::countr_zero(owned)];
 		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText)
 			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
