@@ -242,16 +242,18 @@ protected:
 			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
 		for (const Case& c : LeftRunningCases())
 			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
+		for (const Case& c : CallSiteCases())
+			qztest::WriteFile(source / "methods" / (std::string("Case_") + c.fName + ".qzm"), c.fCode);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
 
 	// What the method wrote, up to the run's own report.
-	std::string Run(const std::string& inMethod, bool inWritable = false)
+	std::string Run(const std::string& inMethod, bool inWritable = false, bool inWalk = false)
 	{
 		fs::path structure = fFolder.GetPath() / "out" / "Shop.qzbase" / "Shop.QzB";
 		// Bounded: a run that never ends fails rather than hanging the suite.
-		qztest::CommandResult run = qztest::RunCommand("timeout 120 " + std::string(QZ_QZLANG_PATH) + " run " + (inWritable ? "--writable " : "") + "--structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
+		qztest::CommandResult run = qztest::RunCommand("timeout 120 " + std::string(QZ_QZLANG_PATH) + " run " + (inWalk ? "--walk " : "") + (inWritable ? "--writable " : "") + "--structure " + Quote(structure.string()) + " " + inMethod + " 2>&1");
 		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 		return run.fOutput.substr(0, run.fOutput.find('$'));
 	}
@@ -643,6 +645,31 @@ protected:
 		return code;
 	}
 
+	// One call site in a loop (twice a round: the second call finds what the first did), called
+	// again after what it found changed: its worker killed, by
+	// the caller or by another process, its process not waited for (the next call goes to the
+	// worker made after it), its worker's name or its method's name in a variable that
+	// changes, its parameter a text variable.
+	static std::vector<Case> CallSiteCases()
+	{
+		static const std::string remade = "<>sum:=0\n$last:=0\n$new:=0\nFor ($k;1;3)\nFor ($j;1;2)\nworker_call(\"s\";\"Plus\";$k)\nEnd for\n" + WaitUntil("<>sum=($k*($k+1))") +
+			"process_properties_get(process_find_by_name(\"s\");$name;$state;$time;$flags;$id)\nIf (($id#0)&($id#$last))\n$new:=$new+1\nEnd if\n$last:=$id\nIf ($k=2)\n$q:=process_start(\"Killer\";0;\"killer\";\"s\")\nWait_for(\"killer\")\nElse\nworker_kill(\"s\")\nEnd if\nEnd for\nWait_for(\"s\")\n"
+			"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text($new))\n";
+		static const std::string renamed = "<>said:=\"\"\n<>count:=0\nFor ($k;1;4)\n$name:=\"n\"+value_to_text(($k%2)+1)\nworker_call($name;\"Tag\";$k)\n" +
+			WaitUntil("<>count>=$k") + "End for\nevent_log_write(1;<>said)\nworker_kill(\"n1\")\nworker_kill(\"n2\")\nWait_for(\"n1\")\nWait_for(\"n2\")\n";
+		static const std::string methods = "<>sum:=0\n$want:=0\n$m:=\"Plus\"\nFor ($k;1;4)\nworker_call(\"t\";$m;$k)\n"
+			"If ($m=\"Plus\")\n$want:=$want+$k\n$m:=\"Twice\"\nElse\n$want:=$want+(2*$k)\n$m:=\"Plus\"\nEnd if\n" + WaitUntil("<>sum>=$want") + "End for\n"
+			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"t\")\nWait_for(\"t\")\n";
+		static const std::string texts = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n" + WaitUntil("<>count>=$k") +
+			"$t:=$t+\"b\"\nEnd for\nevent_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
+		return {
+			{ "SiteWorkerRemade", remade.c_str(), "12 3\n" },
+			{ "SiteWorkerRenamed", renamed.c_str(), "n2=1 n1=2 n2=3 n1=4 \n" },
+			{ "SiteMethodRenamed", methods.c_str(), "16\n" },
+			{ "SiteTextParameter", texts.c_str(), "x=a x=ab x=abb abbb\n" },
+		};
+	}
+
 	// Methods that end with processes still running: the run's end kills them and waits for
 	// each before the database goes.
 	static std::vector<Case> LeftRunningCases()
@@ -681,6 +708,16 @@ TEST_F(ProcessCommandsTest, ProcessesLeftRunningEndWithTheRun)
 		SCOPED_TRACE(c.fName);
 		EXPECT_EQ(Run(std::string("Case_") + c.fName, c.fWritable), c.fSaid);
 	}
+}
+
+// Compiled (the line calling the command's body on its cells) and walked: the same calls run.
+TEST_F(ProcessCommandsTest, OneCallSiteFollowsWhatChangesBetweenItsCalls)
+{
+	for (const Case& c : CallSiteCases())
+		for (bool walk : { false, true }) {
+			SCOPED_TRACE(std::string(c.fName) + (walk ? " (walked)" : " (compiled)"));
+			EXPECT_EQ(Run(std::string("Case_") + c.fName, false, walk), c.fSaid);
+		}
 }
 
 // python3 reads the list: each entry has the eleven properties in order, the started process

@@ -16,6 +16,7 @@
 #include "language/commands/TextCommands.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DirectBodies.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -1138,4 +1139,7 @@ void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 		{ 705, &EventCallMethodGet, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	// Their arguments are values: a statement line calls them straight on its cells.
+	RegisterDirectBody(1389, &PostCallToWorker);
+	RegisterDirectBody(1391, &PostCallToForm);
 }

@@ -45,6 +45,9 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "language/registry/DirectBodies.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
@@ -6390,4 +6393,54 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Commands whose bodies the compiled lines call straight on their cells (the hook command, its
+// texts taken as values; the variable hook, whose variable keeps the generic road) leave what
+// the generic road and the walk leave: what the body saw, the locals after, the error the body
+// raised and where.
+TEST_F(CompiledMethodTest, DirectBodiesLeaveWhatTheGenericRoadLeaves)
+{
+	const int32_t commands[] = { kHookCommand, kVariableHookCommand };
+	for (int32_t command : commands)
+		RegisterDirectBody(command, fContext->GetCommandBody(command));
+	struct Restore {
+		const int32_t* fCommands;
+		~Restore()
+		{
+			SetLinesCallBodiesDirectly(true);
+			for (int i = 0; i < 2; ++i)
+				RegisterDirectBody(fCommands[i], nullptr);
+			SetMethodCompilationEnabled(true);
+		}
+	} restore{ commands };
+	std::string seen;
+	fOnAlert = [&](const std::string& inWhich) {
+		seen += inWhich + ";";
+		if (inWhich == "boom")
+			ThrowSyntaxError(fContext.Get(), kErrorNoSuchDatabaseMethod, 0);
+	};
+	const char* cases[] = {
+		"$t:=\"x\"\nalert_show($t)\nalert_show(\"lit\";$t)\nalert_show($t+\"y\")\n$after:=1",
+		"For ($i;1;3)\n$t:=\"v\"+value_to_text($i)\nalert_show($t;\"b\")\nalert_show(\"c\"+$t)\nEnd for\n$after:=$t",
+		"$t:=\"boom\"\nalert_show($t)\n$after:=1\nalert_show(\"boom\")\n$after:=2",
+		"For ($i;1;4)\n$t:=\"ok\"\nIf ($i>=3)\n$t:=\"boom\"\nEnd if\nalert_show($t;\"b\")\n$after:=$i\nEnd for\n$end:=1",
+		"$v:=\"a\"\nalert_show($v)\n$v:=5\nalert_show($v)\n$after:=1",
+		"$s:=\"q\"\nvalues_sum($s;\"w\")\nalert_show($s)\n$after:=1",
+	};
+	for (const char* text : cases)
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(text) + (catchErrors ? "\n(error method)" : "\n(no error method)"));
+			seen.clear();
+			const std::string walked = RunOnce(text, false, catchErrors).Text() + seen;
+			SetLinesCallBodiesDirectly(false);
+			seen.clear();
+			const std::string generic = RunOnce(text, true, catchErrors).Text() + seen;
+			SetLinesCallBodiesDirectly(true);
+			seen.clear();
+			const std::string direct = RunOnce(text, true, catchErrors).Text() + seen;
+			EXPECT_EQ(generic, walked);
+			EXPECT_EQ(direct, generic);
+		}
+	fOnAlert = nullptr;
 }

@@ -1125,6 +1125,10 @@ private:
 	// they are (constants lent, evaluated values moved, variables read or referred to). False,
 	// nothing done, otherwise.
 	bool CallCommandOnCells(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	// A command line whose command has a direct body (DirectBodies.h) that the context runs:
+	// the body called on the cells when the memo matched every argument as a value. False,
+	// nothing done, otherwise.
+	[[gnu::noinline]] bool CallDirectBody(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
 	// value arguments as the number path made them; outCode the context's error code after it.
 	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,

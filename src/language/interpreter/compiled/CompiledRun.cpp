@@ -10,6 +10,7 @@
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandKernels.h"
+#include "language/registry/DirectBodies.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONIter.h"
@@ -2481,7 +2482,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		return;
 	}
 	fPrecisionKnown = false; // the command may set it
-	if (CallCommandOnCells(command, result)) {
+	if ((HasDirectBody(command.fCommand) && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		EndCalls();
