@@ -831,6 +831,21 @@ private:
 	// The place of the property named inName (a member name) in a plain object, -1 when it has
 	// none: tried first where the name was last found (objects made alike hold it at the same
 	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
+	// Two runs of inCount units alike, four units a step.
+	[[gnu::always_inline]] static inline bool SameUnits(const char16_t* inLeft, const char16_t* inRight, size_t inCount)
+	{
+		for (; inCount >= 4; inCount -= 4, inLeft += 4, inRight += 4) {
+			uint64_t left, right;
+			std::memcpy(&left, inLeft, sizeof left);
+			std::memcpy(&right, inRight, sizeof right);
+			if (left != right)
+				return false;
+		}
+		for (; inCount > 0; --inCount, ++inLeft, ++inRight)
+			if (*inLeft != *inRight)
+				return false;
+		return true;
+	}
 	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
 		const std::u16string_view name = fMethod.fMemberNames[inName].View();
@@ -838,13 +853,8 @@ private:
 		// A name is at one place at most in an object; names are compared unit for unit.
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size()) {
-				size_t i = 0;
-				while (i < name.size() && there[i] == name[i])
-					++i;
-				if (i == name.size())
-					return sLONG(place);
-			}
+			if (there.size() == name.size() && SameUnits(there.data(), name.data(), name.size()))
+				return sLONG(place);
 		}
 		return FindPropertyElsewhere(inObject, inName);
 	}
@@ -1032,6 +1042,26 @@ private:
 			fNext = inLine.fJump;
 		return true;
 	}
+	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
+	// it: true when the If is done (the result set, where the run goes set), false when the
+	// line must run as a kIfMembers.
+	bool CompareMember(const CompiledLine& inLine)
+	{
+		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+		LanguageValue& result = fRun.fResult;
+		double value;
+		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
+			return false;
+		const CompiledOperation& comparison = operations.back();
+		const bool answer = CompareReals(value, fMethod.GetConstant(comparison.fOperand.fIndex).fReal, comparison.fOperator);
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		CheckStop();
+		if (!answer)
+			fNext = inLine.fJump;
+		return true;
+	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1158,6 +1188,9 @@ private:
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	// A kUpdateByMember line's property read as a real: the update in one step, or false with
+	// nothing done (no plain object, no such property, a property of another kind).
+	bool UpdateNumberByMember(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{

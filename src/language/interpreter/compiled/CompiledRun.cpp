@@ -2544,7 +2544,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		return;
 	}
 	bool done = evaluated;
-	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable))
+	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember))
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
@@ -2671,6 +2671,16 @@ bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
 	else
 		return false;
 	return UpdateNumber(inLine, by);
+}
+
+inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
+{
+	struct {
+		uBYTE fKind = lkReal;
+		double fReal = 0;
+		int32_t fLong = 0;
+	} by;
+	return ReadRealMember(inLine.fValue.fOperations[1], by.fReal) && UpdateNumber(inLine, by);
 }
 
 // A text cell extended by another through a string, which grows its buffer; false when no
@@ -2899,6 +2909,10 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			ExecuteCommand(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfMemberConstant:
+			if (CompareMember(inLine))
+				break;
+			[[fallthrough]];
 		case CompiledLineKind::kIfMembers: {
 			// On reals, properties read where they are; anything else as an If.
 			LanguageValue& result = fRun.fResult;
@@ -3004,6 +3018,12 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			}
 			goto assignment; // the line as any assignment
+		case CompiledLineKind::kUpdateByMember:
+			if (UpdateNumberByMember(inLine)) {
+				CheckStop();
+				break;
+			}
+			goto assignment;
 		default:
 			__builtin_unreachable(); // the compiler makes no other kind
 	}
