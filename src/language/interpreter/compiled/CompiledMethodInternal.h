@@ -831,20 +831,26 @@ private:
 	// The place of the property named inName (a member name) in a plain object, -1 when it has
 	// none: tried first where the name was last found (objects made alike hold it at the same
 	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
-	// Two runs of inCount units alike, four units a step.
+	// Two runs of inCount units alike, four units a step (from four units on, the last four
+	// compared last, over units compared before).
 	[[gnu::always_inline]] static inline bool SameUnits(const char16_t* inLeft, const char16_t* inRight, size_t inCount)
 	{
-		for (; inCount >= 4; inCount -= 4, inLeft += 4, inRight += 4) {
-			uint64_t left, right;
-			std::memcpy(&left, inLeft, sizeof left);
-			std::memcpy(&right, inRight, sizeof right);
-			if (left != right)
-				return false;
+		auto same4 = [](const char16_t* inA, const char16_t* inB) {
+			uint64_t a, b;
+			std::memcpy(&a, inA, sizeof a);
+			std::memcpy(&b, inB, sizeof b);
+			return a == b;
+		};
+		if (inCount < 4) {
+			for (size_t i = 0; i < inCount; ++i)
+				if (inLeft[i] != inRight[i])
+					return false;
+			return true;
 		}
-		for (; inCount > 0; --inCount, ++inLeft, ++inRight)
-			if (*inLeft != *inRight)
+		for (size_t i = 0; i + 4 < inCount; i += 4)
+			if (!same4(inLeft + i, inRight + i))
 				return false;
-		return true;
+		return same4(inLeft + inCount - 4, inRight + inCount - 4);
 	}
 	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
@@ -1045,7 +1051,7 @@ private:
 	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
 	// it: true when the If is done (the result set, where the run goes set), false when the
 	// line must run as a kIfMembers.
-	bool CompareMember(const CompiledLine& inLine)
+	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
 	{
 		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
 		LanguageValue& result = fRun.fResult;
@@ -1190,7 +1196,7 @@ private:
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// A kUpdateByMember line's property read as a real: the update in one step, or false with
 	// nothing done (no plain object, no such property, a property of another kind).
-	bool UpdateNumberByMember(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
@@ -1429,7 +1435,7 @@ private:
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
-	int StepForEachInPlace(RunLoop& ioRecord);
+	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
 	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);

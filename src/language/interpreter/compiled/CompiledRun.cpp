@@ -3370,7 +3370,7 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 	return true;
 }
 
-int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
 	VJSONIter* iterator = ioRecord.fPlainIterator;
 	VQzVariable* variable = Bind(ioRecord.fSlot);
