@@ -2174,6 +2174,11 @@ TEST_F(CompiledMethodTest, PropertyUpdatesAndComparisonsLeaveWhatTheWalkLeaves)
 		numbers + "$s:=sumq($d)\n$b:=bigq($d[0])+bigq($d[1])",
 		kinds + "$s:=sumq($c)\n$after:=1",
 		kinds + "$b:=0\nFor each ($o;$c)\n$b:=$b+bigq($o)\nEnd for each\n$after:=1",
+		// Bounded loops: an end past the size, a negative end, the collection shrunk; an
+		// object's properties.
+		numbers + "$s:=0\nFor each ($o;$d;1;3)\n$s:=$s+$o.q\nEnd for each\nFor each ($o;$d;2;99)\n$s:=$s+$o.p\nEnd for each\nFor each ($o;$d;0;-1)\n$s:=$s+1000\nEnd for each",
+		numbers + "$s:=0\nFor each ($o;$d;0;3)\n$s:=$s+$o.q\n$d.remove(0;1)\nEnd for each\n$left:=$d.length",
+		numbers + "$h:=object_create(\"a\";1;\"b\";2;\"c\";3)\n$s:=0\nFor each ($k;$h)\n$s:=$s+1\n$t:=$k\nEnd for each\nFor each ($o;$d)\nFor each ($k;$o)\n$s:=$s*2\nEnd for each\nEnd for each",
 	};
 	for (const std::string& text : texts) {
 		ExpectSameBothWays(text);

@@ -3376,10 +3376,18 @@ inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 	VQzVariable* variable = Bind(ioRecord.fSlot);
 	if (!variable)
 		return -1;
-	VJSONValue holder;
-	const VJSONValue* next = iterator->PeekValue(holder);
-	if (!next)
-		return 0;
+	// An array's element where it is; anything else (and the end) through a holder.
+	const VJSONValue* next = iterator->PeekElement();
+	if (!next) [[unlikely]] {
+		VJSONValue holder;
+		next = iterator->PeekValue(holder);
+		if (!next)
+			return 0;
+		if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
+			return -1;
+		iterator->Advance();
+		return 1;
+	}
 	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
 		return -1;
 	iterator->Advance();
