@@ -32,6 +32,17 @@ public:
 		}
 		return PeekProperty(ioHolder);
 	}
+	// PeekValue over an array, without a holder: the element; null past the end, and for an
+	// object's properties (PeekValue gives those).
+	const VJSONValue* PeekElement() const
+	{
+		if (!fArray)
+			return nullptr;
+		const VJSONArray::Values& values = fArray->GetValues();
+		const size_t count = values.size();
+		const size_t end = fToEnd ? count : std::min<size_t>(count, size_t(std::max<sLONG>(fEnd, 0)));
+		return size_t(fNext) < end ? values.data() + fNext : nullptr;
+	}
 	// Steps past the value PeekValue gave.
 	void Advance()
 	{

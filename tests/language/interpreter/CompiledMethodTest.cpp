@@ -2137,6 +2137,73 @@ TEST_F(CompiledMethodTest, PropertiesAmongRealsLeaveWhatTheWalkLeaves)
 	ExpectCompiledLeaves("$o:=object_create(\"a\";1)\n$s:=0\nFor ($i;1;3)\n$s:=$s+bump($o)+$o.a\nEnd for", "s", "606");
 }
 
+// A number updated by a property and an If on a property against a number, each in one step:
+// every kind a property may hold under one loop, the variable's own kinds, bases that are no
+// plain object, names alike but for a unit, errors mid-loop.
+TEST_F(CompiledMethodTest, PropertyUpdatesAndComparisonsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("sumq", "$t:=0\nFor each ($o;$1)\n$t:=$t+$o.q\nEnd for each\n$0:=$t");
+	AddMethod("bigq", "$t:=1\n$t:=$t*$1.q\nIf ($1.q>1)\n$0:=$t\nElse\n$0:=-$t\nEnd if");
+	const std::string kinds = "$g:=collection_create\n$g[1]:=0\n$c:=collection_create(object_create(\"q\";2;\"p\";1.5);object_create(\"q\";-2.25;\"p\";2);object_create(\"p\";4;\"q\";0.1+0.2);"
+							  "object_create(\"q\";(1=1);\"p\";1);object_create(\"q\";\"3\";\"p\";1);object_create(\"p\";4);object_create(\"q\";object_create(\"q\";1));object_create(\"q\";7;\"p\";1))\n"
+							  "$c[5].q:=$g[0]\n";
+	const std::string numbers = "$d:=collection_create(object_create(\"q\";2;\"p\";1.5);object_create(\"p\";2;\"q\";-2.25);object_create(\"q\";0.1+0.2;\"p\";4);object_create(\"q\";7;\"p\";-1))\n";
+	const std::string alike = "$e:=collection_create(object_create(\"quantity1\";1;\"quantity2\";20;\"qt\";300);object_create(\"quantity2\";3;\"qu\";500;\"quantity1\";40;\"qt\";301);"
+							  "object_create(\"quantity3\";5;\"qt\";7;\"quantity1\";60;\"quantity2\";1);object_create(\"quantitx1\";8;\"quantity\";9;\"qt\";2;\"quantity2\";2;\"quantity1\";1000))\n";
+	const std::string texts[] = {
+		// Updates: every operator, then the kinds that leave the step (a boolean, a text, a
+		// null, a missing property, an object: errors or the walk's readings).
+		numbers + "$s:=0\n$m:=1\n$t:=10\nFor each ($o;$d)\n$s:=$s+$o.q\n$m:=$m*$o.p\n$t:=$t-$o.q\nEnd for each\n$after:=1",
+		kinds + "$s:=0\nFor each ($o;$c)\n$s:=$s+$o.q\nEnd for each\n$after:=1",
+		kinds + "$s:=0\nFor each ($o;$c)\n$s:=$s-$o.p\nEnd for each\n$after:=1",
+		// The variable's kinds: undefined at first, a long, a declared long, a text, an object.
+		numbers + "For each ($o;$d)\n$u:=$u+$o.p\nEnd for each\n$after:=1",
+		numbers + "$n:=text_length(\"abc\")\nFor each ($o;$d)\n$n:=$n+$o.p\nEnd for each\n$k:=text_length(\"ab\")\n$k:=$k*$o.q",
+		numbers + "variable_declare_long($k)\n$k:=1\nFor each ($o;$d)\n$k:=$k+$o.p\nEnd for each\n$after:=1",
+		numbers + "$x:=\"a\"\n$x:=$x+$d[0].q\n$after:=1",
+		numbers + "$o:=$d[0]\n$o:=$o+$o.q\n$after:=1",
+		// Bases that are no plain object; a property changed, an object shared and changed.
+		numbers + "$o:=5\n$s:=0\n$s:=$s+$o.q\n$after:=1",
+		numbers + "$s:=0\n$s:=$s+$d.length\n$o:=$d[1]\n$s:=$s+$o.q",
+		numbers + "$s:=0\nFor each ($o;$d)\n$o.q:=$o.p*3\n$s:=$s+$o.q\nEnd for each\n$after:=1",
+		"$a:=object_create(\"q\";1)\n$d:=collection_create($a;$a;object_create(\"q\";5);$a)\n$s:=0\nFor each ($o;$d)\n$s:=$s+$o.q\n$a.q:=$a.q*2\nIf ($o.q>3)\n$s:=$s+1000\nEnd if\nEnd for each",
+		// Names alike but for their last unit or their length, at places that change.
+		alike + "$s:=0\n$t:=0\nFor each ($o;$e)\n$s:=$s+$o.quantity1\nIf ($o.quantity2>2)\n$t:=$t+1\nEnd if\nIf ($o.qt<=300)\n$t:=$t+10\nEnd if\nEnd for each\n$after:=1",
+		// Comparisons: every operator, the precision on equality, then the other kinds.
+		numbers + "$n:=0\nFor each ($o;$d)\nIf ($o.q<2)\n$n:=$n+1\nEnd if\nIf ($o.q>=2)\n$n:=$n+10\nEnd if\nIf ($o.q=0.3)\n$n:=$n+100\nEnd if\n"
+				  "If ($o.q#-2.25)\n$n:=$n+1000\nEnd if\nIf ($o.q<=-2.25)\n$n:=$n+10000\nEnd if\nIf ($o.p>1.5)\n$n:=$n+100000\nElse\n$n:=$n-1\nEnd if\nEnd for each",
+		kinds + "$n:=0\nFor each ($o;$c)\nIf ($o.q>1)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		kinds + "$n:=0\nFor each ($o;$c)\nIf ($o.p=1)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		// Parameters' properties in callees, a callee's loop.
+		numbers + "$s:=sumq($d)\n$b:=bigq($d[0])+bigq($d[1])",
+		kinds + "$s:=sumq($c)\n$after:=1",
+		kinds + "$b:=0\nFor each ($o;$c)\n$b:=$b+bigq($o)\nEnd for each\n$after:=1",
+		// Bounded loops: an end past the size, a negative end, the collection shrunk; an
+		// object's properties.
+		numbers + "$s:=0\nFor each ($o;$d;1;3)\n$s:=$s+$o.q\nEnd for each\nFor each ($o;$d;2;99)\n$s:=$s+$o.p\nEnd for each\nFor each ($o;$d;0;-1)\n$s:=$s+1000\nEnd for each",
+		numbers + "$s:=0\nFor each ($o;$d;0;3)\n$s:=$s+$o.q\n$d.remove(0;1)\nEnd for each\n$left:=$d.length",
+		numbers + "$h:=object_create(\"a\";1;\"b\";2;\"c\";3)\n$s:=0\nFor each ($k;$h)\n$s:=$s+1\n$t:=$k\nEnd for each\nFor each ($o;$d)\nFor each ($k;$o)\n$s:=$s*2\nEnd for each\nEnd for each",
+	};
+	for (const std::string& text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("$s:=$s+$o.q\n$m:=$m*$1.p\nIf ($o.quantity<5)\n$n:=$n-$o.q\nEnd if"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("s"), "7.05");
+		EXPECT_EQ(Local("m"), "-12");
+		EXPECT_EQ(Local("t"), "2.95");
+		ASSERT_EQ(Run(texts[12]), 0);
+		EXPECT_EQ(Local("s"), "1101");
+		EXPECT_EQ(Local("t"), "32");
+		ASSERT_EQ(Run(texts[13]), 0);
+		EXPECT_EQ(Local("n"), "213120");
+	});
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

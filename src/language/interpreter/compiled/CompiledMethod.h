@@ -277,11 +277,18 @@ enum class CompiledLineKind : uint8_t {
 	// second operation): the number updated in one step (fUpdateOperator) when both hold
 	// numbers, else run as kAssignVariable.
 	kUpdateVariable,
+	// "$x:=$x+$o.name" (or -, *): kUpdateVariable's one step by a property of a variable's or
+	// parameter's plain object (fValue's second operation) holding a number, else run as
+	// kAssignVariable.
+	kUpdateByMember,
 	kAssignParameter, // "$n:=expression": fSlot is the parameter number
 	kCall, // a method call alone: fValue holds the call
 	kIf,
 	kIfParameter, // If on a parameter compared with a constant (fValue's kCompareConstant)
 	kIfMembers, // If on reals with properties among them (fValue's kMembers)
+	// If on one property compared with a number constant (fValue: the property read first, the
+	// comparison last); a property of another kind runs as kIfMembers.
+	kIfMemberConstant,
 	kWhile,
 	kEndWhile,
 	kRepeat,

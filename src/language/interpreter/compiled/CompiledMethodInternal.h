@@ -845,6 +845,27 @@ private:
 	// The place of the property named inName (a member name) in a plain object, -1 when it has
 	// none: tried first where the name was last found (objects made alike hold it at the same
 	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
+	// Two runs of inCount units alike, four units a step (from four units on, the last four
+	// compared last, over units compared before).
+	[[gnu::always_inline]] static inline bool SameUnits(const char16_t* inLeft, const char16_t* inRight, size_t inCount)
+	{
+		auto same4 = [](const char16_t* inA, const char16_t* inB) {
+			uint64_t a, b;
+			std::memcpy(&a, inA, sizeof a);
+			std::memcpy(&b, inB, sizeof b);
+			return a == b;
+		};
+		if (inCount < 4) {
+			for (size_t i = 0; i < inCount; ++i)
+				if (inLeft[i] != inRight[i])
+					return false;
+			return true;
+		}
+		for (size_t i = 0; i + 4 < inCount; i += 4)
+			if (!same4(inLeft + i, inRight + i))
+				return false;
+		return same4(inLeft + inCount - 4, inRight + inCount - 4);
+	}
 	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
 		const std::u16string_view name = fMethod.fMemberNames[inName].View();
@@ -852,13 +873,8 @@ private:
 		// A name is at one place at most in an object; names are compared unit for unit.
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size()) {
-				size_t i = 0;
-				while (i < name.size() && there[i] == name[i])
-					++i;
-				if (i == name.size())
-					return sLONG(place);
-			}
+			if (there.size() == name.size() && SameUnits(there.data(), name.data(), name.size()))
+				return sLONG(place);
 		}
 		return FindPropertyElsewhere(inObject, inName);
 	}
@@ -1046,6 +1062,26 @@ private:
 			fNext = inLine.fJump;
 		return true;
 	}
+	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
+	// it: true when the If is done (the result set, where the run goes set), false when the
+	// line must run as a kIfMembers.
+	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
+	{
+		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+		LanguageValue& result = fRun.fResult;
+		double value;
+		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
+			return false;
+		const CompiledOperation& comparison = operations.back();
+		const bool answer = CompareReals(value, fMethod.GetConstant(comparison.fOperand.fIndex).fReal, comparison.fOperator);
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		CheckStop();
+		if (!answer)
+			fNext = inLine.fJump;
+		return true;
+	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1176,6 +1212,9 @@ private:
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	// A kUpdateByMember line's property read as a real: the update in one step, or false with
+	// nothing done (no plain object, no such property, a property of another kind).
+	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const
 	{
@@ -1414,7 +1453,7 @@ private:
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
-	int StepForEachInPlace(RunLoop& ioRecord);
+	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
 	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);

@@ -2545,7 +2545,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		return;
 	}
 	bool done = evaluated;
-	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable))
+	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember))
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
@@ -2672,6 +2672,16 @@ bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
 	else
 		return false;
 	return UpdateNumber(inLine, by);
+}
+
+inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
+{
+	struct {
+		uBYTE fKind = lkReal;
+		double fReal = 0;
+		int32_t fLong = 0;
+	} by;
+	return ReadRealMember(inLine.fValue.fOperations[1], by.fReal) && UpdateNumber(inLine, by);
 }
 
 // A text cell extended by another through a string, which grows its buffer; false when no
@@ -2900,6 +2910,10 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			ExecuteCommand(inLine);
 			CheckStop();
 			break;
+		case CompiledLineKind::kIfMemberConstant:
+			if (CompareMember(inLine))
+				break;
+			[[fallthrough]];
 		case CompiledLineKind::kIfMembers: {
 			// On reals, properties read where they are; anything else as an If.
 			LanguageValue& result = fRun.fResult;
@@ -3005,6 +3019,12 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			}
 			goto assignment; // the line as any assignment
+		case CompiledLineKind::kUpdateByMember:
+			if (UpdateNumberByMember(inLine)) {
+				CheckStop();
+				break;
+			}
+			goto assignment;
 		default:
 			__builtin_unreachable(); // the compiler makes no other kind
 	}
@@ -3351,16 +3371,24 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 	return true;
 }
 
-int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
 	VJSONIter* iterator = ioRecord.fPlainIterator;
 	VQzVariable* variable = Bind(ioRecord.fSlot);
 	if (!variable)
 		return -1;
-	VJSONValue holder;
-	const VJSONValue* next = iterator->PeekValue(holder);
-	if (!next)
-		return 0;
+	// An array's element where it is; anything else (and the end) through a holder.
+	const VJSONValue* next = iterator->PeekElement();
+	if (!next) [[unlikely]] {
+		VJSONValue holder;
+		next = iterator->PeekValue(holder);
+		if (!next)
+			return 0;
+		if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
+			return -1;
+		iterator->Advance();
+		return 1;
+	}
 	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
 		return -1;
 	iterator->Advance();

@@ -1509,6 +1509,41 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 		operation.fStep = DecideStep(inMethod, operation);
 }
 
+// A property read into a register, maybe loaded into the first, then compared with a number
+// constant: "$o.name<5".
+bool IsMemberComparedWithConstant(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != CompiledRealStep::kMember)
+		return false;
+	if (operations.size() == 3) {
+		const CompiledOperation& load = operations[1];
+		if (load.fRealStep != CompiledRealStep::kLoadRegister || load.fTarget != 0 || load.fOperand.fIndex != operations[0].fTarget)
+			return false;
+	} else if (operations[0].fTarget != 0) {
+		return false;
+	}
+	const CompiledOperation& comparison = operations.back();
+	return comparison.fRealStep == CompiledRealStep::kCombineConstant && comparison.fTarget == 0 && !comparison.fMinus && IsComparison(comparison.fOperator) &&
+		inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
+}
+
+// "$x:=$x+$o.name" (or -, *): the variable loaded, the property read into another register and
+// combined with it.
+bool IsUpdateByMember(const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (operations.size() != 3)
+		return false;
+	const CompiledOperation& load = operations[0];
+	const CompiledOperation& member = operations[1];
+	const CompiledOperation& combine = operations[2];
+	const uBYTE op = combine.fOperator;
+	return load.fRealStep == CompiledRealStep::kLoadVariable && load.fTarget == 0 && load.fOperand.fIndex == inLine.fSlot && member.fRealStep == CompiledRealStep::kMember &&
+		member.fTarget != 0 && combine.fRealStep == CompiledRealStep::kCombineRegister && combine.fTarget == 0 && combine.fOperand.fIndex == member.fTarget && !combine.fMinus &&
+		(op == OpPlus || op == OpMinus || op == OpMultiply);
+}
+
 CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -2058,7 +2093,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
-			line.fKind = CompiledLineKind::kIfMembers;
+			line.fKind = IsMemberComparedWithConstant(*method, line.fValue) ? CompiledLineKind::kIfMemberConstant : CompiledLineKind::kIfMembers;
+		else if (line.fKind == CompiledLineKind::kAssignVariable && line.fValue.fShape == CompiledExpression::Shape::kMembers && IsUpdateByMember(line)) {
+			line.fKind = CompiledLineKind::kUpdateByMember;
+			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
+		}
 	}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
