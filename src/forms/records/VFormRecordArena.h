@@ -58,6 +58,18 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
+	// AllocateShared's room when the current block has it, else null (no block taken).
+	void* AllocateFromCurrentBlock(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
+		if (inSize > fLeft)
+			return nullptr;
+		void* result = fFree;
+		fFree += inSize;
+		fLeft -= inSize;
+		return result;
+	}
 	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
 	// keeps one reference, the characters and their terminator left to the caller. Null when
 	// memory runs out or for a name longer than the arena keeps.
@@ -122,7 +134,7 @@ private:
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
 	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
-	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&, size_t, char**);
+	friend struct VArenaObjectRecordPlacement;
 	MemHandle fLastRecord = nullptr;
 };
 
