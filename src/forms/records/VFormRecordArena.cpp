@@ -450,7 +450,7 @@ struct VArenaRecordDisposal {
 		ulmo::VString* name = header->fName;
 		const ArenaNameSlot& slot = SlotOfArenaName(name);
 		VFormRecordArena* arena = slot.fArena;
-		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+		if (slot.fNameRoom && name->HoldsBufferOf(slot.fNameRoom) && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
 			// Held by the arena and the name alone: the name's reference goes back without a
 			// locked count, and the string, which holds nothing else, is left where it lies.
 			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
@@ -490,7 +490,7 @@ void DisposeRecordChain(MemHandle inFirst)
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
 		if (IsArenaRecord(inFirst)) {
 			VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inFirst);
-			handles.Dispose(inFirst);
+			handles.DisposeInRoom(inFirst);
 			if (arena != held) {
 				if (held)
 					held->Release(references);

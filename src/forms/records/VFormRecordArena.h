@@ -58,7 +58,8 @@ public:
 		fLeft -= inSize;
 		return result;
 	}
-	// AllocateShared's room when the current block has it, else null (no block taken).
+	// AllocateShared's room (inSize more than 0) when the current block has it, else null (no
+	// block taken).
 	void* AllocateFromCurrentBlock(size_t inSize)
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
@@ -66,6 +67,8 @@ public:
 		if (inSize > fLeft)
 			return nullptr;
 		void* result = fFree;
+		if (!result)
+			__builtin_unreachable(); // room left lies in a block
 		fFree += inSize;
 		fLeft -= inSize;
 		return result;
@@ -205,16 +208,27 @@ inline VFormRecordArena* GetCompilingArena(MemHandle inRecord)
 	return GetRecordArena(inRecord) == current ? current : nullptr;
 }
 
-// A part of the record made in its arena while that arena is the current one (the record
-// compiled now), else with new.
+// MakeRecordPart on every road.
 template <typename T, typename... Args>
-VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+__attribute__((noinline)) VRecordPart<T> MakeRecordPartOnAnyRoad(MemHandle inRecord, Args&&... inArgs)
 {
 	if (VFormRecordArena* arena = GetCompilingArena(inRecord)) {
 		if (void* room = arena->Allocate(sizeof(T)))
 			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
 	}
 	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
+}
+// A part of the record made in its arena while that arena is the current one (the record
+// compiled now), else with new. The part of the record made last, from the current block,
+// takes a road that calls nothing but the part's constructor.
+template <typename T, typename... Args>
+VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+{
+	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
+		if (void* room = arena->AllocateFromCurrentBlock(sizeof(T)))
+			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
+	}
+	return MakeRecordPartOnAnyRoad<T>(inRecord, std::forward<Args>(inArgs)...);
 }
 
 // Sets the record's name: a record of the arena compiled now keeps the characters in it,

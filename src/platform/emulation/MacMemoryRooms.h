@@ -130,6 +130,19 @@ inline bool FreeHandleUncounted(Handle inHandle)
 		std::free(block);
 	return true;
 }
+// FreeHandleUncounted of a handle placed in a room (NewHandleInRoom), null or not.
+inline bool FreeRoomHandleUncounted(Handle inHandle)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (!block || block->fMagic != kLiveMagic) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return false;
+	}
+	block->fMagic = 0;
+	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
+		std::free(block->fData);
+	return true;
+}
 // The live count's change for inCount handles freed by FreeHandleUncounted.
 inline void ForgetDisposedHandles(int64_t inCount)
 {

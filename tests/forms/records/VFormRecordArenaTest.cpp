@@ -426,7 +426,7 @@ TEST(VFormRecordArenaTest, ARefusedOrGrownHandleInAScopeLeavesNothing)
 // The handles of the records a scope places are counted live at once on their own thread and
 // on every thread once the scope ends, whatever road made them: the current block's, a new
 // block's, with an allocation budget set (counted one by one) or refused; each made sets the
-// memory error back to none.
+// memory error back to none, and the parts made for it lie in the arena.
 TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
 {
 	const int64_t arenas = VFormRecordArena::CountLiveArenas();
@@ -434,6 +434,7 @@ TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
 	std::vector<MemHandle> made;
 	std::vector<int> miscounted;
 	std::vector<int> errorsLeft;
+	std::vector<int> partsApart;
 	bool refused = false;
 	std::thread worker([&] {
 		VFormRecordArenaScope scope;
@@ -459,6 +460,12 @@ TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
 			}
 			if (LastMemError != 0)
 				errorsLeft.push_back(i);
+			// The record's parts come from the arena too, a block filled or not.
+			ObjectDescriptionParts& parts = *GetObjectRecord(h)->fParts;
+			parts.fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+			parts.fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, VString(u"A font name long enough to own its characters"), uint16_t(12), uint16_t(0), 0, -1, 0);
+			if (!parts.fDrawingSpec.get_deleter().fInArena || !parts.fFontSpec.get_deleter().fInArena)
+				partsApart.push_back(i);
 			made.push_back(h);
 			if (EmuLiveHandleCount() != handles + int64_t(made.size()))
 				miscounted.push_back(i);
@@ -469,6 +476,7 @@ TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
 	ASSERT_EQ(made.size(), 399u);
 	EXPECT_EQ(miscounted, std::vector<int>());
 	EXPECT_EQ(errorsLeft, std::vector<int>());
+	EXPECT_EQ(partsApart, std::vector<int>());
 	EXPECT_EQ(EmuLiveHandleCount(), handles + 399);
 	EXPECT_EQ(*GetRecordHeader(made[1])->fName, VString("Obj"));
 	for (size_t i = 0; i + 1 < made.size(); ++i)
