@@ -194,7 +194,7 @@ void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 		return block;
 	++fSharedBlocks;
 	fFree = block + inSize;
-	fLeft = blockSize - inSize;
+	fEnd = block + blockSize;
 	return block;
 }
 

@@ -37,11 +37,10 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
-		if (inSize > fLeft || inSize > kOwnBlockRequest)
+		if (inSize > Left() || inSize > kOwnBlockRequest)
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
-		fLeft -= inSize;
 		return result;
 	}
 	// Requests larger than this take a block of their own.
@@ -51,11 +50,10 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
-		if (inSize > fLeft)
+		if (inSize > Left())
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
-		fLeft -= inSize;
 		return result;
 	}
 	// AllocateShared's room (inSize more than 0) when the current block has it, else null (no
@@ -64,13 +62,12 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
-		if (inSize > fLeft)
+		if (inSize > Left())
 			return nullptr;
 		void* result = fFree;
 		if (!result)
 			__builtin_unreachable(); // room left lies in a block
 		fFree += inSize;
-		fLeft -= inSize;
 		return result;
 	}
 	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
@@ -127,8 +124,10 @@ private:
 		bool fShared; // carved for several requests (kept for other arenas when this one goes)
 	};
 	std::vector<Block> fBlocks;
+	// The current shared block's room left: fFree up to fEnd (both null before the first).
 	char* fFree = nullptr;
-	size_t fLeft = 0;
+	char* fEnd = nullptr;
+	size_t Left() const { return size_t(fEnd - fFree); }
 	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
 	// Names given to records less those their records gave back while nothing else shared them:
@@ -220,9 +219,10 @@ __attribute__((noinline)) VRecordPart<T> MakeRecordPartOnAnyRoad(MemHandle inRec
 }
 // A part of the record made in its arena while that arena is the current one (the record
 // compiled now), else with new. The part of the record made last, from the current block,
-// takes a road that calls nothing but the part's constructor.
+// takes a road that calls nothing but the part's constructor, in line: the part goes straight to
+// where the caller moves it.
 template <typename T, typename... Args>
-VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+__attribute__((always_inline)) inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 {
 	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
 		if (void* room = arena->AllocateFromCurrentBlock(sizeof(T)))
