@@ -194,7 +194,7 @@ void* VFormRecordArena::AllocateInNewBlock(size_t inSize)
 		return block;
 	++fSharedBlocks;
 	fFree = block + inSize;
-	fLeft = blockSize - inSize;
+	fEnd = block + blockSize;
 	return block;
 }
 
@@ -226,6 +226,8 @@ VFormRecordArenaScope::VFormRecordArenaScope()
 
 VFormRecordArenaScope::~VFormRecordArenaScope()
 {
+	// The handles of the records placed in the current block are counted live from now on.
+	macmemory::SettlePlacedHandles();
 	VFormRecordArena::sCurrent = fPrevious;
 	fArena->Release();
 }
@@ -285,75 +287,133 @@ __attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
 
 } // namespace
 
-// NewArenaObjectRecord, in line where a record is made.
-// With inNameBytes, that many bytes after the parts are the room of a name (the caller places it).
-__attribute__((always_inline)) inline MemHandle MakeArenaObjectRecordInLine(uint8_t inKind, bool& outInArena, size_t inNameBytes = 0, char** outNameRoom = nullptr)
-{
-	outInArena = false;
-	VFormRecordArena* arena = VFormRecordArena::GetCurrent();
-	if (!arena)
-		return nullptr;
-	// The handle's room, the arena slot, the name and the parts: one request of a size known
-	// where it is compiled; the handle placed in line, without the emulation's calls.
-	constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
-	constexpr size_t kRequest = kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts);
+// The arena's record of the object layout, placed in line where a record is made: the handle's
+// room, the arena slot, the name and the parts in one request of a size known where it is
+// compiled, then the handle placed without the emulation's calls.
+struct VArenaObjectRecordPlacement {
+	static constexpr size_t kRoom = (macmemory::RoomBytesOf(Size(sizeof(ObjectDescriptionRecord))) + kArenaAlignment - 1) / kArenaAlignment * kArenaAlignment;
+	static constexpr size_t kRequest = kRoom + kArenaSlotPrefix + kArenaNameSize + sizeof(ObjectDescriptionParts);
 	static_assert(kRequest <= VFormRecordArena::kOwnBlockRequest, "a record shares the arena's blocks");
 	static_assert(kRequest % alignof(VFormRecordArena::NameBuffer) == 0 && kRequest + VFormRecordArena::NameRoomBytes(VFormRecordArena::kLongestName) <= VFormRecordArena::kOwnBlockRequest);
-	char* block = static_cast<char*>(arena->AllocateShared(kRequest + inNameBytes));
-	if (!block)
-		return nullptr;
-	outInArena = true;
-	if (outNameRoom)
-		*outNameRoom = block + kRequest;
-	MemHandle h = PlaceMemHandleInRoom(block, int32_t(sizeof(ObjectDescriptionRecord)));
-	if (!h)
-		return nullptr; // the room stays with the arena
-	char* bytes = *h;
-	ClearObjectRecord(bytes);
-	char* slot = block + kRoom;
-	ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
-	ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
-	StartNameSlot(name, arena);
-	arena->Retain();
-	ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(bytes);
-	record.fHeader.fKind = inKind;
-	record.fHeader.fReserved[0] = kRecordFromArena | kRecordWithParts;
-	record.fHeader.fName = name;
-	record.fParts = parts;
-	record.fHorizontalScrollbar = -1;
-	record.fVerticalScrollbar = -1;
-	arena->fLastRecord = h;
-	return h;
-}
+
+	// The record in inBlock, kRequest bytes of inArena: its handle, counted live at once or, by
+	// the thread's next settling, later (inCountedLater, while no budget or fault is set).
+	template <bool inCountedLater>
+	__attribute__((always_inline)) static MemHandle Fill(VFormRecordArena* inArena, char* inBlock, uint8_t inKind)
+	{
+		MemHandle h;
+		if constexpr (inCountedLater) {
+			h = macmemory::PlaceHandleInRoomCountedLater(inBlock, Size(sizeof(ObjectDescriptionRecord)));
+			LastMemError = 0;
+		} else {
+			h = PlaceMemHandleInRoom(inBlock, int32_t(sizeof(ObjectDescriptionRecord)));
+			if (!h)
+				return nullptr; // the room stays with the arena
+		}
+		char* bytes = *h;
+		ClearObjectRecord(bytes);
+		char* slot = inBlock + kRoom;
+		ulmo::VString* name = new (slot + kArenaSlotPrefix) ulmo::VString;
+		ObjectDescriptionParts* parts = new (slot + kArenaSlotPrefix + kArenaNameSize) ObjectDescriptionParts;
+		StartNameSlot(name, inArena);
+		inArena->Retain();
+		ObjectDescriptionRecord& record = *reinterpret_cast<ObjectDescriptionRecord*>(bytes);
+		record.fHeader.fKind = inKind;
+		record.fHeader.fReserved[0] = kRecordFromArena | kRecordWithParts;
+		record.fHeader.fName = name;
+		record.fParts = parts;
+		record.fHorizontalScrollbar = -1;
+		record.fVerticalScrollbar = -1;
+		inArena->fLastRecord = h;
+		return h;
+	}
+	// The record with inNameBytes more after the parts, the room of a name (the caller places
+	// it), from the current block of inArena, the current arena, without a call: null outside a
+	// scope (inArena null), when the block lacks the room or while a budget or fault is set.
+	__attribute__((always_inline)) static MemHandle PlaceInCurrentBlock(VFormRecordArena* inArena, uint8_t inKind, size_t inNameBytes = 0, char** outNameRoom = nullptr)
+	{
+		if (!inArena || macmemory::sAllocationChecked.load(std::memory_order_relaxed))
+			return nullptr;
+		char* block = static_cast<char*>(inArena->AllocateFromCurrentBlock(kRequest + inNameBytes));
+		if (!block)
+			return nullptr;
+		if (outNameRoom)
+			*outNameRoom = block + kRequest;
+		return Fill<true>(inArena, block, inKind);
+	}
+	// Any road of the arena: outInArena tells whether it gave the room (null then: the handle
+	// was refused); outside a scope or without room it is false.
+	static MemHandle Place(uint8_t inKind, bool& outInArena, size_t inNameBytes = 0, char** outNameRoom = nullptr)
+	{
+		outInArena = false;
+		VFormRecordArena* arena = VFormRecordArena::GetCurrent();
+		if (!arena)
+			return nullptr;
+		char* block = static_cast<char*>(arena->AllocateShared(kRequest + inNameBytes));
+		if (!block)
+			return nullptr;
+		outInArena = true;
+		if (outNameRoom)
+			*outNameRoom = block + kRequest;
+		return Fill<false>(arena, block, inKind);
+	}
+};
 
 MemHandle NewArenaObjectRecord(uint8_t inKind, bool& outInArena)
 {
-	return MakeArenaObjectRecordInLine(inKind, outInArena);
+	return VArenaObjectRecordPlacement::Place(inKind, outInArena);
 }
 
-MemHandle NewObjectDescriptionRecordWithNameRoom(uint8_t inKind, ulmo::VIndex inNameLength, ulmo::UniChar*& outNameRoom)
+namespace {
+
+// NewObjectDescriptionRecordWithNameRoom but for its road in the current block.
+__attribute__((noinline)) MemHandle NewRecordWithNameRoomOnAnyRoad(uint8_t inKind, ulmo::VIndex inNameLength, ulmo::UniChar*& outNameRoom)
 {
-	outNameRoom = nullptr;
 	if (!VFormRecordArena::TakesNameRoom(inNameLength))
 		return NewObjectDescriptionRecord(inKind);
 	bool inArena = false;
 	char* room = nullptr;
-	if (MemHandle h = MakeArenaObjectRecordInLine(inKind, inArena, VFormRecordArena::NameRoomBytes(inNameLength), &room)) {
+	if (MemHandle h = VArenaObjectRecordPlacement::Place(inKind, inArena, VFormRecordArena::NameRoomBytes(inNameLength), &room)) {
 		outNameRoom = VFormRecordArena::GetCurrent()->PlaceNameRoom(room, inNameLength);
 		return h;
 	}
 	return inArena ? nullptr : NewPlainObjectDescriptionRecord(inKind);
 }
 
+// NewObjectDescriptionRecord but for its road in the current block.
+__attribute__((noinline)) MemHandle NewObjectRecordOnAnyRoad(uint8_t inKind)
+{
+	// In a compilation; a refused handle makes no record at all.
+	bool inArena = false;
+	if (MemHandle h = VArenaObjectRecordPlacement::Place(inKind, inArena); h || inArena)
+		return h;
+	return NewPlainObjectDescriptionRecord(inKind);
+}
+
+} // namespace
+
+// Both makers take the current block's road first, whose code calls nothing: no frame for it.
+MemHandle NewObjectDescriptionRecordWithNameRoom(uint8_t inKind, ulmo::VIndex inNameLength, ulmo::UniChar*& outNameRoom)
+{
+	outNameRoom = nullptr;
+	if (VFormRecordArena::TakesNameRoom(inNameLength)) {
+		char* room;
+		VFormRecordArena* arena = VFormRecordArena::GetCurrent();
+		if (MemHandle h = VArenaObjectRecordPlacement::PlaceInCurrentBlock(arena, inKind, VFormRecordArena::NameRoomBytes(inNameLength), &room)) {
+			outNameRoom = arena->PlaceNameRoom(room, inNameLength);
+			return h;
+		}
+	}
+	return NewRecordWithNameRoomOnAnyRoad(inKind, inNameLength, outNameRoom);
+}
+
 // Defined here rather than with the record's layout: nearly every record made takes the arena's
 // road, in line.
 MemHandle NewObjectDescriptionRecord(uint8_t inKind)
 {
-	// In a compilation; a refused handle makes no record at all.
-	bool inArena = false;
-	if (MemHandle h = MakeArenaObjectRecordInLine(inKind, inArena); h || inArena)
+	if (MemHandle h = VArenaObjectRecordPlacement::PlaceInCurrentBlock(VFormRecordArena::GetCurrent(), inKind))
 		return h;
-	return NewPlainObjectDescriptionRecord(inKind);
+	return NewObjectRecordOnAnyRoad(inKind);
 }
 
 void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* inParts)
@@ -390,7 +450,7 @@ struct VArenaRecordDisposal {
 		ulmo::VString* name = header->fName;
 		const ArenaNameSlot& slot = SlotOfArenaName(name);
 		VFormRecordArena* arena = slot.fArena;
-		if (slot.fNameRoom && name->GetCPointer() == slot.fNameRoom && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
+		if (slot.fNameRoom && name->HoldsBufferOf(slot.fNameRoom) && ulmo::VString::GetBufferRefCount(slot.fNameRoom) == 2) {
 			// Held by the arena and the name alone: the name's reference goes back without a
 			// locked count, and the string, which holds nothing else, is left where it lies.
 			ulmo::VString::BufferHeader(slot.fNameRoom)->refCount.store(1, std::memory_order_relaxed);
@@ -430,7 +490,7 @@ void DisposeRecordChain(MemHandle inFirst)
 		MemHandle next = GetRecordHeader(inFirst)->fNext;
 		if (IsArenaRecord(inFirst)) {
 			VFormRecordArena* arena = VArenaRecordDisposal::DisposeContents(inFirst);
-			handles.Dispose(inFirst);
+			handles.DisposeInRoom(inFirst);
 			if (arena != held) {
 				if (held)
 					held->Release(references);

@@ -37,11 +37,10 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = ((inSize == 0 ? 1 : inSize) + kAlignment - 1) / kAlignment * kAlignment;
-		if (inSize > fLeft || inSize > kOwnBlockRequest)
+		if (inSize > Left() || inSize > kOwnBlockRequest)
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
-		fLeft -= inSize;
 		return result;
 	}
 	// Requests larger than this take a block of their own.
@@ -51,11 +50,24 @@ public:
 	{
 		constexpr size_t kAlignment = alignof(std::max_align_t);
 		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
-		if (inSize > fLeft)
+		if (inSize > Left())
 			return AllocateInNewBlock(inSize);
 		void* result = fFree;
 		fFree += inSize;
-		fLeft -= inSize;
+		return result;
+	}
+	// AllocateShared's room (inSize more than 0) when the current block has it, else null (no
+	// block taken).
+	void* AllocateFromCurrentBlock(size_t inSize)
+	{
+		constexpr size_t kAlignment = alignof(std::max_align_t);
+		inSize = (inSize + kAlignment - 1) & ~(kAlignment - 1);
+		if (inSize > Left())
+			return nullptr;
+		void* result = fFree;
+		if (!result)
+			__builtin_unreachable(); // room left lies in a block
+		fFree += inSize;
 		return result;
 	}
 	// Room for a name of inLength characters (more than 0): a string buffer of which the arena
@@ -112,8 +124,10 @@ private:
 		bool fShared; // carved for several requests (kept for other arenas when this one goes)
 	};
 	std::vector<Block> fBlocks;
+	// The current shared block's room left: fFree up to fEnd (both null before the first).
 	char* fFree = nullptr;
-	size_t fLeft = 0;
+	char* fEnd = nullptr;
+	size_t Left() const { return size_t(fEnd - fFree); }
 	size_t fSharedBlocks = 0; // blocks carved for several requests
 	int32_t fRefCount = 1;
 	// Names given to records less those their records gave back while nothing else shared them:
@@ -122,7 +136,7 @@ private:
 	friend void SetRecordNameInRoom(MemHandle, ulmo::UniChar*, ulmo::VIndex);
 	friend struct VArenaRecordDisposal;
 	NameBuffer* fNames = nullptr; // the last name buffer made, linked to the one before
-	friend MemHandle MakeArenaObjectRecordInLine(uint8_t, bool&, size_t, char**);
+	friend struct VArenaObjectRecordPlacement;
 	MemHandle fLastRecord = nullptr;
 };
 
@@ -193,16 +207,28 @@ inline VFormRecordArena* GetCompilingArena(MemHandle inRecord)
 	return GetRecordArena(inRecord) == current ? current : nullptr;
 }
 
-// A part of the record made in its arena while that arena is the current one (the record
-// compiled now), else with new.
+// MakeRecordPart on every road.
 template <typename T, typename... Args>
-VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+__attribute__((noinline)) VRecordPart<T> MakeRecordPartOnAnyRoad(MemHandle inRecord, Args&&... inArgs)
 {
 	if (VFormRecordArena* arena = GetCompilingArena(inRecord)) {
 		if (void* room = arena->Allocate(sizeof(T)))
 			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
 	}
 	return VRecordPart<T>(new T(std::forward<Args>(inArgs)...));
+}
+// A part of the record made in its arena while that arena is the current one (the record
+// compiled now), else with new. The part of the record made last, from the current block,
+// takes a road that calls nothing but the part's constructor, in line: the part goes straight to
+// where the caller moves it.
+template <typename T, typename... Args>
+__attribute__((always_inline)) inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+{
+	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
+		if (void* room = arena->AllocateFromCurrentBlock(sizeof(T)))
+			return VRecordPart<T>(new (room) T(std::forward<Args>(inArgs)...), VRecordPartDeleter<T>(true));
+	}
+	return MakeRecordPartOnAnyRoad<T>(inRecord, std::forward<Args>(inArgs)...);
 }
 
 // Sets the record's name: a record of the arena compiled now keeps the characters in it,

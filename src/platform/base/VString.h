@@ -263,6 +263,8 @@ public:
 	}
 	// Whether the string references a buffer (an empty one may, with room kept).
 	bool HoldsBuffer() const { return fChars != nullptr; }
+	// Whether the string holds the buffer of inChars, whatever its length.
+	bool HoldsBufferOf(const UniChar* inChars) const { return fChars == inChars; }
 
 	// --- Substrings and search (positions 1-based; 0 when not found)
 	void GetSubString(VIndex inFirst, VIndex inCount, VString& outResult) const;

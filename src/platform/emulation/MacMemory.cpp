@@ -59,6 +59,7 @@ namespace macmemory {
 constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec"))) = noErr;
 std::atomic<int64_t> sBudget{ -1 };
 std::atomic<int64_t> sLiveCount{ 0 };
+constinit thread_local int64_t sPlacedUncounted __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<int64_t> sFaultCountdown{ 0 };
 std::atomic<bool> sAllocationChecked{ false };
 
@@ -301,5 +302,5 @@ bool EmuAllocationFaultFired()
 
 int64_t EmuLiveHandleCount()
 {
-	return sLiveCount.load(std::memory_order_relaxed);
+	return sLiveCount.load(std::memory_order_relaxed) + macmemory::sPlacedUncounted;
 }

@@ -38,7 +38,8 @@ bool HIsLocked(Handle inHandle);
 // Test support: the next inCount allocations or growths succeed, every later one fails
 // with memFullErr until reset with -1 (the default: no limit).
 void EmuSetAllocationBudget(int64_t inCount);
-// Number of live blocks, for leak checks in tests.
+// Number of live blocks, for leak checks in tests: exact on a thread for its own handles (those
+// placed to be counted later among them), for other threads' once they settle theirs.
 int64_t EmuLiveHandleCount();
 
 // Fault simulation for tests, in every build: counting from the call, the inNth allocation or

@@ -55,13 +55,20 @@ inline bool TakeBudget()
 	return TakeBudgetSlowly();
 }
 
-// NewHandleInRoom in line for a size whose HandleRoomSize is not 0 (checked by the caller).
-inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
+// Handles this thread placed with PlaceHandleInRoomCountedLater that sLiveCount leaves out
+// until SettlePlacedHandles adds them at once (EmuLiveHandleCount adds the calling thread's).
+extern constinit thread_local int64_t sPlacedUncounted __attribute__((tls_model("initial-exec")));
+inline void SettlePlacedHandles()
 {
-	if (!inRoom || !TakeBudget()) {
-		sMemError = memFullErr;
-		return nullptr;
+	if (sPlacedUncounted != 0) {
+		sLiveCount.fetch_add(sPlacedUncounted, std::memory_order_relaxed);
+		sPlacedUncounted = 0;
 	}
+}
+
+// The master block of a handle placed in inRoom (not null), live.
+inline Handle StartHandleInRoom(void* inRoom, Size inSize)
+{
 	auto* block = new (inRoom) MasterBlock;
 	block->fData = reinterpret_cast<char*>(block) + kInlineDataOffset;
 	block->fSize = inSize;
@@ -69,9 +76,29 @@ inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
 	block->fMagic = kLiveMagic;
 	block->fCapacity = uint32_t(DataBytes(inSize));
 	block->fInRoom = true;
-	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
 	return &block->fData;
+}
+
+// NewHandleInRoom in line for a size whose HandleRoomSize is not 0 (checked by the caller).
+inline Handle PlaceHandleInRoom(void* inRoom, Size inSize)
+{
+	if (!inRoom || !TakeBudget()) {
+		sMemError = memFullErr;
+		return nullptr;
+	}
+	sLiveCount.fetch_add(1, std::memory_order_relaxed);
+	return StartHandleInRoom(inRoom, inSize);
+}
+
+// PlaceHandleInRoom for a room known not null while sAllocationChecked is false (read by the
+// caller: nothing can refuse the handle), counted live by the next SettlePlacedHandles of the
+// thread: for an owner placing many at once, which settles before its handles leave the
+// thread.
+inline Handle PlaceHandleInRoomCountedLater(void* inRoom, Size inSize)
+{
+	++sPlacedUncounted;
+	return StartHandleInRoom(inRoom, inSize);
 }
 
 // The size of a handle known to be live, without the test.
@@ -101,6 +128,19 @@ inline bool FreeHandleUncounted(Handle inHandle)
 		std::free(block->fData);
 	if (!block->fInRoom)
 		std::free(block);
+	return true;
+}
+// FreeHandleUncounted of a handle placed in a room (NewHandleInRoom), null or not.
+inline bool FreeRoomHandleUncounted(Handle inHandle)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (!block || block->fMagic != kLiveMagic) {
+		sMemError = inHandle ? memWZErr : nilHandleErr;
+		return false;
+	}
+	block->fMagic = 0;
+	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
+		std::free(block->fData);
 	return true;
 }
 // The live count's change for inCount handles freed by FreeHandleUncounted.

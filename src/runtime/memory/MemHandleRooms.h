@@ -43,6 +43,14 @@ public:
 		else
 			fError = macmemory::sMemError;
 	}
+	// Dispose for a handle placed in a room (NewMemHandleInRoom).
+	void DisposeInRoom(MemHandle inHandle)
+	{
+		if (macmemory::FreeRoomHandleUncounted(inHandle))
+			++fFreed;
+		else
+			fError = macmemory::sMemError;
+	}
 	void Finish()
 	{
 		macmemory::ForgetDisposedHandles(fFreed);

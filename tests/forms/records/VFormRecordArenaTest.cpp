@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -418,6 +419,69 @@ TEST(VFormRecordArenaTest, ARefusedOrGrownHandleInAScopeLeavesNothing)
 		EXPECT_EQ(*GetRecordHeader(grown)->fName, VString("A name long enough to own a buffer of its own"));
 		DisposeDescriptionRecord(grown);
 	}
+	EXPECT_EQ(EmuLiveHandleCount(), handles);
+	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
+}
+
+// The handles of the records a scope places are counted live at once on their own thread and
+// on every thread once the scope ends, whatever road made them: the current block's, a new
+// block's, with an allocation budget set (counted one by one) or refused; each made sets the
+// memory error back to none, and the parts made for it lie in the arena.
+TEST(VFormRecordArenaTest, HandlesPlacedInAScopeCountOnEveryThreadOnceItEnds)
+{
+	const int64_t arenas = VFormRecordArena::CountLiveArenas();
+	const int64_t handles = EmuLiveHandleCount();
+	std::vector<MemHandle> made;
+	std::vector<int> miscounted;
+	std::vector<int> errorsLeft;
+	std::vector<int> partsApart;
+	bool refused = false;
+	std::thread worker([&] {
+		VFormRecordArenaScope scope;
+		for (int i = 0; i < 400; ++i) {
+			if (i == 100)
+				EmuSetAllocationBudget(1000);
+			if (i == 110)
+				EmuSetAllocationBudget(-1);
+			if (i == 150)
+				EmuFailNthAllocation(1);
+			UniChar* room = nullptr;
+			MemHandle h = i % 3 != 0 ? NewObjectDescriptionRecordWithNameRoom(kRecordKindShape, 3, room) : NewObjectDescriptionRecord(kRecordKindVariable);
+			if (i == 150) {
+				EmuFailNthAllocation(0);
+				refused = h == nullptr && LastMemError == memFullErr;
+				continue;
+			}
+			if (!h)
+				break;
+			if (room) {
+				std::copy_n(u"Obj", 3, room);
+				SetRecordNameInRoom(h, room, 3);
+			}
+			if (LastMemError != 0)
+				errorsLeft.push_back(i);
+			// The record's parts come from the arena too, a block filled or not.
+			ObjectDescriptionParts& parts = *GetObjectRecord(h)->fParts;
+			parts.fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(h);
+			parts.fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(h, VString(u"A font name long enough to own its characters"), uint16_t(12), uint16_t(0), 0, -1, 0);
+			if (!parts.fDrawingSpec.get_deleter().fInArena || !parts.fFontSpec.get_deleter().fInArena)
+				partsApart.push_back(i);
+			made.push_back(h);
+			if (EmuLiveHandleCount() != handles + int64_t(made.size()))
+				miscounted.push_back(i);
+		}
+	});
+	worker.join();
+	EXPECT_TRUE(refused);
+	ASSERT_EQ(made.size(), 399u);
+	EXPECT_EQ(miscounted, std::vector<int>());
+	EXPECT_EQ(errorsLeft, std::vector<int>());
+	EXPECT_EQ(partsApart, std::vector<int>());
+	EXPECT_EQ(EmuLiveHandleCount(), handles + 399);
+	EXPECT_EQ(*GetRecordHeader(made[1])->fName, VString("Obj"));
+	for (size_t i = 0; i + 1 < made.size(); ++i)
+		GetRecordHeader(made[i])->fNext = made[i + 1];
+	DisposeRecordChain(made.front());
 	EXPECT_EQ(EmuLiveHandleCount(), handles);
 	EXPECT_EQ(VFormRecordArena::CountLiveArenas(), arenas);
 }
