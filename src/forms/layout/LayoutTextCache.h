@@ -18,9 +18,11 @@ class VUniToMacConverter;
 class LayoutTextCache {
 public:
 	// How the stored bytes are taken.
+	// UTF-16 units are taken where they lie, aligned or not.
 	enum class Encoding : uint8_t {
 		kMac = 1, // the application's Mac character set
 		kUTF16 = 2, // UTF-16 code units in memory order
+		kUTF16Swapped = 3, // UTF-16 code units in the other byte order
 	};
 	static constexpr size_t kMaxBytes = 30;
 

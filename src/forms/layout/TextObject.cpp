@@ -12,6 +12,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <bit>
 
 using namespace ulmo;
 
@@ -117,12 +118,10 @@ struct WholeTextChunk {
 	void TakeText(LayoutTextCache* inCache, VString& outText) const
 	{
 		if (fUnicode) {
-			// The units copied out: in place they may lie unaligned, or in the foreign order.
-			UniChar units[kShortUnits];
-			const size_t length = fCount / 2;
-			for (size_t i = 0; i < length; ++i)
-				units[i] = UniChar(uint16_t(fIn.WordAt(kFront + 2 * i)));
-			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), outText);
+			// The units as they lie: the cache knows a text by its stored bytes, and turns them
+			// into units only when it makes the text.
+			const bool swapped = fIn.fSwap != (std::endian::native == std::endian::big);
+			(void)TakeLayoutText(inCache, swapped ? LayoutTextCache::Encoding::kUTF16Swapped : LayoutTextCache::Encoding::kUTF16, fIn.fBytes.data() + kFront, fCount / 2 * sizeof(UniChar), outText);
 		} else {
 			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kMac, fIn.fBytes.data() + kFront, fCount, outText);
 		}
