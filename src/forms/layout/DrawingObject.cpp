@@ -166,15 +166,8 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	NormalizeLookCode(look);
 	int32_t border = in.WordAt(painter + 4);
 	const bool line = inKind.fChunkID == MakeIFFID("LINE");
-	uint8_t kind = kRecordKindShape;
-	switch (inKind.fChunkID) {
-	case MakeIFFID("RRCT"): kind = kRecordKindRoundRect; break;
-	case MakeIFFID("OVAL"): kind = kRecordKindOval; break;
-	case MakeIFFID("LINE"): kind = kRecordKindLine; break;
-	case MakeIFFID("GRID"): kind = kRecordKindMatrix; break;
-	default: break;
-	}
-	MemHandle h = NewNamedRecordFromChunk(kind, name, inKind, inChunk);
+	// The record kind of a shape is its kind's record type of the older format.
+	MemHandle h = NewNamedRecordFromChunk(uint8_t(inKind.fKind), name, inKind, inChunk);
 	if (!h)
 		return -36;
 	// The reader's drawing copied into the record's part, and changed there as the shape

@@ -173,7 +173,8 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 	WholeTextChunk chunk;
 	if (!chunk.Parse(inChunk.fBytes, inChunk.fSwap, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
 		return kCompileThroughObject;
-	MemHandle h = NewNamedRecordFromChunk(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText, chunk.fName, inKind, inChunk);
+	// The record kind is the kind's record type of the older format: a static text or a group box.
+	MemHandle h = NewNamedRecordFromChunk(uint8_t(inKind.fKind), chunk.fName, inKind, inChunk);
 	if (!h)
 		return -36;
 	int32_t look = chunk.Look();
