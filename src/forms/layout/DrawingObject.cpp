@@ -66,7 +66,7 @@ std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
 
 // A copy of the reader's drawing made the one a shape takes, for its stored border style
 // (which may become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
-void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
+[[gnu::always_inline]] inline void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
 {
 	if (ioBorder == 2) {
 		outDrawing.SetLineMode(3);
@@ -166,15 +166,8 @@ int32_t DrawingObject::CompileChunk(const LayoutObjectKind& inKind, const Layout
 	NormalizeLookCode(look);
 	int32_t border = in.WordAt(painter + 4);
 	const bool line = inKind.fChunkID == MakeIFFID("LINE");
-	uint8_t kind = kRecordKindShape;
-	switch (inKind.fChunkID) {
-	case MakeIFFID("RRCT"): kind = kRecordKindRoundRect; break;
-	case MakeIFFID("OVAL"): kind = kRecordKindOval; break;
-	case MakeIFFID("LINE"): kind = kRecordKindLine; break;
-	case MakeIFFID("GRID"): kind = kRecordKindMatrix; break;
-	default: break;
-	}
-	MemHandle h = NewNamedRecordFromChunk(kind, name, inKind, inChunk);
+	// The record kind of a shape is its kind's record type of the older format.
+	MemHandle h = NewNamedRecordFromChunk(uint8_t(inKind.fKind), name, inKind, inChunk);
 	if (!h)
 		return -36;
 	// The reader's drawing copied into the record's part, and changed there as the shape

@@ -10,8 +10,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr size_t kCommonHeaderSize = 16;
-
 int16_t WordAt(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
 {
 	const uint8_t* p = inBytes.data() + inOffset;
@@ -51,20 +49,6 @@ int32_t EditableObject::ReadIFF(IFFContext& ioContext)
 	if (err != 0)
 		return err;
 	return ReadKindBody(bytes, fCommonLength, swap);
-}
-
-bool EditableObject::ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart)
-{
-	if (inChunk.fEntryControlPending)
-		return false;
-	if (inChunk.fBytes.size() < kCommonHeaderSize + 1)
-		return false;
-	outPart.fBytes = inChunk.fBytes;
-	outPart.fSwap = inChunk.fSwap;
-	const std::span<const uint8_t> bytes = outPart.fBytes;
-	outPart.fRect = { WordAt(bytes, 0, outPart.fSwap), WordAt(bytes, 2, outPart.fSwap), WordAt(bytes, 4, outPart.fSwap), WordAt(bytes, 6, outPart.fSwap) };
-	outPart.fMethodNumber = WordAt(bytes, 14, outPart.fSwap);
-	return FindDisplayFormatEnd(bytes, kCommonHeaderSize, outPart.fKindAt);
 }
 
 int32_t EditableObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)

@@ -7,6 +7,7 @@
 // entry control record, its default value and its entry filter: parsed, and written back as
 // read until one of them changes.
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObject.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
@@ -152,6 +153,8 @@ public:
 	// length (Mac characters converted unless coded or the string flags have 8); the offset
 	// past it, -8 past the chunk.
 	[[nodiscard]] int32_t ReadDisplayFormat(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd);
+	// The rectangle, two flag bytes and three words before the display format.
+	static constexpr size_t kCommonHeaderSize = 16;
 	// Where ReadDisplayFormat ends (the format not read); false where it answers -8.
 	static bool FindDisplayFormatEnd(std::span<const uint8_t> inBytes, size_t inOffset, size_t& outEnd)
 	{
@@ -174,7 +177,17 @@ public:
 		int32_t fMethodNumber = 0;
 		size_t fKindAt = 0;
 	};
-	static bool ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart);
+	static bool ReadCommonPartInPlace(const LayoutChunkCompiling& inChunk, CommonPart& outPart)
+	{
+		if (inChunk.fEntryControlPending || inChunk.fBytes.size() < kCommonHeaderSize + 1)
+			return false;
+		const LayoutKindBytesReader in{ inChunk.fBytes, 0, inChunk.fSwap };
+		outPart.fBytes = inChunk.fBytes;
+		outPart.fSwap = inChunk.fSwap;
+		outPart.fRect = { in.WordAt(0), in.WordAt(2), in.WordAt(4), in.WordAt(6) };
+		outPart.fMethodNumber = in.WordAt(14);
+		return FindDisplayFormatEnd(inChunk.fBytes, kCommonHeaderSize, outPart.fKindAt);
+	}
 	// The compile-only reader of the areas (list boxes and the other editable kinds whose own
 	// bytes are kept): the record the chunk's object would make (CompileObjectChunk).
 	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);

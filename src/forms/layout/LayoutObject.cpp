@@ -450,14 +450,29 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 	return h;
 }
 
+namespace {
+
+// A placeholder's drawing: a white fill and a black line of width 1, the rest as a new spec's.
+const VLayoutObjectDrawingSpec& PlaceholderDrawing()
+{
+	static const VLayoutObjectDrawingSpec sDrawing = [] {
+		VLayoutObjectDrawingSpec drawing;
+		drawing.SetFillColor(VQzColor::White());
+		drawing.SetLineColor(VQzColor::Black());
+		drawing.SetLineWidth(1);
+		return drawing;
+	}();
+	return sDrawing;
+}
+
+} // namespace
+
 void LayoutObject::FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect)
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
 	record.fRect = inRect;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
-	record.fParts->fDrawingSpec->SetFillColor(VQzColor::White());
-	record.fParts->fDrawingSpec->SetLineColor(VQzColor::Black());
-	record.fParts->fDrawingSpec->SetLineWidth(1);
+	// Copied whole: one block of settings, set once for every placeholder.
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, PlaceholderDrawing());
 }
 
 void LayoutObject::ScaleBy(int16_t inPercent)

@@ -172,7 +172,7 @@ public:
 	// A new object record (NewObjectDescriptionRecord) named from those bytes, or by the kind's
 	// default name when there are none; null when memory runs out. (LayoutRecordNames.h: the
 	// readers make and name their records in line.)
-	static inline MemHandle NewNamedRecordFromChunk(uint8_t inRecordKind, std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk);
+	[[gnu::always_inline]] static inline MemHandle NewNamedRecordFromChunk(uint8_t inRecordKind, std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk);
 	static void CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }

@@ -3,7 +3,9 @@
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace ulmo;
 
@@ -14,8 +16,21 @@ bool MakeText(LayoutTextCache::Encoding inEncoding, const void* inBytes, size_t 
 	if (inEncoding == LayoutTextCache::Encoding::kMac)
 		return CopyMacTextToString(inBytes, int32_t(inLength), outText);
 	outText.Clear();
-	if (inLength >= sizeof(UniChar))
-		outText.AppendUniChars(static_cast<const UniChar*>(inBytes), VIndex(inLength / sizeof(UniChar)));
+	// The units copied out in blocks: in place they may lie unaligned, or in the other order.
+	const bool swapped = inEncoding == LayoutTextCache::Encoding::kUTF16Swapped;
+	const uint8_t* from = static_cast<const uint8_t*>(inBytes);
+	UniChar units[64];
+	for (size_t left = inLength / sizeof(UniChar); left > 0;) {
+		const size_t count = std::min(left, std::size(units));
+		std::memcpy(units, from, count * sizeof(UniChar));
+		if (swapped) {
+			for (size_t i = 0; i < count; ++i)
+				units[i] = UniChar(__builtin_bswap16(uint16_t(units[i])));
+		}
+		outText.AppendUniChars(units, VIndex(count));
+		from += count * sizeof(UniChar);
+		left -= count;
+	}
 	return true;
 }
 

@@ -18,15 +18,17 @@ class VUniToMacConverter;
 class LayoutTextCache {
 public:
 	// How the stored bytes are taken.
+	// UTF-16 units are taken where they lie, aligned or not.
 	enum class Encoding : uint8_t {
 		kMac = 1, // the application's Mac character set
 		kUTF16 = 2, // UTF-16 code units in memory order
+		kUTF16Swapped = 3, // UTF-16 code units in the other byte order
 	};
 	static constexpr size_t kMaxBytes = 30;
 
 	// The text of the stored bytes into outText (a reference to the cached one when the slot
 	// holds the same bytes); false when the conversion fails (outText empty then, nothing kept).
-	bool Take(Encoding inEncoding, const void* inBytes, size_t inLength, ulmo::VString& outText)
+	[[gnu::always_inline]] bool Take(Encoding inEncoding, const void* inBytes, size_t inLength, ulmo::VString& outText)
 	{
 		if (inLength == 0 || inLength > kMaxBytes)
 			return TakeUncached(inEncoding, inBytes, inLength, outText);
@@ -84,11 +86,16 @@ private:
 	{
 		Key key;
 		key.fHead = uint64_t(inLength) | (uint64_t(inEncoding) << 8);
-		if (inLength >= 8) {
-			const size_t last = (inLength - 1) / 8;
-			for (size_t i = 0; i < last; ++i)
-				key.fWords[i] = Load64(inBytes + 8 * i);
-			key.fWords[last] = Load64(inBytes + inLength - 8);
+		if (inLength > 16) {
+			key.fWords[0] = Load64(inBytes);
+			key.fWords[1] = Load64(inBytes + 8);
+			key.fWords[inLength > 24 ? 3 : 2] = Load64(inBytes + inLength - 8);
+			if (inLength > 24)
+				key.fWords[2] = Load64(inBytes + 16);
+		} else if (inLength >= 8) {
+			key.fWords[0] = Load64(inBytes);
+			if (inLength > 8)
+				key.fWords[1] = Load64(inBytes + inLength - 8);
 		} else if (inLength >= 4) {
 			key.fWords[0] = uint64_t(Load32(inBytes)) | (uint64_t(Load32(inBytes + inLength - 4)) << 32);
 		} else {

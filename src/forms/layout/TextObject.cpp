@@ -12,6 +12,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <bit>
 
 using namespace ulmo;
 
@@ -117,12 +118,10 @@ struct WholeTextChunk {
 	void TakeText(LayoutTextCache* inCache, VString& outText) const
 	{
 		if (fUnicode) {
-			// The units copied out: in place they may lie unaligned, or in the foreign order.
-			UniChar units[kShortUnits];
-			const size_t length = fCount / 2;
-			for (size_t i = 0; i < length; ++i)
-				units[i] = UniChar(uint16_t(fIn.WordAt(kFront + 2 * i)));
-			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kUTF16, units, length * sizeof(UniChar), outText);
+			// The units as they lie: the cache knows a text by its stored bytes, and turns them
+			// into units only when it makes the text.
+			const bool swapped = fIn.fSwap != (std::endian::native == std::endian::big);
+			(void)TakeLayoutText(inCache, swapped ? LayoutTextCache::Encoding::kUTF16Swapped : LayoutTextCache::Encoding::kUTF16, fIn.fBytes.data() + kFront, fCount / 2 * sizeof(UniChar), outText);
 		} else {
 			(void)TakeLayoutText(inCache, LayoutTextCache::Encoding::kMac, fIn.fBytes.data() + kFront, fCount, outText);
 		}
@@ -174,7 +173,8 @@ int32_t TextObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChu
 	WholeTextChunk chunk;
 	if (!chunk.Parse(inChunk.fBytes, inChunk.fSwap, (inChunk.fStringFlags & 1) != 0) || !NameReadsAsStoredBytes(chunk.fName, chunk.fUnicode, inChunk.fTexts))
 		return kCompileThroughObject;
-	MemHandle h = NewNamedRecordFromChunk(inKind.fChunkID == MakeIFFID("GRPB") ? kRecordKindGroupBox : kRecordKindStaticText, chunk.fName, inKind, inChunk);
+	// The record kind is the kind's record type of the older format: a static text or a group box.
+	MemHandle h = NewNamedRecordFromChunk(uint8_t(inKind.fKind), chunk.fName, inKind, inChunk);
 	if (!h)
 		return -36;
 	int32_t look = chunk.Look();

@@ -366,23 +366,28 @@ void TakeCompilingState(const LayoutReadingContext& inContext, LayoutChunkCompil
 	ioChunk.fEntryControlPending = inContext.fPendingEntryControl.fID != 0;
 }
 
-// Compiling, after a chunk a kind's reader took: the chunks that follow, walked where they lie
-// while each is one a kind's reader takes; the group is left at the last one taken. 0, or the
-// error of a reader.
+// Compiling, after a chunk a kind's reader took and its record appended: the chunks that
+// follow, walked where they lie while each is one a kind's reader takes; the group is left at
+// the last one taken. 0, or the error of a reader.
 int32_t CompileFollowingChunks(LayoutReadingContext& ioContext, IFFContext& ioGroup, LayoutChunkCompiling& ioChunk)
 {
 	IFFPlainChunkWalk walk(ioGroup);
+	// The chain's end and the chunk taken last stay here while the readers run (they see only
+	// ioChunk), and go back to the context once.
+	MemHandle last = ioContext.fLastRecord;
+	int32_t lastID = 0;
 	int32_t err = 0;
 	for (;;) {
 		const uint8_t* data = nullptr;
 		int32_t size = 0;
-		const int32_t id = walk.Peek(data, size);
+		// No group's ID is a kind's.
+		const int32_t id = walk.PeekAnyID(data, size);
 		const LayoutObjectKind* kind = id != 0 ? FindLayoutObjectKind(id) : nullptr;
 		if (!kind || !kind->fCompile)
 			break;
 		ioChunk.fBytes = { data, size_t(size) };
 		MemHandle record = nullptr;
-		err = CompileObjectChunk(*kind, ioChunk, record);
+		err = kind->fCompile(*kind, ioChunk, record);
 		if (err != 0) {
 			// A chunk left to the object's road is read again by the group's loop.
 			if (err == kCompileThroughObject)
@@ -390,9 +395,13 @@ int32_t CompileFollowingChunks(LayoutReadingContext& ioContext, IFFContext& ioGr
 			break;
 		}
 		walk.Take();
-		AppendRecord(ioContext, record);
-		ioContext.fLastChunkID = id;
+		GetRecordHeader(last)->fNext = record;
+		last = record;
+		lastID = id;
 	}
+	ioContext.fLastRecord = last;
+	if (lastID != 0)
+		ioContext.fLastChunkID = lastID;
 	walk.Sync();
 	return err;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -108,6 +109,9 @@ public:
 	// when there is none the walk takes (the group's end, a group, a header IFFNextChunk would
 	// refuse or take through its checked path).
 	int32_t Peek(const uint8_t*& outData, int32_t& outSize);
+	// As Peek, for a caller that takes only IDs it knows are no group's: a group's ID is
+	// answered too, and left to the caller to refuse.
+	int32_t PeekAnyID(const uint8_t*& outData, int32_t& outSize);
 	// Takes the chunk Peek answered.
 	void Take();
 	// The context at the last chunk taken.
@@ -117,18 +121,21 @@ private:
 	IFFContext& fGroup;
 	const char* fBase; // the stream's bytes at the group's positions
 	int32_t fFileDelta; // the file's position less the context's
-	// The end of the group within the stream; below any header when the walk cannot start.
-	int64_t fEnd;
+	// The end of the group within the stream; the first header itself when the walk cannot
+	// start.
+	const char* fEnd;
 	bool fSwap;
-	// The chunk taken last: where its data begin (context positions), its ID and size, and
-	// where the next header lies.
-	int32_t fAt;
-	int32_t fID;
-	int32_t fSize;
-	int64_t fNextHeader;
-	// The chunk Peek answered.
-	int32_t fNextID = 0;
-	int32_t fNextSize = 0;
+	// The data of the chunk taken last (its header just before them), and where the next
+	// header lies.
+	const char* fTaken;
+	const char* fNext;
+	// The data of the chunk Peek answered, and where the header after it lies.
+	const char* fPeeked = nullptr;
+	const char* fAfterPeeked = nullptr;
+	// The chunk the walk started at.
+	const char* fStart;
+	int32_t fStartID;
+	int32_t fStartSize;
 };
 
 // --- Writing
@@ -251,48 +258,59 @@ inline IFFPlainChunkWalk::IFFPlainChunkWalk(IFFContext& ioGroup)
 : fGroup(ioGroup)
 , fBase(*ioGroup.fFile->fHandle + ioGroup.fFile->fOffset + (ioGroup.fFile->fPosition - ioGroup.fPosition))
 , fFileDelta(ioGroup.fFile->fPosition - ioGroup.fPosition)
-// Where the group ends, or the stream before it; a context without a chunk of a group has none.
-, fEnd(ioGroup.fChunkID > 0 && ioGroup.fParent ? std::min<int64_t>(ioGroup.fLimit, int64_t(ioGroup.fFile->fEnd) - fFileDelta) : INT64_MIN / 2)
+, fEnd(nullptr)
 , fSwap(ioGroup.fSwap)
-, fAt(ioGroup.fPosition - ioGroup.fChunkPosition)
-, fID(ioGroup.fChunkID)
-, fSize(ioGroup.fChunkSize)
-, fNextHeader(int64_t(fAt) + fSize + (fSize & 1))
+, fTaken(fBase + (ioGroup.fPosition - ioGroup.fChunkPosition))
+, fNext(fTaken + ioGroup.fChunkSize + (ioGroup.fChunkSize & 1))
+, fStart(fTaken)
+, fStartID(ioGroup.fChunkID)
+, fStartSize(ioGroup.fChunkSize)
 {
+	// Where the group ends, or the stream before it; a context without a chunk of a group has
+	// none, and no header is read past that end.
+	const int64_t next = int64_t(ioGroup.fPosition - ioGroup.fChunkPosition) + ioGroup.fChunkSize + (ioGroup.fChunkSize & 1);
+	const int64_t end = std::min<int64_t>(ioGroup.fLimit, int64_t(ioGroup.fFile->fEnd) - fFileDelta);
+	fEnd = ioGroup.fChunkID > 0 && ioGroup.fParent && next < end ? fBase + end : fNext;
 }
 
-inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize)
+inline int32_t IFFPlainChunkWalk::PeekAnyID(const uint8_t*& outData, int32_t& outSize)
 {
-	const int64_t at = fNextHeader;
-	if (at + 8 > fEnd)
+	const char* header = fNext;
+	const ptrdiff_t room = fEnd - header;
+	if (room < 8)
 		return 0;
-	const char* header = fBase + at;
 	const int32_t id = iff_detail::HeaderLong(header, fSwap);
 	const int32_t size = iff_detail::HeaderLong(header + 4, fSwap);
 	// A negative size is refused with the sizes past the group.
-	if (id <= 0 || uint64_t(uint32_t(size)) > uint64_t(fEnd - at - 8) || iff_detail::IsGroupChunkID(id))
+	if (id <= 0 || uint64_t(uint32_t(size)) > uint64_t(room - 8))
 		return 0;
-	fNextID = id;
-	fNextSize = size;
-	outData = reinterpret_cast<const uint8_t*>(header + 8);
+	fPeeked = header + 8;
+	fAfterPeeked = fPeeked + size + (size & 1);
+	outData = reinterpret_cast<const uint8_t*>(fPeeked);
 	outSize = size;
 	return id;
 }
 
+inline int32_t IFFPlainChunkWalk::Peek(const uint8_t*& outData, int32_t& outSize)
+{
+	const int32_t id = PeekAnyID(outData, outSize);
+	return iff_detail::IsGroupChunkID(id) ? 0 : id;
+}
+
 inline void IFFPlainChunkWalk::Take()
 {
-	fAt = int32_t(fNextHeader + 8);
-	fID = fNextID;
-	fSize = fNextSize;
-	fNextHeader = int64_t(fAt) + fSize + (fSize & 1);
+	fTaken = fPeeked;
+	fNext = fAfterPeeked;
 }
 
 inline void IFFPlainChunkWalk::Sync()
 {
-	fGroup.fPosition = fAt;
-	fGroup.fFile->fPosition = fAt + fFileDelta;
-	fGroup.fChunkID = fID;
-	fGroup.fChunkSize = fSize;
+	const int32_t at = int32_t(fTaken - fBase);
+	fGroup.fPosition = at;
+	fGroup.fFile->fPosition = at + fFileDelta;
+	// A chunk taken has its header just before its data.
+	fGroup.fChunkID = fTaken == fStart ? fStartID : iff_detail::HeaderLong(fTaken - 8, fSwap);
+	fGroup.fChunkSize = fTaken == fStart ? fStartSize : iff_detail::HeaderLong(fTaken - 4, fSwap);
 	fGroup.fChunkPosition = 0;
 	fGroup.fGroupType = 0;
 }

@@ -89,7 +89,8 @@ TEST(LayoutObjectAttributes, ScratchRoomMakesEachKindsClass)
 }
 
 // Every kind is found by its chunk ID and by nothing else: the chunks a stored form holds
-// besides objects, group IDs, an ID differing in one byte, zero and negative statuses.
+// besides objects, every group ID (the compiling walk leaves groups to whatever finds no
+// kind), an ID differing in one byte, zero and negative statuses.
 TEST(LayoutObjectAttributes, KindTableFindsExactlyTheKinds)
 {
 	for (const LayoutObjectKind& kind : GetLayoutObjectKinds()) {
@@ -98,7 +99,7 @@ TEST(LayoutObjectAttributes, KindTableFindsExactlyTheKinds)
 		EXPECT_EQ(found, &kind) << kind.fClassName;
 		EXPECT_EQ(FindLayoutObjectKind(kind.fChunkID ^ 0x20), nullptr) << kind.fClassName;
 	}
-	for (const char* code : { "Vers", "PAG#", "PAGE", "FLAG", "SATT", "GCOL", "WBVW", "draw", "font", "Thm#", "FORM", "LIST", "OBJG", "LAYO" })
+	for (const char* code : { "Vers", "PAG#", "PAGE", "FLAG", "SATT", "GCOL", "WBVW", "draw", "font", "Thm#", "FORM", "LIST", "CAT ", "PROP", "OBJG", "LAYO" })
 		EXPECT_EQ(FindLayoutObjectKind(MakeIFFID(*reinterpret_cast<const char(*)[5]>(code))), nullptr) << code;
 	for (int32_t id : { 0, -1, -9, int32_t(0x80000000) })
 		EXPECT_EQ(FindLayoutObjectKind(id), nullptr) << id;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,56 @@ TEST(LayoutTextCache, EveryByteOfEachLengthTellsTextsApart)
 			}
 		}
 	}
+}
+
+// UTF-16 units are read where they lie, at any alignment, in memory order or the other one:
+// short enough to be cached or not, through the cache and without one, a text holds the
+// units its bytes hold (a last odd byte left out); the same bytes in the two orders are two
+// texts.
+TEST(LayoutTextCache, UnitsReadWhereTheyLieInEitherOrder)
+{
+	for (const Encoding encoding : { Encoding::kUTF16, Encoding::kUTF16Swapped }) {
+		for (const size_t count : { 1, 5, 15, 16, 64, 65, 200 }) {
+			std::u16string expected;
+			for (size_t i = 0; i < count; ++i)
+				expected.push_back(char16_t(0x4100 + 7 * i + (i % 3 == 0 ? 0xE900 : 0)));
+			LayoutTextCache cache;
+			std::vector<VString> cached;
+			for (const size_t offset : { 0, 1, 3 }) {
+				std::vector<uint8_t> stored(offset + 2 * count + 1, 0xEE);
+				for (size_t i = 0; i < count; ++i) {
+					uint16_t unit = uint16_t(expected[i]);
+					if (encoding == Encoding::kUTF16Swapped)
+						unit = __builtin_bswap16(unit);
+					std::memcpy(stored.data() + offset + 2 * i, &unit, 2);
+				}
+				for (LayoutTextCache* through : { &cache, static_cast<LayoutTextCache*>(nullptr) }) {
+					VString text("old");
+					ASSERT_TRUE(TakeLayoutText(through, encoding, stored.data() + offset, 2 * count + 1, text));
+					EXPECT_TRUE(text.View() == expected) << count << " units at " << offset << (through ? " cached" : " uncached");
+					if (through)
+						cached.push_back(text);
+				}
+			}
+			// A short text is made once, then shared from wherever its bytes lie.
+			const bool short_ = 2 * count + 1 <= LayoutTextCache::kMaxBytes;
+			EXPECT_EQ(cache.CountMade(), short_ ? 1 : 0) << count;
+			EXPECT_EQ(cache.CountHits(), short_ ? 2 : 0) << count;
+			EXPECT_EQ(cached[0].GetCPointer() == cached[2].GetCPointer(), short_) << count;
+		}
+	}
+	LayoutTextCache cache;
+	const uint8_t bytes[] = { 'L', 0, 'a', 0 };
+	uint16_t first = 0, second = 0;
+	std::memcpy(&first, bytes, 2);
+	std::memcpy(&second, bytes + 2, 2);
+	VString memory, other;
+	ASSERT_TRUE(cache.Take(Encoding::kUTF16, bytes, sizeof(bytes), memory));
+	ASSERT_TRUE(cache.Take(Encoding::kUTF16Swapped, bytes, sizeof(bytes), other));
+	EXPECT_TRUE(memory.View() == std::u16string({ char16_t(first), char16_t(second) }));
+	EXPECT_TRUE(other.View() == std::u16string({ char16_t(__builtin_bswap16(first)), char16_t(__builtin_bswap16(second)) }));
+	EXPECT_EQ(cache.CountMade(), 2);
+	EXPECT_EQ(cache.CountHits(), 0);
 }
 
 // More names than slots: each text is its own bytes' whatever the slot held before.

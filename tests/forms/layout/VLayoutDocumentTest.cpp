@@ -3,6 +3,7 @@
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/lists/FormListBlock.h"
 #include "forms/lists/VFormList_resource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -486,6 +487,42 @@ TEST_P(StoredFormOrders, EachKindReadsAfterAnyOtherAsItReadsAlone)
 	}
 	// The table reads real records, not errors.
 	EXPECT_GE(compiled, 10);
+}
+
+// Fields and the areas drawn as placeholders compile, on either road, with a white fill and a
+// black line of width 1, every other setting as a new drawing's; each record has its own.
+TEST_P(StoredFormOrders, PlaceholdersDrawWhiteWithABlackLine)
+{
+	FormBytes b(GetParam());
+	const std::string prefix = b.Vers(6, 15) + b.Chunk("PAG#", b.Word(1)) + b.Chunk("PAGE", b.Word(0));
+	VLayoutObjectDrawingSpec fresh;
+	for (const char* code : { "FILD", "GDTL", "QUIL", "TABU" }) {
+		for (const bool throughObjects : { false, true }) {
+			SCOPED_TRACE(std::string(code) + (throughObjects ? " through objects" : " direct"));
+			Data data(b.Group("LAYO", { prefix, b.Editable(code, 10, 10, 30, 40, 0, ""), b.Editable(code, 50, 10, 70, 40, 0, "##"), b.Chunk("PAGE", b.Word(1)) }));
+			VLayoutDocument document(nullptr, 0);
+			document.SetCompilesThroughObjects(throughObjects);
+			MemHandle form = nullptr;
+			ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+			const PageEntry* page = GetFormPage(form, 1);
+			ASSERT_TRUE(page->fFirst && page->fLast && page->fFirst != page->fLast);
+			const VLayoutObjectDrawingSpec* drawings[2] = {};
+			for (int i = 0; i < 2; ++i) {
+				drawings[i] = GetObjectRecord(i == 0 ? page->fFirst : page->fLast)->fParts->fDrawingSpec.get();
+				ASSERT_NE(drawings[i], nullptr);
+				EXPECT_EQ(drawings[i]->GetFillColor(), VQzColor::White());
+				EXPECT_EQ(drawings[i]->GetLineColor(), VQzColor::Black());
+				EXPECT_EQ(drawings[i]->GetLineWidth(), 1);
+				VLayoutObjectDrawingSpec others = *drawings[i];
+				others.SetFillColor(fresh.GetFillColor());
+				others.SetLineColor(fresh.GetLineColor());
+				others.SetLineWidth(fresh.GetLineWidth());
+				EXPECT_TRUE(others.IsEqual(fresh));
+			}
+			EXPECT_NE(drawings[0], drawings[1]);
+			DisposeFormHeaderRecord(form);
+		}
+	}
 }
 
 // Every record of page 1 of the compiled form, described with its whole name, through the
