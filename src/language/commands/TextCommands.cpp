@@ -99,9 +99,13 @@ bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 	if (inCell.fKind != lkReal)
 		return false;
 	const double real = CellGet<double>(&inCell, kValueOffset);
-	if (!(real >= -2147483648.0 && real <= 2147483647.0) || real != std::trunc(real))
+	if (!(real >= -2147483648.0 && real <= 2147483647.0))
 		return false;
-	outValue = int32_t(real);
+	// In range, the conversion is defined: a whole number is what it gives back.
+	const int32_t whole = int32_t(real);
+	if (double(whole) != real)
+		return false;
+	outValue = whole;
 	return true;
 }
 
@@ -147,7 +151,7 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], wanted)))
 		return false;
 	const auto [from, taken] = SubstringRange(int64_t(units.size()), first, wanted);
-	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult);
+	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult, inCall.fSpares);
 }
 
 void TextSubstring(CommandCallBlock& ioBlock)

@@ -311,6 +311,24 @@ UniChar* VInlineString::NewBuffer(VIndex inCapacity)
 	return AllocateBuffer(inCapacity);
 }
 
+bool VInlineString::RefitBuffer(UniChar* ioBuffer, VIndex inCapacity)
+{
+	VStringBufferHeader* const header = VString::BufferHeader(ioBuffer);
+	// The small capacities take their class's block, cached or not; the larger ones a block
+	// of their own size.
+	const VIndex now = header->capacity;
+#if QZ_STRING_BUFFER_CACHE
+	if (now != inCapacity && (inCapacity < 0 || now >= kCachedCapacities || inCapacity >= kCachedCapacities || (now >> 3) != (inCapacity >> 3)))
+		return false;
+#else
+	if (now != inCapacity)
+		return false;
+#endif
+	header->capacity = inCapacity;
+	ioBuffer[0] = 0;
+	return true;
+}
+
 void VString::ReleaseOwnBuffer()
 {
 	ReleaseBuffer(fChars);

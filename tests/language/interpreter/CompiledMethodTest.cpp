@@ -9,6 +9,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/CommandKernels.h"
+#include "platform/base/VInlineString.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
@@ -47,6 +48,7 @@
 #include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -6348,4 +6350,99 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// Text results of one line serving as the buffers of the next lines' results: results of
+// every length around the rooms the buffers come in (and past the largest kept), stored,
+// appended to in place, compared with the results before them, shared with a variable, and
+// an error part way through.
+TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheWalkLeaves)
+{
+	const std::string letters = "$w:=\"abcdefghijklmnopqrstuvwxyz\"\n$w:=$w+$w+$w\n";
+	const std::string texts[] = {
+		// Each length from 0 to 78 in turn, each result kept and joined with the one before.
+		letters + "$all:=\"\"\n$prev:=\"\"\n$same:=0\nFor ($i;0;78)\n$s:=text_substring($w;1+$i%5;$i)\n$same:=$same+Num(text_substring($w;1+$i%5;$i)=$prev)\n$all:=$all+text_substring($s;2;3)+\",\"+$s\n$prev:=$s\nEnd for",
+		// The lengths going down and up again; a result appended to once stored.
+		letters + "$all:=\"\"\nFor ($i;1;40)\n$n:=(($i*7)%19)*4\n$x:=text_substring($w;$i;$n)\n$x:=$x+\"!\"+value_to_text($n)\n$all:=$all+$x+text_uppercase(text_substring($x;1;2))\nEnd for",
+		// Numbers' texts of growing and shrinking length, whole and real, in one line.
+		"$all:=\"\"\nFor ($i;1;30)\n$v:=$i*$i*$i*$i*$i*(1-2*($i%2))\n$t:=value_to_text($v)+\"|\"+value_to_text($i/7)+\"|\"+value_to_text($v/1000)\n$all:=$all+$t+\";\"+value_to_text(text_length($t))\nEnd for",
+		// A result sharing its buffer with the variable it was read from, then the variable
+		// changed in place.
+		"$t:=\"abc\"\n$all:=\"\"\nFor ($i;1;12)\n$c:=value_to_text($t)+text_substring($t;$i%3;2)\n$t:=$t+value_to_text($i%10)\n$all:=$all+$c+\"/\"+$t\nEnd for",
+		// A kind the site refuses mid-loop after texts were made: the error and what was left.
+		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=True\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
+// most kMost of them; one is given only for a room its block takes, the last kept first (the
+// rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
+TEST(KernelTextSpares, KeepOnlyOwnSmallBuffersAndGiveOnesThatFit)
+{
+	auto makeText = [](VIndex inCapacity, VIndex inLength, std::vector<std::array<uBYTE, VInlineString::kSize>>& ioRecords) -> void* {
+		UniChar* buffer = VInlineString::NewBuffer(inCapacity);
+		for (VIndex i = 0; i < inLength; ++i)
+			buffer[i] = UniChar('a' + i % 26);
+		buffer[inLength] = 0;
+		ioRecords.emplace_back();
+		VInlineString::InitWithBuffer(ioRecords.back().data(), buffer, inLength);
+		return ioRecords.back().data();
+	};
+	std::vector<std::array<uBYTE, VInlineString::kSize>> records;
+	records.reserve(32);
+	KernelTextSpares spares;
+	// Empty and shared texts and those past the largest room stay where they are.
+	alignas(8) uBYTE empty[VInlineString::kSize];
+	VInlineString::InitEmpty(empty);
+	EXPECT_FALSE(spares.Keep(empty));
+	void* shared = makeText(5, 5, records);
+	alignas(8) uBYTE sharer[VInlineString::kSize];
+	VInlineString::InitCopy(sharer, shared);
+	EXPECT_FALSE(spares.Keep(shared));
+	VInlineString::Release(sharer);
+	void* large = makeText(KernelTextSpares::kLargest + 1, 3, records);
+	EXPECT_FALSE(spares.Keep(large));
+	EXPECT_EQ(spares.Count(), 0);
+	VInlineString::Release(large);
+	// The shared one is its own now.
+	ASSERT_TRUE(spares.Keep(shared));
+	const UniChar* const kept = VInlineString::GetBuffer(shared);
+	// A room its block does not take: none given.
+	EXPECT_EQ(spares.Take(9), nullptr);
+	UniChar* given = spares.Take(5);
+	EXPECT_EQ(given, kept);
+	EXPECT_EQ(VString::GetBufferCapacity(given), 5);
+	EXPECT_EQ(spares.Count(), 0);
+	VString::ReleaseBuffer(given);
+	// At most kMost kept; the last kept given first among those that fit.
+	std::vector<const UniChar*> buffers;
+	for (int32_t i = 0; i < KernelTextSpares::kMost + 2; ++i) {
+		void* record = makeText(i % 2 == 0 ? 3 : 20, 2, records);
+		const bool keptNow = spares.Keep(record);
+		EXPECT_EQ(keptNow, i < KernelTextSpares::kMost) << i;
+		if (keptNow)
+			buffers.push_back(VInlineString::GetBuffer(record));
+		else
+			VInlineString::Release(record);
+	}
+	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
+	given = spares.Take(3);
+	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 2)]);
+	VString::ReleaseBuffer(given);
+	given = spares.Take(20);
+	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 1)]);
+	VString::ReleaseBuffer(given);
+	// Moved whole; the rest freed by Clear.
+	KernelTextSpares moved;
+	moved = std::move(spares);
+	EXPECT_EQ(spares.Count(), 0);
+	EXPECT_EQ(moved.Count(), KernelTextSpares::kMost - 2);
+	moved.Clear();
+	EXPECT_EQ(moved.Count(), 0);
+	EXPECT_EQ(moved.Take(1), nullptr);
 }

@@ -16,6 +16,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/objects/VQzPointer.h"
+#include "language/registry/CommandKernels.h"
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
@@ -286,6 +287,9 @@ struct OutermostRun {
 	// Set while a call that pure frames gave up on for want of stack is made the usual way:
 	// the calls under it would give up just as deep down.
 	bool fPureOff = false;
+	// The buffers of the small texts the calls' results held, kept past their lines for the
+	// kernels' next text results (freed at the run's end).
+	KernelTextSpares fTextSpares;
 };
 
 class CompiledRun;
@@ -579,6 +583,7 @@ public:
 			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
+		fOuter->fTextSpares.Clear();
 		if (fOutermostEntry) [[unlikely]]
 			LeaveOutermostEntry();
 		fMade = true;
@@ -1185,6 +1190,11 @@ private:
 	// is needed unless it declines.
 	// False, with nothing done but inReals put into the registers, for the other roads.
 	[[gnu::noinline]] bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
+	// Its body road: the body on the frame, the arguments in inPointers (inTexts: the registers
+	// from ioArguments holding texts, inLent: the cells passed where they are).
+	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
+	// Nothing raised yet that the body would report: its kernel may give the result.
+	bool NothingRaisedBeforeKernel();
 	// After a matched call: the argument registers the call read (inTexts the texts among them)
 	// left empty.
 	void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts);
@@ -1320,8 +1330,14 @@ private:
 	// Forgets the line's calls and their results.
 	void EndCalls()
 	{
-		for (int32_t i = 0; i < fMadeCalls; ++i)
-			DropCell(fCallResults[i]);
+		for (int32_t i = 0; i < fMadeCalls; ++i) {
+			LanguageValue& result = fCallResults[i];
+			// A text's buffer of its own stays with the run for the next text results.
+			if (result.fKind == lkUnicodeText && fOuter->fTextSpares.Keep(CellBytes(result) + kInlineStringOffset))
+				result.fKind = lkUndefined;
+			else
+				DropCell(result);
+		}
 		fMadeCalls = 0;
 		fCallFailed = false;
 	}

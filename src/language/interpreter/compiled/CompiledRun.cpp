@@ -2050,76 +2050,98 @@ const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
 bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent)
 {
 	const size_t count = inOperation.fOperator;
-	if (count == 0 || count > size_t(CommandMatchMemo::kMemoArguments))
+	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than the memo keys
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	// The debug log records each call: CallCommand's.
 	if (root && root->IsDebugLogOn())
 		return false;
+	const bool unicode = root ? root->IsUnicodeMode() : true;
 	LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
 	fRegistersUsed = true;
 	// Each argument's cell (a lent one's where it is), its kind into the key of the memo.
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
-	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
+	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	uint32_t texts = 0; // the registers holding texts, cleared after
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
-	for (size_t i = 0; i < count; ++i) {
-		LanguageValue* cell = &arguments[i];
-		if (inReals)
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, *cell);
-		else if ((lent >> i) & 1) {
-			cell = const_cast<LanguageValue*>(LentCell(inCall.fLentOperands[i])); // read only: the command changes nothing
-			if (!cell || cell->fMode != kPassLiteral)
+	if (inReals) {
+		for (size_t i = 0; i < count; ++i) {
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
+			arguments[i].fMode = kPassLiteral;
+			key |= uint64_t(lkReal) << (8 * i);
+			pointers[i] = &arguments[i];
+		}
+	} else {
+		// The kinds a body takes as they stand in a cell (on the number paths, every register
+		// holds a number).
+		constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
+			| (uint64_t(1) << lkTime);
+		static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+		for (size_t i = 0; i < count; ++i) {
+			LanguageValue* cell = &arguments[i];
+			if ((lent >> i) & 1) [[unlikely]] {
+				cell = const_cast<LanguageValue*>(LentCell(inCall.fLentOperands[i])); // read only: the command changes nothing
+				if (!cell || cell->fMode != kPassLiteral)
+					return false;
+			} else {
+				cell->fMode = kPassLiteral;
+				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
+			}
+			const uBYTE kind = cell->fKind;
+			if (!inNumbers && (kind >= 64 || ((kTaken >> kind) & 1) == 0))
 				return false;
+			key |= uint64_t(kind) << (8 * i);
+			pointers[i] = cell;
 		}
-		const uBYTE kind = cell->fKind;
-		if (!inNumbers && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
-			return false;
-		if (cell == &arguments[i]) {
-			cell->fMode = kPassLiteral;
-			texts |= uint32_t(kind == lkUnicodeText) << i;
-		}
-		key |= uint64_t(kind) << (8 * i);
-		pointers[i] = cell;
 	}
 	// Kinds the command matched before as they stood, under the syntax now answered: nothing to
 	// convert, the body takes them.
 	if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
 		return false;
-	const VErrorContext* const taskErrors = TaskErrors();
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
 	const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand);
 	// A command whose kernel gives the result: no frame, block or line for the body, nothing
 	// raised to check (what was raised before the call is the body's to report).
-	if (const CommandKernel kernel = FindCommandKernel(inCall.fCommand, body, int32_t(count)); kernel && taskErrors->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)) {
+	if (const CommandKernel kernel = FindCommandKernel(inCall.fCommand, body, int32_t(count)); kernel && NothingRaisedBeforeKernel()) {
 		bool given = false;
 		try {
-			given = kernel(pointers, int32_t(count), result, { fContext, inCall.fCommand, root ? root->IsUnicodeMode() : true });
+			given = kernel(pointers, int32_t(count), result, { fContext, inCall.fCommand, unicode, &fOuter->fTextSpares });
 		} catch (const std::bad_alloc&) {
 			if (result.fKind != lkUndefined)
 				ClearLanguageValue(result);
 		}
-		if (given) {
+		if (given) [[likely]] {
 			outCode = 0;
 			ReleaseArgumentRegisters(arguments, pointers, count, texts);
 			return true;
 		}
 	}
+	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
+{
+	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+}
+
+bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode)
+{
 	calcblock* const frame = fMade && fLineHandles && fRun.fLine >= 1 ? (EnsureBound(), fFrame) : FrameForBody();
 	if (!frame)
 		return false;
+	const VErrorContext* const taskErrors = TaskErrors();
 	CommandCallBlock block;
-	block.result = &result;
+	block.result = &fCallResults[inCall.fOrdinal];
 	block.frame = frame;
-	block.params = pointers;
-	block.count = int32_t(count);
+	block.params = const_cast<LanguageValue**>(inPointers);
+	block.count = int32_t(inCount);
 	block.commandNumber = inCall.fCommand;
-	block.lent = lent; // the cells passed where they are
+	block.lent = inLent; // the cells passed where they are
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
-	if (body) {
+	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
 		// As RunCommandBody: a body whose texts or containers run out of memory ends with the
 		// memory error.
 		try {
@@ -2140,7 +2162,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 			SetLanguageErrorCode(fContext, code);
 		outCode = fContext->GetLanguageErrorCode();
 	}
-	ReleaseArgumentRegisters(arguments, pointers, count, texts);
+	ReleaseArgumentRegisters(ioArguments, inPointers, inCount, inTexts);
 	return true;
 }
 
