@@ -6180,6 +6180,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 12, "a <== text_substring : 3 : a ; L ; L'" },
 		{ 13, "a <== text_uppercase : 3 : a ; *'" },
 		{ 14, "a <== text_lowercase : 3 : a ; *'" },
+		{ 15, "L <== text_find : 3 : a ; a ; L' ; v' ; *'" },
 		{ 16, "L <== text_length : 3 : a" },
 		{ 94, "R <== math_round : 4 : R ; R" },
 		{ 95, "R <== math_truncate : 4 : R ; R" },
@@ -6244,7 +6245,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6319,6 +6320,11 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 		{ "math_round", false, { "2.5;0", "-2.5;0", "1.005;2", "123.456;-1", "5;0", "1e300;30", "2.5;400", "2.5;-400", "1/0;1", "2.5;\"1\"", "2.5", "2.555;1.9" } },
 		{ "math_truncate", false, { "2.7;0", "-2.7;0", "1.999999999;3", "123.456;-2", "7;1", "2.5;True" } },
 		{ "math_absolute", false, { "-5", "5", "0", "-2.5", "-0", "-2147483647-1", "2147483647", "-1e300", "\"-3\"", "True" } },
+		{ "text_find", false,
+			{ "\"b\";\"abc\"", "\"bc\";\"abcabc\";3", "\"bc\";\"abcabc\";5", "\"B\";\"abc\"", "\"\xC3\xA9\";\"caf\xC3\xA9\"", "\"e\";\"caf\xC3\xA9\"", "\"\";\"abc\"", "\"a\";\"\"",
+				"\"a\";\"abc\";0", "\"a\";\"abc\";-3", "\"c\";\"abc\";3", "\"c\";\"abc\";4", "\"c\";\"abc\";2.5", "\"a\";\"abc\";True", "\"a\";\"abc\";\"2\"", "5;\"a5\"",
+				"\"a\";12", "$t;$t", "\"z\";$t", "\"y\";$t;2", "\"y\";$t;$n+1", "\"ab\";\"aab\";1e10", "\"ab\";\"aab\";-1e10", "\"\xF0\x9F\x98\x80\";\"a\xF0\x9F\x98\x80\"",
+				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*" } },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
@@ -6344,6 +6350,10 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		"$n:=0\nFor ($i;1;5)\nIf ($i=3)\n$v:=12\nElse\n$v:=\"1.5\"\nEnd if\n$n:=$n+value_to_number($v)+value_to_number($v;\".\")\nEnd for\n$after:=1",
 		// Results compared and stored into typed variables and parameters of other kinds.
 		"variable_declare_long($l)\nvariable_declare_text($x)\nFor ($i;1;4)\n$l:=value_to_number(value_to_text($i)+\".6\")\n$x:=math_round($i/3;2)\n$b:=(value_to_text($i)=text_substring(\"1234\";$i;1))\nEnd for",
+		// Lone variables read in their cells, their kinds changing; the same call taking a
+		// variable for the length found; the call alone on its line.
+		"$n:=0\nFor ($i;1;8)\nIf ($i=5)\n$p:=3\nElse\n$p:=\"b\"+value_to_text($i%3)\nEnd if\n$w:=\"ab0b1b2\"+$p\n$n:=$n*7+text_find($p;$w)+text_find($p;$w;$i)\nIf ($i%2=0)\n$n:=$n+text_find($p;$w;1;$len)+$len\nEnd if\nEnd for",
+		"$w:=\"xyzzy\"\n$p:=\"z\"\n$s:=\"\"\nFor ($i;-1;7)\n$s:=$s+value_to_text(text_find($p;$w;$i))+text_substring($w;text_find($p;$w;$i);2)\nEnd for\ntext_find($p;$w)\n$after:=1",
 	};
 	for (const char* text : texts) {
 		ExpectKernelsLeaveWhatBodiesLeave(text);

@@ -1195,6 +1195,11 @@ private:
 	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
+	// CallCommandOnCellsIn's kernel road, every argument a value (ioCells the evaluated and lent
+	// ones, inVariables the lone variables, a bit each in inLone): true with the result given
+	// and the evaluated cells cleared; false with nothing done.
+	[[gnu::noinline]] bool RunKernelOnCells(int16_t inCommand, LanguageValue* const* ioCells, VQzVariable* const* inVariables, uint32_t inLone, uint32_t inLent, int32_t inCount,
+		VDBLanguageRoot* inRoot, LanguageValue& ioResult);
 	// After a matched call: the argument registers the call read (inTexts the texts among them)
 	// left empty.
 	void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts);

@@ -2356,6 +2356,53 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	return CallCommandOnCells(inCommand.fCommand, inCommand.fArguments.data(), int32_t(inCommand.fArguments.size()), inCommand.fMatch, nullptr, ioResult, code);
 }
 
+bool CompiledRun::RunKernelOnCells(int16_t inCommand, LanguageValue* const* ioCells, VQzVariable* const* inVariables, uint32_t inLone, uint32_t inLent, int32_t inCount, VDBLanguageRoot* inRoot,
+	LanguageValue& ioResult)
+{
+	const LanguageCommandProc body = fContext->GetCommandBody(inCommand);
+	const CommandKernel kernel = FindCommandKernel(inCommand, body, inCount);
+	// The debug log records each call: the general road's.
+	if (!kernel || (inRoot && inRoot->IsDebugLogOn()) || !NothingRaisedBeforeKernel())
+		return false;
+	const LanguageValue* arguments[CommandMatchMemo::kMemoArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		if ((inLone >> i & 1u) == 0) {
+			if ((inLent >> i & 1u) == 0)
+				ioCells[i]->fMode = kPassLiteral;
+			arguments[i] = ioCells[i];
+			continue;
+		}
+		// A lone variable read in its cell, for the kinds the general road reads as they are.
+		const LanguageValue& cell = inVariables[i]->GetCell();
+		const uBYTE kind = cell.fKind;
+		if (cell.fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+			return false;
+		arguments[i] = &cell;
+	}
+	if (ioResult.fKind != lkUndefined)
+		ClearLanguageValue(ioResult);
+	bool given = false;
+	try {
+		given = kernel(arguments, inCount, ioResult, { fContext, inCommand, inRoot ? inRoot->IsUnicodeMode() : true, &fOuter->fTextSpares });
+	} catch (const std::bad_alloc&) {
+		if (ioResult.fKind != lkUndefined)
+			ClearLanguageValue(ioResult);
+	}
+	if (!given)
+		return false;
+	// The evaluated values were the call's: cleared (the lent cells stay their lender's).
+	for (uint32_t owned = ~(inLent | inLone) & ((1u << inCount) - 1); owned != 0; owned &= owned - 1) {
+		LanguageValue& cell = *ioCells[std::countr_zero(owned)];
+		if (cell.fKind == lkUnicodeText)
+			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
+		else if (!IsPlainKind(cell.fKind))
+			ClearLanguageValue(cell);
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+	}
+	return true;
+}
+
 template <bool kOnFrame>
 bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
 	LanguageValue& ioResult, int16_t& outCode, calcblock* inFrame)
@@ -2415,6 +2462,13 @@ bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandL
 	// On another's frame the body takes values only: a variable it refers to is the run's.
 	if (kOnFrame && (references & lone) != 0)
 		return false;
+	// Every argument a value: a kernel may give the result, reading each where it is.
+	constexpr uint64_t kOperatorShapes = 0x0080808080808080u; // kMemoOperatorShape in a byte
+	static_assert(kMemoOperatorShape == 0x80 && kMost == 7, "an argument's shape a byte");
+	if ((references & lone) == 0 && (shapes & kOperatorShapes) == 0 && RunKernelOnCells(inCommand, cells, variables, lone, lent, count, root, ioResult)) {
+		outCode = 0;
+		return true;
+	}
 	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {
