@@ -2080,7 +2080,11 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		for (size_t i = 0; i < count; ++i) {
 			LanguageValue* cell = &arguments[i];
 			if ((lent >> i) & 1) [[unlikely]] {
-				cell = const_cast<LanguageValue*>(LentCell(inCall.fLentOperands[i])); // read only: the command changes nothing
+				// Read only: the command changes nothing. A variable's cell (most lent
+				// arguments) found here, the other sources by LentCell.
+				const CompiledOperand& operand = inCall.fLentOperands[i];
+				VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
+				cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
 				if (!cell || cell->fMode != kPassLiteral)
 					return false;
 			} else {
