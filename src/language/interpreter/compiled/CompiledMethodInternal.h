@@ -1337,14 +1337,22 @@ private:
 	{
 		for (int32_t i = 0; i < fMadeCalls; ++i) {
 			LanguageValue& result = fCallResults[i];
-			// A text's buffer of its own stays with the run for the next text results.
-			if (result.fKind == lkUnicodeText && fOuter->fTextSpares.Keep(CellBytes(result) + kInlineStringOffset))
-				result.fKind = lkUndefined;
+			if (result.fKind == lkUnicodeText)
+				KeepOrDropText(result);
 			else
 				DropCell(result);
 		}
 		fMadeCalls = 0;
 		fCallFailed = false;
+	}
+	// A text result's buffer of its own stays with the run for the next text results (the
+	// outermost run's KernelTextSpares); the cell is left undefined.
+	[[gnu::noinline]] void KeepOrDropText(LanguageValue& ioResult)
+	{
+		uBYTE* const record = CellBytes(ioResult) + kInlineStringOffset;
+		if (!fOuter->fTextSpares.Keep(record))
+			VInlineString::Release(record);
+		ioResult.fKind = lkUndefined;
 	}
 	// The results of nested calls, kept until the next nested call in their place or the run's end.
 	[[gnu::noinline]] void EndNestedCalls()
