@@ -224,7 +224,24 @@ bool TakeSimulatedFault()
 	return chars;
 }
 
-// The usual buffer: a small one from the live cache of the thread, no failure simulated; the
+#if QZ_STRING_BUFFER_CACHE
+// A small buffer the live cache has none of: a new block of its class.
+[[gnu::noinline]] UniChar* AllocateClassBlock(VIndex inCapacity)
+{
+	void* const block = std::malloc(ClassBlockBytes(int(inCapacity >> 3)));
+	if (!block)
+		return nullptr;
+	auto* header = new (block) VStringBufferHeader;
+	header->refCount.store(1, std::memory_order_relaxed);
+	header->capacity = inCapacity;
+	tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
+	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
+	chars[0] = 0;
+	return chars;
+}
+#endif
+
+// The usual buffer: a small one for the live cache of the thread, no failure simulated; the
 // rest AllocateBufferOtherwise's.
 inline UniChar* AllocateBuffer(VIndex inCapacity)
 {
@@ -244,6 +261,7 @@ inline UniChar* AllocateBuffer(VIndex inCapacity)
 			chars[0] = 0;
 			return chars;
 		}
+		return AllocateClassBlock(inCapacity);
 	}
 #endif
 	return AllocateBufferOtherwise(inCapacity);

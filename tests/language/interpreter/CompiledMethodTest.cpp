@@ -6394,59 +6394,59 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
 TEST(KernelTextSpares, KeepOnlyOwnSmallBuffersAndGiveOnesThatFit)
 {
-	auto makeText = [](VIndex inCapacity, VIndex inLength, std::vector<std::array<uBYTE, VInlineString::kSize>>& ioRecords) -> void* {
-		UniChar* buffer = VInlineString::NewBuffer(inCapacity);
-		for (VIndex i = 0; i < inLength; ++i)
-			buffer[i] = UniChar('a' + i % 26);
+	auto makeText = [](ulmo::VIndex inCapacity, ulmo::VIndex inLength, std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>>& ioRecords) -> void* {
+		ulmo::UniChar* buffer = ulmo::VInlineString::NewBuffer(inCapacity);
+		for (ulmo::VIndex i = 0; i < inLength; ++i)
+			buffer[i] = ulmo::UniChar('a' + i % 26);
 		buffer[inLength] = 0;
 		ioRecords.emplace_back();
-		VInlineString::InitWithBuffer(ioRecords.back().data(), buffer, inLength);
+		ulmo::VInlineString::InitWithBuffer(ioRecords.back().data(), buffer, inLength);
 		return ioRecords.back().data();
 	};
-	std::vector<std::array<uBYTE, VInlineString::kSize>> records;
+	std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>> records;
 	records.reserve(32);
 	KernelTextSpares spares;
 	// Empty and shared texts and those past the largest room stay where they are.
-	alignas(8) uBYTE empty[VInlineString::kSize];
-	VInlineString::InitEmpty(empty);
+	alignas(8) uBYTE empty[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitEmpty(empty);
 	EXPECT_FALSE(spares.Keep(empty));
 	void* shared = makeText(5, 5, records);
-	alignas(8) uBYTE sharer[VInlineString::kSize];
-	VInlineString::InitCopy(sharer, shared);
+	alignas(8) uBYTE sharer[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitCopy(sharer, shared);
 	EXPECT_FALSE(spares.Keep(shared));
-	VInlineString::Release(sharer);
+	ulmo::VInlineString::Release(sharer);
 	void* large = makeText(KernelTextSpares::kLargest + 1, 3, records);
 	EXPECT_FALSE(spares.Keep(large));
 	EXPECT_EQ(spares.Count(), 0);
-	VInlineString::Release(large);
+	ulmo::VInlineString::Release(large);
 	// The shared one is its own now.
 	ASSERT_TRUE(spares.Keep(shared));
-	const UniChar* const kept = VInlineString::GetBuffer(shared);
+	const ulmo::UniChar* const kept = ulmo::VInlineString::GetBuffer(shared);
 	// A room its block does not take: none given.
 	EXPECT_EQ(spares.Take(9), nullptr);
-	UniChar* given = spares.Take(5);
+	ulmo::UniChar* given = spares.Take(5);
 	EXPECT_EQ(given, kept);
-	EXPECT_EQ(VString::GetBufferCapacity(given), 5);
+	EXPECT_EQ(ulmo::VString::GetBufferCapacity(given), 5);
 	EXPECT_EQ(spares.Count(), 0);
-	VString::ReleaseBuffer(given);
+	ulmo::VString::ReleaseBuffer(given);
 	// At most kMost kept; the last kept given first among those that fit.
-	std::vector<const UniChar*> buffers;
+	std::vector<const ulmo::UniChar*> buffers;
 	for (int32_t i = 0; i < KernelTextSpares::kMost + 2; ++i) {
 		void* record = makeText(i % 2 == 0 ? 3 : 20, 2, records);
 		const bool keptNow = spares.Keep(record);
 		EXPECT_EQ(keptNow, i < KernelTextSpares::kMost) << i;
 		if (keptNow)
-			buffers.push_back(VInlineString::GetBuffer(record));
+			buffers.push_back(ulmo::VInlineString::GetBuffer(record));
 		else
-			VInlineString::Release(record);
+			ulmo::VInlineString::Release(record);
 	}
 	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
 	given = spares.Take(3);
 	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 2)]);
-	VString::ReleaseBuffer(given);
+	ulmo::VString::ReleaseBuffer(given);
 	given = spares.Take(20);
 	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 1)]);
-	VString::ReleaseBuffer(given);
+	ulmo::VString::ReleaseBuffer(given);
 	// Moved whole; the rest freed by Clear.
 	KernelTextSpares moved;
 	moved = std::move(spares);
