@@ -357,7 +357,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 // A number's text in the default format made straight into an empty result cell: one buffer
 // of the text's length, no string in between. False, with nothing done, when the text is empty
 // (NaN) or its buffer cannot be had.
-[[gnu::always_inline]] inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger)
+[[gnu::always_inline]] inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger, KernelTextSpares* inSpares = nullptr)
 {
 	const bool whole = inKind != lkReal || IsRealTextLong(inReal);
 	const sLONG8 integer = inKind != lkReal ? inInteger : whole ? sLONG8(inReal) : 0;
@@ -367,7 +367,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 		return false;
 	// The room the string roads gave: an integer's text exactly, a real's the 15 units at least
 	// a text appended to takes.
-	UniChar* const buffer = VInlineString::NewBuffer(whole ? count : std::max<VIndex>(count, 15));
+	UniChar* const buffer = NewTextResultBuffer(whole ? count : std::max<VIndex>(count, 15), inSpares);
 	if (!buffer)
 		return false;
 	if (whole)
@@ -382,14 +382,14 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 
 // A number or a Unicode text alone, in the default format: a text is its own text (sharing its
 // buffer).
-bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
 {
 	if (inCount != 1)
 		return false;
 	const LanguageValue& cell = *inArguments[0];
 	switch (cell.fKind) {
-		case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0);
-		case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset));
+		case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
+		case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
 		case lkUnicodeText:
 			outResult.fKind = lkUnicodeText;
 			VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);

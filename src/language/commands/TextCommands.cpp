@@ -99,9 +99,13 @@ bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 	if (inCell.fKind != lkReal)
 		return false;
 	const double real = CellGet<double>(&inCell, kValueOffset);
-	if (!(real >= -2147483648.0 && real <= 2147483647.0) || real != std::trunc(real))
+	if (!(real >= -2147483648.0 && real <= 2147483647.0))
 		return false;
-	outValue = int32_t(real);
+	// In range, the conversion is defined: a whole number is what it gives back.
+	const int32_t whole = int32_t(real);
+	if (double(whole) != real)
+		return false;
+	outValue = whole;
 	return true;
 }
 
@@ -147,7 +151,7 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], wanted)))
 		return false;
 	const auto [from, taken] = SubstringRange(int64_t(units.size()), first, wanted);
-	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult);
+	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult, inCall.fSpares);
 }
 
 void TextSubstring(CommandCallBlock& ioBlock)
@@ -292,8 +296,33 @@ void TextReplace(CommandCallBlock& ioBlock)
 	SetResultTextOfMode(ioBlock, FitsMacText(ioBlock, result.GetLength()) ? result : text);
 }
 
+// A text held by the call found in another from a whole position on, by the search that
+// answers without ICU; declines what that search leaves to ICU.
+bool TextFindKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	std::u16string_view pattern, text;
+	int32_t start = 1;
+	if ((inCount != 2 && inCount != 3) || !inCall.fUnicode || !inCall.fContext || !HeldUnicodeView(*inArguments[0], pattern) || !HeldUnicodeView(*inArguments[1], text)
+		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], start)))
+		return false;
+	start = std::max(start, 1);
+	VIndex position = 0;
+	if (!text.empty() && !pattern.empty() && size_t(start) <= text.size()) {
+		const VCollator* const collator = inCall.fContext->GetCollator();
+		sLONG at = -1;
+		if (!collator || !collator->FindPlainly(text, pattern, start - 1, false, at))
+			return false;
+		position = at < 0 ? 0 : at + 1;
+	}
+	outResult.fKind = lkLongInteger;
+	CellSet<int32_t>(&outResult, kValueOffset, int32_t(position));
+	return true;
+}
+
 void TextFind(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&TextFindKernel, ioBlock))
+		return;
 	int32_t star = 0;
 	for (int32_t n = 3; n <= 5 && !star; ++n)
 		if (IsStarParam(ioBlock, n))
@@ -610,6 +639,7 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 	RegisterCommandKernel(16, &TextLength, &TextLengthKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(15, &TextFind, &TextFindKernel, KernelCounts(2, 3));
 	RegisterCommandKernel(12, &TextSubstring, &TextSubstringKernel, KernelCounts(2, 3));
 	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));

@@ -9,6 +9,8 @@
 // share their core, and the body runs its kernel first on values it holds itself.
 
 #include "language/registry/CommandCallBlock.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VTypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,13 +18,49 @@
 
 class VDBLanguageContext;
 
+// The buffers of small texts a caller let go, whose one reference it holds, kept for the text
+// results of the kernels it calls next: such a result takes one in place of a new buffer.
+class KernelTextSpares {
+public:
+	static constexpr int32_t kMost = 8;
+	static constexpr ulmo::VIndex kLargest = 63; // the room of the largest buffer kept
+
+	KernelTextSpares() = default;
+	KernelTextSpares(const KernelTextSpares&) = delete;
+	KernelTextSpares& operator=(const KernelTextSpares&) = delete;
+	KernelTextSpares& operator=(KernelTextSpares&& ioOther) noexcept;
+	~KernelTextSpares() { Clear(); }
+
+	// Takes the buffer of a text record (a Unicode text value's) when it is the record's alone
+	// and small: true, the record's reference now the spares' (its value is to be left
+	// undefined, its record unread); false, nothing changed, otherwise.
+	[[gnu::always_inline]] bool Keep(void* ioRecord)
+	{
+		const ulmo::UniChar* const buffer = ulmo::VInlineString::GetBuffer(ioRecord);
+		if (fCount == kMost || !buffer || ulmo::VString::GetBufferCapacity(buffer) > kLargest || ulmo::VString::GetBufferRefCount(buffer) != 1)
+			return false;
+		fBuffers[fCount++] = const_cast<ulmo::UniChar*>(buffer);
+		return true;
+	}
+	// A kept buffer made to take inCapacity units (VInlineString::NewBuffer's), given to the
+	// caller; null when none serves.
+	ulmo::UniChar* Take(ulmo::VIndex inCapacity);
+	void Clear();
+	int32_t Count() const { return fCount; }
+
+private:
+	ulmo::UniChar* fBuffers[kMost] = {};
+	int32_t fCount = 0;
+};
+
 // What a kernel may read besides its arguments: the calling context (null without one), the
 // command's number (a kernel may serve several) and whether the context keeps its texts in
-// Unicode.
+// Unicode; the caller's spare text buffers, when it keeps some.
 struct CommandKernelCall {
 	VDBLanguageContext* fContext;
 	int32_t fCommand;
 	bool fUnicode;
+	KernelTextSpares* fSpares = nullptr;
 };
 
 // inArguments: inCount value cells (none a reference), read only. outResult is undefined on
@@ -74,4 +112,14 @@ inline bool BodiesRunKernels()
 
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
-bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult);
+// A buffer of inSpares (when given) serves if one fits.
+bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
+// A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
+// (null when it cannot be had).
+inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
+{
+	if (inSpares && inSpares->Count() > 0)
+		if (ulmo::UniChar* const buffer = inSpares->Take(inCapacity))
+			return buffer;
+	return ulmo::VInlineString::NewBuffer(inCapacity);
+}

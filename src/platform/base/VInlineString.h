@@ -48,6 +48,10 @@ public:
 	// terminator, its one reference the caller's (VString::ReleaseBuffer gives it back); null
 	// when it cannot be had.
 	static UniChar* NewBuffer(VIndex inCapacity);
+	// A buffer of NewBuffer's whose one reference the caller holds, made to serve as
+	// NewBuffer(inCapacity) would: true, its room set, when its block is the one such a buffer
+	// takes; false, nothing changed, otherwise.
+	static bool RefitBuffer(UniChar* ioBuffer, VIndex inCapacity);
 	// Takes over the caller's reference to a buffer (one of NewBuffer's) holding
 	// inLength characters, terminated; a fresh tag.
 	static void InitWithBuffer(void* outRecord, const UniChar* inBuffer, sLONG inLength)

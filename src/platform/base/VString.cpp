@@ -191,7 +191,7 @@ bool TakeSimulatedFault()
 	return false;
 }
 
-UniChar* AllocateBuffer(VIndex inCapacity)
+[[gnu::noinline]] UniChar* AllocateBufferOtherwise(VIndex inCapacity)
 {
 	const VIndex failing = sFailingCapacity.load(std::memory_order_relaxed);
 	if (failing > 0 && inCapacity >= failing)
@@ -222,6 +222,49 @@ UniChar* AllocateBuffer(VIndex inCapacity)
 	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
 	chars[0] = 0;
 	return chars;
+}
+
+#if QZ_STRING_BUFFER_CACHE
+// A small buffer the live cache has none of: a new block of its class.
+[[gnu::noinline]] UniChar* AllocateClassBlock(VIndex inCapacity)
+{
+	void* const block = std::malloc(ClassBlockBytes(int(inCapacity >> 3)));
+	if (!block)
+		return nullptr;
+	auto* header = new (block) VStringBufferHeader;
+	header->refCount.store(1, std::memory_order_relaxed);
+	header->capacity = inCapacity;
+	tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
+	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
+	chars[0] = 0;
+	return chars;
+}
+#endif
+
+// The usual buffer: a small one for the live cache of the thread, no failure simulated; the
+// rest AllocateBufferOtherwise's.
+inline UniChar* AllocateBuffer(VIndex inCapacity)
+{
+#if QZ_STRING_BUFFER_CACHE
+	if (uint32_t(inCapacity) < uint32_t(kCachedCapacities) && tCache.fState == BufferCache::kLive && sFailingCapacity.load(std::memory_order_relaxed) == 0
+		&& sFaultCountdown.load(std::memory_order_relaxed) == 0) {
+		const int k = int(inCapacity >> 3);
+		if (void* const block = tCache.fHeads[k]) {
+			std::memcpy(&tCache.fHeads[k], block, sizeof(void*));
+			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+			tCache.fBytes -= ClassBlockBytes(k);
+			auto* header = new (block) VStringBufferHeader;
+			header->refCount.store(1, std::memory_order_relaxed);
+			header->capacity = inCapacity;
+			tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
+			UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
+			chars[0] = 0;
+			return chars;
+		}
+		return AllocateClassBlock(inCapacity);
+	}
+#endif
+	return AllocateBufferOtherwise(inCapacity);
 }
 
 VCollator* Collator()
@@ -309,6 +352,24 @@ void VString::AssignBuffer(const UniChar* inBuffer, VIndex inLength)
 UniChar* VInlineString::NewBuffer(VIndex inCapacity)
 {
 	return AllocateBuffer(inCapacity);
+}
+
+bool VInlineString::RefitBuffer(UniChar* ioBuffer, VIndex inCapacity)
+{
+	VStringBufferHeader* const header = VString::BufferHeader(ioBuffer);
+	// The small capacities take their class's block, cached or not; the larger ones a block
+	// of their own size.
+	const VIndex now = header->capacity;
+#if QZ_STRING_BUFFER_CACHE
+	if (now != inCapacity && (inCapacity < 0 || now >= kCachedCapacities || inCapacity >= kCachedCapacities || (now >> 3) != (inCapacity >> 3)))
+		return false;
+#else
+	if (now != inCapacity)
+		return false;
+#endif
+	header->capacity = inCapacity;
+	ioBuffer[0] = 0;
+	return true;
 }
 
 void VString::ReleaseOwnBuffer()

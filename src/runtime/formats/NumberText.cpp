@@ -59,7 +59,8 @@ constexpr Real kExactTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9
 // A plain number text: an optional "-", digits, and optionally the separator and digits, with
 // at most 15 digits once the fraction's trailing zeros are left out. Its value as the general
 // reading gives it (the same integer and exact power of ten); false for any other text.
-bool ParsePlainReal(std::u16string_view inText, UniChar inSeparator, Real& outValue)
+// inWithFraction false: the digits alone, no separator.
+bool ParsePlainReal(std::u16string_view inText, UniChar inSeparator, Real& outValue, bool inWithFraction = true)
 {
 	const UniChar* at = inText.data();
 	const UniChar* const end = at + inText.size();
@@ -74,7 +75,7 @@ bool ParsePlainReal(std::u16string_view inText, UniChar inSeparator, Real& outVa
 		return false;
 	size_t fraction = 0;
 	if (at != end) {
-		if (*at != inSeparator || end - at < 2)
+		if (!inWithFraction || *at != inSeparator || end - at < 2)
 			return false;
 		const UniChar* const first = ++at;
 		const UniChar* last = end;
@@ -107,6 +108,10 @@ Real ParseRealText(const VString& inText, UniChar inSeparator)
 
 Real ParseRealUnits(std::u16string_view inText, UniChar inSeparator)
 {
+	// Digits alone (a "-" before them) read the same whatever the point, which is never a
+	// digit nor a minus: the system's is asked for the others only.
+	if (Real plain; inSeparator == 0 && ParsePlainReal(inText, 0, plain, false))
+		return plain;
 	UniChar sep = inSeparator ? inSeparator : GetSystemDecimalPoint();
 	if (Real plain; !IsDigit(sep) && !IsMinus(sep) && ParsePlainReal(inText, sep, plain))
 		return plain;

@@ -9,6 +9,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/CommandKernels.h"
+#include "platform/base/VInlineString.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/VCodeDescriptor.h"
@@ -52,6 +53,7 @@
 #include "support/LanguageServiceDoubles.h"
 #include "support/TempFolder.h"
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -6290,6 +6292,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 12, "a <== text_substring : 3 : a ; L ; L'" },
 		{ 13, "a <== text_uppercase : 3 : a ; *'" },
 		{ 14, "a <== text_lowercase : 3 : a ; *'" },
+		{ 15, "L <== text_find : 3 : a ; a ; L' ; v' ; *'" },
 		{ 16, "L <== text_length : 3 : a" },
 		{ 94, "R <== math_round : 4 : R ; R" },
 		{ 95, "R <== math_truncate : 4 : R ; R" },
@@ -6354,7 +6357,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6429,6 +6432,11 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 		{ "math_round", false, { "2.5;0", "-2.5;0", "1.005;2", "123.456;-1", "5;0", "1e300;30", "2.5;400", "2.5;-400", "1/0;1", "2.5;\"1\"", "2.5", "2.555;1.9" } },
 		{ "math_truncate", false, { "2.7;0", "-2.7;0", "1.999999999;3", "123.456;-2", "7;1", "2.5;True" } },
 		{ "math_absolute", false, { "-5", "5", "0", "-2.5", "-0", "-2147483647-1", "2147483647", "-1e300", "\"-3\"", "True" } },
+		{ "text_find", false,
+			{ "\"b\";\"abc\"", "\"bc\";\"abcabc\";3", "\"bc\";\"abcabc\";5", "\"B\";\"abc\"", "\"\xC3\xA9\";\"caf\xC3\xA9\"", "\"e\";\"caf\xC3\xA9\"", "\"\";\"abc\"", "\"a\";\"\"",
+				"\"a\";\"abc\";0", "\"a\";\"abc\";-3", "\"c\";\"abc\";3", "\"c\";\"abc\";4", "\"c\";\"abc\";2.5", "\"a\";\"abc\";True", "\"a\";\"abc\";\"2\"", "5;\"a5\"",
+				"\"a\";12", "$t;$t", "\"z\";$t", "\"y\";$t;2", "\"y\";$t;$n+1", "\"ab\";\"aab\";1e10", "\"ab\";\"aab\";-1e10", "\"\xF0\x9F\x98\x80\";\"a\xF0\x9F\x98\x80\"",
+				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*" } },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
@@ -6454,6 +6462,10 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		"$n:=0\nFor ($i;1;5)\nIf ($i=3)\n$v:=12\nElse\n$v:=\"1.5\"\nEnd if\n$n:=$n+value_to_number($v)+value_to_number($v;\".\")\nEnd for\n$after:=1",
 		// Results compared and stored into typed variables and parameters of other kinds.
 		"variable_declare_long($l)\nvariable_declare_text($x)\nFor ($i;1;4)\n$l:=value_to_number(value_to_text($i)+\".6\")\n$x:=math_round($i/3;2)\n$b:=(value_to_text($i)=text_substring(\"1234\";$i;1))\nEnd for",
+		// Lone variables read in their cells, their kinds changing; the same call taking a
+		// variable for the length found; the call alone on its line.
+		"$n:=0\nFor ($i;1;8)\nIf ($i=5)\n$p:=3\nElse\n$p:=\"b\"+value_to_text($i%3)\nEnd if\n$w:=\"ab0b1b2\"+$p\n$n:=$n*7+text_find($p;$w)+text_find($p;$w;$i)\nIf ($i%2=0)\n$n:=$n+text_find($p;$w;1;$len)+$len\nEnd if\nEnd for",
+		"$w:=\"xyzzy\"\n$p:=\"z\"\n$s:=\"\"\nFor ($i;-1;7)\n$s:=$s+value_to_text(text_find($p;$w;$i))+text_substring($w;text_find($p;$w;$i);2)\nEnd for\ntext_find($p;$w)\n$after:=1",
 	};
 	for (const char* text : texts) {
 		ExpectKernelsLeaveWhatBodiesLeave(text);
@@ -6510,4 +6522,99 @@ TEST_F(CompiledMethodTest, DirectBodiesLeaveWhatTheGenericRoadLeaves)
 			EXPECT_EQ(direct, generic);
 		}
 	fOnAlert = nullptr;
+}
+
+// Text results of one line serving as the buffers of the next lines' results: results of
+// every length around the rooms the buffers come in (and past the largest kept), stored,
+// appended to in place, compared with the results before them, shared with a variable, and
+// an error part way through.
+TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheWalkLeaves)
+{
+	const std::string letters = "$w:=\"abcdefghijklmnopqrstuvwxyz\"\n$w:=$w+$w+$w\n";
+	const std::string texts[] = {
+		// Each length from 0 to 78 in turn, each result kept and joined with the one before.
+		letters + "$all:=\"\"\n$prev:=\"\"\n$same:=0\nFor ($i;0;78)\n$s:=text_substring($w;1+$i%5;$i)\n$same:=$same+Num(text_substring($w;1+$i%5;$i)=$prev)\n$all:=$all+text_substring($s;2;3)+\",\"+$s\n$prev:=$s\nEnd for",
+		// The lengths going down and up again; a result appended to once stored.
+		letters + "$all:=\"\"\nFor ($i;1;40)\n$n:=(($i*7)%19)*4\n$x:=text_substring($w;$i;$n)\n$x:=$x+\"!\"+value_to_text($n)\n$all:=$all+$x+text_uppercase(text_substring($x;1;2))\nEnd for",
+		// Numbers' texts of growing and shrinking length, whole and real, in one line.
+		"$all:=\"\"\nFor ($i;1;30)\n$v:=$i*$i*$i*$i*$i*(1-2*($i%2))\n$t:=value_to_text($v)+\"|\"+value_to_text($i/7)+\"|\"+value_to_text($v/1000)\n$all:=$all+$t+\";\"+value_to_text(text_length($t))\nEnd for",
+		// A result sharing its buffer with the variable it was read from, then the variable
+		// changed in place.
+		"$t:=\"abc\"\n$all:=\"\"\nFor ($i;1;12)\n$c:=value_to_text($t)+text_substring($t;$i%3;2)\n$t:=$t+value_to_text($i%10)\n$all:=$all+$c+\"/\"+$t\nEnd for",
+		// A kind the site refuses mid-loop after texts were made: the error and what was left.
+		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=True\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
+// most kMost of them; one is given only for a room its block takes, the last kept first (the
+// rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
+TEST(KernelTextSpares, KeepOnlyOwnSmallBuffersAndGiveOnesThatFit)
+{
+	auto makeText = [](ulmo::VIndex inCapacity, ulmo::VIndex inLength, std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>>& ioRecords) -> void* {
+		ulmo::UniChar* buffer = ulmo::VInlineString::NewBuffer(inCapacity);
+		for (ulmo::VIndex i = 0; i < inLength; ++i)
+			buffer[i] = ulmo::UniChar('a' + i % 26);
+		buffer[inLength] = 0;
+		ioRecords.emplace_back();
+		ulmo::VInlineString::InitWithBuffer(ioRecords.back().data(), buffer, inLength);
+		return ioRecords.back().data();
+	};
+	std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>> records;
+	records.reserve(32);
+	KernelTextSpares spares;
+	// Empty and shared texts and those past the largest room stay where they are.
+	alignas(8) uBYTE empty[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitEmpty(empty);
+	EXPECT_FALSE(spares.Keep(empty));
+	void* shared = makeText(5, 5, records);
+	alignas(8) uBYTE sharer[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitCopy(sharer, shared);
+	EXPECT_FALSE(spares.Keep(shared));
+	ulmo::VInlineString::Release(sharer);
+	void* large = makeText(KernelTextSpares::kLargest + 1, 3, records);
+	EXPECT_FALSE(spares.Keep(large));
+	EXPECT_EQ(spares.Count(), 0);
+	ulmo::VInlineString::Release(large);
+	// The shared one is its own now.
+	ASSERT_TRUE(spares.Keep(shared));
+	const ulmo::UniChar* const kept = ulmo::VInlineString::GetBuffer(shared);
+	// A room its block does not take: none given.
+	EXPECT_EQ(spares.Take(9), nullptr);
+	ulmo::UniChar* given = spares.Take(5);
+	EXPECT_EQ(given, kept);
+	EXPECT_EQ(ulmo::VString::GetBufferCapacity(given), 5);
+	EXPECT_EQ(spares.Count(), 0);
+	ulmo::VString::ReleaseBuffer(given);
+	// At most kMost kept; the last kept given first among those that fit.
+	std::vector<const ulmo::UniChar*> buffers;
+	for (int32_t i = 0; i < KernelTextSpares::kMost + 2; ++i) {
+		void* record = makeText(i % 2 == 0 ? 3 : 20, 2, records);
+		const bool keptNow = spares.Keep(record);
+		EXPECT_EQ(keptNow, i < KernelTextSpares::kMost) << i;
+		if (keptNow)
+			buffers.push_back(ulmo::VInlineString::GetBuffer(record));
+		else
+			ulmo::VInlineString::Release(record);
+	}
+	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
+	given = spares.Take(3);
+	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 2)]);
+	ulmo::VString::ReleaseBuffer(given);
+	given = spares.Take(20);
+	EXPECT_EQ(given, buffers[size_t(KernelTextSpares::kMost - 1)]);
+	ulmo::VString::ReleaseBuffer(given);
+	// Moved whole; the rest freed by Clear.
+	KernelTextSpares moved;
+	moved = std::move(spares);
+	EXPECT_EQ(spares.Count(), 0);
+	EXPECT_EQ(moved.Count(), KernelTextSpares::kMost - 2);
+	moved.Clear();
+	EXPECT_EQ(moved.Count(), 0);
+	EXPECT_EQ(moved.Take(1), nullptr);
 }

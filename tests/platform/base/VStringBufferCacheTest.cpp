@@ -241,3 +241,41 @@ TEST(VStringBufferCache, FaultsFailAllocationsThatAKeptBufferCouldServe)
 	ASSERT_NE(chars, nullptr);
 	ExpectRoomFor(chars, 12);
 }
+
+// A buffer refitted to another room serves as a new one of that room: only where its block is
+// the one a new buffer of that room would take, the characters written to the room's end and
+// the text then read back whole.
+TEST(VStringBufferCache, ARefittedBufferServesTheRoomItsBlockHolds)
+{
+	struct Case {
+		VIndex fMade;
+		VIndex fAsked;
+		bool fTaken; // with the small blocks by class (the cache built in)
+	};
+	const Case cases[] = {
+		{ 0, 0, true }, { 0, 7, true }, { 1, 7, true }, { 7, 1, true }, { 7, 8, false }, { 8, 15, true }, { 15, 16, false }, { 16, 23, true }, { 63, 56, true },
+		{ 63, 64, false }, { 120, 127, true }, { 127, 128, false }, { 128, 128, true }, { 128, 129, false }, { 300, 300, true }, { 300, 299, false }, { 5, -1, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.fMade << " -> " << c.fAsked);
+		UniChar* buffer = VInlineString::NewBuffer(c.fMade);
+		ASSERT_NE(buffer, nullptr);
+		const bool taken = VInlineString::RefitBuffer(buffer, c.fAsked);
+		// Without the cache (sanitizers) only the same room is taken.
+		EXPECT_EQ(taken, kBuffersKept ? c.fTaken : c.fMade == c.fAsked);
+		EXPECT_EQ(VString::GetBufferCapacity(buffer), taken ? c.fAsked : c.fMade);
+		if (taken) {
+			const std::u16string letters = Letters(c.fAsked, u'a');
+			std::copy(letters.begin(), letters.end(), buffer);
+			buffer[c.fAsked] = 0;
+			alignas(8) uBYTE record[VInlineString::kSize];
+			VInlineString::InitWithBuffer(record, buffer, c.fAsked);
+			EXPECT_EQ(VInlineString::View(record), letters);
+			// Appending goes past the room: a new buffer.
+			EXPECT_FALSE(VInlineString::AppendInPlace(record, u"z"));
+			VInlineString::Release(record);
+		} else {
+			VString::ReleaseBuffer(buffer);
+		}
+	}
+}

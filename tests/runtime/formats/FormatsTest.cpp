@@ -444,6 +444,9 @@ TEST_F(FormatsTest, PlainNumberTextsReadAsTheGeneralReadingReadsThem)
 	same("1,25", ',');
 	same("1e5", 'e');
 	same("12", '1');
+	// Digits alone with the system's point, read before it is asked for.
+	for (const char* text : { "0", "-0", "0012", "7", "-42", "123456789012345", "1234567890123456", "9007199254740993", "--3", "-", "3-", "12a" })
+		same(text, 0);
 	for (int i = 0; i < 20000; ++i) {
 		std::string text = i % 4 == 0 ? "-" : "";
 		const int whole = 1 + int(next() % 17);
@@ -456,6 +459,8 @@ TEST_F(FormatsTest, PlainNumberTextsReadAsTheGeneralReadingReadsThem)
 				text += char('0' + (next() % 3 == 0 ? 0 : next() % 10));
 		}
 		same(text, i % 7 == 0 ? ',' : '.');
+		if (i % 3 == 0)
+			same(text, 0);
 		if (HasFailure())
 			return;
 	}

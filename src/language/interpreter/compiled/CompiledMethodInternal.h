@@ -16,6 +16,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/objects/VQzPointer.h"
+#include "language/registry/CommandKernels.h"
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
@@ -286,6 +287,9 @@ struct OutermostRun {
 	// Set while a call that pure frames gave up on for want of stack is made the usual way:
 	// the calls under it would give up just as deep down.
 	bool fPureOff = false;
+	// The buffers of the small texts the calls' results held, kept past their lines for the
+	// kernels' next text results (freed at the run's end).
+	KernelTextSpares fTextSpares;
 };
 
 class CompiledRun;
@@ -579,6 +583,7 @@ public:
 			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
+		fOuter->fTextSpares.Clear();
 		if (fOutermostEntry) [[unlikely]]
 			LeaveOutermostEntry();
 		fMade = true;
@@ -1242,6 +1247,16 @@ private:
 	// is needed unless it declines.
 	// False, with nothing done but inReals put into the registers, for the other roads.
 	[[gnu::noinline]] bool CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent);
+	// Its body road: the body on the frame, the arguments in inPointers (inTexts: the registers
+	// from ioArguments holding texts, inLent: the cells passed where they are).
+	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
+	// Nothing raised yet that the body would report: its kernel may give the result.
+	bool NothingRaisedBeforeKernel();
+	// CallCommandOnCellsIn's kernel road, every argument a value (ioCells the evaluated and lent
+	// ones, inVariables the lone variables, a bit each in inLone): true with the result given
+	// and the evaluated cells cleared; false with nothing done.
+	[[gnu::noinline]] bool RunKernelOnCells(int16_t inCommand, LanguageValue* const* ioCells, VQzVariable* const* inVariables, uint32_t inLone, uint32_t inLent, int32_t inCount,
+		VDBLanguageRoot* inRoot, LanguageValue& ioResult);
 	// After a matched call: the argument registers the call read (inTexts the texts among them)
 	// left empty.
 	void ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts);
@@ -1377,10 +1392,24 @@ private:
 	// Forgets the line's calls and their results.
 	void EndCalls()
 	{
-		for (int32_t i = 0; i < fMadeCalls; ++i)
-			DropCell(fCallResults[i]);
+		for (int32_t i = 0; i < fMadeCalls; ++i) {
+			LanguageValue& result = fCallResults[i];
+			if (result.fKind == lkUnicodeText)
+				KeepOrDropText(result);
+			else
+				DropCell(result);
+		}
 		fMadeCalls = 0;
 		fCallFailed = false;
+	}
+	// A text result's buffer of its own stays with the run for the next text results (the
+	// outermost run's KernelTextSpares); the cell is left undefined.
+	[[gnu::noinline]] void KeepOrDropText(LanguageValue& ioResult)
+	{
+		uBYTE* const record = CellBytes(ioResult) + kInlineStringOffset;
+		if (!fOuter->fTextSpares.Keep(record))
+			VInlineString::Release(record);
+		ioResult.fKind = lkUndefined;
 	}
 	// The results of nested calls, kept until the next nested call in their place or the run's end.
 	[[gnu::noinline]] void EndNestedCalls()

@@ -2051,76 +2051,102 @@ const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
 bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, bool inNumbers, const double* inReals, bool inLent)
 {
 	const size_t count = inOperation.fOperator;
-	if (count == 0 || count > size_t(CommandMatchMemo::kMemoArguments))
+	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than the memo keys
 		return false;
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	// The debug log records each call: CallCommand's.
 	if (root && root->IsDebugLogOn())
 		return false;
+	const bool unicode = root ? root->IsUnicodeMode() : true;
 	LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
 	fRegistersUsed = true;
 	// Each argument's cell (a lent one's where it is), its kind into the key of the memo.
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
-	uint64_t key = MatchMemoKeyBase(int32_t(count), root ? root->IsUnicodeMode() : true);
+	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	uint32_t texts = 0; // the registers holding texts, cleared after
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
-	for (size_t i = 0; i < count; ++i) {
-		LanguageValue* cell = &arguments[i];
-		if (inReals)
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, *cell);
-		else if ((lent >> i) & 1) {
-			cell = const_cast<LanguageValue*>(LentCell(inCall.fLentOperands[i])); // read only: the command changes nothing
-			if (!cell || cell->fMode != kPassLiteral)
+	if (inReals) {
+		for (size_t i = 0; i < count; ++i) {
+			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
+			arguments[i].fMode = kPassLiteral;
+			key |= uint64_t(lkReal) << (8 * i);
+			pointers[i] = &arguments[i];
+		}
+	} else {
+		// The kinds a body takes as they stand in a cell (on the number paths, every register
+		// holds a number).
+		constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
+			| (uint64_t(1) << lkTime);
+		static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+		for (size_t i = 0; i < count; ++i) {
+			LanguageValue* cell = &arguments[i];
+			if ((lent >> i) & 1) [[unlikely]] {
+				// Read only: the command changes nothing. A variable's cell (most lent
+				// arguments) found here, the other sources by LentCell.
+				const CompiledOperand& operand = inCall.fLentOperands[i];
+				VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
+				cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
+				if (!cell || cell->fMode != kPassLiteral)
+					return false;
+			} else {
+				cell->fMode = kPassLiteral;
+				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
+			}
+			const uBYTE kind = cell->fKind;
+			if (!inNumbers && (kind >= 64 || ((kTaken >> kind) & 1) == 0))
 				return false;
+			key |= uint64_t(kind) << (8 * i);
+			pointers[i] = cell;
 		}
-		const uBYTE kind = cell->fKind;
-		if (!inNumbers && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime)
-			return false;
-		if (cell == &arguments[i]) {
-			cell->fMode = kPassLiteral;
-			texts |= uint32_t(kind == lkUnicodeText) << i;
-		}
-		key |= uint64_t(kind) << (8 * i);
-		pointers[i] = cell;
 	}
 	// Kinds the command matched before as they stood, under the syntax now answered: nothing to
 	// convert, the body takes them.
 	if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
 		return false;
-	const VErrorContext* const taskErrors = TaskErrors();
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
 	const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand);
 	// A command whose kernel gives the result: no frame, block or line for the body, nothing
 	// raised to check (what was raised before the call is the body's to report).
-	if (const CommandKernel kernel = FindCommandKernel(inCall.fCommand, body, int32_t(count)); kernel && taskErrors->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)) {
+	if (const CommandKernel kernel = FindCommandKernel(inCall.fCommand, body, int32_t(count)); kernel && NothingRaisedBeforeKernel()) {
 		bool given = false;
 		try {
-			given = kernel(pointers, int32_t(count), result, { fContext, inCall.fCommand, root ? root->IsUnicodeMode() : true });
+			given = kernel(pointers, int32_t(count), result, { fContext, inCall.fCommand, unicode, &fOuter->fTextSpares });
 		} catch (const std::bad_alloc&) {
 			if (result.fKind != lkUndefined)
 				ClearLanguageValue(result);
 		}
-		if (given) {
+		if (given) [[likely]] {
 			outCode = 0;
 			ReleaseArgumentRegisters(arguments, pointers, count, texts);
 			return true;
 		}
 	}
+	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
+{
+	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+}
+
+bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode)
+{
 	calcblock* const frame = fMade && fLineHandles && fRun.fLine >= 1 ? (EnsureBound(), fFrame) : FrameForBody();
 	if (!frame)
 		return false;
+	const VErrorContext* const taskErrors = TaskErrors();
 	CommandCallBlock block;
-	block.result = &result;
+	block.result = &fCallResults[inCall.fOrdinal];
 	block.frame = frame;
-	block.params = pointers;
-	block.count = int32_t(count);
+	block.params = const_cast<LanguageValue**>(inPointers);
+	block.count = int32_t(inCount);
 	block.commandNumber = inCall.fCommand;
-	block.lent = lent; // the cells passed where they are
+	block.lent = inLent; // the cells passed where they are
 	// The line is the frame's current one while the body runs: what it raises names it.
 	MemHandle previous = frame->SwapCurrentTokens(fLineHandles[fRun.fLine - 1]);
-	if (body) {
+	if (const LanguageCommandProc body = fContext->GetCommandBody(inCall.fCommand)) {
 		// As RunCommandBody: a body whose texts or containers run out of memory ends with the
 		// memory error.
 		try {
@@ -2141,7 +2167,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 			SetLanguageErrorCode(fContext, code);
 		outCode = fContext->GetLanguageErrorCode();
 	}
-	ReleaseArgumentRegisters(arguments, pointers, count, texts);
+	ReleaseArgumentRegisters(ioArguments, inPointers, inCount, inTexts);
 	return true;
 }
 
@@ -2335,6 +2361,53 @@ bool CompiledRun::CallCommandOnCells(const CompiledCommandLine& inCommand, Langu
 	return CallCommandOnCells(inCommand.fCommand, inCommand.fArguments.data(), int32_t(inCommand.fArguments.size()), inCommand.fMatch, nullptr, ioResult, code);
 }
 
+bool CompiledRun::RunKernelOnCells(int16_t inCommand, LanguageValue* const* ioCells, VQzVariable* const* inVariables, uint32_t inLone, uint32_t inLent, int32_t inCount, VDBLanguageRoot* inRoot,
+	LanguageValue& ioResult)
+{
+	const LanguageCommandProc body = fContext->GetCommandBody(inCommand);
+	const CommandKernel kernel = FindCommandKernel(inCommand, body, inCount);
+	// The debug log records each call: the general road's.
+	if (!kernel || (inRoot && inRoot->IsDebugLogOn()) || !NothingRaisedBeforeKernel())
+		return false;
+	const LanguageValue* arguments[CommandMatchMemo::kMemoArguments];
+	for (int32_t i = 0; i < inCount; ++i) {
+		if ((inLone >> i & 1u) == 0) {
+			if ((inLent >> i & 1u) == 0)
+				ioCells[i]->fMode = kPassLiteral;
+			arguments[i] = ioCells[i];
+			continue;
+		}
+		// A lone variable read in its cell, for the kinds the general road reads as they are.
+		const LanguageValue& cell = inVariables[i]->GetCell();
+		const uBYTE kind = cell.fKind;
+		if (cell.fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+			return false;
+		arguments[i] = &cell;
+	}
+	if (ioResult.fKind != lkUndefined)
+		ClearLanguageValue(ioResult);
+	bool given = false;
+	try {
+		given = kernel(arguments, inCount, ioResult, { fContext, inCommand, inRoot ? inRoot->IsUnicodeMode() : true, &fOuter->fTextSpares });
+	} catch (const std::bad_alloc&) {
+		if (ioResult.fKind != lkUndefined)
+			ClearLanguageValue(ioResult);
+	}
+	if (!given)
+		return false;
+	// The evaluated values were the call's: cleared (the lent cells stay their lender's).
+	for (uint32_t owned = ~(inLent | inLone) & ((1u << inCount) - 1); owned != 0; owned &= owned - 1) {
+		LanguageValue& cell = *ioCells[std::countr_zero(owned)];
+		if (cell.fKind == lkUnicodeText)
+			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
+		else if (!IsPlainKind(cell.fKind))
+			ClearLanguageValue(cell);
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+	}
+	return true;
+}
+
 template <bool kOnFrame>
 bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
 	LanguageValue& ioResult, int16_t& outCode, calcblock* inFrame)
@@ -2394,6 +2467,13 @@ bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandL
 	// On another's frame the body takes values only: a variable it refers to is the run's.
 	if (kOnFrame && (references & lone) != 0)
 		return false;
+	// Every argument a value: a kernel may give the result, reading each where it is.
+	constexpr uint64_t kOperatorShapes = 0x0080808080808080u; // kMemoOperatorShape in a byte
+	static_assert(kMemoOperatorShape == 0x80 && kMost == 7, "an argument's shape a byte");
+	if ((references & lone) == 0 && (shapes & kOperatorShapes) == 0 && RunKernelOnCells(inCommand, cells, variables, lone, lent, count, root, ioResult)) {
+		outCode = 0;
+		return true;
+	}
 	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {
