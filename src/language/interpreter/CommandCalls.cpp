@@ -2,6 +2,7 @@
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
@@ -34,6 +35,13 @@ namespace {
 constexpr int16_t kCommandRangeCheck = 1129;
 constexpr int32_t kSyntaxNodeBytes = 12;
 constexpr int32_t kSyntaxHeaderBytes = 4;
+
+// IsContextUnicode, inline where each call asks it.
+[[gnu::always_inline]] inline bool IsUnicodeContext(VDBLanguageContext* inContext)
+{
+	const VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr;
+	return root ? root->IsUnicodeMode() : true;
+}
 
 // Argument cells are reused: a command call in a loop does not allocate.
 constexpr size_t kKeptCells = 20;
@@ -1198,8 +1206,12 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	int16_t code = 0;
 	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
 		context->RunCommandBody(block);
-		if (!inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
-			code = context->CheckErrorsAfterCommand(false);
+		if (inTaskErrors->IsEmpty() && GetEffectiveLanguageContext(context)->PeekOwnErrorCode() == 0) [[likely]] {
+			// Nothing raised and no code before: none after.
+			ioRun.fFrame->SwapCurrentTokens(previous);
+			return 0;
+		}
+		code = context->CheckErrorsAfterCommand(false);
 	} else {
 		code = context->CallCommand(block);
 	}
@@ -1233,7 +1245,7 @@ namespace {
 // do not match as they stand.
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
 {
-	const bool unicode = IsContextUnicode(inContext);
+	const bool unicode = IsUnicodeContext(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
 	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
@@ -1257,8 +1269,12 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 
 void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 {
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	for (int32_t i = 0; i < inCount; ++i) {
+		if (IsValueInCellKind(ioArguments[i].fKind))
+			ioArguments[i].fKind = lkUndefined;
+		else
+			ClearLanguageValue(ioArguments[i]);
+	}
 }
 
 } // namespace
@@ -1267,7 +1283,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
+	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand)) || !context->CanRunCommandBodyAlone())
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
@@ -1321,7 +1337,7 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
 		return false;
-	const bool unicode = IsContextUnicode(context);
+	const bool unicode = IsUnicodeContext(context);
 	const uint64_t key = ioMatched ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	if (key == 0 || key != *ioMatched) {
 		const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());

@@ -201,8 +201,8 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 [[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
-// CallCommandWithValues for a run whose frame is not made yet: a side-effect-free command's
-// body runs on inFrame (the nearest made frame, whose context, database and default table the
+// CallCommandWithValues for a run whose frame is not made yet: the body of a command that
+// changes nothing or only makes a new value (CommandMakesValueOnly) runs on inFrame (the nearest made frame, whose context, database and default table the
 // run's would have), its current line being inTokens; inMakeFrame(inMaker) makes the run's
 // frame when something was raised, before the errors are checked. False, and nothing done,
 // when the arguments do not match, the command may have effects or a debug log is on.

@@ -288,6 +288,30 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 
+bool CompiledRun::TakeMemberArgument(const CompiledOperation& inLoad)
+{
+	LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
+	LanguageValue& target = fRegisters[inLoad.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	if (result.fKind == lkObject || result.fKind == lkCollection) {
+		CopyCellBytes(target, result);
+		target.fMode = 0;
+		result.fKind = lkUndefined; // its mode stays, for a put back
+		return true;
+	}
+	const LanguageValue* operand = View(inLoad.fOperand);
+	if (operand ? Combine(target, *operand, inLoad.fOperator, inLoad.fMinus) : LoadReference(inLoad, target))
+		return true;
+	return false;
+}
+
+void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
+{
+	for (const uint16_t at : inLine.fCommand->fMovedResults)
+		PutBackMovedResult(inLine.fValue.fOperations[at]);
+}
+
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	MemberTarget target;
@@ -295,7 +319,14 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		return false;
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation();
-	// The arguments are in registers 1, 2... in their order.
+	// The arguments are in registers 1, 2... in their order; those that are a call's result
+	// alone taken from the call.
+	for (const uint16_t at : inLine.fCommand->fMovedResults) {
+		if (!TakeMemberArgument(inLine.fValue.fOperations[at])) {
+			PutBackMemberArguments(inLine);
+			return EndFailedEvaluation();
+		}
+	}
 	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;
 	result.fKind = lkUndefined;
@@ -309,6 +340,9 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	} else {
 		ClearLanguageValue(result);
 	}
+	// Not called, the values left as they were: the walk takes the moved results where they were.
+	if (!called)
+		PutBackMemberArguments(inLine);
 	ClearRegisters();
 	if (!called)
 		return false;
