@@ -979,12 +979,45 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 	});
 }
 
+// Past CommandMatchMemo::kMemoArguments a key holds each kind in four bits, for up to
+// kPackedArguments values of the kinds PackedKind knows (bit 62 tells such keys apart).
+constexpr int32_t kPackedArguments = 14;
+
+uint64_t PackedKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkReal: return 1;
+		case lkLongInteger: return 2;
+		case lkBoolean: return 3;
+		case lkUnicodeText: return 4;
+		case lkObject: return 5;
+		case lkCollection: return 6;
+		case lkDate: return 7;
+		case lkTime: return 8;
+		default: return 0;
+	}
+}
+
+[[gnu::noinline]] uint64_t PackedMatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+{
+	if (inCount > kPackedArguments)
+		return 0;
+	uint64_t key = uint64_t(1) << 62 | uint64_t(inCount) << 57 | uint64_t(inUnicode ? 1 : 0) << 56;
+	for (int32_t i = 0; i < inCount; ++i) {
+		const uint64_t packed = PackedKind(inArguments[i].fKind);
+		if (packed == 0)
+			return 0;
+		key |= packed << (4 * i);
+	}
+	return key;
+}
+
 // The kinds of the arguments, their count and the text kind of the context as one key; 0 when
-// there are too many for a memo.
+// there are too many for a memo, or kinds a long list cannot tell.
 uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
 {
 	if (inCount > CommandMatchMemo::kMemoArguments)
-		return 0;
+		return PackedMatchMemoKey(inArguments, inCount, inUnicode);
 	uint64_t key = MatchMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i)
 		key |= uint64_t(inArguments[i].fKind) << (8 * i);
@@ -1283,7 +1316,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand)) || !context->CanRunCommandBodyAlone())
+	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(CommandMakesValueOnly(inCommand) || IsSideEffectFreeCommand(inCommand)) || !context->CanRunCommandBodyAlone())
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;

@@ -128,7 +128,9 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 
 // What a call site's last matches of its arguments found, for two shapes (a variable whose kind
 // alternates between calls at one site is served by both): the kinds of the arguments (at most
-// kMemoArguments) that matched the command's syntax as they stood, without conversion, the
+// kMemoArguments; longer lists of the commonest kinds, CallCommandWithValues' and
+// CallMemberWithValues', in a packed key of their own) that matched the command's syntax as
+// they stood, without conversion, the
 // provider that answered the syntax and the last syntax generation handed out in the process
 // when it was read. Every change of a provider's answers takes a new generation, so while no
 // generation is handed out and the same provider answers, a call whose arguments have those

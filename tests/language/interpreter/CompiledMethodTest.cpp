@@ -6364,6 +6364,12 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 		// More values than a site's memo keeps.
 		"$c:=collection_create\nFor ($i;1;3)\n$c.push(collection_create(1;2;3;4;5;6;7;value_to_text($i);text_length(\"abc\")))\n"
 		"$c.push(object_create(\"a\";1;\"b\";2;\"c\";3;\"sku\";value_to_text($i);\"n\";$i;\"v\";math_absolute(-$i)))\nEnd for\n$s:=$c[0].join(\",\")+$c[4].join(\",\")+$c[5].sku+value_to_text($c[5].v)",
+		// Long lists whose kinds change from turn to turn at one site, a name that is no text
+		// coming among them.
+		"$c:=collection_create\nFor ($i;1;6)\nIf ($i%2=0)\n$v:=\"t\"+value_to_text($i)\nElse\n$v:=$i/2\nEnd if\n$c.push(collection_create(1;2;3;4;5;6;7;$v;$v=$v))\n"
+		"$c.push(object_create(\"a\";$v;\"b\";2;\"c\";3;\"d\";$i%3=0))\n$c.push(1;2;3;4;5;6;7;$v)\nEnd for\n"
+		"$s:=$c[0].join(\",\")+\"|\"+$c[10].join(\",\")+\"|\"+value_to_text($c[1].a)+value_to_text($c[11].a)+value_to_text($c[21].d)+\"|\"+value_to_text($c[9])+$c[19]",
+		"$c:=collection_create\nFor ($i;1;4)\nIf ($i=3)\n$k:=5\nElse\n$k:=\"k\"+value_to_text($i)\nEnd if\n$c.push(object_create($k;1;\"b\";2;\"c\";3;\"d\";$i))\nEnd for\n$after:=$c.length",
 		// Made in callees (their lines on the caller's frame), and a method called in a member's arguments.
 		"$c:=collection_create\nFor ($i;1;4)\n$c.push(label($i))\n$c.push(pair($i))\nEnd for\n$s:=$c[0].l+value_to_text($c[0].n)+$c[6].l+value_to_text($c[6].n)+$c[7].join(\",\")+$c[1].join(\",\")",
 		// Made objects and collections moved into the member's arguments, beside other values;
@@ -6385,7 +6391,7 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 			return;
 	}
 	// The lines with calls in makers and members' arguments stay compiled.
-	for (const std::string& text : { texts[0], texts[1], texts[13], texts[19] })
+	for (const std::string& text : { texts[0], texts[1], texts[12], texts[15], texts[21] })
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
 	// What the compiled lines leave, read back.
 	SetBodiesRunKernels(true);
@@ -6395,7 +6401,9 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 	ASSERT_EQ(Run(texts[1]), 0);
 	EXPECT_EQ(Local("s"), "6,f,2;x61;4,de,1.3;1,6");
 	EXPECT_EQ(Local("n"), "18");
-	ASSERT_EQ(Run(texts[13]), 0);
+	ASSERT_EQ(Run(texts[12]), 0);
+	EXPECT_EQ(Local("s"), "1,2,3,4,5,6,7,0.5,true|1,2,3,4,5,6,7,t2,true|0.5t2True|0.5t2");
+	ASSERT_EQ(Run(texts[15]), 0);
 	EXPECT_EQ(Local("s"), "1,112L14");
 	EXPECT_EQ(Local("n"), "16");
 }

@@ -288,24 +288,6 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 
-bool CompiledRun::TakeMemberArgument(const CompiledOperation& inLoad)
-{
-	LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
-	LanguageValue& target = fRegisters[inLoad.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
-	if (result.fKind == lkObject || result.fKind == lkCollection) {
-		CopyCellBytes(target, result);
-		target.fMode = 0;
-		result.fKind = lkUndefined; // its mode stays, for a put back
-		return true;
-	}
-	const LanguageValue* operand = View(inLoad.fOperand);
-	if (operand ? Combine(target, *operand, inLoad.fOperator, inLoad.fMinus) : LoadReference(inLoad, target))
-		return true;
-	return false;
-}
-
 void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
 {
 	for (const uint16_t at : inLine.fCommand->fMovedResults)
