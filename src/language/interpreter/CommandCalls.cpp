@@ -1014,9 +1014,9 @@ uint64_t PackedKind(uBYTE inKind)
 
 // The kinds of the arguments, their count and the text kind of the context as one key; 0 when
 // there are too many for a memo, or kinds a long list cannot tell.
-uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+[[gnu::always_inline]] inline uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
 {
-	if (inCount > CommandMatchMemo::kMemoArguments)
+	if (inCount > CommandMatchMemo::kMemoArguments) [[unlikely]]
 		return PackedMatchMemoKey(inArguments, inCount, inUnicode);
 	uint64_t key = MatchMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i)
@@ -1300,7 +1300,7 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 	}
 }
 
-void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
+[[gnu::always_inline]] inline void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 {
 	for (int32_t i = 0; i < inCount; ++i) {
 		if (IsValueInCellKind(ioArguments[i].fKind))
