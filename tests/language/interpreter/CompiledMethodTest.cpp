@@ -6358,7 +6358,7 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 		"$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(value_to_text($i);1;$i;2))\nEnd for\n$after:=$c.length",
 		"$s:=shared_object_create(\"a\";value_to_text(7);\"b\";text_length(\"xy\"))\n$t:=$s.a+value_to_text($s.b)\n$o:=shared_object_create(\"a\";object_create(\"b\";value_to_text(1)))\n$after:=1",
 		"$s:=shared_collection_create(value_to_text(1);text_length(\"ab\"))\n$n:=$s.length\n$s.push(collection_create(value_to_text(2)))\n$after:=$s.length",
-		// Values the compiled calls leave to the walk: an object, an undefined value, a pointer.
+		// Values the compiled calls leave to the walk: an object, an undefined value.
 		"$c:=collection_create\n$o:=object_create(\"x\";1)\nFor ($i;1;3)\n$c.push(object_create(\"sku\";value_to_text($i);\"n\";$o;\"v\";text_length(\"ab\")))\nEnd for\n$o.x:=2\n$after:=$c[2].n.x" + readObjects,
 		"$c:=collection_create\n$e:=object_create\nFor ($i;1;3)\n$c.push(object_create(\"sku\";value_to_text($i);\"n\";$e.none;\"v\";$i))\nEnd for" + readObjects,
 		// More values than a site's memo keeps.

@@ -1074,7 +1074,7 @@ private:
 	bool CallMemberLine(const CompiledLine& inLine);
 	// A member line's argument that is a call's result alone (CompiledCommandLine::fMovedResults)
 	// into its register: an object or collection moved, anything else read as its load reads it;
-	// false, the registers cleared, where the load would have stopped the evaluation.
+	// false where the load would have stopped the evaluation.
 	bool TakeMemberArgument(const CompiledOperation& inLoad);
 	// The moved results back in their places for the walk (see PutBackMovedResult).
 	void PutBackMemberArguments(const CompiledLine& inLine);
