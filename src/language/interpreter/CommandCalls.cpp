@@ -2,6 +2,7 @@
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
@@ -34,6 +35,13 @@ namespace {
 constexpr int16_t kCommandRangeCheck = 1129;
 constexpr int32_t kSyntaxNodeBytes = 12;
 constexpr int32_t kSyntaxHeaderBytes = 4;
+
+// IsContextUnicode, inline where each call asks it.
+[[gnu::always_inline]] inline bool IsUnicodeContext(VDBLanguageContext* inContext)
+{
+	const VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr;
+	return root ? root->IsUnicodeMode() : true;
+}
 
 // Argument cells are reused: a command call in a loop does not allocate.
 constexpr size_t kKeptCells = 20;
@@ -971,12 +979,45 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 	});
 }
 
-// The kinds of the arguments, their count and the text kind of the context as one key; 0 when
-// there are too many for a memo.
-uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+// Past CommandMatchMemo::kMemoArguments a key holds each kind in four bits, for up to
+// kPackedArguments values of the kinds PackedKind knows (bit 62 tells such keys apart).
+constexpr int32_t kPackedArguments = 14;
+
+uint64_t PackedKind(uBYTE inKind)
 {
-	if (inCount > CommandMatchMemo::kMemoArguments)
+	switch (inKind) {
+		case lkReal: return 1;
+		case lkLongInteger: return 2;
+		case lkBoolean: return 3;
+		case lkUnicodeText: return 4;
+		case lkObject: return 5;
+		case lkCollection: return 6;
+		case lkDate: return 7;
+		case lkTime: return 8;
+		default: return 0;
+	}
+}
+
+[[gnu::noinline]] uint64_t PackedMatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+{
+	if (inCount > kPackedArguments)
 		return 0;
+	uint64_t key = uint64_t(1) << 62 | uint64_t(inCount) << 57 | uint64_t(inUnicode ? 1 : 0) << 56;
+	for (int32_t i = 0; i < inCount; ++i) {
+		const uint64_t packed = PackedKind(inArguments[i].fKind);
+		if (packed == 0)
+			return 0;
+		key |= packed << (4 * i);
+	}
+	return key;
+}
+
+// The kinds of the arguments, their count and the text kind of the context as one key; 0 when
+// there are too many for a memo, or kinds a long list cannot tell.
+[[gnu::always_inline]] inline uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+{
+	if (inCount > CommandMatchMemo::kMemoArguments) [[unlikely]]
+		return PackedMatchMemoKey(inArguments, inCount, inUnicode);
 	uint64_t key = MatchMemoKeyBase(inCount, inUnicode);
 	for (int32_t i = 0; i < inCount; ++i)
 		key |= uint64_t(inArguments[i].fKind) << (8 * i);
@@ -1198,8 +1239,12 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	int16_t code = 0;
 	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
 		context->RunCommandBody(block);
-		if (!inTaskErrors->IsEmpty() || GetEffectiveLanguageContext(context)->PeekOwnErrorCode() != 0)
-			code = context->CheckErrorsAfterCommand(false);
+		if (inTaskErrors->IsEmpty() && GetEffectiveLanguageContext(context)->PeekOwnErrorCode() == 0) [[likely]] {
+			// Nothing raised and no code before: none after.
+			ioRun.fFrame->SwapCurrentTokens(previous);
+			return 0;
+		}
+		code = context->CheckErrorsAfterCommand(false);
 	} else {
 		code = context->CallCommand(block);
 	}
@@ -1233,7 +1278,7 @@ namespace {
 // do not match as they stand.
 bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, VDBLanguageContext* inContext, CommandMatchMemo* ioMemo)
 {
-	const bool unicode = IsContextUnicode(inContext);
+	const bool unicode = IsUnicodeContext(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
 	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
@@ -1255,10 +1300,14 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 	}
 }
 
-void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
+[[gnu::always_inline]] inline void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 {
-	for (int32_t i = 0; i < inCount; ++i)
-		ClearLanguageValue(ioArguments[i]);
+	for (int32_t i = 0; i < inCount; ++i) {
+		if (IsValueInCellKind(ioArguments[i].fKind))
+			ioArguments[i].fKind = lkUndefined;
+		else
+			ClearLanguageValue(ioArguments[i]);
+	}
 }
 
 } // namespace
@@ -1267,7 +1316,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !IsSideEffectFreeCommand(inCommand) || !context->CanRunCommandBodyAlone())
+	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(CommandMakesValueOnly(inCommand) || IsSideEffectFreeCommand(inCommand)) || !context->CanRunCommandBodyAlone())
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
@@ -1321,7 +1370,7 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	VDBLanguageContext* context = ioRun.fContext;
 	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || !inFunction.IsAnalysed() || (!inFunction.GetBody() && inFunction.GetCommandNumber() <= 0))
 		return false;
-	const bool unicode = IsContextUnicode(context);
+	const bool unicode = IsUnicodeContext(context);
 	const uint64_t key = ioMatched ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	if (key == 0 || key != *ioMatched) {
 		const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());

@@ -128,9 +128,10 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 
 // What a call site's last matches of its arguments found, for two shapes (a variable whose kind
 // alternates between calls at one site is served by both): the kinds of the arguments (at most
-// kMemoArguments) that matched the command's syntax as they stood, without conversion, the
-// provider that answered the syntax and the last syntax generation handed out in the process
-// when it was read. Every change of a provider's answers takes a new generation, so while no
+// kMemoArguments; longer lists of the commonest kinds, CallCommandWithValues' and
+// CallMemberWithValues', in a packed key of their own) that matched the command's syntax as
+// they stood, without conversion, the provider that answered the syntax and the last syntax
+// generation handed out in the process when it was read. Every change of a provider's answers takes a new generation, so while no
 // generation is handed out and the same provider answers, a call whose arguments have those
 // kinds neither asks for the syntax nor walks it (nor asks the provider for its generation).
 // Shared by the runs of one code in any thread, written under a sequence (odd while a writer
@@ -201,9 +202,10 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 [[nodiscard]] bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode,
 	CommandMatchMemo* ioMemo = nullptr, const ulmo::VErrorContext* inTaskErrors = nullptr);
 
-// CallCommandWithValues for a run whose frame is not made yet: a side-effect-free command's
-// body runs on inFrame (the nearest made frame, whose context, database and default table the
-// run's would have), its current line being inTokens; inMakeFrame(inMaker) makes the run's
+// CallCommandWithValues for a run whose frame is not made yet: the body of a command that
+// changes nothing or only makes a new value (CommandMakesValueOnly) runs on inFrame (the
+// nearest made frame, whose context, database and default table the run's would have), its
+// current line being inTokens; inMakeFrame(inMaker) makes the run's
 // frame when something was raised, before the errors are checked. False, and nothing done,
 // when the arguments do not match, the command may have effects or a debug log is on.
 // A made run passes its own frame and line. inTaskErrors, when given, is the task's innermost

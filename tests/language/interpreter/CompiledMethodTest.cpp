@@ -6447,6 +6447,87 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// Commands called in makers' values, and makers called in members' arguments, on the roads of
+// a line's own calls: kinds changing from turn to turn, values a kernel declines, an error in
+// the middle of the line (a value's command, the maker, the member), values the compiled road
+// leaves to the walk, more values than a memo keeps, and a callee's lines run on its caller's
+// frame.
+TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("label", "$0:=object_create(\"l\";\"L\"+value_to_text($1);\"n\";text_length(value_to_text($1*3)))");
+	AddMethod("pair", "$c:=collection_create\n$c.push(collection_create(text_substring(\"abcdef\";$1;2);value_to_number(\"1\"+value_to_text($1))))\n$0:=$c[0]");
+	const std::string readObjects = "\n$s:=\"\"\nFor each ($e;$c)\n$s:=$s+\"|\"+value_to_text($e.sku)+\"/\"+value_to_text($e.n)+\"/\"+value_to_text($e.v)\nEnd for each";
+	const std::string texts[] = {
+		// A value of each kind in turn at the same sites.
+		"$c:=collection_create\nFor ($i;1;9)\nCase of\n: ($i%3=0)\n$v:=\"ab\"+value_to_text($i)\n: ($i%3=1)\n$v:=$i*1.5\nElse\n$v:=($i%2=0)\nEnd case\n"
+		"$c.push(object_create(\"sku\";\"p\"+value_to_text($v);\"n\";math_round($i/4;1);\"v\";$v))\nEnd for" + readObjects,
+		// Collections and objects made of kernels' results, unshifted, inserted and pushed.
+		"$c:=collection_create\nFor ($i;1;6)\n$c.unshift(collection_create(value_to_text($i);text_substring(\"abcdef\";$i;2);math_round($i/3;1)))\n"
+		"$c.insert(1;object_create(\"u\";\"x\"+value_to_text($i);\"f\";math_floor($i/4)))\n$c.push(collection_create(text_length(\"Q\");$i))\nEnd for\n"
+		"$s:=$c[0].join(\",\")+\";\"+$c[1].u+value_to_text($c[1].f)+\";\"+$c[4].join(\",\")+\";\"+$c[17].join(\",\")\n$n:=$c.length",
+		// Calls in the nested calls' arguments, commands taking operators: left to the walk.
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push(object_create(\"sku\";text_uppercase(\"x\"+value_to_text($i));\"n\";text_length(value_to_text($i*100));\"v\";text_lowercase(\"Q\")))\nEnd for" + readObjects,
+		// A kernel's value the kernel declines and the body converts.
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push(object_create(\"sku\";value_to_text($i;\"##0.00\");\"n\";value_to_number(\"1,5\";\",\")+$i;\"v\";text_length(\"\")))\nEnd for" + readObjects,
+		// A command raising in the middle of the line, at the third turn only.
+		"$c:=collection_create\nFor ($i;1;5)\nIf ($i=3)\n$v:=True\nElse\n$v:=\"ab\"\nEnd if\n$c.push(object_create(\"sku\";\"k\";\"n\";text_length($v);\"v\";$i))\nEnd for\n$after:=$c.length" + readObjects,
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(collection_create(text_substring(\"abc\";$i);text_length($i=2)))\nEnd for\n$after:=$c.length",
+		// The maker raising: a name that is no text, a plain object into a shared one; the member
+		// raising: a shared collection changed outside Use.
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(value_to_text($i);1;$i;2))\nEnd for\n$after:=$c.length",
+		"$s:=shared_object_create(\"a\";value_to_text(7);\"b\";text_length(\"xy\"))\n$t:=$s.a+value_to_text($s.b)\n$o:=shared_object_create(\"a\";object_create(\"b\";value_to_text(1)))\n$after:=1",
+		"$s:=shared_collection_create(value_to_text(1);text_length(\"ab\"))\n$n:=$s.length\n$s.push(collection_create(value_to_text(2)))\n$after:=$s.length",
+		// Values the compiled calls leave to the walk: an object, an undefined value.
+		"$c:=collection_create\n$o:=object_create(\"x\";1)\nFor ($i;1;3)\n$c.push(object_create(\"sku\";value_to_text($i);\"n\";$o;\"v\";text_length(\"ab\")))\nEnd for\n$o.x:=2\n$after:=$c[2].n.x" + readObjects,
+		"$c:=collection_create\n$e:=object_create\nFor ($i;1;3)\n$c.push(object_create(\"sku\";value_to_text($i);\"n\";$e.none;\"v\";$i))\nEnd for" + readObjects,
+		// More values than a site's memo keeps.
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(collection_create(1;2;3;4;5;6;7;value_to_text($i);text_length(\"abc\")))\n"
+		"$c.push(object_create(\"a\";1;\"b\";2;\"c\";3;\"sku\";value_to_text($i);\"n\";$i;\"v\";math_absolute(-$i)))\nEnd for\n$s:=$c[0].join(\",\")+$c[4].join(\",\")+$c[5].sku+value_to_text($c[5].v)",
+		// Long lists whose kinds change from turn to turn at one site, a name that is no text
+		// coming among them.
+		"$c:=collection_create\nFor ($i;1;6)\nIf ($i%2=0)\n$v:=\"t\"+value_to_text($i)\nElse\n$v:=$i/2\nEnd if\n$c.push(collection_create(1;2;3;4;5;6;7;$v;$v=$v))\n"
+		"$c.push(object_create(\"a\";$v;\"b\";2;\"c\";3;\"d\";$i%3=0))\n$c.push(1;2;3;4;5;6;7;$v)\nEnd for\n"
+		"$s:=$c[0].join(\",\")+\"|\"+$c[10].join(\",\")+\"|\"+value_to_text($c[1].a)+value_to_text($c[11].a)+value_to_text($c[21].d)+\"|\"+value_to_text($c[9])+$c[19]",
+		"$c:=collection_create\nFor ($i;1;4)\nIf ($i=3)\n$k:=5\nElse\n$k:=\"k\"+value_to_text($i)\nEnd if\n$c.push(object_create($k;1;\"b\";2;\"c\";3;\"d\";$i))\nEnd for\n$after:=$c.length",
+		// Made in callees (their lines on the caller's frame), and a method called in a member's arguments.
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push(label($i))\n$c.push(pair($i))\nEnd for\n$s:=$c[0].l+value_to_text($c[0].n)+$c[6].l+value_to_text($c[6].n)+$c[7].join(\",\")+$c[1].join(\",\")",
+		// Made objects and collections moved into the member's arguments, beside other values;
+		// a member that does not take them, one that raises, an argument after them that fails.
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push(label($i);collection_create($i;value_to_text($i));object_create(\"x\";$i);value_to_text($i*2))\nEnd for\n"
+		"$s:=$c[1].join(\",\")+value_to_text($c[2].x)+$c[3]+$c[0].l+value_to_text($c[14].x)\n$n:=$c.length",
+		"$c:=collection_create(0)\nFor ($i;1;3)\n$c.insert(object_create(\"x\";$i);1)\nEnd for\n$after:=$c.length",
+		"$c:=collection_create(0)\nFor ($i;1;3)\n$c.insert($i;object_create(\"x\";$i;\"t\";value_to_text($i)))\nEnd for\n$s:=$c[1].t+value_to_text($c[3].x)",
+		"$s:=shared_collection_create\n$s.push(object_create(\"x\";1);collection_create(2))\n$after:=1",
+		"$c:=collection_create\n$e:=object_create\nFor ($i;1;3)\n$c.push(object_create(\"x\";$i);$e.none.y)\nEnd for\n$after:=$c.length",
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(\"x\";$i);text_length(True))\nEnd for\n$after:=$c.length",
+		// A path to the receiver.
+		"$o:=object_create(\"items\";collection_create)\nFor ($i;1;3)\n$o.items.push(object_create(\"sku\";\"p\"+value_to_text($i%2);\"n\";text_length(\"abcdef\"+$o.items.length)))\nEnd for\n"
+		"$s:=$o.items[2].sku+value_to_text($o.items[2].n)+value_to_text($o.items.length)",
+	};
+	for (const std::string& text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+	// The lines with calls in makers and members' arguments stay compiled.
+	for (const std::string& text : { texts[0], texts[1], texts[12], texts[15], texts[21] })
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
+	// What the compiled lines leave, read back.
+	SetBodiesRunKernels(true);
+	SetMethodCompilationEnabled(true);
+	ASSERT_EQ(Run(texts[0]), 0);
+	EXPECT_EQ(Local("s"), "|p1.5/0.3/1.5|pTrue/0.5/True|pab3/0.8/ab3|p6/1/6|pFalse/1.3/False|pab6/1.5/ab6|p10.5/1.8/10.5|pTrue/2/True|pab9/2.3/ab9");
+	ASSERT_EQ(Run(texts[1]), 0);
+	EXPECT_EQ(Local("s"), "6,f,2;x61;4,de,1.3;1,6");
+	EXPECT_EQ(Local("n"), "18");
+	ASSERT_EQ(Run(texts[12]), 0);
+	EXPECT_EQ(Local("s"), "1,2,3,4,5,6,7,0.5,true|1,2,3,4,5,6,7,t2,true|0.5t2True|0.5t2");
+	ASSERT_EQ(Run(texts[15]), 0);
+	EXPECT_EQ(Local("s"), "1,112L14");
+	EXPECT_EQ(Local("n"), "16");
+}
+
 // The kinds of the arguments changing at one call site from call to call (the site's memo
 // holds two shapes), a value the kernel declines now and then, an error part way through a
 // loop, and calls inside other calls' arguments and conditions.

@@ -288,6 +288,12 @@ bool CompiledRun::CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, si
 	return CallMemberWithValues(*ioTarget.fFunction, ioTarget.fCollection, ioValues, int32_t(inCount), outResult, fRun, outCode, ioTarget.fMatched, TaskErrors());
 }
 
+void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
+{
+	for (const uint16_t at : inLine.fCommand->fMovedResults)
+		PutBackMovedResult(inLine.fValue.fOperations[at]);
+}
+
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	MemberTarget target;
@@ -295,7 +301,14 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		return false;
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation();
-	// The arguments are in registers 1, 2... in their order.
+	// The arguments are in registers 1, 2... in their order; those that are a call's result
+	// alone taken from the call.
+	for (const uint16_t at : inLine.fCommand->fMovedResults) {
+		if (!TakeMemberArgument(inLine.fValue.fOperations[at])) {
+			PutBackMemberArguments(inLine);
+			return EndFailedEvaluation();
+		}
+	}
 	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;
 	result.fKind = lkUndefined;
@@ -309,6 +322,9 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 	} else {
 		ClearLanguageValue(result);
 	}
+	// Not called, the values left as they were: the walk takes the moved results where they were.
+	if (!called)
+		PutBackMemberArguments(inLine);
 	ClearRegisters();
 	if (!called)
 		return false;

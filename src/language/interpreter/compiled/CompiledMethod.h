@@ -335,6 +335,10 @@ struct CompiledCommandLine {
 	};
 	std::vector<Argument> fArguments;
 	mutable CommandMatchMemo fMatch; // the line's last match of its arguments
+	// A member call's line: the loads (their places in the line's fValue) of the arguments that
+	// are a call's result alone, passed over by the evaluation: an object or collection the
+	// call made moves into its register, anything else is read as the load reads it.
+	std::vector<uint16_t> fMovedResults;
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;

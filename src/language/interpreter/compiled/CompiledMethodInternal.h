@@ -87,7 +87,9 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
-	bool fBodyAlone = false; // the command has no side effects: its body may run on any made frame
+	// The command has no side effects, or only makes a new object or collection of its values:
+	// its body may run on any made frame.
+	bool fBodyAlone = false;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
@@ -1125,6 +1127,12 @@ private:
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
+	// A member line's argument that is a call's result alone (CompiledCommandLine::fMovedResults)
+	// into its register: an object or collection moved, anything else read as its load reads it;
+	// false where the load would have stopped the evaluation.
+	bool TakeMemberArgument(const CompiledOperation& inLoad);
+	// The moved results back in their places for the walk (see PutBackMovedResult).
+	void PutBackMemberArguments(const CompiledLine& inLine);
 	// What "$v.name(...)" calls: a collection's member function as the finder answers it (kept
 	// in the working state while the finder's generation holds), or the one a plain object's
 	// property holds (fCollection null); the receiver held until the call is over.

@@ -847,6 +847,22 @@ bool CompiledRun::TakeMovedResult(const CompiledOperation& inLoad)
 	return false;
 }
 
+bool CompiledRun::TakeMemberArgument(const CompiledOperation& inLoad)
+{
+	LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
+	LanguageValue& target = fRegisters[inLoad.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
+	if (result.fKind == lkObject || result.fKind == lkCollection) {
+		CopyCellBytes(target, result);
+		target.fMode = 0;
+		result.fKind = lkUndefined; // its mode stays, for a put back
+		return true;
+	}
+	const LanguageValue* operand = View(inLoad.fOperand);
+	return operand ? Combine(target, *operand, inLoad.fOperator, inLoad.fMinus) : LoadReference(inLoad, target);
+}
+
 // The cold ends of Combine, apart so that its own paths stay light.
 bool CompiledRun::CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand)
 {

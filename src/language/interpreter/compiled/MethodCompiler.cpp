@@ -302,6 +302,8 @@ uBYTE BoundScopeOf(uBYTE inKind)
 	}
 }
 
+void MarkMovedArgument(const CompiledMethod& inMethod, CompiledExpression& ioValue, size_t inFirst, CompiledCommandLine& ioCommand);
+
 } // namespace
 
 uint16_t MethodCompiler::Field(int16_t inTable, int16_t inField)
@@ -432,8 +434,10 @@ bool MethodCompiler::MemberCallLine(const std::vector<const uBYTE*>& inTokens, C
 		}
 		CompiledCommandLine::Argument argument;
 		argument.fRegister = uint16_t(1 + command->fArguments.size());
+		const size_t operationsBefore = ioLine.fValue.fOperations.size();
 		if (!Expression(inTokens, at, ioLine.fValue, argument.fRegister, true))
 			return false;
+		MarkMovedArgument(fMethod, ioLine.fValue, operationsBefore, *command);
 		command->fArguments.push_back(argument);
 		if (command->fArguments.size() == 1)
 			firstArgumentCalls = fMethod.fCalls.size();
@@ -920,6 +924,31 @@ bool IsLoneArgument(const std::vector<const uBYTE*>& inTokens, size_t inAt)
 	return inAt + 1 < inTokens.size() && (inTokens[inAt + 1][0] == TokenSemicolon || inTokens[inAt + 1][0] == TokenCloseParen);
 }
 
+// A member's argument that is one call's result alone, an object or collection the call made
+// (CompiledCommandLine::fMovedResults): its load is passed over, the run moves the result in.
+void MarkMovedArgument(const CompiledMethod& inMethod, CompiledExpression& ioValue, size_t inFirst, CompiledCommandLine& ioCommand)
+{
+	std::vector<CompiledOperation>& operations = ioValue.fOperations;
+	if (operations.size() < inFirst + 2)
+		return;
+	CompiledOperation& load = operations.back();
+	const CompiledOperation& call = operations[operations.size() - 2];
+	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != CompiledOpCode::kCall)
+		return;
+	const CompiledCall& made = *inMethod.fCalls[call.fOperand.fIndex];
+	if (made.fNested || made.fOrdinal != load.fOperand.fIndex || made.fOrdinal >= kMaxLineCalls)
+		return;
+	load.fLent = true;
+	ioCommand.fMovedResults.push_back(uint16_t(operations.size() - 1));
+}
+
+// A command whose body may run on any made frame (CompiledCall::fBodyAlone): one that changes
+// nothing, or one that only makes a new object or collection of its values.
+bool RunsBodyAlone(int16_t inCommand)
+{
+	return IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand);
+}
+
 } // namespace
 
 // "Method" or "Method(a;b...)": the arguments into the registers after inRegister, then the
@@ -959,7 +988,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	auto call = std::make_shared<CompiledCall>();
 	if (command) {
 		call->fCommand = CellGet<int16_t>(inName, 2);
-		call->fBodyAlone = IsSideEffectFreeCommand(call->fCommand);
+		call->fBodyAlone = RunsBodyAlone(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
 	// A command changes nothing: where the syntax as compiled leads the walk to its argument
@@ -1121,6 +1150,9 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 {
 	auto call = std::make_shared<CompiledCall>();
 	call->fCommand = CellGet<int16_t>(inName, 2);
+	// It takes the roads of a line's own calls (its kernel, its body on the run's frame) once its
+	// values match as they stand.
+	call->fBodyAlone = RunsBodyAlone(call->fCommand);
 	call->fNested = true;
 	call->fDetour = true;
 	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
