@@ -4858,6 +4858,73 @@ TEST_F(CompiledMethodTest, ManyCalleesReplacedWhileALoopCallsThem)
 	}
 }
 
+// One call site in a loop, its callee changed between two of its calls (code replaced, made
+// unavailable and back, its access denied and back, the method list grown): every call after
+// the change answers it as the walk does, through a direct callee, a pure one and a pure
+// callee's own call of another pure method.
+TEST_F(CompiledMethodTest, ACalleeChangedBetweenCallsFromOneSiteLeavesWhatTheWalkLeaves)
+{
+	AddMethod("one", "$0:=$1+1");
+	AddMethod("sq", "$0:=$1*$1");
+	AddMethod("outer", "$0:=sq($1)+0.5");
+	AddMethod("late", "$0:=7");
+	const std::string before[] = { "$0:=$1+1", "$0:=$1*$1" };
+	struct Change {
+		const char* fName;
+		std::function<void(int)> fApply; // at the nth alert of the run (1 on)
+	};
+	VMethodInfo_resource* const one = fDb.FindMethodByName(VString("one"));
+	VMethodInfo_resource* const sq = fDb.FindMethodByName(VString("sq"));
+	ASSERT_TRUE(one && sq);
+	int grown = 0;
+	const Change changes[] = {
+		{ "code replaced", [&](int n) {
+			 fDb.ReplaceMethodText("one", n % 2 ? "$0:=$1+100" : before[0]);
+			 fDb.ReplaceMethodText("sq", n % 2 ? "$0:=$1*$1*$1" : before[1]);
+		 } },
+		{ "code replaced by lines of another shape", [&](int n) {
+			 fDb.ReplaceMethodText("one", n % 2 ? "$k:=$1\nFor ($j;1;2)\n$k:=$k+$j\nEnd for\n$0:=$k" : before[0]);
+			 fDb.ReplaceMethodText("sq", n % 2 ? "If ($1>3)\n$0:=$1\nElse\n$0:=0-$1\nEnd if" : before[1]);
+		 } },
+		{ "made unavailable and back", [&](int n) {
+			 one->SetUnavailable(n == 1);
+			 sq->SetUnavailable(n == 2);
+		 } },
+		{ "access denied and back", [&](int n) {
+			 one->SetOwnerGroup(n == 1 ? 77 : 0);
+			 sq->SetOwnerGroup(n == 2 ? 77 : 0);
+		 } },
+		{ "the method list grown", [&](int) {
+			 const std::string name = "grown" + std::to_string(++grown);
+			 AddMethod(name, "$0:=1");
+		 } },
+	};
+	const std::string text = "$s:=0\n$t:=0\nFor ($i;1;8)\n$s:=$s+one($i)\n$t:=$t+outer($i)\nIf ($i%3=0)\nalert_show(\"change\")\nEnd if\nEnd for\n$u:=late";
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.fName);
+		for (bool catchErrors : { false, true }) {
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				int alerts = 0;
+				fOnAlert = [&](const std::string& inWhich) {
+					if (inWhich == "change")
+						change.fApply(++alerts);
+				};
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+				// Each run starts from the same callees.
+				fDb.ReplaceMethodText("one", before[0]);
+				fDb.ReplaceMethodText("sq", before[1]);
+				one->SetUnavailable(false);
+				sq->SetUnavailable(false);
+				one->SetOwnerGroup(0);
+				sq->SetOwnerGroup(0);
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]) << (catchErrors ? "(error method)" : "(no error method)");
+		}
+	}
+}
+
 // An error in a nested call ends every level the same way, and the cells and working states
 // given back mid-run leave nothing for the next calls.
 TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)

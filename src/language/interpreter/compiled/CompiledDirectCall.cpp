@@ -2,6 +2,7 @@
 // made when something looks at them.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {
 
@@ -166,21 +167,33 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	VQzDatabase* database = descriptor->GetDatabase();
 	const int32_t methodRef = descriptor->GetCodeResourceID();
 	// The code the call site ran last while the database still answers it (and holds it),
-	// else a reference of the call's own.
+	// else a reference of the call's own. Under the epoch it was answered current, it still is.
 	VRefPtr<const VQzTokens> held;
-	const VQzTokens*& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
-	const VQzTokens* code = last;
-	if (!code || !database || !database->IsMethodCodeCurrent(methodRef, code)) [[unlikely]] {
-		// Reading code may drop what the database held for the runs not made above (a cache
-		// entry another thread changed): they hold their own once made.
-		EnsureBound();
-		Materialize();
-		sWORD error = 0;
-		held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-		code = held.Get();
-		last = code;
-		if (!code)
-			return false;
+	CompiledRunScratch::LastCode& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
+	const uint64_t epoch = GetCodeSourcesEpoch();
+	const VQzTokens* code = last.fCode;
+	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
+		const bool same = code && database && last.fDatabase == database && last.fMethodRef == methodRef;
+		if (same && database->IsMethodCodeCurrent(methodRef, code)) {
+			last.fEpoch = epoch;
+		} else {
+			// Reading code may drop what the database held for the runs not made above (a
+			// cache entry another thread changed): they hold their own once made.
+			EnsureBound();
+			Materialize();
+			sWORD error = 0;
+			held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+			code = held.Get();
+			last.fCode = code;
+			last.fDatabase = database;
+			last.fMethodRef = methodRef;
+			last.fEpoch = 0;
+			if (!code)
+				return false;
+			// The epoch read before the code: one moved since is not trusted.
+			if (database->IsMethodCodeCurrent(methodRef, code))
+				last.fEpoch = epoch;
+		}
 	}
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();

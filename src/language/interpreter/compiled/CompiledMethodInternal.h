@@ -153,6 +153,12 @@ struct PureCallSite {
 	uint64_t fCheckedIn = 0;
 	VCodeDescriptor* fDescriptor = nullptr;
 	int32_t fMethodReference = 0;
+	// The epoch under which the database answered fCurrentCode current for that method: while
+	// it is the same (and the code is fCode), the answer holds without asking again.
+	uint64_t fCurrentIn = 0;
+	const VQzTokens* fCurrentCode = nullptr;
+	const VQzDatabase* fCurrentDatabase = nullptr;
+	int32_t fCurrentReference = 0;
 };
 
 struct PureCallSites {
@@ -384,8 +390,16 @@ struct CompiledRunScratch {
 	// its parameters are passed in.
 	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
 	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
-	// Each call's code as last read (not held: only compared with what the database holds).
-	std::vector<const VQzTokens*> fLastCode;
+	// Each call's code as last read (not held: only compared with what the database holds),
+	// with the epoch under which its database answered it current (0: not answered so). A
+	// true answer holds while the epoch is the same, so the call asks again only once it moved.
+	struct LastCode {
+		const VQzTokens* fCode = nullptr;
+		const VQzDatabase* fDatabase = nullptr;
+		int32_t fMethodRef = 0;
+		uint64_t fEpoch = 0;
+	};
+	std::vector<LastCode> fLastCode;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -418,7 +432,7 @@ struct CompiledRunScratch {
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fCallees(inMethod.fCalls.size())
 		, fKeptAt(inMethod.fCalls.size(), 0)
-		, fLastCode(inMethod.fCalls.size(), nullptr)
+		, fLastCode(inMethod.fCalls.size())
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {

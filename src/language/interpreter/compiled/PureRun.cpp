@@ -1,4 +1,5 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {
 
@@ -167,6 +168,8 @@ private:
 	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
 	// The site given the method's code as it is now, the callers' frames made (holding their
 	// code); false when there is none.
+	// Whether the site's code is still what the database holds for the method.
+	bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
 	[[gnu::noinline, gnu::cold]] bool TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
 
 	CompiledRun& fCaller;
@@ -425,7 +428,7 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 		return false;
 	// Code replaced at a yield: the frames running go on with their own, as the walk's do,
 	// and the call takes the new code (before any yield, giving up changes nothing).
-	if ((!database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
+	if ((!IsSiteCodeCurrent(*database, methodReference, ioSite) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
 		return false;
 	if (!ioSite.fForm->fPure || ioSite.fForm->fPureRefused) {
 		fRefuse = true;
@@ -434,6 +437,21 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 	ioSite.fDescriptor = descriptor;
 	ioSite.fMethodReference = methodReference;
 	ioSite.fCheckedIn = fStretch;
+	return true;
+}
+
+bool PureRun::IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+{
+	const uint64_t epoch = GetCodeSourcesEpoch();
+	if (ioSite.fCurrentIn == epoch && ioSite.fCurrentCode == ioSite.fCode && ioSite.fCurrentDatabase == &inDatabase && ioSite.fCurrentReference == inMethodReference) [[likely]]
+		return true;
+	if (!inDatabase.IsMethodCodeCurrent(inMethodReference, ioSite.fCode))
+		return false;
+	// The epoch read before the answer: one moved since is not trusted.
+	ioSite.fCurrentIn = epoch;
+	ioSite.fCurrentCode = ioSite.fCode;
+	ioSite.fCurrentDatabase = &inDatabase;
+	ioSite.fCurrentReference = inMethodReference;
 	return true;
 }
 
