@@ -4873,8 +4873,9 @@ TEST_F(CompiledMethodTest, ACalleeChangedBetweenCallsFromOneSiteLeavesWhatTheWal
 		const char* fName;
 		std::function<void(int)> fApply; // at the nth alert of the run (1 on)
 	};
-	VMethodInfo_resource* const one = fDb.FindMethodByName(VString("one"));
-	VMethodInfo_resource* const sq = fDb.FindMethodByName(VString("sq"));
+	// FindMethodByName answers a reference of the caller's own.
+	const VRefPtr<VMethodInfo_resource> one(fDb.FindMethodByName(VString("one")), false);
+	const VRefPtr<VMethodInfo_resource> sq(fDb.FindMethodByName(VString("sq")), false);
 	ASSERT_TRUE(one && sq);
 	int grown = 0;
 	const Change changes[] = {
