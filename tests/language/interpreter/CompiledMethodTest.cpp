@@ -3985,6 +3985,32 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A callee whose calls make other sets of locals, in other orders (names of other cases and
+// beyond ASCII among them, an object in some calls only): the records kept from the calls
+// before serve where their names come again, and every call leaves what the walk leaves.
+TEST_F(CompiledMethodTest, CalleeLocalsOfChangingSetsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("shift", "Case of\n: ($1%4=0)\n$c:=$1\n$a:=\"x\"\n: ($1%4=1)\n$b:=object_create(\"k\";$1)\n$a:=1\n"
+					   ": ($1%4=2)\n$\u00e9t\u00e9:=2\n$a:=$\u00e9t\u00e9+$1\nElse\n$d:=$1\n$A:=3\n$c:=$A+$d\nEnd case\n$0:=value_to_text($a)+value_to_text($c)");
+	AddMethod("grow", "For ($k;1;$1)\n$0:=$0+value_to_text($k)\nEnd for\nIf ($1>2)\n$z:=$1\n$y:=$z+1\n$0:=$0+value_to_text($y)\nEnd if");
+	const char* const texts[] = {
+		"$t:=\"\"\nFor ($i;1;12)\n$t:=$t+shift($i)+\";\"\nEnd for",
+		"$t:=\"\"\nFor ($i;12;1;-1)\n$t:=$t+shift($i%3)+grow($i%5)+\";\"\nEnd for",
+		// A call that fails half-way (no second parameter for text_length) between the others.
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+grow($i)+\";\"\nIf ($i=3)\n$t:=$t+value_to_text(text_length)\nEnd if\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$t:=shift(1)+shift(2)+shift(3)+shift(4)+shift(1)"), 0);
+		// $A is $a; $c unset in a call leaves value_to_text's text of no value.
+		EXPECT_EQ(Local("t"), "1<kind 5>" "4<kind 5>" "36" "x4" "1<kind 5>");
+	});
+}
+
 // A callee's locals, whose records its working state keeps from call to call: each call starts
 // with every local undefined and undeclared, arrays and objects of a call go at its end, a
 // pointer to a local of an ended call does not reach the next call's, each depth of a recursion

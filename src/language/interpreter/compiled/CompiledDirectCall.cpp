@@ -96,7 +96,7 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 	if (fDepth < kMaxKeptDepth) {
 		// The call's slot as last found, while it is still its callee's; else a search.
 		std::vector<CompiledRunScratch::KeptCallee>& keptCallees = fScratch->fKeptCallees;
-		uint8_t& at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+		uint8_t& at = fScratch->fSites[inOperation.fOperand.fIndex].fKeptAt;
 		if (at != 0 && keptCallees[at - 1u].fMethod == callee && !keptCallees[at - 1u].fAlive.expired()) {
 			kept = &keptCallees[at - 1u];
 		} else {
@@ -154,7 +154,8 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 	OutermostRun& outer = *fOuter;
@@ -169,7 +170,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The code the call site ran last while the database still answers it (and holds it),
 	// else a reference of the call's own. Under the epoch it was answered current, it still is.
 	VRefPtr<const VQzTokens> held;
-	CompiledRunScratch::LastCode& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
+	CompiledRunScratch::LastCode& last = site.fLast;
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	const VQzTokens* code = last.fCode;
 	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
@@ -245,7 +246,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// this run's last call of it when it is still there, else the slow way.
 	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch* scratch = nullptr;
-	const uint8_t at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+	const uint8_t at = site.fKeptAt;
 	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
 		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
 		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
