@@ -3992,9 +3992,13 @@ TEST_F(CompiledMethodTest, CalleeLocalsOfChangingSetsLeaveWhatTheWalkLeaves)
 {
 	AddMethod("shift", "Case of\n: ($1%4=0)\n$c:=$1\n$a:=\"x\"\n: ($1%4=1)\n$b:=object_create(\"k\";$1)\n$a:=1\n"
 					   ": ($1%4=2)\n$\u00e9t\u00e9:=2\n$a:=$\u00e9t\u00e9+$1\nElse\n$d:=$1\n$A:=3\n$c:=$A+$d\nEnd case\n$0:=value_to_text($a)+value_to_text($c)");
+	// Two calls that find their records where the first left them, then one that makes the
+	// list of records again in another order: the next call's names are where the new list has them.
+	AddMethod("pq", "If ($1%2=0)\n$p:=1\n$q:=2\nElse\n$n:=5\n$q:=3\nEnd if\n$0:=value_to_text($p)+value_to_text($q)+value_to_text($n)+\",\"");
 	AddMethod("grow", "For ($k;1;$1)\n$0:=$0+value_to_text($k)\nEnd for\nIf ($1>2)\n$z:=$1\n$y:=$z+1\n$0:=$0+value_to_text($y)\nEnd if");
 	const char* const texts[] = {
 		"$t:=\"\"\nFor ($i;1;12)\n$t:=$t+shift($i)+\";\"\nEnd for",
+		"$t:=\"\"\nFor ($i;1;8)\n$t:=$t+pq(text_length(value_to_text($i*$i*13)))\nEnd for\n$u:=pq(0)+pq(2)+pq(1)+pq(4)+pq(3)+pq(6)",
 		"$t:=\"\"\nFor ($i;12;1;-1)\n$t:=$t+shift($i%3)+grow($i%5)+\";\"\nEnd for",
 		// A call that fails half-way (no second parameter for text_length) between the others.
 		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+grow($i)+\";\"\nIf ($i=3)\n$t:=$t+value_to_text(text_length)\nEnd if\nEnd for",
