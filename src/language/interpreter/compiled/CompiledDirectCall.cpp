@@ -276,8 +276,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
 		}
 	} else {
+		// The registers are read once: writing the cells could not move them.
+		LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
 		for (int32_t i = 0; i < count; ++i) {
-			LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+			LanguageValue& argument = arguments[i];
 			CopyCellBytes(cell[i + 1], argument);
 			cell[i + 1].fMode = 0;
 			argument.fKind = lkUndefined;

@@ -166,10 +166,18 @@ private:
 	}
 	// Whether what the usual way found for the call still holds.
 	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
+	// Whether the site's code is still what the database holds for the method.
+	[[gnu::always_inline]] bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+	{
+		const uint64_t epoch = GetCodeSourcesEpoch();
+		if (ioSite.fCurrentIn == epoch && ioSite.fCurrentCode == ioSite.fCode && ioSite.fCurrentDatabase == &inDatabase && ioSite.fCurrentReference == inMethodReference) [[likely]]
+			return true;
+		return AskSiteCodeCurrent(inDatabase, inMethodReference, ioSite, epoch);
+	}
+	// IsSiteCodeCurrent's question to the database, its answer kept under inEpoch (read before).
+	[[gnu::noinline]] bool AskSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite, uint64_t inEpoch);
 	// The site given the method's code as it is now, the callers' frames made (holding their
 	// code); false when there is none.
-	// Whether the site's code is still what the database holds for the method.
-	bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
 	[[gnu::noinline, gnu::cold]] bool TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
 
 	CompiledRun& fCaller;
@@ -440,15 +448,12 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 	return true;
 }
 
-bool PureRun::IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+bool PureRun::AskSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite, uint64_t inEpoch)
 {
-	const uint64_t epoch = GetCodeSourcesEpoch();
-	if (ioSite.fCurrentIn == epoch && ioSite.fCurrentCode == ioSite.fCode && ioSite.fCurrentDatabase == &inDatabase && ioSite.fCurrentReference == inMethodReference) [[likely]]
-		return true;
 	if (!inDatabase.IsMethodCodeCurrent(inMethodReference, ioSite.fCode))
 		return false;
 	// The epoch read before the answer: one moved since is not trusted.
-	ioSite.fCurrentIn = epoch;
+	ioSite.fCurrentIn = inEpoch;
 	ioSite.fCurrentCode = ioSite.fCode;
 	ioSite.fCurrentDatabase = &inDatabase;
 	ioSite.fCurrentReference = inMethodReference;
