@@ -249,6 +249,7 @@ void VQzVariables::DropSpares()
 	fSpares.clear();
 	fSpareLive.clear();
 	fFromSpares = false;
+	fSparesState = 0;
 }
 
 void VQzVariables::EmptyHeldCycles()
@@ -266,13 +267,23 @@ void VQzVariables::EmptyHeldCycles()
 
 void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 {
-	EmptyHeldCycles();
+	// One look at the variables: whether any holds an object or a collection, and whether
+	// each is a kept record.
+	bool holdsObjects = false;
+	bool allKept = true;
+	for (const auto& variable : fVariables) {
+		const uBYTE kind = variable->fRecord.fCell.fKind;
+		holdsObjects |= kind == lkObject || kind == lkCollection;
+		allKept &= variable->fKept;
+	}
+	if (holdsObjects)
+		EmptyHeldCycles();
 	fGeneration = NextTableGeneration();
 	// At most this many records are kept aside (a method's locals, not a table's worth).
 	constexpr size_t kMaxSpares = 64;
 	// The recent slots may name records about to go or be renamed; when every variable is a
 	// kept record made again, all stay (dormant ones answer as missing).
-	if (!fFromSpares || inCollator != fSpareCollator || std::any_of(fVariables.begin(), fVariables.end(), [](const auto& inVariable) { return !inVariable->fKept; }))
+	if (!fFromSpares || inCollator != fSpareCollator || !allKept)
 		ForgetRecent();
 	if (!fFromSpares || inCollator != fSpareCollator) {
 		// The variables now, in their order, are the records kept (those of the last emptying
@@ -299,6 +310,7 @@ void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 			}
 		}
 		fSpareLive.assign(fSpares.size(), 1);
+		fSparesState = fSpares.empty() ? 0 : NextTableGeneration();
 	}
 	// Each value goes as the table's end lets it go, in the table's order; the kept records
 	// are left as new ones, out of the searches until made again.
@@ -309,7 +321,8 @@ void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 		}
 		VQzVariable* const record = variable.release();
 		VariableRecord& kept = record->fRecord;
-		ClearLanguageValue(kept.fCell);
+		if (!IsValueInCellKind(kept.fCell.fKind))
+			ClearLanguageValue(kept.fCell);
 		kept.fCell.fKind = lkUndefined;
 		kept.fCell.fMode = 0;
 		kept.fFlags = 0;

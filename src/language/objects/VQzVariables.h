@@ -186,6 +186,18 @@ public:
 	// The kept record of a name for a table sorted under inCollator (its exact bytes), tried
 	// first at inHint: its index, or -1 (none, or another state of the table).
 	int32_t FindSpare(const ulmo::VCollator* inCollator, const uBYTE* inName, int32_t inHint) const;
+	// The list of kept records as it stands: a record's index stays that record's while the
+	// state is the same (0: none kept). Drawn from the generations' count, so no other list,
+	// of this table or another, shares it.
+	uint64_t GetSparesState() const { return fSparesState; }
+	// FindSpare for a hint it answered for the same name under inHintState: the hint itself
+	// while that list stands and the table is made from it under the collator, with no search.
+	int32_t FindSpare(const ulmo::VCollator* inCollator, const uBYTE* inName, int32_t inHint, uint64_t inHintState) const
+	{
+		if (inHint >= 0 && inHintState != 0 && inHintState == fSparesState && fFromSpares && inCollator == fSpareCollator)
+			return inHint;
+		return FindSpare(inCollator, inName, inHint);
+	}
 	// The variable of a kept record when it was made again since the emptying, else null.
 	VQzVariable* GetLiveSpare(int32_t inSpare) const { return fSpareLive[size_t(inSpare)] ? fSpares[size_t(inSpare)] : nullptr; }
 	// Makes the variable of a kept record not made yet (FindSpare's answer in the same state
@@ -268,6 +280,7 @@ private:
 	std::vector<uint8_t> fSpareLive;
 	const ulmo::VCollator* fSpareCollator = nullptr;
 	bool fFromSpares = false; // every variable was made from a kept record since the emptying
+	uint64_t fSparesState = 0;
 	void DropSpares();
 	int32_t FindSpareNamed(const uBYTE* inName, int32_t inHint) const;
 	size_t SparePosition(int32_t inSpare) const;

@@ -4059,6 +4059,36 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A callee whose calls make other sets of locals, in other orders (names of other cases and
+// beyond ASCII among them, an object in some calls only): the records kept from the calls
+// before serve where their names come again, and every call leaves what the walk leaves.
+TEST_F(CompiledMethodTest, CalleeLocalsOfChangingSetsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("shift", "Case of\n: ($1%4=0)\n$c:=$1\n$a:=\"x\"\n: ($1%4=1)\n$b:=object_create(\"k\";$1)\n$a:=1\n"
+					   ": ($1%4=2)\n$\u00e9t\u00e9:=2\n$a:=$\u00e9t\u00e9+$1\nElse\n$d:=$1\n$A:=3\n$c:=$A+$d\nEnd case\n$0:=value_to_text($a)+value_to_text($c)");
+	// Two calls that find their records where the first left them, then one that makes the
+	// list of records again in another order: the next call's names are where the new list has them.
+	AddMethod("pq", "If ($1%2=0)\n$p:=1\n$q:=2\nElse\n$n:=5\n$q:=3\nEnd if\n$0:=value_to_text($p)+value_to_text($q)+value_to_text($n)+\",\"");
+	AddMethod("grow", "For ($k;1;$1)\n$0:=$0+value_to_text($k)\nEnd for\nIf ($1>2)\n$z:=$1\n$y:=$z+1\n$0:=$0+value_to_text($y)\nEnd if");
+	const char* const texts[] = {
+		"$t:=\"\"\nFor ($i;1;12)\n$t:=$t+shift($i)+\";\"\nEnd for",
+		"$t:=\"\"\nFor ($i;1;8)\n$t:=$t+pq(text_length(value_to_text($i*$i*13)))\nEnd for\n$u:=pq(0)+pq(2)+pq(1)+pq(4)+pq(3)+pq(6)",
+		"$t:=\"\"\nFor ($i;12;1;-1)\n$t:=$t+shift($i%3)+grow($i%5)+\";\"\nEnd for",
+		// A call that fails half-way (no second parameter for text_length) between the others.
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+grow($i)+\";\"\nIf ($i=3)\n$t:=$t+value_to_text(text_length)\nEnd if\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$t:=shift(1)+shift(2)+shift(3)+shift(4)+shift(1)"), 0);
+		// $A is $a; $c unset in a call leaves value_to_text's text of no value.
+		EXPECT_EQ(Local("t"), "1<kind 5>" "4<kind 5>" "36" "x4" "1<kind 5>");
+	});
+}
+
 // A callee's locals, whose records its working state keeps from call to call: each call starts
 // with every local undefined and undeclared, arrays and objects of a call go at its end, a
 // pointer to a local of an ended call does not reach the next call's, each depth of a recursion
@@ -4929,6 +4959,74 @@ TEST_F(CompiledMethodTest, ManyCalleesReplacedWhileALoopCallsThem)
 		fOnAlert = nullptr;
 		ASSERT_EQ(outcome.fCode, 0) << outcome.Text();
 		EXPECT_EQ(Local("s"), std::to_string(int64_t(expected)));
+	}
+}
+
+// One call site in a loop, its callee changed between two of its calls (code replaced, made
+// unavailable and back, its access denied and back, the method list grown): every call after
+// the change answers it as the walk does, through a direct callee, a pure one and a pure
+// callee's own call of another pure method.
+TEST_F(CompiledMethodTest, ACalleeChangedBetweenCallsFromOneSiteLeavesWhatTheWalkLeaves)
+{
+	AddMethod("one", "$0:=$1+1");
+	AddMethod("sq", "$0:=$1*$1");
+	AddMethod("outer", "$0:=sq($1)+0.5");
+	AddMethod("late", "$0:=7");
+	const std::string before[] = { "$0:=$1+1", "$0:=$1*$1" };
+	struct Change {
+		const char* fName;
+		std::function<void(int)> fApply; // at the nth alert of the run (1 on)
+	};
+	// FindMethodByName answers a reference of the caller's own.
+	const VRefPtr<VMethodInfo_resource> one(fDb.FindMethodByName(VString("one")), false);
+	const VRefPtr<VMethodInfo_resource> sq(fDb.FindMethodByName(VString("sq")), false);
+	ASSERT_TRUE(one && sq);
+	int grown = 0;
+	const Change changes[] = {
+		{ "code replaced", [&](int n) {
+			 fDb.ReplaceMethodText("one", n % 2 ? "$0:=$1+100" : before[0]);
+			 fDb.ReplaceMethodText("sq", n % 2 ? "$0:=$1*$1*$1" : before[1]);
+		 } },
+		{ "code replaced by lines of another shape", [&](int n) {
+			 fDb.ReplaceMethodText("one", n % 2 ? "$k:=$1\nFor ($j;1;2)\n$k:=$k+$j\nEnd for\n$0:=$k" : before[0]);
+			 fDb.ReplaceMethodText("sq", n % 2 ? "If ($1>3)\n$0:=$1\nElse\n$0:=0-$1\nEnd if" : before[1]);
+		 } },
+		{ "made unavailable and back", [&](int n) {
+			 one->SetUnavailable(n == 1);
+			 sq->SetUnavailable(n == 2);
+		 } },
+		{ "access denied and back", [&](int n) {
+			 one->SetOwnerGroup(n == 1 ? 77 : 0);
+			 sq->SetOwnerGroup(n == 2 ? 77 : 0);
+		 } },
+		{ "the method list grown", [&](int) {
+			 const std::string name = "grown" + std::to_string(++grown);
+			 AddMethod(name, "$0:=1");
+		 } },
+	};
+	const std::string text = "$s:=0\n$t:=0\nFor ($i;1;8)\n$s:=$s+one($i)\n$t:=$t+outer($i)\nIf ($i%3=0)\nalert_show(\"change\")\nEnd if\nEnd for\n$u:=late";
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.fName);
+		for (bool catchErrors : { false, true }) {
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				int alerts = 0;
+				fOnAlert = [&](const std::string& inWhich) {
+					if (inWhich == "change")
+						change.fApply(++alerts);
+				};
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+				// Each run starts from the same callees.
+				fDb.ReplaceMethodText("one", before[0]);
+				fDb.ReplaceMethodText("sq", before[1]);
+				one->SetUnavailable(false);
+				sq->SetUnavailable(false);
+				one->SetOwnerGroup(0);
+				sq->SetOwnerGroup(0);
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]) << (catchErrors ? "(error method)" : "(no error method)");
+		}
 	}
 }
 

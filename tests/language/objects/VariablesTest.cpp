@@ -860,6 +860,77 @@ TEST(VariablesKeptLocals, RecordsOfAnEmptiedTableServeItsNextUse)
 	}
 }
 
+// A kept record's place, answered with the state of the list it was found in, is taken as it
+// is only while that list stands: once the list is made again (in another order, or without
+// the name), dropped, or the table sorted under another collator, the answer is the search's.
+TEST(VariablesKeptLocals, APlaceIsTrustedOnlyInTheListItWasFoundIn)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	VCollator other{ DC_ENGLISH_US };
+	struct Change {
+		const char* fName;
+		std::function<void(VQzVariables&)> fApply; // on the table emptied with "$a", "$b", "$d" kept
+		const VCollator* fAfter; // the collator the table is then sorted under
+	};
+	auto store = [](VQzVariables& ioTable, const VCollator& inCollator, const char* inName) {
+		LanguageValue value;
+		InitLanguageValue(lkReal, 0, value);
+		ASSERT_EQ(ioTable.StoreVariable(&inCollator, Name(inName).Bytes(), &value), kVariableOK);
+	};
+	const Change changes[] = {
+		{ "nothing: the list stands", [](VQzVariables&) {}, &collator },
+		{ "made and emptied again from its records", [&](VQzVariables& ioTable) {
+			 store(ioTable, collator, "$d");
+			 ioTable.RemoveAllVariables(&collator);
+		 }, &collator },
+		{ "made again with another name, then emptied", [&](VQzVariables& ioTable) {
+			 store(ioTable, collator, "$d");
+			 store(ioTable, collator, "$c"); // not kept: the next emptying keeps the variables then
+			 ioTable.RemoveAllVariables(&collator);
+		 }, &collator },
+		{ "a removal", [&](VQzVariables& ioTable) {
+			 store(ioTable, collator, "$d");
+			 ASSERT_EQ(ioTable.RemoveVariables(&collator, Name("$d").Bytes()), 1);
+			 store(ioTable, collator, "$b");
+			 ioTable.RemoveAllVariables(&collator);
+		 }, &collator },
+		{ "emptied under another collator", [&](VQzVariables& ioTable) {
+			 store(ioTable, other, "$d");
+			 store(ioTable, other, "$a");
+			 ioTable.RemoveAllVariables(&other);
+		 }, &other },
+	};
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.fName);
+		TableHolder table(true);
+		for (const char* name : { "$a", "$b", "$d" })
+			store(*table, collator, name);
+		table->RemoveAllVariables(&collator);
+		const uint64_t state = table->GetSparesState();
+		EXPECT_NE(state, 0u);
+		const int32_t placeOfD = table->FindSpare(&collator, Name("$d").Bytes(), -1);
+		ASSERT_EQ(placeOfD, 2);
+		change.fApply(*table);
+		for (const char* name : { "$d", "$b", "$a", "$c" }) {
+			SCOPED_TRACE(name);
+			const int32_t searched = table->FindSpare(change.fAfter, Name(name).Bytes(), -1);
+			EXPECT_EQ(table->FindSpare(change.fAfter, Name(name).Bytes(), searched, table->GetSparesState()), searched);
+			if (std::string(name) == "$d") {
+				EXPECT_EQ(table->FindSpare(change.fAfter, Name(name).Bytes(), placeOfD, state), searched) << "the place found before";
+			}
+		}
+	}
+	// A table whose records were dropped has no list: no place is trusted.
+	TableHolder table(true);
+	store(*table, collator, "$a");
+	table->RemoveAllVariables(&collator);
+	const uint64_t state = table->GetSparesState();
+	store(*table, collator, "$a");
+	ASSERT_EQ(table->RemoveVariables(&collator, Name("$a").Bytes()), 1);
+	EXPECT_EQ(table->GetSparesState(), 0u);
+	EXPECT_EQ(table->FindSpare(&collator, Name("$a").Bytes(), 0, state), -1);
+}
+
 // A name found missing is made where the search left it, with the text the search made: the
 // table then reads as one where StoreVariable made it (order, index, counter, undeclared).
 TEST(VariablesFoundOnce, MissesMadeWhereTheSearchLeftThem)

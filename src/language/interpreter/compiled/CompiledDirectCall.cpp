@@ -2,6 +2,7 @@
 // made when something looks at them.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {
 
@@ -95,7 +96,7 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 	if (fDepth < kMaxKeptDepth) {
 		// The call's slot as last found, while it is still its callee's; else a search.
 		std::vector<CompiledRunScratch::KeptCallee>& keptCallees = fScratch->fKeptCallees;
-		uint8_t& at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+		uint8_t& at = fScratch->fSites[inOperation.fOperand.fIndex].fKeptAt;
 		if (at != 0 && keptCallees[at - 1u].fMethod == callee && !keptCallees[at - 1u].fAlive.expired()) {
 			kept = &keptCallees[at - 1u];
 		} else {
@@ -153,7 +154,8 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	VDBLanguageContext_interpreted::DirectCallTarget& target = fScratch->fCallees[inOperation.fOperand.fIndex];
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 	OutermostRun& outer = *fOuter;
@@ -166,21 +168,33 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	VQzDatabase* database = descriptor->GetDatabase();
 	const int32_t methodRef = descriptor->GetCodeResourceID();
 	// The code the call site ran last while the database still answers it (and holds it),
-	// else a reference of the call's own.
+	// else a reference of the call's own. Under the epoch it was answered current, it still is.
 	VRefPtr<const VQzTokens> held;
-	const VQzTokens*& last = fScratch->fLastCode[inOperation.fOperand.fIndex];
-	const VQzTokens* code = last;
-	if (!code || !database || !database->IsMethodCodeCurrent(methodRef, code)) [[unlikely]] {
-		// Reading code may drop what the database held for the runs not made above (a cache
-		// entry another thread changed): they hold their own once made.
-		EnsureBound();
-		Materialize();
-		sWORD error = 0;
-		held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-		code = held.Get();
-		last = code;
-		if (!code)
-			return false;
+	CompiledRunScratch::LastCode& last = site.fLast;
+	const uint64_t epoch = GetCodeSourcesEpoch();
+	const VQzTokens* code = last.fCode;
+	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
+		const bool same = code && database && last.fDatabase == database && last.fMethodRef == methodRef;
+		if (same && database->IsMethodCodeCurrent(methodRef, code)) {
+			last.fEpoch = epoch;
+		} else {
+			// Reading code may drop what the database held for the runs not made above (a
+			// cache entry another thread changed): they hold their own once made.
+			EnsureBound();
+			Materialize();
+			sWORD error = 0;
+			held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
+			code = held.Get();
+			last.fCode = code;
+			last.fDatabase = database;
+			last.fMethodRef = methodRef;
+			last.fEpoch = 0;
+			if (!code)
+				return false;
+			// The epoch read before the code: one moved since is not trusted.
+			if (database->IsMethodCodeCurrent(methodRef, code))
+				last.fEpoch = epoch;
+		}
 	}
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
@@ -232,7 +246,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// this run's last call of it when it is still there, else the slow way.
 	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch* scratch = nullptr;
-	const uint8_t at = fScratch->fKeptAt[inOperation.fOperand.fIndex];
+	const uint8_t at = site.fKeptAt;
 	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
 		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
 		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
@@ -262,8 +276,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
 		}
 	} else {
+		// The registers are read once: writing the cells could not move them.
+		LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
 		for (int32_t i = 0; i < count; ++i) {
-			LanguageValue& argument = fRegisters[size_t(inOperation.fTarget + i)];
+			LanguageValue& argument = arguments[i];
 			CopyCellBytes(cell[i + 1], argument);
 			cell[i + 1].fMode = 0;
 			argument.fKind = lkUndefined;

@@ -156,6 +156,12 @@ struct PureCallSite {
 	uint64_t fCheckedIn = 0;
 	VCodeDescriptor* fDescriptor = nullptr;
 	int32_t fMethodReference = 0;
+	// The epoch under which the database answered fCurrentCode current for that method: while
+	// it is the same (and the code is fCode), the answer holds without asking again.
+	uint64_t fCurrentIn = 0;
+	const VQzTokens* fCurrentCode = nullptr;
+	const VQzDatabase* fCurrentDatabase = nullptr;
+	int32_t fCurrentReference = 0;
 };
 
 struct PureCallSites {
@@ -375,8 +381,13 @@ struct CompiledRunScratch {
 		KeptPointee fPointees[kKeptPointees];
 		LocalMiss fLocalMiss;
 	};
-	// Each local slot's place among its table's kept records as last found (-1: none).
-	std::vector<int16_t> fSpareAt;
+	// Each local slot's place among its table's kept records as last found (-1: none), and
+	// the state of the kept records it was found in (VQzVariables::GetSparesState).
+	struct SpareAt {
+		int16_t fAt = -1;
+		uint64_t fState = 0;
+	};
+	std::vector<SpareAt> fSpareAt;
 	std::unique_ptr<KeptTargets> fKeptTargets;
 	KeptTargets& Kept()
 	{
@@ -386,12 +397,24 @@ struct CompiledRunScratch {
 	}
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
-	// Direct calls: each call's callee as last found, and the cells (undefined between calls)
-	// its parameters are passed in.
-	std::vector<VDBLanguageContext_interpreted::DirectCallTarget> fCallees;
-	std::vector<uint8_t> fKeptAt; // each call's place in fKeptCallees as last found, + 1 (0: none)
-	// Each call's code as last read (not held: only compared with what the database holds).
-	std::vector<const VQzTokens*> fLastCode;
+	// Direct calls: what each call site last found, in one record: its callee, its code as
+	// last read (not held: only compared with what the database holds) with the epoch under
+	// which its database answered it current (0: not answered so; a true answer holds while
+	// the epoch is the same, so the call asks again only once it moved), and its place in
+	// fKeptCallees as last found, + 1 (0: none). The cells (undefined between calls) are those
+	// the parameters are passed in.
+	struct LastCode {
+		const VQzTokens* fCode = nullptr;
+		const VQzDatabase* fDatabase = nullptr;
+		int32_t fMethodRef = 0;
+		uint64_t fEpoch = 0;
+	};
+	struct CallSite {
+		VDBLanguageContext_interpreted::DirectCallTarget fTarget;
+		LastCode fLast;
+		uint8_t fKeptAt = 0;
+	};
+	std::vector<CallSite> fSites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -422,9 +445,7 @@ struct CompiledRunScratch {
 		, fDecoded(size_t(inMethod.GetLineCount()))
 		, fMembers(inMethod.fMemberNames.size())
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
-		, fCallees(inMethod.fCalls.size())
-		, fKeptAt(inMethod.fCalls.size(), 0)
-		, fLastCode(inMethod.fCalls.size(), nullptr)
+		, fSites(inMethod.fCalls.size())
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -815,12 +836,14 @@ private:
 		const uBYTE* const name = fMethod.GetSlotName(inSlot);
 		VQzVariable* found;
 		// A local of the table's last use is made again from its record, where it goes known.
-		std::vector<int16_t>& spareAt = fScratch->fSpareAt;
+		std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
 		if (spareAt.size() <= inSlot)
-			spareAt.resize(size_t(inSlot) + 1, -1);
-		miss.fSpare = ioTable.FindSpare(fOuter->fCollator, name, spareAt[inSlot]);
+			spareAt.resize(size_t(inSlot) + 1);
+		CompiledRunScratch::SpareAt& at = spareAt[inSlot];
+		miss.fSpare = ioTable.FindSpare(fOuter->fCollator, name, at.fAt, at.fState);
 		if (miss.fSpare >= 0) {
-			spareAt[inSlot] = int16_t(miss.fSpare);
+			at.fAt = int16_t(miss.fSpare);
+			at.fState = ioTable.GetSparesState();
 			found = ioTable.GetLiveSpare(miss.fSpare);
 		} else {
 			found = ioTable.FindVariableOrMiss(fOuter->fCollator, name, miss.fPosition, miss.fName);

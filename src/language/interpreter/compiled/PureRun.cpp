@@ -1,4 +1,5 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {
 
@@ -165,6 +166,16 @@ private:
 	}
 	// Whether what the usual way found for the call still holds.
 	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
+	// Whether the site's code is still what the database holds for the method.
+	[[gnu::always_inline]] bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+	{
+		const uint64_t epoch = GetCodeSourcesEpoch();
+		if (ioSite.fCurrentIn == epoch && ioSite.fCurrentCode == ioSite.fCode && ioSite.fCurrentDatabase == &inDatabase && ioSite.fCurrentReference == inMethodReference) [[likely]]
+			return true;
+		return AskSiteCodeCurrent(inDatabase, inMethodReference, ioSite, epoch);
+	}
+	// IsSiteCodeCurrent's question to the database, its answer kept under inEpoch (read before).
+	[[gnu::noinline]] bool AskSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite, uint64_t inEpoch);
 	// The site given the method's code as it is now, the callers' frames made (holding their
 	// code); false when there is none.
 	[[gnu::noinline, gnu::cold]] bool TakeNewCode(const PureFrame& inCaller, VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite);
@@ -425,7 +436,7 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 		return false;
 	// Code replaced at a yield: the frames running go on with their own, as the walk's do,
 	// and the call takes the new code (before any yield, giving up changes nothing).
-	if ((!database->IsMethodCodeCurrent(methodReference, ioSite.fCode) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
+	if ((!IsSiteCodeCurrent(*database, methodReference, ioSite) || ioSite.fCode->GetCompiledForm() != ioSite.fFormKey) && !(fYielded && TakeNewCode(inCaller, *database, methodReference, ioSite)))
 		return false;
 	if (!ioSite.fForm->fPure || ioSite.fForm->fPureRefused) {
 		fRefuse = true;
@@ -434,6 +445,18 @@ bool PureRun::CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSit
 	ioSite.fDescriptor = descriptor;
 	ioSite.fMethodReference = methodReference;
 	ioSite.fCheckedIn = fStretch;
+	return true;
+}
+
+bool PureRun::AskSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite, uint64_t inEpoch)
+{
+	if (!inDatabase.IsMethodCodeCurrent(inMethodReference, ioSite.fCode))
+		return false;
+	// The epoch read before the answer: one moved since is not trusted.
+	ioSite.fCurrentIn = inEpoch;
+	ioSite.fCurrentCode = ioSite.fCode;
+	ioSite.fCurrentDatabase = &inDatabase;
+	ioSite.fCurrentReference = inMethodReference;
 	return true;
 }
 
