@@ -5884,7 +5884,8 @@ TEST_F(CompiledMethodTest, AKeptRowReportsEachRunsErrorToTheWrappingContext)
 	ASSERT_NE(static_cast<VDBLanguageContext*>(fInterpreted), fContext.Get()) << "the process's context wraps the interpreted one";
 	fDatabase.AddMethod(VString("tally"));
 	fDb.AddMethodText("tally", "<>n:=<>n+$1\nIf ($1=0)\n$x:=text_regular_expression_match(\"!\";\"a\")\nEnd if\n<>n:=<>n+1");
-	VMethodInfo_resource* method = fDb.FindMethodByName(VString("tally"));
+	// FindMethodByName answers a reference of the caller's own.
+	const VRefPtr<VMethodInfo_resource> method(fDb.FindMethodByName(VString("tally")), false);
 	ASSERT_TRUE(method);
 	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
 	ASSERT_EQ(RunKept(fContext.Get(), *KeptCode("<>n:=0")), 0);
@@ -5903,7 +5904,7 @@ TEST_F(CompiledMethodTest, AKeptRowReportsEachRunsErrorToTheWrappingContext)
 		SetRealValue(*parameters.GetCell(1), row.fParameter);
 		auto** cells = reinterpret_cast<LanguageValue**>(parameters.GetCells());
 		SetLanguageErrorCode(fContext.Get(), 0);
-		const int16_t code = ExecuteMethodByRefKept(*fContext, method, 1, cells, descriptor.Get(), kept);
+		const int16_t code = ExecuteMethodByRefKept(*fContext, method.Get(), 1, cells, descriptor.Get(), kept);
 		const int16_t pending = fContext->PeekLanguageErrorCode();
 		EXPECT_EQ(code != 0, row.fFails) << row.fParameter << " " << row.fN;
 		EXPECT_EQ(pending, code) << row.fParameter << " " << row.fN;
