@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace ulmo;
@@ -203,6 +204,40 @@ TEST(BridgeResultKinds, EngineKindsMapToLanguageTypes)
 	const std::pair<sWORD, uint8_t> kinds[] = { { 1, 6 }, { 2, 8 }, { 3, 8 }, { 4, 9 }, { 5, 9 }, { 6, 1 }, { 7, 1 }, { 8, 4 }, { 9, 11 }, { 10, 33 }, { 11, 30 }, { 14, 2 }, { 0, 12 }, { 12, 12 } };
 	for (auto [engine, language] : kinds)
 		EXPECT_EQ(VLanguageBridgeMethods::MapResultKind(engine), language) << engine;
+}
+
+// A worker's message after its call: a reusable one empties its cells and answers the memory
+// it keeps as a spare, its room alone while the cells fit in it and the block grown out of it
+// besides; one of more cells than a spare keeps, or one made for a single call, is not kept.
+TEST(WorkerMessageRecycling, ASpareTellsTheMemoryItKeepsAfterCallsOfAnyCount)
+{
+	VRefPtr<VQzMethodWorkerMessage> message(VQzMethodWorkerMessage::NewReusable(2), false);
+	VLanguageParameterList& cells = message->GetParameters();
+	// Fills inCount cells, texts past the result cell, as a call's values; answers Recycle.
+	auto callWith = [&](int32_t inCount) {
+		EXPECT_TRUE(cells.Reset(inCount, lkUndefined));
+		for (int32_t i = 1; i < inCount; ++i) {
+			VString text("value ");
+			text += std::to_string(i).c_str();
+			cells.SetString(i, text);
+		}
+		const size_t bytes = message->Recycle();
+		// A message kept has let go of its values; one not kept holds them until it goes.
+		for (int32_t i = 1; i < cells.GetCount(); ++i)
+			EXPECT_EQ(cells.GetCell(i)->fKind, bytes != 0 ? lkUndefined : lkUnicodeText) << inCount << " cell " << i;
+		return bytes;
+	};
+	const size_t room = callWith(2);
+	EXPECT_GE(room, sizeof(VQzMethodWorkerMessage) + 2 * sizeof(LanguageValue));
+	EXPECT_EQ(callWith(1), room);
+	// Four cells grow out of the room of two: their block counts as well.
+	EXPECT_GE(callWith(4), room + 4 * sizeof(LanguageValue));
+	EXPECT_EQ(callWith(5), 0u);
+
+	VLanguageParameterList values(2, lkUndefined);
+	values.SetString(1, VString("once"));
+	VRefPtr<VQzMethodWorkerMessage> single(new VQzMethodWorkerMessage(static_cast<IRefCountable*>(nullptr), values, false), false);
+	EXPECT_EQ(single->Recycle(), 0u);
 }
 
 } // namespace

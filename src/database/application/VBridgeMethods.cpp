@@ -14,6 +14,7 @@
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/memory/MemHandleRooms.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/windows/ModelessFormSeams.h"
 
@@ -146,14 +147,6 @@ namespace {
 constexpr size_t kRoomOffset = (sizeof(VQzMethodWorkerMessage) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 } // namespace
 
-size_t VQzMethodWorkerMessage::GetSpareBytes() const
-{
-	// Grown past the room, the block lives apart and the room stays.
-	if (fParameters.GetCount() <= fRoomCells)
-		return fRoomBytes;
-	return fRoomBytes + size_t(MemHandleRoomSize(fParameters.GetCount() * int32_t(sizeof(LanguageValue))));
-}
-
 VQzMethodWorkerMessage* VQzMethodWorkerMessage::NewReusable(int32_t inCells)
 {
 	// Calls of many parameters make their block apart, as a list does.
@@ -194,19 +187,23 @@ void VQzMethodWorkerMessage::SetOtherCall(VMethodInfo_resource* inMethod, bool i
 	fSlot = 0;
 }
 
-bool VQzMethodWorkerMessage::Recycle()
+size_t VQzMethodWorkerMessage::Recycle()
 {
 	// Larger blocks are not kept: a spare holds at most this many cells' memory.
 	constexpr int32_t kMaxKeptCells = 4;
-	if (!fReusable || fParameters.GetCount() > kMaxKeptCells)
-		return false;
+	const int32_t count = fParameters.GetCount();
+	if (!fReusable || count > kMaxKeptCells)
+		return 0;
 	// Objects, texts and pointers the call held go now, not with a later call. The method
 	// and its descriptor stay for the next call, which most often names them again; the
 	// worker's spares go with the worker, or once it waited with nothing queued.
 	fParameters.ClearValues();
 	SetDebug(false);
 	fSlot = 0;
-	return true;
+	// Grown past the room, the block lives apart and the room stays.
+	if (count <= fRoomCells)
+		return fRoomBytes;
+	return fRoomBytes + size_t(MemHandleRoomSize(count * int32_t(sizeof(LanguageValue))));
 }
 
 namespace {
@@ -233,7 +230,7 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 	}
 	MemHandle cells = fParameters.GetCells();
 	const int32_t count = fParameters.GetCount() - 1;
-	LockMemHandle(cells);
+	LockMemHandleInLine(cells);
 	int16_t code = 0;
 	// A method of the list with its descriptor, the usual call, runs without the databases' service.
 	if (fMethodInfo && fSlot == 0 && ioKept)
@@ -244,7 +241,7 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 		code = GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
 	else
 		code = GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
-	UnlockMemHandle(cells);
+	UnlockMemHandleInLine(cells);
 	// The forms the method left shown modeless take the process's events until they end.
 	ServeModelessFormsIfAny();
 	int16_t pending = inContext->PeekLanguageErrorCode();

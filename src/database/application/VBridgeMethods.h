@@ -69,10 +69,9 @@ public:
 	// (VKeptMethodRun) from one call to the next.
 	ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept) override;
 	// A reusable message of no more than a few cells drops its values; it keeps its method
-	// for the next call (SetCall).
-	bool Recycle() override;
-	// The message with its room, and the cells' block when it grew out of the room.
-	size_t GetSpareBytes() const override;
+	// for the next call (SetCall). It keeps the message with its room, and the cells' block
+	// when it grew out of the room.
+	size_t Recycle() override;
 
 private:
 	VQzMethodWorkerMessage() noexcept = default;

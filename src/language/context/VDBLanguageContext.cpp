@@ -257,11 +257,6 @@ void VDBLanguageContext::SetIntlManager(VIntlMgr* inManager)
 	Effective()->fIntlManager = VRefPtr<VIntlMgr>(inManager);
 }
 
-VCollator* VDBLanguageContext::GetCollator()
-{
-	return Effective()->fCollator;
-}
-
 void VDBLanguageContext::SetCollator(VCollator* inCollator, bool inAdopt)
 {
 	VDBLanguageContext* effective = Effective();

@@ -562,6 +562,12 @@ inline VDBLanguageContext* VDBLanguageContext::Effective()
 	return GetEffectiveLanguageContext(this);
 }
 
+// Inline: every run of a method reads it.
+inline ulmo::VCollator* VDBLanguageContext::GetCollator()
+{
+	return Effective()->fCollator;
+}
+
 inline void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode)
 {
 	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))

@@ -248,15 +248,13 @@ OSErr HandToHand(Handle* ioHandle)
 
 void HLock(Handle inHandle)
 {
-	if (MasterBlock* block = BlockOf(inHandle))
-		block->fLockCount = 1;
+	macmemory::SetHandleLockedInLine(inHandle, true);
 }
 
 void HUnlock(Handle inHandle)
 {
 	// Locks do not nest on the Mac: one unlock frees the block to move.
-	if (MasterBlock* block = BlockOf(inHandle))
-		block->fLockCount = 0;
+	macmemory::SetHandleLockedInLine(inHandle, false);
 }
 
 bool HIsLocked(Handle inHandle)

@@ -113,6 +113,15 @@ inline Size HandleSizeOf(Handle inHandle)
 	return block && block->fMagic == kLiveMagic ? block->fSize : 0;
 }
 
+// HLock and HUnlock in line: the lock of a live handle set or cleared (locks do not nest);
+// nothing for a null handle or one not live.
+inline void SetHandleLockedInLine(Handle inHandle, bool inLocked)
+{
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (block && block->fMagic == kLiveMagic)
+		block->fLockCount = inLocked ? 1 : 0;
+}
+
 // DisposeHandle in line but for the change of the live count, which the caller makes once for
 // many (ForgetDisposedHandles): marks the block dead and frees what it allocated. False for a
 // null or dead handle, with the thread's error set.

@@ -24,6 +24,10 @@ inline MemHandle PlaceMemHandleInRoom(void* inRoom, int32_t inSize)
 inline int32_t GetLiveMemHandleSizeInLine(MemHandle inHandle) { return macmemory::LiveHandleSizeOf(inHandle); }
 // GetMemHandleSize without a call: 0 for a null handle or one not live.
 inline int32_t GetMemHandleSizeInLine(MemHandle inHandle) { return macmemory::HandleSizeOf(inHandle); }
+// LockMemHandle and UnlockMemHandle without a call, for a caller that locks a block around
+// each of many short uses.
+inline void LockMemHandleInLine(MemHandle inHandle) { macmemory::SetHandleLockedInLine(inHandle, true); }
+inline void UnlockMemHandleInLine(MemHandle inHandle) { macmemory::SetHandleLockedInLine(inHandle, false); }
 // Disposes of handles one at a time in line, as DisposeMemHandles does a list of them: the live
 // count changes once, at Finish (or the end of its life), which sets LastMemError to the error
 // of the last live handle refused, else 0. A null handle is passed over.

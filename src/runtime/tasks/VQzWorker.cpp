@@ -225,9 +225,9 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.
-		if (message->GetRefCount() == 1 && message->Recycle()) {
-			const size_t bytes = message->GetSpareBytes();
-			if (recycledBytes + bytes <= kMaxSpareBytes) {
+		if (message->GetRefCount() == 1) {
+			const size_t bytes = message->Recycle();
+			if (bytes != 0 && recycledBytes + bytes <= kMaxSpareBytes) {
 				Spare& slot = recycled[recycledCount++];
 				slot.fMessage = std::move(message);
 				slot.fBytes = bytes;

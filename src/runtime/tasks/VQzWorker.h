@@ -61,13 +61,12 @@ public:
 		return Execute(inContext, nullptr);
 	}
 	// Called once the call ran, by the worker holding its last reference: drops what the call
-	// held and answers whether the message may carry another call to the same worker.
-	virtual bool Recycle() { return false; }
+	// held and answers the memory the message keeps while it waits as a spare to carry
+	// another call to the same worker, 0 when it may not.
+	virtual size_t Recycle() { return 0; }
 	// Messages that recycle answer an address of their class's own, telling their kind to the
 	// poster that gets them back; null for the others. A field: each post looks at it.
 	const void* GetReuseKind() const { return fReuseKind; }
-	// The memory the message keeps while it waits as a spare.
-	virtual size_t GetSpareBytes() const { return sizeof(*this); }
 
 protected:
 	void SetDebug(bool inDebug) { fDebug = inDebug; }
@@ -212,7 +211,7 @@ private:
 	std::array<CachedMethod, kCachedMethods> fCachedMethods;
 	size_t fNextCachedMethod = 0; // the slot a new name takes
 	// Messages of calls that ran, handed back to posters for their next calls, and the
-	// memory they keep (GetSpareBytes), at most kMaxSpareBytes.
+	// memory they keep (as Recycle answered), at most kMaxSpareBytes.
 	SpareList fSpares;
 	size_t fSpareBytes = 0;
 	bool fStarting;

@@ -460,27 +460,28 @@ TEST_F(WorkerTest, WhatARowOfCallsKeepsServesTheRowAndGoesWhenTheLoopStops)
 	}
 }
 
-// A call whose message may be reused: Recycle says whether it was asked to let go.
+// A call whose message may be reused: Recycle says whether it was asked to let go, and the
+// memory it keeps as a spare (inBytes; 0 declines).
 class ReusableCall : public VQzWorkerMessage {
 public:
-	explicit ReusableCall(bool inReusable)
-		: fReusable(inReusable)
+	explicit ReusableCall(bool inReusable, size_t inBytes = sizeof(ReusableCall))
+		: fBytes(inReusable ? inBytes : 0)
 	{}
 	sWORD Execute(VDBLanguageContext*, void*) override
 	{
 		++fRuns;
 		return 0;
 	}
-	bool Recycle() override
+	size_t Recycle() override
 	{
 		++fRecycles;
-		return fReusable;
+		return fBytes;
 	}
 	int fRuns = 0;
 	int fRecycles = 0;
 
 private:
-	const bool fReusable;
+	const size_t fBytes;
 };
 
 TEST_F(WorkerTest, MessagesThatRanComeBackAsSparesOnlyWhenTheWorkerHeldThemAlone)
@@ -531,13 +532,8 @@ TEST_F(WorkerTest, MessagesThatRanComeBackAsSparesOnlyWhenTheWorkerHeldThemAlone
 class SizedCall : public ReusableCall {
 public:
 	explicit SizedCall(size_t inBytes)
-		: ReusableCall(true)
-		, fBytes(inBytes)
+		: ReusableCall(true, inBytes)
 	{}
-	size_t GetSpareBytes() const override { return fBytes; }
-
-private:
-	const size_t fBytes;
 };
 
 TEST_F(WorkerTest, ABurstsMessagesServeTheNextBurstUpToTheSparesBound)
