@@ -2003,7 +2003,8 @@ uint64_t CompiledRun::ArgumentsBeforeKindsKey(const ArgumentsBefore& inBefore)
 	const size_t count = inBefore.fShapes.size();
 	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than a key holds
 		return 0;
-	uint64_t key = ArgumentsBeforeKeyBase(int32_t(count), IsContextUnicode(fContext) ? 1 : 0);
+	const VDBLanguageRoot* const root = fContext ? fContext->GetRoot() : nullptr; // IsContextUnicode's reading
+	uint64_t key = ArgumentsBeforeKeyBase(int32_t(count), !root || root->IsUnicodeMode() ? 1 : 0);
 	for (size_t i = 0; i < count; ++i) {
 		const ArgumentsBefore::Shape& shape = inBefore.fShapes[i];
 		if (shape.fArgument.fOperator != CommandArgument::kNoOperatorArgument)
