@@ -16,8 +16,11 @@
 #include "platform/base/VStream.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <span>
 
 using namespace ulmo;
 
@@ -104,14 +107,45 @@ constexpr int32_t kSideEffectFreeRanges[][2] = {
 	{ 1466, 1466 },
 };
 
+// One bit a command number up to the last range's end, built from the ranges when compiled.
+constexpr int32_t kSideEffectFreeLimit = kSideEffectFreeRanges[std::size(kSideEffectFreeRanges) - 1][1] + 1;
+
+struct SideEffectFreeBits {
+	uint64_t fWords[(kSideEffectFreeLimit + 63) / 64] = {};
+
+	constexpr SideEffectFreeBits()
+	{
+		for (const auto& range : kSideEffectFreeRanges)
+			for (int32_t command = range[0]; command <= range[1]; ++command)
+				fWords[command / 64] |= uint64_t(1) << (command % 64);
+	}
+	constexpr bool Holds(int32_t inCommand) const
+	{
+		return inCommand >= 0 && inCommand < kSideEffectFreeLimit && ((fWords[inCommand / 64] >> (inCommand % 64)) & 1) != 0;
+	}
+};
+
+constexpr SideEffectFreeBits kSideEffectFreeBits;
+
+constexpr bool RangesAscend()
+{
+	for (size_t i = 0; i < std::size(kSideEffectFreeRanges); ++i)
+		if (kSideEffectFreeRanges[i][0] > kSideEffectFreeRanges[i][1] || (i > 0 && kSideEffectFreeRanges[i][0] <= kSideEffectFreeRanges[i - 1][1]))
+			return false;
+	return true;
+}
+static_assert(RangesAscend(), "the last range ends the table; none overlaps another");
+
 } // namespace
+
+std::span<const int32_t[2]> SideEffectFreeCommandRanges()
+{
+	return kSideEffectFreeRanges;
+}
 
 bool IsSideEffectFreeCommand(int32_t inCommand)
 {
-	for (const auto& range : kSideEffectFreeRanges)
-		if (inCommand >= range[0] && inCommand <= range[1])
-			return true;
-	return false;
+	return kSideEffectFreeBits.Holds(inCommand);
 }
 
 bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit)

@@ -1765,7 +1765,7 @@ uint64_t ArgumentsBeforeKey(const CommandArgument* inArguments, int32_t inBefore
 		return ArgumentsBeforeAsCompiledKey(inBefore);
 	if (inBefore > CommandMatchMemo::kMemoArguments)
 		return 0;
-	uint64_t key = (uint64_t(inBefore) << 2 | uint64_t(inUnicode)) << 56 | uint64_t(1) << 62;
+	uint64_t key = ArgumentsBeforeKeyBase(inBefore, inUnicode);
 	for (int32_t i = 0; i < inBefore; ++i) {
 		const CommandArgument& argument = inArguments[i];
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument)
@@ -1773,7 +1773,7 @@ uint64_t ArgumentsBeforeKey(const CommandArgument* inArguments, int32_t inBefore
 		const uBYTE kind = argument.fName ? (argument.fCell ? argument.fCell->fKind : uBYTE(0x3F)) : argument.fValue.fKind;
 		if (kind >= 0x3F)
 			return 0;
-		key |= uint64_t(argument.fName ? 0x40u | kind : kind) << (8 * i);
+		key |= ArgumentsBeforeKeyPart(i, kind, argument.fName != nullptr);
 	}
 	return key;
 }

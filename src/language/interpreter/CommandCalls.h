@@ -126,6 +126,21 @@ constexpr uint64_t ArgumentsBeforeAsCompiledKey(int32_t inBefore)
 	return uint64_t(1) << 63 | uint64_t(inBefore & 0x7F) << 56;
 }
 
+// The key CommandEvaluatesArgument keeps in its memo for inBefore arguments (at most
+// CommandMatchMemo::kMemoArguments) in a context of that text kind (0 or 1), with each
+// argument's ArgumentsBeforeKeyPart or'ed in; a caller holding the kinds reads the memo with it
+// before building the arguments.
+constexpr uint64_t ArgumentsBeforeKeyBase(int32_t inBefore, int inUnicode)
+{
+	return (uint64_t(inBefore) << 2 | uint64_t(inUnicode)) << 56 | uint64_t(1) << 62;
+}
+// Argument inIndex's part: a value's kind, or a lone variable's (inNamed) where it is kept; 0 for
+// a kind no key holds (0x3F and above: the whole key is then 0, no memo).
+constexpr uint64_t ArgumentsBeforeKeyPart(int32_t inIndex, uBYTE inKind, bool inNamed)
+{
+	return inKind >= 0x3F ? 0 : uint64_t(inNamed ? 0x40u | inKind : inKind) << (8 * inIndex);
+}
+
 // What a call site's last matches of its arguments found, for two shapes (a variable whose kind
 // alternates between calls at one site is served by both): the kinds of the arguments (at most
 // kMemoArguments; longer lists of the commonest kinds, CallCommandWithValues' and

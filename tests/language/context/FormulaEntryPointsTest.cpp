@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,27 @@ TEST(FormulaCheck, SideEffectFreeOnlyWithAllowedCommandsAndNoAssignment)
 		ASSERT_NE(formula.fTokens, nullptr) << c.fName;
 		EXPECT_EQ(IsSideEffectFreeFormula(formula.fTokens), c.fFree) << c.fName;
 	}
+}
+
+TEST(FormulaCheck, SideEffectFreeCommandsAreThoseOfTheRangesForEveryNumber)
+{
+	// Every number a command token holds (every registered command among them), then beyond.
+	const std::span<const int32_t[2]> ranges = SideEffectFreeCommandRanges();
+	ASSERT_FALSE(ranges.empty());
+	int32_t free = 0;
+	for (int32_t command = INT16_MIN; command <= INT16_MAX; ++command) {
+		bool inRange = false;
+		for (const auto& range : ranges)
+			inRange = inRange || (command >= range[0] && command <= range[1]);
+		free += inRange ? 1 : 0;
+		ASSERT_EQ(IsSideEffectFreeCommand(command), inRange) << command;
+	}
+	int32_t counted = 0;
+	for (const auto& range : ranges)
+		counted += range[1] - range[0] + 1;
+	EXPECT_EQ(free, counted) << "the ranges are disjoint";
+	for (const int32_t command : { INT16_MAX + 1, 65536 + 16, INT32_MIN, INT32_MAX })
+		EXPECT_FALSE(IsSideEffectFreeCommand(command)) << command;
 }
 
 TEST(FormulaCheck, FindsACommandAndTellsWhenNoneWasCalled)

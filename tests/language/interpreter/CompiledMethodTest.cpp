@@ -6306,6 +6306,11 @@ TEST_F(CompiledMethodTest, CallsInACommandsLaterArgumentsAreMadeWhereTheWalkMake
 		{ "alert_show(\"n\";text_length(\"!\"))\n$after:=1", {} },
 		{ "alert_show(5;text_length(\"!\"))\n$after:=1", {} },
 		{ "<>sum:=3\nalert_show(\"n\";value_to_text(<>sum))", {} },
+		// One site over turns whose arguments before change kind: matched, then refused.
+		{ "For ($i;2;5)\nIf ($i%2=0)\n$v:=\"abcdef\"\nElse\n$v:=$i\nEnd if\n$s:=text_substring($v;text_length(value_to_text($i)))\nEnd for\n$after:=1", {} },
+		{ "$t:=\"ab\"\nFor ($i;1;4)\n$c:=text_find(\"b\";$t;text_length(value_to_text($i)))\n$t:=$t+\"b\"\nEnd for", {} },
+		{ "For ($i;1;3)\n$c:=text_find(\"b\";\"abcb\";1;$len;text_length(value_to_text($i)))\n$len:=\"x\"\nEnd for\n$after:=1", {} },
+		{ "$d:=!2024-05-06!\nFor ($i;1;3)\n$s:=text_substring($d;text_length(value_to_text($i)))\n$d:=\"abcd\"\nEnd for\n$after:=1", {} },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);

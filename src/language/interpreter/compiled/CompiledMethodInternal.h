@@ -1298,6 +1298,9 @@ private:
 	// values (CompiledCall::fValuesBefore), and those before each command's argument it stands in
 	// lead the walk's match to that argument (CompiledCall::fBefore).
 	[[gnu::noinline]] bool ArgumentsLeadToCall(const CompiledCall& inCall);
+	// The key of CommandEvaluatesArgument's memo for the shapes as the run finds them; 0 when
+	// they have none (an operator, a variable not at hand, a kind no key holds, too many).
+	uint64_t ArgumentsBeforeKindsKey(const ArgumentsBefore& inBefore);
 	// The frame a body that changes nothing runs on: the run's own when made, else the nearest
 	// made run's when this run's would be the same (default table, caller value); null when none.
 	calcblock* FrameForBody();

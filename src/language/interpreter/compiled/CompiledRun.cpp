@@ -1998,6 +1998,41 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 	return true;
 }
 
+uint64_t CompiledRun::ArgumentsBeforeKindsKey(const ArgumentsBefore& inBefore)
+{
+	const size_t count = inBefore.fShapes.size();
+	if (count - 1 >= size_t(CommandMatchMemo::kMemoArguments)) // none, or more than a key holds
+		return 0;
+	const VDBLanguageRoot* const root = fContext ? fContext->GetRoot() : nullptr; // IsContextUnicode's reading
+	uint64_t key = ArgumentsBeforeKeyBase(int32_t(count), !root || root->IsUnicodeMode() ? 1 : 0);
+	for (size_t i = 0; i < count; ++i) {
+		const ArgumentsBefore::Shape& shape = inBefore.fShapes[i];
+		if (shape.fArgument.fOperator != CommandArgument::kNoOperatorArgument)
+			return 0;
+		uBYTE kind;
+		const bool named = shape.fArgument.fSlot != kNoSlot;
+		if (named) {
+			const VQzVariable* variable = Bind(shape.fArgument.fSlot);
+			if (!variable)
+				return 0;
+			kind = variable->GetCell().fKind;
+		} else if (shape.fLent) {
+			// A variable's cell (most lent arguments) found here, the other sources by LentCell.
+			const CompiledOperand& operand = shape.fLentOperand;
+			const VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
+			const LanguageValue* cell = variable ? &variable->GetCell() : LentCell(operand);
+			kind = cell ? cell->fKind : uBYTE(lkUndefined);
+		} else {
+			kind = fRegisters[shape.fArgument.fRegister].fKind;
+		}
+		const uint64_t part = ArgumentsBeforeKeyPart(int32_t(i), kind, named);
+		if (part == 0 && kind != 0)
+			return 0;
+		key |= part;
+	}
+	return key;
+}
+
 bool CompiledRun::ArgumentsLeadToCall(const CompiledCall& inCall)
 {
 	for (size_t i = 0; i < inCall.fValuesBefore; ++i) {
@@ -2007,6 +2042,10 @@ bool CompiledRun::ArgumentsLeadToCall(const CompiledCall& inCall)
 	}
 	for (const std::shared_ptr<const ArgumentsBefore>& before : inCall.fBefore) {
 		if (before->fStaticKey != 0 && KindsMatchedAsTheyStand(before->fMemo, before->fStaticKey))
+			continue;
+		// The memo read with the kinds where they stand, as CommandEvaluatesArgument reads it,
+		// before the arguments are built for it.
+		if (const uint64_t key = ArgumentsBeforeKindsKey(*before); key != 0 && KindsMatchedAsTheyStand(before->fMemo, key))
 			continue;
 		// The shapes the walk would meet: the values' kinds, the lone variables where they are.
 		const size_t count = before->fShapes.size();
