@@ -64,6 +64,7 @@ bool VJSONArray::Clear()
 
 VJSONArray::~VJSONArray()
 {
+	VJSONValue::ReleaseValues(fValues.data(), fValues.size());
 	fValues.clear();
 	ReleaseRefCountable(&fStorage);
 	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);

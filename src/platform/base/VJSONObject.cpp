@@ -298,20 +298,35 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 
 // --- Changes
 
+sLONG VJSONObject::FindIndexAmongFew(const VString& inName) const
+{
+	// Of the same length, a name holding the same buffer is the same name: no units compared.
+	const std::u16string_view wanted = inName.View();
+	for (size_t i = 0; i < fProperties.size(); ++i) {
+		const VString& name = fProperties[i].fName;
+		if (size_t(name.GetLength()) == wanted.size() && (name.HoldsBufferOf(wanted.data()) || name.View() == wanted))
+			return sLONG(i);
+	}
+	return -1;
+}
+
 template <class N, class V>
 bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 {
-	if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
-		return false;
-	if (fImpl) {
-		VError error = VE_OK;
-		JSONImplStatus status = fImpl->IJSON_SetProperty(*this, inName, inValue, error);
-		if (status == JSON_IMPL_OK)
-			return true;
-		if (status == JSON_IMPL_ERROR)
+	if (fStorage || fImpl) [[unlikely]] {
+		if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
 			return false;
+		if (fImpl) {
+			VError error = VE_OK;
+			JSONImplStatus status = fImpl->IJSON_SetProperty(*this, inName, inValue, error);
+			if (status == JSON_IMPL_OK)
+				return true;
+			if (status == JSON_IMPL_ERROR)
+				return false;
+		}
 	}
-	sLONG i = FindIndex(inName);
+	const VString& name = inName;
+	sLONG i = fIndex ? FindIndex(name) : FindIndexAmongFew(name);
 	if (i >= 0) {
 		Property& p = fProperties[size_t(i)];
 		p.fValue = std::forward<V>(inValue);

@@ -254,6 +254,8 @@ private:
 	};
 	sLONG FindIndex(std::u16string_view inName) const;
 	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
+	// FindIndex for an object without its hash index.
+	sLONG FindIndexAmongFew(const VString& inName) const;
 	void RebuildIndex();
 	template <class N, class V>
 	bool DoSetProperty(N&& inName, V&& inValue);

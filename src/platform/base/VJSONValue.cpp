@@ -122,6 +122,23 @@ thread_local PendingReleases tPending = { nullptr, 0, 0, 0 };
 // Releases nested deeper than this are queued.
 constexpr uint32_t kMostNestedReleases = 16;
 
+// The queued releases, each at the depth of one nested release.
+void DrainPendingReleases(PendingReleases& ioPending)
+{
+	ioPending.fDepth = 2;
+	while (ioPending.fCount)
+		ioPending.fItems[--ioPending.fCount]->Release();
+}
+
+// After the outermost release: the queue's memory given back.
+void EndOutermostRelease(PendingReleases& ioPending)
+{
+	std::free(ioPending.fItems);
+	ioPending.fItems = nullptr;
+	ioPending.fCapacity = 0;
+	ioPending.fDepth = 0;
+}
+
 void ReleaseContainer(const IRefCountable* inContainer)
 {
 	PendingReleases& pending = tPending;
@@ -148,17 +165,49 @@ void ReleaseContainer(const IRefCountable* inContainer)
 	}
 	pending.fDepth = 1;
 	inContainer->Release();
-	// The queued ones, each at the depth of one nested release.
-	pending.fDepth = 2;
-	while (pending.fCount)
-		pending.fItems[--pending.fCount]->Release();
-	std::free(pending.fItems);
-	pending.fItems = nullptr;
-	pending.fCapacity = 0;
-	pending.fDepth = 0;
+	DrainPendingReleases(pending);
+	EndOutermostRelease(pending);
 }
 
 } // namespace
+
+void VJSONValue::ReleaseValues(VJSONValue* ioValues, size_t inCount)
+{
+	PendingReleases& pending = tPending;
+	if (pending.fDepth >= kMostNestedReleases) {
+		for (size_t i = 0; i < inCount; ++i)
+			if (HoldsContent(ioValues[i].fType))
+				ioValues[i].ReleaseContent();
+		return;
+	}
+	// Each container released one level deeper, as ReleaseContainer does; outermost, what
+	// a release queued is done before the next value.
+	const bool outermost = pending.fDepth == 0;
+	++pending.fDepth;
+	for (size_t i = 0; i < inCount; ++i) {
+		VJSONValue& value = ioValues[i];
+		const JSONType type = value.fType;
+		if (type == JSON_string) {
+			value.fType = JSON_undefined;
+			value.fStringLength = 0;
+			VString::ReleaseBuffer(value.fStringBuffer);
+		} else if (type == JSON_object || type == JSON_array) {
+			value.fType = JSON_undefined;
+			if (type == JSON_object)
+				value.fObject->Release();
+			else
+				value.fArray->Release();
+			if (outermost && pending.fCount) {
+				DrainPendingReleases(pending);
+				pending.fDepth = 1;
+			}
+		}
+	}
+	if (outermost)
+		EndOutermostRelease(pending);
+	else
+		--pending.fDepth;
+}
 
 void VJSONValue::ReleaseContent()
 {

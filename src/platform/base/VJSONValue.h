@@ -196,6 +196,11 @@ public:
 	static bool ParseISODate(std::u16string_view inText, sLONG8& outMilliseconds);
 	static sLONG8 DateFromYMD(sLONG inYear, sLONG inMonth, sLONG inDay, sLONG inHour = 0, sLONG inMinute = 0, sLONG inSecond = 0, sLONG inMillisecond = 0);
 
+	// Releases what each of inCount values holds, as their destruction would, the release depth
+	// looked up once for them all; those that held something are left undefined, the others
+	// as they were. For values about to be destroyed.
+	static void ReleaseValues(VJSONValue* ioValues, size_t inCount);
+
 private:
 	// Whether a value of the type holds a retained buffer, object or array.
 	static bool HoldsContent(JSONType inType) { return inType == JSON_string || inType == JSON_object || inType == JSON_array; }

@@ -136,6 +136,54 @@ TEST(VJSONValue, ReleasingWideAndDeepStructuresFreesEverything)
 	}
 }
 
+// A collection released gives back every reference its elements hold (texts' buffers,
+// objects, collections), released alone, from inside other collections, and deeper than
+// releases nest; kept values read the same after.
+TEST(VJSONValue, ReleasingACollectionGivesBackWhatItsElementsHold)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	for (int around : { 0, 1, 15, 16, 30 }) {
+		SCOPED_TRACE(around);
+		VString text("kept text");
+		VRefPtr<VJSONObject> kept(VJSONObject::New(1), false);
+		kept->SetProperty("k", VJSONValue(Real(1)));
+		VRefPtr<VJSONArray> inner(new VJSONArray, false);
+		inner->Push(VJSONValue(text));
+		{
+			VRefPtr<VJSONArray> list(new VJSONArray, false);
+			for (int i = 0; i < 3; ++i) {
+				list->Push(VJSONValue(text));
+				list->Push(VJSONValue(kept.Get()));
+				list->Push(VJSONValue(inner.Get()));
+				list->Push(VJSONValue(Real(i)));
+				list->Push(VJSONValue(VString::Printf("own %d", i)));
+				list->Push(VJSONValue(VString()));
+			}
+			// The list inside that many collections, the outermost held here alone.
+			VJSONValue holder(list.Get());
+			list = nullptr;
+			for (int d = 0; d < around; ++d) {
+				VRefPtr<VJSONArray> level(new VJSONArray, false);
+				level->Push(VJSONValue(Real(d)));
+				level->Push(std::move(holder));
+				holder.SetArray(level.Get());
+			}
+			EXPECT_EQ(VString::GetBufferRefCount(text.GetCPointer()), 5);
+			EXPECT_EQ(kept->GetRefCount(), 4);
+			EXPECT_EQ(inner->GetRefCount(), 4);
+		}
+		EXPECT_EQ(VString::GetBufferRefCount(text.GetCPointer()), 2); // text and inner's element
+		EXPECT_EQ(kept->GetRefCount(), 1);
+		EXPECT_EQ(inner->GetRefCount(), 1);
+		EXPECT_EQ(Text(VJSONValue(inner.Get())), "[\"kept text\"]");
+		EXPECT_EQ(kept->GetProperty("k").GetNumber(), 1);
+		EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays + 1);
+	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
 TEST(VJSONValue, StringTextOfEachType)
 {
 	VRefPtr<VJSONArray> a(new VJSONArray, false);
@@ -420,6 +468,74 @@ TEST(VJSONObject, ObjectsMadeWithRoomBehaveAsAnyObject)
 		EXPECT_NE(made->GetProperty("n0").GetString(), VString("changed"));
 	}
 	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+}
+
+// A name that holds the buffer of a property's name is that name only at the same length; a
+// name's own text changed later gets a buffer of its own and leaves the property's as it was.
+// Small objects (searched one by one) and big ones (the name index) alike.
+TEST(VJSONObject, NamesSharingBuffersFindTheirOwnProperty)
+{
+	for (int others : { 0, 20 }) {
+		SCOPED_TRACE(others);
+		VRefPtr<VJSONObject> o(VJSONObject::New(2), false);
+		for (int i = 0; i < others; ++i)
+			o->SetProperty(VString::Printf("o%d", i), VJSONValue(Real(i)));
+		VString stock("stock");
+		ASSERT_TRUE(o->SetProperty(stock, VJSONValue(Real(1))));
+		const sLONG at = o->FindPropertyIndex(stock);
+		ASSERT_EQ(at, others);
+		EXPECT_TRUE(o->GetNameAt(at).HoldsBufferOf(stock.GetCPointer())); // shared, not copied
+
+		// The same buffer read shorter ("sto") and empty: other names.
+		VString shorter;
+		shorter.AssignBuffer(stock.GetCPointer(), 3);
+		VString empty;
+		empty.AssignBuffer(stock.GetCPointer(), 0);
+		struct Case {
+			const VString* name;
+			sLONG found; // -1: none
+		};
+		const VString fresh("stock");
+		const VString copy(stock);
+		const VString other("stack");
+		for (const Case& c : { Case{ &fresh, at }, Case{ &copy, at }, Case{ &shorter, -1 }, Case{ &empty, -1 }, Case{ &other, -1 } })
+			EXPECT_EQ(o->FindPropertyIndex(*c.name), c.found) << c.name->ToUTF8();
+
+		// Set by the shorter name: a property of its own; by the copy: the first one replaced.
+		ASSERT_TRUE(o->SetProperty(shorter, VJSONValue(Real(2))));
+		ASSERT_TRUE(o->SetProperty(copy, VJSONValue(Real(3))));
+		ASSERT_TRUE(o->SetProperty(empty, VJSONValue(Real(4))));
+		ASSERT_EQ(o->GetCount(), others + 3);
+		EXPECT_EQ(o->GetNameAt(at + 1).ToUTF8(), "sto");
+		EXPECT_EQ(o->GetNameAt(at + 2).ToUTF8(), "");
+		EXPECT_EQ(o->GetProperty("stock").GetNumber(), 3);
+		EXPECT_EQ(o->GetProperty("sto").GetNumber(), 2);
+		EXPECT_EQ(o->GetProperty(VString()).GetNumber(), 4);
+
+		// The name's source changed in place: the property keeps "stock".
+		stock.SetUniChar(3, u'a');
+		stock.AppendUniChar(u's');
+		EXPECT_EQ(stock.ToUTF8(), "stacks");
+		EXPECT_EQ(o->GetNameAt(at).ToUTF8(), "stock");
+		EXPECT_EQ(o->FindPropertyIndex(stock), -1);
+		EXPECT_EQ(o->FindPropertyIndex(fresh), at);
+		ASSERT_TRUE(o->SetProperty(stock, VJSONValue(Real(5))));
+		EXPECT_EQ(o->GetProperty("stock").GetNumber(), 3);
+		EXPECT_EQ(o->GetProperty("stacks").GetNumber(), 5);
+
+		// Names from parsed JSON set again through the names the object holds: replaced in place.
+		VJSONValue parsed = Parse("{\"a\":1,\"ab\":2,\"b\":3}");
+		VJSONObject* p = parsed.GetObject();
+		ASSERT_NE(p, nullptr);
+		for (VIndex i = 0; i < 3; ++i) {
+			const VString name = p->GetNameAt(i);
+			ASSERT_TRUE(p->SetProperty(name, VJSONValue(Real(10 + i))));
+			VString prefix;
+			prefix.AssignBuffer(name.GetCPointer(), 1);
+			EXPECT_EQ(p->FindPropertyIndex(prefix), name.GetLength() == 1 ? sLONG(i) : 0) << name.ToUTF8();
+		}
+		EXPECT_EQ(Text(parsed), "{\"a\":10,\"ab\":11,\"b\":12}");
+	}
 }
 
 TEST(VJSONObject, TypedReadsAndWrites)
