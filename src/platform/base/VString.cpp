@@ -225,19 +225,26 @@ bool TakeSimulatedFault()
 }
 
 #if QZ_STRING_BUFFER_CACHE
-// A small buffer the live cache has none of: a new block of its class.
-[[gnu::noinline]] UniChar* AllocateClassBlock(VIndex inCapacity)
+// A class block made a buffer of inCapacity units: its header, the thread's count of live
+// units, an empty text.
+[[gnu::always_inline]] inline UniChar* StartClassBlock(void* inBlock, VIndex inCapacity)
 {
-	void* const block = std::malloc(ClassBlockBytes(int(inCapacity >> 3)));
-	if (!block)
-		return nullptr;
-	auto* header = new (block) VStringBufferHeader;
+	auto* header = new (inBlock) VStringBufferHeader;
 	header->refCount.store(1, std::memory_order_relaxed);
 	header->capacity = inCapacity;
 	tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
 	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
 	chars[0] = 0;
 	return chars;
+}
+
+// A small buffer the live cache has none of: a new block of its class.
+[[gnu::noinline]] UniChar* AllocateClassBlock(VIndex inCapacity)
+{
+	void* const block = std::malloc(ClassBlockBytes(int(inCapacity >> 3)));
+	if (!block)
+		return nullptr;
+	return StartClassBlock(block, inCapacity);
 }
 #endif
 
@@ -253,13 +260,7 @@ inline UniChar* AllocateBuffer(VIndex inCapacity)
 			std::memcpy(&tCache.fHeads[k], block, sizeof(void*));
 			tCache.fCounts[k].store(tCache.fCounts[k].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 			tCache.fBytes -= ClassBlockBytes(k);
-			auto* header = new (block) VStringBufferHeader;
-			header->refCount.store(1, std::memory_order_relaxed);
-			header->capacity = inCapacity;
-			tCache.fUnits.store(tCache.fUnits.load(std::memory_order_relaxed) + uint64_t(inCapacity), std::memory_order_relaxed);
-			UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
-			chars[0] = 0;
-			return chars;
+			return StartClassBlock(block, inCapacity);
 		}
 		return AllocateClassBlock(inCapacity);
 	}

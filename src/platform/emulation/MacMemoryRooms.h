@@ -122,24 +122,9 @@ inline void SetHandleLockedInLine(Handle inHandle, bool inLocked)
 		block->fLockCount = inLocked ? 1 : 0;
 }
 
-// DisposeHandle in line but for the change of the live count, which the caller makes once for
-// many (ForgetDisposedHandles): marks the block dead and frees what it allocated. False for a
-// null or dead handle, with the thread's error set.
-inline bool FreeHandleUncounted(Handle inHandle)
-{
-	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
-	if (!block || block->fMagic != kLiveMagic) {
-		sMemError = inHandle ? memWZErr : nilHandleErr;
-		return false;
-	}
-	block->fMagic = 0;
-	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
-		std::free(block->fData);
-	if (!block->fInRoom)
-		std::free(block);
-	return true;
-}
-// FreeHandleUncounted of a handle placed in a room (NewHandleInRoom), null or not.
+// FreeHandleUncounted of a handle placed in a room (NewHandleInRoom), null or not: marks the
+// block dead and frees the data it allocated. False for a null or dead handle, with the
+// thread's error set.
 inline bool FreeRoomHandleUncounted(Handle inHandle)
 {
 	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
@@ -150,6 +135,18 @@ inline bool FreeRoomHandleUncounted(Handle inHandle)
 	block->fMagic = 0;
 	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
 		std::free(block->fData);
+	return true;
+}
+// DisposeHandle in line but for the change of the live count, which the caller makes once for
+// many (ForgetDisposedHandles): marks the block dead and frees what it allocated. False for a
+// null or dead handle, with the thread's error set.
+inline bool FreeHandleUncounted(Handle inHandle)
+{
+	if (!FreeRoomHandleUncounted(inHandle))
+		return false;
+	auto* block = reinterpret_cast<MasterBlock*>(inHandle);
+	if (!block->fInRoom)
+		std::free(block);
 	return true;
 }
 // The live count's change for inCount handles freed by FreeHandleUncounted.

@@ -1074,6 +1074,17 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
+	// An If line's comparison answered: the result cell, a check for a stop, and where the run
+	// goes when it is false.
+	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)
+	{
+		ioResult.fKind = lkBoolean;
+		ioResult.fMode = 0;
+		ioResult.fPayload[0] = inAnswer ? 1 : 0;
+		CheckStop();
+		if (!inAnswer)
+			fNext = inLine.fJump;
+	}
 	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
 	// its If goes on to the next line, false when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)
@@ -1084,12 +1095,7 @@ private:
 		if (!cell || cell->fKind != lkReal || !IsPlainKind(result.fKind))
 			return false;
 		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-		result.fKind = lkBoolean;
-		result.fMode = 0;
-		result.fPayload[0] = answer ? 1 : 0;
-		CheckStop();
-		if (!answer)
-			fNext = inLine.fJump;
+		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
 	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
@@ -1104,12 +1110,7 @@ private:
 			return false;
 		const CompiledOperation& comparison = operations.back();
 		const bool answer = CompareReals(value, fMethod.GetConstant(comparison.fOperand.fIndex).fReal, comparison.fOperator);
-		result.fKind = lkBoolean;
-		result.fMode = 0;
-		result.fPayload[0] = answer ? 1 : 0;
-		CheckStop();
-		if (!answer)
-			fNext = inLine.fJump;
+		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
