@@ -452,7 +452,7 @@ MemHandle LayoutObject::BuildRuntimeRecord() const
 
 namespace {
 
-// A placeholder's drawing: a white fill and a black line of width 1, the rest as a new spec's.
+// A placeholder's drawing: a white fill and a black line of width 1, the rest as a new drawing's.
 const VLayoutObjectDrawingSpec& PlaceholderDrawing()
 {
 	static const VLayoutObjectDrawingSpec sDrawing = [] {

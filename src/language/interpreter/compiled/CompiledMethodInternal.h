@@ -1074,6 +1074,18 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
+	// An If line's condition: on to the next line when true, to the line after its branch when
+	// false, a boolean expected raised for a condition of another kind.
+	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
+	{
+		const int value = Condition(inLine);
+		CheckStop();
+		if (value == 1)
+			return;
+		if (value == -1 && !HasError())
+			RaiseError(kErrorBooleanExpected);
+		fNext = inLine.fJump;
+	}
 	// An If line's comparison answered: the result cell, a check for a stop, and where the run
 	// goes when it is false.
 	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)

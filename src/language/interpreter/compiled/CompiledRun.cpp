@@ -3060,13 +3060,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 					fNext = inLine.fJump;
 				break;
 			}
-			const int value = Condition(inLine);
-			CheckStop();
-			if (value == 1)
-				break;
-			if (value == -1 && !HasError())
-				RaiseError(kErrorBooleanExpected);
-			fNext = inLine.fJump;
+			RunIf(inLine);
 			break;
 		}
 		case CompiledLineKind::kIfParameter:
@@ -3074,13 +3068,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				break;
 			[[fallthrough]];
 		case CompiledLineKind::kIf: {
-			int value = Condition(inLine);
-			CheckStop();
-			if (value == 1)
-				break;
-			if (value == -1 && !HasError())
-				RaiseError(kErrorBooleanExpected);
-			fNext = inLine.fJump;
+			RunIf(inLine);
 			break;
 		}
 		case CompiledLineKind::kElse:
