@@ -125,7 +125,25 @@ const char kFailAt[] = QZ_PROCESS_ID
 	"If ($1=300)\nassertion_check(1=2;\"stop\")\nEnd if\n"
 	"<>after:=<>after+1\n"
 	"If ($id#<>first)\n<>moved:=<>moved+1\nEnd if\n";
+// A call of a row that fails at its third: each call tells its value and whether it runs in
+// the worker's first process; the third stops before it says so.
+const char kThird[] = QZ_PROCESS_ID
+	"If (<>first=0)\n<>first:=$id\nEnd if\n"
+	"<>said:=<>said+value_to_text($1)\n"
+	"If ($1=3)\nassertion_check(1=2;\"stop\")\nEnd if\n"
+	"<>said:=<>said+value_to_text($id=<>first)+\" \"\n"
+	"<>n:=<>n+1\n";
 #undef QZ_PROCESS_ID
+
+// Calls in order from one caller: $1 counts them up, through two methods (OrdA with one value,
+// OrdA2 with two, whose text's length adds up) and a second caller's own count (OrdB).
+const char kOrdA[] = "If ($1#(<>la+1))\n<>bad:=<>bad+1\nEnd if\n<>la:=$1\n<>n:=<>n+1\n";
+const char kOrdA2[] = "If ($1#(<>la+1))\n<>bad:=<>bad+1\nEnd if\n<>la:=$1\n<>n:=<>n+1\n<>len:=<>len+text_length($2)\n";
+const char kOrdB[] = "If ($1#(<>lb+1))\n<>bad:=<>bad+1\nEnd if\n<>lb:=$1\n<>n:=<>n+1\n";
+// The second caller: $1 calls, letting the others run every 50.
+const char kFeedB[] = "For ($i;1;$1)\nworker_call(\"j\";\"OrdB\";$i)\nIf (($i%50)=0)\nprocess_delay(process_current;1)\nEnd if\nEnd for\n";
+// Three lines over two values, in order: a number and a text of the caller's making.
+const char kCat[] = "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n<>sum:=<>sum+$1\n<>len:=<>len+text_length($2)\n";
 
 // Waits, at most five seconds, until the condition holds.
 std::string WaitUntil(const std::string& inCondition)
@@ -235,6 +253,12 @@ protected:
 			{ "Slow", "If (<>changed=1)\n<>bad:=<>bad+1\nEnd if\n<>n:=<>n+1\nprocess_delay(process_current;1)\n" },
 			{ "Mix", "<>acc:=<>acc+$1\n<>done:=<>done+1\n" },
 			{ "Spread", kSpread },
+			{ "Third", kThird },
+			{ "OrdA", kOrdA },
+			{ "OrdA2", kOrdA2 },
+			{ "OrdB", kOrdB },
+			{ "FeedB", kFeedB },
+			{ "Cat", kCat },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -492,6 +516,42 @@ protected:
 				"event_log_write(1;value_to_text(<>last)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>after)+\" \"+value_to_text(<>moved))\n"
 				"worker_kill(\"f\")\nWait_for(\"f\")\n",
 				"1000 0 999 700\n" },
+			// Calls posted at once to a waiting worker: the third of them fails and ends the
+			// worker's process; the calls after it run in order in the next.
+			{ "WorkerRowFailsAtItsThird",
+				"<>first:=0\n<>n:=0\n<>sum:=0\n<>said:=\"\"\nworker_call(\"t\";\"Plus\";1)\nWhile (<>sum#1)\nprocess_delay(process_current;1)\nEnd while\n"
+				"For ($i;1;6)\nworker_call(\"t\";\"Third\";$i)\nEnd for\n"
+				"While (<>n<5)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said)\nworker_kill(\"t\")\nWait_for(\"t\")\n",
+				"1True 2True 34False 5False 6False \n" },
+			// One caller's calls of two methods and counts, another caller's calls to the same
+			// worker between them: each caller's calls run once each, in its order.
+			{ "WorkerRowsOfTwoCallers",
+				"<>la:=0\n<>lb:=0\n<>n:=0\n<>bad:=0\n<>len:=0\n$b:=process_start(\"FeedB\";0;\"fb\";600)\n"
+				"For ($i;1;600)\nIf (($i%7)=0)\nworker_call(\"j\";\"OrdA2\";$i;\"xy\")\nElse\nworker_call(\"j\";\"OrdA\";$i)\nEnd if\n"
+				"If (($i%50)=0)\nprocess_delay(process_current;1)\nEnd if\nEnd for\n"
+				"While (<>n<1200)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>la)+\" \"+value_to_text(<>lb)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>len))\n"
+				"worker_kill(\"j\")\nWait_for(\"j\")\nWait_for(\"fb\")\n",
+				"600 600 0 170\n" },
+			// Calls of one method with values of changing kinds and texts short and long, posted
+			// at once to a waiting worker: each arrives as it was sent.
+			{ "WorkerRowChangingKinds",
+				"<>count:=0\n<>said:=\"\"\nworker_call(\"k\";\"Kinds\")\nWhile (<>count#1)\nprocess_delay(process_current;1)\nEnd while\n"
+				"$o:=object_create(\"a\";1)\n$long:=\"a text longer than any the cell holds in itself, by far\"\n"
+				"worker_call(\"k\";\"Kinds\";7)\nworker_call(\"k\";\"Kinds\";\"w\")\nworker_call(\"k\";\"Kinds\";2.5)\nworker_call(\"k\";\"Kinds\";boolean_true)\nworker_call(\"k\";\"Kinds\";!2024-01-02!)\n"
+				"worker_call(\"k\";\"Kinds\";$o)\nworker_call(\"k\";\"Kinds\";$long)\nworker_call(\"k\";\"Kinds\";\"w\"+\"z\")\nworker_call(\"k\";\"Kinds\";8)\n"
+				"object_properties_set($o;\"a\";2)\n"
+				"While (<>count<10)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said)\nworker_kill(\"k\")\nWait_for(\"k\")\n",
+				"0;1 1=7;1 2=w;1 1=2.5;1 6=True;1 4=1/2/24;1 38={\"a\":1};1 2=a text longer than any the cell holds in itself, by far;1 2=wz;1 1=8;\n" },
+			// More calls with a number and a text than a row holds, posted at once: every call
+			// runs once, in order, with its own values.
+			{ "WorkerRowsPastTheirBound",
+				"<>last:=0\n<>sum:=0\n<>len:=0\n<>bad:=0\nFor ($i;1;200)\nworker_call(\"c\";\"Cat\";$i;\"t\"+value_to_text($i))\nEnd for\n"
+				"While (<>last<200)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>len)+\" \"+value_to_text(<>bad))\nworker_kill(\"c\")\nWait_for(\"c\")\n",
+				"20100 692 0\n" },
 			// Values the call evaluated move into the message; variables are read, and the
 			// caller's keep their values whichever way they were passed.
 			{ "WorkerTakesTemporaries", WorkerTakesTemporaries().c_str(), "3 kept ab kept!;2 42 kept;3 kept x 1; kept 1 2\n" },

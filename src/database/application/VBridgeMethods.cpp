@@ -13,6 +13,7 @@
 #include "runtime/RuntimeHooks.h"
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/memory/MemHandleRooms.h"
 #include "runtime/memory/MemHandles.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 using namespace ulmo;
@@ -187,6 +189,49 @@ void VQzMethodWorkerMessage::SetOtherCall(VMethodInfo_resource* inMethod, bool i
 	fSlot = 0;
 }
 
+VQzMethodWorkerMessage::~VQzMethodWorkerMessage() { DropRowCalls(); }
+
+bool VQzMethodWorkerMessage::GrowRow(size_t inCells)
+{
+	// Doubled up to the bound: under the queue's lock, and rarely once the spares serve.
+	const size_t room = std::max(inCells, std::min(size_t(fRowRoom) * 2 + 4, kMaxRowBytes / sizeof(LanguageValue)));
+	std::unique_ptr<LanguageValue[]> block(new (std::nothrow) LanguageValue[room]);
+	if (!block)
+		return false;
+	const size_t used = size_t(fRowCalls) * size_t(fRowCellsPerCall);
+	for (size_t n = 0; n < used; ++n)
+		MoveCellValue(fRow[n], block[n]);
+	fRow = std::move(block);
+	fRowRoom = uint32_t(room);
+	return true;
+}
+
+bool VQzMethodWorkerMessage::LoadResizedRowCall()
+{
+	fParameters.ClearValues();
+	const int32_t count = fRowCellsPerCall;
+	if (!fParameters.ResetEmpty(count + 1, lkUndefined))
+		return false;
+	auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
+	LanguageValue* from = &fRow[size_t(fRowNext - 1) * size_t(count)];
+	for (int32_t n = 0; n < count; ++n)
+		MoveCellValue(from[n], cells[n + 1]);
+	return true;
+}
+
+void VQzMethodWorkerMessage::DropRowCalls()
+{
+	// The calls that ran left their cells empty.
+	const size_t first = fRowNext > 1 ? size_t(fRowNext - 1) * size_t(fRowCellsPerCall) : 0;
+	const size_t end = size_t(fRowCalls) * size_t(fRowCellsPerCall);
+	for (size_t n = first; n < end; ++n)
+		if (!IsValueInCellKind(fRow[n].fKind))
+			ClearLanguageValue(fRow[n]);
+	fRowCalls = 0;
+	fRowNext = 0;
+	SetCallsLeft(0);
+}
+
 size_t VQzMethodWorkerMessage::Recycle()
 {
 	// Larger blocks are not kept: a spare holds at most this many cells' memory.
@@ -198,12 +243,16 @@ size_t VQzMethodWorkerMessage::Recycle()
 	// and its descriptor stay for the next call, which most often names them again; the
 	// worker's spares go with the worker, or once it waited with nothing queued.
 	fParameters.ClearValues();
+	if (fRowCalls != 0)
+		DropRowCalls();
 	SetDebug(false);
 	fSlot = 0;
+	// A row's block stays for the next row.
+	const size_t rowBytes = size_t(fRowRoom) * sizeof(LanguageValue);
 	// Grown past the room, the block lives apart and the room stays.
 	if (count <= fRoomCells)
-		return fRoomBytes;
-	return fRoomBytes + size_t(MemHandleRoomSize(count * int32_t(sizeof(LanguageValue))));
+		return fRoomBytes + rowBytes;
+	return fRoomBytes + rowBytes + size_t(MemHandleRoomSize(count * int32_t(sizeof(LanguageValue))));
 }
 
 namespace {
@@ -252,13 +301,30 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 	return CallFailed(inContext, pending, ioKept);
 }
 
+bool VQzMethodWorkerMessage::RowCallFailed(sWORD& outCode)
+{
+	// Out of memory: the row's calls left go.
+	DropRowCalls();
+	outCode = kErrorMemoryFull;
+	return false;
+}
+
 sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 {
-	return RunCall(inContext, nullptr);
+	// A row's calls in order, up to the first that fails.
+	sWORD code = 0;
+	do {
+		if (!StartNextCall(code))
+			return code;
+		code = RunCall(inContext, nullptr);
+	} while (code == 0 && CountCallsLeft() != 0);
+	return code;
 }
 
 sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
 {
+	if (sWORD code = 0; !StartNextCall(code)) [[unlikely]]
+		return code;
 	// Only the usual call keeps anything: a database method, a method without its descriptor
 	// or one stopping in the debugger runs as a lone call.
 	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {

@@ -13,6 +13,7 @@
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/tasks/VQzWorker.h"
 
+#include <cstring>
 #include <memory>
 
 class VKeptMethodRun;
@@ -64,6 +65,36 @@ public:
 	}
 	VLanguageParameterList& GetParameters() { return fParameters; }
 
+	// A row: the calls after the message's own, of its method and descriptor and as many
+	// parameters, each run as a message of its own would run it. The most a row holds.
+	static constexpr uint32_t kMaxRowCalls = 64;
+	static constexpr size_t kMaxRowBytes = size_t(64) << 10;
+	// Takes the values of inCount cells (moved, the cells left to be dropped unread) as the
+	// row's next call when it is a call of this message's method (inMethod with inDescriptor,
+	// not stopping in the debugger), of its count, and the row has room; false, the cells
+	// left as they are, else. Only under the worker's queue lock while the message waits in
+	// its queue (VQzWorker::AppendToOpenRow).
+	bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
+	{
+		// Only the usual call of a message not yet served, with its descriptor, joins.
+		if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
+			return false;
+		if (fRowCalls == 0) {
+			if (fParameters.GetCount() != inCount + 1 || inCount < 0)
+				return false;
+			fRowCellsPerCall = inCount;
+		} else if (fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
+			return false;
+		const size_t used = size_t(fRowCalls) * size_t(inCount);
+		const size_t needed = used + size_t(inCount);
+		if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
+			return false;
+		for (int32_t n = 0; n < inCount; ++n)
+			MoveCellValue(ioCells[n], fRow[used + size_t(n)]);
+		SetCallsLeft(++fRowCalls + 1);
+		return true;
+	}
+
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
 	// Consecutive calls of one method of the list with its descriptor keep its run's set-up
 	// (VKeptMethodRun) from one call to the next.
@@ -73,8 +104,65 @@ public:
 	// when it grew out of the room.
 	size_t Recycle() override;
 
+	~VQzMethodWorkerMessage() override;
+
+	// A value moved from one cell to another, the source left holding nothing.
+	[[gnu::always_inline]] static void MoveCellValue(LanguageValue& ioFrom, LanguageValue& outTo)
+	{
+		// A number, date, time or boolean lies in the payload's first bytes.
+		constexpr size_t kInCellBytes = 16;
+		if (IsValueInCellKind(ioFrom.fKind))
+			std::memcpy(&outTo, &ioFrom, kInCellBytes);
+		else
+			CopyLanguageValue(ioFrom, outTo);
+		outTo.fMode = 0;
+		ioFrom.fKind = lkUndefined;
+	}
+
 private:
 	VQzMethodWorkerMessage() noexcept = default;
+	// The row's block made to hold inCells cells; false when memory ran out.
+	bool GrowRow(size_t inCells);
+	// The row's next call into the parameters, the last call's values released; false when
+	// memory ran out.
+	[[gnu::always_inline]] bool LoadRowCall()
+	{
+		const int32_t count = fRowCellsPerCall;
+		// The method may have left its cells of another count.
+		if (fParameters.GetCount() != count + 1) [[unlikely]]
+			return LoadResizedRowCall();
+		auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
+		LanguageValue* from = &fRow[size_t(fRowNext - 1) * size_t(count)];
+		// The last call's values and result go, as a message of its own would drop them.
+		if (!IsValueInCellKind(cells[0].fKind)) [[unlikely]]
+			ClearLanguageValue(cells[0]);
+		cells[0].fKind = lkUndefined;
+		cells[0].fMode = 0;
+		for (int32_t n = 0; n < count; ++n) {
+			LanguageValue& cell = cells[n + 1];
+			if (!IsValueInCellKind(cell.fKind)) [[unlikely]]
+				ClearLanguageValue(cell);
+			MoveCellValue(from[n], cell);
+		}
+		return true;
+	}
+	bool LoadResizedRowCall();
+	// Releases what the row's calls not run hold; the row is empty after, its block kept.
+	void DropRowCalls();
+	// Before each call: a row's next call into the parameters (its first is there); false
+	// with the code when it could not be.
+	[[gnu::always_inline]] bool StartNextCall(ulmo::sWORD& outCode)
+	{
+		outCode = 0;
+		if (fRowCalls == 0)
+			return true;
+		if (fRowNext != 0 && !LoadRowCall()) [[unlikely]]
+			return RowCallFailed(outCode);
+		++fRowNext;
+		SetCallsLeft(fRowCalls + 1 - fRowNext);
+		return true;
+	}
+	[[gnu::noinline]] bool RowCallFailed(ulmo::sWORD& outCode);
 	void SetOtherCall(VMethodInfo_resource* inMethod, bool inDebug, VCodeDescriptor* inDescriptor);
 	// What reusable method calls answer for their kind: its address tells them apart.
 	static const char sReusableKind;
@@ -92,6 +180,13 @@ private:
 	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	ulmo::sWORD fSlot = 0;
 	VLanguageParameterList fParameters{ 0, 0 };
+	// The row's calls after the first, fRowCellsPerCall cells each, in a block of fRowRoom
+	// cells; fRowNext counts the calls of the message that ran (the first included).
+	std::unique_ptr<LanguageValue[]> fRow;
+	uint32_t fRowRoom = 0;
+	uint32_t fRowCalls = 0;
+	uint32_t fRowNext = 0;
+	int32_t fRowCellsPerCall = 0;
 };
 
 // Starts a process that runs one call of the method (a VMethodInfo_resource, retained by the

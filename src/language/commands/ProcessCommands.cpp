@@ -425,6 +425,77 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 	return nullptr;
 }
 
+// The most values a call joining a row carries: a message's own room holds as many cells.
+constexpr int32_t kMaxRowCallValues = 3;
+
+// A message for the next call to the worker: the spare the process's last call left (its
+// reference moving to the answer), else a new one.
+[[gnu::always_inline]] inline VQzMethodWorkerMessage* TakeSpareMessage(VRefPtr<VQzWorkerMessage>* ioSpare, int32_t inCells)
+{
+	if (ioSpare && *ioSpare) {
+		if (VQzMethodWorkerMessage* reusable = VQzMethodWorkerMessage::FromSpare(ioSpare->Get())) {
+			(void)ioSpare->Forget();
+			return reusable;
+		}
+		*ioSpare = nullptr;
+	}
+	return VQzMethodWorkerMessage::NewReusable(inCells);
+}
+
+// The call of a method of the list with its descriptor and inCount values (parameters 3 on):
+// the values taken first, then handed to the row the worker's last message holds, as posting
+// them next would; else to a message of their own, which opens a row.
+[[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
+{
+	LanguageValue values[kMaxRowCallValues];
+	auto dropValues = [&](int32_t inTaken) {
+		for (int32_t n = 0; n < inTaken; ++n)
+			ClearLanguageValue(values[n]);
+	};
+	for (int32_t n = 0; n < inCount; ++n)
+		if (!TakeParamValue(ioBlock, 3 + n, values[n], !inOwn)) {
+			// A call whose values could not be copied is not posted: the caller gets the memory error.
+			dropValues(n + 1);
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+			return;
+		}
+	bool giveWay = false;
+	const bool joined = ioWorker.AppendToOpenRow(
+		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
+			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
+			return row && row->JoinRow(inMethod, inDescriptor, values, inCount);
+		},
+		&giveWay);
+	if (!joined) {
+		VRefPtr<VQzMethodWorkerMessage> message(TakeSpareMessage(&ioCache.fSpare, inCount + 1), false);
+		VLanguageParameterList& list = message->GetParameters();
+		// A spare's values went when it was recycled, a new message has none.
+		if (!(list.fCells && list.GetCount() == inCount + 1) && !list.ResetEmpty(inCount + 1, lkUndefined)) {
+			dropValues(inCount);
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+			return;
+		}
+		message->SetCall(inMethod, false, inDescriptor);
+		auto* cells = reinterpret_cast<LanguageValue*>(*list.GetCells());
+		cells[0].fKind = lkUndefined;
+		cells[0].fMode = 0;
+		for (int32_t n = 0; n < inCount; ++n) {
+			if (IsValueInCellKind(values[n].fKind))
+				std::memcpy(&cells[n + 1], &values[n], kCellValueBytes);
+			else
+				CopyLanguageValue(values[n], cells[n + 1]); // takes its storage
+			cells[n + 1].fMode = 0;
+		}
+		VRefPtr<VQzWorkerMessage> posted(message.Forget(), false);
+		if (ioWorker.Post(std::move(posted), &ioCache.fSpare, &giveWay, true)) {
+			ioWorker.StartIfNeeded();
+			return;
+		}
+	}
+	if (giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
+}
+
 // The call posted: its method (target, with the shared descriptor of a method of the list,
 // else null) and the values from parameter 3 on, in the message the current process's last
 // call left for reuse (ioCache, null without a process), else a new one.
@@ -433,6 +504,15 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 	// Only the worker the current process serves (its own, or the named one it runs) shares
 	// the caller's objects.
 	const bool own = ioWorker.IsServedBy(inCurrent);
+	// The cache holds descriptors this file made.
+	auto* const shared = static_cast<VCodeDescriptor*>(inDescriptor);
+	// The usual call, of a method with its descriptor and a few values, joins the row of
+	// calls the worker's last message holds, else opens one.
+	const int32_t count = ioBlock.count >= 3 ? ioBlock.count - 2 : 0;
+	if (ioCache && shared && !inStepInto && count <= kMaxRowCallValues) {
+		PostRowCall(ioBlock, *ioCache, ioWorker, inMethod, shared, count, own);
+		return;
+	}
 	VRefPtr<VQzWorkerMessage>* spare = ioCache ? &ioCache->fSpare : nullptr;
 	// The spare's reference moves to the message, and the message's to the queue.
 	VRefPtr<VQzMethodWorkerMessage> message;
@@ -446,8 +526,7 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 	}
 	if (!message)
 		message.Adopt(VQzMethodWorkerMessage::NewReusable(ioBlock.count >= 3 ? ioBlock.count - 1 : 1));
-	// The cache holds descriptors this file made.
-	if (auto* shared = static_cast<VCodeDescriptor*>(inDescriptor))
+	if (shared)
 		message->SetCall(inMethod, inStepInto, shared);
 	else
 		message->SetCall(inTarget, inStepInto);

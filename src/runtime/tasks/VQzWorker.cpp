@@ -222,6 +222,16 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch[next++]));
 		result = message->ExecuteInBatch(inContext, kept);
+		// A row's calls one after the other, each stopped as a message of its own would be.
+		while (result == 0 && message->CountCallsLeft() != 0 && !stopped())
+			result = message->ExecuteInBatch(inContext, kept);
+		if (message->CountCallsLeft() != 0) [[unlikely]] {
+			// Its calls not run stay before the batch's rest.
+			batch[--next] = std::move(message);
+			if (result != 0)
+				break;
+			continue;
+		}
 		if (result != 0)
 			break;
 		// No more than the spares can take: the others go at once, while their memory is warm.
@@ -273,7 +283,8 @@ bool VQzWorker::TakeMessages(MessageList& ioBatch, uLONG& outClears, SpareList& 
 		return false;
 	}
 	ioBatch.swap(fMessages);
-	fQueued = fMessages.size();
+	fQueued = fQueuedCalls = fMessages.size();
+	fOpenRow = nullptr;
 	fMessageEvent.Reset();
 	outClears = fClears.load();
 	return true;
@@ -294,6 +305,7 @@ void VQzWorker::ReturnMessages(MessageList& ioBatch, size_t inNext, uLONG inClea
 	const auto rest = ioBatch.begin() + std::ptrdiff_t(inNext);
 	fMessages.insert(fMessages.begin(), std::make_move_iterator(rest), std::make_move_iterator(ioBatch.end()));
 	fQueued = fMessages.size();
+	fQueuedCalls += size_t(ioBatch.end() - rest);
 	ioBatch.clear();
 	fMessageEvent.Unlock();
 }
@@ -306,6 +318,8 @@ VQzWorkerMessage* VQzWorker::PopMessage()
 	VQzWorkerMessage* message = fMessages.front().Forget();
 	fMessages.erase(fMessages.begin());
 	--fQueued;
+	fQueuedCalls = fQueued;
+	fOpenRow = nullptr;
 	if (fMessages.empty())
 		fMessageEvent.Reset();
 	return message;
@@ -374,7 +388,8 @@ bool VQzWorker::Kill()
 	std::array<CachedMethod, kCachedMethods> methods;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
-	fQueued = 0;
+	fQueued = fQueuedCalls = 0;
+	fOpenRow = nullptr;
 	spares.swap(fSpares);
 	fSpareBytes = 0;
 	methods.swap(fCachedMethods);
@@ -391,7 +406,8 @@ void VQzWorker::ClearMessages()
 	MessageList dropped;
 	QueueGuard lock(fLock);
 	dropped.swap(fMessages);
-	fQueued = 0;
+	fQueued = fQueuedCalls = 0;
+	fOpenRow = nullptr;
 	++fClears;
 	fMessageEvent.Reset();
 }

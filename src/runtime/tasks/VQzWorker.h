@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -67,13 +68,18 @@ public:
 	// Messages that recycle answer an address of their class's own, telling their kind to the
 	// poster that gets them back; null for the others. A field: each post looks at it.
 	const void* GetReuseKind() const { return fReuseKind; }
+	// A message carrying a row of calls (see VQzWorker::AppendToOpenRow) runs one call for
+	// each ExecuteInBatch; this tells the calls of it not run yet.
+	uint32_t CountCallsLeft() const { return fCallsLeft; }
 
 protected:
 	void SetDebug(bool inDebug) { fDebug = inDebug; }
 	void SetReuseKind(const void* inKind) { fReuseKind = inKind; }
+	void SetCallsLeft(uint32_t inCalls) { fCallsLeft = inCalls; }
 
 private:
 	bool fDebug;
+	uint32_t fCallsLeft = 0;
 	const void* fReuseKind = nullptr;
 };
 
@@ -101,8 +107,18 @@ public:
 	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
 	// The same, the poster's reference moving to the queue (ioMessage is null after). Inline:
 	// a process's worker calls post this way.
-	inline bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
+	// With inOpensRow the message, last in the queue, takes the calls AppendToOpenRow brings
+	// after it until the row closes.
+	inline bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr, bool inOpensRow = false);
 	static constexpr size_t kPosterYieldBacklog = 256;
+	// A call joining the row the queue's last message holds, which is the same as posting it
+	// next: inJoin(message), under the queue's lock (it must neither wait nor yield), answers
+	// whether the message took the call. False when no row is open, the worker is killed or
+	// the message refused it: the caller posts a message of its own. A row closes when any
+	// other message is posted, when the serving loop takes the queue, on a kill or a clear.
+	// outGiveWay as Post's, counting the calls queued.
+	template <class Join>
+	bool AppendToOpenRow(Join&& inJoin, bool* outGiveWay);
 	// Makes the process of a named worker that has calls and none serving them.
 	void StartIfNeeded();
 	// The serving loop of the worker's process; answers the failing call's code, else 0.
@@ -186,6 +202,9 @@ private:
 	// In order; the front is taken one call at a time only by a one-shot worker, of one call.
 	MessageList fMessages;
 	size_t fQueued = 0; // fMessages.size(), kept beside it: each post reads it
+	size_t fQueuedCalls = 0; // the calls they carry, rows counted call by call
+	// fMessages.back() while it takes calls appended, else null.
+	VQzWorkerMessage* fOpenRow = nullptr;
 	// The block of the serving loop's last batch, kept for its next take while it waits.
 	MessageList fIdleBatch;
 	ulmo::VSyncEvent fMessageEvent;
@@ -219,7 +238,7 @@ private:
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
-[[gnu::always_inline]] inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay)
+[[gnu::always_inline]] inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay, bool inOpensRow)
 {
 	if (outSpare && *outSpare)
 		*outSpare = nullptr;
@@ -237,9 +256,11 @@ private:
 		fSpares.pop_back();
 	}
 	const bool wasEmpty = fQueued == 0;
+	fOpenRow = inOpensRow ? ioMessage.Get() : nullptr;
 	fMessages.emplace_back(std::move(ioMessage));
 	++fQueued;
-	if (outGiveWay && fQueued % kPosterYieldBacklog == 0)
+	++fQueuedCalls;
+	if (outGiveWay && fQueuedCalls % kPosterYieldBacklog == 0)
 		*outGiveWay = PosterShouldGiveWay();
 	// The process states its wait before it looks at the queue: either it sees the call, or
 	// the call sees it waiting. Calls already queued mean it was told, or will look again
@@ -247,6 +268,19 @@ private:
 	if (wasEmpty)
 		SignalFirstMessage();
 	return fNamed && !fRunningProcess.load(std::memory_order_relaxed) && !fStarting;
+}
+
+template <class Join>
+[[gnu::always_inline]] inline bool VQzWorker::AppendToOpenRow(Join&& inJoin, bool* outGiveWay)
+{
+	*outGiveWay = false;
+	QueueGuard lock(fLock);
+	if (!fOpenRow || fKilled.load(std::memory_order_relaxed) || !inJoin(*fOpenRow))
+		return false;
+	++fQueuedCalls;
+	if (fQueuedCalls % kPosterYieldBacklog == 0)
+		*outGiveWay = PosterShouldGiveWay();
+	return true;
 }
 
 // What a process's last few worker calls by name found: for each the worker, the method and

@@ -460,6 +460,115 @@ TEST_F(WorkerTest, WhatARowOfCallsKeepsServesTheRowAndGoesWhenTheLoopStops)
 	}
 }
 
+// A message carrying several calls, one run a serving step: each logs its ID, runs the action
+// given for it, and answers 7 when it is the failing one.
+class JoinedCalls : public VQzWorkerMessage {
+public:
+	JoinedCalls(CallLog& ioLog, int inFirst, int inFailing = 0, std::function<void(int)> inAction = nullptr)
+		: fLog(ioLog)
+		, fIDs{ inFirst }
+		, fFailing(inFailing)
+		, fAction(std::move(inAction))
+	{}
+	// A call joins only a message none of whose calls started.
+	bool Join(int inID)
+	{
+		if (fNext != 0)
+			return false;
+		fIDs.push_back(inID);
+		SetCallsLeft(uint32_t(fIDs.size()));
+		return true;
+	}
+	sWORD Execute(VDBLanguageContext*, void*) override
+	{
+		const int id = fIDs[fNext++];
+		SetCallsLeft(uint32_t(fIDs.size() - fNext));
+		fLog.Add(id);
+		if (fAction)
+			fAction(id);
+		return id == fFailing ? 7 : 0;
+	}
+
+private:
+	CallLog& fLog;
+	std::vector<int> fIDs;
+	size_t fNext = 0;
+	const int fFailing;
+	std::function<void(int)> fAction;
+};
+
+TEST_F(WorkerTest, ARowTakesCallsUntilAnythingElseIsPostedOrTheQueueIsTaken)
+{
+	VRefPtr<VQzWorker> worker = Worker("joined");
+	auto join = [&](int inID) {
+		bool giveWay = true;
+		const bool joined = worker->AppendToOpenRow([&](VQzWorkerMessage& ioLast) { return static_cast<JoinedCalls&>(ioLast).Join(inID); }, &giveWay);
+		EXPECT_FALSE(giveWay);
+		return joined;
+	};
+	auto open = [&](int inFirst, int inFailing = 0, std::function<void(int)> inAction = nullptr) {
+		worker->Post(VRefPtr<VQzWorkerMessage>(new JoinedCalls(fLog, inFirst, inFailing, std::move(inAction)), false), nullptr, nullptr, true);
+	};
+	size_t mark = 0; // the log's entries before the part looked at
+	auto order = [&] {
+		std::vector<int> ids;
+		const auto entries = fLog.Get();
+		for (size_t n = mark; n < entries.size(); ++n)
+			ids.push_back(entries[n].first);
+		return ids;
+	};
+	EXPECT_FALSE(join(1)); // nothing queued
+	open(1);
+	EXPECT_TRUE(join(2));
+	EXPECT_TRUE(join(3));
+	Post(worker.Get(), 4); // another message closes the row
+	EXPECT_FALSE(join(5));
+	open(6);
+	EXPECT_TRUE(join(7));
+	EXPECT_EQ(worker->CountMessages(), 3u);
+	// A call of the row posting to its own worker: the queue was taken, so it queues apart.
+	open(10, 0, [&](int inID) {
+		if (inID == 11) {
+			EXPECT_FALSE(join(99));
+		}
+	});
+	EXPECT_TRUE(join(11));
+	EXPECT_TRUE(join(12));
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(order(), (std::vector<int>{ 1, 2, 3, 4, -4, 6, 7, 10, 11, 12 }));
+	EXPECT_EQ(worker->CountMessages(), 0u);
+	mark = fLog.Count();
+
+	// A failing third call: the loop stops there, the row's rest waits first in the queue,
+	// before what was posted after the row, and runs at the next serving.
+	open(20, 22);
+	EXPECT_TRUE(join(21));
+	EXPECT_TRUE(join(22));
+	EXPECT_TRUE(join(23));
+	EXPECT_TRUE(join(24));
+	Post(worker.Get(), 25);
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 7);
+	EXPECT_EQ(order(), (std::vector<int>{ 20, 21, 22 }));
+	EXPECT_EQ(worker->CountMessages(), 2u);
+	EXPECT_FALSE(join(26)); // the row put back takes no more calls
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(order(), (std::vector<int>{ 20, 21, 22, 23, 24, 25, -25 }));
+	mark = fLog.Count();
+
+	// A call killing its worker mid-row: the row's rest never runs, nothing joins after.
+	open(30, 0, [&](int inID) {
+		if (inID == 31)
+			KillWorker(worker.Get());
+	});
+	EXPECT_TRUE(join(31));
+	EXPECT_TRUE(join(32));
+	EXPECT_EQ(worker->ProcessMessages(nullptr), 0);
+	EXPECT_EQ(order(), (std::vector<int>{ 30, 31 }));
+	EXPECT_EQ(worker->CountMessages(), 0u);
+	open(40);
+	EXPECT_FALSE(join(41));
+}
+
 // A call whose message may be reused: Recycle says whether it was asked to let go, and the
 // memory it keeps as a spare (inBytes; 0 declines).
 class ReusableCall : public VQzWorkerMessage {
