@@ -321,19 +321,30 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	return code;
 }
 
-sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
+sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept, const VQzWorkerStopCheck& inStop)
 {
-	if (sWORD code = 0; !StartNextCall(code)) [[unlikely]]
-		return code;
+	sWORD code = 0;
 	// Only the usual call keeps anything: a database method, a method without its descriptor
 	// or one stopping in the debugger runs as a lone call.
 	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {
 		ioKept.reset();
-		return RunCall(inContext, nullptr);
+		do {
+			if (!StartNextCall(code))
+				return code;
+			code = RunCall(inContext, nullptr);
+		} while (code == 0 && CountCallsLeft() != 0 && !inStop());
+		return code;
 	}
 	if (!ioKept || ioKept->GetKind() != &kMethodCallsBatch)
 		ioKept = std::make_unique<MethodCallsBatch>();
-	return RunCall(inContext, &static_cast<MethodCallsBatch&>(*ioKept).fRun);
+	VKeptMethodRun& run = static_cast<MethodCallsBatch&>(*ioKept).fRun;
+	// A row's calls share the kept run: a failed call clears it, the next sets it up again.
+	do {
+		if (!StartNextCall(code)) [[unlikely]]
+			return code;
+		code = RunCall(inContext, &run);
+	} while (code == 0 && CountCallsLeft() != 0 && !inStop());
+	return code;
 }
 
 sWORD VQzMethodWorkerMessage::CallFailed(VDBLanguageContext* inContext, sWORD inPending, VKeptMethodRun* ioKept)

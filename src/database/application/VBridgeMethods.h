@@ -98,7 +98,7 @@ public:
 	ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) override;
 	// Consecutive calls of one method of the list with its descriptor keep its run's set-up
 	// (VKeptMethodRun) from one call to the next.
-	ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept) override;
+	ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept, const VQzWorkerStopCheck& inStop) override;
 	// A reusable message of no more than a few cells drops its values; it keeps its method
 	// for the next call (SetCall). It keeps the message with its room, and the cells' block
 	// when it grew out of the room.

@@ -201,7 +201,18 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// Read at each call: a kill, the process's end or an abort stops the batch before the next.
 	const bool* const aborting = control.GetAbortFlag(inContext);
 	VTask* const task = process ? process->GetTask() : nullptr;
-	auto stopped = [&] { return fKilled.load(std::memory_order_acquire) || (task && task->IsDying()) || (inContext && *aborting); };
+	struct Loop {
+		const std::atomic<bool>& fKilled;
+		VTask* fTask;
+		const bool* fAborting;
+		static bool Stopped(const void* inLoop)
+		{
+			const Loop& loop = *static_cast<const Loop*>(inLoop);
+			return loop.fKilled.load(std::memory_order_acquire) || (loop.fTask && loop.fTask->IsDying()) || (loop.fAborting && *loop.fAborting);
+		}
+	} const loop{ fKilled, task, inContext ? aborting : nullptr };
+	const VQzWorkerStopCheck stopCheck{ &Loop::Stopped, &loop };
+	auto stopped = [&] { return Loop::Stopped(&loop); };
 	// What consecutive calls of one method share: set up by the first, checked by each.
 	std::unique_ptr<VQzWorkerBatchState> kept;
 	while (!stopped()) {
@@ -221,10 +232,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 			recycled.resize(batch.size());
 		}
 		VRefPtr<VQzWorkerMessage> message(std::move(batch[next++]));
-		result = message->ExecuteInBatch(inContext, kept);
 		// A row's calls one after the other, each stopped as a message of its own would be.
-		while (result == 0 && message->CountCallsLeft() != 0 && !stopped())
-			result = message->ExecuteInBatch(inContext, kept);
+		result = message->ExecuteInBatch(inContext, kept, stopCheck);
 		if (message->CountCallsLeft() != 0) [[unlikely]] {
 			// Its calls not run stay before the batch's rest.
 			batch[--next] = std::move(message);

@@ -41,6 +41,14 @@ private:
 	const void* fKind;
 };
 
+// Asked by a message running a row of calls before each call after its first: whether the
+// serving loop stops there (a kill, the process's end, an abort).
+struct VQzWorkerStopCheck {
+	bool (*fStopped)(const void* inLoop) = nullptr;
+	const void* fLoop = nullptr;
+	bool operator()() const { return fStopped && fStopped(fLoop); }
+};
+
 // One call queued to a worker. The language side makes the calls (a method by reference or
 // a database-method slot, with its parameters); the worker only runs them in order.
 class VQzWorkerMessage : public ulmo::IRefCountable {
@@ -55,11 +63,17 @@ public:
 	[[nodiscard]] virtual ulmo::sWORD Execute(VDBLanguageContext* inContext, void* inFormContext) = 0;
 	// Execute for a call of a batch, given what the calls before it in the batch kept
 	// (ioKept, may be null): a message that runs like them uses it, else it drops it and may
-	// leave its own for the next.
-	[[nodiscard]] virtual ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept)
+	// leave its own for the next. A message of a row of calls runs the next of them, then
+	// the others while inStop says the loop goes on and none fails (CountCallsLeft tells
+	// those not run).
+	[[nodiscard]] virtual ulmo::sWORD ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept, const VQzWorkerStopCheck& inStop)
 	{
 		ioKept.reset();
-		return Execute(inContext, nullptr);
+		ulmo::sWORD code = 0;
+		do
+			code = Execute(inContext, nullptr);
+		while (code == 0 && CountCallsLeft() != 0 && !inStop());
+		return code;
 	}
 	// Called once the call ran, by the worker holding its last reference: drops what the call
 	// held and answers the memory the message keeps while it waits as a spare to carry
@@ -68,8 +82,8 @@ public:
 	// Messages that recycle answer an address of their class's own, telling their kind to the
 	// poster that gets them back; null for the others. A field: each post looks at it.
 	const void* GetReuseKind() const { return fReuseKind; }
-	// A message carrying a row of calls (see VQzWorker::AppendToOpenRow) runs one call for
-	// each ExecuteInBatch; this tells the calls of it not run yet.
+	// A message carrying a row of calls (see VQzWorker::AppendToOpenRow): the calls of it not
+	// run yet.
 	uint32_t CountCallsLeft() const { return fCallsLeft; }
 
 protected:

@@ -386,7 +386,7 @@ public:
 		fLog.fRuns.emplace_back(fID, 0);
 		return fResult;
 	}
-	sWORD ExecuteInBatch(VDBLanguageContext*, std::unique_ptr<VQzWorkerBatchState>& ioKept) override
+	sWORD ExecuteInBatch(VDBLanguageContext*, std::unique_ptr<VQzWorkerBatchState>& ioKept, const VQzWorkerStopCheck&) override
 	{
 		if (!ioKept || ioKept->GetKind() != &kKind)
 			ioKept = std::make_unique<State>(fLog, ++fLog.fMade);
