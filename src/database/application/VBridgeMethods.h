@@ -74,7 +74,7 @@ public:
 	// not stopping in the debugger), of its count, and the row has room; false, the cells
 	// left as they are, else. Only under the worker's queue lock while the message waits in
 	// its queue (VQzWorker::AppendToOpenRow).
-	bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
+	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
 	{
 		// Only the usual call of a message not yet served, with its descriptor, joins.
 		if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
