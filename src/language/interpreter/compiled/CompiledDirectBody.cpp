@@ -201,7 +201,7 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 	return true;
 }
 
-bool CompiledRun::CallDirectLine(const CompiledLine& inLine)
+bool CompiledRun::CallDirectLine(const CompiledLine& inLine, int32_t inCurrent)
 {
 	BindCurrentLine();
 	LanguageValue result;
@@ -213,6 +213,8 @@ bool CompiledRun::CallDirectLine(const CompiledLine& inLine)
 	if (!IsPlainKind(result.fKind))
 		ClearLanguageValue(result);
 	EndCalls();
+	CheckStop();
+	StepForAfterLine(inCurrent);
 	return true;
 }
 

@@ -1254,10 +1254,11 @@ private:
 	// Plans the line's call of its direct body in outPlan; false (nothing planned) when the
 	// arguments are not all constants, lone variables or evaluated values.
 	bool PlanDirectBody(const CompiledCommandLine& inCommand, LanguageCommandProc inBody, DirectSitePlan& outPlan);
-	// A command line of lone constants and variables whose command has a direct body, run on
-	// that road (the line bound, the body's result dropped); false, nothing done, when the
-	// generic road is to run it.
-	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine);
+	// A command line (at inCurrent) of lone constants and variables whose command has a direct
+	// body, run on that road (the line bound, the body's result dropped), then a stop checked and
+	// the step of a loop it ends taken (StepForAfterLine); false, nothing done, when the generic
+	// road is to run it.
+	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
 	// CallDirectBody's work, inline in both.
 	[[gnu::always_inline]] inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
@@ -1577,7 +1578,7 @@ private:
 	// After a command line at inCurrent that its direct body ran: when an End for follows it (the
 	// line is the last of a loop's body), the loop's step on a number variable taken here, not on
 	// a line of its own; anything else is left to that line.
-	[[gnu::always_inline]] inline void StepForAfterLine(int32_t inCurrent);
+	void StepForAfterLine(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a

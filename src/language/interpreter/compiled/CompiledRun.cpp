@@ -3044,13 +3044,10 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			break;
 		case CompiledLineKind::kCommand:
 			// A line of lone constants and variables takes its direct body's road at once.
-			if (!inLine.fValue.IsEmpty() || !HasDirectBody(inLine.fCommand->fCommand) || !CallDirectLine(inLine)) {
+			if (!inLine.fValue.IsEmpty() || !HasDirectBody(inLine.fCommand->fCommand) || !CallDirectLine(inLine, current)) {
 				ExecuteCommand(inLine);
 				CheckStop();
-				break;
 			}
-			CheckStop();
-			StepForAfterLine(current);
 			break;
 		case CompiledLineKind::kIfMemberConstant:
 			if (CompareMember(inLine))
