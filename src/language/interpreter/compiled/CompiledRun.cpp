@@ -2617,8 +2617,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		return;
 	}
 	fPrecisionKnown = false; // the command may set it
-	// A line of lone arguments met the direct road already (Execute).
-	if ((HasDirectBody(command.fCommand) && !inLine.fValue.IsEmpty() && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
+	// A line of lone arguments met the direct road already (Execute): only the others ask.
+	if ((!inLine.fValue.IsEmpty() && HasDirectBody(command.fCommand) && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		EndCalls();
