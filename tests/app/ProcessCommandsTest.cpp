@@ -722,7 +722,15 @@ protected:
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"t\")\nWait_for(\"t\")\n";
 		static const std::string texts = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n" + WaitUntil("<>count>=$k") +
 			"$t:=$t+\"b\"\nEnd for\nevent_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
+		// Other commands with effects whose lines call their bodies on the cells: a delay of
+		// nothing, a semaphore cleared after it was taken, a log line, at sites whose variables
+		// change kind (a real, then the process's number) and value; the last line of a loop.
+		static const std::string direct = "$n:=process_current\n$s:=\"held\"\nFor ($k;1;4)\nIf ($k%2=0)\n$m:=\"even \"+value_to_text($k)\n$w:=-1\nElse\n$m:=\"odd\"\n$w:=$n\nEnd if\n"
+			"$t:=semaphore_take($s)\nprocess_delay($w;-1)\nevent_log_write(1;value_to_text(semaphore_is_set($s)))\nsemaphore_clear($s)\n"
+			"event_log_write(1;value_to_text(semaphore_is_set($s)))\nevent_log_write(1;$m)\nEnd for\nFor ($k;1;3)\nevent_log_write(1;\"turn\")\nEnd for\n"
+			"event_log_write(1;\"end \"+value_to_text($k))\n";
 		return {
+			{ "SiteDirectCommands", direct.c_str(), "True\nFalse\nodd\nTrue\nFalse\neven 2\nTrue\nFalse\nodd\nTrue\nFalse\neven 4\nturn\nturn\nturn\nend 4\n" },
 			{ "SiteWorkerRemade", remade.c_str(), "12 3\n" },
 			{ "SiteWorkerRenamed", renamed.c_str(), "n2=1 n1=2 n2=3 n1=4 \n" },
 			{ "SiteMethodRenamed", methods.c_str(), "16\n" },

@@ -1221,4 +1221,6 @@ void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
 	// Their arguments are values: a statement line calls them straight on its cells.
 	RegisterDirectBody(1389, &PostCallToWorker);
 	RegisterDirectBody(1391, &PostCallToForm);
+	RegisterDirectBody(323, &DelayProcess);
+	RegisterDirectBody(144, &ClearSemaphore);
 }

@@ -9,6 +9,7 @@
 #include "language/commands/TextCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/DirectBodies.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -643,4 +644,6 @@ bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::v
 void RegisterSystemInfoCommands(VLegacyLanguage& ioCatalog)
 {
 	RegisterCommandBodies(ioCatalog, kRows);
+	// Its arguments are values: a statement line calls it straight on its cells.
+	RegisterDirectBody(667, &EventLogWrite);
 }

@@ -12,6 +12,7 @@
 #include "platform/base/VInlineString.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
+#include "language/context/LanguageServices.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VKeptMethodRun.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -154,6 +155,8 @@ protected:
 		const int32_t commandCalls = sCommandCalls;
 		VQzVariables* process = fInterpreted->GetScopeVariables(kProcessScope, 0);
 		sHook = [&](CommandCallBlock& ioBlock) {
+			if (fOnBlock)
+				fOnBlock(ioBlock);
 			VString which;
 			if (ioBlock.count < 1 || !LanguageValueToString(*ioBlock.params[0], which))
 				return;
@@ -302,6 +305,8 @@ protected:
 
 	// What alert_show with another text than "e" does during RunOnce.
 	std::function<void(const std::string&)> fOnAlert;
+	// What every alert_show call does first during RunOnce, with the block its body is given.
+	std::function<void(CommandCallBlock&)> fOnBlock;
 
 	// The execution stack as what looks at it finds it: per entry its method and line, its
 	// frame's parameters, table and caller value, whether the frame's current tokens are the
@@ -6707,6 +6712,163 @@ TEST_F(CompiledMethodTest, DirectBodiesLeaveWhatTheGenericRoadLeaves)
 			EXPECT_EQ(direct, generic);
 		}
 	fOnAlert = nullptr;
+}
+
+namespace {
+std::string sReplacedSaw; // what the body put in the hook's place saw
+} // namespace
+
+// The lines calling a direct body follow what changes between two calls at one site, as the
+// generic road and the walk do: arguments whose kinds change (lone variables and evaluated
+// values), a text constant the body keeps a copy of, an error the body raises part way through
+// a loop whose body is that one line, a debug log switched on and off mid-run, the body
+// replaced mid-run, and a yield inside the body (the stack as one who looks at it then finds
+// it).
+TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
+{
+	// A table of the harness's bodies whose hook entry a call can replace.
+	static std::vector<LanguageCommandProc> sHandlers;
+	const LanguageCommandTable harness = GetLanguageCommandTable(false);
+	sHandlers.assign(harness.fHandlers, harness.fHandlers + harness.fCount);
+	SetLanguageCommandTables({ sHandlers.data(), int32_t(sHandlers.size()) }, { sHandlers.data(), int32_t(sHandlers.size()) });
+	fContext = NewProcess();
+	ASSERT_TRUE(fContext);
+	fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	ASSERT_NE(fInterpreted, nullptr);
+	const LanguageCommandProc hook = sHandlers[kHookCommand - 1];
+	RegisterDirectBody(kHookCommand, hook);
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += "log " + std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	VRefPtr<Logger> logger(new Logger, false);
+	InstalledScheduler<LookingScheduler> looking;
+	struct Restore {
+		VDBLanguageRoot* fRoot;
+		std::function<void(CommandCallBlock&)>& fOnBlock;
+		LanguageCommandProc fHook;
+		~Restore()
+		{
+			sHandlers[kHookCommand - 1] = fHook;
+			fRoot->SetDebugLogger(nullptr);
+			fOnBlock = nullptr;
+			SetLinesCallBodiesDirectly(true);
+			RegisterDirectBody(kHookCommand, nullptr);
+			SetMethodCompilationEnabled(true);
+		}
+	} restore{ fRoot.Get(), fOnBlock, hook };
+	std::string seen;
+	int calls = 0;
+	std::vector<LanguageValue> kept;
+	// Each call's arguments: kind and text.
+	auto note = [&](CommandCallBlock& ioBlock) {
+		++calls;
+		seen += std::to_string(calls) + ":";
+		for (int32_t i = 0; i < ioBlock.count; ++i) {
+			VString text;
+			const bool read = LanguageValueToString(*ioBlock.params[i], text);
+			seen += " " + std::to_string(ioBlock.params[i]->fKind) + "/" + (read ? text.ToUTF8() : "?");
+		}
+		seen += ";";
+	};
+	auto text = [](const LanguageValue& inCell) {
+		VString read;
+		return LanguageValueToString(inCell, read) ? read.ToUTF8() : std::string("?");
+	};
+	auto secondIs = [&](CommandCallBlock& ioBlock, const char* inText) {
+		return ioBlock.count >= 2 && text(*ioBlock.params[1]) == inText;
+	};
+	struct Case {
+		const char* fText;
+		std::function<void(CommandCallBlock&)> fOnBlock;
+	};
+	const Case cases[] = {
+		// Lone variables whose kinds change from call to call; an evaluated value's too.
+		{ "For ($i;1;7)\nCase of\n: ($i%3=0)\n$v:=\"t\"+value_to_text($i)\n: ($i%3=1)\n$v:=$i*1.5\nElse\n$v:=($i%2=0)\nEnd case\nalert_show($v;$i)\nEnd for\n$after:=$i",
+			note },
+		{ "$t:=\"x\"\nFor ($i;1;6)\nIf ($i%2=0)\n$t:=$i\nElse\n$t:=\"w\"+value_to_text($i)\nEnd if\nalert_show(\"k\";$t)\nalert_show($t;$t)\nalert_show(\"n\";value_to_text($i)+\"!\")\nEnd for", note },
+		// The body keeps a copy of the text constant it is lent, each call.
+		{ "For ($i;1;4)\n$n:=value_to_text($i)\nalert_show(\"kept text\";$n)\nEnd for\nalert_show(\"kept text\")",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				kept.emplace_back();
+				kept.back().fKind = lkUndefined;
+				kept.back().fMode = 0;
+				EXPECT_TRUE(AssignLanguageValue(*ioBlock.params[0], kept.back()));
+			} },
+		// An error raised by the body at the third turn of a loop of that one line.
+		{ "$t:=\"x\"\nFor ($i;1;5)\n$n:=value_to_text($i)\nalert_show($t;$n)\nEnd for\n$after:=$i",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				if (secondIs(ioBlock, "3"))
+					ThrowSyntaxError(fContext.Get(), kErrorNoSuchDatabaseMethod, 0);
+			} },
+		// A debug log switched on at the second call and off at the fifth.
+		{ "$t:=\"x\"\nFor ($i;1;6)\n$n:=value_to_text($i)\nalert_show($t;$n)\nEnd for\n$after:=$i",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				if (secondIs(ioBlock, "2"))
+					fRoot->SetDebugLogger(logger.Get());
+				if (secondIs(ioBlock, "5"))
+					fRoot->SetDebugLogger(nullptr);
+			} },
+		// The body replaced at the third call: the next calls run the new one.
+		{ "$t:=\"x\"\nFor ($i;1;5)\n$n:=value_to_text($i)\nalert_show($t;$n)\nEnd for\n$after:=$i",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				if (secondIs(ioBlock, "3"))
+					sHandlers[kHookCommand - 1] = [](CommandCallBlock& ioOther) {
+						VString which;
+						sReplacedSaw += ioOther.count >= 1 && LanguageValueToString(*ioOther.params[0], which) ? which.ToUTF8() + ";" : "?;";
+					};
+			} },
+		// A yield inside the body, the stack looked at as it yields.
+		{ "$t:=\"x\"\nFor ($i;1;3)\n$n:=value_to_text($i)\nalert_show($t;$n)\nEnd for\n$after:=$i",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				looking->fLook = [&] { seen += StackPicture(); };
+				fContext->YieldPoint();
+				looking->fLook = nullptr;
+			} },
+	};
+	for (const Case& c : cases)
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fText) + (catchErrors ? "\n(error method)" : "\n(no error method)"));
+			std::string outcomes[3];
+			for (int road = 0; road < 3; ++road) {
+				seen.clear();
+				calls = 0;
+				logger->fSeen.clear();
+				sReplacedSaw.clear();
+				fOnBlock = c.fOnBlock;
+				SetLinesCallBodiesDirectly(road == 2);
+				outcomes[road] = RunOnce(c.fText, road != 0, catchErrors).Text() + seen + logger->fSeen + "replaced: " + sReplacedSaw;
+				fOnBlock = nullptr;
+				sHandlers[kHookCommand - 1] = hook;
+				fRoot->SetDebugLogger(nullptr);
+				for (LanguageValue& cell : kept) {
+					outcomes[road] += " kept " + text(cell);
+					ClearLanguageValue(cell);
+				}
+				kept.clear();
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			EXPECT_EQ(outcomes[2], outcomes[1]);
+		}
+	// What the cases are for happened.
+	fOnBlock = cases[4].fOnBlock;
+	const std::string logged = RunOnce(cases[4].fText, true, false).Text();
+	EXPECT_NE(logger->fSeen.find("log " + std::to_string(kHookCommand)), std::string::npos) << logged;
+	fRoot->SetDebugLogger(nullptr);
+	fOnBlock = cases[5].fOnBlock;
+	sReplacedSaw.clear();
+	EXPECT_EQ(RunOnce(cases[5].fText, true, false).fCode, 0);
+	EXPECT_EQ(sReplacedSaw, "x;x;") << "the fourth and fifth calls run the new body";
+	sHandlers[kHookCommand - 1] = hook;
 }
 
 // Text results of one line serving as the buffers of the next lines' results: results of

@@ -9,124 +9,187 @@
 #include "platform/base/VInlineString.h"
 
 #include <bit>
+#include <memory>
 #include <new>
 
 namespace compiled {
 
-bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageCommandProc inBody, DirectSitePlan& outPlan)
 {
-	constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
 	const int32_t count = int32_t(inCommand.fArguments.size());
-	const LanguageCommandProc body = FindDirectBody(inCommand.fCommand, fContext->GetCommandBody(inCommand.fCommand));
-	// A debug log records each command as the generic road calls it.
-	if (!body || count > kMost || !fRun.fFrame || !fContext->CanRunCommandBodyAlone())
+	outPlan.fSite = nullptr;
+	// A command that may be an array's step takes that road first (ExecuteCommand).
+	if (count > DirectSitePlan::kMost || MayBeArrayStep(inCommand.fCommand))
 		return false;
-	const CompiledCommandLine::Argument* const planned = inCommand.fArguments.data();
-	LanguageValue* cells[kMost];
-	const LanguageValue* texts[kMost];
-	LanguageValue values[kMost];
-	// The shapes as the generic road keys them (a value's kind, a lone variable's with
-	// kMemoVariableShape); a lone operator is the generic road's.
-	uint64_t shapes = 0;
-	uint32_t lent = 0;
-	uint32_t lone = 0;
-	uint32_t loneTexts = 0;
-	for (int32_t i = 0; i < count; ++i) {
-		const CompiledCommandLine::Argument& argument = planned[i];
-		uBYTE shape;
-		if (argument.fConstant != kNoSlot) {
-			// A text constant's cell is taken at its first use, as View takes it.
-			const CompiledConstant& source = fMethod.GetConstant(argument.fConstant);
-			const LanguageValue* constant = !source.IsText()      ? &source.fValue
-				: fTexts[argument.fConstant].fKind != lkUndefined ? &fTexts[argument.fConstant]
-																  : TakeTextConstant(argument.fConstant);
-			if (constant->fMode != kPassLiteral)
-				return false;
-			cells[i] = const_cast<LanguageValue*>(constant); // lent: the body neither takes nor writes it
-			lent |= 1u << i;
-			shape = constant->fKind;
-			if (shape >= kMemoVariableShape)
-				return false;
-		} else if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
-			return false;
-		} else if (argument.fSlot != kNoSlot) {
-			const VQzVariable* variable = Bind(argument.fSlot);
-			if (!variable)
-				return false;
-			// Read as the generic road reads it: a copy, of a kind it reads as it is (any other
-			// kind it leaves to the arguments' match too). A number holds nothing to release
-			// should the memo not answer; a text is copied once it did.
-			const LanguageValue& cell = variable->GetCell();
-			shape = cell.fKind;
-			LanguageValue& value = values[i];
-			cells[i] = &value;
-			if (shape == lkReal || shape == lkLongInteger || shape == lkBoolean) {
-				CopyCellBytes(value, cell);
-				value.fMode = kPassLiteral;
-			} else if (shape == lkUnicodeText) {
-				texts[i] = &cell;
-				loneTexts |= 1u << i;
-			} else {
-				return false;
-			}
-			lone |= 1u << i;
-			shape |= kMemoVariableShape;
-		} else {
-			cells[i] = &fRegisters[argument.fRegister];
-			shape = cells[i]->fKind;
-			if (shape >= kMemoVariableShape)
-				return false;
-		}
-		shapes |= uint64_t(shape) << (8 * i);
-	}
-	VDBLanguageRoot* const root = fContext->GetRoot();
-	uint32_t references = 0;
-	// Only arguments the syntax takes as values: a variable taken as a variable is the generic
-	// road's.
-	if (!ShapesMatchedAsTheyStand(inCommand.fMatch, ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes, references) || references != 0)
-		return false;
-	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
-		const int i = std::countr_zero(pending);
-		LanguageValue& value = values[i];
+	outPlan.fBody = inBody;
+	outPlan.fCount = count;
+	outPlan.fLent = outPlan.fTexts = outPlan.fVariables = outPlan.fEvaluated = 0;
+	outPlan.fConstantShapes = 0;
+	outPlan.fKey = 0;
+	outPlan.fValues.clear();
+	int32_t variables = 0;
+	for (const CompiledCommandLine::Argument& argument : inCommand.fArguments)
+		if (argument.fConstant == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && argument.fSlot != kNoSlot)
+			++variables;
+	outPlan.fValues.resize(size_t(variables));
+	for (LanguageValue& value : outPlan.fValues) {
 		value.fKind = lkUndefined;
 		value.fMode = 0;
-		if (!AssignLanguageValue(*texts[i], value)) {
-			for (uint32_t read = loneTexts & ((1u << i) - 1); read != 0; read &= read - 1)
-				ReleaseParameterCell(values[std::countr_zero(read)]);
+	}
+	LanguageValue* nextValue = outPlan.fValues.data();
+	for (int32_t i = 0; i < count; ++i) {
+		const CompiledCommandLine::Argument& argument = inCommand.fArguments[size_t(i)];
+		if (argument.fConstant != kNoSlot) {
+			// A constant's kind and passing mode are the method's; a text's cell is taken at
+			// its first use, as View takes it.
+			const CompiledConstant& source = fMethod.GetConstant(argument.fConstant);
+			const LanguageValue* constant = !source.IsText() ? &source.fValue : fTexts[argument.fConstant].fKind != lkUndefined ? &fTexts[argument.fConstant] : TakeTextConstant(argument.fConstant);
+			if (!constant || constant->fMode != kPassLiteral || constant->fKind >= kMemoVariableShape)
+				return false;
+			if (source.IsText())
+				outPlan.fTexts |= 1u << i;
+			outPlan.fIndexes[i] = argument.fConstant;
+			outPlan.fCells[i] = const_cast<LanguageValue*>(constant); // lent: the body neither takes nor writes it
+			outPlan.fLent |= 1u << i;
+			outPlan.fConstantShapes |= uint64_t(constant->fKind) << (8 * i);
+		} else if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
+			return false; // a lone operator is the generic road's
+		} else if (argument.fSlot != kNoSlot) {
+			outPlan.fIndexes[i] = argument.fSlot;
+			outPlan.fCells[i] = nextValue++;
+			outPlan.fVariables |= 1u << i;
+		} else {
+			outPlan.fIndexes[i] = argument.fRegister;
+			outPlan.fCells[i] = &fRegisters[argument.fRegister];
+			outPlan.fEvaluated |= 1u << i;
+		}
+	}
+	outPlan.fTextsCleared = fScratch->fTextsCleared;
+	outPlan.fBlock = CommandCallBlock();
+	outPlan.fBlock.params = count > 0 ? outPlan.fCells : nullptr;
+	outPlan.fBlock.count = count;
+	outPlan.fBlock.commandNumber = inCommand.fCommand;
+	outPlan.fBlock.lent = outPlan.fLent;
+	outPlan.fSite = &inCommand;
+	return true;
+}
+
+inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+{
+	const LanguageCommandProc current = fContext->GetCommandBody(inCommand.fCommand);
+	// A debug log records each command as the generic road calls it.
+	if (!fRun.fFrame || !fContext->CanRunCommandBodyAlone())
+		return false;
+	if (!fScratch->fDirectSites) [[unlikely]]
+		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
+	DirectSitePlan& plan = fScratch->fDirectSites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
+	// The plan's body is the context's for the number while the number's entry serves it (a
+	// component may install another).
+	if (plan.fSite != &inCommand || plan.fBody != current || !current) [[unlikely]] {
+		const LanguageCommandProc body = FindDirectBody(inCommand.fCommand, current);
+		if (!body || !PlanDirectBody(inCommand, body, plan))
+			return false;
+	} else if (!gLinesCallBodiesDirectly.load(std::memory_order_relaxed)) [[unlikely]] {
+		return false;
+	}
+	LanguageValue* const* const cells = plan.fCells;
+	// The text constants are cleared when the scratch serves a run in another context: taken
+	// again at their next use.
+	if (plan.fTextsCleared != fScratch->fTextsCleared) [[unlikely]] {
+		for (uint32_t texts = plan.fTexts; texts != 0; texts &= texts - 1) {
+			const int i = std::countr_zero(texts);
+			if (cells[i]->fKind == lkUndefined && !TakeTextConstant(plan.fIndexes[i]))
+				return false;
+		}
+		plan.fTextsCleared = fScratch->fTextsCleared;
+	}
+	// The shapes as the generic road keys them: a value's kind, a lone variable's with
+	// kMemoVariableShape.
+	uint64_t shapes = plan.fConstantShapes;
+	for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1) {
+		const int i = std::countr_zero(evaluated);
+		const uBYTE shape = cells[i]->fKind;
+		if (shape >= kMemoVariableShape)
+			return false;
+		shapes |= uint64_t(shape) << (8 * i);
+	}
+	// A lone variable is read as the generic road reads it: a copy, of a kind it reads as it is
+	// (any other kind it leaves to the arguments' match too). A number holds nothing to release
+	// should the memo not answer; a text is copied once it did.
+	uint32_t loneTexts = 0;
+	for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
+		const int i = std::countr_zero(variables);
+		const VQzVariable* variable = Bind(plan.fIndexes[i]);
+		if (!variable)
+			return false;
+		const LanguageValue& cell = variable->GetCell();
+		const uBYTE shape = cell.fKind;
+		if (shape == lkReal || shape == lkLongInteger || shape == lkBoolean) {
+			CopyCellBytes(*cells[i], cell);
+			cells[i]->fMode = kPassLiteral;
+		} else if (shape == lkUnicodeText) {
+			loneTexts |= 1u << i;
+		} else {
+			for (uint32_t read = plan.fVariables & ((1u << i) - 1); read != 0; read &= read - 1)
+				cells[std::countr_zero(read)]->fKind = lkUndefined;
+			return false;
+		}
+		shapes |= uint64_t(shape | kMemoVariableShape) << (8 * i);
+	}
+	const int32_t count = plan.fCount;
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	const uint64_t key = ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes;
+	// The memo's verdict holds while no syntax changed (the same stamp). Only arguments the
+	// syntax takes as values: a variable taken as a variable is the generic road's.
+	const command_memo::SyntaxStamp stamp = command_memo::ReadSyntaxStamp();
+	if (key != plan.fKey || stamp.fGeneration != plan.fGeneration || stamp.fProvider != plan.fProvider) [[unlikely]] {
+		uint32_t references = 0;
+		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, stamp, &references) || references != 0) {
+			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
+				cells[std::countr_zero(read)]->fKind = lkUndefined;
+			return false;
+		}
+		plan.fKey = key;
+		plan.fProvider = stamp.fProvider;
+		plan.fGeneration = stamp.fGeneration;
+	}
+	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
+		const int i = std::countr_zero(pending);
+		LanguageValue& value = *cells[i];
+		value.fKind = lkUndefined;
+		value.fMode = 0;
+		if (!AssignLanguageValue(Bind(plan.fIndexes[i])->GetCell(), value)) {
+			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
+				ReleaseParameterCell(*cells[std::countr_zero(read)]);
 			return false;
 		}
 		value.fMode = kPassLiteral;
 	}
 	// An evaluated value is the body's to read or take.
-	for (uint32_t evaluated = ~(lent | lone) & ((1u << count) - 1); evaluated != 0; evaluated &= evaluated - 1)
+	for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1)
 		cells[std::countr_zero(evaluated)]->fMode = kPassLiteral;
 	if (ioResult.fKind != lkUndefined)
 		ClearLanguageValue(ioResult);
-	CommandCallBlock block;
+	CommandCallBlock block = plan.fBlock;
 	block.result = &ioResult;
 	block.frame = fRun.fFrame;
-	block.params = count > 0 ? cells : nullptr;
-	block.count = count;
-	block.commandNumber = inCommand.fCommand;
-	block.lent = lent;
 	// The line is the frame's current one while the body runs: what it raises names it. The
 	// errors are checked only when something was raised, as the generic road finds them.
 	const ulmo::VErrorContext* const taskErrors = TaskErrors();
 	MemHandle previous = fRun.fFrame->SwapCurrentTokens(fRun.fTokens);
 	try {
-		body(block);
+		plan.fBody(block);
 	} catch (const std::bad_alloc&) {
 		RaiseMemoryFull(block);
 	}
 	int16_t code = 0;
-	if (!taskErrors || !taskErrors->IsEmpty() || GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0)
+	if (!taskErrors || !taskErrors->IsEmpty() || (fOuter->fErrorsHere ? fErrorState : GetEffectiveLanguageContext(fContext))->PeekOwnErrorCode() != 0)
 		code = fContext->CheckErrorsAfterCommand(false);
 	fRun.fFrame->SwapCurrentTokens(previous);
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
-	// What the call owned is released (a text its buffer); the lent cells stay their lender's,
-	// and a number read from a variable holds nothing (taken or not, its cell is this call's).
-	for (uint32_t owned = ~(lent | (lone & ~loneTexts)) & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
+	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
+	for (uint32_t owned = plan.fVariables | plan.fEvaluated; owned != 0; owned &= owned - 1) {
 		LanguageValue& cell = *cells[std::countr_zero(owned)];
 		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText)
 			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
@@ -136,6 +199,28 @@ bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageV
 		cell.fMode = 0;
 	}
 	return true;
+}
+
+bool CompiledRun::CallDirectLine(const CompiledLine& inLine, int32_t inCurrent)
+{
+	BindCurrentLine();
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	if (!CallDirectBodyIn(*inLine.fCommand, result))
+		return false;
+	fPrecisionKnown = false; // the command may have set it
+	if (!IsPlainKind(result.fKind))
+		ClearLanguageValue(result);
+	EndCalls();
+	CheckStop();
+	StepForAfterLine(inCurrent);
+	return true;
+}
+
+bool CompiledRun::CallDirectBody(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+{
+	return CallDirectBodyIn(inCommand, ioResult);
 }
 
 } // namespace compiled

@@ -9,6 +9,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/registry/CommandCallBlock.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
@@ -302,6 +303,39 @@ struct OutermostRun {
 
 class CompiledRun;
 
+// A command line's call of a direct body (DirectBodies.h) as planned at its first call: the
+// argument cells the body is handed (the constants' lent, a cell of the plan's own for each lone
+// variable, the registers of the evaluated values), the key bytes that stay (the constants'
+// kinds) and the memo's last verdict for the whole key, held under the syntax stamp it was given
+// under (a new stamp asks the memo again). Kept in the method's scratch from run to run; what
+// can change between calls (the body, a debug log, a text constant's cell, a variable's kind, an
+// evaluated value's) is looked at at each one.
+struct DirectSitePlan {
+	static constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
+	const CompiledCommandLine* fSite = nullptr; // null: nothing planned
+	LanguageCommandProc fBody = nullptr;
+	int32_t fCount = 0;
+	uint32_t fLent = 0; // the constants, a bit each
+	uint32_t fTexts = 0; // of those, the text constants (their cells taken at a first use)
+	uint32_t fVariables = 0; // the lone variables
+	uint32_t fEvaluated = 0; // the evaluated values
+	uint64_t fConstantShapes = 0; // the constants' key bytes
+	uint64_t fKey = 0; // the key the memo last matched (0: none)
+	const void* fProvider = nullptr; // and the stamp it matched under
+	uint64_t fGeneration = 0;
+	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
+	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
+	LanguageValue* fCells[kMost] = {};
+	CommandCallBlock fBlock; // all but the result and the frame, which each call writes
+	std::vector<LanguageValue> fValues; // the lone variables' cells, undefined between calls
+};
+// The plans of the lines calling direct bodies, one place for four lines (a line's number
+// picks it): a loop's few command lines keep theirs.
+struct DirectSitePlans {
+	static constexpr int32_t kPlaces = 4;
+	DirectSitePlan fPlans[kPlaces];
+};
+
 } // namespace compiled
 
 // What a run of a compiled method needs besides the method: kept with the method and reused
@@ -326,14 +360,17 @@ struct CompiledRunScratch {
 	// The context whose token strings fTexts were taken from (null: none taken): they are kept
 	// from run to run in that context, and cleared for a run in another.
 	const VDBLanguageContext_interpreted* fTextsContext = nullptr;
+	uint32_t fTextsCleared = 0; // how many times they were
 	void ClearTexts()
 	{
 		for (LanguageValue& text : fTexts)
 			if (text.fKind != lkUndefined)
 				ClearLanguageValue(text);
 		fTextsContext = nullptr;
+		++fTextsCleared;
 	}
 	std::vector<LanguageValue> fRegisters;
+	std::unique_ptr<compiled::DirectSitePlans> fDirectSites; // made at a first direct body's call
 	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
 	// By line: how many more runs of a line with calls go straight to the cells, its number
 	// roads having last stopped at an operand that was no number (made when one first does).
@@ -1214,6 +1251,16 @@ private:
 	// the body called on the cells when the memo matched every argument as a value. False,
 	// nothing done, otherwise.
 	[[gnu::noinline]] bool CallDirectBody(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	// Plans the line's call of its direct body in outPlan; false (nothing planned) when the
+	// arguments are not all constants, lone variables or evaluated values.
+	bool PlanDirectBody(const CompiledCommandLine& inCommand, LanguageCommandProc inBody, DirectSitePlan& outPlan);
+	// A command line (at inCurrent) of lone constants and variables whose command has a direct
+	// body, run on that road (the line bound, the body's result dropped), then a stop checked and
+	// the step of a loop it ends taken (StepForAfterLine); false, nothing done, when the generic
+	// road is to run it.
+	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
+	// CallDirectBody's work, inline in both.
+	[[gnu::always_inline]] inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
 	// value arguments as the number path made them; outCode the context's error code after it.
 	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
@@ -1525,6 +1572,13 @@ private:
 	// walk's reader past the calls made.
 	[[gnu::noinline]] void DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord);
 	[[gnu::always_inline]] inline void DoEndFor();
+	// An End for's step of a loop on a number variable (of that kind): the run goes back to the
+	// loop's first line, or on past the End for (fNext left as it is) once the loop is done.
+	[[gnu::always_inline]] inline void StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind);
+	// After a command line at inCurrent that its direct body ran: when an End for follows it (the
+	// line is the last of a loop's body), the loop's step on a number variable taken here, not on
+	// a line of its own; anything else is left to that line.
+	void StepForAfterLine(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a

@@ -2617,7 +2617,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		return;
 	}
 	fPrecisionKnown = false; // the command may set it
-	if ((HasDirectBody(command.fCommand) && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
+	// A line of lone arguments met the direct road already (Execute): only the others ask.
+	if ((!inLine.fValue.IsEmpty() && HasDirectBody(command.fCommand) && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		EndCalls();
@@ -3042,8 +3043,11 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			CheckStop();
 			break;
 		case CompiledLineKind::kCommand:
-			ExecuteCommand(inLine);
-			CheckStop();
+			// A line of lone constants and variables takes its direct body's road at once.
+			if (!inLine.fValue.IsEmpty() || !HasDirectBody(inLine.fCommand->fCommand) || !CallDirectLine(inLine, current)) {
+				ExecuteCommand(inLine);
+				CheckStop();
+			}
 			break;
 		case CompiledLineKind::kIfMemberConstant:
 			if (CompareMember(inLine))
@@ -3331,6 +3335,14 @@ void CompiledRun::DoEndFor()
 		HandOver();
 		return;
 	}
+	StepFor(record, *variable, kind);
+}
+
+void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind)
+{
+	RunLoop& record = ioRecord;
+	VQzVariable* const variable = &ioVariable;
+	const uBYTE kind = inKind;
 	LanguageValue& cell = variable->GetRecord().fCell;
 	if (record.fStarted) {
 		// The walk's step, written back as its typed assignment does: counted when it changes.
@@ -3365,6 +3377,21 @@ void CompiledRun::DoEndFor()
 		return;
 	}
 	fLoops.pop_back();
+}
+
+void CompiledRun::StepForAfterLine(int32_t inCurrent)
+{
+	if (fNext != inCurrent + 1 || inCurrent >= fMethod.GetLineCount() || fLoops.empty())
+		return;
+	if (fMethod.fLines[size_t(inCurrent)].fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
+	const uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (kind != lkReal && kind != lkLongInteger)
+		return;
+	fNext = inCurrent + 2; // past the End for, unless the loop goes on
+	StepFor(record, *variable, kind);
 }
 
 void CompiledRun::DoForEach(const CompiledLine& inLine)
