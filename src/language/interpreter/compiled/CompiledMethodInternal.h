@@ -1275,6 +1275,21 @@ private:
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
+	// StoreParameterValue with its usual case inline: a number, boolean or text into a
+	// parameter of no declared kind (a function's "$0:=...") moves in whole.
+	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
+	{
+		const uBYTE kind = ioValue.fKind;
+		LanguageValue* const cell = ParameterCell(inNumber);
+		if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
+			DropCell(*cell);
+			CopyCellBytes(*cell, ioValue);
+			cell->fMode = 0;
+			ioValue.fKind = lkUndefined;
+			return true;
+		}
+		return StoreParameterValue(inNumber, ioValue);
+	}
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
@@ -1353,6 +1368,20 @@ private:
 	// call's cells made, the kept state searched for (or one taken from the method, into
 	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
+	// DirectCall's steps off its usual road. The call site's code read again (the database asked
+	// whether what it ran last is current, else the code retained into outHeld): null when the
+	// database has none.
+	[[gnu::noinline]] const VQzTokens* ReadSiteCode(CompiledRunScratch::LastCode& ioLast, VQzDatabase* inDatabase, int32_t inMethodRef, uint64_t inEpoch, ulmo::VRefPtr<const VQzTokens>& outHeld);
+	// The outermost run's effective context, task errors and stack, at its first direct call.
+	[[gnu::noinline, gnu::cold]] void ReadOuterForDirectCalls(OutermostRun& ioOuter);
+	// What a callee's run made (its frame, stack entry and running frame) undone after the call,
+	// its code moved into ioHeld until the call ends.
+	[[gnu::noinline]] void EndMadeDirectCall(CompiledRun& ioRun, ulmo::VRefPtr<const VQzTokens>& ioHeld);
+	// A call of a pure callee, or from a pure method, on pure frames: true when it was made there
+	// (outCode set); outStackShort when the frames gave up for the stack.
+	[[gnu::noinline]] bool TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort);
+	// The task's errors after a call that left none of its own: the error method may run.
+	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
