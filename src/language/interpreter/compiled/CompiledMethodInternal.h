@@ -830,7 +830,7 @@ private:
 	}
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
 	// first assignment that makes it.
-	VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
+	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
 	{
 		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 		const uBYTE* const name = fMethod.GetSlotName(inSlot);
