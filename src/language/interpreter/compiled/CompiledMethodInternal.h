@@ -811,6 +811,33 @@ private:
 	// the variable not found yet.
 	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot)
 	{
+		// The usual case, with no call: a callee's local not bound yet in this call, its table
+		// made again from the records its last call left, its record's place known from then
+		// (FindLocalOrNoteMiss's answer when FindSpare trusts the hint).
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariables* const table = fTables[scope];
+		CompiledRunScratch& scratch = *fScratch;
+		if (scope == kLocalScope && fGenerations[scope] == table->GetGeneration() && !fSlotCells[inSlot] && inSlot < scratch.fSpareAt.size() && scratch.fKeptTargets) {
+			const CompiledRunScratch::SpareAt& at = scratch.fSpareAt[inSlot];
+			const ulmo::VCollator* const collator = fOuter->fCollator;
+			if (table->IsSpareHintTrusted(collator, at.fAt, at.fState)) {
+				CompiledRunScratch::LocalMiss& miss = scratch.fKeptTargets->fLocalMiss;
+				miss.fSpare = at.fAt;
+				VQzVariable* const found = table->GetLiveSpare(at.fAt);
+				miss.fGeneration = found ? 0 : table->GetGeneration();
+				miss.fCount = table->GetCount();
+				miss.fCollator = collator;
+				miss.fSlot = inSlot;
+				fSlotCells[inSlot] = found;
+				return found;
+			}
+		}
+		return BindAgainOtherwise(inSlot);
+	}
+	// BindAgain's road for the rest: the slots of a scope whose generation moved on forgotten,
+	// then the variable found.
+	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot)
+	{
 		const uBYTE scope = fSlotScopes[inSlot];
 		VQzVariables* table = fTables[scope];
 		if (fGenerations[scope] != table->GetGeneration()) {
