@@ -194,9 +194,14 @@ public:
 	// while that list stands and the table is made from it under the collator, with no search.
 	int32_t FindSpare(const ulmo::VCollator* inCollator, const uBYTE* inName, int32_t inHint, uint64_t inHintState) const
 	{
-		if (inHint >= 0 && inHintState != 0 && inHintState == fSparesState && fFromSpares && inCollator == fSpareCollator)
+		if (IsSpareHintTrusted(inCollator, inHint, inHintState))
 			return inHint;
 		return FindSpare(inCollator, inName, inHint);
+	}
+	// Whether FindSpare takes the hint as it is, with no search.
+	bool IsSpareHintTrusted(const ulmo::VCollator* inCollator, int32_t inHint, uint64_t inHintState) const
+	{
+		return inHint >= 0 && inHintState != 0 && inHintState == fSparesState && fFromSpares && inCollator == fSpareCollator;
 	}
 	// The variable of a kept record when it was made again since the emptying, else null.
 	VQzVariable* GetLiveSpare(int32_t inSpare) const { return fSpareLive[size_t(inSpare)] ? fSpares[size_t(inSpare)] : nullptr; }

@@ -3742,6 +3742,46 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Calls that leave the usual road part-way: a callee whose run is made (a line it hands to the
+// walk) from two sites, methods calling each other through their own sites down a recursion, an
+// error in a callee's line between its calls, a pure callee given texts and numbers in turn at
+// one site, and a callee whose frame a command looks at; walked and compiled alike, with and
+// without the error method.
+TEST_F(CompiledMethodTest, DirectCallsOffTheUsualRoadLeaveWhatTheWalkLeaves)
+{
+	AddMethod("walked", "$0:=$1\n${1}:=\"w\"\n$0:=$0+$1");
+	AddMethod("sq", "$0:=$1*$1");
+	AddMethod("wrap", "$0:=\"<\"+inner($1)+\">\"");
+	AddMethod("inner", "If ($1>1)\n$0:=wrap($1-1)+walked(value_to_text($1))\nElse\n$0:=value_to_text($1)\nEnd if");
+	AddMethod("boom", "$0:=$1+value_to_text(text_length)+\"x\"");
+	AddMethod("maybe", "If ($1%3=0)\n$0:=boom(\"m\")\nElse\n$0:=\"ok\"+value_to_text($1)\nEnd if");
+	AddMethod("depth", "$0:=value_to_text(method_parameter_count)+value_to_text($1)");
+	AddMethod("after", "$0:=walked(value_to_text($1))+boom(\"c\")");
+	AddMethod("counted", "$0:=walked($1)+value_to_text(method_parameter_count)+walked(value_to_text($2))+value_to_text(method_parameter_count)");
+	const char* const texts[] = {
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+walked(value_to_text($i))+\";\"\n$u:=walked(\"a\")+value_to_text(sq($i))\nEnd for",
+		"$a:=wrap(1)\n$b:=wrap(4)\n$c:=inner(3)+wrap(2)",
+		"$t:=\"\"\nFor ($i;1;7)\n$t:=$t+maybe($i)+\",\"\nEnd for\n$z:=1",
+		"$t:=\"\"\nFor ($i;1;4)\n$t:=$t+boom(\"b\")+wrap($i)\nEnd for",
+		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$n:=$n+sq($i)\nElse\n$n:=$n+sq($i/2)+text_length(value_to_text(sq($i+0.5)))\nEnd if\nEnd for",
+		"$s:=\"\"\nFor ($i;1;4)\n$s:=$s+depth($i)+depth($i;2)+depth\nEnd for",
+		// An error in the caller's line after a made callee returned, and in a callee's.
+		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+walked(\"a\")+value_to_text(text_length)\nEnd for",
+		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+after($i)\nEnd for",
+		// What the caller's line reads of its own frame after a made callee returned.
+		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+counted(\"x\";$i;3)+\";\"\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$b:=wrap(3)"), 0);
+		EXPECT_EQ(Local("b"), "<<<1>2w>3w>");
+	});
+}
+
 // An assignment whose whole value is one call's result takes the result itself: results of
 // every kind over locals and parameters of every state, in loops, from methods, commands and
 // members; a store that declines the result (a pointer into $0) hands it back to the walk,

@@ -152,6 +152,91 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 	return scratch;
 }
 
+const VQzTokens* CompiledRun::ReadSiteCode(CompiledRunScratch::LastCode& ioLast, VQzDatabase* inDatabase, int32_t inMethodRef, uint64_t inEpoch, VRefPtr<const VQzTokens>& outHeld)
+{
+	const VQzTokens* code = ioLast.fCode;
+	const bool same = code && inDatabase && ioLast.fDatabase == inDatabase && ioLast.fMethodRef == inMethodRef;
+	if (same && inDatabase->IsMethodCodeCurrent(inMethodRef, code)) {
+		ioLast.fEpoch = inEpoch;
+		return code;
+	}
+	// Reading code may drop what the database held for the runs not made above (a cache entry
+	// another thread changed): they hold their own once made.
+	EnsureBound();
+	Materialize();
+	sWORD error = 0;
+	outHeld = VRefPtr<const VQzTokens>(inDatabase ? inDatabase->RetainMethodCode(inMethodRef, &error) : nullptr, false);
+	code = outHeld.Get();
+	ioLast.fCode = code;
+	ioLast.fDatabase = inDatabase;
+	ioLast.fMethodRef = inMethodRef;
+	ioLast.fEpoch = 0;
+	// The epoch read before the code: one moved since is not trusted.
+	if (code && inDatabase->IsMethodCodeCurrent(inMethodRef, code))
+		ioLast.fEpoch = inEpoch;
+	return code;
+}
+
+void CompiledRun::ReadOuterForDirectCalls(OutermostRun& ioOuter)
+{
+	if (!ioOuter.fEffective)
+		ioOuter.fEffective = fInterpreted.GetEffectiveContext();
+	if (!ioOuter.fTaskErrors)
+		ioOuter.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
+	// A component's context shares the host's stack: the outermost run keeps it alive.
+	ioOuter.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
+	ioOuter.fStack = ioOuter.fHeldStack.Get();
+}
+
+void CompiledRun::EndMadeDirectCall(CompiledRun& ioRun, VRefPtr<const VQzTokens>& ioHeld)
+{
+	OutermostRun& outer = *fOuter;
+	VDBLanguageContext* const effective = outer.fEffective;
+	MethodExecState& state = ioRun.fRun;
+	// The code is held until the call ends: the callee may have replaced it.
+	if (!ioHeld)
+		ioHeld = std::move(ioRun.fDirectFrame.fHeldCode);
+	ioRun.fDirectFrame.fHeldCode = nullptr;
+	// What the call made goes, in the order the general chain unwinds.
+	effective->SwapOwnRunningFrame(ioRun.fDirectFrame.fPreviousFrame);
+	outer.fStack->Pop();
+	if (effective->HasOwnDeferredErrors()) {
+		fInterpreted.FlushDeferredErrors();
+		fPrecisionKnown = false;
+	}
+	fFrame->SwapCurrentTokens(ioRun.fDirectFrame.fCallerTokens);
+	state.fFrame = nullptr;
+	state.fTokens = nullptr;
+	state.fReadOffset = 0;
+	state.fCurrentToken = nullptr;
+	state.fDecodedLine = nullptr;
+	state.fMadeCalls = nullptr;
+	state.fMadeCallCount = 0;
+}
+
+bool CompiledRun::TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort)
+{
+	if (fMethod.fPure)
+		NotePureCallSite(inOperation, inTarget, inCode, inCallee);
+	// Pure frames take reals only: arguments of another kind go the usual way at once.
+	auto realArguments = [&] {
+		for (int32_t i = 0; i < int32_t(inOperation.fOperator); ++i)
+			if (fRegisters[size_t(inOperation.fTarget + i)].fKind != lkReal)
+				return false;
+		return true;
+	};
+	return inCallee.fPure && !fOuter->fPureOff && (inReals || realArguments()) && RunPure(inCall, inOperation, inCallee, inCode, inDescriptor, inMethodRef, inReals, outCode, outStackShort);
+}
+
+int16_t CompiledRun::CheckErrorsAfterDirectCall()
+{
+	EnsureBound();
+	Materialize();
+	const int16_t code = fContext->CheckErrorsAfterCommand(false); // may run the error method
+	fPrecisionKnown = false;
+	return code;
+}
+
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
@@ -174,27 +259,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	const VQzTokens* code = last.fCode;
 	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
-		const bool same = code && database && last.fDatabase == database && last.fMethodRef == methodRef;
-		if (same && database->IsMethodCodeCurrent(methodRef, code)) {
-			last.fEpoch = epoch;
-		} else {
-			// Reading code may drop what the database held for the runs not made above (a
-			// cache entry another thread changed): they hold their own once made.
-			EnsureBound();
-			Materialize();
-			sWORD error = 0;
-			held = VRefPtr<const VQzTokens>(database ? database->RetainMethodCode(methodRef, &error) : nullptr, false);
-			code = held.Get();
-			last.fCode = code;
-			last.fDatabase = database;
-			last.fMethodRef = methodRef;
-			last.fEpoch = 0;
-			if (!code)
-				return false;
-			// The epoch read before the code: one moved since is not trusted.
-			if (database->IsMethodCodeCurrent(methodRef, code))
-				last.fEpoch = epoch;
-		}
+		code = ReadSiteCode(last, database, methodRef, epoch, held);
+		if (!code)
+			return false;
 	}
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
 	const CompiledMethod* callee = form.get();
@@ -207,15 +274,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (scopes && callee->fPure && !ScopesBindHere(*callee, fContext, &fInterpreted)) [[unlikely]]
 		return false;
 	// Read at the outermost run's first direct call, together: the stack last.
-	if (!outer.fStack) [[unlikely]] {
-		if (!outer.fEffective)
-			outer.fEffective = fInterpreted.GetEffectiveContext();
-		if (!outer.fTaskErrors)
-			outer.fTaskErrors = VErrorTaskContext::GetCurrent()->GetContext();
-		// A component's context shares the host's stack: the outermost run keeps it alive.
-		outer.fHeldStack = VRefPtr<AStack>(fInterpreted.GetExecutionStack());
-		outer.fStack = outer.fHeldStack.Get();
-	}
+	if (!outer.fStack) [[unlikely]]
+		ReadOuterForDirectCalls(outer);
 	struct PureBackOn {
 		OutermostRun* fOuter = nullptr;
 		~PureBackOn()
@@ -225,17 +285,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		}
 	} pureBackOn;
 	if (fMethod.fPure || callee->fPure) [[unlikely]] {
-		if (fMethod.fPure)
-			NotePureCallSite(inOperation, target, *code, *callee);
 		bool stackShort = false;
-		// Pure frames take reals only: arguments of another kind go the usual way at once.
-		auto realArguments = [&] {
-			for (int32_t i = 0; i < int32_t(inOperation.fOperator); ++i)
-				if (fRegisters[size_t(inOperation.fTarget + i)].fKind != lkReal)
-					return false;
-			return true;
-		};
-		if (callee->fPure && !outer.fPureOff && (inReals || realArguments()) && RunPure(inCall, inOperation, *callee, *code, descriptor, methodRef, inReals, outCode, stackShort))
+		if (TryPureCall(inCall, inOperation, target, *code, *callee, descriptor, methodRef, inReals, outCode, stackShort))
 			return true;
 		if (stackShort) {
 			outer.fPureOff = true;
@@ -322,27 +373,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	fPrecision = run->fPrecision;
 	run->Finish();
 	outCode = effective->PeekOwnErrorCode();
-	if (wasMade) {
-		// The code is held until the call ends: the callee may have replaced it.
-		if (!held)
-			held = std::move(run->fDirectFrame.fHeldCode);
-		run->fDirectFrame.fHeldCode = nullptr;
-		// What the call made goes, in the order the general chain unwinds.
-		effective->SwapOwnRunningFrame(run->fDirectFrame.fPreviousFrame);
-		outer.fStack->Pop();
-		if (effective->HasOwnDeferredErrors()) {
-			fInterpreted.FlushDeferredErrors();
-			fPrecisionKnown = false;
-		}
-		fFrame->SwapCurrentTokens(run->fDirectFrame.fCallerTokens);
-		state.fFrame = nullptr;
-		state.fTokens = nullptr;
-		state.fReadOffset = 0;
-		state.fCurrentToken = nullptr;
-		state.fDecodedLine = nullptr;
-		state.fMadeCalls = nullptr;
-		state.fMadeCallCount = 0;
-	}
+	if (wasMade)
+		EndMadeDirectCall(*run, held);
 	// The run's locals serve the next call when nothing else holds them, emptied; a run not
 	// made that binds no local did not touch them.
 	if (wasMade || callee->UsesScope(kLocalScope)) {
@@ -358,12 +390,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	state.fLine = 0;
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
-	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) {
-		EnsureBound();
-		Materialize();
-		outCode = fContext->CheckErrorsAfterCommand(false); // may run the error method
-		fPrecisionKnown = false;
-	}
+	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
+		outCode = CheckErrorsAfterDirectCall();
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
 	// Read again: the walk may have resized them.
 	cell = reinterpret_cast<LanguageValue*>(*cells);

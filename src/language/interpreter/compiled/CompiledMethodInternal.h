@@ -848,6 +848,33 @@ private:
 	// the variable not found yet.
 	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot)
 	{
+		// The usual case, with no call: a callee's local not bound yet in this call, its table
+		// made again from the records its last call left, its record's place known from then
+		// (FindLocalOrNoteMiss's answer when FindSpare trusts the hint).
+		const uBYTE scope = fSlotScopes[inSlot];
+		VQzVariables* const table = fTables[scope];
+		CompiledRunScratch& scratch = *fScratch;
+		if (scope == kLocalScope && fGenerations[scope] == table->GetGeneration() && !fSlotCells[inSlot] && inSlot < scratch.fSpareAt.size() && scratch.fKeptTargets) {
+			const CompiledRunScratch::SpareAt& at = scratch.fSpareAt[inSlot];
+			const ulmo::VCollator* const collator = fOuter->fCollator;
+			if (table->IsSpareHintTrusted(collator, at.fAt, at.fState)) {
+				CompiledRunScratch::LocalMiss& miss = scratch.fKeptTargets->fLocalMiss;
+				miss.fSpare = at.fAt;
+				VQzVariable* const found = table->GetLiveSpare(at.fAt);
+				miss.fGeneration = found ? 0 : table->GetGeneration();
+				miss.fCount = table->GetCount();
+				miss.fCollator = collator;
+				miss.fSlot = inSlot;
+				fSlotCells[inSlot] = found;
+				return found;
+			}
+		}
+		return BindAgainOtherwise(inSlot);
+	}
+	// BindAgain's road for the rest: the slots of a scope whose generation moved on forgotten,
+	// then the variable found.
+	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot)
+	{
 		const uBYTE scope = fSlotScopes[inSlot];
 		VQzVariables* table = fTables[scope];
 		if (fGenerations[scope] != table->GetGeneration()) {
@@ -867,7 +894,7 @@ private:
 	}
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
 	// first assignment that makes it.
-	VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
+	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
 	{
 		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 		const uBYTE* const name = fMethod.GetSlotName(inSlot);
@@ -1322,6 +1349,21 @@ private:
 	bool StoreParameter(const CompiledLine& inLine);
 	// Moves ioValue into parameter N as the walk would; false when the walk must.
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
+	// StoreParameterValue with its usual case inline: a number, boolean or text into a
+	// parameter of no declared kind (a function's "$0:=...") moves in whole.
+	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
+	{
+		const uBYTE kind = ioValue.fKind;
+		LanguageValue* const cell = ParameterCell(inNumber);
+		if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
+			DropCell(*cell);
+			CopyCellBytes(*cell, ioValue);
+			cell->fMode = 0;
+			ioValue.fKind = lkUndefined;
+			return true;
+		}
+		return StoreParameterValue(inNumber, ioValue);
+	}
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
@@ -1400,6 +1442,20 @@ private:
 	// call's cells made, the kept state searched for (or one taken from the method, into
 	// outTaken), its line table and locals made. Null, with nothing kept, when one is missing.
 	[[gnu::noinline]] CompiledRunScratch* PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken);
+	// DirectCall's steps off its usual road. The call site's code read again (the database asked
+	// whether what it ran last is current, else the code retained into outHeld): null when the
+	// database has none.
+	[[gnu::noinline]] const VQzTokens* ReadSiteCode(CompiledRunScratch::LastCode& ioLast, VQzDatabase* inDatabase, int32_t inMethodRef, uint64_t inEpoch, ulmo::VRefPtr<const VQzTokens>& outHeld);
+	// The outermost run's effective context, task errors and stack, at its first direct call.
+	[[gnu::noinline, gnu::cold]] void ReadOuterForDirectCalls(OutermostRun& ioOuter);
+	// What a callee's run made (its frame, stack entry and running frame) undone after the call,
+	// its code moved into ioHeld until the call ends.
+	[[gnu::noinline]] void EndMadeDirectCall(CompiledRun& ioRun, ulmo::VRefPtr<const VQzTokens>& ioHeld);
+	// A call of a pure callee, or from a pure method, on pure frames: true when it was made there
+	// (outCode set); outStackShort when the frames gave up for the stack.
+	[[gnu::noinline]] bool TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort);
+	// The task's errors after a call that left none of its own: the error method may run.
+	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether

@@ -2684,7 +2684,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember))
 		done = StoreLocal(inLine);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
-		done = StoreParameterValue(inLine.fSlot, fRegisters[0]);
+		done = StoreParameterValueInline(inLine.fSlot, fRegisters[0]);
 	// A declined store left the value as it was: a moved result goes back for the walk.
 	if (!done && inLine.fMovesResult && evaluated)
 		PutBackMovedResult(inLine.fValue.fOperations.back());
