@@ -2618,7 +2618,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	}
 	fPrecisionKnown = false; // the command may set it
 	// A line of lone arguments met the direct road already (Execute): only the others ask.
-	if ((!inLine.fValue.IsEmpty() && HasDirectBody(command.fCommand) && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
+	if ((inLine.fDirectBody && !inLine.fValue.IsEmpty() && CallDirectBody(command, result)) || CallCommandOnCells(command, result)) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		EndCalls();
@@ -3044,7 +3044,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			break;
 		case CompiledLineKind::kCommand:
 			// A line of lone constants and variables takes its direct body's road at once.
-			if (!inLine.fValue.IsEmpty() || !HasDirectBody(inLine.fCommand->fCommand) || !CallDirectLine(inLine, current)) {
+			if (!inLine.fDirectBody || !inLine.fValue.IsEmpty() || !CallDirectLine(inLine, current)) {
 				ExecuteCommand(inLine);
 				CheckStop();
 			}

@@ -2,6 +2,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/tokens/TokenFormat.h"
 
@@ -2122,6 +2123,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
 		line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
 			valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
+		line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
