@@ -2206,6 +2206,41 @@ TEST_F(CompiledMethodTest, PropertyUpdatesAndComparisonsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Objects whose names share one buffer (made from one literal, or one parse) and objects whose
+// names were built, through the same sites: the place of a name changing, names one unit
+// longer or shorter or of the same length at the place another held the name, a property
+// removed and set again mid-loop, nested paths.
+TEST_F(CompiledMethodTest, PropertiesOfObjectsSharingNameBuffersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const std::string mixed = "$c:=collection_create\nFor ($i;1;12)\nCase of\n: ($i%4=0)\n$c.push(object_create(\"sku\";\"b\"+value_to_text($i);\"stack\";$i*100;\"st\"+\"ock\";$i*2))\n"
+							  ": ($i%4=1)\n$c.push(object_create(\"stock\";$i;\"sku\";\"a\"))\n: ($i%4=2)\n$c.push(object_create(\"stoc\";1;\"sku\";\"c\";\"stock\";-$i;\"stocks\";7))\n"
+							  "Else\n$c.push(object_create(\"stack\";$i;\"stock\";-$i;\"sku\";\"d\"))\nEnd case\nEnd for\n";
+	const std::string parsed = "json_text_to_value(\"[{\\\"stock\\\":1,\\\"sku\\\":\\\"a\\\"},{\\\"sku\\\":\\\"b\\\",\\\"stock\\\":2.5},{\\\"stock\\\":\\\"3\\\",\\\"sku\\\":1},{},"
+							   "{\\\"stock\\\":4,\\\"sku\\\":\\\"d\\\",\\\"x\\\":{\\\"stock\\\":40}}]\")\n";
+	const std::string reads = "$s:=0\n$low:=0\n$t:=\"\"\nFor each ($o;$c)\n$s:=$s+$o.stock\nIf ($o.stock<5)\n$low:=$low+1\nEnd if\n$t:=$t+$o.sku\nEnd for each\n$after:=1";
+	const std::string texts[] = {
+		mixed + reads,
+		"$c:=" + parsed + reads,
+		// The first object's name kept, then removed from it, set again, read by other sites.
+		mixed + "$s:=0\nFor each ($o;$c)\n$s:=$s+$o.stock\nobject_property_remove($o;\"stock\")\nIf ($o.sku=\"a\")\n$o.stock:=100\nEnd if\nEnd for each\n"
+				"$n:=0\nFor each ($o;$c)\nIf ($o.stock>50)\n$n:=$n+1\nEnd if\n$s:=$s+$o.stock\nEnd for each",
+		// Collections of mixed objects read by one site, nested paths, a name shorter by one.
+		mixed + "$d:=" + parsed + "$c:=$c.concat($d)\n$s:=0\nFor each ($o;$c)\n$s:=$s+$o.stoc\nIf ($o.x.stock>4)\n$s:=$s+$o.x.stock\nEnd if\nEnd for each\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("s"), "24");
+		EXPECT_EQ(Local("low"), "7");
+		EXPECT_EQ(Local("t"), "acdb4acdb8acdb12");
+	});
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

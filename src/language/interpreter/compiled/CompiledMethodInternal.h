@@ -342,13 +342,15 @@ struct CompiledRunScratch {
 	// By member name: the collections' member function the finder last answered (held), under
 	// which finder and generation (0: none kept), and the argument kinds it last matched; and
 	// the place the name was last found at among an object's properties (objects made alike
-	// hold it at the same place).
+	// hold it at the same place), with a share of the name's buffer as that object held it
+	// (objects made from one literal or parse hold their names in one buffer).
 	struct KeptMember {
 		ICollectionMemberFinder* fFinder = nullptr;
 		uint64_t fGeneration = 0;
 		ulmo::VRefPtr<VQzMemberFunction> fFunction;
 		uint64_t fMatched = 0;
 		uint32_t fPlace = 0;
+		ulmo::VString fFoundName;
 	};
 	std::vector<KeptMember> fMembers;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
@@ -899,11 +901,14 @@ private:
 	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
 		const std::u16string_view name = fMethod.fMemberNames[inName].View();
-		const uint32_t place = fScratch->fMembers[inName].fPlace;
-		// A name is at one place at most in an object; names are compared unit for unit.
+		const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		const uint32_t place = kept.fPlace;
+		// A name is at one place at most in an object. The kept share's buffer holds the name's
+		// units for as long as it is shared (a shared buffer is never written below a sharer's
+		// length), so a name at the same length in it is the name; else compared unit for unit.
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size() && SameUnits(there.data(), name.data(), name.size()))
+			if (there.size() == name.size() && (there.data() == kept.fFoundName.View().data() || SameUnits(there.data(), name.data(), name.size())))
 				return sLONG(place);
 		}
 		return FindPropertyElsewhere(inObject, inName);

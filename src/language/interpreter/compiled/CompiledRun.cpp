@@ -629,8 +629,11 @@ bool CompiledRun::ReadBooleanMember(const CompiledOperation& inOperation, Number
 sLONG CompiledRun::FindPropertyElsewhere(const VJSONObject& inObject, uint16_t inName)
 {
 	const sLONG at = inObject.FindPropertyIndex(fMethod.fMemberNames[inName]);
-	if (at >= 0)
-		fScratch->fMembers[inName].fPlace = uint32_t(at);
+	if (at >= 0) {
+		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		kept.fPlace = uint32_t(at);
+		kept.fFoundName = inObject.GetNameAt(VIndex(at));
+	}
 	return at;
 }
 
