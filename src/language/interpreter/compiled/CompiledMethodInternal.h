@@ -342,15 +342,20 @@ struct CompiledRunScratch {
 	// By member name: the collections' member function the finder last answered (held), under
 	// which finder and generation (0: none kept), and the argument kinds it last matched; and
 	// the place the name was last found at among an object's properties (objects made alike
-	// hold it at the same place), with a share of the name's buffer as that object held it
-	// (objects made from one literal or parse hold their names in one buffer).
+	// hold it at the same place), with the buffer of the name as that object held it, shared
+	// by a reference of the kept member's own (objects made from one literal or parse hold
+	// their names in one buffer).
 	struct KeptMember {
+		KeptMember() = default;
+		KeptMember(const KeptMember&) = delete;
+		KeptMember& operator=(const KeptMember&) = delete;
+		~KeptMember() { ulmo::VString::ReleaseBuffer(fFoundUnits); }
 		ICollectionMemberFinder* fFinder = nullptr;
 		uint64_t fGeneration = 0;
 		ulmo::VRefPtr<VQzMemberFunction> fFunction;
 		uint64_t fMatched = 0;
+		const UniChar* fFoundUnits = nullptr;
 		uint32_t fPlace = 0;
-		ulmo::VString fFoundName;
 	};
 	std::vector<KeptMember> fMembers;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
@@ -908,7 +913,7 @@ private:
 		// length), so a name at the same length in it is the name; else compared unit for unit.
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size() && (there.data() == kept.fFoundName.View().data() || SameUnits(there.data(), name.data(), name.size())))
+			if (there.size() == name.size() && (there.data() == kept.fFoundUnits || SameUnits(there.data(), name.data(), name.size())))
 				return sLONG(place);
 		}
 		return FindPropertyElsewhere(inObject, inName);

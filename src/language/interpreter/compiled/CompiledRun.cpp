@@ -632,7 +632,13 @@ sLONG CompiledRun::FindPropertyElsewhere(const VJSONObject& inObject, uint16_t i
 	if (at >= 0) {
 		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
 		kept.fPlace = uint32_t(at);
-		kept.fFoundName = inObject.GetNameAt(VIndex(at));
+		// Objects of other layouts made alike hold the same buffer: shared once.
+		const VString& found = inObject.GetNameAt(VIndex(at));
+		if (found.View().data() != kept.fFoundUnits) {
+			const UniChar* units = found.RetainBuffer();
+			VString::ReleaseBuffer(kept.fFoundUnits);
+			kept.fFoundUnits = units;
+		}
 	}
 	return at;
 }
