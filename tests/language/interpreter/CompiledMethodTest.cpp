@@ -2241,6 +2241,40 @@ TEST_F(CompiledMethodTest, PropertiesOfObjectsSharingNameBuffersLeaveWhatTheWalk
 	});
 }
 
+// An If on a property against a variable or a parameter: every operator, the operand's kinds
+// (a real changed mid-loop, a long, a text, undefined, a boolean), properties of other kinds.
+TEST_F(CompiledMethodTest, PropertiesComparedWithVariablesLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("atleast", "$k:=0\nFor each ($o;$1)\nIf ($o.q>=$2)\n$k:=$k+1\nEnd if\nEnd for each\n$0:=$k");
+	const std::string numbers = "$d:=collection_create(object_create(\"q\";2;\"p\";1.5);object_create(\"p\";2;\"q\";-2.25);object_create(\"q\";0.1+0.2;\"p\";4);object_create(\"q\";7;\"p\";-1))\n";
+	const std::string kinds = "$g:=collection_create\n$g[1]:=0\n$c:=collection_create(object_create(\"q\";2);object_create(\"q\";(1=1));object_create(\"q\";\"3\");object_create(\"p\";4);object_create(\"q\";7))\n"
+							  "$c[3].q:=$g[0]\n";
+	const std::string texts[] = {
+		numbers + "$n:=0\n$v:=2\n$w:=0.3\nFor each ($o;$d)\nIf ($o.q<$v)\n$n:=$n+1\nEnd if\nIf ($o.q>=$v)\n$n:=$n+10\nEnd if\nIf ($o.q=$w)\n$n:=$n+100\nEnd if\n"
+				  "If ($o.q#$w)\n$n:=$n+1000\nEnd if\nIf ($o.q<=$v)\n$n:=$n+10000\nEnd if\nIf ($o.p>$v)\n$n:=$n+100000\nElse\n$n:=$n-1\nEnd if\n$v:=$v+1\nEnd for each",
+		kinds + "$n:=0\n$v:=1\nFor each ($o;$c)\nIf ($o.q>$v)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "variable_declare_long($v)\n$v:=2\n$n:=0\nFor each ($o;$d)\nIf ($o.q<$v)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "$n:=0\nFor each ($o;$d)\nIf ($o.q<$u)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "$n:=0\n$v:=1\nFor each ($o;$d)\nIf ($o.q>$v)\n$n:=$n+1\nEnd if\n$v:=\"a\"\nEnd for each\n$after:=1",
+		numbers + "$a:=atleast($d;2)\n$b:=atleast($d;-3)\n$c:=atleast($d;\"2\")\n$after:=1",
+		kinds + "$a:=atleast($c;2)\n$b:=atleast($c;(1=1))\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("If ($o.q<$v)\n$n:=$n+1\nEnd if"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n"), "33118");
+		ASSERT_EQ(Run(texts[5]), 0);
+		EXPECT_EQ(Local("a"), "2");
+		EXPECT_EQ(Local("b"), "4");
+	});
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

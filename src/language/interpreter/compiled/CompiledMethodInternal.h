@@ -1120,9 +1120,9 @@ private:
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
-	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
-	// it: true when the If is done (the result set, where the run goes set), false when the
-	// line must run as a kIfMembers.
+	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
+	// compares them: true when the If is done (the result set, where the run goes set), false
+	// when the line must run as a kIfMembers.
 	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
 	{
 		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
@@ -1131,7 +1131,22 @@ private:
 		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
 			return false;
 		const CompiledOperation& comparison = operations.back();
-		const bool answer = CompareReals(value, fMethod.GetConstant(comparison.fOperand.fIndex).fReal, comparison.fOperator);
+		double operand;
+		if (comparison.fRealStep == CompiledRealStep::kCombineConstant) {
+			operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+		} else {
+			const LanguageValue* cell;
+			if (comparison.fRealStep == CompiledRealStep::kCombineVariable) {
+				const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
+				cell = variable ? &variable->GetCell() : nullptr;
+			} else {
+				cell = ParameterCell(comparison.fOperand.fIndex);
+			}
+			if (!cell || cell->fKind != lkReal)
+				return false;
+			operand = CellGet<double>(cell, kValueOffset);
+		}
+		const bool answer = CompareReals(value, operand, comparison.fOperator);
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}

@@ -3054,7 +3054,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 			ExecuteCommand(inLine);
 			CheckStop();
 			break;
-		case CompiledLineKind::kIfMemberConstant:
+		case CompiledLineKind::kIfMemberCompared:
 			if (CompareMember(inLine))
 				break;
 			[[fallthrough]];
