@@ -2211,6 +2211,75 @@ TEST_F(CompiledMethodTest, PropertyUpdatesAndComparisonsLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Objects whose names share one buffer (made from one literal, or one parse) and objects whose
+// names were built, through the same sites: the place of a name changing, names one unit
+// longer or shorter or of the same length at the place another held the name, a property
+// removed and set again mid-loop, nested paths.
+TEST_F(CompiledMethodTest, PropertiesOfObjectsSharingNameBuffersLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const std::string mixed = "$c:=collection_create\nFor ($i;1;12)\nCase of\n: ($i%4=0)\n$c.push(object_create(\"sku\";\"b\"+value_to_text($i);\"stack\";$i*100;\"st\"+\"ock\";$i*2))\n"
+							  ": ($i%4=1)\n$c.push(object_create(\"stock\";$i;\"sku\";\"a\"))\n: ($i%4=2)\n$c.push(object_create(\"stoc\";1;\"sku\";\"c\";\"stock\";-$i;\"stocks\";7))\n"
+							  "Else\n$c.push(object_create(\"stack\";$i;\"stock\";-$i;\"sku\";\"d\"))\nEnd case\nEnd for\n";
+	const std::string parsed = "json_text_to_value(\"[{\\\"stock\\\":1,\\\"sku\\\":\\\"a\\\"},{\\\"sku\\\":\\\"b\\\",\\\"stock\\\":2.5},{\\\"stock\\\":\\\"3\\\",\\\"sku\\\":1},{},"
+							   "{\\\"stock\\\":4,\\\"sku\\\":\\\"d\\\",\\\"x\\\":{\\\"stock\\\":40}}]\")\n";
+	const std::string reads = "$s:=0\n$low:=0\n$t:=\"\"\nFor each ($o;$c)\n$s:=$s+$o.stock\nIf ($o.stock<5)\n$low:=$low+1\nEnd if\n$t:=$t+$o.sku\nEnd for each\n$after:=1";
+	const std::string texts[] = {
+		mixed + reads,
+		"$c:=" + parsed + reads,
+		// The first object's name kept, then removed from it, set again, read by other sites.
+		mixed + "$s:=0\nFor each ($o;$c)\n$s:=$s+$o.stock\nobject_property_remove($o;\"stock\")\nIf ($o.sku=\"a\")\n$o.stock:=100\nEnd if\nEnd for each\n"
+				"$n:=0\nFor each ($o;$c)\nIf ($o.stock>50)\n$n:=$n+1\nEnd if\n$s:=$s+$o.stock\nEnd for each",
+		// Collections of mixed objects read by one site, nested paths, a name shorter by one.
+		mixed + "$d:=" + parsed + "$c:=$c.concat($d)\n$s:=0\nFor each ($o;$c)\n$s:=$s+$o.stoc\nIf ($o.x.stock>4)\n$s:=$s+$o.x.stock\nEnd if\nEnd for each\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("s"), "24");
+		EXPECT_EQ(Local("low"), "7");
+		EXPECT_EQ(Local("t"), "acdb4acdb8acdb12");
+	});
+}
+
+// An If on a property against a variable or a parameter: every operator, the operand's kinds
+// (a real changed mid-loop, a long, a text, undefined, a boolean), properties of other kinds.
+TEST_F(CompiledMethodTest, PropertiesComparedWithVariablesLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("atleast", "$k:=0\nFor each ($o;$1)\nIf ($o.q>=$2)\n$k:=$k+1\nEnd if\nEnd for each\n$0:=$k");
+	const std::string numbers = "$d:=collection_create(object_create(\"q\";2;\"p\";1.5);object_create(\"p\";2;\"q\";-2.25);object_create(\"q\";0.1+0.2;\"p\";4);object_create(\"q\";7;\"p\";-1))\n";
+	const std::string kinds = "$g:=collection_create\n$g[1]:=0\n$c:=collection_create(object_create(\"q\";2);object_create(\"q\";(1=1));object_create(\"q\";\"3\");object_create(\"p\";4);object_create(\"q\";7))\n"
+							  "$c[3].q:=$g[0]\n";
+	const std::string texts[] = {
+		numbers + "$n:=0\n$v:=2\n$w:=0.3\nFor each ($o;$d)\nIf ($o.q<$v)\n$n:=$n+1\nEnd if\nIf ($o.q>=$v)\n$n:=$n+10\nEnd if\nIf ($o.q=$w)\n$n:=$n+100\nEnd if\n"
+				  "If ($o.q#$w)\n$n:=$n+1000\nEnd if\nIf ($o.q<=$v)\n$n:=$n+10000\nEnd if\nIf ($o.p>$v)\n$n:=$n+100000\nElse\n$n:=$n-1\nEnd if\n$v:=$v+1\nEnd for each",
+		kinds + "$n:=0\n$v:=1\nFor each ($o;$c)\nIf ($o.q>$v)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "variable_declare_long($v)\n$v:=2\n$n:=0\nFor each ($o;$d)\nIf ($o.q<$v)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "$n:=0\nFor each ($o;$d)\nIf ($o.q<$u)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
+		numbers + "$n:=0\n$v:=1\nFor each ($o;$d)\nIf ($o.q>$v)\n$n:=$n+1\nEnd if\n$v:=\"a\"\nEnd for each\n$after:=1",
+		numbers + "$a:=atleast($d;2)\n$b:=atleast($d;-3)\n$c:=atleast($d;\"2\")\n$after:=1",
+		kinds + "$a:=atleast($c;2)\n$b:=atleast($c;(1=1))\n$after:=1",
+	};
+	for (const std::string& text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	EXPECT_EQ(WalkedLinesOf("If ($o.q<$v)\n$n:=$n+1\nEnd if"), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[0]), 0);
+		EXPECT_EQ(Local("n"), "33118");
+		ASSERT_EQ(Run(texts[5]), 0);
+		EXPECT_EQ(Local("a"), "2");
+		EXPECT_EQ(Local("b"), "4");
+	});
+}
+
 // Pointers dereferenced again and again, the variable found once and kept: to the caller's and
 // the callee's locals, to process and interprocess variables, through recursion, the pointed
 // variable cleared or made again, a callee's local reached after its call ended (the walk's

@@ -286,9 +286,10 @@ enum class CompiledLineKind : uint8_t {
 	kIf,
 	kIfParameter, // If on a parameter compared with a constant (fValue's kCompareConstant)
 	kIfMembers, // If on reals with properties among them (fValue's kMembers)
-	// If on one property compared with a number constant (fValue: the property read first, the
-	// comparison last); a property of another kind runs as kIfMembers.
-	kIfMemberConstant,
+	// If on one property compared with a number constant, a variable or a parameter (fValue: the
+	// property read first, the comparison last); a property or operand that is no real runs
+	// as kIfMembers.
+	kIfMemberCompared,
 	kWhile,
 	kEndWhile,
 	kRepeat,

@@ -379,12 +379,19 @@ struct CompiledRunScratch {
 	// By member name: the collections' member function the finder last answered (held), under
 	// which finder and generation (0: none kept), and the argument kinds it last matched; and
 	// the place the name was last found at among an object's properties (objects made alike
-	// hold it at the same place).
+	// hold it at the same place), with the buffer of the name as that object held it, shared
+	// by a reference of the kept member's own (objects made from one literal or parse hold
+	// their names in one buffer).
 	struct KeptMember {
+		KeptMember() = default;
+		KeptMember(const KeptMember&) = delete;
+		KeptMember& operator=(const KeptMember&) = delete;
+		~KeptMember() { ulmo::VString::ReleaseBuffer(fFoundUnits); }
 		ICollectionMemberFinder* fFinder = nullptr;
 		uint64_t fGeneration = 0;
 		ulmo::VRefPtr<VQzMemberFunction> fFunction;
 		uint64_t fMatched = 0;
+		const UniChar* fFoundUnits = nullptr;
 		uint32_t fPlace = 0;
 	};
 	std::vector<KeptMember> fMembers;
@@ -963,11 +970,14 @@ private:
 	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
 		const std::u16string_view name = fMethod.fMemberNames[inName].View();
-		const uint32_t place = fScratch->fMembers[inName].fPlace;
-		// A name is at one place at most in an object; names are compared unit for unit.
+		const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		const uint32_t place = kept.fPlace;
+		// A name is at one place at most in an object. The kept share's buffer holds the name's
+		// units for as long as it is shared (a shared buffer is never written below a sharer's
+		// length), so a name at the same length in it is the name; else compared unit for unit.
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size() && SameUnits(there.data(), name.data(), name.size()))
+			if (there.size() == name.size() && (there.data() == kept.fFoundUnits || SameUnits(there.data(), name.data(), name.size())))
 				return sLONG(place);
 		}
 		return FindPropertyElsewhere(inObject, inName);
@@ -1174,9 +1184,9 @@ private:
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
-	// A kIfMemberConstant line whose property holds a number, compared as RunReals compares
-	// it: true when the If is done (the result set, where the run goes set), false when the
-	// line must run as a kIfMembers.
+	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
+	// compares them: true when the If is done (the result set, where the run goes set), false
+	// when the line must run as a kIfMembers.
 	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
 	{
 		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
@@ -1185,7 +1195,22 @@ private:
 		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
 			return false;
 		const CompiledOperation& comparison = operations.back();
-		const bool answer = CompareReals(value, fMethod.GetConstant(comparison.fOperand.fIndex).fReal, comparison.fOperator);
+		double operand;
+		if (comparison.fRealStep == CompiledRealStep::kCombineConstant) {
+			operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+		} else {
+			const LanguageValue* cell;
+			if (comparison.fRealStep == CompiledRealStep::kCombineVariable) {
+				const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
+				cell = variable ? &variable->GetCell() : nullptr;
+			} else {
+				cell = ParameterCell(comparison.fOperand.fIndex);
+			}
+			if (!cell || cell->fKind != lkReal)
+				return false;
+			operand = CellGet<double>(cell, kValueOffset);
+		}
+		const bool answer = CompareReals(value, operand, comparison.fOperator);
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}

@@ -629,8 +629,17 @@ bool CompiledRun::ReadBooleanMember(const CompiledOperation& inOperation, Number
 sLONG CompiledRun::FindPropertyElsewhere(const VJSONObject& inObject, uint16_t inName)
 {
 	const sLONG at = inObject.FindPropertyIndex(fMethod.fMemberNames[inName]);
-	if (at >= 0)
-		fScratch->fMembers[inName].fPlace = uint32_t(at);
+	if (at >= 0) {
+		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+		kept.fPlace = uint32_t(at);
+		// Objects of other layouts made alike hold the same buffer: shared once.
+		const VString& found = inObject.GetNameAt(VIndex(at));
+		if (found.View().data() != kept.fFoundUnits) {
+			const UniChar* units = found.RetainBuffer();
+			VString::ReleaseBuffer(kept.fFoundUnits);
+			kept.fFoundUnits = units;
+		}
+	}
 	return at;
 }
 
@@ -3049,7 +3058,7 @@ void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
 				CheckStop();
 			}
 			break;
-		case CompiledLineKind::kIfMemberConstant:
+		case CompiledLineKind::kIfMemberCompared:
 			if (CompareMember(inLine))
 				break;
 			[[fallthrough]];

@@ -1543,8 +1543,8 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
-// constant: "$o.name<5".
-bool IsMemberComparedWithConstant(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+// constant, a variable or a parameter: "$o.name<5", "$o.name>=$least".
+bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != CompiledRealStep::kMember)
@@ -1557,8 +1557,17 @@ bool IsMemberComparedWithConstant(const CompiledMethod& inMethod, const Compiled
 		return false;
 	}
 	const CompiledOperation& comparison = operations.back();
-	return comparison.fRealStep == CompiledRealStep::kCombineConstant && comparison.fTarget == 0 && !comparison.fMinus && IsComparison(comparison.fOperator) &&
-		inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
+	if (comparison.fTarget != 0 || comparison.fMinus || !IsComparison(comparison.fOperator))
+		return false;
+	switch (comparison.fRealStep) {
+		case CompiledRealStep::kCombineConstant:
+			return inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
+		case CompiledRealStep::kCombineVariable:
+		case CompiledRealStep::kCombineParameter:
+			return true;
+		default:
+			return false;
+	}
 }
 
 // "$x:=$x+$o.name" (or -, *): the variable loaded, the property read into another register and
@@ -2127,7 +2136,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
-			line.fKind = IsMemberComparedWithConstant(*method, line.fValue) ? CompiledLineKind::kIfMemberConstant : CompiledLineKind::kIfMembers;
+			line.fKind = IsMemberCompared(*method, line.fValue) ? CompiledLineKind::kIfMemberCompared : CompiledLineKind::kIfMembers;
 		else if (line.fKind == CompiledLineKind::kAssignVariable && line.fValue.fShape == CompiledExpression::Shape::kMembers && IsUpdateByMember(line)) {
 			line.fKind = CompiledLineKind::kUpdateByMember;
 			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
