@@ -1233,11 +1233,16 @@ private:
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
-	bool StoreElement(const CompiledLine& inLine) { return StoreElementIn<false>(inLine, nullptr); }
+	// The numbers' road tried in the run's loop, the rest out of it.
+	bool StoreElement(const CompiledLine& inLine)
+	{
+		return (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<false>(inLine, nullptr)) || StoreElementIn<false, true>(inLine, nullptr);
+	}
 	// StoreElement into the array of the line's slot, or with kPointed into ioPointed, the cell
 	// of the array a pointer names (the line's pointer resolved before the index, as the walk
 	// resolves it).
-	template <bool kPointed>
+	// (kNumbersTried: StoreNumberElement declined the line already.)
+	template <bool kPointed, bool kNumbersTried = false>
 	bool StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPointed);
 	// StoreElementIn on numbers (index and value without calls): a number or boolean into a
 	// numeric or boolean array; false, nothing evaluated that shows nor changed, for the cells.

@@ -26,10 +26,10 @@ namespace compiled {
 // "$a{index}:=value" as the walk writes it, in the array's own cell; false, nothing changed
 // nor raised, for what the walk refuses or converts (then the walk runs the line): another
 // kind of value than the array holds, an index out of range or not a number, no array.
-template <bool kPointed>
+template <bool kPointed, bool kNumbersTried>
 bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
-	if (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<kPointed>(inLine, ioPointed))
+	if (!kNumbersTried && !inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<kPointed>(inLine, ioPointed))
 		return true;
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] { return EndFailedEvaluation(); };
