@@ -530,7 +530,12 @@ public:
 		}
 		fLoops.clear();
 		if (inNoteBindings && !fSlots.empty()) {
-			std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
+			// One store a scope: std::copy between the two arrays goes through a call of memmove.
+			static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
+			uint64_t* const bound = fScratch->fBoundGenerations;
+			bound[kLocalScope] = fGenerations[kLocalScope];
+			bound[kProcessScope] = fGenerations[kProcessScope];
+			bound[kInterprocessScope] = fGenerations[kInterprocessScope];
 			fScratch->fBoundCollator = fOuter->fCollator;
 		}
 		EndCalls();
