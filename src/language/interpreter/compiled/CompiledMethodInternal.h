@@ -607,7 +607,7 @@ public:
 	[[gnu::always_inline]] void EndOutermost()
 	{
 		// Flushed in the run's own frame, as the general chain flushes them.
-		if (!fMade && (fOuter->fErrorsHere ? fErrorState : GetEffectiveLanguageContext(fContext))->HasOwnDeferredErrors()) [[unlikely]]
+		if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
 			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
@@ -758,6 +758,7 @@ private:
 	{
 		ArmOutermostCall(ioRun);
 		fOuter->fErrorsHere = inEffective == fErrorState;
+		fOutermostEffective = inEffective;
 	}
 	// ArmOutermost but for where the context's errors are read.
 	[[gnu::always_inline]] void ArmOutermostCall(MethodExecState& ioRun)
@@ -1667,6 +1668,9 @@ private:
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	// An outermost run's context's effective one, where its deferred errors wait (ArmOutermost):
+	// a row's next run keeps it with its context, whose wrapper is set once.
+	const VDBLanguageContext* fOutermostEffective = nullptr;
 	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
 	LanguageValue** fParameterHandle = nullptr;
 	int32_t fLastParameter = -1;
