@@ -2,7 +2,8 @@
 # Instructions a worker_call("w";"Add";$i) costs, caller and worker together, under callgrind:
 # the run of 20,000 calls less the run of 10,000, divided by 10,000 (start and end cancel out).
 # Repeatable where timings on a loaded machine are not. With KEEP=PREFIX the two callgrind
-# files stay as PREFIX.10000.cg and PREFIX.20000.cg for callgrind_annotate.
+# files stay as PREFIX.10000.cg and PREFIX.20000.cg for callgrind_annotate. With ADD=FILE the
+# worker's method is FILE's code (it must add $1 to <>sum), e.g. bench/worker_calls_case.qzm.
 #   bench/worker_calls_callgrind.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
 
@@ -15,7 +16,7 @@ OUT="${KEEP:-$WORK/calls}"
 for CALLS in 10000 20000; do
   mkdir -p "$WORK/$CALLS/src"
   cp -r "$ROOT/examples/shop/." "$WORK/$CALLS/src/"
-  echo '<>sum:=<>sum+$1' > "$WORK/$CALLS/src/methods/Add.qzm"
+  if [ -n "${ADD:-}" ]; then cp "$ADD" "$WORK/$CALLS/src/methods/Add.qzm"; else echo '<>sum:=<>sum+$1' > "$WORK/$CALLS/src/methods/Add.qzm"; fi
   cat > "$WORK/$CALLS/src/methods/Calls.qzm" <<QZM
 <>sum:=0
 For (\$i;1;$CALLS)

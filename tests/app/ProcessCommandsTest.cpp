@@ -187,6 +187,16 @@ const char kSpread[] =
 	"If ($1=3)\n<>a1:=0\n<>a2:=0\n<>a3:=0\n<>a4:=0\n<>a5:=0\n<>a6:=0\n<>a7:=0\n<>a8:=0\n"
 	"va1:=0\nva2:=0\nva3:=0\nva4:=0\nva5:=0\nva6:=0\nva7:=0\nva8:=0\nEnd if\n";
 
+// A row's method whose lines leave what its run keeps until it ends: texts the kernels made
+// (their buffers kept for the next results), a direct call (the stack it holds) and, at the
+// third call, an error the worker's error method handles (the task's error context it reads).
+const char kEcho[] =
+	"$t:=value_to_text($1)+\":\"+value_to_text($1*$1)\n"
+	"Inner\n"
+	"If ($1=3)\nassertion_check(1=2;\"stop\")\nEnd if\n"
+	"<>said:=<>said+$t+\" \"+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n"
+	"<>sum:=<>sum+1\n";
+
 // A call to worker "p", then a wait until it ran.
 std::string ShowCall(const std::string& inParameters, int inCount)
 {
@@ -259,6 +269,7 @@ protected:
 			{ "OrdB", kOrdB },
 			{ "FeedB", kFeedB },
 			{ "Cat", kCat },
+			{ "Echo", kEcho },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -455,6 +466,13 @@ protected:
 				"While (<>sum<157)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"a\")\nWait_for(\"a\")\n",
 				"25 05 15 35 15 15 25 157\n" },
+			// A row whose every call leaves texts, a held stack and (the third) a handled error for
+			// its run's end: each next call of the row starts clear of them and runs in full.
+			{ "WorkerRowLeavesNothing",
+				"<>sum:=0\n<>err:=0\n<>said:=\"\"\nworker_call(\"h\";\"SetCatch\")\nFor ($i;1;5)\nworker_call(\"h\";\"Echo\";$i)\nEnd for\n"
+				"While (<>sum<5)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said+value_to_text(<>err))\nworker_kill(\"h\")\nWait_for(\"h\")\n",
+				"Inner 1:1 5 Inner 2:4 5 Inner 3:9 5 Inner 4:16 5 Inner 5:25 5 1\n" },
 			// Each call of a row of aborting calls stops only itself; the call after the row runs.
 			{ "WorkerRowOfAborts",
 				"<>sum:=0\nFor ($i;1;3)\nworker_call(\"v\";\"Stopper\")\nEnd for\nworker_call(\"v\";\"Plus\";10)\n"

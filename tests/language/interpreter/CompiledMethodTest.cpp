@@ -6030,6 +6030,48 @@ TEST_F(CompiledMethodTest, AKeptRowReportsEachRunsErrorToTheWrappingContext)
 	}
 }
 
+// Errors a kept row's run leaves deferred on its context are reported by the end of that run,
+// each run's own, none left for the next: the row goes on, the variable it updates throughout.
+TEST_F(CompiledMethodTest, AKeptRowReportsTheErrorsEachRunDefers)
+{
+	fDatabase.AddMethod(VString("defersSome"));
+	fDb.AddMethodText("defersSome", "If ($1>1)\nalert_show(\"defer\")\nEnd if\n<>m:=<>m+$1");
+	const VRefPtr<VMethodInfo_resource> method(fDb.FindMethodByName(VString("defersSome")), false);
+	ASSERT_TRUE(method);
+	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
+	ASSERT_EQ(RunKept(fContext.Get(), *KeptCode("<>m:=0")), 0);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	int32_t call = 0;
+	sHook = [&](CommandCallBlock&) {
+		ulmo::VRefPtr<ulmo::VErrorBase> error(new ulmo::VErrorBase(ulmo::MakeVError(ulmo::MakeOsType("test"), call)), false);
+		fContext->PushDeferredError(error.Get());
+	};
+	ulmo::VErrorTaskContext* task = ulmo::VErrorTaskContext::GetCurrent();
+	task->FlushErrors();
+	VKeptMethodRun kept;
+	const ulmo::VError none = task->GetLastError();
+	const struct {
+		double fParameter;
+		bool fDefers;
+		const char* fM; // <>m after the run
+	} rows[] = { { 2, true, "2" }, { 1, false, "3" }, { 3, true, "6" }, { 4, true, "10" }, { 1, false, "11" } };
+	for (const auto& row : rows) {
+		++call;
+		VLanguageParameterList parameters(2, lkUndefined);
+		SetRealValue(*parameters.GetCell(1), row.fParameter);
+		auto** cells = reinterpret_cast<LanguageValue**>(parameters.GetCells());
+		const int16_t code = ExecuteMethodByRefKept(*fContext, method.Get(), 1, cells, descriptor.Get(), kept);
+		EXPECT_EQ(code, 0) << call;
+		EXPECT_EQ(fContext->CountDeferredErrors(), 0u) << call;
+		EXPECT_EQ(task->GetLastError(), row.fDefers ? ulmo::MakeVError(ulmo::MakeOsType("test"), call) : none) << call;
+		EXPECT_EQ(Variable(shared, "m"), row.fM) << call;
+		EXPECT_TRUE(kept.IsKept()) << call;
+		task->FlushErrors();
+	}
+	sHook = nullptr;
+}
+
 // The variables a run of a method found stay bound for its next runs while their tables are
 // the same: a process that ends takes its table with it, and the next process's table (often
 // at the same address) is searched anew.

@@ -259,22 +259,27 @@ namespace {
 	// The working state's own MethodExecState, as new since its last run: only what a run reads
 	// from its caller is set.
 	MethodExecState& state = scratch->fState;
-	state.fContext = &ioContext;
+	if (!inRow) [[unlikely]] {
+		// A row's next run finds these as its last run set them: the same context, code and
+		// method, and a frame of RunKeptMethod's, which has no default table nor caller value;
+		// nothing but this function sets them in the state, and the end of a run leaves them.
+		state.fContext = &ioContext;
+		state.fTableContext = ioFrame.GetDefaultTable();
+		state.fTableNumber = ioFrame.GetDefaultTableNumber();
+		state.fCallerValue = ioFrame.GetCallerValue();
+		state.fLineCount = count;
+		state.fMethodReference = inMethodRef;
+		state.fCode = &inCode;
+		state.fInterpreted = &ioContext;
+	}
 	state.fFrame = &ioFrame;
-	state.fTableContext = ioFrame.GetDefaultTable();
-	state.fTableNumber = ioFrame.GetDefaultTableNumber();
-	state.fCallerValue = ioFrame.GetCallerValue();
 	state.fParameters = ioFrame.GetParameters();
 	// The frame's -1 (no parameter list) reads as no parameters in a method.
 	const int32_t parameters = ioFrame.GetParameterCount();
 	state.fParameterCount = int16_t(std::clamp<int32_t>(parameters, 0, INT16_MAX));
 	state.fLines = scratch->fLineTable;
-	state.fLineCount = count;
-	state.fMethodReference = inMethodRef;
 	state.fLocals = locals;
 	state.fLocalsPointed = false; // a direct call's run in this state may have left it set
-	state.fCode = &inCode;
-	state.fInterpreted = &ioContext;
 
 	inEffective->SetOwnErrorCode(0);
 	// The run object is the state's, made at its first run and set again for the next ones.

@@ -574,7 +574,12 @@ public:
 		}
 		fLoops.clear();
 		if (inNoteBindings && !fSlots.empty()) {
-			std::copy(std::begin(fGenerations), std::end(fGenerations), fScratch->fBoundGenerations);
+			// One store a scope: std::copy between the two arrays goes through a call of memmove.
+			static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
+			uint64_t* const bound = fScratch->fBoundGenerations;
+			bound[kLocalScope] = fGenerations[kLocalScope];
+			bound[kProcessScope] = fGenerations[kProcessScope];
+			bound[kInterprocessScope] = fGenerations[kInterprocessScope];
 			fScratch->fBoundCollator = fOuter->fCollator;
 		}
 		EndCalls();
@@ -626,9 +631,9 @@ public:
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
-		const bool errorsHere = fOuter->fErrorsHere;
-		ArmOutermostCall(ioRun);
-		fOuter->fErrorsHere = errorsHere;
+		ReadParameterCells(ioRun);
+		ArmDirectCalls(ioRun);
+		ResetOuterInRow(ioRun);
 		KeepBindingsInRow();
 		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
 		fParameterHandle = ioRun.fParameters;
@@ -646,11 +651,12 @@ public:
 	[[gnu::always_inline]] void EndOutermost()
 	{
 		// Flushed in the run's own frame, as the general chain flushes them.
-		if (!fMade && (fOuter->fErrorsHere ? fErrorState : GetEffectiveLanguageContext(fContext))->HasOwnDeferredErrors()) [[unlikely]]
+		if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
 			Materialize();
 		Finish(true);
 		fOuter->fHeldStack = nullptr;
-		fOuter->fTextSpares.Clear();
+		if (fOuter->fTextSpares.Count() != 0)
+			fOuter->fTextSpares.Clear();
 		if (fOutermostEntry) [[unlikely]]
 			LeaveOutermostEntry();
 		fMade = true;
@@ -796,20 +802,50 @@ private:
 	{
 		ArmOutermostCall(ioRun);
 		fOuter->fErrorsHere = inEffective == fErrorState;
+		fOutermostEffective = inEffective;
 	}
 	// ArmOutermost but for where the context's errors are read.
 	[[gnu::always_inline]] void ArmOutermostCall(MethodExecState& ioRun)
 	{
-		// The caller's cells are not resized while the method runs: their size is read once.
-		fParameterCells = 0;
-		if (ioRun.fParameters && *ioRun.fParameters)
-			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(ioRun.fParameters)) / int32_t(sizeof(LanguageValue));
-		// Calls skip the general chain when it would come back to this context's runner (a
-		// method without calls need not ask).
-		VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-		fDirectCallsHere = !fMethod.fCalls.empty() && ioRun.fInterpreted == &fInterpreted && callee == &fInterpreted && ioRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
+		ReadParameterCells(ioRun);
+		ArmDirectCalls(ioRun);
 		*fOuter = OutermostRun();
 		fOuter->fCollator = ioRun.fContext->GetCollator();
+	}
+	// The caller's cells are not resized while the method runs: their size is read once a call
+	// (a message's cells may be resized between its calls).
+	[[gnu::always_inline]] void ReadParameterCells(const MethodExecState& inRun)
+	{
+		fParameterCells = 0;
+		if (inRun.fParameters && *inRun.fParameters)
+			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(inRun.fParameters)) / int32_t(sizeof(LanguageValue));
+	}
+	// Calls skip the general chain when it would come back to this context's runner (a method
+	// without calls need not ask, nor look at the context's host).
+	[[gnu::always_inline]] void ArmDirectCalls(const MethodExecState& inRun)
+	{
+		fDirectCallsHere = false;
+		if (!fMethod.fCalls.empty()) {
+			const VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+			fDirectCallsHere = inRun.fInterpreted == &fInterpreted && callee == &fInterpreted && inRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
+		}
+	}
+	// ArmOutermostCall's reset of *fOuter for a row's next run: the last run of the row ended
+	// in EndOutermost, which let go of the held stack and the text spares, so only the fields
+	// a run fills as it goes are cleared again. fTaskErrors, fStack and fStackBottom are found
+	// again by the run that needs them (the task's innermost error context is installed per
+	// call; the stack is not held between calls); fEffective too, although a context's wrapper
+	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
+	// context and error state its first run found. The collator is read again: a call may set it.
+	[[gnu::always_inline]] void ResetOuterInRow(const MethodExecState& inRun)
+	{
+		OutermostRun& outer = *fOuter;
+		outer.fTaskErrors = nullptr;
+		outer.fStack = nullptr;
+		outer.fStackBottom = nullptr;
+		outer.fEffective = nullptr;
+		outer.fPureOff = false;
+		outer.fCollator = inRun.fContext->GetCollator();
 	}
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a
@@ -1772,6 +1808,9 @@ private:
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
 	int32_t fParameterCells = 0; // in the run's parameter handle, $0 included
+	// An outermost run's context's effective one, where its deferred errors wait (ArmOutermost):
+	// a row's next run keeps it with its context, whose wrapper is set once.
+	const VDBLanguageContext* fOutermostEffective = nullptr;
 	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
 	LanguageValue** fParameterHandle = nullptr;
 	int32_t fLastParameter = -1;
