@@ -807,6 +807,49 @@ TEST(VJSONArray, ElementsMovedIn)
 	EXPECT_EQ(a->GetCount(), 4u);
 }
 
+// A collection's class name and shared group are kept apart from its elements: a class name
+// alone admits every value, a group still rules every change.
+TEST(VJSONArray, ClassNamesAndGroupsComeAndGo)
+{
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	a->SetClassName(VString());
+	EXPECT_EQ(a->getClassName(), VString("Collection"));
+	a->SetClassName("Lines");
+	EXPECT_EQ(a->getClassName(), VString("Lines"));
+	EXPECT_TRUE(a->TypeOf("Lines"));
+	VRefPtr<VJSONObject> plain(VJSONObject::New(1), false);
+	EXPECT_TRUE(a->Push(VJSONValue(plain.Get())));
+	EXPECT_TRUE(a->Insert(0, VJSONValue(Real(1))));
+	EXPECT_TRUE(a->SetNth(3, VJSONValue("t")));
+	EXPECT_TRUE(a->IsWritable());
+	a->SetStorage(nullptr);
+	EXPECT_FALSE(a->IsShared());
+	VJSONCloner cloner;
+	VJSONValue clone;
+	ASSERT_EQ(cloner.CloneArray(a.Get(), clone), VE_OK);
+	EXPECT_EQ(clone.GetArray()->GetOwnClassName(), VString("Lines"));
+	EXPECT_EQ(Text(clone), Text(VJSONValue(a.Get())));
+	a->SetClassName(VString());
+	EXPECT_EQ(a->getClassName(), VString("Collection"));
+	EXPECT_EQ(a->GetOwnClassName(), VString());
+
+	VRefPtr<VJSONArray> shared(VJSONArray::NewShared(), false);
+	shared->SetClassName("Queue");
+	EXPECT_FALSE(shared->Push(VJSONValue(Real(1)))) << "outside Use";
+	shared->Use();
+	EXPECT_TRUE(shared->Push(VJSONValue(Real(1))));
+	EXPECT_FALSE(shared->Push(VJSONValue(plain.Get()))) << "a plain object in a shared collection";
+	EXPECT_TRUE(shared->EndUse());
+	EXPECT_TRUE(shared->IsShared());
+	EXPECT_EQ(shared->getClassName(), VString("Queue"));
+	EXPECT_EQ(shared->GetCount(), 1u);
+	shared = nullptr;
+	a = nullptr;
+	clone.SetNull();
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
 TEST(VJSONArray, ResizeInsertRemove)
 {
 	VRefPtr<VJSONArray> a(new VJSONArray, false);
