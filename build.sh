@@ -27,7 +27,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev libx11-dev fonts-dejavu-core
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine
-  json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev
+  json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.

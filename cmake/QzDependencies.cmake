@@ -19,6 +19,19 @@ pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
+# mimalloc takes the place of malloc in every program that links the runtime (the library names
+# it among the programs' own dependencies, ahead of the C library, so the loader binds malloc,
+# free and operator new to it for the whole process: ICU, Xerces, SQLite and every thread alike).
+# The runtime makes and frees many small blocks while many more stay alive, which it serves in
+# fewer instructions and touches less memory for. The sanitizers bring their own allocator.
+option(QZ_MIMALLOC "Use mimalloc as the process allocator (not with QZ_SANITIZE)" ON)
+if(QZ_MIMALLOC AND NOT QZ_SANITIZE)
+  find_package(mimalloc 2.0 CONFIG REQUIRED)
+  set(QZ_USE_MIMALLOC ON)
+else()
+  set(QZ_USE_MIMALLOC OFF)
+endif()
+
 add_library(qz_deps INTERFACE)
 target_include_directories(qz_deps INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qz_deps INTERFACE

@@ -29,6 +29,13 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#if QZ_MIMALLOC
+#include <mimalloc.h>
+#elif QZ_SANITIZE
+// The sanitizers' allocator, which takes malloc's place in their build.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" size_t __sanitizer_get_heap_size();
+#endif
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -353,9 +360,45 @@ bool WriteRealArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, const std:
 	return WriteArrayParam(ioBlock, inNumber, array, lkRealArray);
 }
 
-// The engine is SQLite: its memory stands for the cache figures, and the C library's
-// allocator for the emulation library's memory (bit 128). The engine has no block-level
-// memory manager, so bits 2, 4, 8, 32, 64 and 256 add nothing.
+// What the process's allocator holds from the system and how much of it is in blocks in use.
+struct AllocatorFigures {
+	size_t fAllocated = 0;
+	size_t fUsed = 0;
+};
+
+#if QZ_MIMALLOC
+bool AddHeapArea(const mi_heap_t*, const mi_heap_area_t* inArea, void*, size_t, void* ioFigures)
+{
+	AllocatorFigures& figures = *static_cast<AllocatorFigures*>(ioFigures);
+	figures.fAllocated += inArea->committed;
+	figures.fUsed += inArea->used * inArea->full_block_size;
+	return true;
+}
+#endif
+
+// mimalloc keeps a heap per thread: the figures are those of the calling thread's, where the
+// language's values live (the others' are summed over the process).
+AllocatorFigures GetAllocatorFigures()
+{
+	AllocatorFigures figures;
+#if QZ_MIMALLOC
+	mi_heap_visit_blocks(mi_heap_get_default(), false, AddHeapArea, &figures);
+#elif QZ_SANITIZE
+	figures.fAllocated = __sanitizer_get_heap_size();
+	figures.fUsed = __sanitizer_get_current_allocated_bytes();
+#else
+	struct mallinfo2 info = mallinfo2();
+	figures.fAllocated = info.arena + info.hblkhd;
+	figures.fUsed = info.uordblks + info.hblkhd;
+#endif
+	if (figures.fUsed > figures.fAllocated)
+		figures.fAllocated = figures.fUsed;
+	return figures;
+}
+
+// The engine is SQLite: its memory stands for the cache figures, and the process's allocator
+// for the emulation library's memory (bit 128). The engine has no block-level memory manager,
+// so bits 2, 4, 8, 32, 64 and 256 add nothing.
 void MemoryStatisticsGet(CommandCallBlock& ioBlock)
 {
 	int32_t selection = GetParamLong(ioBlock, 1);
@@ -381,10 +424,10 @@ void MemoryStatisticsGet(CommandCallBlock& ioBlock)
 		rows.Add("Size of stacks", total, double(tasks.size()));
 	}
 	if (selection & 128) {
-		struct mallinfo2 info = mallinfo2();
-		rows.Add("Emulation Free Memory", double(info.fordblks));
-		rows.Add("Emulation Allocated Memory", double(info.arena + info.hblkhd));
-		rows.Add("Emulation Used Memory", double(info.uordblks + info.hblkhd));
+		AllocatorFigures figures = GetAllocatorFigures();
+		rows.Add("Emulation Free Memory", double(figures.fAllocated - figures.fUsed));
+		rows.Add("Emulation Allocated Memory", double(figures.fAllocated));
+		rows.Add("Emulation Used Memory", double(figures.fUsed));
 	}
 	if (SetParamTextArray(ioBlock, 2, rows.fNames) && WriteRealArrayParam(ioBlock, 3, rows.fValues))
 		WriteRealArrayParam(ioBlock, 4, rows.fCounts);

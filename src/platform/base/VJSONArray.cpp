@@ -21,36 +21,52 @@ VJSONArray::VJSONArray()
 VJSONArray* VJSONArray::NewShared()
 {
 	auto* array = new VJSONArray;
-	array->fStorage = new VStorageLocker;
+	array->MakeExtras().fStorage = new VStorageLocker;
 	return array;
+}
+
+static_assert(sizeof(VJSONArray) <= 6 * sizeof(void*), "the rare parts of a collection belong in its extras");
+
+VJSONArray::Extras& VJSONArray::MakeExtras()
+{
+	if (!fExtras)
+		fExtras = std::make_unique<Extras>();
+	return *fExtras;
 }
 
 void VJSONArray::SetStorage(VStorageLocker* inStorage)
 {
-	VStorageLocker* old = fStorage;
-	fStorage = RetainRefCountable(inStorage);
+	if (!inStorage && !fExtras)
+		return;
+	Extras& extras = MakeExtras();
+	VStorageLocker* old = extras.fStorage;
+	extras.fStorage = RetainRefCountable(inStorage);
 	ReleaseRefCountable(&old);
 }
 
 void VJSONArray::Use() const
 {
-	if (fStorage)
-		fStorage->Use();
+	if (VStorageLocker* storage = GetStorage())
+		storage->Use();
 }
 
 bool VJSONArray::EndUse() const
 {
-	return !fStorage || fStorage->EndUse();
+	VStorageLocker* storage = GetStorage();
+	return !storage || storage->EndUse();
 }
 
-bool VJSONArray::IsWritable() const
+bool VJSONArray::IsWritableInStorage() const
 {
-	return !fStorage || fStorage->IsInUse();
+	VStorageLocker* storage = GetStorage();
+	return !storage || storage->IsInUse();
 }
 
 bool VJSONArray::AdmitsInStorage(const VJSONValue& inValue)
 {
-	return fStorage->IsInUse() && fStorage->Admit(inValue);
+	// Extras without a group: a collection with a class name only.
+	VStorageLocker* storage = GetStorage();
+	return !storage || (storage->IsInUse() && storage->Admit(inValue));
 }
 
 bool VJSONArray::Clear()
@@ -66,13 +82,21 @@ VJSONArray::~VJSONArray()
 {
 	VJSONValue::ReleaseValues(fValues.data(), fValues.size());
 	fValues.clear();
-	ReleaseRefCountable(&fStorage);
+	if (fExtras)
+		ReleaseRefCountable(&fExtras->fStorage);
 	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void VJSONArray::SetClassName(const VString& inName)
+{
+	if (fExtras || !inName.IsEmpty())
+		MakeExtras().fClassName = inName;
 }
 
 VString VJSONArray::getClassName() const
 {
-	return fClassName.IsEmpty() ? kCollectionClassName : fClassName;
+	const VString& name = GetOwnClassName();
+	return name.IsEmpty() ? kCollectionClassName : name;
 }
 
 bool VJSONArray::TypeOf(const VString& inClassName) const

@@ -6,6 +6,7 @@
 #include "platform/base/VRefCountable.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace ulmo {
@@ -29,21 +30,21 @@ public:
 	// A new shared collection with a locker of its own, unassigned.
 	static VJSONArray* NewShared();
 	// The locker; null for a plain collection.
-	VStorageLocker* GetStorage() const { return fStorage; }
-	bool IsShared() const { return fStorage != nullptr; }
+	VStorageLocker* GetStorage() const { return fExtras ? fExtras->fStorage : nullptr; }
+	bool IsShared() const { return GetStorage() != nullptr; }
 	// Makes the collection shared in that group (retained), or plain with null.
 	void SetStorage(VStorageLocker* inStorage);
 	// Take and give back the group's lock; nothing (and true) for a plain collection.
 	void Use() const;
 	bool EndUse() const;
 	// Whether the calling task may change the collection: plain, or its group in use.
-	bool IsWritable() const;
+	bool IsWritable() const { return !fExtras || IsWritableInStorage(); }
 
 	// "Collection" unless a class name was set.
 	VString getClassName() const;
-	void SetClassName(const VString& inName) { fClassName = inName; }
+	void SetClassName(const VString& inName);
 	// The name set on this object; empty when none was.
-	const VString& GetOwnClassName() const { return fClassName; }
+	const VString& GetOwnClassName() const { return fExtras ? fExtras->fClassName : VString::sEmpty; }
 	bool TypeOf(const VString& inClassName) const;
 
 	VSize GetCount() const { return fValues.size(); }
@@ -86,12 +87,19 @@ protected:
 
 private:
 	// A collection of no storage admits every value: told without a call.
-	bool Admits(const VJSONValue& inValue) { return !fStorage || AdmitsInStorage(inValue); }
+	bool Admits(const VJSONValue& inValue) { return !fExtras || AdmitsInStorage(inValue); }
 	bool AdmitsInStorage(const VJSONValue& inValue);
+	bool IsWritableInStorage() const;
+
+	// What few collections have, kept apart so that the others stay small.
+	struct Extras {
+		VStorageLocker* fStorage = nullptr; // retained; shared collections only
+		VString fClassName;
+	};
+	Extras& MakeExtras();
 
 	Values fValues;
-	VStorageLocker* fStorage = nullptr; // retained; shared collections only
-	VString fClassName;
+	std::unique_ptr<Extras> fExtras;
 	static std::atomic<sLONG> sInstanceCount;
 };
 

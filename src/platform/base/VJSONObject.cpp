@@ -38,6 +38,15 @@ struct VJSONObject::Index {
 	std::unordered_map<std::u16string_view, uLONG> fPositions;
 };
 
+static_assert(sizeof(VJSONObject) <= 6 * sizeof(void*), "the rare parts of an object belong in its extras");
+
+VJSONObject::Extras& VJSONObject::MakeExtras()
+{
+	if (!fExtras)
+		fExtras = std::make_unique<Extras>();
+	return *fExtras;
+}
+
 VJSONObject::VJSONObject()
 {
 	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
@@ -75,7 +84,7 @@ VJSONObject* VJSONObject::New(VIndex inRoom, IJSONObject* inImplementation)
 VJSONObject::PropertyList::~PropertyList()
 {
 	clear();
-	if (fItems != fRoom)
+	if (!fInRoom)
 		::operator delete(fItems);
 }
 
@@ -88,10 +97,11 @@ void VJSONObject::PropertyList::Grow(size_t inCapacity)
 		::new (static_cast<void*>(items + i)) Property(std::move(fItems[i]));
 		fItems[i].~Property();
 	}
-	if (fItems != fRoom)
+	if (!fInRoom)
 		::operator delete(fItems);
 	fItems = items;
 	fCapacity = uint32_t(inCapacity);
+	fInRoom = false;
 }
 
 void VJSONObject::PropertyList::erase(size_t inIndex)
@@ -122,48 +132,61 @@ void VJSONObject::PropertyList::MoveOut(std::vector<Property>& outProperties)
 VJSONObject* VJSONObject::NewShared()
 {
 	auto* object = new VJSONObject;
-	object->fStorage = new VStorageLocker;
+	object->MakeExtras().fStorage = new VStorageLocker;
 	return object;
 }
 
 void VJSONObject::SetStorage(VStorageLocker* inStorage)
 {
-	VStorageLocker* old = fStorage;
-	fStorage = RetainRefCountable(inStorage);
+	if (!inStorage && !fExtras)
+		return;
+	Extras& extras = MakeExtras();
+	VStorageLocker* old = extras.fStorage;
+	extras.fStorage = RetainRefCountable(inStorage);
 	ReleaseRefCountable(&old);
 }
 
 void VJSONObject::Use() const
 {
-	if (fStorage)
-		fStorage->Use();
+	if (VStorageLocker* storage = GetStorage())
+		storage->Use();
 }
 
 bool VJSONObject::EndUse() const
 {
-	return !fStorage || fStorage->EndUse();
+	VStorageLocker* storage = GetStorage();
+	return !storage || storage->EndUse();
 }
 
 bool VJSONObject::IsWritable() const
 {
-	return !fStorage || fStorage->IsInUse();
+	VStorageLocker* storage = GetStorage();
+	return !storage || storage->IsInUse();
 }
 
 VJSONObject::~VJSONObject()
 {
 	// Properties go first: a property value may hold the last reference to something that
 	// reaches back to the implementation.
-	fIndex.reset();
+	if (fExtras)
+		fExtras->fIndex.reset();
 	fProperties.clear();
 	ReleaseRefCountable(&fImpl);
-	ReleaseRefCountable(&fStorage);
+	if (fExtras)
+		ReleaseRefCountable(&fExtras->fStorage);
 	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void VJSONObject::SetClassName(const VString& inName)
+{
+	if (fExtras || !inName.IsEmpty())
+		MakeExtras().fClassName = inName;
 }
 
 VString VJSONObject::getClassName() const
 {
-	if (!fClassName.IsEmpty())
-		return fClassName;
+	if (fExtras && !fExtras->fClassName.IsEmpty())
+		return fExtras->fClassName;
 	if (fImpl) {
 		VString name = fImpl->IJSON_GetClassName(*this);
 		if (!name.IsEmpty())
@@ -181,9 +204,9 @@ bool VJSONObject::TypeOf(const VString& inClassName) const
 
 sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 {
-	if (fIndex) {
-		auto it = fIndex->fPositions.find(inName);
-		return it == fIndex->fPositions.end() ? -1 : sLONG(it->second);
+	if (const Index* index = GetIndex()) {
+		auto it = index->fPositions.find(inName);
+		return it == index->fPositions.end() ? -1 : sLONG(it->second);
 	}
 	std::u16string_view name = inName;
 	for (size_t i = 0; i < fProperties.size(); ++i) {
@@ -196,15 +219,17 @@ sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 void VJSONObject::RebuildIndex()
 {
 	if (fProperties.size() < kIndexThreshold) {
-		fIndex.reset();
+		if (fExtras)
+			fExtras->fIndex.reset();
 		return;
 	}
-	if (!fIndex)
-		fIndex = std::make_unique<Index>();
-	fIndex->fPositions.clear();
-	fIndex->fPositions.reserve(fProperties.size());
+	std::unique_ptr<Index>& index = MakeExtras().fIndex;
+	if (!index)
+		index = std::make_unique<Index>();
+	index->fPositions.clear();
+	index->fPositions.reserve(fProperties.size());
 	for (size_t i = 0; i < fProperties.size(); ++i)
-		fIndex->fPositions.emplace(fProperties[i].fName.View(), uLONG(i));
+		index->fPositions.emplace(fProperties[i].fName.View(), uLONG(i));
 }
 
 bool VJSONObject::IsEmpty() const
@@ -313,8 +338,9 @@ sLONG VJSONObject::FindIndexAmongFew(const VString& inName) const
 template <class N, class V>
 bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 {
-	if (fStorage || fImpl) [[unlikely]] {
-		if (fStorage && !(fStorage->IsInUse() && fStorage->Admit(inValue)))
+	if (fImpl || fExtras) [[unlikely]] {
+		VStorageLocker* storage = GetStorage();
+		if (storage && !(storage->IsInUse() && storage->Admit(inValue)))
 			return false;
 		if (fImpl) {
 			VError error = VE_OK;
@@ -326,7 +352,8 @@ bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 		}
 	}
 	const VString& name = inName;
-	sLONG i = fIndex ? FindIndex(name) : FindIndexAmongFew(name);
+	Index* const index = GetIndex();
+	sLONG i = index ? FindIndex(name) : FindIndexAmongFew(name);
 	if (i >= 0) {
 		Property& p = fProperties[size_t(i)];
 		p.fValue = std::forward<V>(inValue);
@@ -335,8 +362,8 @@ bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 	}
 	fProperties.emplace_back(std::forward<N>(inName), std::forward<V>(inValue));
 	fProperties.back().fValue.SetStamp(NextStamp());
-	if (fIndex)
-		fIndex->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
+	if (index)
+		index->fPositions.emplace(fProperties.back().fName.View(), uLONG(fProperties.size() - 1));
 	else if (fProperties.size() >= kIndexThreshold)
 		RebuildIndex();
 	return true;
@@ -432,7 +459,8 @@ bool VJSONObject::Clear()
 		return false;
 	std::vector<Property> old;
 	fProperties.MoveOut(old);
-	fIndex.reset();
+	if (fExtras)
+		fExtras->fIndex.reset();
 	return true;
 }
 

@@ -84,8 +84,8 @@ public:
 	// A new shared object with a locker of its own, unassigned.
 	static VJSONObject* NewShared();
 	// The locker; null for a plain object.
-	VStorageLocker* GetStorage() const { return fStorage; }
-	bool IsShared() const { return fStorage != nullptr; }
+	VStorageLocker* GetStorage() const { return fExtras ? fExtras->fStorage : nullptr; }
+	bool IsShared() const { return GetStorage() != nullptr; }
 	// Makes the object shared in that group (retained); for objects made inside a group.
 	void SetStorage(VStorageLocker* inStorage);
 	// Take and give back the group's lock; nothing (and true) for a plain object.
@@ -97,9 +97,9 @@ public:
 	// --- Class
 	// "Object" unless a class name was set or the implementation gives one.
 	VString getClassName() const;
-	void SetClassName(const VString& inName) { fClassName = inName; }
+	void SetClassName(const VString& inName);
 	// The name set on this object; empty when none was.
-	const VString& GetOwnClassName() const { return fClassName; }
+	const VString& GetOwnClassName() const { return fExtras ? fExtras->fClassName : VString::sEmpty; }
 	// Whether the object is of that class: its own class name, or "Object".
 	bool TypeOf(const VString& inClassName) const;
 
@@ -216,8 +216,9 @@ private:
 		// Takes the room made with the object (empty list only).
 		void UseRoom(Property* inRoom, uint32_t inCapacity)
 		{
-			fItems = fRoom = inRoom;
+			fItems = inRoom;
 			fCapacity = inCapacity;
+			fInRoom = true;
 		}
 		void reserve(size_t inCapacity)
 		{
@@ -248,9 +249,9 @@ private:
 		void Grow(size_t inCapacity);
 
 		Property* fItems = nullptr;
-		Property* fRoom = nullptr; // the object's own room, not freed apart
 		uint32_t fCount = 0;
-		uint32_t fCapacity = 0;
+		uint32_t fCapacity : 31 = 0; // Grow refuses more
+		uint32_t fInRoom : 1 = 0; // fItems is the object's own room, not freed apart
 	};
 	sLONG FindIndex(std::u16string_view inName) const;
 	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
@@ -260,13 +261,21 @@ private:
 	template <class N, class V>
 	bool DoSetProperty(N&& inName, V&& inValue);
 
-	PropertyList fProperties;
 	// Name hash to position, kept once an object has many properties.
 	struct Index;
-	std::unique_ptr<Index> fIndex;
+	// What few objects have, kept apart so that the others stay small (an object and two
+	// properties fill one 128-byte block).
+	struct Extras {
+		std::unique_ptr<Index> fIndex;
+		VStorageLocker* fStorage = nullptr; // retained; shared objects only
+		VString fClassName;
+	};
+	Index* GetIndex() const { return fExtras ? fExtras->fIndex.get() : nullptr; }
+	Extras& MakeExtras();
+
+	PropertyList fProperties;
 	IJSONObject* fImpl = nullptr;
-	VStorageLocker* fStorage = nullptr; // retained; shared objects only
-	VString fClassName;
+	std::unique_ptr<Extras> fExtras;
 
 	static std::atomic<sLONG> sInstanceCount;
 	static std::atomic<uLONG> sStamp;

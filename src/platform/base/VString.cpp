@@ -41,9 +41,12 @@ std::atomic<uint64_t> sAllocatedUnits{0};
 // text of their class made there: a pop and a push instead of malloc and free. A class holds
 // capacities 8k to 8k + 7, and each of its blocks is allocated for the largest, so any block
 // of the class serves any capacity in it; the header keeps the capacity asked for (what the
-// string and the units counter see). The block sizes are malloc's own steps (24 + 16k bytes),
-// so the rounding costs no memory. Larger buffers, and every buffer under AddressSanitizer
-// (so that a use after free stays caught), go straight to malloc and free.
+// string and the units counter see). The block sizes (24 + 16k bytes) are glibc's own steps and
+// fall on or just under mimalloc's size classes, so the rounding costs little memory. With
+// mimalloc the cache still pays where texts are made and dropped in turn (a text split into
+// lines, a document built piece by piece) and costs a few instructions a text where many stay
+// alive. Larger buffers, and every buffer under AddressSanitizer (so that a use after free
+// stays caught), go straight to malloc and free.
 #if defined(__SANITIZE_ADDRESS__)
 #define QZ_STRING_BUFFER_CACHE 0
 #elif defined(__has_feature)

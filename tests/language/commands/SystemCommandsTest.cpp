@@ -206,6 +206,11 @@ TEST(SystemInfoCommands, MachineAndApplication)
 			"memory_statistics_get(1;$names;$values;$counts)\n$n:=array_size($names)\n$c:=array_size($counts)\n$sum:=values_sum($counts)",
 			{ "$n=8", "$c=8", "$sum=0" } },
 		{ "memory statistics of no bit gives no row", "memory_statistics_get(0;$names;$values;$counts)\n$n:=array_size($names)", { "$n=0" } },
+		{ "memory statistics bit 128: the allocator's used memory, within the allocated, grows with live texts",
+			"memory_statistics_get(128;$names;$values;$counts)\n$before:=$values{3}\n$whole:=($values{3}<=$values{2})&($values{1}=($values{2}-$values{3}))\n"
+			"array_declare_text($big;20000)\nFor ($i;1;20000)\n$big{$i}:=\"a text long enough to need a block of its own \"+value_to_text($i)\nEnd for\n"
+			"memory_statistics_get(128;$names;$values;$counts)\n$grew:=$values{3}>($before+1000000)\n$inside:=$values{3}<=$values{2}\n$n:=array_size($names)\n$first:=$names{1}",
+			{ "$n=3", "$first=Emulation Free Memory", "$whole=True", "$grew=True", "$inside=True" } },
 		{ "the third parameter, 0 when absent", "$a:=legacy_third_parameter(1;2)\n$b:=legacy_third_parameter", { "$a=0", "$b=0" } },
 		{ "a temporary folder ends with a slash", "$t:=temporary_folder_path\n$slash:=text_substring($t;text_length($t);1)", { "$slash=/" } },
 		{ "the application folder of an unknown kind", "OK:=1\n$p:=application_folder_path(100)", { "$p=", "OK=0" } },

@@ -671,6 +671,67 @@ TEST(VJSONObject, ClassNames)
 	EXPECT_FALSE(a->TypeOf("Object"));
 }
 
+// A class name, a name index and a shared group are kept apart from the properties: each comes
+// and goes with the others and with properties crossing the room and the index's threshold,
+// on objects of every room.
+TEST(VJSONObject, ClassNamesIndexesAndGroupsComeAndGoWithProperties)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	for (VIndex room : { 0, 2, 64 }) {
+		SCOPED_TRACE(room);
+		VRefPtr<VJSONObject> o(VJSONObject::New(room), false);
+		o->SetClassName(VString());
+		EXPECT_EQ(o->getClassName(), VString("Object"));
+		for (int i = 0; i < 30; ++i)
+			ASSERT_TRUE(o->SetProperty(VString::Printf("p%d", i), VJSONValue(Real(i))));
+		o->SetClassName("Order");
+		for (int i = 29; i >= 2; --i)
+			ASSERT_TRUE(o->RemoveProperty(VString::Printf("p%d", i)));
+		EXPECT_EQ(o->getClassName(), VString("Order"));
+		EXPECT_EQ(o->FindPropertyIndex(VString("p1")), 1);
+		EXPECT_EQ(o->FindPropertyIndex(VString("p2")), -1);
+		for (int i = 0; i < 20; ++i)
+			ASSERT_TRUE(o->SetProperty(VString::Printf("q%d", i), VJSONValue(VString::Printf("v%d", i))));
+		EXPECT_EQ(o->FindPropertyIndex(VString("q19")), 21);
+		EXPECT_EQ(o->GetProperty(VString("q7")).GetString(), VString("v7"));
+		EXPECT_FALSE(o->IsShared());
+		o->SetStorage(nullptr);
+		EXPECT_FALSE(o->IsShared());
+
+		VJSONCloner cloner;
+		VJSONValue clone;
+		ASSERT_EQ(cloner.CloneObject(o.Get(), clone), VE_OK);
+		EXPECT_EQ(clone.GetObject()->GetOwnClassName(), VString("Order"));
+		EXPECT_EQ(Text(clone), Text(VJSONValue(o.Get())));
+
+		ASSERT_TRUE(o->Clear());
+		EXPECT_EQ(o->getClassName(), VString("Order")) << "a class name outlives the properties";
+		ASSERT_TRUE(o->SetProperty(VString("p0"), VJSONValue(Real(5))));
+		EXPECT_EQ(o->FindPropertyIndex(VString("p0")), 0);
+		o->SetClassName(VString());
+		EXPECT_EQ(o->getClassName(), VString("Object"));
+		EXPECT_EQ(o->GetOwnClassName(), VString());
+	}
+	// A shared object with a class name and a name index: the group still rules every change.
+	VRefPtr<VJSONObject> shared(VJSONObject::NewShared(), false);
+	shared->SetClassName("Stock");
+	EXPECT_FALSE(shared->SetProperty(VString("a"), VJSONValue(Real(1)))) << "outside Use";
+	shared->Use();
+	for (int i = 0; i < 15; ++i)
+		ASSERT_TRUE(shared->SetProperty(VString::Printf("s%d", i), VJSONValue(Real(i))));
+	VRefPtr<VJSONObject> plain(VJSONObject::New(2), false);
+	EXPECT_FALSE(shared->SetProperty(VString("plain"), VJSONValue(plain.Get())));
+	EXPECT_TRUE(shared->EndUse());
+	EXPECT_FALSE(shared->SetProperty(VString("s0"), VJSONValue(Real(9))));
+	EXPECT_TRUE(shared->IsShared());
+	EXPECT_EQ(shared->getClassName(), VString("Stock"));
+	EXPECT_EQ(shared->FindPropertyIndex(VString("s14")), 14);
+	EXPECT_EQ(shared->GetProperty(VString("s0")).GetNumber(), 0);
+	shared = nullptr;
+	plain = nullptr;
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+}
+
 namespace {
 
 // A native object: "name" comes from code, the rest from the object's own properties.
@@ -744,6 +805,49 @@ TEST(VJSONArray, ElementsMovedIn)
 	EXPECT_EQ(shared->GetCount(), 0u);
 	EXPECT_FALSE(a->SetNth(VJSONArray::kMaxCount, VJSONValue(1.0)));
 	EXPECT_EQ(a->GetCount(), 4u);
+}
+
+// A collection's class name and shared group are kept apart from its elements: a class name
+// alone admits every value, a group still rules every change.
+TEST(VJSONArray, ClassNamesAndGroupsComeAndGo)
+{
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	VRefPtr<VJSONArray> a(new VJSONArray, false);
+	a->SetClassName(VString());
+	EXPECT_EQ(a->getClassName(), VString("Collection"));
+	a->SetClassName("Lines");
+	EXPECT_EQ(a->getClassName(), VString("Lines"));
+	EXPECT_TRUE(a->TypeOf("Lines"));
+	VRefPtr<VJSONObject> plain(VJSONObject::New(1), false);
+	EXPECT_TRUE(a->Push(VJSONValue(plain.Get())));
+	EXPECT_TRUE(a->Insert(0, VJSONValue(Real(1))));
+	EXPECT_TRUE(a->SetNth(3, VJSONValue("t")));
+	EXPECT_TRUE(a->IsWritable());
+	a->SetStorage(nullptr);
+	EXPECT_FALSE(a->IsShared());
+	VJSONCloner cloner;
+	VJSONValue clone;
+	ASSERT_EQ(cloner.CloneArray(a.Get(), clone), VE_OK);
+	EXPECT_EQ(clone.GetArray()->GetOwnClassName(), VString("Lines"));
+	EXPECT_EQ(Text(clone), Text(VJSONValue(a.Get())));
+	a->SetClassName(VString());
+	EXPECT_EQ(a->getClassName(), VString("Collection"));
+	EXPECT_EQ(a->GetOwnClassName(), VString());
+
+	VRefPtr<VJSONArray> shared(VJSONArray::NewShared(), false);
+	shared->SetClassName("Queue");
+	EXPECT_FALSE(shared->Push(VJSONValue(Real(1)))) << "outside Use";
+	shared->Use();
+	EXPECT_TRUE(shared->Push(VJSONValue(Real(1))));
+	EXPECT_FALSE(shared->Push(VJSONValue(plain.Get()))) << "a plain object in a shared collection";
+	EXPECT_TRUE(shared->EndUse());
+	EXPECT_TRUE(shared->IsShared());
+	EXPECT_EQ(shared->getClassName(), VString("Queue"));
+	EXPECT_EQ(shared->GetCount(), 1u);
+	shared = nullptr;
+	a = nullptr;
+	clone.SetNull();
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
 }
 
 TEST(VJSONArray, ResizeInsertRemove)
