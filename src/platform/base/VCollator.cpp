@@ -1,5 +1,6 @@
 #include "platform/base/VCollator.h"
 
+#include "platform/base/VPlainASCII.h"
 #include "platform/base/VUnitSearch.h"
 
 #include <unicode/coleitr.h>
@@ -89,6 +90,10 @@ struct PlainRanks {
 	std::array<uint8_t, 128> tertiary{}; // ordering characters of equal primary weight by case
 	// No two characters share a tertiary rank: texts of equal tertiary ranks are the same text.
 	bool tertiaryTellsUnits = false;
+	// Every plain character is ranked and two share a primary rank exactly when they are one
+	// once folded to small letters: texts of them are equal without diacritics exactly when
+	// their folded units are.
+	bool primaryTellsFolded = false;
 };
 
 namespace {
@@ -406,6 +411,11 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 	};
 	rank(*primary, plain, tables->primary.data());
 	rank(inTertiary, plain, tables->tertiary.data());
+	tables->primaryTellsFolded = true;
+	for (UniChar c : plain)
+		for (UniChar d : plain)
+			if (tables->primary[c] == 0 || (tables->primary[c] == tables->primary[d]) != (FoldASCIIUnit(c) == FoldASCIIUnit(d)))
+				tables->primaryTellsFolded = false;
 	// A character the tertiary ranks leave out is no plain one with diacritics.
 	for (UniChar c = 0; c < 128; ++c)
 		if (tables->primary[c] == 0)
@@ -1108,9 +1118,10 @@ VCollator::EqualProbe::EqualProbe(const VCollator& inCollator, std::u16string_vi
 	fProbeRanks.resize(inProbe.size());
 	for (size_t k = 0; k < inProbe.size(); ++k)
 		fProbeRanks[k] = char(fRanks[inProbe[k]]);
+	fFoldServes = plain->primaryTellsFolded && fFolded.Set(inProbe);
 }
 
-bool VCollator::EqualProbe::Matches(std::u16string_view inText) const
+bool VCollator::EqualProbe::MatchesGenerally(std::u16string_view inText) const
 {
 	if (!fRanks)
 		return fCollator.EqualString(inText, fProbe, false);
@@ -1139,6 +1150,9 @@ bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inT
 {
 	if (inWithDiacritics || inText1 == inText2)
 		return inText1 == inText2;
+	if (const PlainRanks* plain = fImpl->plain; plain && plain->primaryTellsFolded)
+		if (const PlainAnswer answer = EqualFoldedPlainASCII(inText1, inText2); answer != PlainAnswer::kUndecided)
+			return answer == PlainAnswer::kYes;
 	return CompareString(inText1, inText2, false) == CR_EQUAL;
 }
 
@@ -1349,6 +1363,15 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 	// ranks are, unit for unit (each plain character weighs something and none joins another,
 	// so texts of other lengths differ). Anything else takes the general road.
 	if (const PlainRanks* plain = fImpl->plain; plain && !inWithDiacritics) {
+		if (plain->primaryTellsFolded) {
+			// Texts the same once folded match whatever wildcards the pattern holds (each
+			// takes the text's own one); other texts of plain ASCII differ unless it holds one.
+			const PlainAnswer answer = EqualFoldedPlainASCII(inText, inPattern);
+			if (answer == PlainAnswer::kYes)
+				return true;
+			if (answer == PlainAnswer::kNo && FindUnit(inPattern, fWildChar) == std::u16string_view::npos)
+				return false;
+		}
 		const uint8_t* rank = plain->primary.data();
 		const UniChar wild = fWildChar;
 		bool known = true;
