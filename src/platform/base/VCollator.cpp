@@ -1137,7 +1137,8 @@ bool VCollator::EqualProbe::MatchesGenerally(std::u16string_view inText) const
 		return true;
 	for (UniChar c : inText.substr(k))
 		if (c >= 128 || fRanks[c] == 0)
-			return fCollator.EqualString(inText, fProbe, false);
+			// Past the plain test EqualString would make again.
+			return fFoldServes ? fCollator.CompareString(inText, fProbe, false) == CR_EQUAL : fCollator.EqualString(inText, fProbe, false);
 	return false;
 }
 

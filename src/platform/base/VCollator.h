@@ -93,7 +93,8 @@ public:
 	class EqualProbe {
 	public:
 		EqualProbe(const VCollator& inCollator, std::u16string_view inProbe);
-		bool Matches(std::u16string_view inText) const
+		// Inline in the caller's loop over many texts.
+		[[gnu::always_inline]] bool Matches(std::u16string_view inText) const
 		{
 			if (fFoldServes)
 				if (const PlainAnswer answer = fFolded.Equals(inText); answer != PlainAnswer::kUndecided)

@@ -29,11 +29,11 @@ PlainAnswer Expected(std::u16string_view inText, std::u16string_view inFolded)
 
 } // namespace
 
-// Texts of every length around the eight-unit blocks (and the four-unit halves of short ones),
-// each unit at every place in turn replaced by every unit of the first two 256 and a few far
-// ones (the bounds of the plain ranges and of the capitals, units that wrap below them): each
-// answer is the unit-by-unit one, against the folded text itself, a folded text one unit
-// shorter and one unit longer.
+// Texts of every length around the eight-unit blocks (and the four-unit halves of short ones,
+// the four blocks a step of long ones), each unit at every place in turn replaced by every unit
+// of the first two 256 and a few far ones (the bounds of the plain ranges and of the capitals,
+// units that wrap below them): each answer is the unit-by-unit one, against the folded text
+// itself, a folded text one unit shorter and one unit longer, as a probe and as a second text.
 TEST(VPlainASCII, AnswersAsTheUnitByUnitDefinitions)
 {
 	std::vector<char16_t> units;
@@ -41,7 +41,12 @@ TEST(VPlainASCII, AnswersAsTheUnitByUnitDefinitions)
 		units.push_back(c);
 	for (char16_t c : { u'\u2028', u'\uFF21', u'\uFF41', u'\u8020', u'\u8041', u'\uFFE0', u'\uFFFF' })
 		units.push_back(c);
-	for (size_t length = 0; length <= 26; ++length) {
+	std::vector<size_t> lengths;
+	for (size_t length = 0; length <= 26; ++length)
+		lengths.push_back(length);
+	for (size_t length : { 31, 32, 33, 40, 65 }) // long texts read four blocks a step
+		lengths.push_back(length);
+	for (size_t length : lengths) {
 		std::u16string text;
 		for (size_t k = 0; k < length; ++k)
 			text.push_back(char16_t(u' ' + (k * 29 + 33) % 95)); // capitals, small letters, signs
