@@ -411,11 +411,21 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 	};
 	rank(*primary, plain, tables->primary.data());
 	rank(inTertiary, plain, tables->tertiary.data());
-	tables->primaryTellsFolded = true;
-	for (UniChar c : plain)
-		for (UniChar d : plain)
-			if (tables->primary[c] == 0 || (tables->primary[c] == tables->primary[d]) != (FoldASCIIUnit(c) == FoldASCIIUnit(d)))
+	// Each character ranked as its small letter, and as many ranks as folded characters.
+	{
+		std::array<bool, 256> rankTaken{}, foldTaken{};
+		size_t ranks = 0, folds = 0;
+		tables->primaryTellsFolded = true;
+		for (UniChar c : plain) {
+			const uint8_t r = tables->primary[c];
+			if (r == 0 || r != tables->primary[FoldASCIIUnit(c)])
 				tables->primaryTellsFolded = false;
+			ranks += std::exchange(rankTaken[r], true) ? 0 : 1;
+			folds += std::exchange(foldTaken[FoldASCIIUnit(c)], true) ? 0 : 1;
+		}
+		if (ranks != folds)
+			tables->primaryTellsFolded = false;
+	}
 	// A character the tertiary ranks leave out is no plain one with diacritics.
 	for (UniChar c = 0; c < 128; ++c)
 		if (tables->primary[c] == 0)
