@@ -64,6 +64,20 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 
 } // namespace
 
+// Texts this long or longer are compared by blocks of units (VPlainASCII.h); shorter ones
+// cost less one unit at a time.
+constexpr size_t kPlainBlockFrom = 4;
+
+namespace {
+
+// Out of line: the callers' frames stay those of their roads for short texts.
+[[gnu::noinline]] PlainAnswer EqualPlainByBlocks(std::u16string_view inText1, std::u16string_view inText2)
+{
+	return EqualFoldedPlainASCII(inText1, inText2);
+}
+
+} // namespace
+
 // Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
 // collator makes them (or takes another's of its dialect) only after this many uses.
 constexpr uint32_t kUsesBeforeShortcut = 65536;
@@ -1161,8 +1175,8 @@ bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inT
 {
 	if (inWithDiacritics || inText1 == inText2)
 		return inText1 == inText2;
-	if (const PlainRanks* plain = fImpl->plain; plain && plain->primaryTellsFolded)
-		if (const PlainAnswer answer = EqualFoldedPlainASCII(inText1, inText2); answer != PlainAnswer::kUndecided)
+	if (const PlainRanks* plain = fImpl->plain; plain && plain->primaryTellsFolded && std::min(inText1.size(), inText2.size()) >= kPlainBlockFrom)
+		if (const PlainAnswer answer = EqualPlainByBlocks(inText1, inText2); answer != PlainAnswer::kUndecided)
 			return answer == PlainAnswer::kYes;
 	return CompareString(inText1, inText2, false) == CR_EQUAL;
 }
@@ -1374,15 +1388,6 @@ bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view
 	// ranks are, unit for unit (each plain character weighs something and none joins another,
 	// so texts of other lengths differ). Anything else takes the general road.
 	if (const PlainRanks* plain = fImpl->plain; plain && !inWithDiacritics) {
-		if (plain->primaryTellsFolded) {
-			// Texts the same once folded match whatever wildcards the pattern holds (each
-			// takes the text's own one); other texts of plain ASCII differ unless it holds one.
-			const PlainAnswer answer = EqualFoldedPlainASCII(inText, inPattern);
-			if (answer == PlainAnswer::kYes)
-				return true;
-			if (answer == PlainAnswer::kNo && FindUnit(inPattern, fWildChar) == std::u16string_view::npos)
-				return false;
-		}
 		const uint8_t* rank = plain->primary.data();
 		const UniChar wild = fWildChar;
 		bool known = true;
