@@ -254,16 +254,25 @@ bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const
 		return true;
 	}
 	outResult.Clear();
-	if (length > kLargestLong || !outResult.EnsureSize(VIndex(length)))
+	UniChar* const buffer = length > kLargestLong ? nullptr : VInlineString::NewBuffer(VIndex(length));
+	if (!buffer)
 		return false;
+	// The pieces written straight into the result's buffer.
+	UniChar* to = buffer;
+	auto put = [&to](const char16_t* inUnits, size_t inCount) {
+		std::memcpy(to, inUnits, inCount * sizeof(UniChar));
+		to += inCount;
+	};
 	size_t from = 0;
 	for (size_t n = 0; n < taken; ++n) {
 		const size_t at = size_t(inMatches[n].first);
-		outResult.AppendUniChars(inText.data() + from, VIndex(at - from));
-		outResult.AppendUniChars(inNew.data(), VIndex(inNew.size()));
+		put(inText.data() + from, at - from);
+		put(inNew.data(), inNew.size());
 		from = std::min(inText.size(), at + size_t(inMatches[n].second));
 	}
-	outResult.AppendUniChars(inText.data() + from, VIndex(inText.size() - from));
+	put(inText.data() + from, inText.size() - from);
+	*to = 0;
+	outResult.AdoptBuffer(buffer, VIndex(to - buffer));
 	return true;
 }
 

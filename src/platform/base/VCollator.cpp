@@ -1,5 +1,6 @@
 #include "platform/base/VCollator.h"
 
+#include "platform/base/VPlainASCII.h"
 #include "platform/base/VUnitSearch.h"
 
 #include <unicode/coleitr.h>
@@ -63,6 +64,20 @@ icu::Locale LocaleOfDialect(DialectCode inDialect)
 
 } // namespace
 
+// Texts this long or longer are compared by blocks of units (VPlainASCII.h); shorter ones
+// cost less one unit at a time.
+constexpr size_t kPlainBlockFrom = 4;
+
+namespace {
+
+// Out of line: the callers' frames stay those of their roads for short texts.
+[[gnu::noinline]] PlainAnswer EqualPlainByBlocks(std::u16string_view inText1, std::u16string_view inText2)
+{
+	return EqualFoldedPlainASCII(inText1, inText2);
+}
+
+} // namespace
+
 // Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
 // collator makes them (or takes another's of its dialect) only after this many uses.
 constexpr uint32_t kUsesBeforeShortcut = 65536;
@@ -89,6 +104,10 @@ struct PlainRanks {
 	std::array<uint8_t, 128> tertiary{}; // ordering characters of equal primary weight by case
 	// No two characters share a tertiary rank: texts of equal tertiary ranks are the same text.
 	bool tertiaryTellsUnits = false;
+	// Every plain character is ranked and two share a primary rank exactly when they are one
+	// once folded to small letters: texts of them are equal without diacritics exactly when
+	// their folded units are.
+	bool primaryTellsFolded = false;
 };
 
 namespace {
@@ -406,6 +425,21 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 	};
 	rank(*primary, plain, tables->primary.data());
 	rank(inTertiary, plain, tables->tertiary.data());
+	// Each character ranked as its small letter, and as many ranks as folded characters.
+	{
+		std::array<bool, 256> rankTaken{}, foldTaken{};
+		size_t ranks = 0, folds = 0;
+		tables->primaryTellsFolded = true;
+		for (UniChar c : plain) {
+			const uint8_t r = tables->primary[c];
+			if (r == 0 || r != tables->primary[FoldASCIIUnit(c)])
+				tables->primaryTellsFolded = false;
+			ranks += std::exchange(rankTaken[r], true) ? 0 : 1;
+			folds += std::exchange(foldTaken[FoldASCIIUnit(c)], true) ? 0 : 1;
+		}
+		if (ranks != folds)
+			tables->primaryTellsFolded = false;
+	}
 	// A character the tertiary ranks leave out is no plain one with diacritics.
 	for (UniChar c = 0; c < 128; ++c)
 		if (tables->primary[c] == 0)
@@ -1108,9 +1142,10 @@ VCollator::EqualProbe::EqualProbe(const VCollator& inCollator, std::u16string_vi
 	fProbeRanks.resize(inProbe.size());
 	for (size_t k = 0; k < inProbe.size(); ++k)
 		fProbeRanks[k] = char(fRanks[inProbe[k]]);
+	fFoldServes = plain->primaryTellsFolded && fFolded.Set(inProbe);
 }
 
-bool VCollator::EqualProbe::Matches(std::u16string_view inText) const
+bool VCollator::EqualProbe::MatchesGenerally(std::u16string_view inText) const
 {
 	if (!fRanks)
 		return fCollator.EqualString(inText, fProbe, false);
@@ -1126,7 +1161,8 @@ bool VCollator::EqualProbe::Matches(std::u16string_view inText) const
 		return true;
 	for (UniChar c : inText.substr(k))
 		if (c >= 128 || fRanks[c] == 0)
-			return fCollator.EqualString(inText, fProbe, false);
+			// Past the plain test EqualString would make again.
+			return fFoldServes ? fCollator.CompareString(inText, fProbe, false) == CR_EQUAL : fCollator.EqualString(inText, fProbe, false);
 	return false;
 }
 
@@ -1139,6 +1175,9 @@ bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inT
 {
 	if (inWithDiacritics || inText1 == inText2)
 		return inText1 == inText2;
+	if (const PlainRanks* plain = fImpl->plain; plain && plain->primaryTellsFolded && std::min(inText1.size(), inText2.size()) >= kPlainBlockFrom)
+		if (const PlainAnswer answer = EqualPlainByBlocks(inText1, inText2); answer != PlainAnswer::kUndecided)
+			return answer == PlainAnswer::kYes;
 	return CompareString(inText1, inText2, false) == CR_EQUAL;
 }
 

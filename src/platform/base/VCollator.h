@@ -3,6 +3,7 @@
 // Language-aware comparison of texts over ICU's collation: ordering, equality, prefix and
 // substring search and the pattern match with a wildcard character.
 
+#include "platform/base/VPlainASCII.h"
 #include "platform/base/VTypes.h"
 
 #include <memory>
@@ -92,13 +93,26 @@ public:
 	class EqualProbe {
 	public:
 		EqualProbe(const VCollator& inCollator, std::u16string_view inProbe);
-		bool Matches(std::u16string_view inText) const;
+		// Inline in the caller's loop over many texts.
+		[[gnu::always_inline]] bool Matches(std::u16string_view inText) const
+		{
+			if (fFoldServes)
+				if (const PlainAnswer answer = fFolded.Equals(inText); answer != PlainAnswer::kUndecided)
+					return answer == PlainAnswer::kYes;
+			return MatchesGenerally(inText);
+		}
 
 	private:
+		bool MatchesGenerally(std::u16string_view inText) const;
+
 		const VCollator& fCollator;
 		std::u16string_view fProbe;
 		const uint8_t* fRanks = nullptr; // the collator's primary ranks of plain ASCII, when they serve
 		std::string fProbeRanks;
+		// The probe as plain ASCII, when it is and the collation's primary ranks of plain ASCII
+		// tell its texts apart as their folded units do.
+		bool fFoldServes = false;
+		PlainASCIIProbe fFolded;
 	};
 
 	// inPattern may hold the wildcard character, which matches any run of characters (the

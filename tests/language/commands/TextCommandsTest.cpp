@@ -72,6 +72,14 @@ TEST(TextCommands, ReplaceAndFind)
 	};
 	RunMethodCases(cases);
 	RunMethodCases(cases, kMac);
+	// Texts of units past Mac characters.
+	RunMethodCases({
+		// The result written piece by piece: a lone surrogate and an accented letter kept where
+		// they stand, matches at both ends, next to each other, replaced by nothing or by more.
+		{ "replacements keep what stands around them",
+			"$s:=text_from_character_code(55357)+\"ab\"+text_from_character_code(233)+\"ab\"\n$r:=text_replace($s;\"AB\";\"xyz\")\n$n:=text_length($r)\n$c:=text_character_code($r[[1]])\n$d:=text_character_code($r[[5]])\n$t:=text_substring($r;2;3)+text_substring($r;6)\n$e:=text_replace(\"abXababXab\";\"ab\";\"\")\n$f:=text_replace(\"ab\";\"ab\";\"a longer one\")",
+			{ "$n=8", "$c=55357", "$d=233", "$t=xyzxyz", "$e=XX", "$f=a longer one" } },
+	});
 }
 
 // Without the star the collator ignores diacritics and gives the length of what matched.

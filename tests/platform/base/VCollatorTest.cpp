@@ -962,6 +962,45 @@ TEST(VCollator, EqualProbesOverLongTextsSeeEveryOtherUnit)
 	}
 }
 
+// Probes of printable ASCII of lengths around the eight-unit blocks (the wildcard among their
+// units), against texts where one unit at each place is every plain unit in turn (the other case
+// of a letter, the signs next to the letters, which differ from them by the case bit, tab to
+// carriage return, the wildcard): the probe and EqualString answer as the order does, under a
+// collation that folds ASCII by case and under one that does not; the pattern match answers as
+// under a collation that does not (with the wildcard anywhere and only at the ends).
+TEST(VCollator, EqualProbesTellEveryPlainUnitApartAtEveryPlace)
+{
+	const DialectCode kRomanian = 0x0418; // a tailored collation: no shortcut for plain ASCII
+	for (DialectCode dialect : { DC_ENGLISH_US, DC_SWEDISH }) {
+		VCollator collator(dialect);
+		VCollator ends(dialect, COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR);
+		VCollator full(kRomanian), fullEnds(kRomanian, COLL_DEFAULT | COLL_IGNORES_MIDDLE_WILDCHAR);
+		for (size_t length : { 1, 3, 4, 5, 7, 8, 9, 15, 16, 17 }) {
+			std::u16string probe;
+			for (size_t k = 0; k < length; ++k)
+				probe.push_back(char16_t(u' ' + (k * 41 + 45) % 95)); // '@' third
+			const VCollator::EqualProbe equal(collator, probe);
+			for (size_t at = 0; at < length; ++at)
+				for (char16_t unit = 0x09; unit < 0x7F; ++unit) {
+					if (unit > 0x0D && unit < 0x20)
+						continue;
+					std::u16string text = probe;
+					text[at] = unit;
+					const std::string trace = std::to_string(dialect) + " length " + std::to_string(length) + " unit " + std::to_string(int(unit)) + " at " + std::to_string(at);
+					// The order's answer, by the ranks of each character.
+					const bool same = collator.CompareString(text, probe, false) == CR_EQUAL;
+					ASSERT_EQ(collator.EqualString(text, probe, false), same) << trace;
+					ASSERT_EQ(collator.EqualString(probe, text, false), same) << trace;
+					ASSERT_EQ(equal.Matches(text), same) << trace;
+					for (const auto& [text1, text2] : { std::pair(text, probe), std::pair(probe, text) }) {
+						ASSERT_EQ(collator.EqualString_Like(text1, text2, false), full.EqualString_Like(text1, text2, false)) << trace;
+						ASSERT_EQ(ends.EqualString_Like(text1, text2, false), fullEnds.EqualString_Like(text1, text2, false)) << trace;
+					}
+				}
+		}
+	}
+}
+
 // Searches over texts where simple characters meet others (combining marks, surrogate pairs,
 // ligatures, ignorables, CR LF, a contraction): the stretches read by ranks and the windows
 // given to ICU must answer as ICU over the whole text, for the first match from a start and for
