@@ -135,7 +135,7 @@ void TextLength(CommandCallBlock& ioBlock)
 
 // The part of a text of inLength units from position inStart (1-based, below 1 counting as 1)
 // of at most inWanted units: its 0-based start and its length (0 for none).
-std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
+[[gnu::always_inline]] inline std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
 {
 	const int64_t from = std::max<int64_t>(inStart, 1);
 	const int64_t taken = from <= inLength ? std::min<int64_t>(inWanted, inLength - from + 1) : 0;

@@ -667,12 +667,24 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 } // namespace
 
-QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
+namespace {
+// Every install of a syntax provider moves the generation: what was kept under the one before
+// is read as stale by the generation alone.
+void SyntaxProviderInstalled()
+{
+	(void)NewCommandSyntaxGeneration();
+}
+} // namespace
+
+VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot()
+{
+	static VServiceSlotWith<ICommandSyntaxProvider, VNoCommandSyntax> slot("ICommandSyntaxProvider", &SyntaxProviderInstalled);
+	return slot;
+}
+[[maybe_unused]] static const bool qzServiceSlotMade_CommandSyntaxProviderSlot = (CommandSyntaxProviderSlot(), true);
 
 namespace command_memo {
 constinit std::atomic<uint64_t> gLastSyntaxGeneration{ 0 };
-// The slot, found once when the library is loaded (its accessor until then).
-VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot = &CommandSyntaxProviderSlot();
 } // namespace command_memo
 
 uint64_t NewCommandSyntaxGeneration()

@@ -269,13 +269,14 @@ uint64_t NewCommandSyntaxGeneration();
 // The last generation NewCommandSyntaxGeneration handed out (0 before the first).
 uint64_t LastCommandSyntaxGeneration();
 
-// The memo checks, inline where calls are made: a hit reads the memo, the slot and the last
-// generation, nothing else.
+// The memo checks, inline where calls are made: a hit reads the memo and the last generation,
+// nothing else. Every install of a provider, and every change of a syntax a provider answers,
+// hands out a new generation: an entry kept under the last one is current.
 namespace command_memo {
 extern std::atomic<uint64_t> gLastSyntaxGeneration;
-extern VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot; // null until the library is loaded
 
-// When a syntax was read: the installed provider and the last generation handed out before.
+// When a syntax was read: the installed provider (whose generation tells whether its answers
+// may be kept) and the last generation handed out before.
 struct SyntaxStamp {
 	ICommandSyntaxProvider* fProvider;
 	uint64_t fGeneration;
@@ -283,13 +284,18 @@ struct SyntaxStamp {
 
 [[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
 {
-	ICommandSyntaxProvider& provider = (gSyntaxSlot ? *gSyntaxSlot : CommandSyntaxProviderSlot()).Get();
-	return { &provider, gLastSyntaxGeneration.load(std::memory_order_acquire) };
+	// The generation first: a provider installed after it moves it, whichever one was read.
+	const uint64_t generation = gLastSyntaxGeneration.load(std::memory_order_acquire);
+	return { &CommandSyntaxProviderSlot().Get(), generation };
+}
+[[gnu::always_inline]] inline uint64_t ReadSyntaxGeneration()
+{
+	return gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
 
-// Whether the memo holds a match of arguments with that key under that stamp: its first entry
-// read first, the other only when the first holds another.
-[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+// Whether the memo holds a match of arguments with that key kept under that generation: its
+// first entry read first, the other only when the first holds another.
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
@@ -300,7 +306,7 @@ struct SyntaxStamp {
 		if (entry->fKey.load(std::memory_order_relaxed) != inKey)
 			return false;
 	}
-	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration && entry->fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
+	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inGeneration;
 	const uint32_t references = entry->fReferences.load(std::memory_order_relaxed);
 	std::atomic_thread_fence(std::memory_order_acquire);
 	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
@@ -309,16 +315,20 @@ struct SyntaxStamp {
 		*outReferences = references;
 	return true;
 }
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+{
+	return ReadMatchMemo(inMemo, inKey, inStamp.fGeneration, outReferences);
+}
 } // namespace command_memo
 
 inline bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
 {
-	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp(), &outReferences);
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxGeneration(), &outReferences);
 }
 
 inline bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
 {
-	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp());
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxGeneration());
 }
 
 // A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0

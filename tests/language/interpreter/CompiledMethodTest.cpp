@@ -6736,6 +6736,86 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 	}
 }
 
+namespace {
+
+// The kernel commands' syntaxes with text_length made unavailable.
+bool LengthUnavailableOverKernels(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	return inCommand == kLengthCommand ? LengthUnavailable(inCommand, outBuffer, outSize, outAvailable) : ProvideKernelSyntax(inCommand, outBuffer, outSize, outAvailable);
+}
+
+// A text_length body of its own: the length and a thousand.
+void LengthAndAThousand(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (ioBlock.count == 1 && ioBlock.params && ioBlock.params[0] && LanguageValueToString(*ioBlock.params[0], text))
+		SetResultLong(ioBlock, text.GetLength() + 1000);
+}
+
+} // namespace
+
+// Call sites of kernel commands (nested three deep, in joins, a real's text with a format)
+// between two of whose calls a syntax provider is installed (made before the run: its own
+// generation is older than what the sites kept) or a body replaced: every call after the
+// change answers as the walk answers, errors where the walk raises them, with and without an
+// error method.
+TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveWhatTheWalkLeaves)
+{
+	const std::string text =
+		"$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n"
+		"$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)+text_uppercase(text_substring($t;text_length($t)-$i))\n"
+		"$s:=$s+value_to_text($i/4;\"##0.00\")+value_to_text(text_length(text_substring(value_to_text($i*111);2)))\n"
+		"alert_show(\"turn\")\nEnd for\n$after:=$n";
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	VCommandSyntaxDouble same(&ProvideKernelSyntax);
+	VCommandSyntaxDouble lengthOff(&LengthUnavailableOverKernels);
+	const LanguageCommandProc original = fHandlers[size_t(kLengthCommand - 1)];
+	struct Case {
+		const char* fWhat;
+		std::function<void(int)> fAtTurn; // after the alert of each turn
+		bool fRaises;
+	};
+	const Case cases[] = {
+		{ "another provider with the same answers", [&](int inTurn) {
+			 if (inTurn == 2)
+				 CommandSyntaxProviderSlot().Install(&same);
+		 },
+			false },
+		{ "text_length made unavailable, then back", [&](int inTurn) {
+			 if (inTurn == 2)
+				 CommandSyntaxProviderSlot().Install(&lengthOff);
+			 else if (inTurn == 4)
+				 CommandSyntaxProviderSlot().Install(&sKernelSyntax);
+		 },
+			true },
+		{ "text_length's body replaced, then back", [&](int inTurn) {
+			 if (inTurn == 2 || inTurn == 4)
+				 fHandlers[size_t(kLengthCommand - 1)] = inTurn == 2 ? &LengthAndAThousand : original;
+		 },
+			false },
+	};
+	for (const Case& c : cases) {
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				int turn = 0;
+				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
+				SetBodiesRunKernels(compiled);
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+				CommandSyntaxProviderSlot().Install(&sKernelSyntax);
+				fHandlers[size_t(kLengthCommand - 1)] = original;
+			}
+			SetBodiesRunKernels(true);
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			// The change is seen: an error raised where the walk raises it, else the run's end.
+			EXPECT_EQ(outcomes[0].find("error") != std::string::npos, c.fRaises) << outcomes[0];
+			EXPECT_EQ(outcomes[0].find("code 0") == 0, catchErrors || !c.fRaises) << outcomes[0];
+		}
+	}
+}
+
 // The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
 // most kMost of them; one is given only for a room its block takes, the last kept first (the
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
