@@ -146,9 +146,10 @@ constexpr uint64_t ArgumentsBeforeKeyPart(int32_t inIndex, uBYTE inKind, bool in
 // kMemoArguments; longer lists of the commonest kinds, CallCommandWithValues' and
 // CallMemberWithValues', in a packed key of their own) that matched the command's syntax as
 // they stood, without conversion, the provider that answered the syntax and the last syntax
-// generation handed out in the process when it was read. Every change of a provider's answers takes a new generation, so while no
-// generation is handed out and the same provider answers, a call whose arguments have those
-// kinds neither asks for the syntax nor walks it (nor asks the provider for its generation).
+// generation handed out in the process when it was read. Every change of a provider's answers,
+// and every install of a provider, takes a new generation, so while no generation is handed
+// out a call whose arguments have those kinds neither asks for the syntax nor walks it (nor
+// asks the slot for its provider).
 // Shared by the runs of one code in any thread, written under a sequence (odd while a writer
 // changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
@@ -282,15 +283,19 @@ struct SyntaxStamp {
 	uint64_t fGeneration;
 };
 
-[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
-{
-	// The generation first: a provider installed after it moves it, whichever one was read.
-	const uint64_t generation = gLastSyntaxGeneration.load(std::memory_order_acquire);
-	return { &CommandSyntaxProviderSlot().Get(), generation };
-}
 [[gnu::always_inline]] inline uint64_t ReadSyntaxGeneration()
 {
 	return gLastSyntaxGeneration.load(std::memory_order_acquire);
+}
+// The stamp of a syntax read now, inGeneration (ReadSyntaxGeneration's) read before it: a
+// provider installed after that moves the generation, whichever one is read here.
+inline SyntaxStamp StampAfter(uint64_t inGeneration)
+{
+	return { &CommandSyntaxProviderSlot().Get(), inGeneration };
+}
+[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
+{
+	return StampAfter(ReadSyntaxGeneration());
 }
 
 // Whether the memo holds a match of arguments with that key kept under that generation: its
