@@ -1549,6 +1549,21 @@ bool CommandReadsArguments(int16_t inCommand)
 	return IsSideEffectFreeCommand(inCommand) && CommandTakesArguments(inCommand);
 }
 
+bool CommandTakesNoVariables(int16_t inCommand)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (inCommand == kCommandRangeCheck || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	for (int32_t node = 1; node <= count; ++node) {
+		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !IsValueOnlyItem(item) && !IsOperatorItem(item))
+			return false;
+	}
+	return true;
+}
+
 namespace {
 
 // The shape of the arguments as one key: each a value's kind, a lone variable's kind where it

@@ -94,6 +94,9 @@ struct CommandArgument {
 bool CommandTakesArguments(int16_t inCommand);
 // Such a command that changes nothing: its calls may stand inside expressions.
 bool CommandReadsArguments(int16_t inCommand);
+// Whether every item of a command's syntax is a value or an operator: a lone variable passed
+// to it is read for its value, and its body writes none of the caller's variables.
+bool CommandTakesNoVariables(int16_t inCommand);
 
 // Calls the command with those arguments, matched against its syntax as the token walk
 // matches the line's tokens, the values cleared after; outCode is the context's error code

@@ -3034,6 +3034,52 @@ TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
 	}
 }
 
+// Commands matched against their syntax by the call (lone operators and variables) inside other
+// calls' arguments: made before the outer call, one deep and two, with and without the star,
+// in joins; errors of the inner and the outer bodies and of the syntax mid-line; kinds changing
+// under a site, the walk taking the line over after the inner call was made. One passed a
+// variable its body may write stays with the walk.
+TEST_F(CompiledMethodTest, PlannedCommandsInCallArgumentsLeaveWhatTheWalkLeaves)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const std::vector<std::string> walked{ "1: operand Command" };
+	const Case cases[] = {
+		{ "$t:=\"a/b/c\"\n$n:=text_length(text_replace($t;\"/\";\"--\"))", {}, "n", "7", 2 },
+		{ "$n:=text_length(text_replace(\"aBcb\";\"b\";\"x\";*))", {}, "n", "6", 2 },
+		{ "$t:=\"aBcb\"\n$s:=text_substring(text_replace(text_replace($t;\"b\";\"x\");\"c\";\"yy\";*);2;4)", {}, "s", "xyyx", 3 },
+		{ "$t:=\"a/b\"\n$s:=\"<\"+text_replace($t;\"/\";\"-\";*)+\":\"+value_to_text(text_length(text_replace($t;\"/\";\"\";1)))+\">\"", {}, "s", "<a-b|*:2>", 4 },
+		{ "$t:=\"abab\"\n$s:=text_replace($t;\"a\";\"\")+text_substring(text_replace($t;\"B\";\"cc\";2;*);text_length(text_replace($t;\"b\";\"\")))", {}, "s", "bbbab|*", 5 },
+		// Errors: the outer body's after the inner call, the inner body's, an operator the
+		// syntax does not take, a number where a text goes.
+		{ "$t:=\"!\"\n$n:=1+text_length(text_replace($t;\"x\";\"y\"))\n$after:=1", {}, "n", "<none>", 2 },
+		{ "$n:=text_length(value_to_text(text_find(\"!\";\"abc\";*)))\n$after:=1", {}, "n", "<none>", 1 },
+		{ "$n:=text_length(text_replace(\"ab\";\"b\";\"x\";>))\n$after:=1", {}, "n", "<none>", 0 },
+		{ "$t:=5\n$n:=text_length(text_replace($t;\"b\";\"x\"))\n$after:=1", {}, "n", "<none>", 0 },
+		// Kinds changing under the sites: the inner's variable, then the outer's later argument.
+		{ "$n:=0\nFor ($i;1;4)\nIf ($i=3)\n$t:=5\nElse\n$t:=\"a/b\"\nEnd if\n$n:=$n+text_length(text_replace($t;\"/\";\"--\"))\nEnd for\n$after:=1", {}, "n", "12", 6 },
+		{ "$s:=\"\"\n$k:=2\nFor ($i;1;3)\n$s:=$s+text_substring(text_replace(\"abcd\";\"b\";\"x\";*);$k)\n$k:=\"2\"\nEnd for\n$after:=1", {}, "s", "xcd|*", 4 },
+		// A variable the body may write: the walk's.
+		{ "$n:=text_length(value_to_text(text_find(\"b\";\"abcb\";1;$l;*)))+$l", walked, "n", "2", 3 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 // Calls writing out variables made again at one site, where its memo matched the shapes before
 // (the body called on the cells, the variables found through the run's slots): the values and
 // kinds the walk leaves, the variables changing kind or made, typed, elements and process
