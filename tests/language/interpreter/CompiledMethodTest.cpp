@@ -6447,6 +6447,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 94, "R <== math_round : 4 : R ; R" },
 		{ 95, "R <== math_truncate : 4 : R ; R" },
 		{ 99, "R <== math_absolute : 4 : L" },
+		{ 233, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
 	};
 	return sLines;
 }
@@ -6507,7 +6508,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6587,6 +6588,12 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 				"\"a\";\"abc\";0", "\"a\";\"abc\";-3", "\"c\";\"abc\";3", "\"c\";\"abc\";4", "\"c\";\"abc\";2.5", "\"a\";\"abc\";True", "\"a\";\"abc\";\"2\"", "5;\"a5\"",
 				"\"a\";12", "$t;$t", "\"z\";$t", "\"y\";$t;2", "\"y\";$t;$n+1", "\"ab\";\"aab\";1e10", "\"ab\";\"aab\";-1e10", "\"\xF0\x9F\x98\x80\";\"a\xF0\x9F\x98\x80\"",
 				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*" } },
+		{ "text_replace", true,
+			{ "\"a/b/c\";\"/\";\"--\"", "\"aBcb\";\"b\";\"x\"", "\"aBcb\";\"b\";\"x\";*", "\"abab\";\"ab\";\"\"", "\"aaaa\";\"aa\";\"a\"", "\"abcabc\";\"b\";\"\";1",
+				"\"abcabc\";\"b\";\"-\";0", "\"abcabc\";\"b\";\"-\";-1", "\"abcabc\";\"b\";\"-\";2.5", "\"abcabc\";\"b\";\"-\";1e10", "\"abcabc\";\"B\";\"-\";1;*", "\"abc\";\"\";\"x\"",
+				"\"\";\"a\";\"x\"", "\"ab\";\"abc\";\"x\"", "\"caf\xC3\xA9\";\"e\";\"x\"", "\"caf\xC3\xA9\";\"\xC3\xA9\";\"e\"", "\"a\xF0\x9F\x98\x80\x62\";\"\xF0\x9F\x98\x80\";\"-\"",
+				"$t;\"y\";$t", "$t;$t;\"\"", "123;\"2\";\"x\"", "\"a1b\";1;2", "\"abc\";\"b\";\"x\";\"1\"", "\"abc\";\"b\";\"x\";True", "$nothing;\"a\";\"b\"", "\"abc\";\"b\"",
+				"\"abc\";\"b\";\"x\";1;2" } },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
