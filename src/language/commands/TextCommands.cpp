@@ -135,7 +135,7 @@ void TextLength(CommandCallBlock& ioBlock)
 
 // The part of a text of inLength units from position inStart (1-based, below 1 counting as 1)
 // of at most inWanted units: its 0-based start and its length (0 for none).
-std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
+[[gnu::always_inline]] inline std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
 {
 	const int64_t from = std::max<int64_t>(inStart, 1);
 	const int64_t taken = from <= inLength ? std::min<int64_t>(inWanted, inLength - from + 1) : 0;
@@ -276,8 +276,32 @@ bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const
 	return true;
 }
 
+// Texts held by the call, the matches as the body finds them (the collator's, without the
+// star), at most the count given; declines a count not whole, a context without a collator
+// and a result it cannot make.
+bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	std::u16string_view text, pattern, replacement;
+	int32_t count = kLargestLong;
+	if ((inCount != 3 && inCount != 4) || !inCall.fUnicode || !inCall.fContext || !HeldUnicodeView(*inArguments[0], text) || !HeldUnicodeView(*inArguments[1], pattern)
+		|| !HeldUnicodeView(*inArguments[2], replacement) || (inCount == 4 && !WholeNumberOf(*inArguments[3], count)))
+		return false;
+	if (pattern.empty() || pattern.size() > text.size() || count <= 0)
+		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+	const VCollator* const collator = inCall.fContext->GetCollator();
+	if (!collator)
+		return false;
+	VString result;
+	if (!ReplaceMatches(text, replacement, collator->FindStrings(text, pattern, false, count), result))
+		return false;
+	SetLanguageValueFromString(result, outResult);
+	return true;
+}
+
 void TextReplace(CommandCallBlock& ioBlock)
 {
+	if (!IsStarParam(ioBlock, 4) && !IsStarParam(ioBlock, 5) && RunCommandKernel(&TextReplaceKernel, ioBlock))
+		return;
 	VString text, oldText, newText;
 	if (!GetParamString(ioBlock, 1, text) && HasPendingLanguageError(ioBlock))
 		return;
@@ -650,6 +674,7 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 	RegisterCommandKernel(16, &TextLength, &TextLengthKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(15, &TextFind, &TextFindKernel, KernelCounts(2, 3));
 	RegisterCommandKernel(12, &TextSubstring, &TextSubstringKernel, KernelCounts(2, 3));
+	RegisterCommandKernel(233, &TextReplace, &TextReplaceKernel, KernelCounts(3, 4));
 	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterTextMatchCommands(ioCatalog);

@@ -667,12 +667,24 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 } // namespace
 
-QZ_DEFINE_SERVICE_SLOT(ICommandSyntaxProvider, VNoCommandSyntax, CommandSyntaxProviderSlot);
+namespace {
+// Every install of a syntax provider moves the generation: what was kept under the one before
+// is read as stale by the generation alone.
+void SyntaxProviderInstalled()
+{
+	(void)NewCommandSyntaxGeneration();
+}
+} // namespace
+
+VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot()
+{
+	static VServiceSlotWith<ICommandSyntaxProvider, VNoCommandSyntax> slot("ICommandSyntaxProvider", &SyntaxProviderInstalled);
+	return slot;
+}
+[[maybe_unused]] static const bool qzServiceSlotMade_CommandSyntaxProviderSlot = (CommandSyntaxProviderSlot(), true);
 
 namespace command_memo {
 constinit std::atomic<uint64_t> gLastSyntaxGeneration{ 0 };
-// The slot, found once when the library is loaded (its accessor until then).
-VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot = &CommandSyntaxProviderSlot();
 } // namespace command_memo
 
 uint64_t NewCommandSyntaxGeneration()
@@ -1281,10 +1293,10 @@ bool MatchValuesForCommand(int16_t inCommand, LanguageValue* ioArguments, int32_
 	const bool unicode = IsUnicodeContext(inContext);
 	const uint64_t key = ioMemo ? MatchMemoKey(ioArguments, inCount, unicode) : 0;
 	// Read before the syntax is: a syntax changed after it is kept with the older generation.
-	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
-	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp))
+	const uint64_t generation = key != 0 ? command_memo::ReadSyntaxGeneration() : 0;
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, generation))
 		return true;
-	return MatchValuesFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp);
+	return MatchValuesFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, key != 0 ? command_memo::StampAfter(generation) : command_memo::SyntaxStamp{ nullptr, 0 });
 }
 
 } // namespace
@@ -1537,6 +1549,21 @@ bool CommandReadsArguments(int16_t inCommand)
 	return IsSideEffectFreeCommand(inCommand) && CommandTakesArguments(inCommand);
 }
 
+bool CommandTakesNoVariables(int16_t inCommand)
+{
+	const uBYTE* syntax = nullptr;
+	int32_t count = 0;
+	bool available = true;
+	if (inCommand == kCommandRangeCheck || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+		return false;
+	for (int32_t node = 1; node <= count; ++node) {
+		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !IsValueOnlyItem(item) && !IsOperatorItem(item))
+			return false;
+	}
+	return true;
+}
+
 namespace {
 
 // The shape of the arguments as one key: each a value's kind, a lone variable's kind where it
@@ -1635,18 +1662,18 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 	const bool unicode = IsContextUnicode(context);
 	// A shape with a lent value that is no literal has no key: such values are copied below.
 	const uint64_t key = ioMemo ? ArgumentsMemoKey(ioArguments, inCount, unicode) : 0;
-	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
+	const uint64_t generation = key != 0 ? command_memo::ReadSyntaxGeneration() : 0;
 	// Each argument taken as the variable or as its value (only the passed ones are read).
 	bool byReference[kMaxCommandArguments];
 	uint32_t references = 0;
-	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp, &references)) {
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, generation, &references)) {
 		// The same shapes match the same way: the variables taken as values are read.
 		for (int32_t i = 0; i < inCount; ++i) {
 			byReference[i] = (references >> i & 1u) != 0;
 			if (ioArguments[i].fName && !byReference[i] && !ReadLoneValue(ioArguments[i]))
 				return false;
 		}
-	} else if (!MatchArgumentsFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, stamp, byReference)) {
+	} else if (!MatchArgumentsFromSyntax(inCommand, ioArguments, inCount, unicode, ioMemo, key, key != 0 ? command_memo::StampAfter(generation) : command_memo::SyntaxStamp{ nullptr, 0 }, byReference)) {
 		return false;
 	}
 	LanguageValue* pointers[kMaxCommandArguments];
@@ -1785,9 +1812,10 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 	if (inBefore < 1 || inBefore >= kMaxCommandArguments)
 		return false;
 	const uint64_t key = ioMemo ? ArgumentsBeforeKey(inArguments, inBefore, inUnicode) : 0;
-	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::ReadSyntaxStamp() : command_memo::SyntaxStamp{ nullptr, 0 };
-	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, stamp))
+	const uint64_t generation = key != 0 ? command_memo::ReadSyntaxGeneration() : 0;
+	if (key != 0 && command_memo::ReadMatchMemo(*ioMemo, key, generation))
 		return true;
+	const command_memo::SyntaxStamp stamp = key != 0 ? command_memo::StampAfter(generation) : command_memo::SyntaxStamp{ nullptr, 0 };
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;

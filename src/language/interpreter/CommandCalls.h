@@ -94,6 +94,9 @@ struct CommandArgument {
 bool CommandTakesArguments(int16_t inCommand);
 // Such a command that changes nothing: its calls may stand inside expressions.
 bool CommandReadsArguments(int16_t inCommand);
+// Whether every item of a command's syntax is a value or an operator: a lone variable passed
+// to it is read for its value, and its body writes none of the caller's variables.
+bool CommandTakesNoVariables(int16_t inCommand);
 
 // Calls the command with those arguments, matched against its syntax as the token walk
 // matches the line's tokens, the values cleared after; outCode is the context's error code
@@ -146,9 +149,10 @@ constexpr uint64_t ArgumentsBeforeKeyPart(int32_t inIndex, uBYTE inKind, bool in
 // kMemoArguments; longer lists of the commonest kinds, CallCommandWithValues' and
 // CallMemberWithValues', in a packed key of their own) that matched the command's syntax as
 // they stood, without conversion, the provider that answered the syntax and the last syntax
-// generation handed out in the process when it was read. Every change of a provider's answers takes a new generation, so while no
-// generation is handed out and the same provider answers, a call whose arguments have those
-// kinds neither asks for the syntax nor walks it (nor asks the provider for its generation).
+// generation handed out in the process when it was read. Every change of a provider's answers,
+// and every install of a provider, takes a new generation, so while no generation is handed
+// out a call whose arguments have those kinds neither asks for the syntax nor walks it (nor
+// asks the slot for its provider).
 // Shared by the runs of one code in any thread, written under a sequence (odd while a writer
 // changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
@@ -269,27 +273,37 @@ uint64_t NewCommandSyntaxGeneration();
 // The last generation NewCommandSyntaxGeneration handed out (0 before the first).
 uint64_t LastCommandSyntaxGeneration();
 
-// The memo checks, inline where calls are made: a hit reads the memo, the slot and the last
-// generation, nothing else.
+// The memo checks, inline where calls are made: a hit reads the memo and the last generation,
+// nothing else. Every install of a provider, and every change of a syntax a provider answers,
+// hands out a new generation: an entry kept under the last one is current.
 namespace command_memo {
 extern std::atomic<uint64_t> gLastSyntaxGeneration;
-extern VServiceSlot<ICommandSyntaxProvider>* const gSyntaxSlot; // null until the library is loaded
 
-// When a syntax was read: the installed provider and the last generation handed out before.
+// When a syntax was read: the installed provider (whose generation tells whether its answers
+// may be kept) and the last generation handed out before.
 struct SyntaxStamp {
 	ICommandSyntaxProvider* fProvider;
 	uint64_t fGeneration;
 };
 
+[[gnu::always_inline]] inline uint64_t ReadSyntaxGeneration()
+{
+	return gLastSyntaxGeneration.load(std::memory_order_acquire);
+}
+// The stamp of a syntax read now, inGeneration (ReadSyntaxGeneration's) read before it: a
+// provider installed after that moves the generation, whichever one is read here.
+inline SyntaxStamp StampAfter(uint64_t inGeneration)
+{
+	return { &CommandSyntaxProviderSlot().Get(), inGeneration };
+}
 [[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
 {
-	ICommandSyntaxProvider& provider = (gSyntaxSlot ? *gSyntaxSlot : CommandSyntaxProviderSlot()).Get();
-	return { &provider, gLastSyntaxGeneration.load(std::memory_order_acquire) };
+	return StampAfter(ReadSyntaxGeneration());
 }
 
-// Whether the memo holds a match of arguments with that key under that stamp: its first entry
-// read first, the other only when the first holds another.
-[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+// Whether the memo holds a match of arguments with that key kept under that generation: its
+// first entry read first, the other only when the first holds another.
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
@@ -300,7 +314,7 @@ struct SyntaxStamp {
 		if (entry->fKey.load(std::memory_order_relaxed) != inKey)
 			return false;
 	}
-	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inStamp.fGeneration && entry->fProvider.load(std::memory_order_relaxed) == inStamp.fProvider;
+	const bool same = entry->fGeneration.load(std::memory_order_relaxed) == inGeneration;
 	const uint32_t references = entry->fReferences.load(std::memory_order_relaxed);
 	std::atomic_thread_fence(std::memory_order_acquire);
 	if (!same || inMemo.fSequence.load(std::memory_order_relaxed) != sequence)
@@ -309,16 +323,20 @@ struct SyntaxStamp {
 		*outReferences = references;
 	return true;
 }
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+{
+	return ReadMatchMemo(inMemo, inKey, inStamp.fGeneration, outReferences);
+}
 } // namespace command_memo
 
 inline bool ShapesMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey, uint32_t& outReferences)
 {
-	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp(), &outReferences);
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxGeneration(), &outReferences);
 }
 
 inline bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey)
 {
-	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxStamp());
+	return command_memo::ReadMatchMemo(inMemo, inKey, command_memo::ReadSyntaxGeneration());
 }
 
 // A project method called by name with the parameter cells (a handle of inCount + 1 cells, $0

@@ -47,9 +47,11 @@ std::vector<std::string> ListUnfilledServiceSlots();
 template <class Interface>
 class VServiceSlot : public VServiceSlotBase {
 public:
-	VServiceSlot(const char* inName, Interface& inFallback)
+	// inAfterInstall, when given, runs after each Install (the new implementation in place).
+	VServiceSlot(const char* inName, Interface& inFallback, void (*inAfterInstall)() = nullptr)
 		: VServiceSlotBase(inName)
 		, fFallback(inFallback)
+		, fAfterInstall(inAfterInstall)
 	{}
 
 	// The installed implementation, else the fallback.
@@ -59,7 +61,13 @@ public:
 		return installed ? *installed : fFallback;
 	}
 	// Not owned; null puts the fallback back. Answers what was installed before.
-	Interface* Install(Interface* inImplementation) { return fInstalled.exchange(inImplementation, std::memory_order_acq_rel); }
+	Interface* Install(Interface* inImplementation)
+	{
+		Interface* const previous = fInstalled.exchange(inImplementation, std::memory_order_acq_rel);
+		if (fAfterInstall)
+			fAfterInstall();
+		return previous;
+	}
 	bool IsInstalled() const override { return fInstalled.load(std::memory_order_acquire) != nullptr; }
 	// The fallback itself, whatever is installed.
 	Interface& GetFallback() const { return fFallback; }
@@ -67,6 +75,7 @@ public:
 private:
 	std::atomic<Interface*> fInstalled{ nullptr };
 	Interface& fFallback;
+	void (*const fAfterInstall)();
 };
 
 // A slot that holds its own fallback.
@@ -74,8 +83,8 @@ template <class Interface, class Fallback>
 class VServiceSlotWith : public VServiceSlot<Interface> {
 public:
 	// The base keeps a reference to the member, which is constructed right after it.
-	explicit VServiceSlotWith(const char* inName)
-		: VServiceSlot<Interface>(inName, fOwnFallback)
+	explicit VServiceSlotWith(const char* inName, void (*inAfterInstall)() = nullptr)
+		: VServiceSlot<Interface>(inName, fOwnFallback, inAfterInstall)
 	{}
 
 private:

@@ -3108,6 +3108,52 @@ TEST_F(CompiledMethodTest, OptionalItemsAndTheStarInCompiledCalls)
 	}
 }
 
+// Commands matched against their syntax by the call (lone operators and variables) inside other
+// calls' arguments: made before the outer call, one deep and two, with and without the star,
+// in joins; errors of the inner and the outer bodies and of the syntax mid-line; kinds changing
+// under a site, the walk taking the line over after the inner call was made. One passed a
+// variable its body may write stays with the walk.
+TEST_F(CompiledMethodTest, PlannedCommandsInCallArgumentsLeaveWhatTheWalkLeaves)
+{
+	struct Case {
+		const char* fText;
+		std::vector<std::string> fWalked;
+		const char* fName; // a variable and its value after the run
+		const char* fValue;
+		int32_t fCalls;
+	};
+	const std::vector<std::string> walked{ "1: operand Command" };
+	const Case cases[] = {
+		{ "$t:=\"a/b/c\"\n$n:=text_length(text_replace($t;\"/\";\"--\"))", {}, "n", "7", 2 },
+		{ "$n:=text_length(text_replace(\"aBcb\";\"b\";\"x\";*))", {}, "n", "6", 2 },
+		{ "$t:=\"aBcb\"\n$s:=text_substring(text_replace(text_replace($t;\"b\";\"x\");\"c\";\"yy\";*);2;4)", {}, "s", "xyyx", 3 },
+		{ "$t:=\"a/b\"\n$s:=\"<\"+text_replace($t;\"/\";\"-\";*)+\":\"+value_to_text(text_length(text_replace($t;\"/\";\"\";1)))+\">\"", {}, "s", "<a-b|*:2>", 4 },
+		{ "$t:=\"abab\"\n$s:=text_replace($t;\"a\";\"\")+text_substring(text_replace($t;\"B\";\"cc\";2;*);text_length(text_replace($t;\"b\";\"\")))", {}, "s", "bbbab|*", 5 },
+		// Errors: the outer body's after the inner call, the inner body's, an operator the
+		// syntax does not take, a number where a text goes.
+		{ "$t:=\"!\"\n$n:=1+text_length(text_replace($t;\"x\";\"y\"))\n$after:=1", {}, "n", "<none>", 2 },
+		{ "$n:=text_length(value_to_text(text_find(\"!\";\"abc\";*)))\n$after:=1", {}, "n", "<none>", 1 },
+		{ "$n:=text_length(text_replace(\"ab\";\"b\";\"x\";>))\n$after:=1", {}, "n", "<none>", 0 },
+		{ "$t:=5\n$n:=text_length(text_replace($t;\"b\";\"x\"))\n$after:=1", {}, "n", "<none>", 0 },
+		// Kinds changing under the sites: the inner's variable, then the outer's later argument.
+		{ "$n:=0\nFor ($i;1;4)\nIf ($i=3)\n$t:=5\nElse\n$t:=\"a/b\"\nEnd if\n$n:=$n+text_length(text_replace($t;\"/\";\"--\"))\nEnd for\n$after:=1", {}, "n", "12", 6 },
+		{ "$s:=\"\"\n$k:=2\nFor ($i;1;3)\n$s:=$s+text_substring(text_replace(\"abcd\";\"b\";\"x\";*);$k)\n$k:=\"2\"\nEnd for\n$after:=1", {}, "s", "xcd|*", 4 },
+		// A variable the body may write: the walk's.
+		{ "$n:=text_length(value_to_text(text_find(\"b\";\"abcb\";1;$l;*)))+$l", walked, "n", "2", 3 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		EXPECT_EQ(WalkedLinesOf(c.fText), c.fWalked);
+		BothWays([&](bool) {
+			const int32_t before = sCommandCalls;
+			Run(c.fText);
+			EXPECT_EQ(Local(c.fName), c.fValue);
+			EXPECT_EQ(sCommandCalls - before, c.fCalls);
+		});
+		ExpectSameBothWays(c.fText);
+	}
+}
+
 // Calls writing out variables made again at one site, where its memo matched the shapes before
 // (the body called on the cells, the variables found through the run's slots): the values and
 // kinds the walk leaves, the variables changing kind or made, typed, elements and process
@@ -6557,6 +6603,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 94, "R <== math_round : 4 : R ; R" },
 		{ 95, "R <== math_truncate : 4 : R ; R" },
 		{ 99, "R <== math_absolute : 4 : L" },
+		{ 233, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
 	};
 	return sLines;
 }
@@ -6617,7 +6664,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6697,6 +6744,12 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 				"\"a\";\"abc\";0", "\"a\";\"abc\";-3", "\"c\";\"abc\";3", "\"c\";\"abc\";4", "\"c\";\"abc\";2.5", "\"a\";\"abc\";True", "\"a\";\"abc\";\"2\"", "5;\"a5\"",
 				"\"a\";12", "$t;$t", "\"z\";$t", "\"y\";$t;2", "\"y\";$t;$n+1", "\"ab\";\"aab\";1e10", "\"ab\";\"aab\";-1e10", "\"\xF0\x9F\x98\x80\";\"a\xF0\x9F\x98\x80\"",
 				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*" } },
+		{ "text_replace", true,
+			{ "\"a/b/c\";\"/\";\"--\"", "\"aBcb\";\"b\";\"x\"", "\"aBcb\";\"b\";\"x\";*", "\"abab\";\"ab\";\"\"", "\"aaaa\";\"aa\";\"a\"", "\"abcabc\";\"b\";\"\";1",
+				"\"abcabc\";\"b\";\"-\";0", "\"abcabc\";\"b\";\"-\";-1", "\"abcabc\";\"b\";\"-\";2.5", "\"abcabc\";\"b\";\"-\";1e10", "\"abcabc\";\"B\";\"-\";1;*", "\"abc\";\"\";\"x\"",
+				"\"\";\"a\";\"x\"", "\"ab\";\"abc\";\"x\"", "\"caf\xC3\xA9\";\"e\";\"x\"", "\"caf\xC3\xA9\";\"\xC3\xA9\";\"e\"", "\"a\xF0\x9F\x98\x80\x62\";\"\xF0\x9F\x98\x80\";\"-\"",
+				"$t;\"y\";$t", "$t;$t;\"\"", "123;\"2\";\"x\"", "\"a1b\";1;2", "\"abc\";\"b\";\"x\";\"1\"", "\"abc\";\"b\";\"x\";True", "$nothing;\"a\";\"b\"", "\"abc\";\"b\"",
+				"\"abc\";\"b\";\"x\";1;2" } },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
@@ -7046,6 +7099,86 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 		ExpectKernelsLeaveWhatBodiesLeave(text);
 		if (HasFatalFailure())
 			return;
+	}
+}
+
+namespace {
+
+// The kernel commands' syntaxes with text_length made unavailable.
+bool LengthUnavailableOverKernels(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	return inCommand == kLengthCommand ? LengthUnavailable(inCommand, outBuffer, outSize, outAvailable) : ProvideKernelSyntax(inCommand, outBuffer, outSize, outAvailable);
+}
+
+// A text_length body of its own: the length and a thousand.
+void LengthAndAThousand(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (ioBlock.count == 1 && ioBlock.params && ioBlock.params[0] && LanguageValueToString(*ioBlock.params[0], text))
+		SetResultLong(ioBlock, text.GetLength() + 1000);
+}
+
+} // namespace
+
+// Call sites of kernel commands (nested three deep, in joins, a real's text with a format)
+// between two of whose calls a syntax provider is installed (made before the run: its own
+// generation is older than what the sites kept) or a body replaced: every call after the
+// change answers as the walk answers, errors where the walk raises them, with and without an
+// error method.
+TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveWhatTheWalkLeaves)
+{
+	const std::string text =
+		"$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n"
+		"$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)+text_uppercase(text_substring($t;text_length($t)-$i))\n"
+		"$s:=$s+value_to_text($i/4;\"##0.00\")+value_to_text(text_length(text_substring(value_to_text($i*111);2)))\n"
+		"alert_show(\"turn\")\nEnd for\n$after:=$n";
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	VCommandSyntaxDouble same(&ProvideKernelSyntax);
+	VCommandSyntaxDouble lengthOff(&LengthUnavailableOverKernels);
+	const LanguageCommandProc original = fHandlers[size_t(kLengthCommand - 1)];
+	struct Case {
+		const char* fWhat;
+		std::function<void(int)> fAtTurn; // after the alert of each turn
+		bool fRaises;
+	};
+	const Case cases[] = {
+		{ "another provider with the same answers", [&](int inTurn) {
+			 if (inTurn == 2)
+				 CommandSyntaxProviderSlot().Install(&same);
+		 },
+			false },
+		{ "text_length made unavailable, then back", [&](int inTurn) {
+			 if (inTurn == 2)
+				 CommandSyntaxProviderSlot().Install(&lengthOff);
+			 else if (inTurn == 4)
+				 CommandSyntaxProviderSlot().Install(&sKernelSyntax);
+		 },
+			true },
+		{ "text_length's body replaced, then back", [&](int inTurn) {
+			 if (inTurn == 2 || inTurn == 4)
+				 fHandlers[size_t(kLengthCommand - 1)] = inTurn == 2 ? &LengthAndAThousand : original;
+		 },
+			false },
+	};
+	for (const Case& c : cases) {
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				int turn = 0;
+				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
+				SetBodiesRunKernels(compiled);
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+				CommandSyntaxProviderSlot().Install(&sKernelSyntax);
+				fHandlers[size_t(kLengthCommand - 1)] = original;
+			}
+			SetBodiesRunKernels(true);
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			// The change is seen: an error raised where the walk raises it, else the run's end.
+			EXPECT_EQ(outcomes[0].find("error") != std::string::npos, c.fRaises) << outcomes[0];
+			EXPECT_EQ(outcomes[0].find("code 0") == 0, catchErrors || !c.fRaises) << outcomes[0];
+		}
 	}
 }
 

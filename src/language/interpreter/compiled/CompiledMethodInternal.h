@@ -1451,6 +1451,9 @@ private:
 	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
+	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
+	// (outPointers to them); answers their kinds' part of the memo key.
+	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);
 	// CallCommandOnCellsIn's kernel road, every argument a value (ioCells the evaluated and lent
 	// ones, inVariables the lone variables, a bit each in inLone): true with the result given
 	// and the evaluated cells cleared; false with nothing done.

@@ -2129,13 +2129,8 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	uint32_t texts = 0; // the registers holding texts, cleared after
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
-	if (inReals) {
-		for (size_t i = 0; i < count; ++i) {
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
-			arguments[i].fMode = kPassLiteral;
-			key |= uint64_t(lkReal) << (8 * i);
-			pointers[i] = &arguments[i];
-		}
+	if (inReals) [[unlikely]] {
+		key |= PutRealArguments(arguments, inReals, count, pointers);
 	} else {
 		// The kinds a body takes as they stand in a cell (on the number paths, every register
 		// holds a number).
@@ -2188,6 +2183,18 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		}
 	}
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
+}
+
+uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers)
+{
+	uint64_t kinds = 0;
+	for (size_t i = 0; i < inCount; ++i) {
+		SetNumberCell({ lkReal, false, 0, inReals[i] }, ioArguments[i]);
+		ioArguments[i].fMode = kPassLiteral;
+		kinds |= uint64_t(lkReal) << (8 * i);
+		outPointers[i] = &ioArguments[i];
+	}
+	return kinds;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()

@@ -966,7 +966,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	// Any other call in a call's arguments: made before it (see CompiledCall::fInArgument).
 	const bool inArgument = fCallArguments > 0 && !nested;
 	const ArgumentPlace place = fArgumentPlace;
-	if (!fCallsAllowed || (inArgument && (planned || fNestedArguments || !(place.fFirst || place.fOfMethod || place.fCommandBefore))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
+	// A planned command in another call's arguments is made before it as any other (its lone
+	// operators matched by the call); one passed a variable is left to the walk (checked below).
+	if (!fCallsAllowed || (inArgument && (fNestedArguments || !(place.fFirst || place.fOfMethod || place.fCommandBefore))) || (command && !planned && !CommandTakesValuesOnly(CellGet<int16_t>(inName, 2)))) {
 		fReason = command ? "operand Command" : "operand MethodCall";
 		return false;
 	}
@@ -1120,6 +1122,14 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		}
 	}
 	call->fDetour = !call->fPlan.empty();
+	// The body may write a variable passed alone: in an argument, the walk taking the line over
+	// before the outer call would find it written.
+	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand))
+		for (const CompiledCommandLine::Argument& argument : call->fPlan)
+			if (argument.fSlot != kNoSlot) {
+				fReason = "operand Command";
+				return false;
+			}
 	// Nested calls only where the maker takes its pairs as they come: each value is made once.
 	if (nestedIn && pairs && (!literalNames || count % 2 != 0)) {
 		fReason = "maker arguments";
