@@ -376,7 +376,14 @@ bool VIntlMgr::GetDialectCodeWithISOLanguageName(const VString& inName, DialectC
 	VString name(inName);
 	name.TrimeSpaces();
 	name.ToLowerCase();
-	auto it = LanguageNames().find(name.ToUTF8());
+	const std::string key = name.ToUTF8();
+	// A two-letter code names its own language: the table of names, which asks ICU for every
+	// language's English name, is not needed for it (a folder "en.lproj" at every start).
+	if (key.size() == 2)
+		for (const char* const* lang = uloc_getISOLanguages(); *lang; ++lang)
+			if (key == *lang)
+				return GetDialectCodeWithRFC3066BisLanguageCode(VString(std::string_view(*lang)), outDialect, false, true);
+	auto it = LanguageNames().find(key);
 	if (it == LanguageNames().end())
 		return false;
 	return GetDialectCodeWithRFC3066BisLanguageCode(VString(std::string_view(it->second)), outDialect, false, true);

@@ -154,6 +154,8 @@ TEST(VIntlMgr, LanguageCodesGiveDialects)
 		{ "German", 0x0407 },
 		{ "Japanese", 0x0411 },
 		{ "ja", 0x0411 },
+		{ " DE ", 0x0407 },
+		{ "zz", std::nullopt },
 		{ "fra", 0x040C },
 		{ "Nonsense", std::nullopt },
 		{ "", std::nullopt },
