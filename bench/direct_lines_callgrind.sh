@@ -6,31 +6,22 @@
 # PREFIX.10000.cg and PREFIX.20000.cg.
 #   bench/direct_lines_callgrind.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
-
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${1:-$ROOT/build}"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-OUT="${KEEP:-$WORK/lines}"
+source "$ROOT/bench/callgrind_turns.sh"
 
-for TURNS in 10000 20000; do
-  mkdir -p "$WORK/$TURNS/src"
-  cp -r "$ROOT/examples/shop/." "$WORK/$TURNS/src/"
-  cat > "$WORK/$TURNS/src/methods/Lines.qzm" <<QZM
+write_methods() {
+  cat > "$1/methods/Lines.qzm" <<QZM
 \$n:=process_current
 \$s:="free"
-For (\$i;1;$TURNS)
+For (\$i;1;$2)
 process_delay(\$n;-1)
 semaphore_clear(\$s)
 event_log_write(5;"turn")
 End for
 event_log_write(1;value_to_text(\$i))
 QZM
-  "$BUILD/tools/qzapp" build "$WORK/$TURNS/src" "$WORK/$TURNS/out" >/dev/null
-  said=$(valgrind --tool=callgrind --callgrind-out-file="$OUT.$TURNS.cg" "$BUILD/tools/qzlang" run --structure "$WORK/$TURNS/out/Shop.qzbase/Shop.QzB" Lines 2>/dev/null | sed -n 1p)
-  [ "$said" = "$((TURNS + 1))" ] || { echo "FAIL: the loop ended at '$said'"; exit 1; }
-done
-total() { grep -m1 -E '^(summary|totals):' "$1" | awk '{print $2}'; }
-a=$(total "$OUT.10000.cg")
-b=$(total "$OUT.20000.cg")
-echo "direct lines: $(( (b - a) / 10000 )) instructions a turn (10,000 turns: $a, 20,000: $b)"
+}
+check_said() { [ "$1" = "$(($2 + 1))" ] || { echo "FAIL: the loop ended at '$1'"; return 1; }; }
+
+per_turn_instructions Lines "${1:-$ROOT/build}"
+echo "direct lines: $TURN_COST instructions a turn (10,000 turns: $TOTAL_10000, 20,000: $TOTAL_20000)"
