@@ -213,7 +213,7 @@ bool VQzMethodWorkerMessage::LoadResizedRowCall()
 	if (!fParameters.ResetEmpty(count + 1, lkUndefined))
 		return false;
 	auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
-	LanguageValue* from = &fRow[size_t(fRowNext - 1) * size_t(count)];
+	LanguageValue* from = fRow.get() + size_t(fRowNext - 1) * size_t(count); // no block for calls of no values
 	for (int32_t n = 0; n < count; ++n)
 		MoveCellValue(from[n], cells[n + 1]);
 	return true;

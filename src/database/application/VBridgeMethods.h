@@ -132,7 +132,7 @@ private:
 		if (fParameters.GetCount() != count + 1) [[unlikely]]
 			return LoadResizedRowCall();
 		auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
-		LanguageValue* from = &fRow[size_t(fRowNext - 1) * size_t(count)];
+		LanguageValue* from = fRow.get() + size_t(fRowNext - 1) * size_t(count); // no block for calls of no values
 		// The last call's values and result go, as a message of its own would drop them.
 		if (!IsValueInCellKind(cells[0].fKind)) [[unlikely]]
 			ClearLanguageValue(cells[0]);

@@ -260,6 +260,8 @@ bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const
 	// The pieces written straight into the result's buffer.
 	UniChar* to = buffer;
 	auto put = [&to](const char16_t* inUnits, size_t inCount) {
+		if (inCount == 0)
+			return; // an empty view's data may be null, which memcpy may not be given
 		std::memcpy(to, inUnits, inCount * sizeof(UniChar));
 		to += inCount;
 	};
