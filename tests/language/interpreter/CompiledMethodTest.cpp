@@ -3828,6 +3828,7 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	AddMethod("both", "$0:=$1+$2+$1");
 	AddMethod("risky", "$0:=$1*2\nIf ($1=3)\nerror_throw(12;\"boom\")\n$0:=-1\nEnd if");
 	AddMethod("kept", "$0:=$1\n$1:=\"\"\n$0:=$0+$1");
+	AddMethod("kinds", "If ($1%4=1)\n$0:=$1/2\nElse\nIf ($1%4=2)\n$0:=\"k\"+value_to_text($1)\nElse\nIf ($1%4=3)\n$0:=$1>5\nEnd if\nEnd if\nEnd if");
 	const char* const texts[] = {
 		"$a:=none\n$b:=none+1\n$c:=value_to_text(none)",
 		"$s:=\"abc\"\n$b:=six(1;2.5;3;$s;\"a\";$s+\"b\")\n$n:=text_length($b)\n$t:=$s",
@@ -3840,6 +3841,9 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 		"$t:=\"\"\nFor ($i;1;30)\n$u:=$t\n$t:=join($t;value_to_text($i))+kept(\"k\")\nEnd for\n$n:=text_length($t)\n$m:=text_length($u)",
 		"$n:=0\nFor ($i;1;5)\n$n:=risky($i)+$n\nEnd for\n$z:=1",
 		"$a:=risky(3)\n$b:=risky(4)\n$c:=join(\"x\";risky(3))",
+		// $0 of another kind at each call from one site (none at all every fourth), kept in one
+		// variable and read inside an expression.
+		"$t:=\"\"\n$n:=0\nFor ($i;1;9)\n$v:=kinds($i)\nIf (value_is_undefined($v))\n$t:=$t+\"u;\"\nElse\n$t:=$t+value_to_text($v)+\";\"\nEnd if\n$n:=$n+text_length(value_to_text(kinds($i+1)))\nEnd for\n$w:=kinds(2)+kinds(6)",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
@@ -3854,6 +3858,10 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 		EXPECT_EQ(Local("d"), "keep/keep!");
 		ASSERT_EQ(Run("$s:=\"r\"\n$f:=rec(3;$s)+$s"), 0);
 		EXPECT_EQ(Local("f"), "r321r");
+		// An undefined result leaves the variable it is given to as it was.
+		ASSERT_EQ(Run("$v:=kinds(3)\n$v:=kinds(4)\n$w:=kinds(4)\n$u:=value_is_undefined($w)"), 0);
+		EXPECT_EQ(Local("v"), "False");
+		EXPECT_EQ(Local("u"), "True");
 	});
 }
 
