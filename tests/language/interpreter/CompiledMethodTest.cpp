@@ -1617,7 +1617,7 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 	fDatabase.SetAcceptsDotSyntax(true);
 	const char* const methods[] = {
 		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=$i*$i\nEnd for\n$c[2]:=$c[2]+0.5\n$j:=$c.join(\",\")",
-		"$c:=collection_create(\"a\";\"b\")\n$c[4]:=7\n$c[1]:=$c.length>3\n$n:=$c.length\n$j:=$c.join(\",\")\n$t:=value_type($c[2])",
+		"$c:=collection_create(\"a\";\"b\")\n$c[4]:=7\n$c[1]:=$c.length>3\n$n:=$c.length\n$j:=$c.join(\",\")\n$t:=value_type_code($c[2])",
 		"$c:=collection_create\n$x:=2.5\n$c[$x]:=1\n$c[$x-1.0000001]:=2\n$c[0.49]:=3\n$j:=$c.join(\",\")\n$n:=$c.length",
 		"$c:=collection_create(1)\n$c[-1]:=5\n$after:=$c.join(\",\")",
 		"$c:=collection_create(1)\n$c[-0.4]:=5\n$after:=$c.join(\",\")",
@@ -1630,7 +1630,7 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\nFor ($i;0;9)\n$c[9-$i]:=$i\nIf ($i=4)\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=$c.join(\",\")",
 		"$c:=collection_create\n$d:=$c\nFor ($i;0;3)\n$d[$i]:=$i+0.25\nEnd for\n$j:=$c.join(\",\")",
 		"$c:=collection_create\n$c[$missing]:=1\n$after:=$c.length",
-		"$c:=collection_create\n$c[0]:=$missing\n$after:=$c.length\n$t:=value_type($c[0])",
+		"$c:=collection_create\n$c[0]:=$missing\n$after:=$c.length\n$t:=value_type_code($c[0])",
 	};
 	for (const char* text : methods) {
 		ExpectSameBothWays(text);
@@ -2105,7 +2105,7 @@ TEST_F(CompiledMethodTest, PropertiesAmongRealsLeaveWhatTheWalkLeaves)
 		"$d:=collection_create(object_create(\"on\";(1=1));object_create(\"on\";(1=0));object_create(\"on\";(1=1);\"x\";1))\n$n:=0\nFor each ($o;$d)\nIf ($o.on)\n$n:=$n+1\nEnd if\n$b:=$o.on\nEnd for each\n$m:=$n",
 		"$n:=0\nFor each ($o;$c)\n$b:=$o.a\nIf ($o.a)\n$n:=$n+1\nEnd if\nEnd for each\n$after:=1",
 		// The stored kind: a declared long, a real variable, a length.
-		"variable_declare_long($k)\n$o:=object_create(\"a\";2.7;\"b\";-1.5)\n$k:=$o.a*2\n$t:=value_type($k)\n$r:=$o.b+$o.a\n$u:=value_type($r)\n$l:=$c.length\n$v:=value_type($l)\n$w:=$c.length+$o.a",
+		"variable_declare_long($k)\n$o:=object_create(\"a\";2.7;\"b\";-1.5)\n$k:=$o.a*2\n$t:=value_type_code($k)\n$r:=$o.b+$o.a\n$u:=value_type_code($r)\n$l:=$c.length\n$v:=value_type_code($l)\n$w:=$c.length+$o.a",
 		// A call before the property on the line changes it; the property of a removed or
 		// replaced object.
 		"$o:=object_create(\"a\";1)\n$s:=0\nFor ($i;1;3)\n$s:=$s+bump($o)+$o.a\nEnd for",
@@ -3828,6 +3828,7 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 	AddMethod("both", "$0:=$1+$2+$1");
 	AddMethod("risky", "$0:=$1*2\nIf ($1=3)\nerror_throw(12;\"boom\")\n$0:=-1\nEnd if");
 	AddMethod("kept", "$0:=$1\n$1:=\"\"\n$0:=$0+$1");
+	AddMethod("kinds", "If ($1%4=1)\n$0:=$1/2\nElse\nIf ($1%4=2)\n$0:=\"k\"+value_to_text($1)\nElse\nIf ($1%4=3)\n$0:=$1>5\nEnd if\nEnd if\nEnd if");
 	const char* const texts[] = {
 		"$a:=none\n$b:=none+1\n$c:=value_to_text(none)",
 		"$s:=\"abc\"\n$b:=six(1;2.5;3;$s;\"a\";$s+\"b\")\n$n:=text_length($b)\n$t:=$s",
@@ -3840,6 +3841,9 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 		"$t:=\"\"\nFor ($i;1;30)\n$u:=$t\n$t:=join($t;value_to_text($i))+kept(\"k\")\nEnd for\n$n:=text_length($t)\n$m:=text_length($u)",
 		"$n:=0\nFor ($i;1;5)\n$n:=risky($i)+$n\nEnd for\n$z:=1",
 		"$a:=risky(3)\n$b:=risky(4)\n$c:=join(\"x\";risky(3))",
+		// $0 of another kind at each call from one site (none at all every fourth), kept in one
+		// variable and read inside an expression.
+		"$t:=\"\"\n$n:=0\nFor ($i;1;9)\n$v:=kinds($i)\nIf (value_is_undefined($v))\n$t:=$t+\"u;\"\nElse\n$t:=$t+value_to_text($v)+\";\"\nEnd if\n$n:=$n+text_length(value_to_text(kinds($i+1)))\nEnd for\n$w:=kinds(2)+kinds(6)",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
@@ -3854,6 +3858,10 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 		EXPECT_EQ(Local("d"), "keep/keep!");
 		ASSERT_EQ(Run("$s:=\"r\"\n$f:=rec(3;$s)+$s"), 0);
 		EXPECT_EQ(Local("f"), "r321r");
+		// An undefined result leaves the variable it is given to as it was.
+		ASSERT_EQ(Run("$v:=kinds(3)\n$v:=kinds(4)\n$w:=kinds(4)\n$u:=value_is_undefined($w)"), 0);
+		EXPECT_EQ(Local("v"), "False");
+		EXPECT_EQ(Local("u"), "True");
 	});
 }
 
@@ -4257,23 +4265,23 @@ TEST_F(CompiledMethodTest, CalleeLocalsOfChangingSetsLeaveWhatTheWalkLeaves)
 TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 {
 	fDatabase.SetAcceptsDotSyntax(true);
-	AddMethod("fresh", "$0:=value_to_text(value_is_undefined($a))+value_to_text(value_type($s))+value_to_text(value_type($d))\n$a:=$1\n$s:=\"t\"+value_to_text($1)\nIf ($1=2)\nvariable_declare_long($d)\nEnd if\n$d:=2.5\n$0:=$0+value_to_text($d)+$s+value_to_text($a)");
-	AddMethod("subset", "If ($1%2=0)\n$z:=$1\n$b:=\"b\"\nElse\n$m:=$1\n$a:=\"a\"\nEnd if\n$0:=value_to_text(value_type($a))+value_to_text(value_type($b))+value_to_text(value_type($m))+value_to_text(value_type($z))");
+	AddMethod("fresh", "$0:=value_to_text(value_is_undefined($a))+value_to_text(value_type_code($s))+value_to_text(value_type_code($d))\n$a:=$1\n$s:=\"t\"+value_to_text($1)\nIf ($1=2)\nvariable_declare_long($d)\nEnd if\n$d:=2.5\n$0:=$0+value_to_text($d)+$s+value_to_text($a)");
+	AddMethod("subset", "If ($1%2=0)\n$z:=$1\n$b:=\"b\"\nElse\n$m:=$1\n$a:=\"a\"\nEnd if\n$0:=value_to_text(value_type_code($a))+value_to_text(value_type_code($b))+value_to_text(value_type_code($m))+value_to_text(value_type_code($z))");
 	AddMethod("arr", "$0:=array_size($a)\narray_declare_long($a;$1)\nIf ($1>0)\n$a{1}:=$1\nEnd if\n$0:=$0+array_size($a)+$1");
 	AddMethod("objs", "$o:=object_create(\"k\";$1)\n$c:=collection_create($1;$o)\n$0:=$o.k+$c.length");
-	AddMethod("keeps", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=pv->\nElse\n$0:=value_type(pv)\nEnd if");
+	AddMethod("keeps", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=pv->\nElse\n$0:=value_type_code(pv)\nEnd if");
 	AddMethod("through", "$x:=$1\n$y:=keeps($1)\n$0:=$x+$y");
 	AddMethod("deref", "$x:=$1\nIf ($1=1)\npv:=->$x\n$0:=0\nElse\n$0:=pv->\nEnd if");
-	AddMethod("rec", "$d:=$1\n$t:=\"r\"+value_to_text($d)\nIf ($d>0)\n$u:=rec($d-1)\nEnd if\n$0:=$t+\",\"+value_to_text($d)+\",\"+value_to_text(value_type($u))+$u");
+	AddMethod("rec", "$d:=$1\n$t:=\"r\"+value_to_text($d)\nIf ($d>0)\n$u:=rec($d-1)\nEnd if\n$0:=$t+\",\"+value_to_text($d)+\",\"+value_to_text(value_type_code($u))+$u");
 	AddMethod("boom", "$0:=value_to_text(value_is_undefined($b))\n$a:=$1\n$b:=1\nIf ($1=2)\n$z:=$undefined+1\nEnd if\n$c:=$a");
 	AddMethod("one", "$0:=$1");
-	AddMethod("walked", "$0:=value_type($w)\n$w:=$0+one(1)\n$v:=2\n$0:=$0+$w+$v");
+	AddMethod("walked", "$0:=value_type_code($w)\n$w:=$0+one(1)\n$v:=2\n$0:=$0+$w+$v");
 	const char* const texts[] = {
 		"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+fresh($i)+\";\"\nEnd for",
 		"$r:=\"\"\nFor ($i;1;5)\n$r:=$r+subset($i)+\";\"\nEnd for",
 		"$n:=0\nFor ($i;0;4)\n$n:=$n*10+arr(3-$i%3)\nEnd for",
 		"$n:=0\nFor ($i;1;3)\n$n:=$n*100+objs($i)\nEnd for",
-		"$a:=keeps(1)\n$b:=keeps(2)\n$c:=through(1)\n$d:=through(2)\n$e:=value_type(pv)",
+		"$a:=keeps(1)\n$b:=keeps(2)\n$c:=through(1)\n$d:=through(2)\n$e:=value_type_code(pv)",
 		// A pointer to a local of an ended call, followed in the next call and after it.
 		"$a:=deref(1)\n$b:=deref(2)\n$c:=1",
 		"$a:=deref(1)\n$b:=pv->\n$c:=1",
