@@ -1705,7 +1705,10 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 			return current.fKind == lkUndefined || (!variable->IsDeclared() && !IsArrayKind(current.fKind) && current.fKind != lkTextHandle);
 		return (kind == lkObject || kind == lkCollection || kind == lkPointer) && StoreReference(*variable, value);
 	}
-	if (IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+	// A text or a number held now (the usual case) is neither an array nor a text handle: asked
+	// inline, before the out-of-line test of the array kinds.
+	const bool plainOrText = current.fKind == lkUnicodeText || IsPlainKind(current.fKind);
+	if (!plainOrText && (IsArrayKind(current.fKind) || current.fKind == lkTextHandle))
 		return false;
 	if (variable->IsDeclared() && (current.fKind != kind || kind == lkUnicodeText))
 		return false;
@@ -1721,7 +1724,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		return true;
 	}
 	LanguageValue old;
-	if (current.fKind == lkUnicodeText || IsPlainKind(current.fKind)) [[likely]] {
+	if (plainOrText) [[likely]] {
 		// A text over a text or a number: Assign's move (counted, forced) with the old text's
 		// buffer let go unless the value is that very text. Both cells are whole in their
 		// first bytes.
