@@ -479,13 +479,8 @@ constexpr int32_t kMaxRowCallValues = 3;
 		auto* cells = reinterpret_cast<LanguageValue*>(*list.GetCells());
 		cells[0].fKind = lkUndefined;
 		cells[0].fMode = 0;
-		for (int32_t n = 0; n < inCount; ++n) {
-			if (IsValueInCellKind(values[n].fKind))
-				std::memcpy(&cells[n + 1], &values[n], kCellValueBytes);
-			else
-				CopyLanguageValue(values[n], cells[n + 1]); // takes its storage
-			cells[n + 1].fMode = 0;
-		}
+		for (int32_t n = 0; n < inCount; ++n)
+			VQzMethodWorkerMessage::MoveCellValue(values[n], cells[n + 1]);
 		VRefPtr<VQzWorkerMessage> posted(message.Forget(), false);
 		if (ioWorker.Post(std::move(posted), &ioCache.fSpare, &giveWay, true)) {
 			ioWorker.StartIfNeeded();
