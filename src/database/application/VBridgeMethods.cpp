@@ -321,6 +321,67 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	return code;
 }
 
+// The message's calls for RunKeptMethodRow: between two calls, what RunCall does after a call
+// and the stop check of ExecuteInBatch's loop, then the next call loaded. The list's cells stay
+// locked from one call to the next unless they are made again.
+class VQzMethodWorkerMessage::KeptRowCalls final : public IKeptRowCalls {
+public:
+	KeptRowCalls(VQzMethodWorkerMessage& ioMessage, VDBLanguageContext* inContext, const VQzWorkerStopCheck& inStop)
+		: fMessage(ioMessage)
+		, fContext(inContext)
+		, fStop(inStop)
+	{
+		Lock();
+	}
+	~KeptRowCalls() { UnlockMemHandleInLine(fLocked); }
+	KeptRowCalls(const KeptRowCalls&) = delete;
+	KeptRowCalls& operator=(const KeptRowCalls&) = delete;
+
+	bool NextCall(int16_t& ioCode) override
+	{
+		ServeModelessFormsIfAny();
+		int16_t pending = fContext->PeekLanguageErrorCode();
+		if (pending == 0)
+			pending = ioCode;
+		ioCode = pending;
+		if (pending != 0 || fMessage.CountCallsLeft() == 0 || fStop()) [[unlikely]]
+			return false;
+		// The method may have left its cells of another count: they are made again.
+		const bool remade = fMessage.fParameters.GetCount() != fMessage.fRowCellsPerCall + 1;
+		if (remade) [[unlikely]]
+			UnlockMemHandleInLine(fLocked);
+		sWORD code = 0;
+		if (!fMessage.StartNextCall(code)) [[unlikely]] {
+			fLoadFailed = true;
+			ioCode = code;
+			if (remade)
+				Lock();
+			return false;
+		}
+		if (remade) [[unlikely]]
+			Lock();
+		return true;
+	}
+	// The row ended on a call that could not be loaded: its code is the message's, with no
+	// error method's turn.
+	bool LoadFailed() const { return fLoadFailed; }
+
+private:
+	void Lock()
+	{
+		fLocked = fMessage.fParameters.GetCells();
+		LockMemHandleInLine(fLocked);
+		fCells = reinterpret_cast<LanguageValue**>(fLocked);
+		fCount = fMessage.fParameters.GetCount() - 1;
+	}
+
+	VQzMethodWorkerMessage& fMessage;
+	VDBLanguageContext* const fContext;
+	const VQzWorkerStopCheck& fStop;
+	MemHandle fLocked = nullptr;
+	bool fLoadFailed = false;
+};
+
 sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std::unique_ptr<VQzWorkerBatchState>& ioKept, const VQzWorkerStopCheck& inStop)
 {
 	sWORD code = 0;
@@ -342,6 +403,25 @@ sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std:
 	do {
 		if (!StartNextCall(code)) [[unlikely]]
 			return code;
+		if (run.IsKeptFor(fMethodInfo, fDescriptor.Get(), inContext) && fParameters.GetCount() >= 1) [[likely]] {
+			// The calls from here on go through the kept run, armed once for them, while they
+			// succeed and the loop goes on.
+			int16_t rowCode = 0;
+			bool ran = false;
+			bool loadFailed = false;
+			{
+				KeptRowCalls calls(*this, inContext, inStop);
+				ran = RunKeptMethodRow(fMethodInfo, fDescriptor.Get(), run, calls, rowCode);
+				loadFailed = calls.LoadFailed();
+			}
+			if (loadFailed) [[unlikely]]
+				return rowCode;
+			if (ran) {
+				code = rowCode == 0 ? 0 : CallFailed(inContext, rowCode, &run);
+				continue;
+			}
+			// The current call could not run kept: it runs the general way.
+		}
 		code = RunCall(inContext, &run);
 	} while (code == 0 && CountCallsLeft() != 0 && !inStop());
 	return code;

@@ -21,6 +21,22 @@ class VQzTokens;
 struct CompiledRunScratch;
 struct LanguageValue;
 
+// The calls of a row that RunKeptMethodRow runs one after the other, each in the one parameter
+// list whose cells and count it reads from here before each call.
+class IKeptRowCalls {
+public:
+	// After a call of the row ran, ioCode its error code: what follows each call done, and the
+	// row's next call loaded into the list; false, with the row's code in ioCode, when the row
+	// ends there (an error, no call left, the loop stopping).
+	virtual bool NextCall(int16_t& ioCode) = 0;
+
+	LanguageValue** fCells = nullptr; // the list's cells, cell 0 the result
+	int32_t fCount = 0; // its parameters
+
+protected:
+	~IKeptRowCalls() = default;
+};
+
 class VKeptMethodRun {
 public:
 	VKeptMethodRun();
@@ -39,6 +55,7 @@ public:
 
 private:
 	friend bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode);
+	friend bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, IKeptRowCalls& ioRow, int16_t& outCode);
 	friend int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);
 
 	ulmo::VRefPtr<VMethodInfo_resource> fMethod;
@@ -66,6 +83,12 @@ private:
 // in the kept working state and its error code in outCode, while what can change between two
 // calls has not; else false, nothing run and ioKept cleared.
 [[nodiscard]] bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode);
+// RunKeptMethod for the calls of a row, one after the other while each succeeds (see
+// IKeptRowCalls), in a run ioKept is kept for (IsKeptFor) and armed once for them all: each call
+// checks only what can change between two calls. True once the row ended there, outCode the
+// last call's code; false when a call could not run kept: that call (the current one in the
+// list) not run, the calls before it run, and ioKept cleared.
+[[nodiscard]] bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, IKeptRowCalls& ioRow, int16_t& outCode);
 // ExecuteMethodByRefKept's general road: what ioKept held let go of, the run made the general
 // way, then what it found kept for the next run of the method.
 [[nodiscard]] int16_t ExecuteMethodByRefAndKeep(VDBLanguageContext& ioCaller, VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept);

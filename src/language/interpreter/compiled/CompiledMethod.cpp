@@ -236,12 +236,15 @@ namespace {
 [[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
-	if (!compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext))
+	// A row's next run finds the verdict and the line table its last run did: the verdict reads
+	// only the context's shape and whether its process and interprocess tables exist, which hold
+	// for the context's life; the table is the working state's, which nothing else runs in.
+	if (!inRow && !compiled::ScopesBindHereAsKept(*method, *scratch, &ioContext, &ioContext)) [[unlikely]]
 		return false;
 	// The line table and the locals are the working state's, made once: its method's lines are
 	// those of this code, and a run leaves its locals for the next only empty and unshared.
 	const int32_t tableSize = count * int32_t(sizeof(MemHandle));
-	if (scratch->fLineTableSize < tableSize) {
+	if (!inRow && scratch->fLineTableSize < tableSize) [[unlikely]] {
 		DisposeMemHandle(scratch->fLineTable);
 		scratch->fLineTableSize = 0;
 		scratch->fLineTable = NewMemHandle(tableSize);
@@ -271,13 +274,13 @@ namespace {
 		state.fMethodReference = inMethodRef;
 		state.fCode = &inCode;
 		state.fInterpreted = &ioContext;
+		state.fLines = scratch->fLineTable;
 	}
 	state.fFrame = &ioFrame;
 	state.fParameters = ioFrame.GetParameters();
 	// The frame's -1 (no parameter list) reads as no parameters in a method.
 	const int32_t parameters = ioFrame.GetParameterCount();
 	state.fParameterCount = int16_t(std::clamp<int32_t>(parameters, 0, INT16_MAX));
-	state.fLines = scratch->fLineTable;
 	state.fLocals = locals;
 	state.fLocalsPointed = false; // a direct call's run in this state may have left it set
 
@@ -354,14 +357,24 @@ bool CanRunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, cons
 	return outMethod != nullptr;
 }
 
+namespace {
+
+// What can change between two calls of a row: the code sources (a code, attribute or
+// method-list change moves their epoch, and so does any change of the code the database
+// answers, found current under the kept epoch), the method's availability and whether the
+// current user may run it; and the differential tests switch compiled runs off between calls.
+// The rest held for the first run.
+// inKeptEpoch is the one the checks were made under.
+[[gnu::always_inline]] inline bool KeptRunHolds(const VMethodInfo_resource* inMethod, uint64_t inKeptEpoch)
+{
+	return inKeptEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
 bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode)
 {
-	// What can change between two calls of a row: the code sources (a code, attribute or
-	// method-list change moves their epoch, and so does any change of the code the database
-	// answers, found current under the kept epoch), the method's availability and whether the
-	// current user may run it; and the differential tests switch compiled runs off between
-	// calls. The rest held for the first run.
-	if (ioKept.fEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed)) [[likely]] {
+	if (KeptRunHolds(inMethod, ioKept.fEpoch)) [[likely]] {
 		VDBLanguageContext* const target = ioKept.fTarget;
 		calcblock frame(target, nullptr);
 		frame.SetParameters(inParameterCount, inParameters);
@@ -372,6 +385,35 @@ bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, Lan
 			ioKept.fRowGoesOn = outCode == 0;
 			return true;
 		}
+	}
+	ioKept.Clear();
+	return false;
+}
+
+bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, IKeptRowCalls& ioRow, int16_t& outCode)
+{
+	// What the kept run holds, read once for the row: only Clear changes it, and the row ends
+	// before it is called.
+	VDBLanguageContext* const target = ioKept.fTarget;
+	VDBLanguageContext_interpreted& interpreted = *ioKept.fInterpreted;
+	VDBLanguageContext* const effective = ioKept.fEffective;
+	VDBLanguageContext* const targetEffective = ioKept.fTargetEffective;
+	const VQzTokens& code = *ioKept.fCode;
+	const CompiledMethod* const method = ioKept.fCompiled.get();
+	CompiledRunScratch* const scratch = ioKept.fScratch.get();
+	const int32_t methodRef = ioKept.fMethodRef;
+	bool row = ioKept.fRowGoesOn;
+	while (KeptRunHolds(inMethod, ioKept.fEpoch)) [[likely]] {
+		// A frame of its own for each call, as each message's run has.
+		calcblock frame(target, nullptr, ioRow.fCount, ioRow.fCells);
+		if (!RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, row, outCode)) [[unlikely]]
+			break;
+		if (targetEffective->HasOwnDeferredErrors()) [[unlikely]]
+			target->FlushDeferredErrors();
+		row = outCode == 0;
+		ioKept.fRowGoesOn = row;
+		if (!ioRow.NextCall(outCode))
+			return true;
 	}
 	ioKept.Clear();
 	return false;
