@@ -201,18 +201,8 @@ sWORD VQzWorker::ProcessMessages(VDBLanguageContext* inContext)
 	// Read at each call: a kill, the process's end or an abort stops the batch before the next.
 	const bool* const aborting = control.GetAbortFlag(inContext);
 	VTask* const task = process ? process->GetTask() : nullptr;
-	struct Loop {
-		const std::atomic<bool>& fKilled;
-		VTask* fTask;
-		const bool* fAborting;
-		static bool Stopped(const void* inLoop)
-		{
-			const Loop& loop = *static_cast<const Loop*>(inLoop);
-			return loop.fKilled.load(std::memory_order_acquire) || (loop.fTask && loop.fTask->IsDying()) || (loop.fAborting && *loop.fAborting);
-		}
-	} const loop{ fKilled, task, inContext ? aborting : nullptr };
-	const VQzWorkerStopCheck stopCheck{ &Loop::Stopped, &loop };
-	auto stopped = [&] { return Loop::Stopped(&loop); };
+	const VQzWorkerStopCheck stopCheck{ &fKilled, task, inContext ? aborting : nullptr };
+	auto stopped = [&] { return stopCheck(); };
 	// What consecutive calls of one method share: set up by the first, checked by each.
 	std::unique_ptr<VQzWorkerBatchState> kept;
 	while (!stopped()) {
