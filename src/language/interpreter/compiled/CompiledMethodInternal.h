@@ -35,6 +35,7 @@
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/ValueHelpers.h"
+#include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONObject.h"
@@ -818,7 +819,7 @@ private:
 	{
 		fParameterCells = 0;
 		if (inRun.fParameters && *inRun.fParameters)
-			fParameterCells = GetMemHandleSize(reinterpret_cast<MemHandle>(inRun.fParameters)) / int32_t(sizeof(LanguageValue));
+			fParameterCells = GetMemHandleSizeInLine(reinterpret_cast<MemHandle>(inRun.fParameters)) / int32_t(sizeof(LanguageValue));
 	}
 	// Calls skip the general chain when it would come back to this context's runner (a method
 	// without calls need not ask, nor look at the context's host).
