@@ -6084,6 +6084,109 @@ TEST_F(CompiledMethodTest, AKeptRowReportsEachRunsErrorToTheWrappingContext)
 	}
 }
 
+namespace {
+
+// A row's calls in one parameter list, as a worker's message hands them to RunKeptMethodRow:
+// each NextCall notes the code it is given, then loads the next value (the row ends after the
+// last, or at a code); fBetween runs before a call is loaded, given how many ran.
+struct ListedRowCalls final : IKeptRowCalls {
+	explicit ListedRowCalls(std::vector<double> inValues)
+		: fValues(std::move(inValues))
+	{
+		Load();
+	}
+	bool NextCall(int16_t& ioCode) override
+	{
+		fCodes.push_back(ioCode);
+		if (ioCode != 0 || fNext == fValues.size())
+			return false;
+		if (fBetween)
+			fBetween(fNext);
+		Load();
+		return true;
+	}
+	void Load()
+	{
+		ClearLanguageValue(*fList.GetCell(0));
+		SetRealValue(*fList.GetCell(1), fValues[fNext++]);
+		fCells = reinterpret_cast<LanguageValue**>(fList.GetCells());
+		fCount = 1;
+	}
+	std::vector<double> fValues;
+	size_t fNext = 0; // the values loaded
+	VLanguageParameterList fList{ 2, lkUndefined };
+	std::vector<int16_t> fCodes;
+	std::function<void(size_t)> fBetween;
+};
+
+} // namespace
+
+// A row of calls run through one armed kept run: each call sees its own parameter and starts
+// with no local (undefined); a failing call ends the row with its code (the calls after it not loaded); a
+// change of the code sources between two calls ends it before the next, that call not run and
+// nothing kept, and the general road then runs it with the new code.
+TEST_F(CompiledMethodTest, AKeptRowOfCallsStopsAtAFailureOrAChangedCode)
+{
+	const char* const before = "<>said:=<>said+value_to_text(value_is_undefined($y))+\" \"\n$y:=$1\n<>n:=<>n+$y\nIf ($1=0)\n$x:=text_regular_expression_match(\"!\";\"a\")\nEnd if";
+	AddMethod("rowed", before);
+	const VRefPtr<VMethodInfo_resource> method(fDb.FindMethodByName(VString("rowed")), false);
+	ASSERT_TRUE(method);
+	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	const struct {
+		const char* fName;
+		std::vector<double> fValues;
+		size_t fChangeAfter; // the calls run when the code changes; 0 for none
+		bool fRan; // RunKeptMethodRow's answer
+		std::vector<int16_t> fCodes; // the codes NextCall was given, 0 for a success
+		const char* fN; // <>n after the row
+		const char* fSaid;
+	} cases[] = {
+		{ "all run", { 1, 2, 3, 4 }, 0, true, { 0, 0, 0, 0 }, "10", "True True True True " },
+		{ "fails at the third", { 1, 2, 0, 4 }, 0, true, { 0, 0, 1 }, "3", "True True True " },
+		{ "code changed after two", { 1, 2, 3, 4 }, 2, false, { 0, 0 }, "3", "True True " },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fName);
+		fDb.ReplaceMethodText("rowed", before);
+		const ulmo::VRefPtr<VQzTokens> reset = KeptCode("<>n:=0\n<>said:=\"\"");
+		ASSERT_EQ(RunKept(fContext.Get(), *reset), 0);
+		VKeptMethodRun kept;
+		// The first call goes the general way and keeps the run for the row.
+		{
+			VLanguageParameterList first(2, lkUndefined);
+			SetRealValue(*first.GetCell(1), 0.5);
+			SetLanguageErrorCode(fContext.Get(), 0);
+			ASSERT_EQ(ExecuteMethodByRefKept(*fContext, method.Get(), 1, reinterpret_cast<LanguageValue**>(first.GetCells()), descriptor.Get(), kept), 0);
+			ASSERT_TRUE(kept.IsKeptFor(method.Get(), descriptor.Get(), fContext.Get()));
+		}
+		ASSERT_EQ(RunKept(fContext.Get(), *reset), 0);
+		ListedRowCalls calls(c.fValues);
+		calls.fBetween = [&](size_t inRun) {
+			if (inRun == c.fChangeAfter)
+				fDb.ReplaceMethodText("rowed", "<>n:=<>n+(100*$1)");
+		};
+		int16_t code = 0;
+		const bool ran = RunKeptMethodRow(method.Get(), descriptor.Get(), kept, calls, code);
+		EXPECT_EQ(ran, c.fRan);
+		std::vector<int16_t> failed;
+		for (int16_t given : calls.fCodes)
+			failed.push_back(given != 0);
+		EXPECT_EQ(failed, c.fCodes);
+		EXPECT_EQ(Variable(shared, "n"), c.fN);
+		EXPECT_EQ(Variable(shared, "said"), c.fSaid);
+		if (ran)
+			continue;
+		// The call the row stopped before is the list's; the general road runs the new code.
+		EXPECT_FALSE(kept.IsKept());
+		SetLanguageErrorCode(fContext.Get(), 0);
+		EXPECT_EQ(ExecuteMethodByRefKept(*fContext, method.Get(), calls.fCount, calls.fCells, descriptor.Get(), kept), 0);
+		EXPECT_EQ(Variable(shared, "n"), "303");
+	}
+	SetLanguageErrorCode(fContext.Get(), 0);
+}
+
 // Errors a kept row's run leaves deferred on its context are reported by the end of that run,
 // each run's own, none left for the next: the row goes on, the variable it updates throughout.
 TEST_F(CompiledMethodTest, AKeptRowReportsTheErrorsEachRunDefers)
