@@ -328,7 +328,7 @@ class VQzMethodWorkerMessage::KeptRowCalls final : public IKeptRowCalls {
 public:
 	KeptRowCalls(VQzMethodWorkerMessage& ioMessage, VDBLanguageContext* inContext, const VQzWorkerStopCheck& inStop)
 		: fMessage(ioMessage)
-		, fContext(inContext)
+		, fErrors(inContext->GetErrorStateHolder())
 		, fStop(inStop)
 	{
 		Lock();
@@ -340,7 +340,7 @@ public:
 	bool NextCall(int16_t& ioCode) override
 	{
 		ServeModelessFormsIfAny();
-		int16_t pending = fContext->PeekLanguageErrorCode();
+		int16_t pending = fErrors->PeekOwnErrorCode();
 		if (pending == 0)
 			pending = ioCode;
 		ioCode = pending;
@@ -376,7 +376,8 @@ private:
 	}
 
 	VQzMethodWorkerMessage& fMessage;
-	VDBLanguageContext* const fContext;
+	// Where the context's pending error is: contexts keep their wrapper and host while code runs.
+	const VDBLanguageContext* const fErrors;
 	const VQzWorkerStopCheck& fStop;
 	MemHandle fLocked = nullptr;
 	bool fLoadFailed = false;
