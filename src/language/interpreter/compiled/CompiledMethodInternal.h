@@ -574,19 +574,26 @@ public:
 			fRegistersUsed = false;
 		}
 		fLoops.clear();
-		if (inNoteBindings && !fSlots.empty()) {
-			// One store a scope: std::copy between the two arrays goes through a call of memmove.
-			static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
-			uint64_t* const bound = fScratch->fBoundGenerations;
-			bound[kLocalScope] = fGenerations[kLocalScope];
-			bound[kProcessScope] = fGenerations[kProcessScope];
-			bound[kInterprocessScope] = fGenerations[kInterprocessScope];
-			fScratch->fBoundCollator = fOuter->fCollator;
-		}
+		if (inNoteBindings)
+			NoteBindings();
 		EndCalls();
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
+	}
+	// The generations and collator the slots are bound under, for the next run's
+	// KeepOrDropBindings.
+	[[gnu::always_inline]] void NoteBindings()
+	{
+		if (fSlots.empty())
+			return;
+		// One store a scope: std::copy between the two arrays goes through a call of memmove.
+		static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
+		uint64_t* const bound = fScratch->fBoundGenerations;
+		bound[kLocalScope] = fGenerations[kLocalScope];
+		bound[kProcessScope] = fGenerations[kProcessScope];
+		bound[kInterprocessScope] = fGenerations[kInterprocessScope];
+		fScratch->fBoundCollator = fOuter->fCollator;
 	}
 	// What a run starts each call with: nothing put off or handed over, no failed line or branch
 	// to resume, the precision to be read again.
@@ -612,6 +619,7 @@ public:
 		VDBLanguageContext* const effective = GetEffectiveLanguageContext(ioRun.fContext);
 		fErrorState = effective->GetErrorStateHolder();
 		ClearRunFlags();
+		fInRow = false;
 		KeepTextsOfThisContext();
 		BindTables();
 		ArmOutermost(ioRun, effective);
@@ -632,11 +640,11 @@ public:
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
+		fInRow = true;
 		ReadParameterCells(ioRun);
 		ArmDirectCalls(ioRun);
-		ResetOuterInRow(ioRun);
-		KeepBindingsInRow();
-		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+		KeepBindingsInRow(ResetOuterInRow(ioRun));
+		fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
@@ -654,7 +662,8 @@ public:
 		// Flushed in the run's own frame, as the general chain flushes them.
 		if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
 			Materialize();
-		Finish(true);
+		// A row's run leaves the notes as they were (see KeepBindingsInRow).
+		Finish(!fInRow);
 		fOuter->fHeldStack = nullptr;
 		if (fOuter->fTextSpares.Count() != 0)
 			fOuter->fTextSpares.Clear();
@@ -694,17 +703,22 @@ public:
 
 private:
 	// The bindings of a row's next run: the tables and generations the last run left in fTables
-	// and fGenerations, its Finish having noted the same generations, hold for it while the
-	// collator and the locals' table are the same. The process and interprocess tables are the
+	// and fGenerations hold for it while the collator (inCollatorMoved: not the last run's) and
+	// the locals' table are the same. The process and interprocess tables are the
 	// context's and its root's for their whole life (the row runs in one context); a table
 	// changed since (a variable made or deleted, the table emptied, by any run) or made anew has
 	// a new generation, drawn from one process-wide count, which Bind compares before it uses any
 	// slot of its scope: the slot is found again there, as KeepOrDropBindings would have dropped it.
-	[[gnu::always_inline]] void KeepBindingsInRow()
+	// A row's runs do not note their generations as they end (Finish): the notes are those of
+	// the row's first run or of the last rebinding here, older than or the same as the
+	// generations the slots hold to, so a later run's KeepOrDropBindings drops no fewer slots
+	// than it should.
+	[[gnu::always_inline]] void KeepBindingsInRow(bool inCollatorMoved)
 	{
-		if (fTables[kLocalScope] != fRun.fLocals || (!fSlots.empty() && fScratch->fBoundCollator != fOuter->fCollator)) [[unlikely]] {
+		if (fTables[kLocalScope] != fRun.fLocals || inCollatorMoved) [[unlikely]] {
 			BindTables();
 			KeepOrDropBindings();
+			NoteBindings();
 		}
 	}
 	// The slots the last run in this working state found stay bound where their table's
@@ -838,7 +852,8 @@ private:
 	// call; the stack is not held between calls); fEffective too, although a context's wrapper
 	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
 	// context and error state its first run found. The collator is read again: a call may set it.
-	[[gnu::always_inline]] void ResetOuterInRow(const MethodExecState& inRun)
+	// True when it is not the one the last run read.
+	[[gnu::always_inline]] bool ResetOuterInRow(const MethodExecState& inRun)
 	{
 		OutermostRun& outer = *fOuter;
 		outer.fTaskErrors = nullptr;
@@ -846,7 +861,10 @@ private:
 		outer.fStackBottom = nullptr;
 		outer.fEffective = nullptr;
 		outer.fPureOff = false;
-		outer.fCollator = inRun.fContext->GetCollator();
+		const ulmo::VCollator* const collator = inRun.fContext->GetCollator();
+		const bool moved = collator != outer.fCollator;
+		outer.fCollator = collator;
+		return moved;
 	}
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a
@@ -1781,6 +1799,7 @@ private:
 	uint64_t fGenerations[3] = { 0, 0, 0 };
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
 	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
+	bool fInRow = false; // armed by RearmOutermostInRow
 	// What an outermost run made when its entry was put off: the stack (held), what its
 	// running frame swapped out.
 	AStack* fOutermostEntry = nullptr;
