@@ -30,7 +30,8 @@ public:
 	// ends there (an error, no call left, the loop stopping).
 	virtual bool NextCall(int16_t& ioCode) = 0;
 
-	LanguageValue** fCells = nullptr; // the list's cells, cell 0 the result
+	// The list's cells, cell 0 the result; at each call they hold fCount + 1 cells at least.
+	LanguageValue** fCells = nullptr;
 	int32_t fCount = 0; // its parameters
 
 protected:

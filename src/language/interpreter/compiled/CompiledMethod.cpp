@@ -232,8 +232,9 @@ namespace {
 // nothing run and the state left as it was, when the method runs through the token walk.
 // inRow: the last run in the working state was a kept run of this one, in the same context,
 // that ended without an error (VKeptMethodRun::fRowGoesOn). inEffective: ioContext's effective
-// context, which holds its error code.
-[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int16_t& outCode)
+// context, which holds its error code. inCells: how many cells the frame's parameters hold at
+// least, when its caller knows (see IKeptRowCalls); -1 to read it from their block.
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int32_t inCells, int16_t& outCode)
 {
 	const int32_t count = inCode.GetCount();
 	// A row's next run finds the verdict and the line table its last run did: the verdict reads
@@ -290,7 +291,7 @@ namespace {
 	// lines only compute and assign makes neither.
 	compiled::CompiledRun* run = scratch->fOutermostRun;
 	if (inRow && run) [[likely]]
-		run->RearmOutermostInRow(state);
+		run->RearmOutermostInRow(state, inCells);
 	else if (!run || !run->RearmOutermost(state, ioContext)) {
 		delete run;
 		scratch->fOutermostRun = nullptr;
@@ -343,7 +344,7 @@ bool RunCompiledMethodInFrame(VDBLanguageContext_interpreted& ioContext, calcblo
 	if (!method)
 		return false;
 	std::unique_ptr<CompiledRunScratch> scratch = method->TakeScratch();
-	const bool ran = RunInWorkingState(ioContext, GetEffectiveLanguageContext(&ioContext), ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, false, outCode);
+	const bool ran = RunInWorkingState(ioContext, GetEffectiveLanguageContext(&ioContext), ioFrame, inCode, method, scratch.get(), inDescriptor, inMethodRef, false, -1, outCode);
 	method->GiveBackScratch(std::move(scratch));
 	return ran;
 }
@@ -378,7 +379,7 @@ bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, Lan
 		VDBLanguageContext* const target = ioKept.fTarget;
 		calcblock frame(target, nullptr);
 		frame.SetParameters(inParameterCount, inParameters);
-		if (RunInWorkingState(*ioKept.fInterpreted, ioKept.fEffective, frame, *ioKept.fCode, ioKept.fCompiled.get(), ioKept.fScratch.get(), inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, outCode)) [[likely]] {
+		if (RunInWorkingState(*ioKept.fInterpreted, ioKept.fEffective, frame, *ioKept.fCode, ioKept.fCompiled.get(), ioKept.fScratch.get(), inDescriptor, ioKept.fMethodRef, ioKept.fRowGoesOn, -1, outCode)) [[likely]] {
 			if (ioKept.fTargetEffective->HasOwnDeferredErrors()) [[unlikely]]
 				target->FlushDeferredErrors();
 			// A failed call ends the row: its caller clears what is kept.
@@ -406,7 +407,7 @@ bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescrip
 	while (KeptRunHolds(inMethod, ioKept.fEpoch)) [[likely]] {
 		// A frame of its own for each call, as each message's run has.
 		calcblock frame(target, nullptr, ioRow.fCount, ioRow.fCells);
-		if (!RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, row, outCode)) [[unlikely]]
+		if (!RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, row, ioRow.fCount + 1, outCode)) [[unlikely]]
 			break;
 		if (targetEffective->HasOwnDeferredErrors()) [[unlikely]]
 			target->FlushDeferredErrors();

@@ -634,14 +634,18 @@ public:
 	// without an error. Set only what changes from call to call: the frame, the parameters,
 	// the collator, the locals' table; the context, its error state, its texts and whether its
 	// errors are read here stay as the row's first run found them, and so do the slots'
-	// bindings (KeepBindingsInRow).
-	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun)
+	// bindings (KeepBindingsInRow). inCells: the cells the parameters hold at least, or -1 to
+	// read their block's size; the run reads no more than the frame's count and $0 either way.
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells)
 	{
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
 		fInRow = true;
-		ReadParameterCells(ioRun);
+		if (inCells >= 0)
+			fParameterCells = inCells;
+		else
+			ReadParameterCells(ioRun);
 		ArmDirectCalls(ioRun);
 		KeepBindingsInRow(ResetOuterInRow(ioRun));
 		fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
