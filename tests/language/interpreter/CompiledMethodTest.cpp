@@ -6187,6 +6187,64 @@ TEST_F(CompiledMethodTest, AKeptRowOfCallsStopsAtAFailureOrAChangedCode)
 	SetLanguageErrorCode(fContext.Get(), 0);
 }
 
+// The interprocess variable a kept row's calls update, removed and made again, or its table's
+// other variables changed, between two calls of the row or after it: each call, and the first
+// kept run after the row, sees the variable as it is then.
+TEST_F(CompiledMethodTest, AKeptRowSeesAVariableRemadeBetweenItsCalls)
+{
+	AddMethod("addG", "<>g:=<>g+$1\n$y:=$1");
+	const VRefPtr<VMethodInfo_resource> method(fDb.FindMethodByName(VString("addG")), false);
+	ASSERT_TRUE(method);
+	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	const ulmo::VCollator* collator = fContext->GetCollator();
+	auto remove = [&](const char* inName) {
+		std::array<uBYTE, 256> bytes{};
+		MakeVariableName(VString(inName), bytes.data());
+		EXPECT_GE(shared->RemoveVariables(collator, bytes.data()), 1) << inName;
+	};
+	auto set = [&](const char* inText) { ASSERT_EQ(RunKept(fContext.Get(), *KeptCode(inText)), 0) << inText; };
+	set("<>g:=0");
+	VKeptMethodRun kept;
+	auto runKept = [&](double inValue) {
+		VLanguageParameterList list(2, lkUndefined);
+		SetRealValue(*list.GetCell(1), inValue);
+		SetLanguageErrorCode(fContext.Get(), 0);
+		EXPECT_EQ(ExecuteMethodByRefKept(*fContext, method.Get(), 1, reinterpret_cast<LanguageValue**>(list.GetCells()), descriptor.Get(), kept), 0);
+	};
+	runKept(1);
+	ASSERT_TRUE(kept.IsKeptFor(method.Get(), descriptor.Get(), fContext.Get()));
+	const struct {
+		const char* fChange; // after the row's call of its index and one
+		std::function<void()> fApply;
+	} changes[] = {
+		{ "removed and made again", [&] { remove("g"); set("<>g:=100"); } },
+		{ "another variable beside it", [&] { set("<>other:=1"); } },
+		{ "every variable removed, then it alone", [&] { remove("@"); set("<>g:=1000"); } },
+	};
+	ListedRowCalls calls({ 1, 2, 3, 4 });
+	std::vector<std::string> seen;
+	calls.fBetween = [&](size_t inRun) {
+		seen.push_back(Variable(shared, "g"));
+		changes[inRun - 1].fApply();
+	};
+	int16_t code = 0;
+	EXPECT_TRUE(RunKeptMethodRow(method.Get(), descriptor.Get(), kept, calls, code));
+	EXPECT_EQ(code, 0);
+	seen.push_back(Variable(shared, "g"));
+	EXPECT_EQ(seen, (std::vector<std::string>{ "2", "102", "105", "1004" }));
+	// The next run of the working state set up anew, after the variable was made again.
+	kept.Clear();
+	remove("g");
+	set("<>g:=7");
+	runKept(5);
+	EXPECT_EQ(Variable(shared, "g"), "12");
+	runKept(1);
+	EXPECT_EQ(Variable(shared, "g"), "13");
+	SetLanguageErrorCode(fContext.Get(), 0);
+}
+
 // Errors a kept row's run leaves deferred on its context are reported by the end of that run,
 // each run's own, none left for the next: the row goes on, the variable it updates throughout.
 TEST_F(CompiledMethodTest, AKeptRowReportsTheErrorsEachRunDefers)
