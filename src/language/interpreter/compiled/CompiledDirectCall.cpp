@@ -238,13 +238,14 @@ int16_t CompiledRun::CheckErrorsAfterDirectCall()
 	return code;
 }
 
-CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, bool& outPureOff, bool& outRan)
+CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, const CompiledMethod*& outCallee, bool inPureTried, bool& outPureOff, bool& outRan)
 {
 	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(inCode);
 	const CompiledMethod* callee = form.get();
 	const int32_t lines = inCode.GetCount();
 	if (!callee || lines < 1)
 		return nullptr;
+	outCallee = callee;
 	// Checked with the callee's working state below, where its verdict is kept; a pure callee
 	// (which reads no such variable) is checked in full before its frames run.
 	const bool scopes = (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0;
@@ -254,7 +255,7 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	// Read at the outermost run's first direct call, together: the stack last.
 	if (!outer.fStack) [[unlikely]]
 		ReadOuterForDirectCalls(outer);
-	if (fMethod.fPure || callee->fPure) [[unlikely]] {
+	if ((fMethod.fPure || callee->fPure) && !inPureTried) [[unlikely]] {
 		bool stackShort = false;
 		if (TryPureCall(inCall, inOperation, inTarget, inCode, *callee, inDescriptor, inMethodRef, inReals, outCode, stackShort)) {
 			outRan = true;
@@ -351,13 +352,32 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 				fOuter->fPureOff = false;
 		}
 	} pureBackOn;
-	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor && keptFrame.fScratch->fArmedBy == &keptFrame) [[likely]] {
-		scratch = keptFrame.fScratch;
-		callee = keptFrame.fCallee;
-		if (keptFrame.fScopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) [[unlikely]]
+	// Either side pure: its frames are tried first at each call, as ArmDirectCall tries them.
+	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor && keptFrame.fScratch->fArmedBy == &keptFrame;
+	bool pureTried = false;
+	if (!kept && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor) [[unlikely]] {
+		const CompiledMethod& pure = *keptFrame.fCallee;
+		if (keptFrame.fScopes && pure.fPure && !ScopesBindHere(pure, fContext, &fInterpreted))
 			return false;
 		if (!outer.fStack) [[unlikely]]
 			ReadOuterForDirectCalls(outer);
+		bool stackShort = false;
+		if (TryPureCall(inCall, inOperation, target, *code, pure, descriptor, methodRef, inReals, outCode, stackShort))
+			return true;
+		if (stackShort) {
+			outer.fPureOff = true;
+			pureBackOn.fOuter = &outer;
+		}
+		pureTried = true;
+		kept = keptFrame.fScratch && keptFrame.fScratch->fArmedBy == &keptFrame;
+	}
+	if (kept) [[likely]] {
+		scratch = keptFrame.fScratch;
+		callee = keptFrame.fCallee;
+		if (!outer.fStack) [[unlikely]]
+			ReadOuterForDirectCalls(outer);
+		if (keptFrame.fScopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) [[unlikely]]
+			return false;
 		run = scratch->fDirectRun;
 		scratch->fArmedBy = nullptr; // in use
 		run->RearmKept(*this);
@@ -365,16 +385,19 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		keptFrame.fArm = 0;
 		bool pureOff = false;
 		bool ran = false;
-		scratch = ArmDirectCall(inCall, inOperation, target, *code, descriptor, methodRef, inReals, outCode, taken, run, pureOff, ran);
+		scratch = ArmDirectCall(inCall, inOperation, target, *code, descriptor, methodRef, inReals, outCode, taken, run, callee, pureTried, pureOff, ran);
 		if (pureOff)
 			pureBackOn.fOuter = &outer;
-		if (!scratch)
+		// Kept for the next call: a state of this run's own (when this one ends cleanly) or the
+		// pure callee alone, while the database holds the code.
+		const bool keep = last.fEpoch == epoch && !held;
+		if (!scratch) {
+			if (ran && keep)
+				keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
 			return ran; // a pure frame ran it, or the general way runs it
-		callee = &run->fMethod;
-		// Kept for the next call when this one ends cleanly: a state of this run's own, the code
-		// held by its database, and neither side pure (whose calls take other roads each time).
+		}
 		fromKept = false;
-		armable = !taken && last.fEpoch == epoch && !held && !fMethod.fPure && !callee->fPure;
+		armable = !taken && keep;
 	}
 	auto giveBack = [&] {
 		if (taken)
@@ -456,8 +479,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	}
 	// A run made, or an error, leaves the frame to be found and armed again.
 	if (armable && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
-		if (!fromKept)
-			keptFrame = { fScratch->fArms, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
+		if (!fromKept) {
+			const bool pure = fMethod.fPure || callee->fPure;
+			keptFrame = { pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
+		}
 		scratch->fArmedBy = &keptFrame;
 	} else {
 		keptFrame.fArm = 0;

@@ -457,9 +457,10 @@ struct CompiledRunScratch {
 	// the state's code, lines, cells and locals set), taken again as it stands while this working
 	// state was not armed again (fArm: fArms then; 0: none), the code is the one answered current
 	// under the same epoch, and the callee's state was last armed from this site (its fArmedBy,
-	// cleared while a call runs in it).
+	// cleared while a call runs in it). A site whose last call a pure frame ran keeps its callee
+	// without a state.
 	struct KeptFrame {
-		uint64_t fArm = 0;
+		uint64_t fArm = 0; // with kPureArm when either side is pure (its frames tried first)
 		uint64_t fEpoch = 0;
 		const VQzTokens* fCode = nullptr;
 		const VCodeDescriptor* fDescriptor = nullptr;
@@ -467,12 +468,14 @@ struct CompiledRunScratch {
 		const CompiledMethod* fCallee = nullptr;
 		bool fScopes = false; // the callee reads process or interprocess variables
 	};
+	static constexpr uint64_t kPureArm = uint64_t(1) << 63;
 	struct CallSite {
 		VDBLanguageContext_interpreted::DirectCallTarget fTarget;
 		LastCode fLast;
 		uint8_t fKeptAt = 0;
 		KeptFrame fKept;
 	};
+	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
 	std::vector<CallSite> fSites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
@@ -1527,11 +1530,11 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
-	// DirectCall's road when the site has no kept frame to take: the callee's form, a pure
-	// frame when one serves (outRan), else its working state found, its state set and its run
-	// armed (outRun); null when the general way takes the call. outPureOff: pure frames were
-	// turned off for the call (the stack is short).
-	[[gnu::noinline]] CompiledRunScratch* ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, bool& outPureOff, bool& outRan);
+	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
+	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
+	// state found, its state set and its run armed (outRun); null when the general way takes the
+	// call. outPureOff: pure frames were turned off for the call (the stack is short).
+	[[gnu::noinline]] CompiledRunScratch* ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, const CompiledMethod*& outCallee, bool inPureTried, bool& outPureOff, bool& outRan);
 	// A side-effect-free command called while this run is not made, on the nearest made frame
 	// (the frame is made only when the command raised something); false, with nothing done
 	// but inReals put into the argument registers, where it takes the made road.
