@@ -3921,7 +3921,11 @@ TEST_F(CompiledMethodTest, CallSitesKeepingTheirCalleesFramesLeaveWhatTheWalkLea
 	AddMethod("alt", "$0:=$1\nIf ($2)\n${1}:=\"w\"\n$0:=$0+$1\nEnd if");
 	AddMethod("both", "$0:=value_to_text(same($1))+same(\"-\")+upto(\"u\")");
 	AddMethod("rec", "If ($1<=0)\n$0:=$2\nElse\n$0:=rec($1-1;$2+value_to_text($1))+both($1)\nEnd if");
+	// Pure: their frames take reals only, the other calls run them directly.
+	AddMethod("pick", "If ($1>0)\n$0:=$2\nElse\n$0:=$3\nEnd if");
+	AddMethod("picks", "$0:=pick($1;$2;$3)");
 	const char* const texts[] = {
+		"$t:=\"\"\n$n:=0\nFor ($i;1;8)\nIf ($i%3=0)\n$t:=$t+pick($i%2;\"a\";\"b\")+picks(1;\"c\";\"d\")\nElse\n$n:=$n+pick($i%2;2.5;3.5)+picks(0;$i;1)\nEnd if\nEnd for",
 		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+given($i)+given($i;\"b\")+given+given(1;2;3)\nEnd for",
 		"$t:=\"\"\nFor ($i;1;4)\n$t:=$t+fill(2)+fill(1;2;3)+\"|\"+fill($i%2)\nEnd for",
 		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+upto(\"a\")+upto(\"b\";\"c\")+value_to_text(upto($i))+value_to_text(upto($i;0.5))\nEnd for",
