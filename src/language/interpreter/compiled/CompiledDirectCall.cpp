@@ -331,6 +331,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	const VQzTokens* code = last.fCode;
 	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
+		// Code read again: the kept frame (of the code as last read) is armed again from it.
+		site.fKept.fArm = 0;
 		code = ReadSiteCode(last, database, methodRef, epoch, held);
 		if (!code)
 			return false;
