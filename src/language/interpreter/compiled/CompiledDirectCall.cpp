@@ -344,8 +344,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	CompiledRunScratch* scratch;
 	const CompiledMethod* callee;
 	CompiledRun* run;
-	bool armable = true;
-	bool fromKept = true;
+	uint64_t arm = 0; // the kept frame's arm once the call ends cleanly (0: not kept)
 	struct PureBackOn {
 		OutermostRun* fOuter = nullptr;
 		~PureBackOn()
@@ -383,6 +382,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		run = scratch->fDirectRun;
 		scratch->fArmedBy = nullptr; // in use
 		run->RearmKept(*this);
+		arm = keptFrame.fArm;
 	} else {
 		keptFrame.fArm = 0;
 		bool pureOff = false;
@@ -398,15 +398,18 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 				keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
 			return ran; // a pure frame ran it, or the general way runs it
 		}
-		fromKept = false;
-		armable = !taken && keep;
+		// Set now, armed when the call ends cleanly.
+		if (!taken && keep) {
+			const bool pure = fMethod.fPure || callee->fPure;
+			arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
+			keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
+		}
 	}
 	auto giveBack = [&] {
 		if (taken)
 			callee->GiveBackScratch(std::move(taken));
 	};
 	MethodExecState& state = scratch->fState;
-	VQzVariables* const locals = scratch->fLocals;
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
@@ -449,6 +452,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The run's locals serve the next call when nothing else holds them, emptied; a run not
 	// made that binds no local did not touch them.
 	if (wasMade || callee->UsesScope(kLocalScope)) {
+		VQzVariables* const locals = scratch->fLocals; // the run's own: only its caller sets it
 		if (locals->GetRefCount() != 1) {
 			locals->Release();
 			scratch->fLocals = nullptr;
@@ -464,7 +468,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
 		outCode = CheckErrorsAfterDirectCall();
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	// Read again: the walk may have resized them.
+	// Read again: the walk may have resized them (only this run disposes of them).
+	cells = fScratch->fCallCells;
 	cell = reinterpret_cast<LanguageValue*>(*cells);
 	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
@@ -480,11 +485,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 		++fScratch->fArms; // the kept frames' states name them
 	}
 	// A run made, or an error, leaves the frame to be found and armed again.
-	if (armable && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
-		if (!fromKept) {
-			const bool pure = fMethod.fPure || callee->fPure;
-			keptFrame = { pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
-		}
+	if (arm != 0 && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
+		keptFrame.fArm = arm;
 		scratch->fArmedBy = &keptFrame;
 	} else {
 		keptFrame.fArm = 0;
