@@ -3905,6 +3905,50 @@ TEST_F(CompiledMethodTest, DirectCallsOffTheUsualRoadLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A call site keeps its callee's frame from one call to the next: what would show a frame
+// taken stale, against the walk. One callee from several sites of a caller with other counts of
+// parameters in turn; one site given parameters of another kind at each call; a callee with
+// locals failing at one call between clean ones; a callee made at every other call (a line it
+// hands to the walk) from one site; callees calling callees and themselves, at depths that
+// change from call to call.
+TEST_F(CompiledMethodTest, CallSitesKeepingTheirCalleesFramesLeaveWhatTheWalkLeaves)
+{
+	AddMethod("given", "$0:=value_to_text($1)+value_to_text($2)+value_to_text($3)+\";\"");
+	AddMethod("upto", "If (value_is_undefined($2))\n$0:=$1+$1\nElse\n$0:=$1+$2\nEnd if");
+	AddMethod("same", "$0:=$1");
+	AddMethod("fill", "If ($1=1)\n$3:=\"z\"\nEnd if\n$0:=value_to_text($1)+value_to_text($3)"); // an error with fewer than three
+	AddMethod("twice", "$x:=$1*2\nIf ($1=3)\nerror_throw(7;\"three\")\nEnd if\n$0:=$x+1");
+	AddMethod("alt", "$0:=$1\nIf ($2)\n${1}:=\"w\"\n$0:=$0+$1\nEnd if");
+	AddMethod("both", "$0:=value_to_text(same($1))+same(\"-\")+upto(\"u\")");
+	AddMethod("rec", "If ($1<=0)\n$0:=$2\nElse\n$0:=rec($1-1;$2+value_to_text($1))+both($1)\nEnd if");
+	// Pure: their frames take reals only, the other calls run them directly.
+	AddMethod("pick", "If ($1>0)\n$0:=$2\nElse\n$0:=$3\nEnd if");
+	AddMethod("picks", "$0:=pick($1;$2;$3)");
+	const char* const texts[] = {
+		"$t:=\"\"\n$n:=0\nFor ($i;1;8)\nIf ($i%3=0)\n$t:=$t+pick($i%2;\"a\";\"b\")+picks(1;\"c\";\"d\")\nElse\n$n:=$n+pick($i%2;2.5;3.5)+picks(0;$i;1)\nEnd if\nEnd for",
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+given($i)+given($i;\"b\")+given+given(1;2;3)\nEnd for",
+		"$t:=\"\"\nFor ($i;1;4)\n$t:=$t+fill(2)+fill(1;2;3)+\"|\"+fill($i%2)\nEnd for",
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+upto(\"a\")+upto(\"b\";\"c\")+value_to_text(upto($i))+value_to_text(upto($i;0.5))\nEnd for",
+		"$t:=\"\"\nFor ($i;1;9)\nIf ($i%3=0)\n$x:=\"t\"+value_to_text($i)\nElse\nIf ($i%3=1)\n$x:=$i*1.5\nElse\n$x:=$i>4\nEnd if\nEnd if\n$t:=$t+value_to_text(same($x))+\";\"\nEnd for",
+		"$t:=\"\"\nFor ($i;1;6)\n$o:=object_create(\"n\";$i)\n$t:=$t+value_to_text(same($o).n)+same(\"s\")+value_to_text(same(!2024-02-27!))\nEnd for",
+		"$n:=0\nFor ($i;1;6)\n$n:=$n+twice($i)\nEnd for\n$z:=$n",
+		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+alt(\"a\";$i%2=0)+\";\"+alt(\"b\";False)\nEnd for",
+		"$t:=\"\"\nFor ($i;1;7)\n$t:=$t+rec($i%4;\"r\")+\";\"+both($i)\nEnd for",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$t:=\"\"\nFor ($i;1;3)\n$t:=$t+given($i)+given+given(1;2;3)\nEnd for"), 0);
+		// The harness shows an undefined value as its kind.
+		EXPECT_EQ(Local("t"), "1<kind 5><kind 5>;<kind 5><kind 5><kind 5>;123;2<kind 5><kind 5>;<kind 5><kind 5><kind 5>;123;3<kind 5><kind 5>;<kind 5><kind 5><kind 5>;123;");
+		ASSERT_EQ(Run("$t:=\"\"\nFor ($i;1;4)\n$t:=$t+alt(\"a\";$i%2=0)+alt(\"b\";False)\nEnd for"), 0);
+		EXPECT_EQ(Local("t"), "abawbabawb");
+	});
+}
+
 // An assignment whose whole value is one call's result takes the result itself: results of
 // every kind over locals and parameters of every state, in loops, from methods, commands and
 // members; a store that declines the result (a pointer into $0) hands it back to the walk,

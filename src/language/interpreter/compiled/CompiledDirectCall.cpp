@@ -110,6 +110,7 @@ CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperat
 			if (!kept && gone) {
 				kept = gone;
 				kept->fScratch.reset();
+				++fScratch->fArms; // no kept frame names the state let go
 			} else if (!kept && keptCallees.size() < kMaxKeptCallees) {
 				kept = &keptCallees.emplace_back();
 			}
@@ -237,6 +238,77 @@ int16_t CompiledRun::CheckErrorsAfterDirectCall()
 	return code;
 }
 
+CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, const CompiledMethod*& outCallee, bool inPureTried, bool& outPureOff, bool& outRan)
+{
+	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(inCode);
+	const CompiledMethod* callee = form.get();
+	const int32_t lines = inCode.GetCount();
+	if (!callee || lines < 1)
+		return nullptr;
+	outCallee = callee;
+	// Checked with the callee's working state below, where its verdict is kept; a pure callee
+	// (which reads no such variable) is checked in full before its frames run.
+	const bool scopes = (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0;
+	if (scopes && callee->fPure && !ScopesBindHere(*callee, fContext, &fInterpreted)) [[unlikely]]
+		return nullptr;
+	OutermostRun& outer = *fOuter;
+	// Read at the outermost run's first direct call, together: the stack last.
+	if (!outer.fStack) [[unlikely]]
+		ReadOuterForDirectCalls(outer);
+	if ((fMethod.fPure || callee->fPure) && !inPureTried) [[unlikely]] {
+		bool stackShort = false;
+		if (TryPureCall(inCall, inOperation, inTarget, inCode, *callee, inDescriptor, inMethodRef, inReals, outCode, stackShort)) {
+			outRan = true;
+			return nullptr;
+		}
+		if (stackShort) {
+			outer.fPureOff = true;
+			outPureOff = true;
+		}
+	}
+	// The callee's working state, with its cells, line table and locals: the one kept from
+	// this run's last call of it when it is still there, else the slow way.
+	CompiledRunScratch* scratch = nullptr;
+	const uint8_t at = fScratch->fSites[inOperation.fOperand.fIndex].fKeptAt;
+	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
+		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
+		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
+			scratch = kept.fScratch.get();
+	}
+	if (!scratch) {
+		scratch = PrepareCallee(inOperation, form, inCode, outTaken);
+		if (!scratch)
+			return nullptr;
+	}
+	if (scopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) {
+		if (outTaken)
+			callee->GiveBackScratch(std::move(outTaken));
+		return nullptr;
+	}
+	// The state is the working state's, left as a new one by its last run; its frame, table
+	// and caller value are set when the run is made.
+	MethodExecState& state = scratch->fState;
+	state.fLines = scratch->fLineTable;
+	state.fLineCount = lines;
+	state.fMethodReference = inMethodRef;
+	state.fCode = &inCode;
+	state.fContext = &fInterpreted;
+	state.fParameters = reinterpret_cast<LanguageValue**>(fScratch->fCallCells);
+	state.fParameterCount = int16_t(inOperation.fOperator);
+	state.fLocals = scratch->fLocals;
+	state.fInterpreted = &fInterpreted;
+	scratch->fArmedBy = nullptr;
+	CompiledRun* run = scratch->fDirectRun;
+	if (!run || !run->Rearm(fInterpreted, *this, inDescriptor)) {
+		delete run;
+		scratch->fDirectRun = nullptr;
+		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, inDescriptor);
+		scratch->fDirectRun = run;
+	}
+	outRun = run;
+	return scratch;
+}
+
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
@@ -259,23 +331,20 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	const VQzTokens* code = last.fCode;
 	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
+		// Code read again: the kept frame (of the code as last read) is armed again from it.
+		site.fKept.fArm = 0;
 		code = ReadSiteCode(last, database, methodRef, epoch, held);
 		if (!code)
 			return false;
 	}
-	const std::shared_ptr<const CompiledMethod>& form = CompiledFormOf(*code);
-	const CompiledMethod* callee = form.get();
-	const int32_t lines = code->GetCount();
-	if (!callee || lines < 1)
-		return false;
-	// Checked with the callee's working state below, where its verdict is kept; a pure callee
-	// (which reads no such variable) is checked in full before its frames run.
-	const bool scopes = (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0;
-	if (scopes && callee->fPure && !ScopesBindHere(*callee, fContext, &fInterpreted)) [[unlikely]]
-		return false;
-	// Read at the outermost run's first direct call, together: the stack last.
-	if (!outer.fStack) [[unlikely]]
-		ReadOuterForDirectCalls(outer);
+	// The frame the site's last clean call left, as it stands, while nothing it was armed
+	// under moved; else the callee's working state found again and armed.
+	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
+	std::unique_ptr<CompiledRunScratch> taken;
+	CompiledRunScratch* scratch;
+	const CompiledMethod* callee;
+	CompiledRun* run;
+	uint64_t arm = 0; // the kept frame's arm once the call ends cleanly (0: not kept)
 	struct PureBackOn {
 		OutermostRun* fOuter = nullptr;
 		~PureBackOn()
@@ -284,38 +353,63 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 				fOuter->fPureOff = false;
 		}
 	} pureBackOn;
-	if (fMethod.fPure || callee->fPure) [[unlikely]] {
+	// Either side pure: its frames are tried first at each call, as ArmDirectCall tries them.
+	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor && keptFrame.fScratch->fArmedBy == &keptFrame;
+	bool pureTried = false;
+	if (!kept && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor) [[unlikely]] {
+		const CompiledMethod& pure = *keptFrame.fCallee;
+		if (keptFrame.fScopes && pure.fPure && !ScopesBindHere(pure, fContext, &fInterpreted))
+			return false;
+		if (!outer.fStack) [[unlikely]]
+			ReadOuterForDirectCalls(outer);
 		bool stackShort = false;
-		if (TryPureCall(inCall, inOperation, target, *code, *callee, descriptor, methodRef, inReals, outCode, stackShort))
+		if (TryPureCall(inCall, inOperation, target, *code, pure, descriptor, methodRef, inReals, outCode, stackShort))
 			return true;
 		if (stackShort) {
 			outer.fPureOff = true;
 			pureBackOn.fOuter = &outer;
 		}
+		pureTried = true;
+		kept = keptFrame.fScratch && keptFrame.fScratch->fArmedBy == &keptFrame;
 	}
-	// The callee's working state, with its cells, line table and locals: the one kept from
-	// this run's last call of it when it is still there, else the slow way.
-	std::unique_ptr<CompiledRunScratch> taken;
-	CompiledRunScratch* scratch = nullptr;
-	const uint8_t at = site.fKeptAt;
-	if (at != 0 && fDepth < kMaxKeptDepth && fScratch->fCallCells) {
-		CompiledRunScratch::KeptCallee& kept = fScratch->fKeptCallees[at - 1u];
-		if (kept.fMethod == callee && kept.fScratch && !kept.fAlive.expired() && kept.fScratch->fLineTableSize >= lines * int32_t(sizeof(MemHandle)) && kept.fScratch->fLocals)
-			scratch = kept.fScratch.get();
-	}
-	if (!scratch) {
-		scratch = PrepareCallee(inOperation, form, *code, taken);
-		if (!scratch)
+	if (kept) [[likely]] {
+		scratch = keptFrame.fScratch;
+		callee = keptFrame.fCallee;
+		if (!outer.fStack) [[unlikely]]
+			ReadOuterForDirectCalls(outer);
+		if (keptFrame.fScopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) [[unlikely]]
 			return false;
+		run = scratch->fDirectRun;
+		scratch->fArmedBy = nullptr; // in use
+		run->RearmKept(*this);
+		arm = keptFrame.fArm;
+	} else {
+		keptFrame.fArm = 0;
+		bool pureOff = false;
+		bool ran = false;
+		scratch = ArmDirectCall(inCall, inOperation, target, *code, descriptor, methodRef, inReals, outCode, taken, run, callee, pureTried, pureOff, ran);
+		if (pureOff)
+			pureBackOn.fOuter = &outer;
+		// Kept for the next call: a state of this run's own (when this one ends cleanly) or the
+		// pure callee alone, while the database holds the code.
+		const bool keep = last.fEpoch == epoch && !held;
+		if (!scratch) {
+			if (ran && keep)
+				keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
+			return ran; // a pure frame ran it, or the general way runs it
+		}
+		// Set now, armed when the call ends cleanly.
+		if (!taken && keep) {
+			const bool pure = fMethod.fPure || callee->fPure;
+			arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
+			keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
+		}
 	}
 	auto giveBack = [&] {
 		if (taken)
 			callee->GiveBackScratch(std::move(taken));
 	};
-	if (scopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) {
-		giveBack();
-		return false;
-	}
+	MethodExecState& state = scratch->fState;
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
 	MemHandle cells = fScratch->fCallCells;
 	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
@@ -339,30 +433,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
-	// The state is the working state's, left as a new one by its last run; its frame, table
-	// and caller value are set when the run is made.
-	MethodExecState& state = scratch->fState;
-	state.fLines = scratch->fLineTable;
-	state.fLineCount = lines;
-	state.fMethodReference = methodRef;
-	state.fCode = code;
-	VQzVariables* locals = scratch->fLocals;
-	state.fContext = &fInterpreted;
-	state.fParameters = reinterpret_cast<LanguageValue**>(cells);
-	state.fParameterCount = int16_t(count);
-	state.fLocals = locals;
-	state.fInterpreted = &fInterpreted;
 	VDBLanguageContext* const effective = outer.fEffective;
 	// The caller's line loop only goes on with no error: the callee starts from none, as
 	// ExecuteMethodLines starts.
 	effective->SetOwnErrorCode(0);
-	CompiledRun* run = scratch->fDirectRun;
-	if (!run || !run->Rearm(fInterpreted, *this, descriptor)) {
-		delete run;
-		scratch->fDirectRun = nullptr;
-		run = new CompiledRun(state, *callee, fInterpreted, *scratch, this, descriptor);
-		scratch->fDirectRun = run;
-	}
 	run->Run();
 	// Flushed in the callee's frame, as the general chain flushes them.
 	if (effective->HasOwnDeferredErrors())
@@ -378,6 +452,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The run's locals serve the next call when nothing else holds them, emptied; a run not
 	// made that binds no local did not touch them.
 	if (wasMade || callee->UsesScope(kLocalScope)) {
+		VQzVariables* const locals = scratch->fLocals; // the run's own: only its caller sets it
 		if (locals->GetRefCount() != 1) {
 			locals->Release();
 			scratch->fLocals = nullptr;
@@ -393,7 +468,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
 		outCode = CheckErrorsAfterDirectCall();
 	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	// Read again: the walk may have resized them.
+	// Read again: the walk may have resized them (only this run disposes of them).
+	cells = fScratch->fCallCells;
 	cell = reinterpret_cast<LanguageValue*>(*cells);
 	CopyCellBytes(result, cell[0]);
 	cell[0].fKind = lkUndefined;
@@ -406,6 +482,14 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
 		DisposeMemHandle(cells);
 		fScratch->fCallCells = nullptr;
+		++fScratch->fArms; // the kept frames' states name them
+	}
+	// A run made, or an error, leaves the frame to be found and armed again.
+	if (arm != 0 && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
+		keptFrame.fArm = arm;
+		scratch->fArmedBy = &keptFrame;
+	} else {
+		keptFrame.fArm = 0;
 	}
 	return true;
 }

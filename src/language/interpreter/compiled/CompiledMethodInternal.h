@@ -454,11 +454,29 @@ struct CompiledRunScratch {
 		int32_t fMethodRef = 0;
 		uint64_t fEpoch = 0;
 	};
+	// The callee's frame as the site's last clean call left it (its working state, the run and
+	// the state's code, lines, cells and locals set), taken again as it stands while this working
+	// state was not armed again (fArm: fArms then; 0: none), the code is the one answered current
+	// under the same epoch, and the callee's state was last armed from this site (its fArmedBy,
+	// cleared while a call runs in it). A site whose last call a pure frame ran keeps its callee
+	// without a state.
+	struct KeptFrame {
+		uint64_t fArm = 0; // with kPureArm when either side is pure (its frames tried first)
+		uint64_t fEpoch = 0;
+		const VQzTokens* fCode = nullptr;
+		const VCodeDescriptor* fDescriptor = nullptr;
+		CompiledRunScratch* fScratch = nullptr;
+		const CompiledMethod* fCallee = nullptr;
+		bool fScopes = false; // the callee reads process or interprocess variables
+	};
+	static constexpr uint64_t kPureArm = uint64_t(1) << 63;
 	struct CallSite {
 		VDBLanguageContext_interpreted::DirectCallTarget fTarget;
 		LastCode fLast;
 		uint8_t fKeptAt = 0;
+		KeptFrame fKept;
 	};
+	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
 	std::vector<CallSite> fSites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
@@ -479,6 +497,11 @@ struct CompiledRunScratch {
 	compiled::OutermostRun fOuter; // when the run is an outermost one
 	// The run of a direct call, made at the first and set again for each of the next ones.
 	compiled::CompiledRun* fDirectRun = nullptr;
+	// Moved on each time a run in this state is armed (made or set again for a call): a call
+	// site's kept frame holds while it is the same. The kept frame of the call site that armed
+	// this state's direct run last, for its next call (null: none, or a call running).
+	uint64_t fArms = 0;
+	const void* fArmedBy = nullptr;
 	// The outermost run that ExecuteMethodTokens' road made in this state, set again for its next
 	// runs in the same context.
 	compiled::CompiledRun* fOutermostRun = nullptr;
@@ -613,6 +636,7 @@ public:
 	{
 		if (&inInterpreted != &fInterpreted || &ioRun != &fRun || !fOutermostKept)
 			return false;
+		++fScratch->fArms;
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		fContext = ioRun.fContext;
@@ -638,6 +662,7 @@ public:
 	// read their block's size; the run reads no more than the frame's count and $0 either way.
 	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells)
 	{
+		++fScratch->fArms;
 		fFrame = ioRun.fFrame;
 		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
@@ -682,6 +707,7 @@ public:
 	{
 		if (&inInterpreted != &fInterpreted)
 			return false;
+		++fScratch->fArms;
 		KeepTextsOfThisContext();
 		fFrame = nullptr;
 		fStopFrame = ioCaller.fStopFrame;
@@ -703,6 +729,24 @@ public:
 		fParameterHandle = fRun.fParameters;
 		fLastParameter = fRun.fParameterCount; // the cells hold every argument
 		return true;
+	}
+	// Rearm for the next call from the same site, under the same arm of the caller's working
+	// state (a kept frame): what that arm fixed (context, error state, outermost run, pacer,
+	// depth, descriptor, cells) stays, and so does this run's own arm.
+	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller)
+	{
+		KeepTextsOfThisContext();
+		fFrame = nullptr;
+		fStopFrame = inCaller.fStopFrame;
+		fMade = false;
+		fBindPending = false;
+		fHandedOver = false;
+		fFailedLine = 0;
+		fResumeBranch = 0;
+		BindTables();
+		KeepOrDropBindings();
+		fPrecisionKnown = inCaller.fPrecisionKnown;
+		fPrecision = inCaller.fPrecision;
 	}
 
 private:
@@ -797,6 +841,7 @@ private:
 	{
 		// Slots bind to this run's tables (see KeepOrDropBindings, below); registers were left
 		// undefined.
+		++fScratch->fArms;
 		KeepTextsOfThisContext();
 		BindTables();
 		if (inCaller) {
@@ -1508,6 +1553,11 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
+	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
+	// state found, its state set and its run armed (outRun); null when the general way takes the
+	// call. outPureOff: pure frames were turned off for the call (the stack is short).
+	[[gnu::noinline]] CompiledRunScratch* ArmDirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, std::unique_ptr<CompiledRunScratch>& outTaken, CompiledRun*& outRun, const CompiledMethod*& outCallee, bool inPureTried, bool& outPureOff, bool& outRan);
 	// A side-effect-free command called while this run is not made, on the nearest made frame
 	// (the frame is made only when the command raised something); false, with nothing done
 	// but inReals put into the argument registers, where it takes the made road.
