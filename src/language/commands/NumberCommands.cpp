@@ -457,21 +457,23 @@ bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount,
 {
 	if (inCount != 1 && inCount != 2)
 		return false;
-	const uBYTE kind = inArguments[0]->fKind;
-	if (kind == lkDate || kind == lkTime)
-		return DateOrTimeTextKernel(inArguments, inCount, outResult, inCall);
-	if (inCount == 2)
-		return FormattedNumberTextKernel(*inArguments[0], *inArguments[1], outResult, inCall);
 	const LanguageValue& cell = *inArguments[0];
-	switch (cell.fKind) {
-		case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
-		case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
-		case lkUnicodeText:
-			outResult.fKind = lkUnicodeText;
-			VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);
-			return true;
-		default: return false;
+	if (inCount == 1) {
+		switch (cell.fKind) {
+			case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
+			case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
+			case lkUnicodeText:
+				outResult.fKind = lkUnicodeText;
+				VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);
+				return true;
+			case lkDate:
+			case lkTime: return DateOrTimeTextKernel(inArguments, inCount, outResult, inCall);
+			default: return false;
+		}
 	}
+	if (cell.fKind == lkDate || cell.fKind == lkTime)
+		return DateOrTimeTextKernel(inArguments, inCount, outResult, inCall);
+	return FormattedNumberTextKernel(cell, *inArguments[1], outResult, inCall);
 }
 
 void ValueToText(CommandCallBlock& ioBlock)
