@@ -2135,11 +2135,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	if (inReals) [[unlikely]] {
 		key |= PutRealArguments(arguments, inReals, count, pointers);
 	} else {
-		// The kinds a body takes as they stand in a cell (on the number paths, every register
-		// holds a number).
-		constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
-			| (uint64_t(1) << lkTime);
-		static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
 		for (size_t i = 0; i < count; ++i) {
 			LanguageValue* cell = &arguments[i];
 			if ((lent >> i) & 1) [[unlikely]] {
@@ -2154,10 +2149,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 				cell->fMode = kPassLiteral;
 				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
 			}
-			const uBYTE kind = cell->fKind;
-			if (!inNumbers && (kind >= 64 || ((kTaken >> kind) & 1) == 0))
-				return false;
-			key |= uint64_t(kind) << (8 * i);
+			key |= uint64_t(cell->fKind) << (8 * i);
 			pointers[i] = cell;
 		}
 	}
@@ -2185,6 +2177,15 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 			return true;
 		}
 	}
+	// A kernel takes any value (and declines the kinds it does not know); the body only the kinds
+	// it takes as they stand in a cell (on the number paths, every register holds a number).
+	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
+		| (uint64_t(1) << lkTime);
+	static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+	if (!inNumbers)
+		for (size_t i = 0; i < count; ++i)
+			if (const uBYTE kind = pointers[i]->fKind; kind >= 64 || ((kTaken >> kind) & 1) == 0)
+				return false;
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
 }
 
