@@ -2130,7 +2130,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	// Each argument's cell (a lent one's where it is), its kind into the key of the memo.
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
-	uint32_t texts = 0; // the registers holding texts, cleared after
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
 	if (inReals) [[unlikely]] {
 		key |= PutRealArguments(arguments, inReals, count, pointers);
@@ -2147,7 +2146,6 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 					return false;
 			} else {
 				cell->fMode = kPassLiteral;
-				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
 			}
 			key |= uint64_t(cell->fKind) << (8 * i);
 			pointers[i] = cell;
@@ -2173,7 +2171,14 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		}
 		if (given) [[likely]] {
 			outCode = 0;
-			ReleaseArgumentRegisters(arguments, pointers, count, texts);
+			// The registers' values are the call's no more (a kernel reads them only).
+			for (size_t i = 0; i < count; ++i) {
+				if (pointers[i] != &arguments[i])
+					continue;
+				if (arguments[i].fKind == lkUnicodeText)
+					VInlineString::Release(CellBytes(arguments[i]) + kInlineStringOffset);
+				arguments[i].fKind = lkUndefined;
+			}
 			return true;
 		}
 	}
@@ -2182,10 +2187,14 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
 		| (uint64_t(1) << lkTime);
 	static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+	uint32_t texts = 0; // the registers holding texts, cleared after
 	if (!inNumbers)
-		for (size_t i = 0; i < count; ++i)
-			if (const uBYTE kind = pointers[i]->fKind; kind >= 64 || ((kTaken >> kind) & 1) == 0)
+		for (size_t i = 0; i < count; ++i) {
+			const uBYTE kind = pointers[i]->fKind;
+			if (kind >= 64 || ((kTaken >> kind) & 1) == 0)
 				return false;
+			texts |= uint32_t(pointers[i] == &arguments[i] && kind == lkUnicodeText) << i;
+		}
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
 }
 
