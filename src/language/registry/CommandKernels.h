@@ -106,6 +106,11 @@ inline CommandKernel FindCommandKernel(int32_t inNumber, LanguageCommandProc inB
 	const CommandKernelEntry& entry = gCommandKernels[inNumber];
 	return entry.fBody == inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
 }
+// Whether command inNumber has a kernel, for some body and argument counts.
+inline bool HasCommandKernel(int32_t inNumber)
+{
+	return uint32_t(inNumber) < uint32_t(kKernelTableSize) && gCommandKernels[inNumber].fKernel != nullptr;
+}
 constexpr uint32_t KernelCounts(int32_t inFewest, int32_t inMost)
 {
 	return ((2u << inMost) - 1) & ~((1u << inFewest) - 1);
