@@ -380,26 +380,107 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 	return true;
 }
 
-// A number or a Unicode text alone, in the default format: a text is its own text (sharing its
-// buffer).
-bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+// A number's text in a display format (resolved), for value_to_text and its kernel.
+void WriteNumberInFormat(VDBLanguageContext* inContext, bool inIsReal, double inReal, int64_t inInteger, std::u16string_view inFormat, VString& outText)
 {
-	if (inCount != 1)
+	if (!inIsReal)
+		FormatIntegerWithDisplayFormat(inContext, inInteger, inFormat, outText);
+	else if (inFormat == u"&xml")
+		VReal::RealToXMLString(inReal, outText);
+	else
+		FormatRealWithDisplayFormat(inContext, inReal, inFormat, outText);
+}
+
+// A number in a display format given as a Unicode text, in a Unicode context; declined for a
+// named format (its look-up may raise) and the other kinds.
+bool FormattedNumberTextKernel(const LanguageValue& inNumber, const LanguageValue& inFormat, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	const uBYTE kind = inNumber.fKind;
+	if (!inCall.fUnicode || (kind != lkReal && kind != lkLongInteger) || inFormat.fKind != lkUnicodeText)
+		return false;
+	std::u16string_view units = VInlineString::View(CellBytes(inFormat) + kInlineStringOffset);
+	if (!units.empty() && (units[0] == '|' || units[0] == ':'))
+		return false;
+	VString prepared;
+	bool mayRaise = false;
+	units = ResolveDisplayFormatView(inCall.fContext, units, prepared, kFormatKindNumber, mayRaise);
+	if (mayRaise || (!units.empty() && units[0] == '|'))
+		return false;
+	VString text;
+	const bool isReal = kind == lkReal;
+	WriteNumberInFormat(inCall.fContext, isReal, isReal ? CellGet<double>(&inNumber, kValueOffset) : 0, isReal ? 0 : CellGet<int32_t>(&inNumber, kValueOffset), units, text);
+	SetLanguageValueFromString(text, outResult);
+	return true;
+}
+
+// The format number a cell holds as GetParamInteger reads it: a whole number of its range.
+bool WholeFormatNumberOf(const LanguageValue& inCell, int16_t& outFormat)
+{
+	double value;
+	if (inCell.fKind == lkLongInteger)
+		value = CellGet<int32_t>(&inCell, kValueOffset);
+	else if (inCell.fKind == lkReal)
+		value = CellGet<double>(&inCell, kValueOffset);
+	else
+		return false;
+	if (!(value >= INT16_MIN && value <= INT16_MAX) || value != std::trunc(value))
+		return false;
+	outFormat = int16_t(value);
+	return true;
+}
+
+// A date or a time in a format given by its number (1 without one), in a Unicode context.
+bool DateOrTimeTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	int16_t format = 1;
+	if (!inCall.fUnicode || (inCount == 2 && !WholeFormatNumberOf(*inArguments[1], format)))
 		return false;
 	const LanguageValue& cell = *inArguments[0];
-	switch (cell.fKind) {
-		case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
-		case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
-		case lkUnicodeText:
-			outResult.fKind = lkUnicodeText;
-			VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);
-			return true;
-		default: return false;
+	VString text;
+	if (cell.fKind == lkDate) {
+		DateFields date;
+		date.fDay = CellGet<int16_t>(&cell, kDateDayOffset);
+		date.fMonth = CellGet<int16_t>(&cell, kDateMonthOffset);
+		date.fYear = CellGet<int16_t>(&cell, kDateYearOffset);
+		FormatDateWithTime(date, 0, format, text);
+	} else {
+		FormatDurationText(sLONG8(CellGet<int32_t>(&cell, kValueOffset)) * 1000, format, text);
 	}
+	SetLanguageValueFromString(text, outResult);
+	return true;
+}
+
+// A number or a Unicode text alone, in the default format: a text is its own text (sharing its
+// buffer). A number with a format: FormattedNumberTextKernel's; a date or a time:
+// DateOrTimeTextKernel's.
+bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	if (inCount != 1 && inCount != 2)
+		return false;
+	const LanguageValue& cell = *inArguments[0];
+	if (inCount == 1) {
+		switch (cell.fKind) {
+			case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
+			case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
+			case lkUnicodeText:
+				outResult.fKind = lkUnicodeText;
+				VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);
+				return true;
+			case lkDate:
+			case lkTime: return DateOrTimeTextKernel(inArguments, inCount, outResult, inCall);
+			default: return false;
+		}
+	}
+	if (cell.fKind == lkDate || cell.fKind == lkTime)
+		return DateOrTimeTextKernel(inArguments, inCount, outResult, inCall);
+	return FormattedNumberTextKernel(cell, *inArguments[1], outResult, inCall);
 }
 
 void ValueToText(CommandCallBlock& ioBlock)
 {
+	// Values it holds itself: its kernel's way first.
+	if (RunCommandKernel(&ValueToTextKernel, ioBlock))
+		return;
 	uBYTE kind = lkUndefined;
 	double real = 0;
 	int64_t number = 0;
@@ -435,12 +516,7 @@ void ValueToText(CommandCallBlock& ioBlock)
 		bool mayRaise = false;
 		const bool isReal = kind == lkReal;
 		const bool formatted = FormatNumberParam(ioBlock, [&](VDBLanguageContext* inContext, std::u16string_view inFormat) {
-			if (!isReal)
-				FormatIntegerWithDisplayFormat(inContext, number, inFormat, text);
-			else if (inFormat == u"&xml")
-				VReal::RealToXMLString(real, text);
-			else
-				FormatRealWithDisplayFormat(inContext, real, inFormat, text);
+			WriteNumberInFormat(inContext, isReal, real, number, inFormat, text);
 		}, mayRaise);
 		if (!formatted) {
 			if (isReal)
@@ -578,6 +654,6 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 	RegisterCommandKernel(94, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
 	RegisterCommandKernel(95, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
 	RegisterCommandKernel(99, &MathAbsolute, &MathAbsoluteKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(10, &ValueToText, &ValueToTextKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(10, &ValueToText, &ValueToTextKernel, KernelCounts(1, 2));
 	RegisterCommandKernel(11, &ValueToNumber, &ValueToNumberKernel, KernelCounts(1, 2));
 }

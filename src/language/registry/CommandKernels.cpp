@@ -51,46 +51,8 @@ KernelTextSpares& KernelTextSpares::operator=(KernelTextSpares&& ioOther) noexce
 	return *this;
 }
 
-UniChar* KernelTextSpares::Take(VIndex inCapacity)
-{
-	// The last kept first: a line's results come back in the order they were made.
-	for (int32_t i = fCount - 1; i >= 0; --i) {
-		UniChar* const buffer = fBuffers[i];
-		if (VInlineString::RefitBuffer(buffer, inCapacity)) {
-			fBuffers[i] = fBuffers[--fCount];
-			return buffer;
-		}
-	}
-	return nullptr;
-}
-
 void KernelTextSpares::Clear()
 {
 	while (fCount > 0)
 		VString::ReleaseBuffer(fBuffers[--fCount]);
-}
-
-bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
-{
-	uBYTE* const record = CellBytes(outResult) + kInlineStringOffset;
-	if (inUnits.empty()) {
-		outResult.fKind = lkUnicodeText;
-		VInlineString::InitEmpty(record);
-		return true;
-	}
-	UniChar* const buffer = NewTextResultBuffer(VIndex(inUnits.size()), inSpares);
-	if (!buffer)
-		return false;
-	// Most results are a few units: moved without a call.
-	const size_t count = inUnits.size();
-	if (count <= 4) {
-		for (size_t i = 0; i < count; ++i)
-			buffer[i] = inUnits[i];
-	} else {
-		std::memcpy(buffer, inUnits.data(), count * sizeof(UniChar));
-	}
-	buffer[count] = 0;
-	outResult.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(record, buffer, sLONG(inUnits.size()));
-	return true;
 }

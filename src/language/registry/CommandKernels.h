@@ -9,11 +9,13 @@
 // share their core, and the body runs its kernel first on values it holds itself.
 
 #include "language/registry/CommandCallBlock.h"
+#include "language/values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VTypes.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 class VDBLanguageContext;
@@ -44,7 +46,18 @@ public:
 	}
 	// A kept buffer made to take inCapacity units (VInlineString::NewBuffer's), given to the
 	// caller; null when none serves.
-	ulmo::UniChar* Take(ulmo::VIndex inCapacity);
+	[[gnu::always_inline]] ulmo::UniChar* Take(ulmo::VIndex inCapacity)
+	{
+		// The last kept first: a line's results come back in the order they were made.
+		for (int32_t i = fCount - 1; i >= 0; --i) {
+			ulmo::UniChar* const buffer = fBuffers[i];
+			if (ulmo::VInlineString::RefitBuffer(buffer, inCapacity)) {
+				fBuffers[i] = fBuffers[--fCount];
+				return buffer;
+			}
+		}
+		return nullptr;
+	}
 	void Clear();
 	int32_t Count() const { return fCount; }
 
@@ -93,6 +106,11 @@ inline CommandKernel FindCommandKernel(int32_t inNumber, LanguageCommandProc inB
 	const CommandKernelEntry& entry = gCommandKernels[inNumber];
 	return entry.fBody == inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
 }
+// Whether command inNumber has a kernel, for some body and argument counts.
+inline bool HasCommandKernel(int32_t inNumber)
+{
+	return uint32_t(inNumber) < uint32_t(kKernelTableSize) && gCommandKernels[inNumber].fKernel != nullptr;
+}
 constexpr uint32_t KernelCounts(int32_t inFewest, int32_t inMost)
 {
 	return ((2u << inMost) - 1) & ~((1u << inFewest) - 1);
@@ -113,7 +131,7 @@ inline bool BodiesRunKernels()
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.
-bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
+inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
 // A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
 // (null when it cannot be had).
 inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
@@ -122,4 +140,29 @@ inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpa
 		if (ulmo::UniChar* const buffer = inSpares->Take(inCapacity))
 			return buffer;
 	return ulmo::VInlineString::NewBuffer(inCapacity);
+}
+
+inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
+{
+	uBYTE* const record = CellBytes(outResult) + kInlineStringOffset;
+	if (inUnits.empty()) {
+		outResult.fKind = lkUnicodeText;
+		ulmo::VInlineString::InitEmpty(record);
+		return true;
+	}
+	const size_t count = inUnits.size();
+	ulmo::UniChar* const buffer = NewTextResultBuffer(ulmo::VIndex(count), inSpares);
+	if (!buffer) [[unlikely]]
+		return false;
+	// Most results are a few units: moved without a call.
+	if (count <= 4) {
+		for (size_t i = 0; i < count; ++i)
+			buffer[i] = inUnits[i];
+	} else {
+		std::memcpy(buffer, inUnits.data(), count * sizeof(ulmo::UniChar));
+	}
+	buffer[count] = 0;
+	outResult.fKind = lkUnicodeText;
+	ulmo::VInlineString::InitWithBuffer(record, buffer, ulmo::sLONG(count));
+	return true;
 }

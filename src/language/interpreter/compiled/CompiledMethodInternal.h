@@ -92,6 +92,8 @@ struct CompiledCall {
 	// The command has no side effects, or only makes a new object or collection of its values:
 	// its body may run on any made frame.
 	bool fBodyAlone = false;
+	// The command has a kernel (for some argument counts): its calls try it before the body.
+	bool fKernelFirst = false;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
@@ -1517,6 +1519,8 @@ private:
 	// Its body road: the body on the frame, the arguments in inPointers (inTexts: the registers
 	// from ioArguments holding texts, inLent: the cells passed where they are).
 	[[gnu::noinline]] bool CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode);
+	// The kinds a body takes as they stand in a cell.
+	static bool IsKindTakenAsItStands(uBYTE inKind);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals

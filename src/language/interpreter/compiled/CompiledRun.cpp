@@ -2130,16 +2130,32 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	// Each argument's cell (a lent one's where it is), its kind into the key of the memo.
 	LanguageValue* pointers[CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
-	uint32_t texts = 0; // the registers holding texts, cleared after
+	uint32_t texts = 0; // the registers holding texts, cleared after (a body's)
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
 	if (inReals) [[unlikely]] {
 		key |= PutRealArguments(arguments, inReals, count, pointers);
+	} else if (!inCall.fKernelFirst) {
+		// A body only: the kinds it takes as they stand checked here, the registers holding
+		// texts gathered.
+		for (size_t i = 0; i < count; ++i) {
+			LanguageValue* cell = &arguments[i];
+			if ((lent >> i) & 1) [[unlikely]] {
+				const CompiledOperand& operand = inCall.fLentOperands[i];
+				VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
+				cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
+				if (!cell || cell->fMode != kPassLiteral)
+					return false;
+			} else {
+				cell->fMode = kPassLiteral;
+				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
+			}
+			const uBYTE kind = cell->fKind;
+			if (!inNumbers && !IsKindTakenAsItStands(kind))
+				return false;
+			key |= uint64_t(kind) << (8 * i);
+			pointers[i] = cell;
+		}
 	} else {
-		// The kinds a body takes as they stand in a cell (on the number paths, every register
-		// holds a number).
-		constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
-			| (uint64_t(1) << lkTime);
-		static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
 		for (size_t i = 0; i < count; ++i) {
 			LanguageValue* cell = &arguments[i];
 			if ((lent >> i) & 1) [[unlikely]] {
@@ -2152,12 +2168,8 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 					return false;
 			} else {
 				cell->fMode = kPassLiteral;
-				texts |= uint32_t(cell->fKind == lkUnicodeText) << i;
 			}
-			const uBYTE kind = cell->fKind;
-			if (!inNumbers && (kind >= 64 || ((kTaken >> kind) & 1) == 0))
-				return false;
-			key |= uint64_t(kind) << (8 * i);
+			key |= uint64_t(cell->fKind) << (8 * i);
 			pointers[i] = cell;
 		}
 	}
@@ -2181,11 +2193,35 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		}
 		if (given) [[likely]] {
 			outCode = 0;
-			ReleaseArgumentRegisters(arguments, pointers, count, texts);
+			// The registers' values are the call's no more (a kernel reads them only).
+			for (size_t i = 0; i < count; ++i) {
+				if (pointers[i] != &arguments[i])
+					continue;
+				if (arguments[i].fKind == lkUnicodeText)
+					VInlineString::Release(CellBytes(arguments[i]) + kInlineStringOffset);
+				arguments[i].fKind = lkUndefined;
+			}
 			return true;
 		}
 	}
+	// A kernel takes any value (and declines the kinds it does not know); the body only the kinds
+	// it takes as they stand in a cell (on the number paths, every register holds a number).
+	if (inCall.fKernelFirst && !inReals)
+		for (size_t i = 0; i < count; ++i) {
+			const uBYTE kind = pointers[i]->fKind;
+			if (!inNumbers && !IsKindTakenAsItStands(kind))
+				return false;
+			texts |= uint32_t(pointers[i] == &arguments[i] && kind == lkUnicodeText) << i;
+		}
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::IsKindTakenAsItStands(uBYTE inKind)
+{
+	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
+		| (uint64_t(1) << lkTime);
+	static_assert(lkUnicodeText < 64 && lkTime < 64 && lkDate < 64, "the kinds are bits of one word");
+	return inKind < 64 && ((kTaken >> inKind) & 1) != 0;
 }
 
 uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers)

@@ -992,6 +992,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	if (command) {
 		call->fCommand = CellGet<int16_t>(inName, 2);
 		call->fBodyAlone = RunsBodyAlone(call->fCommand);
+		call->fKernelFirst = HasCommandKernel(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
 	// A command changes nothing: where the syntax as compiled leads the walk to its argument
@@ -1164,6 +1165,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	// It takes the roads of a line's own calls (its kernel, its body on the run's frame) once its
 	// values match as they stand.
 	call->fBodyAlone = RunsBodyAlone(call->fCommand);
+	call->fKernelFirst = HasCommandKernel(call->fCommand);
 	call->fNested = true;
 	call->fDetour = true;
 	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
