@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace ulmo;
 
@@ -241,7 +242,8 @@ void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 
 bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 {
-	if (ioReceiver.IsShared())
+	VJSONArray::Values& values = ioReceiver.GetValues();
+	if (ioReceiver.IsShared() || values.size() + size_t(inCount) > VJSONArray::kMaxCount)
 		return false;
 	for (int32_t i = 0; i < inCount; ++i) {
 		const uBYTE kind = ioCells[i].fKind;
@@ -249,15 +251,26 @@ bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 			return false;
 	}
 	for (int32_t i = 0; i < inCount; ++i) {
+		// Each made in its element, then the cell's content moved there (a text's buffer, an
+		// object's or collection's reference: no count changes).
+		try {
+			values.emplace_back();
+		} catch (const std::bad_alloc&) {
+			return true; // left out, as Push leaves it
+		}
+		VJSONValue& value = values.back();
 		LanguageValue& cell = ioCells[i];
-		VJSONValue value;
 		switch (cell.fKind) {
-			case lkUnicodeText: AdoptCellText(cell, value); break;
+			case lkUnicodeText: {
+				uBYTE* record = CellBytes(cell) + kInlineStringOffset;
+				const VIndex length = VInlineString::GetLength(record);
+				value.AdoptString(VInlineString::TakeBuffer(record), length);
+				break;
+			}
 			case lkReal: value.SetNumber(CellGet<double>(&cell, kValueOffset)); break;
 			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&cell, kValueOffset)); break;
 			case lkBoolean: value.SetBool(cell.fPayload[0] != 0); break;
 			default: {
-				// The cell's reference moves into the value: no count changes.
 				IRefCountable* held = GetCellReference(cell);
 				if (cell.fKind == lkObject)
 					value.AdoptObject(static_cast<VJSONObject*>(held));
@@ -268,7 +281,6 @@ bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 			}
 		}
 		cell.fKind = lkUndefined;
-		ioReceiver.Push(std::move(value));
 	}
 	return true;
 }
