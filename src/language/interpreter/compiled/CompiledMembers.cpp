@@ -36,7 +36,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 	return false;
 }
 
-bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
+[[gnu::always_inline]] inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 {
 	if (inValue.fKind == lkLongInteger) {
 		outKey.fIndex = inValue.fLong;
