@@ -22,6 +22,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
 
+#include <cstring>
 #include <memory>
 
 using namespace ulmo;
@@ -61,17 +62,56 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 	// Each pair goes straight into the object (a plain one takes every value): no list between;
 	// the object made with room for every pair.
 	VRefPtr<VJSONObject> object(VJSONObject::New(ioBlock.count / 2), false);
-	for (int32_t n = 1; n + 1 <= ioBlock.count; n += 2) {
-		// A text name shares its cell's buffer.
+	int32_t n = 1;
+	// The pairs the call made for itself (the compiled road's): a text name and a text,
+	// number, boolean, object or collection value move out of their cells, no parameter read.
+	for (; n + 1 <= ioBlock.count && ioBlock.params && ioBlock.lent == 0; n += 2) {
+		LanguageValue& nameCell = *ioBlock.params[n - 1];
+		LanguageValue& valueCell = *ioBlock.params[n];
+		const uBYTE kind = valueCell.fKind;
+		if (nameCell.fKind != lkUnicodeText || nameCell.fMode != kPassLiteral || valueCell.fMode != kPassLiteral
+			|| (kind != lkUnicodeText && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkObject && kind != lkCollection))
+			break;
 		VString name;
-		const LanguageValue* cell = ioBlock.params ? ioBlock.params[n - 1] : nullptr;
-		if (cell && cell->fKind == lkUnicodeText && cell->fMode != kPassReference)
-			VInlineString::GetString(CellBytes(*cell) + kInlineStringOffset, name);
-		else
+		uBYTE* record = CellBytes(nameCell) + kInlineStringOffset;
+		const VIndex length = VInlineString::GetLength(record);
+		if (const UniChar* buffer = VInlineString::TakeBuffer(record))
+			name.AdoptBuffer(buffer, length);
+		nameCell.fKind = lkUndefined;
+		VJSONValue value;
+		switch (kind) {
+			case lkUnicodeText: {
+				uBYTE* text = CellBytes(valueCell) + kInlineStringOffset;
+				const VIndex units = VInlineString::GetLength(text);
+				value.AdoptString(VInlineString::TakeBuffer(text), units);
+				break;
+			}
+			case lkReal: value.SetNumber(CellGet<double>(&valueCell, kValueOffset)); break;
+			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&valueCell, kValueOffset)); break;
+			case lkBoolean: value.SetBool(valueCell.fPayload[0] != 0); break;
+			default: {
+				// The cell's reference moves into the value: no count changes.
+				IRefCountable* held = GetCellReference(valueCell);
+				if (kind == lkObject)
+					value.AdoptObject(static_cast<VJSONObject*>(held));
+				else
+					value.AdoptArray(static_cast<VJSONArray*>(held));
+				std::memset(valueCell.fPayload, 0, 14);
+				break;
+			}
+		}
+		valueCell.fKind = lkUndefined;
+		object->FillProperty(std::move(name), std::move(value));
+	}
+	for (; n + 1 <= ioBlock.count; n += 2) {
+		// A text name takes (or shares) its cell's buffer; names and values move in, a new
+		// name placed without a search of the object.
+		VString name;
+		if (!CollectionMembers::TakeParamName(ioBlock, n, name))
 			GetParamString(ioBlock, n, name);
 		VJSONValue value;
 		CollectionMembers::TakeParamValue(ioBlock, n + 1, value);
-		object->SetProperty(std::move(name), std::move(value));
+		object->FillProperty(std::move(name), std::move(value));
 	}
 	SetResultObject(ioBlock, object.Get());
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 using namespace ulmo;
 
@@ -124,6 +125,23 @@ bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outV
 	return true;
 }
 
+bool TakeParamName(CommandCallBlock& ioBlock, int32_t inNumber, VString& outName)
+{
+	LanguageValue* cell = ioBlock.params && inNumber >= 1 && inNumber <= ioBlock.count ? ioBlock.params[inNumber - 1] : nullptr;
+	if (!cell || cell->fKind != lkUnicodeText || cell->fMode == kPassReference)
+		return false;
+	uBYTE* record = CellBytes(*cell) + kInlineStringOffset;
+	if (cell->fMode != kPassLiteral || IsParamLent(ioBlock, inNumber)) {
+		VInlineString::GetString(record, outName);
+		return true;
+	}
+	const VIndex length = VInlineString::GetLength(record);
+	if (const UniChar* buffer = VInlineString::TakeBuffer(record))
+		outName.AdoptBuffer(buffer, length);
+	cell->fKind = lkUndefined;
+	return true;
+}
+
 void TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, VJSONValue& outValue)
 {
 	// A text, object or collection the call made for itself (neither lent nor a reference)
@@ -220,6 +238,51 @@ void Push(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 			inReceiver->Push(TakeParamElement(ioBlock, n));
 	}
 	SetResultCollection(ioBlock, inReceiver);
+}
+
+bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
+{
+	VJSONArray::Values& values = ioReceiver.GetValues();
+	if (ioReceiver.IsShared() || values.size() + size_t(inCount) > VJSONArray::kMaxCount)
+		return false;
+	for (int32_t i = 0; i < inCount; ++i) {
+		const uBYTE kind = ioCells[i].fKind;
+		if (kind != lkUnicodeText && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkObject && kind != lkCollection)
+			return false;
+	}
+	for (int32_t i = 0; i < inCount; ++i) {
+		// Each made in its element, then the cell's content moved there (a text's buffer, an
+		// object's or collection's reference: no count changes).
+		try {
+			values.emplace_back();
+		} catch (const std::bad_alloc&) {
+			return true; // left out, as Push leaves it
+		}
+		VJSONValue& value = values.back();
+		LanguageValue& cell = ioCells[i];
+		switch (cell.fKind) {
+			case lkUnicodeText: {
+				uBYTE* record = CellBytes(cell) + kInlineStringOffset;
+				const VIndex length = VInlineString::GetLength(record);
+				value.AdoptString(VInlineString::TakeBuffer(record), length);
+				break;
+			}
+			case lkReal: value.SetNumber(CellGet<double>(&cell, kValueOffset)); break;
+			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&cell, kValueOffset)); break;
+			case lkBoolean: value.SetBool(cell.fPayload[0] != 0); break;
+			default: {
+				IRefCountable* held = GetCellReference(cell);
+				if (cell.fKind == lkObject)
+					value.AdoptObject(static_cast<VJSONObject*>(held));
+				else
+					value.AdoptArray(static_cast<VJSONArray*>(held));
+				std::memset(cell.fPayload, 0, 14);
+				break;
+			}
+		}
+		cell.fKind = lkUndefined;
+	}
+	return true;
 }
 
 void Unshift(VJSONArray* inReceiver, CommandCallBlock& ioBlock)

@@ -43,6 +43,9 @@ void TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VJSONValu
 // The text move alone: true when parameter N was such a text, now in outValue; false, nothing
 // changed, for any other parameter.
 bool TakeParamText(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VJSONValue& outValue);
+// A text parameter as a name: the buffer of a text the call made for itself moved into outName,
+// its cell left undefined; another text shared; false, nothing read, for another kind.
+bool TakeParamName(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outName);
 // The value at a dotted path of an object element; undefined for any other element. An empty
 // path or "*" gives the element itself.
 ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VString& inPath);
@@ -56,6 +59,10 @@ ulmo::VJSONArray* NewInStorageOf(const ulmo::VJSONArray& inReceiver);
 // --- Bodies, by family
 // Adding, removing, copies and views, searches and aggregates (CollectionMembers.cpp).
 void Push(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
+// Push of values a caller made for the call, without a call block: each text, number, boolean,
+// object or collection moved into the receiver as Push takes it, its cell left undefined. False,
+// nothing done, for a shared receiver or any other kind (Push itself then).
+bool PushCells(ulmo::VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount);
 void Unshift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void Pop(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 void Shift(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);

@@ -77,6 +77,15 @@ public:
 		VString::ReleaseBuffer(GetBuffer(ioRecord));
 		SetFields(ioRecord, inBuffer ? inLength : 0, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
 	}
+	// The buffer (null for none) handed over with the record's reference: the record is left
+	// empty, its tag kept.
+	static const UniChar* TakeBuffer(void* ioRecord)
+	{
+		const UniChar* buffer = GetBuffer(ioRecord);
+		Store<const UniChar*>(ioRecord, kBufferOffset, nullptr);
+		Store<sLONG>(ioRecord, kLengthOffset, 0);
+		return buffer;
+	}
 	static void Release(void* ioRecord)
 	{
 		VString::ReleaseBuffer(GetBuffer(ioRecord));

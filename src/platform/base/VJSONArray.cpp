@@ -116,7 +116,7 @@ bool VJSONArray::SetNth(VSize inIndex, const VJSONValue& inValue)
 	return true;
 }
 
-bool VJSONArray::SetNth(VSize inIndex, VJSONValue&& inValue)
+bool VJSONArray::SetNthGenerally(VSize inIndex, VJSONValue&& inValue)
 {
 	if (!Admits(inValue))
 		return false;

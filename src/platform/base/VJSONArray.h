@@ -57,7 +57,23 @@ public:
 	// not in use, and for a value its group does not admit.
 	// Sets an element, growing the array with nulls when the index is past the end.
 	bool SetNth(VSize inIndex, const VJSONValue& inValue);
-	bool SetNth(VSize inIndex, VJSONValue&& inValue); // the value moved in
+	// The value moved in: a plain collection's element set, or its end grown by one while there
+	// is room, without a call.
+	bool SetNth(VSize inIndex, VJSONValue&& inValue)
+	{
+		if (!fExtras) [[likely]] {
+			const VSize count = fValues.size();
+			if (inIndex < count) {
+				fValues[inIndex] = std::move(inValue); // the old value released last
+				return true;
+			}
+			if (inIndex == count && count < fValues.capacity() && count < kMaxCount) {
+				fValues.emplace_back(std::move(inValue));
+				return true;
+			}
+		}
+		return SetNthGenerally(inIndex, std::move(inValue));
+	}
 	bool Push(const VJSONValue& inValue);
 	bool Push(VJSONValue&& inValue);
 	// Inserts before inIndex (appends when past the end).
@@ -90,6 +106,7 @@ private:
 	bool Admits(const VJSONValue& inValue) { return !fExtras || AdmitsInStorage(inValue); }
 	bool AdmitsInStorage(const VJSONValue& inValue);
 	bool IsWritableInStorage() const;
+	bool SetNthGenerally(VSize inIndex, VJSONValue&& inValue);
 
 	// What few collections have, kept apart so that the others stay small.
 	struct Extras {

@@ -384,6 +384,24 @@ bool VJSONObject::SetProperty(VString&& inName, VJSONValue&& inValue)
 	return DoSetProperty(std::move(inName), std::move(inValue));
 }
 
+void VJSONObject::FillProperty(VString&& inName, VJSONValue&& inValue)
+{
+	if (fImpl || fExtras || fProperties.size() + 1 >= kIndexThreshold) [[unlikely]] {
+		DoSetProperty(std::move(inName), std::move(inValue));
+		return;
+	}
+	const std::u16string_view wanted = inName.View();
+	for (Property& p : fProperties) {
+		if (size_t(p.fName.GetLength()) == wanted.size() && (p.fName.HoldsBufferOf(wanted.data()) || p.fName.View() == wanted)) {
+			p.fValue = std::move(inValue);
+			p.fValue.SetStamp(NextStamp());
+			return;
+		}
+	}
+	fProperties.emplace_back(std::move(inName), std::move(inValue));
+	fProperties.back().fValue.SetStamp(NextStamp());
+}
+
 bool VJSONObject::SetProperties(const VJSONPropertyList& inProperties)
 {
 	Reserve(VIndex(fProperties.size() + inProperties.size()));

@@ -135,6 +135,9 @@ public:
 	bool SetProperty(const VString& inName, const VJSONValue& inValue);
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
+	// SetProperty for an object being filled by its maker (plain, not shared, a few properties):
+	// the name told from those there by its length first, a new one placed at the end at once.
+	void FillProperty(VString&& inName, VJSONValue&& inValue);
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
 	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in

@@ -313,13 +313,6 @@ void VJSONValue::SetArray(VJSONArray* inArray)
 		fArray = inArray;
 }
 
-std::u16string_view VJSONValue::GetStringView() const
-{
-	if (fType != JSON_string || !fStringBuffer)
-		return {};
-	return std::u16string_view(fStringBuffer, size_t(fStringLength));
-}
-
 void VJSONValue::GetString(VString& outString) const
 {
 	switch (fType) {
@@ -730,6 +723,9 @@ CompareResult VJSONValue::CompareTo(const VJSONValue& inOther, const VCompareOpt
 		case JSON_number:
 			return VJSONValue::CompareNumbers(fNumber, inOther.fNumber, inOptions.GetEpsilon());
 		case JSON_string:
+			// Two values of one buffer are one text, equal under any collation.
+			if (fStringBuffer == inOther.fStringBuffer && fStringLength == inOther.fStringLength && !inOptions.IsLike())
+				return CR_EQUAL;
 			return CompareStrings(GetStringView(), inOther.GetStringView(), inOptions);
 		case JSON_date:
 			return Order(fDate, inOther.fDate);

@@ -118,7 +118,12 @@ public:
 	void GetString(VString& outString) const;
 	VString GetString() const;
 	// The string's characters without a copy; empty for another type.
-	std::u16string_view GetStringView() const;
+	std::u16string_view GetStringView() const
+	{
+		if (fType != JSON_string || !fStringBuffer)
+			return {};
+		return std::u16string_view(fStringBuffer, size_t(fStringLength));
+	}
 	// With inDiacritical false, case and accents do not count.
 	bool EqualsString(const VString& inString, bool inDiacritical = true) const;
 	// Calendar date in UTC (or local time); false when the value is no date.

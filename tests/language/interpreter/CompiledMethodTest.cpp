@@ -1700,6 +1700,10 @@ TEST_F(CompiledMethodTest, ObjectsMadeAndPushedKeepTheirProperties)
 		// A name given twice takes its last value; an odd last name is left out.
 		{ "$o:=object_create(\"a\";1;\"b\";\"two\";\"a\";object_create(\"in\";3);\"c\")\n$k:=$o.a.in\n$b:=$o.b", { { "k", "3" }, { "b", "two" } } },
 		{ many, { { "n", "222" } } },
+		// A value of a kind the pairs before it did not take as it stands (a date), the pairs
+		// after it set as any, a name of the first pairs given again there.
+		{ "$o:=object_create(\"a\";1;\"b\";\"x\"+\"y\";\"d\";!2024-02-29!;\"c\";2.5;\"a\";\"z\")\n$j:=$o.a+$o.b+value_to_text($o.c)\n$p:=object_create(\"a\";1;\"b\";2;\"a\";3)\n$q:=value_to_text($p.a)+value_to_text($p.b)",
+			{ { "j", "zxy2.5" }, { "q", "32" } } },
 		// Names from variables and made texts; a name differing only by case is another one.
 		{ "$k:=\"key\"\n$o:=object_create($k;1;\"k\"+\"ey\";2;\"Key\";3)\n$j:=value_to_text($o.key)+value_to_text($o.Key)", { { "j", "23" } } },
 		// An object of a variable pushed twice is one object, changed through any of its holders.

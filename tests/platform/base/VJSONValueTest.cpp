@@ -328,6 +328,28 @@ TEST(VJSONValue, CompareOptionsForTexts)
 	EXPECT_EQ(VJSONValue(1.0).CompareTo(VJSONValue(1.005), VCompareOptions()), CR_SMALLER);
 }
 
+// Texts sharing one buffer: the same length is the same text, a shorter one its prefix; a
+// pattern compared with itself matches as any pattern does.
+TEST(VJSONValue, TextsOfOneBufferCompareAsTheirUnits)
+{
+	VString text("abcdef");
+	VJSONValue whole(text);
+	VJSONValue again(text);
+	VJSONValue prefix;
+	prefix.AdoptString(text.RetainBuffer(), 3);
+	ASSERT_EQ(whole.GetStringView().data(), prefix.GetStringView().data());
+	VCompareOptions options;
+	options.SetDiacritical(true);
+	EXPECT_EQ(whole.CompareTo(again, options), CR_EQUAL);
+	EXPECT_EQ(prefix.CompareTo(whole, options), CR_SMALLER);
+	EXPECT_EQ(whole.CompareTo(prefix, options), CR_BIGGER);
+	VString pattern("a@c");
+	VCompareOptions like;
+	like.SetLike(true);
+	EXPECT_EQ(VJSONValue(pattern).CompareTo(VJSONValue(pattern), like), CR_EQUAL);
+	EXPECT_EQ(VJSONValue(VString("abc")).CompareTo(VJSONValue(pattern), like), CR_EQUAL);
+}
+
 TEST(VJSONValue, DeepEqualIgnoresPropertyOrderButNotContent)
 {
 	VCompareOptions options;

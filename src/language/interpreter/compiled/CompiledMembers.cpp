@@ -4,6 +4,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
@@ -35,7 +36,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 	return false;
 }
 
-bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
+[[gnu::always_inline]] inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 {
 	if (inValue.fKind == lkLongInteger) {
 		outKey.fIndex = inValue.fLong;
@@ -310,6 +311,13 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		}
 	}
 	const size_t count = inLine.fCommand->fArguments.size();
+	// "$c.push(x)" of values it takes as they stand: moved in, no call staged (nothing runs
+	// nor is raised).
+	if (count != 0 && target.fCollection && target.fFunction->GetBody() == &CollectionMembers::Push && CollectionMembers::PushCells(*target.fCollection, &fRegisters[1], int32_t(count))) {
+		ClearRegisters();
+		EndCalls();
+		return true;
+	}
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
