@@ -18,6 +18,7 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 {
 	const int32_t count = int32_t(inCommand.fArguments.size());
 	outPlan.fSite = nullptr;
+	outPlan.fMemo.reset(); // what the body kept for the site planned before
 	// A command that may be an array's step takes that road first (ExecuteCommand).
 	if (count > DirectSitePlan::kMost || MayBeArrayStep(inCommand.fCommand))
 		return false;
@@ -70,6 +71,7 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 	outPlan.fBlock.count = count;
 	outPlan.fBlock.commandNumber = inCommand.fCommand;
 	outPlan.fBlock.lent = outPlan.fLent;
+	outPlan.fBlock.site = &outPlan.fMemo;
 	outPlan.fSite = &inCommand;
 	return true;
 }
@@ -77,8 +79,10 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
 	const LanguageCommandProc current = fContext->GetCommandBody(inCommand.fCommand);
-	// A debug log records each command as the generic road calls it.
-	if (!fRun.fFrame || !fContext->CanRunCommandBodyAlone())
+	// A debug log records each command as the generic road calls it (CanRunCommandBodyAlone,
+	// read inline).
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	if (!fRun.fFrame || (root && root->IsDebugLogOn()))
 		return false;
 	if (!fScratch->fDirectSites) [[unlikely]]
 		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
@@ -137,21 +141,20 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 		shapes |= uint64_t(shape | kMemoVariableShape) << (8 * i);
 	}
 	const int32_t count = plan.fCount;
-	VDBLanguageRoot* const root = fContext->GetRoot();
 	const uint64_t key = ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes;
-	// The memo's verdict holds while no syntax changed (the same stamp). Only arguments the
-	// syntax takes as values: a variable taken as a variable is the generic road's.
-	const command_memo::SyntaxStamp stamp = command_memo::ReadSyntaxStamp();
-	if (key != plan.fKey || stamp.fGeneration != plan.fGeneration || stamp.fProvider != plan.fProvider) [[unlikely]] {
+	// The memo's verdict holds while no syntax changed: every install of a provider and every
+	// change of a syntax moves the generation. Only arguments the syntax takes as values: a
+	// variable taken as a variable is the generic road's.
+	const uint64_t generation = command_memo::ReadSyntaxGeneration();
+	if (key != plan.fKey || generation != plan.fGeneration) [[unlikely]] {
 		uint32_t references = 0;
-		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, stamp, &references) || references != 0) {
+		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, generation, &references) || references != 0) {
 			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
 				cells[std::countr_zero(read)]->fKind = lkUndefined;
 			return false;
 		}
 		plan.fKey = key;
-		plan.fProvider = stamp.fProvider;
-		plan.fGeneration = stamp.fGeneration;
+		plan.fGeneration = generation;
 	}
 	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
 		const int i = std::countr_zero(pending);

@@ -306,8 +306,8 @@ class CompiledRun;
 // A command line's call of a direct body (DirectBodies.h) as planned at its first call: the
 // argument cells the body is handed (the constants' lent, a cell of the plan's own for each lone
 // variable, the registers of the evaluated values), the key bytes that stay (the constants'
-// kinds) and the memo's last verdict for the whole key, held under the syntax stamp it was given
-// under (a new stamp asks the memo again). Kept in the method's scratch from run to run; what
+// kinds) and the memo's last verdict for the whole key, held under the syntax generation it was
+// given under (a new generation asks the memo again). Kept in the method's scratch from run to run; what
 // can change between calls (the body, a debug log, a text constant's cell, a variable's kind, an
 // evaluated value's) is looked at at each one.
 struct DirectSitePlan {
@@ -321,13 +321,13 @@ struct DirectSitePlan {
 	uint32_t fEvaluated = 0; // the evaluated values
 	uint64_t fConstantShapes = 0; // the constants' key bytes
 	uint64_t fKey = 0; // the key the memo last matched (0: none)
-	const void* fProvider = nullptr; // and the stamp it matched under
-	uint64_t fGeneration = 0;
+	uint64_t fGeneration = 0; // and the syntax generation it matched under
 	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
 	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
 	LanguageValue* fCells[kMost] = {};
 	CommandCallBlock fBlock; // all but the result and the frame, which each call writes
 	std::vector<LanguageValue> fValues; // the lone variables' cells, undefined between calls
+	std::unique_ptr<CommandSiteMemo> fMemo; // the body's, for this site (fBlock.site)
 };
 // The plans of the lines calling direct bodies, one place for four lines (a line's number
 // picks it): a loop's few command lines keep theirs.
