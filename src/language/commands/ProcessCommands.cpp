@@ -447,6 +447,33 @@ constexpr int32_t kMaxRowCallValues = 3;
 // them next would; else to a message of their own, which opens a row.
 [[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
+	// The usual values, each held whole in its cell (a number, a date...), go straight from the
+	// call's cells to the row's, which is the same as taking them first.
+	bool inCells = ioBlock.params != nullptr;
+	for (int32_t n = 0; n < inCount && inCells; ++n) {
+		const LanguageValue* param = ioBlock.params[2 + n];
+		inCells = param && param->fMode == kPassLiteral && IsValueInCellKind(param->fKind);
+	}
+	if (inCells) [[likely]] {
+		LanguageValue* const* const params = ioBlock.params + 2;
+		bool giveWay = false;
+		const bool joined = ioWorker.AppendToOpenRow(
+			[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
+				VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
+				return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
+					for (int32_t n = 0; n < inCount; ++n) {
+						VQzMethodWorkerMessage::CopyValueInCell(*params[n], outCells[n]);
+						outCells[n].fMode = 0;
+					}
+				});
+			},
+			&giveWay);
+		if (joined) {
+			if (giveWay)
+				VTask::YieldNow(); // the worker serves what waits and hands its messages back
+			return;
+		}
+	}
 	LanguageValue values[kMaxRowCallValues];
 	auto dropValues = [&](int32_t inTaken) {
 		for (int32_t n = 0; n < inTaken; ++n)
@@ -460,7 +487,9 @@ constexpr int32_t kMaxRowCallValues = 3;
 			return;
 		}
 	bool giveWay = false;
-	const bool joined = ioWorker.AppendToOpenRow(
+	// Values not held in their cells are taken first: their copies may allocate, which the
+	// queue's lock does not wait for.
+	const bool joined = !inCells && ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
 			return row && row->JoinRow(inMethod, inDescriptor, values, inCount);
@@ -619,6 +648,76 @@ constexpr int32_t kMaxRowCallValues = 3;
 	PostMethodCall(ioBlock, inCurrent, inCurrent ? &inCurrent->GetWorkerCallCache() : nullptr, *worker, target, method, descriptor, inStepInto);
 }
 
+void PostCallToWorker(CommandCallBlock& ioBlock);
+
+// What a line calling a worker keeps: the worker, the method and the descriptor its process's
+// cache last answered for the names the line passed (texts whose records it shares, so that
+// the same texts are told by their buffers), held while the workers' generation, the project
+// methods' stamp and the calling database are the ones the cache found them under.
+class VWorkerCallSiteMemo final : public CommandSiteMemo {
+public:
+	VWorkerCallSiteMemo()
+		: CommandSiteMemo(&PostCallToWorker)
+	{}
+	// Whether the memo holds the call of these text records (worker, method) now.
+	[[gnu::always_inline]] bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock) const
+	{
+		return VInlineString::GetBuffer(inWorkerRecord) == fWorkerBuffer && VInlineString::GetBuffer(inMethodRecord) == fMethodBuffer
+			&& VInlineString::GetLength(inWorkerRecord) == fWorkerLength && VInlineString::GetLength(inMethodRecord) == fMethodLength && fGeneration == GetWorkersGeneration()
+			&& fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inBlock);
+	}
+	// Takes the entry the cache answered with for these records.
+	void Keep(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord)
+	{
+		VInlineString::GetString(inWorkerRecord, fWorkerName);
+		VInlineString::GetString(inMethodRecord, fMethodName);
+		fWorkerBuffer = VInlineString::GetBuffer(inWorkerRecord);
+		fMethodBuffer = VInlineString::GetBuffer(inMethodRecord);
+		fWorkerLength = VInlineString::GetLength(inWorkerRecord);
+		fMethodLength = VInlineString::GetLength(inMethodRecord);
+		fGeneration = inEntry.fGeneration;
+		fStamp = inEntry.fStamp;
+		fDatabase = inEntry.fDatabase;
+		fWorker = inEntry.fWorker;
+		fMethod = inEntry.fMethod;
+		fDescriptor = inEntry.fDescriptor;
+	}
+
+	// Held for the buffers, whose addresses tell the texts while they are held.
+	VString fWorkerName;
+	VString fMethodName;
+	const UniChar* fWorkerBuffer = nullptr;
+	const UniChar* fMethodBuffer = nullptr;
+	sLONG fWorkerLength = 0;
+	sLONG fMethodLength = 0;
+	uLONG fGeneration = 0;
+	uLONG fStamp = 0;
+	const void* fDatabase = nullptr;
+	VRefPtr<VQzWorker> fWorker;
+	VRefPtr<IRefCountable> fMethod;
+	VRefPtr<IRefCountable> fDescriptor;
+};
+
+// The call of these text records (worker, method) posted when the process's cache answers
+// for it, the last call's entry looked at first; the call site's memo (ioMemo, null when it
+// has none yet) then takes the entry. False, nothing done, else.
+[[gnu::noinline]] bool PostProcessCachedCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorkerCallCache& ioCache, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, VWorkerCallSiteMemo* ioMemo, bool inStepInto)
+{
+	const VQzWorkerCallCache::Entry* entry = &ioCache.fEntries[ioCache.fLast];
+	if (!IsCachedCall(*entry, inWorkerRecord, inMethodRecord, ioBlock))
+		entry = FindOtherCachedCall(ioCache, inWorkerRecord, inMethodRecord, ioBlock);
+	auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr;
+	if (!method || !method->UserMayAccess())
+		return false;
+	if (ioBlock.site) {
+		if (!ioMemo)
+			ioBlock.site->reset(ioMemo = new VWorkerCallSiteMemo);
+		ioMemo->Keep(*entry, inWorkerRecord, inMethodRecord);
+	}
+	PostMethodCall(ioBlock, inCurrent, &ioCache, *entry->fWorker, method, method, entry->fDescriptor.Get(), inStepInto);
+	return true;
+}
+
 // Worker name or process number; method name (empty: the worker's start-up method); the
 // call's values.
 void PostCallToWorker(CommandCallBlock& ioBlock)
@@ -627,7 +726,8 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	VQzTask* current = GetCurrentProcessContext();
 	// The usual call names the worker and the method of one of the process's last calls, as
 	// texts: its cache answers while the workers, the calling database and the project methods
-	// are the ones it was found under. The last call's entry is looked at first.
+	// are the ones it was found under. The call site's memo is looked at first, then the last
+	// call's entry.
 	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
 	if (cache && ioBlock.count >= 2 && ioBlock.params) {
 		const LanguageValue* const workerCell = ioBlock.params[0];
@@ -635,14 +735,17 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 		const uBYTE* workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
 		const uBYTE* methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
 		if (methodRecord) {
-			const VQzWorkerCallCache::Entry* entry = &cache->fEntries[cache->fLast];
-			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))
-				entry = FindOtherCachedCall(*cache, workerRecord, methodRecord, ioBlock);
-			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-			if (auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr; method && method->UserMayAccess()) {
-				PostMethodCall(ioBlock, current, cache, *entry->fWorker, method, method, entry->fDescriptor.Get(), stepInto);
-				return;
+			CommandSiteMemo* const kept = ioBlock.site ? ioBlock.site->get() : nullptr;
+			auto* memo = kept && kept->GetMaker() == &PostCallToWorker ? static_cast<VWorkerCallSiteMemo*>(kept) : nullptr;
+			// The memo and the cache hold methods of the list, as GetWorkerCallMethod finds them.
+			if (memo && memo->Holds(workerRecord, methodRecord, ioBlock)) [[likely]] {
+				if (auto* method = static_cast<VMethodInfo_resource*>(memo->fMethod.Get()); method->UserMayAccess()) {
+					PostMethodCall(ioBlock, current, cache, *memo->fWorker, method, method, memo->fDescriptor.Get(), stepInto);
+					return;
+				}
 			}
+			if (PostProcessCachedCall(ioBlock, current, *cache, workerRecord, methodRecord, memo, stepInto))
+				return;
 		}
 	}
 	PostUncachedCall(ioBlock, current, stepInto);
