@@ -442,38 +442,51 @@ constexpr int32_t kMaxRowCallValues = 3;
 	return VQzMethodWorkerMessage::NewReusable(inCells);
 }
 
+// Whether the call's inCount values (parameters 3 on, at most kMaxRowCallValues) are each held
+// whole in its cell (a number, a date...): taking one copies its cell, whichever process the
+// worker serves.
+[[gnu::always_inline]] inline bool ValuesHeldInCells(const CommandCallBlock& ioBlock, int32_t inCount)
+{
+	if (!ioBlock.params || inCount > kMaxRowCallValues)
+		return false;
+	for (int32_t n = 0; n < inCount; ++n)
+		if (const LanguageValue* param = ioBlock.params[2 + n]; !param || param->fMode != kPassLiteral || !IsValueInCellKind(param->fKind))
+			return false;
+	return true;
+}
+
+// The call of a method of the list with its descriptor and such values joining the row the
+// worker's last message holds, the values copied straight from the call's cells to the row's;
+// false, nothing done, when no row took it.
+[[gnu::always_inline]] inline bool JoinRowWithValuesInCells(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+{
+	LanguageValue* const* const params = ioBlock.params + 2;
+	bool giveWay = false;
+	const bool joined = ioWorker.AppendToOpenRow(
+		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
+			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
+			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
+				for (int32_t n = 0; n < inCount; ++n) {
+					VQzMethodWorkerMessage::CopyValueInCell(*params[n], outCells[n]);
+					outCells[n].fMode = 0;
+				}
+			});
+		},
+		&giveWay);
+	if (joined && giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
+	return joined;
+}
+
 // The call of a method of the list with its descriptor and inCount values (parameters 3 on):
-// the values taken first, then handed to the row the worker's last message holds, as posting
-// them next would; else to a message of their own, which opens a row.
+// handed to the row the worker's last message holds, as posting them next would (values not
+// held in their cells taken first: their copies may allocate, which the queue's lock does not
+// wait for); else to a message of their own, which opens a row.
 [[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
-	// The usual values, each held whole in its cell (a number, a date...), go straight from the
-	// call's cells to the row's, which is the same as taking them first.
-	bool inCells = ioBlock.params != nullptr;
-	for (int32_t n = 0; n < inCount && inCells; ++n) {
-		const LanguageValue* param = ioBlock.params[2 + n];
-		inCells = param && param->fMode == kPassLiteral && IsValueInCellKind(param->fKind);
-	}
-	if (inCells) [[likely]] {
-		LanguageValue* const* const params = ioBlock.params + 2;
-		bool giveWay = false;
-		const bool joined = ioWorker.AppendToOpenRow(
-			[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
-				VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
-				return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
-					for (int32_t n = 0; n < inCount; ++n) {
-						VQzMethodWorkerMessage::CopyValueInCell(*params[n], outCells[n]);
-						outCells[n].fMode = 0;
-					}
-				});
-			},
-			&giveWay);
-		if (joined) {
-			if (giveWay)
-				VTask::YieldNow(); // the worker serves what waits and hands its messages back
-			return;
-		}
-	}
+	const bool inCells = ValuesHeldInCells(ioBlock, inCount);
+	if (inCells && JoinRowWithValuesInCells(ioBlock, ioWorker, inMethod, inDescriptor, inCount)) [[likely]]
+		return;
 	LanguageValue values[kMaxRowCallValues];
 	auto dropValues = [&](int32_t inTaken) {
 		for (int32_t n = 0; n < inTaken; ++n)
@@ -487,8 +500,6 @@ constexpr int32_t kMaxRowCallValues = 3;
 			return;
 		}
 	bool giveWay = false;
-	// Values not held in their cells are taken first: their copies may allocate, which the
-	// queue's lock does not wait for.
 	const bool joined = !inCells && ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
@@ -723,30 +734,44 @@ public:
 void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
-	VQzTask* current = GetCurrentProcessContext();
 	// The usual call names the worker and the method of one of the process's last calls, as
-	// texts: its cache answers while the workers, the calling database and the project methods
-	// are the ones it was found under. The call site's memo is looked at first, then the last
-	// call's entry.
-	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
-	if (cache && ioBlock.count >= 2 && ioBlock.params) {
+	// texts: the call site's memo, else the process's cache, answers while the workers, the
+	// calling database and the project methods are the ones they were found under.
+	const uBYTE* workerRecord = nullptr;
+	const uBYTE* methodRecord = nullptr;
+	if (ioBlock.count >= 2 && ioBlock.params) {
 		const LanguageValue* const workerCell = ioBlock.params[0];
 		const LanguageValue* const methodCell = ioBlock.params[1];
-		const uBYTE* workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
-		const uBYTE* methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
-		if (methodRecord) {
-			CommandSiteMemo* const kept = ioBlock.site ? ioBlock.site->get() : nullptr;
-			auto* memo = kept && kept->GetMaker() == &PostCallToWorker ? static_cast<VWorkerCallSiteMemo*>(kept) : nullptr;
-			// The memo and the cache hold methods of the list, as GetWorkerCallMethod finds them.
-			if (memo && memo->Holds(workerRecord, methodRecord, ioBlock)) [[likely]] {
-				if (auto* method = static_cast<VMethodInfo_resource*>(memo->fMethod.Get()); method->UserMayAccess()) {
-					PostMethodCall(ioBlock, current, cache, *memo->fWorker, method, method, memo->fDescriptor.Get(), stepInto);
-					return;
-				}
-			}
-			if (PostProcessCachedCall(ioBlock, current, *cache, workerRecord, methodRecord, memo, stepInto))
-				return;
+		workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
+		methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
+	}
+	// The memo and the cache hold methods of the list, as GetWorkerCallMethod finds them.
+	VWorkerCallSiteMemo* memo = nullptr;
+	VMethodInfo_resource* held = nullptr;
+	if (methodRecord && ioBlock.site) {
+		CommandSiteMemo* const kept = ioBlock.site->get();
+		memo = kept && kept->GetMaker() == &PostCallToWorker ? static_cast<VWorkerCallSiteMemo*>(kept) : nullptr;
+		if (memo && memo->Holds(workerRecord, methodRecord, ioBlock)) [[likely]] {
+			held = static_cast<VMethodInfo_resource*>(memo->fMethod.Get());
+			if (!held->UserMayAccess())
+				held = nullptr;
 		}
+		// Its usual call, of values held in their cells, joins the worker's open row as the
+		// process's would: the process is not looked for.
+		const int32_t count = ioBlock.count - 2;
+		if (held && !stepInto && ValuesHeldInCells(ioBlock, count)
+			&& JoinRowWithValuesInCells(ioBlock, *memo->fWorker, held, static_cast<VCodeDescriptor*>(memo->fDescriptor.Get()), count)) [[likely]]
+			return;
+	}
+	VQzTask* current = GetCurrentProcessContext();
+	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
+	if (cache && methodRecord) {
+		if (held) {
+			PostMethodCall(ioBlock, current, cache, *memo->fWorker, held, held, memo->fDescriptor.Get(), stepInto);
+			return;
+		}
+		if (PostProcessCachedCall(ioBlock, current, *cache, workerRecord, methodRecord, memo, stepInto))
+			return;
 	}
 	PostUncachedCall(ioBlock, current, stepInto);
 }
