@@ -236,7 +236,8 @@ constexpr size_t kCellValueBytes = size_t(kInlineStringOffset) + VInlineString::
 		GetParamValue(ioBlock, inNumber, outCell);
 		outCell.fMode = 0;
 	}
-	if (inDeep && !IsValueInCellKind(outCell.fKind)) {
+	// A text holds no object: its buffer may be shared with any process (its count is atomic).
+	if (inDeep && !IsValueInCellKind(outCell.fKind) && outCell.fKind != lkUnicodeText) {
 		LanguageValue copy {};
 		copy.fKind = lkUndefined;
 		const bool copied = DeepCopyLanguageValue(outCell, copy, 0);
