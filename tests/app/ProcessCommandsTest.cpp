@@ -741,6 +741,12 @@ protected:
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"t\")\nWait_for(\"t\")\n";
 		static const std::string texts = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n" + WaitUntil("<>count>=$k") +
 			"$t:=$t+\"b\"\nEnd for\nevent_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
+		// Calls posted one after the other, each joining the row of the one before, their text
+		// a variable extended after each (alone, then in an expression): each call has the text
+		// it was given.
+		static const std::string extended = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n$t:=$t+\"b\"\nEnd for\n"
+			"For ($k;1;2)\nworker_call(\"x\";\"Tag\";$t+\"!\")\n$t:=$t+\"c\"\nEnd for\n" +
+			WaitUntil("<>count>=5") + "event_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
 		// The worker's name in a variable given one of two constants in turn (their texts' own
 		// buffers): each call goes to the worker it names.
 		static const std::string constants = "<>said:=\"\"\n<>count:=0\nFor ($k;1;4)\nIf ($k%2=1)\n$name:=\"c1\"\nElse\n$name:=\"c2\"\nEnd if\nworker_call($name;\"Tag\";$k)\n" +
@@ -764,6 +770,7 @@ protected:
 			{ "SiteWorkerRenamed", renamed.c_str(), "n2=1 n1=2 n2=3 n1=4 \n" },
 			{ "SiteMethodRenamed", methods.c_str(), "16\n" },
 			{ "SiteTextParameter", texts.c_str(), "x=a x=ab x=abb abbb\n" },
+			{ "SiteTextsInARow", extended.c_str(), "x=a x=ab x=abb x=abbb! x=abbbc! abbbcc\n" },
 			{ "SiteWorkerNamedByConstants", constants.c_str(), "c1=1 c2=2 c1=3 c2=4 \n" },
 			{ "SiteMethodRecoded", recoded.c_str(), "64\n", true },
 		};

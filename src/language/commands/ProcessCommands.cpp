@@ -443,33 +443,45 @@ constexpr int32_t kMaxRowCallValues = 3;
 	return VQzMethodWorkerMessage::NewReusable(inCells);
 }
 
-// Whether the call's inCount values (parameters 3 on, at most kMaxRowCallValues) are each held
-// whole in its cell (a number, a date...): taking one copies its cell, whichever process the
-// worker serves.
-[[gnu::always_inline]] inline bool ValuesHeldInCells(const CommandCallBlock& ioBlock, int32_t inCount)
+// Whether the call's inCount values (parameters 3 on, at most kMaxRowCallValues) each go into a
+// row's cell with neither an allocation nor a failure, whichever process the worker serves: a
+// value held whole in its cell (a number, a date...), copied; a text passed as a value, its
+// buffer shared when lent, else moved (a text holds no object to copy deep).
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
 {
 	if (!ioBlock.params || inCount > kMaxRowCallValues)
 		return false;
 	for (int32_t n = 0; n < inCount; ++n)
-		if (const LanguageValue* param = ioBlock.params[2 + n]; !param || param->fMode != kPassLiteral || !IsValueInCellKind(param->fKind))
+		if (const LanguageValue* param = ioBlock.params[2 + n]; !param || param->fMode != kPassLiteral || !(IsValueInCellKind(param->fKind) || param->fKind == lkUnicodeText))
 			return false;
 	return true;
 }
 
 // The call of a method of the list with its descriptor and such values joining the row the
-// worker's last message holds, the values copied straight from the call's cells to the row's;
+// worker's last message holds, the values going straight from the call's cells to the row's;
 // false, nothing done, when no row took it.
-[[gnu::always_inline]] inline bool JoinRowWithValuesInCells(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
 {
 	LanguageValue* const* const params = ioBlock.params + 2;
+	const uint32_t lent = ioBlock.lent >> 2;
 	bool giveWay = false;
 	const bool joined = ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
-			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
+			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, lent, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
 				for (int32_t n = 0; n < inCount; ++n) {
-					VQzMethodWorkerMessage::CopyValueInCell(*params[n], outCells[n]);
-					outCells[n].fMode = 0;
+					LanguageValue& param = *params[n];
+					LanguageValue& cell = outCells[n];
+					if (param.fKind != lkUnicodeText) [[likely]] {
+						VQzMethodWorkerMessage::CopyValueInCell(param, cell);
+					} else if ((lent >> n & 1u) != 0) {
+						cell.fKind = lkUnicodeText;
+						VInlineString::InitCopy(CellBytes(cell) + kInlineStringOffset, CellBytes(param) + kInlineStringOffset);
+					} else {
+						std::memcpy(&cell, &param, kCellValueBytes); // the call's own: its storage taken
+						param.fKind = lkUndefined;
+					}
+					cell.fMode = 0;
 				}
 			});
 		},
@@ -485,8 +497,8 @@ constexpr int32_t kMaxRowCallValues = 3;
 // wait for); else to a message of their own, which opens a row.
 [[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
-	const bool inCells = ValuesHeldInCells(ioBlock, inCount);
-	if (inCells && JoinRowWithValuesInCells(ioBlock, ioWorker, inMethod, inDescriptor, inCount)) [[likely]]
+	const bool asTheyStand = ValuesJoinAsTheyStand(ioBlock, inCount);
+	if (asTheyStand && JoinRowWithValuesAsTheyStand(ioBlock, ioWorker, inMethod, inDescriptor, inCount)) [[likely]]
 		return;
 	LanguageValue values[kMaxRowCallValues];
 	auto dropValues = [&](int32_t inTaken) {
@@ -501,7 +513,7 @@ constexpr int32_t kMaxRowCallValues = 3;
 			return;
 		}
 	bool giveWay = false;
-	const bool joined = !inCells && ioWorker.AppendToOpenRow(
+	const bool joined = !asTheyStand && ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
 			return row && row->JoinRow(inMethod, inDescriptor, values, inCount);
@@ -757,11 +769,11 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 			if (!held->UserMayAccess())
 				held = nullptr;
 		}
-		// Its usual call, of values held in their cells, joins the worker's open row as the
+		// Its usual call, of values that join as they stand, joins the worker's open row as the
 		// process's would: the process is not looked for.
 		const int32_t count = ioBlock.count - 2;
-		if (held && !stepInto && ValuesHeldInCells(ioBlock, count)
-			&& JoinRowWithValuesInCells(ioBlock, *memo->fWorker, held, static_cast<VCodeDescriptor*>(memo->fDescriptor.Get()), count)) [[likely]]
+		if (held && !stepInto && ValuesJoinAsTheyStand(ioBlock, count)
+			&& JoinRowWithValuesAsTheyStand(ioBlock, *memo->fWorker, held, static_cast<VCodeDescriptor*>(memo->fDescriptor.Get()), count)) [[likely]]
 			return;
 	}
 	VQzTask* current = GetCurrentProcessContext();
