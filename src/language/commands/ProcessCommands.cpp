@@ -492,9 +492,9 @@ constexpr int32_t kMaxRowCallValues = 3;
 }
 
 // The call of a method of the list with its descriptor and inCount values (parameters 3 on):
-// handed to the row the worker's last message holds, as posting them next would (values not
-// held in their cells taken first: their copies may allocate, which the queue's lock does not
-// wait for); else to a message of their own, which opens a row.
+// handed to the row the worker's last message holds, as posting them next would (values that
+// do not join as they stand taken first: their copies may allocate, which the queue's lock
+// does not wait for); else to a message of their own, which opens a row.
 [[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
 	const bool asTheyStand = ValuesJoinAsTheyStand(ioBlock, inCount);
