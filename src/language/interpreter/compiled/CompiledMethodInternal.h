@@ -314,14 +314,19 @@ struct DirectSitePlan {
 	static constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
 	const CompiledCommandLine* fSite = nullptr; // null: nothing planned
 	LanguageCommandProc fBody = nullptr;
+	const LanguageCommandProc* fBodyEntry = nullptr; // the verdict's context's entry for the command
 	int32_t fCount = 0;
 	uint32_t fLent = 0; // the constants, a bit each
 	uint32_t fTexts = 0; // of those, the text constants (their cells taken at a first use)
 	uint32_t fVariables = 0; // the lone variables
 	uint32_t fEvaluated = 0; // the evaluated values
 	uint64_t fConstantShapes = 0; // the constants' key bytes
-	uint64_t fKey = 0; // the key the memo last matched (0: none)
-	uint64_t fGeneration = 0; // and the syntax generation it matched under
+	uint64_t fKeyBase = 0; // the memo key's count and mode, with the constants' bytes
+	uint64_t fKey = 0; // the key the memo last matched under the verdict (0: none)
+	// The verdict that the body serves the line: the context's serial and the direct roads'
+	// epoch (gDirectRoadsEpoch) it was found under (0: none).
+	uint64_t fVerdictContext = 0;
+	uint64_t fEpoch = 0;
 	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
 	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
 	LanguageValue* fCells[kMost] = {};
@@ -1347,6 +1352,9 @@ private:
 	// Plans the line's call of its direct body in outPlan; false (nothing planned) when the
 	// arguments are not all constants, lone variables or evaluated values.
 	bool PlanDirectBody(const CompiledCommandLine& inCommand, LanguageCommandProc inBody, DirectSitePlan& outPlan);
+	// The verdict of ioPlan found again (planned anew when its site or body changed): false when
+	// the line's body does not serve it now (the generic road runs it).
+	[[gnu::noinline]] bool RenewDirectVerdict(const CompiledCommandLine& inCommand, DirectSitePlan& ioPlan);
 	// A command line (at inCurrent) of lone constants and variables whose command has a direct
 	// body, run on that road (the line bound, the body's result dropped), then a stop checked and
 	// the step of a loop it ends taken (StepForAfterLine); false, nothing done, when the generic
