@@ -86,15 +86,20 @@ public:
 	template <class Fill>
 	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, int32_t inCount, Fill&& inFill)
 	{
-		// Only the usual call of a message not yet served, with its descriptor, joins.
-		if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
-			return false;
-		if (fRowCalls == 0) {
+		// Only the usual call of a message not yet served, with its descriptor, joins. A row
+		// opens on a message found so: what it calls stays while it waits (only a spare's next
+		// call sets it, once its row is dropped), so a call joining an open row matches its
+		// method, descriptor and count.
+		if (fRowCalls != 0) {
+			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || fRowNext != 0 || fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
+				return false;
+		} else {
+			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
+				return false;
 			if (fParameters.GetCount() != inCount + 1 || inCount < 0)
 				return false;
 			fRowCellsPerCall = inCount;
-		} else if (fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
-			return false;
+		}
 		const size_t used = size_t(fRowCalls) * size_t(inCount);
 		const size_t needed = used + size_t(inCount);
 		if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
