@@ -242,6 +242,7 @@ protected:
 			{ "Tag", kTag },
 			{ "Killer", "worker_kill($1)\n" },
 			{ "Keep", "<>said:=<>said+value_to_text(declared_type_code($x))+\" \"\n$x:=$1\n<>sum:=<>sum+$x\n" },
+			{ "Step", "<>sum:=<>sum+$1\n" },
 			{ "Grow", "If ($1=0)\nmethod_code_set(\"Grow\";\"<>sum:=<>sum+(1000*$1)\")\nElse\n<>sum:=<>sum+$1\nEnd if\n" },
 			{ "Outer", kOuter },
 			{ "SetCatch", "error_method_set(\"Count\")\n" },
@@ -740,6 +741,22 @@ protected:
 			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"t\")\nWait_for(\"t\")\n";
 		static const std::string texts = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n" + WaitUntil("<>count>=$k") +
 			"$t:=$t+\"b\"\nEnd for\nevent_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
+		// Calls posted one after the other, each joining the row of the one before, their text
+		// a variable extended after each (alone, then in an expression): each call has the text
+		// it was given.
+		static const std::string extended = "<>said:=\"\"\n<>count:=0\n$t:=\"a\"\nFor ($k;1;3)\nworker_call(\"x\";\"Tag\";$t)\n$t:=$t+\"b\"\nEnd for\n"
+			"For ($k;1;2)\nworker_call(\"x\";\"Tag\";$t+\"!\")\n$t:=$t+\"c\"\nEnd for\n" +
+			WaitUntil("<>count>=5") + "event_log_write(1;<>said+$t)\nworker_kill(\"x\")\nWait_for(\"x\")\n";
+		// The worker's name in a variable given one of two constants in turn (their texts' own
+		// buffers): each call goes to the worker it names.
+		static const std::string constants = "<>said:=\"\"\n<>count:=0\nFor ($k;1;4)\nIf ($k%2=1)\n$name:=\"c1\"\nElse\n$name:=\"c2\"\nEnd if\nworker_call($name;\"Tag\";$k)\n" +
+			WaitUntil("<>count>=$k") + "End for\nevent_log_write(1;<>said)\nworker_kill(\"c1\")\nworker_kill(\"c2\")\nWait_for(\"c1\")\nWait_for(\"c2\")\n";
+		// The method's code changed by the caller between two calls of the site: each call runs
+		// the code set before it.
+		static const std::string recoded = "method_code_set(\"Step\";\"<>sum:=<>sum+$1\")\n<>sum:=0\n$want:=0\nFor ($k;1;4)\nworker_call(\"g\";\"Step\";$k)\n"
+			"If ($k%2=1)\n$want:=$want+$k\n$code:=\"<>sum:=<>sum+(10*$1)\"\nElse\n$want:=$want+(10*$k)\n$code:=\"<>sum:=<>sum+$1\"\nEnd if\n" +
+			WaitUntil("<>sum>=$want") + "method_code_set(\"Step\";$code)\nEnd for\n"
+			"event_log_write(1;value_to_text(<>sum))\nworker_kill(\"g\")\nWait_for(\"g\")\n";
 		// Other commands with effects whose lines call their bodies on the cells: a delay of
 		// nothing, a semaphore cleared after it was taken, a log line, at sites whose variables
 		// change kind (a real, then the process's number) and value; the last line of a loop.
@@ -753,6 +770,9 @@ protected:
 			{ "SiteWorkerRenamed", renamed.c_str(), "n2=1 n1=2 n2=3 n1=4 \n" },
 			{ "SiteMethodRenamed", methods.c_str(), "16\n" },
 			{ "SiteTextParameter", texts.c_str(), "x=a x=ab x=abb abbb\n" },
+			{ "SiteTextsInARow", extended.c_str(), "x=a x=ab x=abb x=abbb! x=abbbc! abbbcc\n" },
+			{ "SiteWorkerNamedByConstants", constants.c_str(), "c1=1 c2=2 c1=3 c2=4 \n" },
+			{ "SiteMethodRecoded", recoded.c_str(), "64\n", true },
 		};
 	}
 
@@ -802,7 +822,7 @@ TEST_F(ProcessCommandsTest, OneCallSiteFollowsWhatChangesBetweenItsCalls)
 	for (const Case& c : CallSiteCases())
 		for (bool walk : { false, true }) {
 			SCOPED_TRACE(std::string(c.fName) + (walk ? " (walked)" : " (compiled)"));
-			EXPECT_EQ(Run(std::string("Case_") + c.fName, false, walk), c.fSaid);
+			EXPECT_EQ(Run(std::string("Case_") + c.fName, c.fWritable, walk), c.fSaid);
 		}
 }
 

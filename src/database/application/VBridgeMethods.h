@@ -76,21 +76,35 @@ public:
 	// its queue (VQzWorker::AppendToOpenRow).
 	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
 	{
-		// Only the usual call of a message not yet served, with its descriptor, joins.
-		if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
-			return false;
-		if (fRowCalls == 0) {
+		return JoinRow(inMethod, inDescriptor, inCount, [ioCells, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
+			for (int32_t n = 0; n < inCount; ++n)
+				MoveCellValue(ioCells[n], outCells[n]);
+		});
+	}
+	// The same, the call's inCount cells written by inFill(cells), which must neither fail nor
+	// wait.
+	template <class Fill>
+	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, int32_t inCount, Fill&& inFill)
+	{
+		// Only the usual call of a message not yet served, with its descriptor, joins. A row
+		// opens on a message found so: what it calls stays while it waits (only a spare's next
+		// call sets it, once its row is dropped), so a call joining an open row matches its
+		// method, descriptor and count.
+		if (fRowCalls != 0) {
+			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || fRowNext != 0 || fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
+				return false;
+		} else {
+			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
+				return false;
 			if (fParameters.GetCount() != inCount + 1 || inCount < 0)
 				return false;
 			fRowCellsPerCall = inCount;
-		} else if (fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
-			return false;
+		}
 		const size_t used = size_t(fRowCalls) * size_t(inCount);
 		const size_t needed = used + size_t(inCount);
 		if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
 			return false;
-		for (int32_t n = 0; n < inCount; ++n)
-			MoveCellValue(ioCells[n], fRow[used + size_t(n)]);
+		inFill(fRow.get() + used);
 		SetCallsLeft(++fRowCalls + 1);
 		return true;
 	}
@@ -109,14 +123,19 @@ public:
 	// A value moved from one cell to another, the source left holding nothing.
 	[[gnu::always_inline]] static void MoveCellValue(LanguageValue& ioFrom, LanguageValue& outTo)
 	{
-		// A number, date, time or boolean lies in the payload's first bytes.
-		constexpr size_t kInCellBytes = 16;
 		if (IsValueInCellKind(ioFrom.fKind))
-			std::memcpy(&outTo, &ioFrom, kInCellBytes);
+			CopyValueInCell(ioFrom, outTo);
 		else
 			CopyLanguageValue(ioFrom, outTo);
 		outTo.fMode = 0;
 		ioFrom.fKind = lkUndefined;
+	}
+	// A value held whole in its cell (IsValueInCellKind) copied, the mode left as it is.
+	[[gnu::always_inline]] static void CopyValueInCell(const LanguageValue& inFrom, LanguageValue& outTo)
+	{
+		// A number, date, time or boolean lies in the payload's first bytes.
+		constexpr size_t kInCellBytes = 16;
+		std::memcpy(&outTo, &inFrom, kInCellBytes);
 	}
 
 private:

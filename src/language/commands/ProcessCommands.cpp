@@ -236,7 +236,8 @@ constexpr size_t kCellValueBytes = size_t(kInlineStringOffset) + VInlineString::
 		GetParamValue(ioBlock, inNumber, outCell);
 		outCell.fMode = 0;
 	}
-	if (inDeep && !IsValueInCellKind(outCell.fKind)) {
+	// A text holds no object: its buffer may be shared with any process (its count is atomic).
+	if (inDeep && !IsValueInCellKind(outCell.fKind) && outCell.fKind != lkUnicodeText) {
 		LanguageValue copy {};
 		copy.fKind = lkUndefined;
 		const bool copied = DeepCopyLanguageValue(outCell, copy, 0);
@@ -442,11 +443,63 @@ constexpr int32_t kMaxRowCallValues = 3;
 	return VQzMethodWorkerMessage::NewReusable(inCells);
 }
 
+// Whether the call's inCount values (parameters 3 on, at most kMaxRowCallValues) each go into a
+// row's cell with neither an allocation nor a failure, whichever process the worker serves: a
+// value held whole in its cell (a number, a date...), copied; a text passed as a value, its
+// buffer shared when lent, else moved (a text holds no object to copy deep).
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
+{
+	if (!ioBlock.params || inCount > kMaxRowCallValues)
+		return false;
+	for (int32_t n = 0; n < inCount; ++n)
+		if (const LanguageValue* param = ioBlock.params[2 + n]; !param || param->fMode != kPassLiteral || !(IsValueInCellKind(param->fKind) || param->fKind == lkUnicodeText))
+			return false;
+	return true;
+}
+
+// The call of a method of the list with its descriptor and such values joining the row the
+// worker's last message holds, the values going straight from the call's cells to the row's;
+// false, nothing done, when no row took it.
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+{
+	LanguageValue* const* const params = ioBlock.params + 2;
+	const uint32_t lent = ioBlock.lent >> 2;
+	bool giveWay = false;
+	const bool joined = ioWorker.AppendToOpenRow(
+		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
+			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
+			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, lent, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
+				for (int32_t n = 0; n < inCount; ++n) {
+					LanguageValue& param = *params[n];
+					LanguageValue& cell = outCells[n];
+					if (param.fKind != lkUnicodeText) [[likely]] {
+						VQzMethodWorkerMessage::CopyValueInCell(param, cell);
+					} else if ((lent >> n & 1u) != 0) {
+						cell.fKind = lkUnicodeText;
+						VInlineString::InitCopy(CellBytes(cell) + kInlineStringOffset, CellBytes(param) + kInlineStringOffset);
+					} else {
+						std::memcpy(&cell, &param, kCellValueBytes); // the call's own: its storage taken
+						param.fKind = lkUndefined;
+					}
+					cell.fMode = 0;
+				}
+			});
+		},
+		&giveWay);
+	if (joined && giveWay)
+		VTask::YieldNow(); // the worker serves what waits and hands its messages back
+	return joined;
+}
+
 // The call of a method of the list with its descriptor and inCount values (parameters 3 on):
-// the values taken first, then handed to the row the worker's last message holds, as posting
-// them next would; else to a message of their own, which opens a row.
+// handed to the row the worker's last message holds, as posting them next would (values that
+// do not join as they stand taken first: their copies may allocate, which the queue's lock
+// does not wait for); else to a message of their own, which opens a row.
 [[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
+	const bool asTheyStand = ValuesJoinAsTheyStand(ioBlock, inCount);
+	if (asTheyStand && JoinRowWithValuesAsTheyStand(ioBlock, ioWorker, inMethod, inDescriptor, inCount)) [[likely]]
+		return;
 	LanguageValue values[kMaxRowCallValues];
 	auto dropValues = [&](int32_t inTaken) {
 		for (int32_t n = 0; n < inTaken; ++n)
@@ -460,7 +513,7 @@ constexpr int32_t kMaxRowCallValues = 3;
 			return;
 		}
 	bool giveWay = false;
-	const bool joined = ioWorker.AppendToOpenRow(
+	const bool joined = !asTheyStand && ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
 			return row && row->JoinRow(inMethod, inDescriptor, values, inCount);
@@ -619,31 +672,119 @@ constexpr int32_t kMaxRowCallValues = 3;
 	PostMethodCall(ioBlock, inCurrent, inCurrent ? &inCurrent->GetWorkerCallCache() : nullptr, *worker, target, method, descriptor, inStepInto);
 }
 
+void PostCallToWorker(CommandCallBlock& ioBlock);
+
+// What a line calling a worker keeps: the worker, the method and the descriptor its process's
+// cache last answered for the names the line passed (texts whose records it shares, so that
+// the same texts are told by their buffers), held while the workers' generation, the project
+// methods' stamp and the calling database are the ones the cache found them under.
+class VWorkerCallSiteMemo final : public CommandSiteMemo {
+public:
+	VWorkerCallSiteMemo()
+		: CommandSiteMemo(&PostCallToWorker)
+	{}
+	// Whether the memo holds the call of these text records (worker, method) now.
+	[[gnu::always_inline]] bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock) const
+	{
+		return VInlineString::GetBuffer(inWorkerRecord) == fWorkerBuffer && VInlineString::GetBuffer(inMethodRecord) == fMethodBuffer
+			&& VInlineString::GetLength(inWorkerRecord) == fWorkerLength && VInlineString::GetLength(inMethodRecord) == fMethodLength && fGeneration == GetWorkersGeneration()
+			&& fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inBlock);
+	}
+	// Takes the entry the cache answered with for these records.
+	void Keep(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord)
+	{
+		VInlineString::GetString(inWorkerRecord, fWorkerName);
+		VInlineString::GetString(inMethodRecord, fMethodName);
+		fWorkerBuffer = VInlineString::GetBuffer(inWorkerRecord);
+		fMethodBuffer = VInlineString::GetBuffer(inMethodRecord);
+		fWorkerLength = VInlineString::GetLength(inWorkerRecord);
+		fMethodLength = VInlineString::GetLength(inMethodRecord);
+		fGeneration = inEntry.fGeneration;
+		fStamp = inEntry.fStamp;
+		fDatabase = inEntry.fDatabase;
+		fWorker = inEntry.fWorker;
+		fMethod = inEntry.fMethod;
+		fDescriptor = inEntry.fDescriptor;
+	}
+
+	// Held for the buffers, whose addresses tell the texts while they are held.
+	VString fWorkerName;
+	VString fMethodName;
+	const UniChar* fWorkerBuffer = nullptr;
+	const UniChar* fMethodBuffer = nullptr;
+	sLONG fWorkerLength = 0;
+	sLONG fMethodLength = 0;
+	uLONG fGeneration = 0;
+	uLONG fStamp = 0;
+	const void* fDatabase = nullptr;
+	VRefPtr<VQzWorker> fWorker;
+	VRefPtr<IRefCountable> fMethod;
+	VRefPtr<IRefCountable> fDescriptor;
+};
+
+// The call of these text records (worker, method) posted when the process's cache answers
+// for it, the last call's entry looked at first; the call site's memo (ioMemo, null when it
+// has none yet) then takes the entry. False, nothing done, else.
+[[gnu::noinline]] bool PostProcessCachedCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorkerCallCache& ioCache, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, VWorkerCallSiteMemo* ioMemo, bool inStepInto)
+{
+	const VQzWorkerCallCache::Entry* entry = &ioCache.fEntries[ioCache.fLast];
+	if (!IsCachedCall(*entry, inWorkerRecord, inMethodRecord, ioBlock))
+		entry = FindOtherCachedCall(ioCache, inWorkerRecord, inMethodRecord, ioBlock);
+	auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr;
+	if (!method || !method->UserMayAccess())
+		return false;
+	if (ioBlock.site) {
+		if (!ioMemo)
+			ioBlock.site->reset(ioMemo = new VWorkerCallSiteMemo);
+		ioMemo->Keep(*entry, inWorkerRecord, inMethodRecord);
+	}
+	PostMethodCall(ioBlock, inCurrent, &ioCache, *entry->fWorker, method, method, entry->fDescriptor.Get(), inStepInto);
+	return true;
+}
+
 // Worker name or process number; method name (empty: the worker's start-up method); the
 // call's values.
 void PostCallToWorker(CommandCallBlock& ioBlock)
 {
 	const bool stepInto = TakeStepIntoProcessRequest();
-	VQzTask* current = GetCurrentProcessContext();
 	// The usual call names the worker and the method of one of the process's last calls, as
-	// texts: its cache answers while the workers, the calling database and the project methods
-	// are the ones it was found under. The last call's entry is looked at first.
-	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
-	if (cache && ioBlock.count >= 2 && ioBlock.params) {
+	// texts: the call site's memo, else the process's cache, answers while the workers, the
+	// calling database and the project methods are the ones they were found under.
+	const uBYTE* workerRecord = nullptr;
+	const uBYTE* methodRecord = nullptr;
+	if (ioBlock.count >= 2 && ioBlock.params) {
 		const LanguageValue* const workerCell = ioBlock.params[0];
 		const LanguageValue* const methodCell = ioBlock.params[1];
-		const uBYTE* workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
-		const uBYTE* methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
-		if (methodRecord) {
-			const VQzWorkerCallCache::Entry* entry = &cache->fEntries[cache->fLast];
-			if (!IsCachedCall(*entry, workerRecord, methodRecord, ioBlock))
-				entry = FindOtherCachedCall(*cache, workerRecord, methodRecord, ioBlock);
-			// The cache holds methods of the list, as GetWorkerCallMethod finds them.
-			if (auto* method = entry ? static_cast<VMethodInfo_resource*>(entry->fMethod.Get()) : nullptr; method && method->UserMayAccess()) {
-				PostMethodCall(ioBlock, current, cache, *entry->fWorker, method, method, entry->fDescriptor.Get(), stepInto);
-				return;
-			}
+		workerRecord = workerCell ? TextValueRecord(*workerCell) : nullptr;
+		methodRecord = workerRecord && methodCell ? TextValueRecord(*methodCell) : nullptr;
+	}
+	// The memo and the cache hold methods of the list, as GetWorkerCallMethod finds them.
+	VWorkerCallSiteMemo* memo = nullptr;
+	VMethodInfo_resource* held = nullptr;
+	if (methodRecord && ioBlock.site) {
+		CommandSiteMemo* const kept = ioBlock.site->get();
+		memo = kept && kept->GetMaker() == &PostCallToWorker ? static_cast<VWorkerCallSiteMemo*>(kept) : nullptr;
+		if (memo && memo->Holds(workerRecord, methodRecord, ioBlock)) [[likely]] {
+			held = static_cast<VMethodInfo_resource*>(memo->fMethod.Get());
+			if (!held->UserMayAccess())
+				held = nullptr;
 		}
+		// Its usual call, of values that join as they stand, joins the worker's open row as the
+		// process's would: the process is not looked for.
+		const int32_t count = ioBlock.count - 2;
+		if (held && !stepInto && ValuesJoinAsTheyStand(ioBlock, count)
+			&& JoinRowWithValuesAsTheyStand(ioBlock, *memo->fWorker, held, static_cast<VCodeDescriptor*>(memo->fDescriptor.Get()), count)) [[likely]]
+			return;
+	}
+	VQzTask* current = GetCurrentProcessContext();
+	VQzWorkerCallCache* cache = current ? current->FindWorkerCallCache() : nullptr;
+	if (cache && methodRecord) {
+		if (held) {
+			PostMethodCall(ioBlock, current, cache, *memo->fWorker, held, held, memo->fDescriptor.Get(), stepInto);
+			return;
+		}
+		if (PostProcessCachedCall(ioBlock, current, *cache, workerRecord, methodRecord, memo, stepInto))
+			return;
 	}
 	PostUncachedCall(ioBlock, current, stepInto);
 }

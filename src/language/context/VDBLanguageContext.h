@@ -180,6 +180,12 @@ public:
 	{
 		return inNumber >= 1 && inNumber <= fCommands.fCount && fCommands.fHandlers ? fCommands.fHandlers[inNumber - 1] : nullptr;
 	}
+	// The table's entry for the number (null when there is none): it stays at that place for the
+	// context's life, and its body may change.
+	const LanguageCommandProc* GetCommandBodyEntry(int32_t inNumber) const
+	{
+		return inNumber >= 1 && inNumber <= fCommands.fCount && fCommands.fHandlers ? &fCommands.fHandlers[inNumber - 1] : nullptr;
+	}
 	void RunCommandBody(CommandCallBlock& ioBlock);
 	bool HasErrorsAfterCommand();
 	int16_t CheckErrorsAfterCommand(bool inHandleErrors);

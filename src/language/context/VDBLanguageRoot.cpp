@@ -4,6 +4,7 @@
 #include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/DirectBodies.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -278,7 +279,9 @@ void VDBLanguageRoot::SetDebugLogger(VDebugLogger* inLogger)
 		previous = outermost->fDebugLogger;
 		outermost->fDebugLogger = VRefPtr<VDebugLogger>(inLogger);
 		const bool on = inLogger != nullptr;
-		if (outermost->fDebugLogOn.exchange(on, std::memory_order_acq_rel) != on)
+		if (outermost->fDebugLogOn.exchange(on, std::memory_order_acq_rel) != on) {
 			sDebugLogsOn.fetch_add(on ? 1 : -1, std::memory_order_acq_rel);
+			MoveDirectRoadsEpoch();
+		}
 	}
 }

@@ -14,6 +14,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DirectBodies.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/LanguageValue.h"
@@ -689,7 +690,9 @@ constinit std::atomic<uint64_t> gLastSyntaxGeneration{ 0 };
 
 uint64_t NewCommandSyntaxGeneration()
 {
-	return command_memo::gLastSyntaxGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+	const uint64_t generation = command_memo::gLastSyntaxGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+	MoveDirectRoadsEpoch();
+	return generation;
 }
 
 uint64_t LastCommandSyntaxGeneration()

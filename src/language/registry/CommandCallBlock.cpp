@@ -1,4 +1,5 @@
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DirectBodies.h"
 #include "language/registry/ParamVariables.h"
 
 #include "database/access/StructureAccess.h"
@@ -119,6 +120,7 @@ void SetLanguageCommandTables(const LanguageCommandTable& inCooperative, const L
 	std::lock_guard<std::mutex> lock(sTablesMutex);
 	sTables[0] = inCooperative;
 	sTables[1] = inPreemptive;
+	MoveDirectRoadsEpoch();
 }
 
 void MakeFieldReferenceCell(LanguageValue& outCell, int16_t inTable, int16_t inField, int16_t inStepCount, const int16_t* inSteps)

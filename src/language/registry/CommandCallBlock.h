@@ -8,7 +8,9 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <memory>
 
+struct CommandCallBlock;
 struct LanguageValue;
 class calcblock;
 class VDataSource;
@@ -26,6 +28,26 @@ struct CommandParamVariable {
 	uint64_t fGeneration;
 };
 
+using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);
+
+// What a command's body keeps at one call site from one call to the next (a compiled line that
+// calls the body directly keeps it with its plan, and drops it when planned again): made by the
+// body, told apart by the body that made it. What it holds must be checked at each call against
+// what may have changed since.
+class CommandSiteMemo {
+public:
+	explicit CommandSiteMemo(LanguageCommandProc inMaker)
+		: fMaker(inMaker)
+	{}
+	virtual ~CommandSiteMemo() = default;
+	CommandSiteMemo(const CommandSiteMemo&) = delete;
+	CommandSiteMemo& operator=(const CommandSiteMemo&) = delete;
+	LanguageCommandProc GetMaker() const { return fMaker; }
+
+private:
+	const LanguageCommandProc fMaker;
+};
+
 struct CommandCallBlock {
 	LanguageValue* result = nullptr; // receives the command's function result
 	calcblock* frame = nullptr; // context, database and default table of the call
@@ -37,6 +59,9 @@ struct CommandCallBlock {
 	// The parameters lent by the caller, a bit each (parameter 1 the lowest): read only, a body
 	// neither takes their storage nor writes them.
 	uint32_t lent = 0;
+	// The call site's memo (null when it keeps none yet), or null when the call has no site
+	// that keeps one.
+	std::unique_ptr<CommandSiteMemo>* site = nullptr;
 };
 
 // Whether parameter N (1-based) is lent by the caller.
@@ -44,8 +69,6 @@ inline bool IsParamLent(const CommandCallBlock& inBlock, int32_t inNumber)
 {
 	return inNumber >= 1 && inNumber <= 32 && (inBlock.lent >> (inNumber - 1) & 1u) != 0;
 }
-
-using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);
 
 // One table: entry n - 1 runs command n.
 struct LanguageCommandTable {

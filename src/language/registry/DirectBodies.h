@@ -24,6 +24,15 @@ void RegisterDirectBody(int32_t inNumber, LanguageCommandProc inBody);
 void SetLinesCallBodiesDirectly(bool inDirect);
 extern std::atomic<bool> gLinesCallBodiesDirectly;
 
+// Moved by whatever may change a line's verdict that its direct body serves it: a syntax
+// changed or a provider installed, the command tables installed, the road switched, a debug log
+// started or stopped. A line's verdict, found for one context, holds while this stays.
+extern std::atomic<uint64_t> gDirectRoadsEpoch;
+inline void MoveDirectRoadsEpoch()
+{
+	gDirectRoadsEpoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
 // The body of command inNumber a line may call directly when inBody is the context's body for
 // it; null otherwise.
 inline LanguageCommandProc FindDirectBody(int32_t inNumber, LanguageCommandProc inBody)

@@ -11,16 +11,23 @@ namespace ulmo {
 
 class VYieldingSpinLock {
 public:
-	void lock()
+	// Inline up to the usual free lock; the spin is a call of its own.
+	[[gnu::always_inline]] void lock()
 	{
-		while (fHeld.test_and_set(std::memory_order_acquire)) {
-			while (fHeld.test(std::memory_order_relaxed))
-				std::this_thread::yield();
-		}
+		if (fHeld.test_and_set(std::memory_order_acquire)) [[unlikely]]
+			Spin();
 	}
 	void unlock() { fHeld.clear(std::memory_order_release); }
 
 private:
+	[[gnu::noinline]] void Spin()
+	{
+		do {
+			while (fHeld.test(std::memory_order_relaxed))
+				std::this_thread::yield();
+		} while (fHeld.test_and_set(std::memory_order_acquire));
+	}
+
 	std::atomic_flag fHeld;
 };
 

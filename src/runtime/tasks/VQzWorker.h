@@ -232,7 +232,21 @@ private:
 	// never across a fiber switch: a flag spun on (yielding the thread while another holds
 	// it) costs a fraction of a mutex, and each post takes it.
 	using QueueLock = ulmo::VYieldingSpinLock;
-	using QueueGuard = std::lock_guard<QueueLock>;
+	// std::lock_guard's work, inline in the posts that take it.
+	class QueueGuard {
+	public:
+		[[gnu::always_inline]] explicit QueueGuard(QueueLock& ioLock)
+			: fHeld(ioLock)
+		{
+			fHeld.lock();
+		}
+		[[gnu::always_inline]] ~QueueGuard() { fHeld.unlock(); }
+		QueueGuard(const QueueGuard&) = delete;
+		QueueGuard& operator=(const QueueGuard&) = delete;
+
+	private:
+		QueueLock& fHeld;
+	};
 	// Every field but the constants.
 	mutable QueueLock fLock;
 	ulmo::VRefPtr<ulmo::IRefCountable> fStartupMethod;

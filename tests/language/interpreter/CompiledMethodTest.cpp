@@ -3488,17 +3488,19 @@ TEST_F(CompiledMethodTest, CommandCallSitesFollowTheSyntaxesInstalled)
 
 namespace {
 
-// The syntaxes installed before it, with text_length made unavailable (as LengthUnavailable
-// answers) while fOff is set; each switch takes a new generation, as a catalogue's change does.
-class VSwitchedLengthSyntax final : public ICommandSyntaxProvider {
+// The syntaxes installed before it, with one command (text_length by default) made unavailable
+// (as LengthUnavailable answers) while fOff is set; each switch takes a new generation, as a
+// catalogue's change does.
+class VSwitchedSyntax final : public ICommandSyntaxProvider {
 public:
-	explicit VSwitchedLengthSyntax(ICommandSyntaxProvider& inUnder)
+	explicit VSwitchedSyntax(ICommandSyntaxProvider& inUnder, int32_t inCommand = kLengthCommand)
 		: fUnder(inUnder)
+		, fCommand(inCommand)
 	{}
 	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
 	{
-		if (fOff && inCommand == kLengthCommand)
-			return LengthUnavailable(inCommand, outBuffer, outSize, outAvailable);
+		if (fOff && inCommand == fCommand)
+			return LengthUnavailable(kLengthCommand, outBuffer, outSize, outAvailable);
 		return fUnder.GetCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
 	}
 	uint64_t GetSyntaxGeneration() override { return fGeneration; }
@@ -3510,6 +3512,7 @@ public:
 
 private:
 	ICommandSyntaxProvider& fUnder;
+	const int32_t fCommand;
 	bool fOff = false;
 	uint64_t fGeneration = NewCommandSyntaxGeneration();
 };
@@ -3522,7 +3525,7 @@ TEST_F(CompiledMethodTest, CommandCallSitesFollowAProviderThatChanges)
 {
 	AddMethod("len", "$0:=text_length($1)");
 	const char* const text = "$n:=len(\"abc\")+text_length(\"de\")";
-	VSwitchedLengthSyntax switched(CommandSyntaxProviderSlot().Get());
+	VSwitchedSyntax switched(CommandSyntaxProviderSlot().Get());
 	StServiceInstaller<ICommandSyntaxProvider> installed(CommandSyntaxProviderSlot(), &switched);
 	BothWays([&](bool) {
 		for (int round = 0; round < 3; ++round) {
@@ -7163,6 +7166,8 @@ TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
 	ASSERT_NE(fInterpreted, nullptr);
 	const LanguageCommandProc hook = sHandlers[kHookCommand - 1];
 	RegisterDirectBody(kHookCommand, hook);
+	VSwitchedSyntax switched(CommandSyntaxProviderSlot().Get(), kHookCommand);
+	StServiceInstaller<ICommandSyntaxProvider> installed(CommandSyntaxProviderSlot(), &switched);
 	struct Logger : VDebugLogger {
 		std::string fSeen;
 		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
@@ -7260,6 +7265,13 @@ TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
 				fContext->YieldPoint();
 				looking->fLook = nullptr;
 			} },
+		// The command made unavailable by its syntax's provider at the third call.
+		{ "$t:=\"x\"\nFor ($i;1;5)\n$n:=value_to_text($i)\nalert_show($t;$n)\nEnd for\n$after:=$i",
+			[&](CommandCallBlock& ioBlock) {
+				note(ioBlock);
+				if (secondIs(ioBlock, "3"))
+					switched.Switch(true);
+			} },
 	};
 	for (const Case& c : cases)
 		for (bool catchErrors : { false, true }) {
@@ -7276,6 +7288,7 @@ TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
 				fOnBlock = nullptr;
 				sHandlers[kHookCommand - 1] = hook;
 				fRoot->SetDebugLogger(nullptr);
+				switched.Switch(false);
 				for (LanguageValue& cell : kept) {
 					outcomes[road] += " kept " + text(cell);
 					ClearLanguageValue(cell);
@@ -7295,6 +7308,12 @@ TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
 	EXPECT_EQ(RunOnce(cases[5].fText, true, false).fCode, 0);
 	EXPECT_EQ(sReplacedSaw, "x;x;") << "the fourth and fifth calls run the new body";
 	sHandlers[kHookCommand - 1] = hook;
+	fOnBlock = cases[7].fOnBlock;
+	calls = 0;
+	EXPECT_NE(RunOnce(cases[7].fText, true, false).fCode, 0);
+	EXPECT_EQ(calls, 3) << "no body runs once its command is unavailable";
+	switched.Switch(false);
+	ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
 }
 
 // Text results of one line serving as the buffers of the next lines' results: results of

@@ -18,6 +18,7 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 {
 	const int32_t count = int32_t(inCommand.fArguments.size());
 	outPlan.fSite = nullptr;
+	outPlan.fMemo.reset(); // what the body kept for the site planned before
 	// A command that may be an array's step takes that road first (ExecuteCommand).
 	if (count > DirectSitePlan::kMost || MayBeArrayStep(inCommand.fCommand))
 		return false;
@@ -70,48 +71,72 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 	outPlan.fBlock.count = count;
 	outPlan.fBlock.commandNumber = inCommand.fCommand;
 	outPlan.fBlock.lent = outPlan.fLent;
+	outPlan.fBlock.site = &outPlan.fMemo;
 	outPlan.fSite = &inCommand;
+	return true;
+}
+
+bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, DirectSitePlan& ioPlan)
+{
+	// Read first: whatever moves it after this has the next call find the verdict again.
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	ioPlan.fEpoch = 0;
+	// A debug log records each command as the generic road calls it (CanRunCommandBodyAlone,
+	// read inline).
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	if (!fRun.fFrame || (root && root->IsDebugLogOn()))
+		return false;
+	// The plan's body is the context's for the number while the number's entry serves it (a
+	// component may install another).
+	const LanguageCommandProc* const entry = fContext->GetCommandBodyEntry(inCommand.fCommand);
+	const LanguageCommandProc current = entry ? *entry : nullptr;
+	if (ioPlan.fSite != &inCommand || ioPlan.fBody != current || !current) {
+		const LanguageCommandProc body = FindDirectBody(inCommand.fCommand, current);
+		if (!body || !PlanDirectBody(inCommand, body, ioPlan))
+			return false;
+	} else if (!gLinesCallBodiesDirectly.load(std::memory_order_relaxed)) {
+		return false;
+	}
+	// The text constants are cleared when the scratch serves a run in another context: taken
+	// again at their next use.
+	if (ioPlan.fTextsCleared != fScratch->fTextsCleared) {
+		for (uint32_t texts = ioPlan.fTexts; texts != 0; texts &= texts - 1) {
+			const int i = std::countr_zero(texts);
+			if (ioPlan.fCells[i]->fKind == lkUndefined && !TakeTextConstant(ioPlan.fIndexes[i]))
+				return false;
+		}
+		ioPlan.fTextsCleared = fScratch->fTextsCleared;
+	}
+	ioPlan.fKeyBase = ShapesMemoKeyBase(ioPlan.fCount, root ? root->IsUnicodeMode() : true) | ioPlan.fConstantShapes;
+	ioPlan.fKey = 0; // the memo read again under the syntax now
+	ioPlan.fBodyEntry = entry;
+	ioPlan.fVerdictContext = fContext->GetSerial();
+	ioPlan.fEpoch = epoch;
 	return true;
 }
 
 inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
-	const LanguageCommandProc current = fContext->GetCommandBody(inCommand.fCommand);
-	// A debug log records each command as the generic road calls it.
-	if (!fRun.fFrame || !fContext->CanRunCommandBodyAlone())
-		return false;
 	if (!fScratch->fDirectSites) [[unlikely]]
 		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
 	DirectSitePlan& plan = fScratch->fDirectSites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
-	// The plan's body is the context's for the number while the number's entry serves it (a
-	// component may install another).
-	if (plan.fSite != &inCommand || plan.fBody != current || !current) [[unlikely]] {
-		const LanguageCommandProc body = FindDirectBody(inCommand.fCommand, current);
-		if (!body || !PlanDirectBody(inCommand, body, plan))
+	// One verdict for the site in this context, while nothing that could change it happened and
+	// the context's entry holds the plan's body (a component may install another).
+	if (plan.fSite != &inCommand || plan.fVerdictContext != fContext->GetSerial() || plan.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire)
+		|| *plan.fBodyEntry != plan.fBody || plan.fTextsCleared != fScratch->fTextsCleared || !fRun.fFrame) [[unlikely]] {
+		if (!RenewDirectVerdict(inCommand, plan))
 			return false;
-	} else if (!gLinesCallBodiesDirectly.load(std::memory_order_relaxed)) [[unlikely]] {
-		return false;
 	}
 	LanguageValue* const* const cells = plan.fCells;
-	// The text constants are cleared when the scratch serves a run in another context: taken
-	// again at their next use.
-	if (plan.fTextsCleared != fScratch->fTextsCleared) [[unlikely]] {
-		for (uint32_t texts = plan.fTexts; texts != 0; texts &= texts - 1) {
-			const int i = std::countr_zero(texts);
-			if (cells[i]->fKind == lkUndefined && !TakeTextConstant(plan.fIndexes[i]))
-				return false;
-		}
-		plan.fTextsCleared = fScratch->fTextsCleared;
-	}
 	// The shapes as the generic road keys them: a value's kind, a lone variable's with
 	// kMemoVariableShape.
-	uint64_t shapes = plan.fConstantShapes;
+	uint64_t key = plan.fKeyBase;
 	for (uint32_t evaluated = plan.fEvaluated; evaluated != 0; evaluated &= evaluated - 1) {
 		const int i = std::countr_zero(evaluated);
 		const uBYTE shape = cells[i]->fKind;
 		if (shape >= kMemoVariableShape)
 			return false;
-		shapes |= uint64_t(shape) << (8 * i);
+		key |= uint64_t(shape) << (8 * i);
 	}
 	// A lone variable is read as the generic road reads it: a copy, of a kind it reads as it is
 	// (any other kind it leaves to the arguments' match too). A number holds nothing to release
@@ -134,24 +159,19 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 				cells[std::countr_zero(read)]->fKind = lkUndefined;
 			return false;
 		}
-		shapes |= uint64_t(shape | kMemoVariableShape) << (8 * i);
+		key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
 	}
-	const int32_t count = plan.fCount;
-	VDBLanguageRoot* const root = fContext->GetRoot();
-	const uint64_t key = ShapesMemoKeyBase(count, root ? root->IsUnicodeMode() : true) | shapes;
-	// The memo's verdict holds while no syntax changed (the same stamp). Only arguments the
-	// syntax takes as values: a variable taken as a variable is the generic road's.
-	const command_memo::SyntaxStamp stamp = command_memo::ReadSyntaxStamp();
-	if (key != plan.fKey || stamp.fGeneration != plan.fGeneration || stamp.fProvider != plan.fProvider) [[unlikely]] {
+	// The memo's answer holds with the verdict: every install of a provider and every change of
+	// a syntax moves the epoch. Only arguments the syntax takes as values: a variable taken as a
+	// variable is the generic road's.
+	if (key != plan.fKey) [[unlikely]] {
 		uint32_t references = 0;
-		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, stamp, &references) || references != 0) {
+		if (!command_memo::ReadMatchMemo(inCommand.fMatch, key, command_memo::ReadSyntaxGeneration(), &references) || references != 0) {
 			for (uint32_t read = plan.fVariables; read != 0; read &= read - 1)
 				cells[std::countr_zero(read)]->fKind = lkUndefined;
 			return false;
 		}
 		plan.fKey = key;
-		plan.fProvider = stamp.fProvider;
-		plan.fGeneration = stamp.fGeneration;
 	}
 	for (uint32_t pending = loneTexts; pending != 0; pending &= pending - 1) {
 		const int i = std::countr_zero(pending);

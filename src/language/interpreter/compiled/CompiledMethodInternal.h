@@ -309,28 +309,33 @@ class CompiledRun;
 // A command line's call of a direct body (DirectBodies.h) as planned at its first call: the
 // argument cells the body is handed (the constants' lent, a cell of the plan's own for each lone
 // variable, the registers of the evaluated values), the key bytes that stay (the constants'
-// kinds) and the memo's last verdict for the whole key, held under the syntax stamp it was given
-// under (a new stamp asks the memo again). Kept in the method's scratch from run to run; what
+// kinds) and the memo's last verdict for the whole key, held under the syntax generation it was
+// given under (a new generation asks the memo again). Kept in the method's scratch from run to run; what
 // can change between calls (the body, a debug log, a text constant's cell, a variable's kind, an
 // evaluated value's) is looked at at each one.
 struct DirectSitePlan {
 	static constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
 	const CompiledCommandLine* fSite = nullptr; // null: nothing planned
 	LanguageCommandProc fBody = nullptr;
+	const LanguageCommandProc* fBodyEntry = nullptr; // the verdict's context's entry for the command
 	int32_t fCount = 0;
 	uint32_t fLent = 0; // the constants, a bit each
 	uint32_t fTexts = 0; // of those, the text constants (their cells taken at a first use)
 	uint32_t fVariables = 0; // the lone variables
 	uint32_t fEvaluated = 0; // the evaluated values
 	uint64_t fConstantShapes = 0; // the constants' key bytes
-	uint64_t fKey = 0; // the key the memo last matched (0: none)
-	const void* fProvider = nullptr; // and the stamp it matched under
-	uint64_t fGeneration = 0;
+	uint64_t fKeyBase = 0; // the memo key's count and mode, with the constants' bytes
+	uint64_t fKey = 0; // the key the memo last matched under the verdict (0: none)
+	// The verdict that the body serves the line: the context's serial and the direct roads'
+	// epoch (gDirectRoadsEpoch) it was found under (0: none).
+	uint64_t fVerdictContext = 0;
+	uint64_t fEpoch = 0;
 	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
 	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
 	LanguageValue* fCells[kMost] = {};
 	CommandCallBlock fBlock; // all but the result and the frame, which each call writes
 	std::vector<LanguageValue> fValues; // the lone variables' cells, undefined between calls
+	std::unique_ptr<CommandSiteMemo> fMemo; // the body's, for this site (fBlock.site)
 };
 // The plans of the lines calling direct bodies, one place for four lines (a line's number
 // picks it): a loop's few command lines keep theirs.
@@ -1417,6 +1422,9 @@ private:
 	// Plans the line's call of its direct body in outPlan; false (nothing planned) when the
 	// arguments are not all constants, lone variables or evaluated values.
 	bool PlanDirectBody(const CompiledCommandLine& inCommand, LanguageCommandProc inBody, DirectSitePlan& outPlan);
+	// The verdict of ioPlan found again (planned anew when its site or body changed): false when
+	// the line's body does not serve it now (the generic road runs it).
+	[[gnu::noinline]] bool RenewDirectVerdict(const CompiledCommandLine& inCommand, DirectSitePlan& ioPlan);
 	// A command line (at inCurrent) of lone constants and variables whose command has a direct
 	// body, run on that road (the line bound, the body's result dropped), then a stop checked and
 	// the step of a loop it ends taken (StepForAfterLine); false, nothing done, when the generic
@@ -1780,7 +1788,7 @@ private:
 	// After a command line at inCurrent that its direct body ran: when an End for follows it (the
 	// line is the last of a loop's body), the loop's step on a number variable taken here, not on
 	// a line of its own; anything else is left to that line.
-	void StepForAfterLine(int32_t inCurrent);
+	[[gnu::always_inline]] inline void StepForAfterLine(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
@@ -1929,6 +1937,63 @@ bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioSc
 	if (!kept) [[unlikely]]
 		kept = MakeCompiledForm(inCode);
 	return kept->fMethod;
+}
+
+// The loops' step, inline in DoEndFor and in the direct lines' road.
+inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind)
+{
+	RunLoop& record = ioRecord;
+	VQzVariable* const variable = &ioVariable;
+	const uBYTE kind = inKind;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (record.fStarted) {
+		// The walk's step, written back as its typed assignment does: counted when it changes.
+		if (kind == lkReal) {
+			double before = CellGet<double>(&cell, kValueOffset);
+			double after = before + record.fStep;
+			CellSet<double>(&cell, kValueOffset, after);
+			if (!(before == after))
+				++variable->GetRecord().fCounter;
+		} else {
+			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
+			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
+			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
+			if (next > 2147483647 || next < -2147483647 - 1) {
+				// A value the long cannot hold is past any end: the variable stays, as in the walk.
+				fLoops.pop_back();
+				return;
+			}
+			int32_t after = int32_t(next);
+			CellSet<int32_t>(&cell, kValueOffset, after);
+			if (before != after)
+				++variable->GetRecord().fCounter;
+		}
+		cell.fMode = 0;
+	} else {
+		record.fStarted = true;
+	}
+	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
+	if (body) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+inline void CompiledRun::StepForAfterLine(int32_t inCurrent)
+{
+	if (fNext != inCurrent + 1 || inCurrent >= fMethod.GetLineCount() || fLoops.empty())
+		return;
+	if (fMethod.fLines[size_t(inCurrent)].fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
+	const uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (kind != lkReal && kind != lkLongInteger)
+		return;
+	fNext = inCurrent + 2; // past the End for, unless the loop goes on
+	StepFor(record, *variable, kind);
 }
 
 } // namespace compiled

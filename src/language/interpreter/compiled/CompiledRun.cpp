@@ -3393,62 +3393,6 @@ void CompiledRun::DoEndFor()
 	StepFor(record, *variable, kind);
 }
 
-void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind)
-{
-	RunLoop& record = ioRecord;
-	VQzVariable* const variable = &ioVariable;
-	const uBYTE kind = inKind;
-	LanguageValue& cell = variable->GetRecord().fCell;
-	if (record.fStarted) {
-		// The walk's step, written back as its typed assignment does: counted when it changes.
-		if (kind == lkReal) {
-			double before = CellGet<double>(&cell, kValueOffset);
-			double after = before + record.fStep;
-			CellSet<double>(&cell, kValueOffset, after);
-			if (!(before == after))
-				++variable->GetRecord().fCounter;
-		} else {
-			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
-			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
-			if (next > 2147483647 || next < -2147483647 - 1) {
-				// A value the long cannot hold is past any end: the variable stays, as in the walk.
-				fLoops.pop_back();
-				return;
-			}
-			int32_t after = int32_t(next);
-			CellSet<int32_t>(&cell, kValueOffset, after);
-			if (before != after)
-				++variable->GetRecord().fCounter;
-		}
-		cell.fMode = 0;
-	} else {
-		record.fStarted = true;
-	}
-	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
-	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
-	if (body) {
-		fNext = record.fReturnLine;
-		return;
-	}
-	fLoops.pop_back();
-}
-
-void CompiledRun::StepForAfterLine(int32_t inCurrent)
-{
-	if (fNext != inCurrent + 1 || inCurrent >= fMethod.GetLineCount() || fLoops.empty())
-		return;
-	if (fMethod.fLines[size_t(inCurrent)].fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
-		return;
-	RunLoop& record = fLoops.back();
-	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
-	const uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
-	if (kind != lkReal && kind != lkLongInteger)
-		return;
-	fNext = inCurrent + 2; // past the End for, unless the loop goes on
-	StepFor(record, *variable, kind);
-}
-
 void CompiledRun::DoForEach(const CompiledLine& inLine)
 {
 	fPrecisionKnown = false; // the header may run commands
