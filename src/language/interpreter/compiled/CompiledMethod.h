@@ -172,6 +172,14 @@ enum class CompiledStep : uint8_t {
 	kCombineCallResult,
 	kCombineConstant, // a constant that is no text
 	kCombineTextConstant,
+	// A combination the compiler expects numbers on both sides of (an arithmetic operator, or
+	// + or a comparison with a number on one side), by the operand's source: two numbers are
+	// combined in place, any other kinds take the combination's road above.
+	kNumberRegister,
+	kNumberVariable,
+	kNumberParameter,
+	kNumberCallResult,
+	kNumberConstant,
 	kCall,
 	kClear,
 	kElement,

@@ -1371,6 +1371,42 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
+// CombineOperand on two numbers (longs, reals), inline; false, with nothing done, for any other
+// kinds or an operator it leaves to the general road.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE left = ioAccumulated.fKind;
+	const uBYTE right = inOperand.fKind;
+	if (left == lkLongInteger && right == lkLongInteger) {
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+		if (inMinus)
+			b = int32_t(0u - uint32_t(b));
+		if (operators::CombineLongs(a, b, inOperator)) {
+			CellSet<int32_t>(&ioAccumulated, kValueOffset, a);
+			return true;
+		}
+		if (!operators::IsComparisonOperator(inOperator))
+			return false;
+		operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
+		return true;
+	}
+	if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
+		return false;
+	double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+	if (inMinus)
+		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+	if (operators::CombineReals(a, b, inOperator)) {
+		operators::SetReal(ioAccumulated, a);
+		return true;
+	}
+	if (!operators::IsComparisonOperator(inOperator))
+		return false;
+	operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
+	return true;
+}
+
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
@@ -1397,11 +1433,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	fRegistersUsed = true;
+	// Made with the run's scratch, never resized.
+	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		const uint16_t index = operation.fOperand.fIndex;
-		LanguageValue& target = fRegisters[operation.fTarget];
+		LanguageValue& target = registers[operation.fTarget];
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
@@ -1409,7 +1447,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	again:
 		switch (step) {
 			case CompiledStep::kUndecided:
-				step = DecideStep(fMethod, operation);
+				step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
 				goto again;
 			case CompiledStep::kPassed:
 				continue; // read by the call where it is, or taken by the line's store
@@ -1419,7 +1457,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				// ended on, an element of a pointer array): copied as the walk copies it.
 				if (target.fKind != lkUndefined)
 					ClearLanguageValue(target);
-				cell = &fRegisters[index];
+				cell = &registers[index];
 				if (cell->fKind <= lkTime) [[likely]] {
 					std::memcpy(&target, cell, kPlainBytes);
 					target.fMode = 0;
@@ -1483,7 +1521,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				break;
 			}
 			case CompiledStep::kCombineRegister:
-				operand = &fRegisters[index];
+				operand = &registers[index];
 				goto combine;
 			case CompiledStep::kCombineConstant:
 				operand = &fMethod.GetConstant(index).fValue;
@@ -1518,6 +1556,29 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 				}
 				done = Combine(target, *operand, operation.fOperator, operation.fMinus);
 				break;
+			// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
+			case CompiledStep::kNumberRegister:
+				operand = &registers[index];
+				goto numbers;
+			case CompiledStep::kNumberConstant:
+				operand = &fMethod.GetConstant(index).fValue;
+			numbers:
+				if (CombineNumberCells(target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
+					continue;
+				goto combine;
+			case CompiledStep::kNumberVariable:
+				cell = variableCell(index);
+				goto cellNumbers;
+			case CompiledStep::kNumberParameter:
+				cell = parameterCell(index);
+				goto cellNumbers;
+			case CompiledStep::kNumberCallResult:
+				cell = &fCallResults[index];
+			cellNumbers:
+				if (CombineNumberCells(target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
+					continue;
+				operand = viewed(cell);
+				goto combine;
 			case CompiledStep::kCall:
 				// A call this line made already keeps its result (its arguments, read again, are
 				// left in their registers for ClearRegisters).

@@ -1548,8 +1548,8 @@ void MarkJoins(CompiledExpression& ioExpression)
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
-	for (CompiledOperation& operation : ioExpression.fOperations)
-		operation.fStep = DecideStep(inMethod, operation);
+	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i)
+		ioExpression.fOperations[i].fStep = DecideStep(inMethod, ioExpression, i);
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
@@ -1779,8 +1779,73 @@ struct CompileResult {
 
 } // namespace
 
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation& inOperation)
+namespace {
+
+// The operators whose operands are numbers (or dates and times) whatever else they meet.
+bool IsArithmetic(uBYTE inOperator)
 {
+	return inOperator == OpMinus || inOperator == OpMultiply || inOperator == OpDivide || inOperator == OpModulo || inOperator == OpBackslash;
+}
+
+bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth);
+
+// Whether register inRegister, as the operations before inAt leave it, likely holds a number: a
+// number constant loaded, a value negated or combined by an arithmetic operator, a sum with a
+// number in it.
+bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister, int inDepth)
+{
+	if (inDepth > 8)
+		return false;
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = operations[j];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
+				return false;
+			continue;
+		}
+		if (operation.fTarget != inRegister)
+			continue;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			return operation.fMinus || OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1);
+		if (operation.fCode != CompiledOpCode::kCombine)
+			return false;
+		if (IsArithmetic(operation.fOperator))
+			return true;
+		if (operation.fOperator != OpPlus)
+			return false;
+		return OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, j, inRegister, inDepth + 1);
+	}
+	return false;
+}
+
+bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth)
+{
+	const CompiledOperand& operand = inExpression.fOperations[inAt].fOperand;
+	switch (operand.fSource) {
+		case CompiledSource::kConstant: return inMethod.GetConstant(operand.fIndex).IsNumber();
+		case CompiledSource::kRegister: return RegisterLikelyNumber(inMethod, inExpression, inAt, operand.fIndex, inDepth);
+		default: return false;
+	}
+}
+
+// A combination whose operands the compiler expects to be numbers: by an arithmetic operator,
+// or by + or a comparison with a number likely on one side.
+bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& operation = inExpression.fOperations[inAt];
+	if (IsArithmetic(operation.fOperator))
+		return true;
+	if (operation.fOperator != OpPlus && !IsComparison(operation.fOperator))
+		return false;
+	return OperandLikelyNumber(inMethod, inExpression, inAt, 0) || RegisterLikelyNumber(inMethod, inExpression, inAt, operation.fTarget, 0);
+}
+
+} // namespace
+
+CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
 	const CompiledOperand& operand = inOperation.fOperand;
 	// A load's or a combination's step by the operand's source.
 	auto bySource = [&](bool inCombine) {
@@ -1808,7 +1873,19 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation&
 				return CompiledStep::kLoad;
 			return bySource(false);
 		}
-		case CompiledOpCode::kCombine: return bySource(true);
+		case CompiledOpCode::kCombine: {
+			const CompiledStep step = bySource(true);
+			if (step == CompiledStep::kCombineTextConstant || !CombinesNumbers(inMethod, inExpression, inAt))
+				return step;
+			switch (operand.fSource) {
+				case CompiledSource::kRegister: return CompiledStep::kNumberRegister;
+				case CompiledSource::kVariable: return CompiledStep::kNumberVariable;
+				case CompiledSource::kParameter: return CompiledStep::kNumberParameter;
+				case CompiledSource::kCallResult: return CompiledStep::kNumberCallResult;
+				case CompiledSource::kConstant: break;
+			}
+			return CompiledStep::kNumberConstant;
+		}
 		case CompiledOpCode::kCall: return CompiledStep::kCall;
 		case CompiledOpCode::kElement: return CompiledStep::kElement;
 		case CompiledOpCode::kField: return CompiledStep::kField;
