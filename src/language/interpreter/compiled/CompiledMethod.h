@@ -444,6 +444,9 @@ public:
 	std::vector<CompiledField> fFields;
 	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;
+	// By slot: a local the compiler expects to hold numbers (the cell evaluation's steps for
+	// numbers read it so).
+	std::vector<bool> fLikelyNumbers;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:
 	// every line an If or Else on comparisons of reals without calls, or an assignment of

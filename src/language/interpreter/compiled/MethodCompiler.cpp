@@ -1812,7 +1812,8 @@ bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressi
 			return false;
 		if (IsArithmetic(operation.fOperator))
 			return true;
-		if (operation.fOperator != OpPlus)
+		// A sum with a text constant in it is a text.
+		if (operation.fOperator != OpPlus || (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).IsText()))
 			return false;
 		return OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, j, inRegister, inDepth + 1);
 	}
@@ -1825,7 +1826,53 @@ bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressio
 	switch (operand.fSource) {
 		case CompiledSource::kConstant: return inMethod.GetConstant(operand.fIndex).IsNumber();
 		case CompiledSource::kRegister: return RegisterLikelyNumber(inMethod, inExpression, inAt, operand.fIndex, inDepth);
+		case CompiledSource::kVariable: return operand.fIndex < inMethod.fLikelyNumbers.size() && inMethod.fLikelyNumbers[operand.fIndex];
 		default: return false;
+	}
+}
+
+// The locals every compiled line assigning them gives a number likely (For's counters among
+// them) and no command is handed alone, nor For each sets: CompiledMethod::fLikelyNumbers. A
+// hint, not a proof: the walk's lines and pointers may put anything there.
+void MarkLikelyNumbers(CompiledMethod& ioMethod)
+{
+	std::vector<bool>& likely = ioMethod.fLikelyNumbers;
+	likely.assign(ioMethod.GetSlotCount(), false);
+	std::vector<bool> assigned(ioMethod.GetSlotCount(), false);
+	std::vector<bool> refused(ioMethod.GetSlotCount(), false);
+	auto refuse = [&](uint16_t inSlot) {
+		if (inSlot < refused.size())
+			refused[inSlot] = true;
+	};
+	auto assigns = [](const CompiledLine& inLine) {
+		return inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember;
+	};
+	for (const CompiledLine& line : ioMethod.fLines) {
+		if ((assigns(line) || line.fKind == CompiledLineKind::kFor) && line.fSlot < assigned.size())
+			assigned[line.fSlot] = true;
+		if (line.fKind == CompiledLineKind::kForEach)
+			refuse(line.fSlot);
+		if (line.fCommand)
+			for (const CompiledCommandLine::Argument& argument : line.fCommand->fArguments)
+				refuse(argument.fSlot);
+	}
+	for (const std::shared_ptr<const CompiledCall>& call : ioMethod.fCalls)
+		for (const CompiledCommandLine::Argument& argument : call->fPlan)
+			refuse(argument.fSlot);
+	for (size_t slot = 0; slot < likely.size(); ++slot)
+		likely[slot] = assigned[slot] && !refused[slot] && ioMethod.GetSlotScope(slot) == kLocalScope;
+	// Each assignment of a value no number is likely in takes its local out, until none does.
+	for (bool changed = true; changed;) {
+		changed = false;
+		for (const CompiledLine& line : ioMethod.fLines) {
+			if (!assigns(line) || line.fSlot >= likely.size() || !likely[line.fSlot])
+				continue;
+			const CompiledExpression& value = line.fValue;
+			if (value.IsEmpty() || !RegisterLikelyNumber(ioMethod, value, value.fOperations.size(), 0, 0)) {
+				likely[line.fSlot] = false;
+				changed = true;
+			}
+		}
 	}
 }
 
@@ -2214,7 +2261,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*expression);
 			MarkJoins(*expression);
-			DecideSteps(*method, *expression);
 		}
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
 		line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
@@ -2229,6 +2275,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 		}
 	}
+	// The steps, once the locals likely to hold numbers are known.
+	MarkLikelyNumbers(*method);
+	for (CompiledLine& line : method->fLines)
+		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+			DecideSteps(*method, *expression);
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
