@@ -1371,8 +1371,9 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
-// CombineOperand on two numbers (longs, reals), inline; false, with nothing done, for any other
-// kinds or an operator it leaves to the general road.
+// CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
+// longs; false, with nothing done, for any other kinds or an operator it leaves to the general
+// road.
 [[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
 	const uBYTE left = ioAccumulated.fKind;
@@ -1384,6 +1385,10 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 			b = int32_t(0u - uint32_t(b));
 		if (operators::CombineLongs(a, b, inOperator)) {
 			CellSet<int32_t>(&ioAccumulated, kValueOffset, a);
+			return true;
+		}
+		if (inOperator == OpDivide) {
+			operators::SetReal(ioAccumulated, double(a) / double(b));
 			return true;
 		}
 		if (!operators::IsComparisonOperator(inOperator))
