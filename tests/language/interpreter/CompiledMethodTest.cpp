@@ -4670,7 +4670,7 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	std::string text = "$a:=1\n$t:=\"x\"+$t+\"y\"+value_to_text($a)\np:=-$a+(2*$a)\n$o:=object_create(\"k\";$a)\n$b:=$o.k+$1\n$c:=[People]Name\n";
 	text += "array_declare_long($arr;3)\n$d:=$arr{1}+$t[[1]]\n$p:=->$a\n$e:=$p->+1\n$f:=text_length($t)\nFor ($i;1;$a+2;1)\n$g:=$g+$i\nEnd for\nIf ($a>0)\n$h:=\"z\"\nEnd if";
 	// Combinations of kinds the compiler does not know, and of numbers it expects.
-	text += "\n$j:=$t+$h\n$k:=$t+($h+$t)\n$m:=$a*$g+(1-$g)\n$n:=$b-1";
+	text += "\n$j:=$t+$h\n$k:=$t+($h+$t)\n$m:=$a*$g+(1-$g)\n$n:=$b-1\n$q:=$t#\"y\"";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -4691,7 +4691,7 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	// and a combination), calls, numbers combined.
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
 			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
-			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant })
+			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 }
 

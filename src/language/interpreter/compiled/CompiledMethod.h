@@ -180,6 +180,9 @@ enum class CompiledStep : uint8_t {
 	kNumberParameter,
 	kNumberCallResult,
 	kNumberConstant,
+	// A text constant added by + to the register, no join starting there (fJoinsNext): appended
+	// to a text there, the combination's road otherwise.
+	kAppendTextConstant,
 	kCall,
 	kClear,
 	kElement,

@@ -1438,7 +1438,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1585,6 +1585,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (CombineNumberCells(target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
 		operand = viewed(cell);
+		goto combine;
+	stepAppendTextConstant:
+		operand = textConstant(index);
+		if (operand && target.fKind == lkUnicodeText) [[likely]] {
+			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+				continue;
+			done = AppendToSharedText(target, *operand);
+			goto finished;
+		}
 		goto combine;
 	stepCall:
 		// A call this line made already keeps its result (its arguments, read again, are

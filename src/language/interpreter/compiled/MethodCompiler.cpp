@@ -1922,7 +1922,9 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		}
 		case CompiledOpCode::kCombine: {
 			const CompiledStep step = bySource(true);
-			if (step == CompiledStep::kCombineTextConstant || !CombinesNumbers(inMethod, inExpression, inAt))
+			if (step == CompiledStep::kCombineTextConstant)
+				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? CompiledStep::kAppendTextConstant : step;
+			if (!CombinesNumbers(inMethod, inExpression, inAt))
 				return step;
 			switch (operand.fSource) {
 				case CompiledSource::kRegister: return CompiledStep::kNumberRegister;
