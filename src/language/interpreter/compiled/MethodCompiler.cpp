@@ -1794,7 +1794,7 @@ bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressio
 // number in it.
 bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister, int inDepth)
 {
-	if (inDepth > 8)
+	if (inDepth > 6)
 		return false;
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	for (size_t j = inAt; j-- > 0;) {
@@ -1861,8 +1861,11 @@ void MarkLikelyNumbers(CompiledMethod& ioMethod)
 			refuse(argument.fSlot);
 	for (size_t slot = 0; slot < likely.size(); ++slot)
 		likely[slot] = assigned[slot] && !refused[slot] && ioMethod.GetSlotScope(slot) == kLocalScope;
-	// Each assignment of a value no number is likely in takes its local out, until none does.
-	for (bool changed = true; changed;) {
+	// Each assignment of a value no number is likely in takes its local out, until none does (or
+	// for a bounded number of rounds: the locals left are only expected to hold numbers).
+	constexpr int kMostRounds = 16;
+	bool changed = true;
+	for (int round = 0; changed && round < kMostRounds; ++round) {
 		changed = false;
 		for (const CompiledLine& line : ioMethod.fLines) {
 			if (!assigns(line) || line.fSlot >= likely.size() || !likely[line.fSlot])
