@@ -4641,7 +4641,7 @@ TEST_F(CompiledMethodTest, NumbersUpdatedByParametersAndVariablesLeaveWhatTheWal
 TEST_F(CompiledMethodTest, OperandsOfEverySourceAndKindLeaveWhatTheWalkLeaves)
 {
 	AddMethod("same", "$0:=$1");
-	AddMethod("usep", "$a:=$1\n$b:=-$1\n$c:=$1+$2\n$d:=$2+$1\n$e:=($1)\n$f:=$1=$2\n$g:=$1*$2\n$h:=$2%$1\n$0:=$a");
+	AddMethod("usep", "$a:=$1\n$b:=-$1\n$c:=$1+$2\n$d:=$2+$1\n$e:=($1)\n$f:=$1=$2\n$g:=$1*$2\n$h:=$2%$1\n$i:=\"t\"+$1\n$0:=$a");
 	// The values each source is given, one line each.
 	const char* const values[] = {
 		"1.5", "0x7", "(1=1)", "\"ab\"", "$undefined", "!2024-02-29!", "?01:02:03?", "object_create(\"a\";1)", "collection_create(1;\"x\")", "->$q",
@@ -4657,7 +4657,9 @@ TEST_F(CompiledMethodTest, OperandsOfEverySourceAndKindLeaveWhatTheWalkLeaves)
 				"\n$j:=$x+$y\n$k:=$y+$x\n$l:=$x+px\n$m:=$y-<>ix\n$n:=$y*same($x)\n$o:=same($x)+$y\n$p:=$x=$y\n$r:=$y#$x\n$s:=(" + v + ")+(" + o + ")" +
 				"\n$t:=" + o + "+$x\n$u:=$x+" + o + "\n$w:=usep($x;$y)\n$z:=usep($y;$x)" +
 				// Combined where numbers are expected: by arithmetic, with a number on one side.
-				"\n$v1:=$x-($y)\n$v2:=" + o + "*(" + v + ")\n$v3:=(1+$x)<$y\n$v4:=same($y)%same($x)\n$v5:=$x-1+value_to_text(2)";
+				"\n$v1:=$x-($y)\n$v2:=" + o + "*(" + v + ")\n$v3:=(1+$x)<$y\n$v4:=same($y)%same($x)\n$v5:=$x-1+value_to_text(2)" +
+				// Added where a text is expected: after a text constant.
+				"\n$v6:=\"a\"+$x+same($y)\n$v7:=\"a\"+(" + v + ")";
 			ExpectSameBothWays(text);
 		}
 	}
@@ -4671,6 +4673,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	text += "array_declare_long($arr;3)\n$d:=$arr{1}+$t[[1]]\n$p:=->$a\n$e:=$p->+1\n$f:=text_length($t)\nFor ($i;1;$a+2;1)\n$g:=$g+$i\nEnd for\nIf ($a>0)\n$h:=\"z\"\nEnd if";
 	// Combinations of kinds the compiler does not know, and of numbers it expects.
 	text += "\n$j:=$t+$h\n$k:=$t+($h+$t)\n$m:=$a*$g+(1-$g)\n$n:=$b-1\n$q:=$t#\"y\"";
+	// Additions to what a text constant starts.
+	text += "\n$r:=\"a\"+$h+value_to_text($a)\n$w:=\"a\"+($h+\"b\")\n$x:=\"p\"+$1";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -4691,7 +4695,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	// and a combination), calls, numbers combined.
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
 			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
-			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant })
+			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
+			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 }
 

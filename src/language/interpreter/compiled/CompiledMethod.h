@@ -183,6 +183,12 @@ enum class CompiledStep : uint8_t {
 	// A text constant added by + to the register, no join starting there (fJoinsNext): appended
 	// to a text there, the combination's road otherwise.
 	kAppendTextConstant,
+	// An operand added the same way to a register the compiler expects a text in (a text
+	// constant loaded, or added, before), by the operand's source.
+	kAppendRegister,
+	kAppendVariable,
+	kAppendParameter,
+	kAppendCallResult,
 	kCall,
 	kClear,
 	kElement,

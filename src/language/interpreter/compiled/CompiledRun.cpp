@@ -1438,7 +1438,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1586,9 +1586,28 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			continue;
 		operand = viewed(cell);
 		goto combine;
+	// Texts appended in place; other kinds as kCombine's steps of the same source take them.
+	stepAppendRegister:
+		operand = &registers[index];
+		goto append;
+	stepAppendVariable:
+		operand = viewed(variableCell(index));
+		goto append;
+	stepAppendParameter:
+		operand = viewed(parameterCell(index));
+		goto append;
+	stepAppendCallResult:
+		operand = viewed(&fCallResults[index]);
+	append:
+		if (!operand || operand->fKind != lkUnicodeText) [[unlikely]]
+			goto combine;
+		goto appendText;
 	stepAppendTextConstant:
 		operand = textConstant(index);
-		if (operand && target.fKind == lkUnicodeText) [[likely]] {
+		if (!operand) [[unlikely]]
+			goto combine;
+	appendText:
+		if (target.fKind == lkUnicodeText) [[likely]] {
 			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
 			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
 			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))

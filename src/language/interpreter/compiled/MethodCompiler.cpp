@@ -1879,6 +1879,35 @@ void MarkLikelyNumbers(CompiledMethod& ioMethod)
 	}
 }
 
+bool IsTextConstant(const CompiledMethod& inMethod, const CompiledOperand& inOperand)
+{
+	return inOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(inOperand.fIndex).IsText();
+}
+
+// Whether register inRegister, as the operations before inAt leave it, likely holds a text: a
+// text constant loaded, or added by + to it or to what it held.
+bool RegisterLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = operations[j];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
+				return false;
+			continue;
+		}
+		if (operation.fTarget != inRegister)
+			continue;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			return !operation.fMinus && operation.fOperator == OpMultiply && IsTextConstant(inMethod, operation.fOperand);
+		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
+			return false;
+		if (IsTextConstant(inMethod, operation.fOperand))
+			return true;
+	}
+	return false;
+}
+
 // A combination whose operands the compiler expects to be numbers: by an arithmetic operator,
 // or by + or a comparison with a number likely on one side.
 bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
@@ -1927,6 +1956,15 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			const CompiledStep step = bySource(true);
 			if (step == CompiledStep::kCombineTextConstant)
 				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? CompiledStep::kAppendTextConstant : step;
+			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != CompiledStep::kCombineConstant && RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget)) {
+				switch (operand.fSource) {
+					case CompiledSource::kRegister: return CompiledStep::kAppendRegister;
+					case CompiledSource::kVariable: return CompiledStep::kAppendVariable;
+					case CompiledSource::kParameter: return CompiledStep::kAppendParameter;
+					case CompiledSource::kCallResult: return CompiledStep::kAppendCallResult;
+					case CompiledSource::kConstant: break;
+				}
+			}
 			if (!CombinesNumbers(inMethod, inExpression, inAt))
 				return step;
 			switch (operand.fSource) {
