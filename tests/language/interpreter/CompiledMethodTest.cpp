@@ -4605,6 +4605,12 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"For ($i;1;7)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$m:=$m+1.5\nEnd if\nIf ($i*2-1>=5)\n$k:=$k+1\nEnd if\nEnd for",
 		"$l:=0x10\n$a:=$l%3+1\nIf ($l%3=1)\n$b:=1\nEnd if\n$t:=\"x\"\n$c:=$t+1*2\n$q:=(1=1)\n$d:=$q+1=2\n$e:=$u*2+1\n$f:=$u+1*2\n$g:=1",
 		"$r:=2\nWhile ($r*3-1<100)\n$r:=$r*2\nEnd while\nIf ($r%4+1)\n$d:=1\nEnd if\n$e:=2",
+		// A remainder by a literal compared with a literal: reals rounded first, negative
+		// values and divisors, divisors that round to 0, -1 and 1, every comparison, values
+		// past the long range, and a long, an undefined value, a boolean and a text met.
+		"$r:=-7.5\nFor ($i;1;9)\n$r:=$r+1.25\nIf ($r%3=0)\n$a:=$a+1\nEnd if\nIf ($r%-2#1)\n$b:=$b+1\nEnd if\nIf ($r%0.6<0)\n$c:=$c+1\nEnd if\nIf ($r%-1=0)\n$d:=$d+1\nEnd if\nIf ($r%0.4=0)\n$k:=$k+1\nEnd if\n$e:=$r%4>=-1\n$f:=$r%2.5<=0.0000000001\n$g:=$r%-3>0.5\nEnd for",
+		"$g:=2147483648.5\n$a:=$g%7=1\n$b:=-2147483649.5%3>-3\n$m:=-2147483647-1\n$c:=$m%-1=0\n$d:=$m%2=0\n$l:=0x11\nIf ($l%3=2)\n$e:=1\nEnd if\n$f:=$u%3=0\n$q:=(1=1)\n$h:=$q%2=1",
+		"$t:=\"9\"\n$a:=1\nIf ($t%3=0)\n$b:=1\nEnd if\n$c:=2",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

@@ -278,7 +278,8 @@ struct CompiledExpression {
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
-		kConstants // such an operand combined with constants only, the last maybe a comparison
+		kConstants, // such an operand combined with constants only, the last maybe a comparison
+		kRemainderCompare // such an operand's remainder by a long constant (not 0 nor -1) compared with a constant
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }

@@ -1324,6 +1324,17 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		return true;
 	}
+	if (inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
+		// RealModulo without the divisor's test (the compiler left 0 and -1 out); a whole value
+		// in the long range is its own nearest long.
+		int32_t nearest = std::fabs(a) < 2147483647.0 ? int32_t(a) : 0;
+		if (double(nearest) != a)
+			nearest = operators::NearestLong(a);
+		const double remainder = double(nearest % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest);
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(remainder, fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
+		return true;
+	}
 	// What RunReals does with constant operands (a comparison comes last).
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {

@@ -1596,7 +1596,7 @@ bool IsUpdateByMember(const CompiledLine& inLine)
 		(op == OpPlus || op == OpMinus || op == OpMultiply);
 }
 
-CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
+CompiledExpression::Shape ShapeOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
@@ -1612,7 +1612,14 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	for (size_t i = 1; i < operations.size(); ++i)
 		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
 			return CompiledExpression::Shape::kGeneral;
-	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
+	if (operations.size() == 2 && IsComparison(operations[1].fOperator))
+		return CompiledExpression::Shape::kCompareConstant;
+	if (operations.size() == 3 && operations[1].fOperator == OpModulo && IsComparison(operations[2].fOperator)) {
+		const int32_t divisor = inMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+		if (divisor != 0 && divisor != -1)
+			return CompiledExpression::Shape::kRemainderCompare;
+	}
+	return CompiledExpression::Shape::kConstants;
 }
 
 // See CompiledMethod::fPure.
@@ -2302,7 +2309,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 				}
 			}
-			expression->fShape = ShapeOf(*expression);
+			expression->fShape = ShapeOf(*method, *expression);
 			MarkJoins(*expression);
 		}
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
