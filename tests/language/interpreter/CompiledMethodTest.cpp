@@ -4656,6 +4656,12 @@ TEST_F(CompiledMethodTest, FixedCasesAtTheEdgesOfTheOperations)
 		"For ($i;1;7)\nIf ($i%3=0)\n$n:=$n+2\nElse\n$m:=$m+1.5\nEnd if\nIf ($i*2-1>=5)\n$k:=$k+1\nEnd if\nEnd for",
 		"$l:=0x10\n$a:=$l%3+1\nIf ($l%3=1)\n$b:=1\nEnd if\n$t:=\"x\"\n$c:=$t+1*2\n$q:=(1=1)\n$d:=$q+1=2\n$e:=$u*2+1\n$f:=$u+1*2\n$g:=1",
 		"$r:=2\nWhile ($r*3-1<100)\n$r:=$r*2\nEnd while\nIf ($r%4+1)\n$d:=1\nEnd if\n$e:=2",
+		// A remainder by a literal compared with a literal: reals rounded first, negative
+		// values and divisors, divisors that round to 0, -1 and 1, every comparison, values
+		// past the long range, and a long, an undefined value, a boolean and a text met.
+		"$r:=-7.5\nFor ($i;1;9)\n$r:=$r+1.25\nIf ($r%3=0)\n$a:=$a+1\nEnd if\nIf ($r%-2#1)\n$b:=$b+1\nEnd if\nIf ($r%0.6<0)\n$c:=$c+1\nEnd if\nIf ($r%-1=0)\n$d:=$d+1\nEnd if\nIf ($r%0.4=0)\n$k:=$k+1\nEnd if\n$e:=$r%4>=-1\n$f:=$r%2.5<=0.0000000001\n$g:=$r%-3>0.5\nEnd for",
+		"$g:=2147483648.5\n$a:=$g%7=1\n$b:=-2147483649.5%3>-3\n$m:=-2147483647-1\n$c:=$m%-1=0\n$d:=$m%2=0\n$l:=0x11\nIf ($l%3=2)\n$e:=1\nEnd if\n$f:=$u%3=0\n$q:=(1=1)\n$h:=$q%2=1",
+		"$t:=\"9\"\n$a:=1\nIf ($t%3=0)\n$b:=1\nEnd if\n$c:=2",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);
@@ -4692,7 +4698,7 @@ TEST_F(CompiledMethodTest, NumbersUpdatedByParametersAndVariablesLeaveWhatTheWal
 TEST_F(CompiledMethodTest, OperandsOfEverySourceAndKindLeaveWhatTheWalkLeaves)
 {
 	AddMethod("same", "$0:=$1");
-	AddMethod("usep", "$a:=$1\n$b:=-$1\n$c:=$1+$2\n$d:=$2+$1\n$e:=($1)\n$f:=$1=$2\n$0:=$a");
+	AddMethod("usep", "$a:=$1\n$b:=-$1\n$c:=$1+$2\n$d:=$2+$1\n$e:=($1)\n$f:=$1=$2\n$g:=$1*$2\n$h:=$2%$1\n$i:=\"t\"+$1\n$0:=$a");
 	// The values each source is given, one line each.
 	const char* const values[] = {
 		"1.5", "0x7", "(1=1)", "\"ab\"", "$undefined", "!2024-02-29!", "?01:02:03?", "object_create(\"a\";1)", "collection_create(1;\"x\")", "->$q",
@@ -4706,7 +4712,11 @@ TEST_F(CompiledMethodTest, OperandsOfEverySourceAndKindLeaveWhatTheWalkLeaves)
 				"\n$a:=$x\n$b:=px\n$c:=<>ix\n$d:=same(" + v + ")\n$e:=(" + v + ")\n$f:=-$x\n$g:=-px\n$h:=-same(" + v + ")\n$i:=-(" + v + ")" +
 				// Combined with each source, both ways round.
 				"\n$j:=$x+$y\n$k:=$y+$x\n$l:=$x+px\n$m:=$y-<>ix\n$n:=$y*same($x)\n$o:=same($x)+$y\n$p:=$x=$y\n$r:=$y#$x\n$s:=(" + v + ")+(" + o + ")" +
-				"\n$t:=" + o + "+$x\n$u:=$x+" + o + "\n$w:=usep($x;$y)\n$z:=usep($y;$x)";
+				"\n$t:=" + o + "+$x\n$u:=$x+" + o + "\n$w:=usep($x;$y)\n$z:=usep($y;$x)" +
+				// Combined where numbers are expected: by arithmetic, with a number on one side.
+				"\n$v1:=$x-($y)\n$v2:=" + o + "*(" + v + ")\n$v3:=(1+$x)<$y\n$v4:=same($y)%same($x)\n$v5:=$x-1+value_to_text(2)" +
+				// Added where a text is expected: after a text constant.
+				"\n$v6:=\"a\"+$x+same($y)\n$v7:=\"a\"+(" + v + ")";
 			ExpectSameBothWays(text);
 		}
 	}
@@ -4718,6 +4728,10 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 {
 	std::string text = "$a:=1\n$t:=\"x\"+$t+\"y\"+value_to_text($a)\np:=-$a+(2*$a)\n$o:=object_create(\"k\";$a)\n$b:=$o.k+$1\n$c:=[People]Name\n";
 	text += "array_declare_long($arr;3)\n$d:=$arr{1}+$t[[1]]\n$p:=->$a\n$e:=$p->+1\n$f:=text_length($t)\nFor ($i;1;$a+2;1)\n$g:=$g+$i\nEnd for\nIf ($a>0)\n$h:=\"z\"\nEnd if";
+	// Combinations of kinds the compiler does not know, and of numbers it expects.
+	text += "\n$j:=$t+$h\n$k:=$t+($h+$t)\n$m:=$a*$g+(1-$g)\n$n:=$b-1\n$q:=$t#\"y\"";
+	// Additions to what a text constant starts.
+	text += "\n$r:=\"a\"+$h+value_to_text($a)\n$w:=\"a\"+($h+\"b\")\n$x:=\"p\"+$1";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -4730,14 +4744,16 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 			for (const CompiledOperation& operation : expression->fOperations) {
 				SCOPED_TRACE("line " + std::to_string(n));
 				EXPECT_NE(operation.fStep, CompiledStep::kUndecided);
-				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, operation));
+				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, *expression, size_t(&operation - expression->fOperations.data())));
 				seen.insert(operation.fStep);
 			}
 	}
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
-	// and a combination), calls.
+	// and a combination), calls, numbers combined.
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
-			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall })
+			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
+			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
+			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 }
 

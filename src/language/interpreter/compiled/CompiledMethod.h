@@ -172,6 +172,23 @@ enum class CompiledStep : uint8_t {
 	kCombineCallResult,
 	kCombineConstant, // a constant that is no text
 	kCombineTextConstant,
+	// A combination the compiler expects numbers on both sides of (an arithmetic operator, or
+	// + or a comparison with a number on one side), by the operand's source: two numbers are
+	// combined in place, any other kinds take the combination's road above.
+	kNumberRegister,
+	kNumberVariable,
+	kNumberParameter,
+	kNumberCallResult,
+	kNumberConstant,
+	// A text constant added by + to the register, no join starting there (fJoinsNext): appended
+	// to a text there, the combination's road otherwise.
+	kAppendTextConstant,
+	// An operand added the same way to a register the compiler expects a text in (a text
+	// constant loaded, or added, before), by the operand's source.
+	kAppendRegister,
+	kAppendVariable,
+	kAppendParameter,
+	kAppendCallResult,
 	kCall,
 	kClear,
 	kElement,
@@ -261,7 +278,8 @@ struct CompiledExpression {
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
-		kConstants // such an operand combined with constants only, the last maybe a comparison
+		kConstants, // such an operand combined with constants only, the last maybe a comparison
+		kRemainderCompare // such an operand's remainder by a long constant (not 0 nor -1) compared with a constant
 	};
 	Shape fShape = Shape::kNone;
 	bool IsEmpty() const { return fOperations.empty(); }
@@ -436,6 +454,9 @@ public:
 	std::vector<CompiledField> fFields;
 	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;
+	// By slot: a local the compiler expects to hold numbers (the cell evaluation's steps for
+	// numbers read it so).
+	std::vector<bool> fLikelyNumbers;
 	unsigned fScopesUsed = 0; // a bit per scope of the slots, set once they are all bound
 	// Whether the method reads and writes nothing but its parameters and real constants:
 	// every line an If or Else on comparisons of reals without calls, or an assignment of

@@ -536,8 +536,9 @@ struct CompiledRunScratch {
 namespace compiled {
 
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
-// The step the cell evaluation takes for an operation of the method (CompiledOperation::fStep).
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation& inOperation);
+// The step the cell evaluation takes for the operation at inAt of the method's expression
+// (CompiledOperation::fStep).
+CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
 
 // What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
 // and what it swapped out, put back when the call returns.
@@ -1155,6 +1156,7 @@ private:
 	// past the first.
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	// The text so far and the pieces after it in one new buffer of the value's own, made for
 	// their whole length; false (the value so far released) when it cannot be had.

@@ -1324,6 +1324,17 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		return true;
 	}
+	if (inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
+		// RealModulo without the divisor's test (the compiler left 0 and -1 out); a whole value
+		// in the long range is its own nearest long.
+		int32_t nearest = std::fabs(a) < 2147483647.0 ? int32_t(a) : 0;
+		if (double(nearest) != a)
+			nearest = operators::NearestLong(a);
+		const double remainder = double(nearest % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest);
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(remainder, fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
+		return true;
+	}
 	// What RunReals does with constant operands (a comparison comes last).
 	const CompiledOperation* const end = operations + inExpression.fOperations.size();
 	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
@@ -1371,6 +1382,47 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	return MakeCall(inOperation, true);
 }
 
+// CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
+// longs; false, with nothing done, for any other kinds or an operator it leaves to the general
+// road.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE left = ioAccumulated.fKind;
+	const uBYTE right = inOperand.fKind;
+	if (left == lkLongInteger && right == lkLongInteger) {
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+		if (inMinus)
+			b = int32_t(0u - uint32_t(b));
+		if (operators::CombineLongs(a, b, inOperator)) {
+			CellSet<int32_t>(&ioAccumulated, kValueOffset, a);
+			return true;
+		}
+		if (inOperator == OpDivide) {
+			operators::SetReal(ioAccumulated, double(a) / double(b));
+			return true;
+		}
+		if (!operators::IsComparisonOperator(inOperator))
+			return false;
+		operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
+		return true;
+	}
+	if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
+		return false;
+	double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+	if (inMinus)
+		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+	if (operators::CombineReals(a, b, inOperator)) {
+		operators::SetReal(ioAccumulated, a);
+		return true;
+	}
+	if (!operators::IsComparisonOperator(inOperator))
+		return false;
+	operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
+	return true;
+}
+
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
@@ -1396,155 +1448,211 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			return TakeTextConstant(inIndex);
 		return &text;
 	};
+	// The steps by CompiledStep, each a label of the loop below.
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
+	// Made with the run's scratch, never resized.
+	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		const uint16_t index = operation.fOperand.fIndex;
-		LanguageValue& target = fRegisters[operation.fTarget];
+		LanguageValue& target = registers[operation.fTarget];
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
 		CompiledStep step = operation.fStep;
-	again:
-		switch (step) {
-			case CompiledStep::kUndecided:
-				step = DecideStep(fMethod, operation);
-				goto again;
-			case CompiledStep::kPassed:
-				continue; // read by the call where it is, or taken by the line's store
-			case CompiledStep::kLoadRegister:
-				// The register is empty: Combine's first operand, without asking its kind. A
-				// register may hold what the views do not give (an object or collection a path
-				// ended on, an element of a pointer array): copied as the walk copies it.
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				cell = &fRegisters[index];
-				if (cell->fKind <= lkTime) [[likely]] {
-					std::memcpy(&target, cell, kPlainBytes);
-					target.fMode = 0;
-					continue;
-				}
-				done = LoadOperand(target, *cell);
-				break;
-			case CompiledStep::kLoadConstant:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				std::memcpy(&target, &fMethod.GetConstant(index).fValue, kPlainBytes);
-				target.fMode = 0;
-				continue;
-			case CompiledStep::kLoadTextConstant:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				cell = textConstant(index);
-				if (!cell) [[unlikely]] {
-					ClearRegisters();
-					return false;
-				}
-				done = LoadOperand(target, *cell);
-				break;
-			case CompiledStep::kLoadVariable:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				cell = variableCell(index);
-				goto load;
-			case CompiledStep::kLoadParameter:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				cell = parameterCell(index);
-				goto load;
-			case CompiledStep::kLoadCallResult:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				cell = &fCallResults[index];
-			load:
-				if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
-					std::memcpy(&target, cell, kPlainBytes);
-					target.fMode = 0;
-					continue;
-				}
-				// A text shares its buffer; an object, collection or pointer is loaded as a
-				// reference; the rest is the walk's.
-				done = cell->fKind == lkUnicodeText ? LoadOperand(target, *cell) : LoadReference(operation, target);
-				break;
-			case CompiledStep::kLoad: {
-				// A first operand with a sign or an operator before it.
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				operand = View(operation.fOperand);
-				if (!operand) [[unlikely]] {
-					done = LoadReference(operation, target);
-					break;
-				}
-				if (operation.fOperator == OpMultiply && !operation.fMinus)
-					done = Combine(target, *operand, operation.fOperator, operation.fMinus);
-				else
-					done = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
-				break;
-			}
-			case CompiledStep::kCombineRegister:
-				operand = &fRegisters[index];
-				goto combine;
-			case CompiledStep::kCombineConstant:
-				operand = &fMethod.GetConstant(index).fValue;
-				goto combine;
-			case CompiledStep::kCombineTextConstant:
-				operand = textConstant(index);
-				goto combine;
-			case CompiledStep::kCombineVariable:
-				operand = viewed(variableCell(index));
-				goto combine;
-			case CompiledStep::kCombineParameter:
-				operand = viewed(parameterCell(index));
-				goto combine;
-			case CompiledStep::kCombineCallResult:
-				operand = viewed(&fCallResults[index]);
-			combine:
-				if (!operand) [[unlikely]] {
-					done = false;
-					break;
-				}
-				// Texts added one after another into the same register: each in place while the
-				// value's buffer takes it; the first it does not take joined at once with the
-				// texts the next operations add.
-				if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
-					uBYTE* const record = CellBytes(target) + kInlineStringOffset;
-					const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
-					if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
-						continue;
-					at = JoinTexts(target, *operand, at, end);
-					done = at != nullptr;
-					break;
-				}
-				done = Combine(target, *operand, operation.fOperator, operation.fMinus);
-				break;
-			case CompiledStep::kCall:
-				// A call this line made already keeps its result (its arguments, read again, are
-				// left in their registers for ClearRegisters).
-				if (kPastCalls) {
-					const CompiledCall& call = *fMethod.fCalls[index];
-					if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
-						continue;
-				}
-				if (MakeCall(operation, false, nullptr, false, true))
-					continue;
-				if (!fCallFailed)
-					ClearRegisters();
-				return false;
-			case CompiledStep::kClear:
-				if (target.fKind != lkUndefined)
-					ClearLanguageValue(target);
-				continue;
-			// The reads of elements, fields and parts of values.
-			case CompiledStep::kElement: done = ReadElement(operation); break;
-			case CompiledStep::kField: done = ReadField(operation); break;
-			case CompiledStep::kMember: done = ReadMember(operation); break;
-			case CompiledStep::kIndex: done = ReadIndex(operation); break;
-			case CompiledStep::kDereference: done = ReadDereference(operation); break;
-			case CompiledStep::kCharacter: done = ReadCharacter(operation); break;
-			case CompiledStep::kPointerTo: done = MakePointerTo(operation); break;
-			default: __builtin_unreachable();
+		goto *kSteps[size_t(step)];
+	stepUndecided:
+		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
+		goto *kSteps[size_t(step)];
+	stepPassed:
+		continue; // read by the call where it is, or taken by the line's store
+	stepLoadRegister:
+		// The register is empty: Combine's first operand, without asking its kind. A
+		// register may hold what the views do not give (an object or collection a path
+		// ended on, an element of a pointer array): copied as the walk copies it.
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		cell = &registers[index];
+		if (cell->fKind <= lkTime) [[likely]] {
+			std::memcpy(&target, cell, kPlainBytes);
+			target.fMode = 0;
+			continue;
 		}
+		done = LoadOperand(target, *cell);
+		goto finished;
+	stepLoadConstant:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		std::memcpy(&target, &fMethod.GetConstant(index).fValue, kPlainBytes);
+		target.fMode = 0;
+		continue;
+	stepLoadTextConstant:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		cell = textConstant(index);
+		if (!cell) [[unlikely]] {
+			ClearRegisters();
+			return false;
+		}
+		done = LoadOperand(target, *cell);
+		goto finished;
+	stepLoadVariable:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		cell = variableCell(index);
+		goto load;
+	stepLoadParameter:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		cell = parameterCell(index);
+		goto load;
+	stepLoadCallResult:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		cell = &fCallResults[index];
+	load:
+		if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
+			std::memcpy(&target, cell, kPlainBytes);
+			target.fMode = 0;
+			continue;
+		}
+		// A text shares its buffer; an object, collection or pointer is loaded as a
+		// reference; the rest is the walk's.
+		done = cell->fKind == lkUnicodeText ? LoadOperand(target, *cell) : LoadReference(operation, target);
+		goto finished;
+	stepLoad: {
+		// A first operand with a sign or an operator before it.
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		operand = View(operation.fOperand);
+		if (!operand) [[unlikely]] {
+			done = LoadReference(operation, target);
+			goto finished;
+		}
+		if (operation.fOperator == OpMultiply && !operation.fMinus)
+			done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+		else
+			done = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+		goto finished;
+		}
+	stepCombineRegister:
+		operand = &registers[index];
+		goto combine;
+	stepCombineConstant:
+		operand = &fMethod.GetConstant(index).fValue;
+		goto combine;
+	stepCombineTextConstant:
+		operand = textConstant(index);
+		goto combine;
+	stepCombineVariable:
+		operand = viewed(variableCell(index));
+		goto combine;
+	stepCombineParameter:
+		operand = viewed(parameterCell(index));
+		goto combine;
+	stepCombineCallResult:
+		operand = viewed(&fCallResults[index]);
+	combine:
+		if (!operand) [[unlikely]] {
+			done = false;
+			goto finished;
+		}
+		// Texts added one after another into the same register: each in place while the
+		// value's buffer takes it; the first it does not take joined at once with the
+		// texts the next operations add.
+		if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+				continue;
+			at = JoinTexts(target, *operand, at, end);
+			done = at != nullptr;
+			goto finished;
+		}
+		done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+		goto finished;
+		// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
+	stepNumberRegister:
+		operand = &registers[index];
+		goto numbers;
+	stepNumberConstant:
+		operand = &fMethod.GetConstant(index).fValue;
+	numbers:
+		if (CombineNumberCells(target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
+			continue;
+		goto combine;
+	stepNumberVariable:
+		cell = variableCell(index);
+		goto cellNumbers;
+	stepNumberParameter:
+		cell = parameterCell(index);
+		goto cellNumbers;
+	stepNumberCallResult:
+		cell = &fCallResults[index];
+	cellNumbers:
+		if (CombineNumberCells(target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
+			continue;
+		operand = viewed(cell);
+		goto combine;
+	// Texts appended in place; other kinds as kCombine's steps of the same source take them.
+	stepAppendRegister:
+		operand = &registers[index];
+		goto append;
+	stepAppendVariable:
+		operand = viewed(variableCell(index));
+		goto append;
+	stepAppendParameter:
+		operand = viewed(parameterCell(index));
+		goto append;
+	stepAppendCallResult:
+		operand = viewed(&fCallResults[index]);
+	append:
+		if (!operand || operand->fKind != lkUnicodeText) [[unlikely]]
+			goto combine;
+		goto appendText;
+	stepAppendTextConstant:
+		operand = textConstant(index);
+		if (!operand) [[unlikely]]
+			goto combine;
+	appendText:
+		if (target.fKind == lkUnicodeText) [[likely]] {
+			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+				continue;
+			done = AppendToSharedText(target, *operand);
+			goto finished;
+		}
+		goto combine;
+	stepCall:
+		// A call this line made already keeps its result (its arguments, read again, are
+		// left in their registers for ClearRegisters).
+		if (kPastCalls) {
+			const CompiledCall& call = *fMethod.fCalls[index];
+			if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
+				continue;
+		}
+		if (MakeCall(operation, false, nullptr, false, true))
+			continue;
+		if (!fCallFailed)
+			ClearRegisters();
+		return false;
+	stepClear:
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		continue;
+		// The reads of elements, fields and parts of values.
+	stepElement: done = ReadElement(operation); goto finished;
+	stepField: done = ReadField(operation); goto finished;
+	stepMember: done = ReadMember(operation); goto finished;
+	stepIndex: done = ReadIndex(operation); goto finished;
+	stepDereference: done = ReadDereference(operation); goto finished;
+	stepCharacter: done = ReadCharacter(operation); goto finished;
+	stepPointerTo: done = MakePointerTo(operation); goto finished;
+	finished:
 		if (!done) [[unlikely]] {
 			ClearRegisters();
 			return false;

@@ -1550,8 +1550,8 @@ void MarkJoins(CompiledExpression& ioExpression)
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
-	for (CompiledOperation& operation : ioExpression.fOperations)
-		operation.fStep = DecideStep(inMethod, operation);
+	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i)
+		ioExpression.fOperations[i].fStep = DecideStep(inMethod, ioExpression, i);
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
@@ -1598,7 +1598,7 @@ bool IsUpdateByMember(const CompiledLine& inLine)
 		(op == OpPlus || op == OpMinus || op == OpMultiply);
 }
 
-CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
+CompiledExpression::Shape ShapeOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	if (!inExpression.fReals || inExpression.fHasCalls)
@@ -1614,7 +1614,14 @@ CompiledExpression::Shape ShapeOf(const CompiledExpression& inExpression)
 	for (size_t i = 1; i < operations.size(); ++i)
 		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
 			return CompiledExpression::Shape::kGeneral;
-	return operations.size() == 2 && IsComparison(operations[1].fOperator) ? CompiledExpression::Shape::kCompareConstant : CompiledExpression::Shape::kConstants;
+	if (operations.size() == 2 && IsComparison(operations[1].fOperator))
+		return CompiledExpression::Shape::kCompareConstant;
+	if (operations.size() == 3 && operations[1].fOperator == OpModulo && IsComparison(operations[2].fOperator)) {
+		const int32_t divisor = inMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+		if (divisor != 0 && divisor != -1)
+			return CompiledExpression::Shape::kRemainderCompare;
+	}
+	return CompiledExpression::Shape::kConstants;
 }
 
 // See CompiledMethod::fPure.
@@ -1781,8 +1788,152 @@ struct CompileResult {
 
 } // namespace
 
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation& inOperation)
+namespace {
+
+// The operators whose operands are numbers (or dates and times) whatever else they meet.
+bool IsArithmetic(uBYTE inOperator)
 {
+	return inOperator == OpMinus || inOperator == OpMultiply || inOperator == OpDivide || inOperator == OpModulo || inOperator == OpBackslash;
+}
+
+bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth);
+
+// Whether register inRegister, as the operations before inAt leave it, likely holds a number: a
+// number constant loaded, a value negated or combined by an arithmetic operator, a sum with a
+// number in it.
+bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister, int inDepth)
+{
+	if (inDepth > 6)
+		return false;
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = operations[j];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
+				return false;
+			continue;
+		}
+		if (operation.fTarget != inRegister)
+			continue;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			return operation.fMinus || OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1);
+		if (operation.fCode != CompiledOpCode::kCombine)
+			return false;
+		if (IsArithmetic(operation.fOperator))
+			return true;
+		// A sum with a text constant in it is a text.
+		if (operation.fOperator != OpPlus || (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).IsText()))
+			return false;
+		return OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, j, inRegister, inDepth + 1);
+	}
+	return false;
+}
+
+bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth)
+{
+	const CompiledOperand& operand = inExpression.fOperations[inAt].fOperand;
+	switch (operand.fSource) {
+		case CompiledSource::kConstant: return inMethod.GetConstant(operand.fIndex).IsNumber();
+		case CompiledSource::kRegister: return RegisterLikelyNumber(inMethod, inExpression, inAt, operand.fIndex, inDepth);
+		case CompiledSource::kVariable: return operand.fIndex < inMethod.fLikelyNumbers.size() && inMethod.fLikelyNumbers[operand.fIndex];
+		default: return false;
+	}
+}
+
+// The locals every compiled line assigning them gives a number likely (For's counters among
+// them) and no command is handed alone, nor For each sets: CompiledMethod::fLikelyNumbers. A
+// hint, not a proof: the walk's lines and pointers may put anything there.
+void MarkLikelyNumbers(CompiledMethod& ioMethod)
+{
+	std::vector<bool>& likely = ioMethod.fLikelyNumbers;
+	likely.assign(ioMethod.GetSlotCount(), false);
+	std::vector<bool> assigned(ioMethod.GetSlotCount(), false);
+	std::vector<bool> refused(ioMethod.GetSlotCount(), false);
+	auto refuse = [&](uint16_t inSlot) {
+		if (inSlot < refused.size())
+			refused[inSlot] = true;
+	};
+	auto assigns = [](const CompiledLine& inLine) {
+		return inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember;
+	};
+	for (const CompiledLine& line : ioMethod.fLines) {
+		if ((assigns(line) || line.fKind == CompiledLineKind::kFor) && line.fSlot < assigned.size())
+			assigned[line.fSlot] = true;
+		if (line.fKind == CompiledLineKind::kForEach)
+			refuse(line.fSlot);
+		if (line.fCommand)
+			for (const CompiledCommandLine::Argument& argument : line.fCommand->fArguments)
+				refuse(argument.fSlot);
+	}
+	for (const std::shared_ptr<const CompiledCall>& call : ioMethod.fCalls)
+		for (const CompiledCommandLine::Argument& argument : call->fPlan)
+			refuse(argument.fSlot);
+	for (size_t slot = 0; slot < likely.size(); ++slot)
+		likely[slot] = assigned[slot] && !refused[slot] && ioMethod.GetSlotScope(slot) == kLocalScope;
+	// Each assignment of a value no number is likely in takes its local out, until none does (or
+	// for a bounded number of rounds: the locals left are only expected to hold numbers).
+	constexpr int kMostRounds = 16;
+	bool changed = true;
+	for (int round = 0; changed && round < kMostRounds; ++round) {
+		changed = false;
+		for (const CompiledLine& line : ioMethod.fLines) {
+			if (!assigns(line) || line.fSlot >= likely.size() || !likely[line.fSlot])
+				continue;
+			const CompiledExpression& value = line.fValue;
+			if (value.IsEmpty() || !RegisterLikelyNumber(ioMethod, value, value.fOperations.size(), 0, 0)) {
+				likely[line.fSlot] = false;
+				changed = true;
+			}
+		}
+	}
+}
+
+bool IsTextConstant(const CompiledMethod& inMethod, const CompiledOperand& inOperand)
+{
+	return inOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(inOperand.fIndex).IsText();
+}
+
+// Whether register inRegister, as the operations before inAt leave it, likely holds a text: a
+// text constant loaded, or added by + to it or to what it held.
+bool RegisterLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = operations[j];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
+				return false;
+			continue;
+		}
+		if (operation.fTarget != inRegister)
+			continue;
+		if (operation.fCode == CompiledOpCode::kLoad)
+			return !operation.fMinus && operation.fOperator == OpMultiply && IsTextConstant(inMethod, operation.fOperand);
+		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
+			return false;
+		if (IsTextConstant(inMethod, operation.fOperand))
+			return true;
+	}
+	return false;
+}
+
+// A combination whose operands the compiler expects to be numbers: by an arithmetic operator,
+// or by + or a comparison with a number likely on one side.
+bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& operation = inExpression.fOperations[inAt];
+	if (IsArithmetic(operation.fOperator))
+		return true;
+	if (operation.fOperator != OpPlus && !IsComparison(operation.fOperator))
+		return false;
+	return OperandLikelyNumber(inMethod, inExpression, inAt, 0) || RegisterLikelyNumber(inMethod, inExpression, inAt, operation.fTarget, 0);
+}
+
+} // namespace
+
+CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
 	const CompiledOperand& operand = inOperation.fOperand;
 	// A load's or a combination's step by the operand's source.
 	auto bySource = [&](bool inCombine) {
@@ -1810,7 +1961,30 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledOperation&
 				return CompiledStep::kLoad;
 			return bySource(false);
 		}
-		case CompiledOpCode::kCombine: return bySource(true);
+		case CompiledOpCode::kCombine: {
+			const CompiledStep step = bySource(true);
+			if (step == CompiledStep::kCombineTextConstant)
+				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? CompiledStep::kAppendTextConstant : step;
+			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != CompiledStep::kCombineConstant && RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget)) {
+				switch (operand.fSource) {
+					case CompiledSource::kRegister: return CompiledStep::kAppendRegister;
+					case CompiledSource::kVariable: return CompiledStep::kAppendVariable;
+					case CompiledSource::kParameter: return CompiledStep::kAppendParameter;
+					case CompiledSource::kCallResult: return CompiledStep::kAppendCallResult;
+					case CompiledSource::kConstant: break;
+				}
+			}
+			if (!CombinesNumbers(inMethod, inExpression, inAt))
+				return step;
+			switch (operand.fSource) {
+				case CompiledSource::kRegister: return CompiledStep::kNumberRegister;
+				case CompiledSource::kVariable: return CompiledStep::kNumberVariable;
+				case CompiledSource::kParameter: return CompiledStep::kNumberParameter;
+				case CompiledSource::kCallResult: return CompiledStep::kNumberCallResult;
+				case CompiledSource::kConstant: break;
+			}
+			return CompiledStep::kNumberConstant;
+		}
 		case CompiledOpCode::kCall: return CompiledStep::kCall;
 		case CompiledOpCode::kElement: return CompiledStep::kElement;
 		case CompiledOpCode::kField: return CompiledStep::kField;
@@ -2137,9 +2311,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 				}
 			}
-			expression->fShape = ShapeOf(*expression);
+			expression->fShape = ShapeOf(*method, *expression);
 			MarkJoins(*expression);
-			DecideSteps(*method, *expression);
 		}
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
 		line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
@@ -2154,6 +2327,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 		}
 	}
+	// The steps, once the locals likely to hold numbers are known.
+	MarkLikelyNumbers(*method);
+	for (CompiledLine& line : method->fLines)
+		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
+			DecideSteps(*method, *expression);
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
