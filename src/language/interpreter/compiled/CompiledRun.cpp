@@ -2240,6 +2240,15 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	uint32_t texts = 0; // the registers holding texts, cleared after (a body's)
 	const uint8_t lent = inLent && !inReals ? inCall.fLentMask : 0;
+	// A lent argument's cell, read where it is (the command changes nothing): a variable's
+	// (most lent arguments) found here, the other sources' by LentCell; null unless it holds a
+	// value as it stands.
+	auto lentCell = [&](size_t i) __attribute__((always_inline)) -> LanguageValue* {
+		const CompiledOperand& operand = inCall.fLentOperands[i];
+		VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
+		auto* const cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
+		return cell && cell->fMode == kPassLiteral ? cell : nullptr;
+	};
 	if (inReals) [[unlikely]] {
 		key |= PutRealArguments(arguments, inReals, count, pointers);
 	} else if (!inCall.fKernelFirst) {
@@ -2248,10 +2257,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		for (size_t i = 0; i < count; ++i) {
 			LanguageValue* cell = &arguments[i];
 			if ((lent >> i) & 1) [[unlikely]] {
-				const CompiledOperand& operand = inCall.fLentOperands[i];
-				VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
-				cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
-				if (!cell || cell->fMode != kPassLiteral)
+				if (!(cell = lentCell(i)))
 					return false;
 			} else {
 				cell->fMode = kPassLiteral;
@@ -2267,12 +2273,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 		for (size_t i = 0; i < count; ++i) {
 			LanguageValue* cell = &arguments[i];
 			if ((lent >> i) & 1) [[unlikely]] {
-				// Read only: the command changes nothing. A variable's cell (most lent
-				// arguments) found here, the other sources by LentCell.
-				const CompiledOperand& operand = inCall.fLentOperands[i];
-				VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
-				cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
-				if (!cell || cell->fMode != kPassLiteral)
+				if (!(cell = lentCell(i)))
 					return false;
 			} else {
 				cell->fMode = kPassLiteral;

@@ -1798,6 +1798,23 @@ bool IsArithmetic(uBYTE inOperator)
 
 bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth);
 
+// The last operation before inAt that sets register inRegister: its index, or -1 when none
+// does or a call's results take the register.
+ptrdiff_t LastSettingOf(const std::vector<CompiledOperation>& inOperations, size_t inAt, uint16_t inRegister)
+{
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = inOperations[j];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
+				return -1;
+			continue;
+		}
+		if (operation.fTarget == inRegister)
+			return ptrdiff_t(j);
+	}
+	return -1;
+}
+
 // Whether register inRegister, as the operations before inAt leave it, likely holds a number: a
 // number constant loaded, a value negated or combined by an arithmetic operator, a sum with a
 // number in it.
@@ -1805,28 +1822,20 @@ bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressi
 {
 	if (inDepth > 6)
 		return false;
-	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
-	for (size_t j = inAt; j-- > 0;) {
-		const CompiledOperation& operation = operations[j];
-		if (operation.fCode == CompiledOpCode::kCall) {
-			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
-				return false;
-			continue;
-		}
-		if (operation.fTarget != inRegister)
-			continue;
-		if (operation.fCode == CompiledOpCode::kLoad)
-			return operation.fMinus || OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1);
-		if (operation.fCode != CompiledOpCode::kCombine)
-			return false;
-		if (IsArithmetic(operation.fOperator))
-			return true;
-		// A sum with a text constant in it is a text.
-		if (operation.fOperator != OpPlus || (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).IsText()))
-			return false;
-		return OperandLikelyNumber(inMethod, inExpression, j, inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, j, inRegister, inDepth + 1);
-	}
-	return false;
+	const ptrdiff_t j = LastSettingOf(inExpression.fOperations, inAt, inRegister);
+	if (j < 0)
+		return false;
+	const CompiledOperation& operation = inExpression.fOperations[size_t(j)];
+	if (operation.fCode == CompiledOpCode::kLoad)
+		return operation.fMinus || OperandLikelyNumber(inMethod, inExpression, size_t(j), inDepth + 1);
+	if (operation.fCode != CompiledOpCode::kCombine)
+		return false;
+	if (IsArithmetic(operation.fOperator))
+		return true;
+	// A sum with a text constant in it is a text.
+	if (operation.fOperator != OpPlus || (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).IsText()))
+		return false;
+	return OperandLikelyNumber(inMethod, inExpression, size_t(j), inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, size_t(j), inRegister, inDepth + 1);
 }
 
 bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth)
@@ -1898,15 +1907,8 @@ bool IsTextConstant(const CompiledMethod& inMethod, const CompiledOperand& inOpe
 bool RegisterLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
-	for (size_t j = inAt; j-- > 0;) {
-		const CompiledOperation& operation = operations[j];
-		if (operation.fCode == CompiledOpCode::kCall) {
-			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
-				return false;
-			continue;
-		}
-		if (operation.fTarget != inRegister)
-			continue;
+	for (ptrdiff_t j = LastSettingOf(operations, inAt, inRegister); j >= 0; j = LastSettingOf(operations, size_t(j), inRegister)) {
+		const CompiledOperation& operation = operations[size_t(j)];
 		if (operation.fCode == CompiledOpCode::kLoad)
 			return !operation.fMinus && operation.fOperator == OpMultiply && IsTextConstant(inMethod, operation.fOperand);
 		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
