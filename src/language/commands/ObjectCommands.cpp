@@ -68,9 +68,7 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 	for (; n + 1 <= ioBlock.count && ioBlock.params && ioBlock.lent == 0; n += 2) {
 		LanguageValue& nameCell = *ioBlock.params[n - 1];
 		LanguageValue& valueCell = *ioBlock.params[n];
-		const uBYTE kind = valueCell.fKind;
-		if (nameCell.fKind != lkUnicodeText || nameCell.fMode != kPassLiteral || valueCell.fMode != kPassLiteral
-			|| (kind != lkUnicodeText && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkObject && kind != lkCollection))
+		if (nameCell.fKind != lkUnicodeText || nameCell.fMode != kPassLiteral || valueCell.fMode != kPassLiteral || !CollectionMembers::MovesIntoValue(valueCell.fKind))
 			break;
 		VString name;
 		uBYTE* record = CellBytes(nameCell) + kInlineStringOffset;
@@ -79,28 +77,7 @@ void ObjectCreate(CommandCallBlock& ioBlock)
 			name.AdoptBuffer(buffer, length);
 		nameCell.fKind = lkUndefined;
 		VJSONValue value;
-		switch (kind) {
-			case lkUnicodeText: {
-				uBYTE* text = CellBytes(valueCell) + kInlineStringOffset;
-				const VIndex units = VInlineString::GetLength(text);
-				value.AdoptString(VInlineString::TakeBuffer(text), units);
-				break;
-			}
-			case lkReal: value.SetNumber(CellGet<double>(&valueCell, kValueOffset)); break;
-			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&valueCell, kValueOffset)); break;
-			case lkBoolean: value.SetBool(valueCell.fPayload[0] != 0); break;
-			default: {
-				// The cell's reference moves into the value: no count changes.
-				IRefCountable* held = GetCellReference(valueCell);
-				if (kind == lkObject)
-					value.AdoptObject(static_cast<VJSONObject*>(held));
-				else
-					value.AdoptArray(static_cast<VJSONArray*>(held));
-				std::memset(valueCell.fPayload, 0, 14);
-				break;
-			}
-		}
-		valueCell.fKind = lkUndefined;
+		CollectionMembers::MoveCellIntoValue(valueCell, value);
 		object->FillProperty(std::move(name), std::move(value));
 	}
 	for (; n + 1 <= ioBlock.count; n += 2) {

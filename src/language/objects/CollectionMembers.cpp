@@ -246,41 +246,17 @@ bool PushCells(VJSONArray& ioReceiver, LanguageValue* ioCells, int32_t inCount)
 	if (ioReceiver.IsShared() || values.size() + size_t(inCount) > VJSONArray::kMaxCount)
 		return false;
 	for (int32_t i = 0; i < inCount; ++i) {
-		const uBYTE kind = ioCells[i].fKind;
-		if (kind != lkUnicodeText && kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkObject && kind != lkCollection)
+		if (!MovesIntoValue(ioCells[i].fKind))
 			return false;
 	}
 	for (int32_t i = 0; i < inCount; ++i) {
-		// Each made in its element, then the cell's content moved there (a text's buffer, an
-		// object's or collection's reference: no count changes).
+		// Each made in its element, then the cell's content moved there.
 		try {
 			values.emplace_back();
 		} catch (const std::bad_alloc&) {
 			return true; // left out, as Push leaves it
 		}
-		VJSONValue& value = values.back();
-		LanguageValue& cell = ioCells[i];
-		switch (cell.fKind) {
-			case lkUnicodeText: {
-				uBYTE* record = CellBytes(cell) + kInlineStringOffset;
-				const VIndex length = VInlineString::GetLength(record);
-				value.AdoptString(VInlineString::TakeBuffer(record), length);
-				break;
-			}
-			case lkReal: value.SetNumber(CellGet<double>(&cell, kValueOffset)); break;
-			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&cell, kValueOffset)); break;
-			case lkBoolean: value.SetBool(cell.fPayload[0] != 0); break;
-			default: {
-				IRefCountable* held = GetCellReference(cell);
-				if (cell.fKind == lkObject)
-					value.AdoptObject(static_cast<VJSONObject*>(held));
-				else
-					value.AdoptArray(static_cast<VJSONArray*>(held));
-				std::memset(cell.fPayload, 0, 14);
-				break;
-			}
-		}
-		cell.fKind = lkUndefined;
+		MoveCellIntoValue(ioCells[i], values.back());
 	}
 	return true;
 }

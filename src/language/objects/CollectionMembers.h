@@ -7,10 +7,15 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
 
+#include "language/values/LanguageValue.h"
 #include "platform/base/VCompareOptions.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
 #include <cstdint>
+#include <cstring>
 
 class VDBLanguageContext;
 
@@ -55,6 +60,39 @@ ulmo::VJSONValue ValueAtPath(const ulmo::VJSONValue& inElement, const ulmo::VStr
 bool RefuseChange(const ulmo::VJSONArray& inArray, CommandCallBlock& ioBlock);
 // A new collection, shared in the receiver's group when the receiver is shared.
 ulmo::VJSONArray* NewInStorageOf(const ulmo::VJSONArray& inReceiver);
+
+// The kinds a cell's value moves into a JSON value as it stands: text, number, boolean, object,
+// collection.
+[[gnu::always_inline]] inline bool MovesIntoValue(ulmo::uBYTE inKind)
+{
+	return inKind == lkUnicodeText || inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkObject || inKind == lkCollection;
+}
+// The value of a cell of such a kind moved into ioValue (a text's buffer, an object's or
+// collection's reference: no count changes), the cell left undefined.
+[[gnu::always_inline]] inline void MoveCellIntoValue(LanguageValue& ioCell, ulmo::VJSONValue& ioValue)
+{
+	switch (ioCell.fKind) {
+		case lkUnicodeText: {
+			ulmo::uBYTE* record = CellBytes(ioCell) + kInlineStringOffset;
+			const ulmo::VIndex length = ulmo::VInlineString::GetLength(record);
+			ioValue.AdoptString(ulmo::VInlineString::TakeBuffer(record), length);
+			break;
+		}
+		case lkReal: ioValue.SetNumber(CellGet<double>(&ioCell, kValueOffset)); break;
+		case lkLongInteger: ioValue.SetNumber(CellGet<int32_t>(&ioCell, kValueOffset)); break;
+		case lkBoolean: ioValue.SetBool(ioCell.fPayload[0] != 0); break;
+		default: {
+			ulmo::IRefCountable* held = GetCellReference(ioCell);
+			if (ioCell.fKind == lkObject)
+				ioValue.AdoptObject(static_cast<ulmo::VJSONObject*>(held));
+			else
+				ioValue.AdoptArray(static_cast<ulmo::VJSONArray*>(held));
+			std::memset(ioCell.fPayload, 0, 14);
+			break;
+		}
+	}
+	ioCell.fKind = lkUndefined;
+}
 
 // --- Bodies, by family
 // Adding, removing, copies and views, searches and aggregates (CollectionMembers.cpp).
