@@ -8,17 +8,22 @@
 class VCommandSyntaxDouble : public ICommandSyntaxProvider {
 public:
 	using Answer = bool (*)(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
-	explicit VCommandSyntaxDouble(Answer inAnswer)
+	using KindAnswer = uBYTE (*)(int32_t inCommand);
+	// inKind (optional) answers the commands' result kinds.
+	explicit VCommandSyntaxDouble(Answer inAnswer, KindAnswer inKind = nullptr)
 		: fAnswer(inAnswer)
+		, fKind(inKind)
 	{}
 	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
 	{
 		return fAnswer(inCommand, outBuffer, outSize, outAvailable);
 	}
 	uint64_t GetSyntaxGeneration() override { return fGeneration; }
+	uBYTE GetCommandResultKind(int32_t inCommand) override { return fKind ? fKind(inCommand) : uBYTE(lkUndefined); }
 
 private:
 	Answer fAnswer;
+	KindAnswer fKind;
 	uint64_t fGeneration = NewCommandSyntaxGeneration();
 };
 

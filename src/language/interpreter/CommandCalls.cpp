@@ -1215,6 +1215,11 @@ bool CommandMakesObjectOfPairs(int16_t inCommand)
 	return inCommand == kObjectCreate || inCommand == kSharedObjectCreate;
 }
 
+uBYTE CommandResultKind(int16_t inCommand)
+{
+	return CommandSyntaxProviderSlot().Get().GetCommandResultKind(inCommand);
+}
+
 bool CommandTakesValuesOnly(int16_t inCommand)
 {
 	const uBYTE* syntax = nullptr;

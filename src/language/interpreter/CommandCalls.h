@@ -59,6 +59,9 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 // (no variable, field, operator or raw tokens), and it is available: its calls may take their
 // arguments evaluated.
 bool CommandTakesValuesOnly(int16_t inCommand);
+// The kind the command's grammar says it answers (ICommandSyntaxProvider::GetCommandResultKind):
+// what a call of it is expected to give, not a promise (a body may give another kind).
+uBYTE CommandResultKind(int16_t inCommand);
 // Whether a built-in command does nothing but make a new value of its arguments (an object of
 // name/value pairs, a collection of values, plain or shared): nothing that was there before the
 // call changes, so an expression may call it wherever it calls a command that changes nothing.
@@ -258,6 +261,9 @@ class ICommandSyntaxProvider {
 public:
 	virtual bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) = 0;
 	virtual uint64_t GetSyntaxGeneration() = 0;
+	// The kind of value the command's grammar says it answers (lkReal, lkLongInteger,
+	// lkUnicodeText, lkBoolean, lkDate, lkTime); lkUndefined for any other or an unknown command.
+	virtual uBYTE GetCommandResultKind(int32_t) { return lkUndefined; }
 
 protected:
 	~ICommandSyntaxProvider() = default;

@@ -1,5 +1,7 @@
 #include "language/registry/CommandSignature.h"
 
+#include "language/values/LanguageValue.h"
+
 #include <cstring>
 
 namespace {
@@ -45,6 +47,20 @@ int16_t GetGrammarResultKind(const VSyntaxBuffer& inGrammar)
 int16_t GetGrammarResultLength(const VSyntaxBuffer& inGrammar)
 {
 	return HeaderField(inGrammar, 4);
+}
+
+uBYTE GetGrammarResultLanguageKind(const VSyntaxBuffer& inGrammar)
+{
+	// The result's item codes (see AnalyseGrammarPascal): L, R, a, B, D, T.
+	switch (GetGrammarResultKind(inGrammar)) {
+		case 4: return lkLongInteger;
+		case 3: return lkReal;
+		case 14: return lkUnicodeText;
+		case 10: return lkBoolean;
+		case 15: return lkDate;
+		case 8: return lkTime;
+		default: return lkUndefined;
+	}
 }
 
 const uBYTE* GetEmptyCommandSyntax()

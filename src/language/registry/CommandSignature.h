@@ -22,6 +22,9 @@ int16_t GetSyntaxNodeCount(const VSyntaxBuffer& inSyntax);
 int16_t GetGrammarNodeCount(const VSyntaxBuffer& inGrammar);
 int16_t GetGrammarResultKind(const VSyntaxBuffer& inGrammar);
 int16_t GetGrammarResultLength(const VSyntaxBuffer& inGrammar);
+// The language kind of the grammar's result (lkReal, lkLongInteger, lkUnicodeText, lkBoolean,
+// lkDate, lkTime); lkUndefined for no result or any other.
+uBYTE GetGrammarResultLanguageKind(const VSyntaxBuffer& inGrammar);
 
 // A syntax that takes no parameter (a header of two zeros), for numbers without a command.
 const uBYTE* GetEmptyCommandSyntax();

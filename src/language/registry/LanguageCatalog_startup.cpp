@@ -91,6 +91,11 @@ public:
 		return GetCatalogueCommandSyntax(inCommand, outBuffer, outSize, outAvailable);
 	}
 	uint64_t GetSyntaxGeneration() override { return GetLanguageCatalogue().GetSyntaxGeneration(); }
+	uBYTE GetCommandResultKind(int32_t inCommand) override
+	{
+		const VQzLanguageCommand* record = GetLanguageCatalogue().GetCommand(inCommand);
+		return record && !record->IsEmpty() ? GetGrammarResultLanguageKind(record->GetGrammar()) : uBYTE(lkUndefined);
+	}
 	VQzMemberFunction* FindMemberFunction(const VString& inName) override { return FindCatalogueMemberFunction(inName); }
 	uint64_t GetMemberGeneration() override { return GetLanguageCatalogue().GetMemberGeneration(); }
 };

@@ -4075,6 +4075,42 @@ TEST_F(CompiledMethodTest, NumberTextsOfEveryKindLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A command's result met by values of every kind from every source (a variable, a parameter, a
+// constant, another command's result), through the steps its grammar's kind leads the compiler
+// to: numbers combined, texts appended, texts compared.
+TEST_F(CompiledMethodTest, CommandResultsMetByEveryKindLeaveWhatTheWalkLeaves)
+{
+	AddMethod("num", "$0:=$1+text_length(\"ab\")");
+	AddMethod("app", "$0:=$1+value_to_text(2)");
+	AddMethod("cmp", "$0:=text_substring(\"abc\";2)=$1");
+	AddMethod("cmpr", "$0:=$1<value_to_text(2)");
+	const char* const values[] = { "1.5", "text_length(\"abc\")", "\"bc\"", "\"\"", "(1=1)", "!2024-01-02!", "?01:02:03?", "object_create(\"a\";1)" };
+	const char* const lines[] = {
+		"$a:=$u+text_length(\"ab\")",
+		"$a:=$u-value_to_number(\"2.5\")*text_length(\"ab\")",
+		"$a:=$u+value_to_text(2)",
+		"$a:=$u+value_to_text(2)+\"-\"",
+		"$a:=$u=value_to_text(2)",
+		"$a:=text_substring(\"abc\";2)>=$u",
+		"$a:=text_substring(\"abc\";2)+$u",
+		"$a:=text_length(\"ab\")<$u",
+		"$a:=num($u)\n$b:=app($u)\n$c:=cmp($u)\n$d:=cmpr($u)",
+		"If (text_substring(\"abc\";2)=$u)\n$a:=1\nElse\n$a:=2\nEnd if",
+		"$a:=value_to_text($u)+value_to_text(3)\n$b:=value_to_text(1)=\"1\"\n$c:=text_length(\"ab\")*text_length(\"abc\")+value_to_number(\"1.5\")",
+	};
+	for (const char* value : values)
+		for (const char* line : lines) {
+			ExpectSameBothWays(std::string("$u:=") + value + "\n" + line + "\n$after:=1");
+			if (HasFatalFailure())
+				return;
+		}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$u:=\"bc\"\n$a:=$u+value_to_text(2)\n$b:=text_substring(\"abc\";2)=$u\n$c:=$u+text_length(\"ab\")"), 0);
+		EXPECT_EQ(Local("a"), "bc2");
+		EXPECT_EQ(Local("b"), "True");
+	});
+}
+
 // A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
 // first assignments) runs without a frame of its own: the stack's entries are made only for the
 // calls that look at them. The variables are the walk's all the same.
@@ -4732,6 +4768,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	text += "\n$j:=$t+$h\n$k:=$t+($h+$t)\n$m:=$a*$g+(1-$g)\n$n:=$b-1\n$q:=$t#\"y\"";
 	// Additions to what a text constant starts.
 	text += "\n$r:=\"a\"+$h+value_to_text($a)\n$w:=\"a\"+($h+\"b\")\n$x:=\"p\"+$1";
+	// Commands' results of the kinds their grammars give.
+	text += "\n$y:=$j+text_length($t)\n$z:=text_substring($t;1;1)=$h\n$v:=$t+\"y\"+$h";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -4753,7 +4791,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
 			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
 			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
-			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter })
+			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter, CompiledStep::kNumberCallResult,
+			 CompiledStep::kCompareTexts })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 }
 

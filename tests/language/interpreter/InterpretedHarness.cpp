@@ -146,7 +146,16 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 	return true;
 }
 
-VCommandSyntaxDouble sInterpretedSyntax{ &ProvideSyntax };
+// The result kind of the command's grammar line.
+uBYTE ProvideResultKind(int32_t inCommand)
+{
+	const char* line = HarnessSyntaxLine(inCommand);
+	VListSyntaxAnalyser analyser;
+	VSyntaxBuffer grammar;
+	return line && analyser.AnalyseGrammarLine(VString(line), grammar) ? GetGrammarResultLanguageKind(grammar) : uBYTE(lkUndefined);
+}
+
+VCommandSyntaxDouble sInterpretedSyntax{ &ProvideSyntax, &ProvideResultKind };
 
 void HookBody(CommandCallBlock& ioBlock)
 {

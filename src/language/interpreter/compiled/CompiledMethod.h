@@ -189,6 +189,9 @@ enum class CompiledStep : uint8_t {
 	kAppendVariable,
 	kAppendParameter,
 	kAppendCallResult,
+	// A comparison the compiler expects texts on both sides of (a text or a command's text on one
+	// side): two texts compared where they are, any other kinds take the combination's road.
+	kCompareTexts,
 	kCall,
 	kClear,
 	kElement,

@@ -94,6 +94,9 @@ struct CompiledCall {
 	bool fBodyAlone = false;
 	// The command has a kernel (for some argument counts): its calls try it before the body.
 	bool fKernelFirst = false;
+	// The kind a command's grammar says it answers (CommandResultKind), lkUndefined for a method
+	// or any other: the compiler's expectation for the steps that read the result, which check it.
+	uBYTE fResultKind = lkUndefined;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.

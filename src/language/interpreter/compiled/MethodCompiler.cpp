@@ -993,6 +993,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		call->fCommand = CellGet<int16_t>(inName, 2);
 		call->fBodyAlone = RunsBodyAlone(call->fCommand);
 		call->fKernelFirst = HasCommandKernel(call->fCommand);
+		call->fResultKind = CommandResultKind(call->fCommand);
 	} else
 		ConvertFromPascalUTF8(inName + 2, call->fName);
 	// A command changes nothing: where the syntax as compiled leads the walk to its argument
@@ -1166,6 +1167,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	// values match as they stand.
 	call->fBodyAlone = RunsBodyAlone(call->fCommand);
 	call->fKernelFirst = HasCommandKernel(call->fCommand);
+	call->fResultKind = CommandResultKind(call->fCommand);
 	call->fNested = true;
 	call->fDetour = true;
 	call->fBefore.assign(fBeforeStack.begin(), fBeforeStack.end());
@@ -1797,6 +1799,22 @@ bool IsArithmetic(uBYTE inOperator)
 }
 
 bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, int inDepth);
+bool OperandLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
+
+// The kind the call whose result is inResult (made by an operation before inAt) is expected to
+// give: a command's as its grammar says (CompiledCall::fResultKind), lkUndefined for the rest.
+uBYTE CallResultKindOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inResult)
+{
+	for (size_t j = inAt; j-- > 0;) {
+		const CompiledOperation& operation = inExpression.fOperations[j];
+		if (operation.fCode == CompiledOpCode::kCall && operation.fOperand.fIndex < inMethod.fCalls.size()) {
+			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+			if (call.fOrdinal == inResult)
+				return call.fResultKind;
+		}
+	}
+	return lkUndefined;
+}
 
 // The last operation before inAt that sets register inRegister: its index, or -1 when none
 // does or a call's results take the register.
@@ -1833,7 +1851,7 @@ bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressi
 	if (IsArithmetic(operation.fOperator))
 		return true;
 	// A sum with a text constant in it is a text.
-	if (operation.fOperator != OpPlus || (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).IsText()))
+	if (operation.fOperator != OpPlus || OperandLikelyText(inMethod, inExpression, size_t(j)))
 		return false;
 	return OperandLikelyNumber(inMethod, inExpression, size_t(j), inDepth + 1) || RegisterLikelyNumber(inMethod, inExpression, size_t(j), inRegister, inDepth + 1);
 }
@@ -1845,6 +1863,10 @@ bool OperandLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressio
 		case CompiledSource::kConstant: return inMethod.GetConstant(operand.fIndex).IsNumber();
 		case CompiledSource::kRegister: return RegisterLikelyNumber(inMethod, inExpression, inAt, operand.fIndex, inDepth);
 		case CompiledSource::kVariable: return operand.fIndex < inMethod.fLikelyNumbers.size() && inMethod.fLikelyNumbers[operand.fIndex];
+		case CompiledSource::kCallResult: {
+			const uBYTE kind = CallResultKindOf(inMethod, inExpression, inAt, operand.fIndex);
+			return kind == lkReal || kind == lkLongInteger;
+		}
 		default: return false;
 	}
 }
@@ -1902,18 +1924,28 @@ bool IsTextConstant(const CompiledMethod& inMethod, const CompiledOperand& inOpe
 	return inOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(inOperand.fIndex).IsText();
 }
 
+// Whether the operand of operation inAt likely is a text: a text constant, or the result of a
+// command whose grammar answers a text.
+bool OperandLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperand& operand = inExpression.fOperations[inAt].fOperand;
+	if (operand.fSource == CompiledSource::kCallResult)
+		return CallResultKindOf(inMethod, inExpression, inAt, operand.fIndex) == lkUnicodeText;
+	return IsTextConstant(inMethod, operand);
+}
+
 // Whether register inRegister, as the operations before inAt leave it, likely holds a text: a
-// text constant loaded, or added by + to it or to what it held.
+// text loaded, or added by + to it or to what it held (a text constant or a command's text).
 bool RegisterLikelyText(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	for (ptrdiff_t j = LastSettingOf(operations, inAt, inRegister); j >= 0; j = LastSettingOf(operations, size_t(j), inRegister)) {
 		const CompiledOperation& operation = operations[size_t(j)];
 		if (operation.fCode == CompiledOpCode::kLoad)
-			return !operation.fMinus && operation.fOperator == OpMultiply && IsTextConstant(inMethod, operation.fOperand);
+			return !operation.fMinus && operation.fOperator == OpMultiply && OperandLikelyText(inMethod, inExpression, size_t(j));
 		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
 			return false;
-		if (IsTextConstant(inMethod, operation.fOperand))
+		if (OperandLikelyText(inMethod, inExpression, size_t(j)))
 			return true;
 	}
 	return false;
@@ -1965,9 +1997,14 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		}
 		case CompiledOpCode::kCombine: {
 			const CompiledStep step = bySource(true);
+			// A comparison of what likely are two texts.
+			if (IsComparison(inOperation.fOperator) && !inOperation.fMinus &&
+				(RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget) || OperandLikelyText(inMethod, inExpression, inAt)))
+				return CompiledStep::kCompareTexts;
 			if (step == CompiledStep::kCombineTextConstant)
 				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? CompiledStep::kAppendTextConstant : step;
-			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != CompiledStep::kCombineConstant && RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget)) {
+			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != CompiledStep::kCombineConstant &&
+				(RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget) || OperandLikelyText(inMethod, inExpression, inAt))) {
 				switch (operand.fSource) {
 					case CompiledSource::kRegister: return CompiledStep::kAppendRegister;
 					case CompiledSource::kVariable: return CompiledStep::kAppendVariable;
