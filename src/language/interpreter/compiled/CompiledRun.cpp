@@ -1455,10 +1455,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	// Made with the run's scratch, never resized.
 	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
+	// The operation's register, found by the steps that use it (a step that passes over its
+	// operation, or hands it to a call, reads none).
+	LanguageValue* target;
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
-		const uint16_t index = operation.fOperand.fIndex;
-		LanguageValue& target = registers[operation.fTarget];
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
@@ -1470,91 +1471,104 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepPassed:
 		continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
+		target = &registers[operation.fTarget];
 		// The register is empty: Combine's first operand, without asking its kind. A
 		// register may hold what the views do not give (an object or collection a path
 		// ended on, an element of a pointer array): copied as the walk copies it.
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		cell = &registers[index];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = &registers[operation.fOperand.fIndex];
 		if (cell->fKind <= lkTime) [[likely]] {
-			std::memcpy(&target, cell, kPlainBytes);
-			target.fMode = 0;
+			std::memcpy(target, cell, kPlainBytes);
+			target->fMode = 0;
 			continue;
 		}
-		done = LoadOperand(target, *cell);
+		done = LoadOperand(*target, *cell);
 		goto finished;
 	stepLoadConstant:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		std::memcpy(&target, &fMethod.GetConstant(index).fValue, kPlainBytes);
-		target.fMode = 0;
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		std::memcpy(target, &fMethod.GetConstant(operation.fOperand.fIndex).fValue, kPlainBytes);
+		target->fMode = 0;
 		continue;
 	stepLoadTextConstant:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		cell = textConstant(index);
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
 			ClearRegisters();
 			return false;
 		}
-		done = LoadOperand(target, *cell);
+		done = LoadOperand(*target, *cell);
 		goto finished;
 	stepLoadVariable:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		cell = variableCell(index);
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = variableCell(operation.fOperand.fIndex);
 		goto load;
 	stepLoadParameter:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		cell = parameterCell(index);
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = parameterCell(operation.fOperand.fIndex);
 		goto load;
 	stepLoadCallResult:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		cell = &fCallResults[index];
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = &fCallResults[operation.fOperand.fIndex];
 	load:
 		if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
-			std::memcpy(&target, cell, kPlainBytes);
-			target.fMode = 0;
+			std::memcpy(target, cell, kPlainBytes);
+			target->fMode = 0;
 			continue;
 		}
 		// A text shares its buffer; an object, collection or pointer is loaded as a
 		// reference; the rest is the walk's.
-		done = cell->fKind == lkUnicodeText ? LoadOperand(target, *cell) : LoadReference(operation, target);
+		done = cell->fKind == lkUnicodeText ? LoadOperand(*target, *cell) : LoadReference(operation, *target);
 		goto finished;
 	stepLoad: {
+		target = &registers[operation.fTarget];
 		// A first operand with a sign or an operator before it.
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
 		operand = View(operation.fOperand);
 		if (!operand) [[unlikely]] {
-			done = LoadReference(operation, target);
+			done = LoadReference(operation, *target);
 			goto finished;
 		}
 		if (operation.fOperator == OpMultiply && !operation.fMinus)
-			done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+			done = Combine(*target, *operand, operation.fOperator, operation.fMinus);
 		else
-			done = CombineOperand(target, *operand, operation.fOperator, operation.fMinus);
+			done = CombineOperand(*target, *operand, operation.fOperator, operation.fMinus);
 		goto finished;
 		}
 	stepCombineRegister:
-		operand = &registers[index];
+		target = &registers[operation.fTarget];
+		operand = &registers[operation.fOperand.fIndex];
 		goto combine;
 	stepCombineConstant:
-		operand = &fMethod.GetConstant(index).fValue;
+		target = &registers[operation.fTarget];
+		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
 		goto combine;
 	stepCombineTextConstant:
-		operand = textConstant(index);
+		target = &registers[operation.fTarget];
+		operand = textConstant(operation.fOperand.fIndex);
 		goto combine;
 	stepCombineVariable:
-		operand = viewed(variableCell(index));
+		target = &registers[operation.fTarget];
+		operand = viewed(variableCell(operation.fOperand.fIndex));
 		goto combine;
 	stepCombineParameter:
-		operand = viewed(parameterCell(index));
+		target = &registers[operation.fTarget];
+		operand = viewed(parameterCell(operation.fOperand.fIndex));
 		goto combine;
 	stepCombineCallResult:
-		operand = viewed(&fCallResults[index]);
+		target = &registers[operation.fTarget];
+		operand = viewed(&fCallResults[operation.fOperand.fIndex]);
 	combine:
 		if (!operand) [[unlikely]] {
 			done = false;
@@ -1563,74 +1577,85 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		// Texts added one after another into the same register: each in place while the
 		// value's buffer takes it; the first it does not take joined at once with the
 		// texts the next operations add.
-		if (operation.fJoinsNext && target.fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
-			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+		if (operation.fJoinsNext && target->fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+			uBYTE* const record = CellBytes(*target) + kInlineStringOffset;
 			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
 			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
 				continue;
-			at = JoinTexts(target, *operand, at, end);
+			at = JoinTexts(*target, *operand, at, end);
 			done = at != nullptr;
 			goto finished;
 		}
-		done = Combine(target, *operand, operation.fOperator, operation.fMinus);
+		done = Combine(*target, *operand, operation.fOperator, operation.fMinus);
 		goto finished;
 		// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
 	stepNumberRegister:
-		operand = &registers[index];
+		target = &registers[operation.fTarget];
+		operand = &registers[operation.fOperand.fIndex];
 		goto numbers;
 	stepNumberConstant:
-		operand = &fMethod.GetConstant(index).fValue;
+		target = &registers[operation.fTarget];
+		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
 	numbers:
-		if (CombineNumberCells(target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
+		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
 		goto combine;
 	stepNumberVariable:
-		cell = variableCell(index);
+		target = &registers[operation.fTarget];
+		cell = variableCell(operation.fOperand.fIndex);
 		goto cellNumbers;
 	stepNumberParameter:
-		cell = parameterCell(index);
+		target = &registers[operation.fTarget];
+		cell = parameterCell(operation.fOperand.fIndex);
 		goto cellNumbers;
 	stepNumberCallResult:
-		cell = &fCallResults[index];
+		target = &registers[operation.fTarget];
+		cell = &fCallResults[operation.fOperand.fIndex];
 	cellNumbers:
-		if (CombineNumberCells(target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
+		if (CombineNumberCells(*target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
 		operand = viewed(cell);
 		goto combine;
 	// Texts appended in place; other kinds as kCombine's steps of the same source take them.
 	stepAppendRegister:
-		operand = &registers[index];
+		target = &registers[operation.fTarget];
+		operand = &registers[operation.fOperand.fIndex];
 		goto append;
 	stepAppendVariable:
-		operand = viewed(variableCell(index));
+		target = &registers[operation.fTarget];
+		operand = viewed(variableCell(operation.fOperand.fIndex));
 		goto append;
 	stepAppendParameter:
-		operand = viewed(parameterCell(index));
+		target = &registers[operation.fTarget];
+		operand = viewed(parameterCell(operation.fOperand.fIndex));
 		goto append;
 	stepAppendCallResult:
-		operand = viewed(&fCallResults[index]);
+		target = &registers[operation.fTarget];
+		operand = viewed(&fCallResults[operation.fOperand.fIndex]);
 	append:
 		if (!operand || operand->fKind != lkUnicodeText) [[unlikely]]
 			goto combine;
 		goto appendText;
 	stepAppendTextConstant:
-		operand = textConstant(index);
+		target = &registers[operation.fTarget];
+		operand = textConstant(operation.fOperand.fIndex);
 		if (!operand) [[unlikely]]
 			goto combine;
 	appendText:
-		if (target.fKind == lkUnicodeText) [[likely]] {
-			uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+		if (target->fKind == lkUnicodeText) [[likely]] {
+			uBYTE* const record = CellBytes(*target) + kInlineStringOffset;
 			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
 			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
 				continue;
-			done = AppendToSharedText(target, *operand);
+			done = AppendToSharedText(*target, *operand);
 			goto finished;
 		}
 		goto combine;
 	stepCompareTexts:
+		target = &registers[operation.fTarget];
 		operand = View(operation.fOperand);
-		if (target.fKind == lkUnicodeText && operand && operand->fKind == lkUnicodeText) [[likely]] {
-			done = CompareTexts(target, *operand, operation.fOperator);
+		if (target->fKind == lkUnicodeText && operand && operand->fKind == lkUnicodeText) [[likely]] {
+			done = CompareTexts(*target, *operand, operation.fOperator);
 			goto finished;
 		}
 		goto combine;
@@ -1638,7 +1663,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		// A call this line made already keeps its result (its arguments, read again, are
 		// left in their registers for ClearRegisters).
 		if (kPastCalls) {
-			const CompiledCall& call = *fMethod.fCalls[index];
+			const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 			if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 				continue;
 		}
@@ -1648,8 +1673,9 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearRegisters();
 		return false;
 	stepClear:
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
 		continue;
 		// The reads of elements, fields and parts of values.
 	stepElement: done = ReadElement(operation); goto finished;
