@@ -5399,6 +5399,27 @@ TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
 	fRoot->SetRealComparisonPrecision(saved);
 }
 
+// A remainder by a constant compared with a whole constant (as longs under a tolerance below 1)
+// or with another, under tolerances below, at and past 1, and a negative one: every comparison
+// answers as the walk's.
+TEST_F(CompiledMethodTest, RemaindersComparedUnderEveryToleranceLeaveWhatTheWalkLeaves)
+{
+	const double saved = fRoot->GetRealComparisonPrecision();
+	std::string text = "$s:=\"\"\nFor ($i;-7;7)\n$r:=$i*0.75\n";
+	for (const char* comparison : { "=", "#", "<", ">", "<=", ">=" })
+		for (const char* compared : { "1", "-1", "0", "0.5", "2.0000001" })
+			text += std::string("If ($i%4") + comparison + compared + ")\n$s:=$s+\"a\"\nElse\n$s:=$s+\"b\"\nEnd if\nIf ($r%-3" + comparison + compared + ")\n$s:=$s+\"c\"\nEnd if\n";
+	text += "End for";
+	for (double tolerance : { 0.0, 1e-5, 0.5, 0.999, 1.0, 1.5, -0.5 }) {
+		SCOPED_TRACE(tolerance);
+		fRoot->SetRealComparisonPrecision(tolerance);
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			break;
+	}
+	fRoot->SetRealComparisonPrecision(saved);
+}
+
 // A comparison tolerance a method changes after a comparison (in a condition the walk
 // evaluates, in its error method after a failed compiled condition, in a method it calls)
 // holds for its next lines and for its caller's after the call; one it leaves alone stays,

@@ -285,6 +285,9 @@ struct CompiledExpression {
 		kRemainderCompare // such an operand's remainder by a long constant (not 0 nor -1) compared with a constant
 	};
 	Shape fShape = Shape::kNone;
+	// kRemainderCompare: the constant compared with is a whole number of the long range, so
+	// that a comparison precision below 1 compares the remainder with it as longs, exactly.
+	bool fComparesWhole = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

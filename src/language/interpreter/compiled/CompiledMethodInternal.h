@@ -1216,6 +1216,10 @@ private:
 															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
+	// A kCompareConstant or kRemainderCompare expression's answer on reals alone (1 true, 0
+	// false); -1, nothing done, when its operand is no real.
+	int CompareRealShape(const CompiledExpression& inExpression);
+	bool CompareToConstant(const CompiledExpression& inExpression, double inOperand);
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
@@ -1238,9 +1242,25 @@ private:
 	template <bool kPastCalls>
 	[[gnu::noinline]] bool EvaluateFrom(const CompiledExpression& inExpression);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	int Condition(const CompiledLine& inLine)
+	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
-		// Reals alone, inline: the usual loop and If conditions.
+		// An operand compared with a constant, maybe after a remainder, inline: answered as a
+		// boolean.
+		const CompiledExpression::Shape shape = inLine.fValue.fShape;
+		LanguageValue& result = fRun.fResult;
+		if ((shape == CompiledExpression::Shape::kRemainderCompare || shape == CompiledExpression::Shape::kCompareConstant) && IsPlainKind(result.fKind)) {
+			if (const int answer = CompareRealShape(inLine.fValue); answer >= 0) {
+				result.fKind = lkBoolean;
+				result.fMode = 0;
+				result.fPayload[0] = uBYTE(answer);
+				return answer;
+			}
+		}
+		return ConditionOtherwise(inLine);
+	}
+	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
+	{
+		// Reals alone: the usual loop and If conditions.
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;
 		const CompiledExpression::Shape shape = inLine.fValue.fShape;

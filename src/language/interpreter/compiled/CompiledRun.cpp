@@ -1308,6 +1308,35 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	return RunReals<false, true>(inExpression, outValue);
 }
 
+// A kCompareConstant or kRemainderCompare expression's comparison of its operand's real.
+[[gnu::always_inline]] inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
+		return CompareReals(inOperand, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	// RealModulo without the divisor's test (the compiler left 0 and -1 out); a whole value in
+	// the long range is its own nearest long.
+	int32_t nearest = std::fabs(inOperand) < 2147483647.0 ? int32_t(inOperand) : 0;
+	if (double(nearest) != inOperand)
+		nearest = operators::NearestLong(inOperand);
+	const int32_t remainder = nearest % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
+	// Two whole numbers within a precision below 1: equal only when they are, apart by 1 at least
+	// otherwise.
+	// (A precision from 0 up to 1 is below 1.0 by its bits too: no negative one, nor NaN, is.)
+	if (inExpression.fComparesWhole && std::bit_cast<uint64_t>(Precision()) < std::bit_cast<uint64_t>(1.0)) [[likely]]
+		return operators::CompareOrdered(remainder, compared.fNearest, operations[2].fOperator);
+	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
+}
+
+[[gnu::always_inline]] inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
+{
+	double a;
+	if (!RealOperand(inExpression.fOperations[0].fOperand, nullptr, a))
+		return -1;
+	return CompareToConstant(inExpression, a) ? 1 : 0;
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
@@ -1319,20 +1348,9 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fReal = a;
 		return true;
 	}
-	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant) {
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant || inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
 		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareReals(a, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-		return true;
-	}
-	if (inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
-		// RealModulo without the divisor's test (the compiler left 0 and -1 out); a whole value
-		// in the long range is its own nearest long.
-		int32_t nearest = std::fabs(a) < 2147483647.0 ? int32_t(a) : 0;
-		if (double(nearest) != a)
-			nearest = operators::NearestLong(a);
-		const double remainder = double(nearest % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest);
-		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareReals(remainder, fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
+		outValue.fBoolean = CompareToConstant(inExpression, a);
 		return true;
 	}
 	// What RunReals does with constant operands (a comparison comes last).

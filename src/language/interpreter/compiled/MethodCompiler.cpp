@@ -2351,6 +2351,10 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				}
 			}
 			expression->fShape = ShapeOf(*method, *expression);
+			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
+				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
+				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
+			}
 			MarkJoins(*expression);
 		}
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
