@@ -27,15 +27,22 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 			return 0;
 		return inValue > 0 ? 2147483647 : inValue <= -2147483648.0 ? int32_t(-2147483647 - 1) : int32_t(std::round(inValue));
 	}
-	int64_t whole = int64_t(inValue);
+	// Truncated within the range, and one more or less stays within it.
+	int32_t whole = int32_t(inValue);
 	const double fraction = inValue - double(whole); // exact in this range
 	if (fraction >= 0.5)
 		++whole;
 	else if (fraction <= -0.5)
 		--whole;
-	if (whole >= 2147483647)
-		return 2147483647;
-	return int32_t(whole);
+	return whole;
+}
+
+// NearestLong for a value expected to be whole (a counter, an index): a whole value in the
+// long range is its own, without the rounding's tests.
+[[gnu::always_inline]] inline int32_t NearestLongOfWhole(double inValue)
+{
+	const int32_t truncated = std::fabs(inValue) < 2147483647.0 ? int32_t(inValue) : 0;
+	return double(truncated) == inValue ? truncated : NearestLong(inValue);
 }
 
 // Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
@@ -62,7 +69,7 @@ template <class T>
 // The modulo of reals: both rounded to longs (inRight's long given when it is known).
 [[gnu::always_inline]] inline double RealModulo(double inLeft, int32_t inRightLong)
 {
-	return double(SafeRemainder(NearestLong(inLeft), inRightLong));
+	return double(SafeRemainder(NearestLongOfWhole(inLeft), inRightLong));
 }
 
 // +, -, *, / and % of reals into ioLeft; false, ioLeft as it is, for any other operator.

@@ -5401,11 +5401,12 @@ TEST_F(CompiledMethodTest, AToleranceTheErrorMethodSetsHoldsForTheLinesAfterIt)
 
 // A remainder by a constant compared with a whole constant (as longs under a tolerance below 1)
 // or with another, under tolerances below, at and past 1, and a negative one: every comparison
-// answers as the walk's.
+// answers as the walk's, and every remainder in a sum is the walk's.
 TEST_F(CompiledMethodTest, RemaindersComparedUnderEveryToleranceLeaveWhatTheWalkLeaves)
 {
 	const double saved = fRoot->GetRealComparisonPrecision();
-	std::string text = "$s:=\"\"\nFor ($i;-7;7)\n$r:=$i*0.75\n";
+	// Remainders by constants in sums too, of values whole and not, in the long range and past it.
+	std::string text = "$s:=\"\"\n$m:=0\nFor ($i;-7;7)\n$r:=$i*0.75\n$m:=$m+(($r*$i)%3)\n$k:=($r+2147483000)%7+(($r*1e10)%5)-($i%-4)\n";
 	for (const char* comparison : { "=", "#", "<", ">", "<=", ">=" })
 		for (const char* compared : { "1", "-1", "0", "0.5", "2.0000001" })
 			text += std::string("If ($i%4") + comparison + compared + ")\n$s:=$s+\"a\"\nElse\n$s:=$s+\"b\"\nEnd if\nIf ($r%-3" + comparison + compared + ")\n$s:=$s+\"c\"\nEnd if\n";

@@ -148,7 +148,10 @@ enum class CompiledRealStep : uint8_t {
 	kCombineParameter,
 	kCombineCallResult,
 	kCall,
-	kMember
+	kMember,
+	// A remainder by a constant whose long is neither 0 nor -1: the register's long taken
+	// modulo the constant's, without the operator's switch nor the divisor's test.
+	kModuloConstant
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the

@@ -1262,6 +1262,11 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				} else {
 					__builtin_unreachable(); // a kMembers expression's, without calls
 				}
+			case CompiledRealStep::kModuloConstant: {
+				double& a = registers[operation.fTarget];
+				a = double(operators::NearestLongOfWhole(a) % fMethod.GetConstant(index).fNearest);
+				continue;
+			}
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
 				break;
@@ -1314,12 +1319,8 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
 		return CompareReals(inOperand, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-	// RealModulo without the divisor's test (the compiler left 0 and -1 out); a whole value in
-	// the long range is its own nearest long.
-	int32_t nearest = std::fabs(inOperand) < 2147483647.0 ? int32_t(inOperand) : 0;
-	if (double(nearest) != inOperand)
-		nearest = operators::NearestLong(inOperand);
-	const int32_t remainder = nearest % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+	// RealModulo without the divisor's test (the compiler left 0 and -1 out).
+	const int32_t remainder = operators::NearestLongOfWhole(inOperand) % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
 	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
 	// Two whole numbers within a precision below 1: equal only when they are, apart by 1 at least
 	// otherwise.

@@ -2348,6 +2348,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						operation.fRealStep = CompiledRealStep::kMember;
 					else if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
+					if (operation.fRealStep == CompiledRealStep::kCombineConstant && operation.fOperator == OpModulo && !operation.fMinus) {
+						const int32_t divisor = method->GetConstant(operation.fOperand.fIndex).fNearest;
+						if (divisor != 0 && divisor != -1)
+							operation.fRealStep = CompiledRealStep::kModuloConstant;
+					}
 				}
 			}
 			expression->fShape = ShapeOf(*method, *expression);
