@@ -4096,6 +4096,7 @@ TEST_F(CompiledMethodTest, CommandResultsMetByEveryKindLeaveWhatTheWalkLeaves)
 		"$a:=text_length(\"ab\")<$u",
 		"$a:=num($u)\n$b:=app($u)\n$c:=cmp($u)\n$d:=cmpr($u)",
 		"If (text_substring(\"abc\";2)=$u)\n$a:=1\nElse\n$a:=2\nEnd if",
+		"If (value_to_text($u))\n$a:=1\nEnd if\nCase of\n: (text_length(\"ab\")<$u)\n$b:=1\n: (value_to_number(\"3\"))\n$b:=2\nEnd case",
 		"$a:=value_to_text($u)+value_to_text(3)\n$b:=value_to_text(1)=\"1\"\n$c:=text_length(\"ab\")*text_length(\"abc\")+value_to_number(\"1.5\")",
 	};
 	for (const char* value : values)

@@ -1244,19 +1244,25 @@ private:
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
 	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
-		// An operand compared with a constant, maybe after a remainder, inline: answered as a
-		// boolean.
-		const CompiledExpression::Shape shape = inLine.fValue.fShape;
-		LanguageValue& result = fRun.fResult;
-		if ((shape == CompiledExpression::Shape::kRemainderCompare || shape == CompiledExpression::Shape::kCompareConstant) && IsPlainKind(result.fKind)) {
-			if (const int answer = CompareRealShape(inLine.fValue); answer >= 0) {
-				result.fKind = lkBoolean;
-				result.fMode = 0;
-				result.fPayload[0] = uBYTE(answer);
-				return answer;
-			}
-		}
+		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
+			return answer;
 		return ConditionOtherwise(inLine);
+	}
+	// A condition that compares an operand's real with a constant, maybe after a remainder, inline:
+	// its answer (1 true, 0 false) in the result as a boolean; -1, nothing done, for any other.
+	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition)
+	{
+		const CompiledExpression::Shape shape = inCondition.fShape;
+		LanguageValue& result = fRun.fResult;
+		if ((shape != CompiledExpression::Shape::kRemainderCompare && shape != CompiledExpression::Shape::kCompareConstant) || !IsPlainKind(result.fKind))
+			return -1;
+		const int answer = CompareRealShape(inCondition);
+		if (answer >= 0) {
+			result.fKind = lkBoolean;
+			result.fMode = 0;
+			result.fPayload[0] = uBYTE(answer);
+		}
+		return answer;
 	}
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{

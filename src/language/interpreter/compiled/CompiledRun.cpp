@@ -1815,8 +1815,16 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 	} else if (inLine.fValue.fHasCalls) {
 		// A call that failed ends the condition with the value so far, as in the walk.
 		if (Evaluate(inLine.fValue) || fCallFailed) {
-			ClearLanguageValue(result);
-			CopyLanguageValue(fRegisters[0], result);
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			if (IsPlainKind(fRegisters[0].fKind)) {
+				// CopyLanguageValue's bytes, the result's mode kept.
+				const uBYTE mode = result.fMode;
+				std::memcpy(&result, &fRegisters[0], kPlainBytes);
+				result.fMode = mode;
+			} else {
+				CopyLanguageValue(fRegisters[0], result);
+			}
 			fRegisters[0].fKind = lkUndefined;
 			ClearRegisters();
 			EndCalls();
@@ -3378,7 +3386,10 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
 		int32_t at = inCase.fBranches[i];
 		MemHandle tokens = fLineHandles[at - 1];
-		int value = Condition(fMethod.GetLine(at), tokens);
+		const CompiledLine& branch = fMethod.GetLine(at);
+		int value = ConditionComparingReal(branch.fValue);
+		if (value < 0)
+			value = Condition(branch, tokens);
 		CheckStop();
 		if (value == 1) {
 			fNext = at + 1;
