@@ -1322,9 +1322,9 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	// RealModulo without the divisor's test (the compiler left 0 and -1 out).
 	const int32_t remainder = operators::NearestLongOfWhole(inOperand) % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
 	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
-	// Two whole numbers within a precision below 1: equal only when they are, apart by 1 at least
-	// otherwise.
-	// (A precision from 0 up to 1 is below 1.0 by its bits too: no negative one, nor NaN, is.)
+	// Two whole numbers under a precision from 0 up to 1 compare as they are: equal only when
+	// they are, apart by 1 at least otherwise. (Such a precision is below 1.0 by its bits too; no
+	// negative one, nor a NaN, is.)
 	if (inExpression.fComparesWhole && std::bit_cast<uint64_t>(Precision()) < std::bit_cast<uint64_t>(1.0)) [[likely]]
 		return operators::CompareOrdered(remainder, compared.fNearest, operations[2].fOperator);
 	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
