@@ -190,6 +190,9 @@ enum class CompiledStep : uint8_t {
 	kAppendParameter,
 	kAppendCallResult,
 	kCall,
+	// A call of a command whose kernel takes its count of arguments (CompiledCall::fKernel): the
+	// kernel on the arguments where they are, kCall's road when it cannot give the result.
+	kKernelCall,
 	kClear,
 	kElement,
 	kField,
