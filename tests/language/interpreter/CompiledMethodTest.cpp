@@ -6932,11 +6932,11 @@ protected:
 	}
 
 	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
-	// then a line after it.
+	// then a line after it; twice, the second turn at sites whose calls matched before.
 	void ExpectCallSameBothWays(const std::string& inCall, bool inText)
 	{
 		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : "$c:=" + inCall + "*2+$n";
-		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\n$after:=1");
+		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\nFor ($k;1;2)\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\nEnd for\n$after:=1");
 	}
 
 	std::vector<LanguageCommandProc> fHandlers;
@@ -7107,6 +7107,40 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// A call's result as a whole argument of a command, read where the call left it: results of
+// commands and of methods, of kinds changing from turn to turn (some the command declines or
+// refuses), several on one line, a later argument raising, the result read again after.
+TEST_F(CommandKernelsTest, CallResultsReadWhereTheyAreLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("twice", "$0:=$1+$1");
+	AddMethod("kinds", "Case of\n: ($1%5=0)\n$0:=\"ab\"\n: ($1%5=1)\n$0:=$1*1.5\n: ($1%5=2)\n$0:=!2024-01-02!\n: ($1%5=3)\n$0:=object_create(\"k\";$1)\nElse\n$0:=($1>2)\nEnd case");
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;4)\n$n:=$n*10+text_length(twice(value_to_text($i)))\nEnd for",
+		"$s:=\"\"\nFor ($i;1;5)\n$s:=$s+text_substring(twice(\"abc\");text_length(twice(value_to_text($i)));$i)+\";\"\nEnd for",
+		"$s:=\"\"\nFor ($i;0;9)\n$s:=$s+value_to_text(kinds($i))+\";\"\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;0;9)\n$n:=$n+text_length(value_to_text(kinds($i)))\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;0;4)\n$n:=$n+value_to_number(kinds($i))\nEnd for\n$after:=1",
+		"$s:=\"\"\nFor ($i;1;4)\n$s:=$s+text_uppercase(text_substring(text_replace(\"a-b-c\";\"-\";value_to_text($i));$i;3))\nEnd for",
+		"$n:=0\nFor ($i;1;4)\n$n:=$n+text_find(text_substring(\"abcabc\";$i);text_lowercase(\"XABCABC\");math_absolute(-$i))\nEnd for",
+		"$s:=\"\"\nFor ($i;1;4)\n$s:=$s+text_substring(value_to_text($i*11);text_length(value_to_text($i=3)))\nEnd for\n$after:=1",
+		"$s:=\"\"\nFor ($i;1;4)\n$t:=value_to_text(math_round($i/3;2))\n$s:=$s+$t+text_substring(value_to_text(math_round($i/3;2));2)\nEnd for",
+		"$o:=object_create(\"a\";\"xyz\")\n$n:=text_length($o.a)+text_length(value_to_text(text_length($o.a)))",
+	};
+	for (const char* text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+	for (const char* text : { texts[0], texts[1], texts[5], texts[6] })
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
+	SetMethodCompilationEnabled(true);
+	ASSERT_EQ(Run(texts[0]), 0);
+	EXPECT_EQ(Local("n"), "2222");
+	ASSERT_EQ(Run(texts[1]), 0);
+	EXPECT_EQ(Local("s"), "b;bc;bca;bcab;bcabc;");
 }
 
 // Commands whose bodies the compiled lines call straight on their cells (the hook command, its
