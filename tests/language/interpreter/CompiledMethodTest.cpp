@@ -6840,6 +6840,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 95, "R <== math_truncate : 4 : R ; R" },
 		{ 99, "R <== math_absolute : 4 : L" },
 		{ 233, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
+		{ 393, "D <== date_add : 6 : D ; L ; L ; L" },
 	};
 	return sLines;
 }
@@ -6888,6 +6889,7 @@ protected:
 				return bodies;
 			RegisterNumberCommands(catalog);
 			RegisterTextCommands(catalog);
+			RegisterDateCommands(catalog);
 			for (const auto& [command, line] : KernelCommandLines())
 				if (const VQzLanguageCommand* record = catalog.GetCommand(command))
 					bodies[command] = record->GetBody();
@@ -6900,7 +6902,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 393 ? 4 : command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6933,9 +6935,9 @@ protected:
 
 	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
 	// then a line after it; twice, the second turn at sites whose calls matched before.
-	void ExpectCallSameBothWays(const std::string& inCall, bool inText)
+	void ExpectCallSameBothWays(const std::string& inCall, bool inText, bool inDate = false)
 	{
-		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : "$c:=" + inCall + "*2+$n";
+		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : inDate ? "$c:=" + inCall + "+$n" : "$c:=" + inCall + "*2+$n";
 		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\nFor ($k;1;2)\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\nEnd for\n$after:=1");
 	}
 
@@ -6953,6 +6955,7 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 		const char* fCommand;
 		bool fText; // its result
 		std::vector<const char*> fArguments;
+		bool fDate = false; // its result
 	};
 	const Case cases[] = {
 		{ "text_length", false, { "\"abc\"", "\"\"", "$t", "\"a\xF0\x9F\x98\x80\x62\"", "$t+$t", "3", "2.5", "True", "$nothing", "\"a\";\"b\"", "text_substring(\"abcdef\";2)" } },
@@ -6991,10 +6994,17 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 				"\"\";\"a\";\"x\"", "\"ab\";\"abc\";\"x\"", "\"caf\xC3\xA9\";\"e\";\"x\"", "\"caf\xC3\xA9\";\"\xC3\xA9\";\"e\"", "\"a\xF0\x9F\x98\x80\x62\";\"\xF0\x9F\x98\x80\";\"-\"",
 				"$t;\"y\";$t", "$t;$t;\"\"", "123;\"2\";\"x\"", "\"a1b\";1;2", "\"abc\";\"b\";\"x\";\"1\"", "\"abc\";\"b\";\"x\";True", "$nothing;\"a\";\"b\"", "\"abc\";\"b\"",
 				"\"abc\";\"b\";\"x\";1;2" } },
+		{ "date_add", false,
+			{ "!2024-01-31!;0;1;0", "!2024-02-29!;1;0;0", "!2024-02-29!;-1;0;0", "!2024-03-31!;0;-1;0", "!2024-01-01!;0;0;366", "!2024-01-01!;0;0;-1", "!2024-01-01!;0;-25;0",
+				"!2024-01-01!;0;13;0", "!0001-01-01!;-1;0;0", "!2024-01-01!;-2024;0;0", "!9999-12-31!;0;0;1", "!2024-01-01!;40000;0;0", "!00-00-00!;0;0;0", "!00-00-00!;0;0;5",
+				"!00-00-00!;1;2;3", "!2024-01-01!;0.5;1.5;2.5", "!2024-01-01!;0;0;-2.5", "!2024-01-01!;0;0;1e10", "!2024-01-01!;0;0;-1/0", "!2024-01-01!;0;0;2147483647",
+				"!2024-01-01!;0;-2147483647-1;0", "!2024-01-01!;0;0;$n", "!2024-01-01!;0;0;\"3\"", "!2024-01-01!;0;0;True", "\"2024-01-01\";0;0;1", "5;0;0;1", "$nothing;0;0;1",
+				"!2024-01-01!;0;0", "!2024-01-01!;0;0;1;2" },
+			true },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
-			ExpectCallSameBothWays(std::string(c.fCommand) + "(" + arguments + ")", c.fText);
+			ExpectCallSameBothWays(std::string(c.fCommand) + "(" + arguments + ")", c.fText, c.fDate);
 			if (HasFatalFailure())
 				return;
 		}
