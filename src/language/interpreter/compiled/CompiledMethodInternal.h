@@ -95,7 +95,8 @@ struct CompiledCall {
 	// The command has a kernel (for some argument counts): its calls try it before the body.
 	bool fKernelFirst = false;
 	// The kernel for the call's count of arguments and the body it stands for (null without
-	// one): a call that is no detour runs it as a step of its own (CompiledStep::kKernelCall).
+	// one): a line's own call or one nested in a maker's values runs it as a step of its own
+	// (CompiledStep::kKernelCall).
 	CommandKernel fKernel = nullptr;
 	LanguageCommandProc fKernelBody = nullptr;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments

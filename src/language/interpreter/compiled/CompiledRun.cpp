@@ -1629,7 +1629,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto combine;
 	stepKernelCall: {
 		const CompiledCall& call = *fMethod.fCalls[index];
-		if (kPastCalls && call.fOrdinal < fMadeCalls)
+		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
 		if (CallKernel(call, operation)) [[likely]]
 			continue;
@@ -2415,7 +2415,11 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	// nothing.
 	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1)
 		DropCell(registers[std::countr_zero(owned)]);
-	fMadeCalls = inCall.fOrdinal + 1;
+	// A call nested in a maker's values is made with its maker (MakeDetourCall's way).
+	if (inCall.fNested)
+		fNestedMade = true;
+	else
+		fMadeCalls = inCall.fOrdinal + 1;
 	return true;
 }
 

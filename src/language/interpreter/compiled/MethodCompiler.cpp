@@ -1210,6 +1210,11 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	}
 	++fNestedCalls;
 	call->fChecksBefore = !call->fBefore.empty();
+	if (call->fBodyAlone && !CommandMakesValueOnly(call->fCommand))
+		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, count); entry && count >= 1) {
+			call->fKernel = entry->fKernel;
+			call->fKernelBody = entry->fBody;
+		}
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
@@ -2014,7 +2019,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		case CompiledOpCode::kCall: {
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
-			const bool kernel = call.fKernel && !call.fDetour && !call.fNested && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
 		}
 		case CompiledOpCode::kElement: return CompiledStep::kElement;
