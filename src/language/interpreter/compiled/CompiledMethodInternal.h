@@ -1539,10 +1539,11 @@ private:
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
 	// A CompiledStep::kKernelCall: the call's kernel (fixed when compiled, run while the context's
-	// body is the one it stands for) on its arguments where they are (a register, or a lent
-	// cell), the result in the call's place. True with the call made and its registers left
-	// empty; false, nothing changed that MakeCall's roads read, when the kernel cannot serve.
-	bool CallKernel(const CompiledCall& inCall, const CompiledOperation& inOperation);
+	// body is the one it stands for) on its inCount arguments where they are (a register from
+	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
+	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
+	// kernel cannot serve.
+	bool CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

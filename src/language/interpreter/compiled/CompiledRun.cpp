@@ -1631,7 +1631,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[index];
 		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
-		if (CallKernel(call, operation)) [[likely]]
+		if (CallKernel(call, operation.fOperator, &target)) [[likely]]
 			continue;
 		goto makeCall;
 	}
@@ -2355,7 +2355,7 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, const CompiledOperation& inOperation)
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// Where the walk would not come to the call yet: MakeCall's roads.
@@ -2366,17 +2366,18 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody) [[unlikely]]
 		return false;
 	const bool unicode = root ? root->IsUnicodeMode() : true;
-	const uint32_t count = inOperation.fOperator;
-	LanguageValue* const registers = fRegisters.data() + inOperation.fTarget;
+	const uint32_t count = inCount;
+	LanguageValue* const registers = ioArguments;
 	const uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kMaxKernelArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
-	for (uint32_t i = 0; i < count; ++i) {
+	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
+	// it stands.
+	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
 		const LanguageValue* cell = &registers[i];
 		if (((lent >> i) & 1) == 0) [[likely]] {
 			registers[i].fMode = kPassLiteral;
 		} else {
-			// A lent argument read where it is; a value as it stands only.
 			const CompiledOperand& operand = inCall.fLentOperands[i];
 			if (operand.fSource == CompiledSource::kVariable) {
 				const VQzVariable* const variable = Bind(operand.fIndex);
@@ -2395,7 +2396,21 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 		}
 		key |= uint64_t(cell->fKind) << (8 * i);
 		arguments[i] = cell;
+		return true;
+	};
+	// The usual counts with their places known.
+	bool taken = true;
+	switch (count) {
+		case 1: taken = take(0); break;
+		case 2: taken = take(0) && take(1); break;
+		case 3: taken = take(0) && take(1) && take(2); break;
+		default:
+			for (uint32_t i = 0; i < count && taken; ++i)
+				taken = take(i);
+			break;
 	}
+	if (!taken) [[unlikely]]
+		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
 	if (!KindsMatchedAsTheyStand(inCall.fMatch, key) || !NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
