@@ -2,10 +2,12 @@
 // arithmetic, dates and times from texts and back, and the reading of two-digit years.
 
 #include "language/commands/CommandBodies.h"
+#include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
+#include "language/values/ValueHelpers.h"
 #include "platform/base/VTime.h"
 #include "runtime/formats/DateTimeText.h"
 
@@ -111,8 +113,45 @@ DateFields AddToDate(DateFields inDate, int32_t inYears, int32_t inMonths, int32
 	return date;
 }
 
+// A long or real value cell read as GetParamLong reads it.
+bool LongArgumentOf(const LanguageValue& inCell, int32_t& outValue)
+{
+	if (inCell.fMode == kPassReference)
+		return false;
+	if (inCell.fKind == lkLongInteger) {
+		outValue = CellGet<int32_t>(&inCell, kValueOffset);
+		return true;
+	}
+	if (inCell.fKind != lkReal)
+		return false;
+	outValue = RoundToLong(CellGet<double>(&inCell, kValueOffset));
+	return true;
+}
+
+// A date and three numbers (longs or reals) held by the call; any other values are the body's.
+bool DateAddKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	const LanguageValue& cell = *inArguments[0];
+	int32_t years, months, days;
+	if (inCount != 4 || cell.fKind != lkDate || cell.fMode == kPassReference || !LongArgumentOf(*inArguments[1], years) || !LongArgumentOf(*inArguments[2], months)
+		|| !LongArgumentOf(*inArguments[3], days))
+		return false;
+	DateFields date;
+	date.fDay = CellGet<int16_t>(&cell, kDateDayOffset);
+	date.fMonth = CellGet<int16_t>(&cell, kDateMonthOffset);
+	date.fYear = CellGet<int16_t>(&cell, kDateYearOffset);
+	date = AddToDate(date, years, months, days);
+	outResult.fKind = lkDate;
+	CellSet<int16_t>(&outResult, kDateDayOffset, date.fDay);
+	CellSet<int16_t>(&outResult, kDateMonthOffset, date.fMonth);
+	CellSet<int16_t>(&outResult, kDateYearOffset, date.fYear);
+	return true;
+}
+
 void DateAdd(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&DateAddKernel, ioBlock))
+		return;
 	DateFields date;
 	GetParamDate(ioBlock, 1, date);
 	int32_t years = GetParamLong(ioBlock, 2);
@@ -208,4 +247,5 @@ void RegisterDateCommands(VLegacyLanguage& ioCatalog)
 		{ 1445, &TimestampCurrent, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterCommandKernel(393, &DateAdd, &DateAddKernel, KernelCounts(4, 4));
 }

@@ -106,6 +106,15 @@ inline CommandKernel FindCommandKernel(int32_t inNumber, LanguageCommandProc inB
 	const CommandKernelEntry& entry = gCommandKernels[inNumber];
 	return entry.fBody == inBody && ((entry.fCounts >> inCount) & 1u) != 0 ? entry.fKernel : nullptr;
 }
+// The entry of command inNumber when its kernel takes calls of inCount arguments; null otherwise.
+// A caller keeping it calls the kernel only while the context's body is its fBody.
+inline const CommandKernelEntry* FindCommandKernelEntry(int32_t inNumber, int32_t inCount)
+{
+	if (uint32_t(inNumber) >= uint32_t(kKernelTableSize) || uint32_t(inCount) > uint32_t(kMaxKernelArguments))
+		return nullptr;
+	const CommandKernelEntry& entry = gCommandKernels[inNumber];
+	return entry.fKernel && ((entry.fCounts >> inCount) & 1u) != 0 ? &entry : nullptr;
+}
 // Whether command inNumber has a kernel, for some body and argument counts.
 inline bool HasCommandKernel(int32_t inNumber)
 {

@@ -395,63 +395,6 @@ VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar i
 	return WidenRealASCII(chars, WriteRealASCII(inValue, chars), outUnits, inSeparator);
 }
 
-namespace {
-
-constexpr uLONG8 kPowersOfTen[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull,
-	10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-	100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
-
-// The units of the numbers 00 to 99, two for each.
-struct DigitPairs {
-	UniChar fUnits[200];
-	constexpr DigitPairs()
-		: fUnits()
-	{
-		for (int i = 0; i < 100; ++i) {
-			fUnits[2 * i] = UniChar('0' + i / 10);
-			fUnits[2 * i + 1] = UniChar('0' + i % 10);
-		}
-	}
-};
-constexpr DigitPairs kDigitPairs;
-
-uLONG8 Magnitude(sLONG8 inValue)
-{
-	return inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-}
-
-} // namespace
-
-VIndex LongTextLength(sLONG8 inValue)
-{
-	// The digit count from the bit width (log10(2) is about 1233/4096), one fewer below the power
-	// of ten it reaches. Setting the low bit moves no magnitude across a power of ten (those
-	// from 10 up are even) and gives 0 its one digit.
-	const uLONG8 magnitude = Magnitude(inValue) | 1;
-	const int digits = (std::bit_width(magnitude) * 1233) >> 12;
-	return VIndex(digits + 1 - (magnitude < kPowersOfTen[digits]) + (inValue < 0));
-}
-
-void WriteLongText(sLONG8 inValue, VIndex inLength, UniChar* outUnits)
-{
-	uLONG8 magnitude = Magnitude(inValue);
-	UniChar* chars = outUnits + inLength;
-	// Two digits a division, from the last ones back.
-	while (magnitude >= 100) {
-		const uLONG8 rest = magnitude / 100;
-		chars -= 2;
-		std::memcpy(chars, &kDigitPairs.fUnits[2 * (magnitude - rest * 100)], 2 * sizeof(UniChar));
-		magnitude = rest;
-	}
-	if (magnitude >= 10) {
-		chars -= 2;
-		std::memcpy(chars, &kDigitPairs.fUnits[2 * magnitude], 2 * sizeof(UniChar));
-	} else
-		*--chars = UniChar('0' + magnitude);
-	if (inValue < 0)
-		*--chars = '-';
-}
-
 void AppendRealText(Real inValue, VString& ioText, UniChar inSeparator)
 {
 	Real a = std::fabs(inValue);

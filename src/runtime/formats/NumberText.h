@@ -6,6 +6,9 @@
 
 #include "platform/base/VString.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // inSeparator 0: the first character of the system's decimal separator. An empty or
@@ -28,9 +31,9 @@ void AppendRealText(ulmo::Real inValue, ulmo::VString& ioText, ulmo::UniChar inS
 constexpr ulmo::VIndex kRealTextRoom = 64;
 ulmo::VIndex WriteRealText(ulmo::Real inValue, ulmo::UniChar (&outUnits)[kRealTextRoom], ulmo::UniChar inSeparator = 0);
 // The units of an integer's text (its digits, "-" before them when negative).
-ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue);
+inline ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue);
 // That text written into the first inLength units of outUnits, inLength its LongTextLength.
-void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
+inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits);
 // Whether a real's text is the text of sLONG8(inValue): whole, of 1 to 13 digits.
 inline bool IsRealTextLong(ulmo::Real inValue)
 {
@@ -57,3 +60,68 @@ ulmo::Real IntPower(ulmo::Real inX, ulmo::sLONG inN);
 // The first character of the system's decimal separator ("." when it has none), as the
 // start-up took it into the format characters.
 ulmo::UniChar GetSystemDecimalPoint();
+
+namespace number_text {
+
+inline constexpr ulmo::uLONG8 kPowersOfTen[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+	10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+	100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+
+// The units of the numbers 00 to 99, two for each.
+struct DigitPairs {
+	ulmo::UniChar fUnits[200];
+	constexpr DigitPairs()
+		: fUnits()
+	{
+		for (int i = 0; i < 100; ++i) {
+			fUnits[2 * i] = ulmo::UniChar('0' + i / 10);
+			fUnits[2 * i + 1] = ulmo::UniChar('0' + i % 10);
+		}
+	}
+};
+inline constexpr DigitPairs kDigitPairs;
+
+inline ulmo::uLONG8 Magnitude(ulmo::sLONG8 inValue)
+{
+	return inValue < 0 ? 0 - ulmo::uLONG8(inValue) : ulmo::uLONG8(inValue);
+}
+
+} // namespace number_text
+
+inline ulmo::VIndex LongTextLength(ulmo::sLONG8 inValue)
+{
+	// The digit count from the bit width (log10(2) is about 1233/4096), one fewer below the power
+	// of ten it reaches. Setting the low bit moves no magnitude across a power of ten (those
+	// from 10 up are even) and gives 0 its one digit.
+	const ulmo::uLONG8 magnitude = number_text::Magnitude(inValue) | 1;
+	const int digits = (std::bit_width(magnitude) * 1233) >> 12;
+	return ulmo::VIndex(digits + 1 - (magnitude < number_text::kPowersOfTen[digits]) + (inValue < 0));
+}
+
+inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::UniChar* outUnits)
+{
+	using number_text::kDigitPairs;
+	ulmo::uLONG8 magnitude = number_text::Magnitude(inValue);
+	ulmo::UniChar* chars = outUnits + inLength;
+	// Two digits a division, from the last ones back; in 32 bits once the rest fits.
+	while (magnitude > 0xFFFFFFFFull) {
+		const ulmo::uLONG8 rest = magnitude / 100;
+		chars -= 2;
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * (magnitude - rest * 100)], 2 * sizeof(ulmo::UniChar));
+		magnitude = rest;
+	}
+	uint32_t small = uint32_t(magnitude);
+	while (small >= 100) {
+		const uint32_t rest = small / 100;
+		chars -= 2;
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * (small - rest * 100)], 2 * sizeof(ulmo::UniChar));
+		small = rest;
+	}
+	if (small >= 10) {
+		chars -= 2;
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * small], 2 * sizeof(ulmo::UniChar));
+	} else
+		*--chars = ulmo::UniChar('0' + small);
+	if (inValue < 0)
+		*--chars = '-';
+}

@@ -6902,6 +6902,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 95, "R <== math_truncate : 4 : R ; R" },
 		{ 99, "R <== math_absolute : 4 : L" },
 		{ 233, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
+		{ 393, "D <== date_add : 6 : D ; L ; L ; L" },
 	};
 	return sLines;
 }
@@ -6950,6 +6951,7 @@ protected:
 				return bodies;
 			RegisterNumberCommands(catalog);
 			RegisterTextCommands(catalog);
+			RegisterDateCommands(catalog);
 			for (const auto& [command, line] : KernelCommandLines())
 				if (const VQzLanguageCommand* record = catalog.GetCommand(command))
 					bodies[command] = record->GetBody();
@@ -6962,7 +6964,7 @@ protected:
 			auto body = sBodies.find(command);
 			ASSERT_NE(body, sBodies.end()) << line;
 			fHandlers[size_t(command - 1)] = body->second;
-			ASSERT_NE(FindCommandKernel(command, body->second, command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
+			ASSERT_NE(FindCommandKernel(command, body->second, command == 393 ? 4 : command == 233 ? 3 : command == 12 || command == 15 || command == 94 || command == 95 ? 2 : 1), nullptr) << line;
 		}
 		SetLanguageCommandTables({ fHandlers.data(), int32_t(fHandlers.size()) }, { fHandlers.data(), int32_t(fHandlers.size()) });
 		sHarnessSyntax = CommandSyntaxProviderSlot().Install(&sKernelSyntax);
@@ -6994,11 +6996,11 @@ protected:
 	}
 
 	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
-	// then a line after it.
-	void ExpectCallSameBothWays(const std::string& inCall, bool inText)
+	// then a line after it; twice, the second turn at sites whose calls matched before.
+	void ExpectCallSameBothWays(const std::string& inCall, bool inText, bool inDate = false)
 	{
-		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : "$c:=" + inCall + "*2+$n";
-		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\n$after:=1");
+		const std::string join = inText ? "$c:=\"[\"+" + inCall + "+\"]\"+$t" : inDate ? "$c:=" + inCall + "+$n" : "$c:=" + inCall + "*2+$n";
+		ExpectKernelsLeaveWhatBodiesLeave("$t:=\"xyz\"\n$n:=1\nFor ($k;1;2)\n$a:=" + inCall + "\n$b:=(" + inCall + "=$a)\n" + join + "\nEnd for\n$after:=1");
 	}
 
 	std::vector<LanguageCommandProc> fHandlers;
@@ -7015,6 +7017,7 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 		const char* fCommand;
 		bool fText; // its result
 		std::vector<const char*> fArguments;
+		bool fDate = false; // its result
 	};
 	const Case cases[] = {
 		{ "text_length", false, { "\"abc\"", "\"\"", "$t", "\"a\xF0\x9F\x98\x80\x62\"", "$t+$t", "3", "2.5", "True", "$nothing", "\"a\";\"b\"", "text_substring(\"abcdef\";2)" } },
@@ -7053,10 +7056,17 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 				"\"\";\"a\";\"x\"", "\"ab\";\"abc\";\"x\"", "\"caf\xC3\xA9\";\"e\";\"x\"", "\"caf\xC3\xA9\";\"\xC3\xA9\";\"e\"", "\"a\xF0\x9F\x98\x80\x62\";\"\xF0\x9F\x98\x80\";\"-\"",
 				"$t;\"y\";$t", "$t;$t;\"\"", "123;\"2\";\"x\"", "\"a1b\";1;2", "\"abc\";\"b\";\"x\";\"1\"", "\"abc\";\"b\";\"x\";True", "$nothing;\"a\";\"b\"", "\"abc\";\"b\"",
 				"\"abc\";\"b\";\"x\";1;2" } },
+		{ "date_add", false,
+			{ "!2024-01-31!;0;1;0", "!2024-02-29!;1;0;0", "!2024-02-29!;-1;0;0", "!2024-03-31!;0;-1;0", "!2024-01-01!;0;0;366", "!2024-01-01!;0;0;-1", "!2024-01-01!;0;-25;0",
+				"!2024-01-01!;0;13;0", "!0001-01-01!;-1;0;0", "!2024-01-01!;-2024;0;0", "!9999-12-31!;0;0;1", "!2024-01-01!;40000;0;0", "!00-00-00!;0;0;0", "!00-00-00!;0;0;5",
+				"!00-00-00!;1;2;3", "!2024-01-01!;0.5;1.5;2.5", "!2024-01-01!;0;0;-2.5", "!2024-01-01!;0;0;1e10", "!2024-01-01!;0;0;-1/0", "!2024-01-01!;0;0;2147483647",
+				"!2024-01-01!;0;-2147483647-1;0", "!2024-01-01!;0;0;$n", "!2024-01-01!;0;0;\"3\"", "!2024-01-01!;0;0;True", "\"2024-01-01\";0;0;1", "5;0;0;1", "$nothing;0;0;1",
+				"!2024-01-01!;0;0", "!2024-01-01!;0;0;1;2" },
+			true },
 	};
 	for (const Case& c : cases) {
 		for (const char* arguments : c.fArguments) {
-			ExpectCallSameBothWays(std::string(c.fCommand) + "(" + arguments + ")", c.fText);
+			ExpectCallSameBothWays(std::string(c.fCommand) + "(" + arguments + ")", c.fText, c.fDate);
 			if (HasFatalFailure())
 				return;
 		}
@@ -7169,6 +7179,40 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		if (HasFatalFailure())
 			return;
 	}
+}
+
+// A call's result as a whole argument of a command, read where the call left it: results of
+// commands and of methods, of kinds changing from turn to turn (some the command declines or
+// refuses), several on one line, a later argument raising, the result read again after.
+TEST_F(CommandKernelsTest, CallResultsReadWhereTheyAreLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("twice", "$0:=$1+$1");
+	AddMethod("kinds", "Case of\n: ($1%5=0)\n$0:=\"ab\"\n: ($1%5=1)\n$0:=$1*1.5\n: ($1%5=2)\n$0:=!2024-01-02!\n: ($1%5=3)\n$0:=object_create(\"k\";$1)\nElse\n$0:=($1>2)\nEnd case");
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;4)\n$n:=$n*10+text_length(twice(value_to_text($i)))\nEnd for",
+		"$s:=\"\"\nFor ($i;1;5)\n$s:=$s+text_substring(twice(\"abc\");text_length(twice(value_to_text($i)));$i)+\";\"\nEnd for",
+		"$s:=\"\"\nFor ($i;0;9)\n$s:=$s+value_to_text(kinds($i))+\";\"\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;0;9)\n$n:=$n+text_length(value_to_text(kinds($i)))\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;0;4)\n$n:=$n+value_to_number(kinds($i))\nEnd for\n$after:=1",
+		"$s:=\"\"\nFor ($i;1;4)\n$s:=$s+text_uppercase(text_substring(text_replace(\"a-b-c\";\"-\";value_to_text($i));$i;3))\nEnd for",
+		"$n:=0\nFor ($i;1;4)\n$n:=$n+text_find(text_substring(\"abcabc\";$i);text_lowercase(\"XABCABC\");math_absolute(-$i))\nEnd for",
+		"$s:=\"\"\nFor ($i;1;4)\n$s:=$s+text_substring(value_to_text($i*11);text_length(value_to_text($i=3)))\nEnd for\n$after:=1",
+		"$s:=\"\"\nFor ($i;1;4)\n$t:=value_to_text(math_round($i/3;2))\n$s:=$s+$t+text_substring(value_to_text(math_round($i/3;2));2)\nEnd for",
+		"$o:=object_create(\"a\";\"xyz\")\n$n:=text_length($o.a)+text_length(value_to_text(text_length($o.a)))",
+	};
+	for (const char* text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+	for (const char* text : { texts[0], texts[1], texts[5], texts[6] })
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
+	SetMethodCompilationEnabled(true);
+	ASSERT_EQ(Run(texts[0]), 0);
+	EXPECT_EQ(Local("n"), "2222");
+	ASSERT_EQ(Run(texts[1]), 0);
+	EXPECT_EQ(Local("s"), "b;bc;bca;bcab;bcabc;");
 }
 
 // Commands whose bodies the compiled lines call straight on their cells (the hook command, its

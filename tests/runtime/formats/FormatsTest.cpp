@@ -909,7 +909,9 @@ TEST_F(FormatsTest, RealTextsAreThoseOfTheGeneralConversion)
 TEST_F(FormatsTest, IntegerTextsAreTheirDigits)
 {
 	std::vector<sLONG8> values = { 0, 1, -1, 9, -9, 10, -10, 99, 100, -100, 999, 1000, 9999, 10000, -10000, 99999, 123456789,
-		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::min() + 1 };
+		std::numeric_limits<sLONG8>::max(), std::numeric_limits<sLONG8>::min(), std::numeric_limits<sLONG8>::min() + 1,
+		// Around the magnitudes written in 32 bits.
+		0xFFFFFFFFll, 0x100000000ll, -0xFFFFFFFFll, -0x100000000ll, 0xFFFFFFFFll * 100 + 99, 0x100000000ll * 100 };
 	for (sLONG8 p = 1;; p *= 10) {
 		for (sLONG8 v : { p - 1, p, p + 1, -p + 1, -p, -p - 1 })
 			values.push_back(v);

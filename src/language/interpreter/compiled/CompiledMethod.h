@@ -196,6 +196,9 @@ enum class CompiledStep : uint8_t {
 	// side): two texts compared where they are, any other kinds take the combination's road.
 	kCompareTexts,
 	kCall,
+	// A call of a command whose kernel takes its count of arguments (CompiledCall::fKernel): the
+	// kernel on the arguments where they are, kCall's road when it cannot give the result.
+	kKernelCall,
 	kClear,
 	kElement,
 	kField,

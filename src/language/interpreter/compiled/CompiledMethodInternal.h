@@ -97,6 +97,11 @@ struct CompiledCall {
 	// The kind a command's grammar says it answers (CommandResultKind), lkUndefined for a method
 	// or any other: the compiler's expectation for the steps that read the result, which check it.
 	uBYTE fResultKind = lkUndefined;
+	// The kernel for the call's count of arguments and the body it stands for (null without
+	// one): a line's own call or one nested in a maker's values runs it as a step of its own
+	// (CompiledStep::kKernelCall).
+	CommandKernel fKernel = nullptr;
+	LanguageCommandProc fKernelBody = nullptr;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
 	// A command with lone variables among its arguments (CommandReadsArguments): each
 	// argument's slot or register; empty when every argument is a value in its register.
@@ -1562,6 +1567,12 @@ private:
 	static bool IsKindTakenAsItStands(uBYTE inKind);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
+	// A CompiledStep::kKernelCall: the call's kernel (fixed when compiled, run while the context's
+	// body is the one it stands for) on its inCount arguments where they are (a register from
+	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
+	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
+	// kernel cannot serve.
+	bool CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

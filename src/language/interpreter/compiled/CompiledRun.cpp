@@ -1468,7 +1468,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1678,6 +1678,14 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			goto finished;
 		}
 		goto combine;
+	stepKernelCall: {
+		const CompiledCall& call = *fMethod.fCalls[index];
+		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
+			continue;
+		if (CallKernel(call, operation.fOperator, &target)) [[likely]]
+			continue;
+		goto makeCall;
+	}
 	stepCall:
 		// A call this line made already keeps its result (its arguments, read again, are
 		// left in their registers for ClearRegisters).
@@ -1686,6 +1694,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 				continue;
 		}
+	makeCall:
 		if (MakeCall(operation, false, nullptr, false, true))
 			continue;
 		if (!fCallFailed)
@@ -2278,6 +2287,7 @@ const LanguageValue* CompiledRun::LentCell(const CompiledOperand& inOperand)
 			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
 			return cell ? cell : &kUndefinedCell;
 		}
+		case CompiledSource::kCallResult: return &fCallResults[inOperand.fIndex]; // of any kind, as a variable's
 		default:
 			return View(inOperand);
 	}
@@ -2403,6 +2413,89 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 		outPointers[i] = &ioArguments[i];
 	}
 	return kinds;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	// Where the walk would not come to the call yet: MakeCall's roads.
+	if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall)) [[unlikely]]
+		return false;
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	// The debug log records each call: the general road's.
+	if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody) [[unlikely]]
+		return false;
+	const bool unicode = root ? root->IsUnicodeMode() : true;
+	const uint32_t count = inCount;
+	LanguageValue* const registers = ioArguments;
+	const uint32_t lent = inCall.fLentMask;
+	const LanguageValue* arguments[kMaxKernelArguments];
+	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
+	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
+	// it stands.
+	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
+		const LanguageValue* cell = &registers[i];
+		if (((lent >> i) & 1) == 0) [[likely]] {
+			registers[i].fMode = kPassLiteral;
+		} else {
+			const CompiledOperand& operand = inCall.fLentOperands[i];
+			if (operand.fSource == CompiledSource::kVariable) {
+				const VQzVariable* const variable = Bind(operand.fIndex);
+				cell = variable ? &variable->GetCell() : &kUndefinedCell;
+			} else if (operand.fSource == CompiledSource::kParameter) {
+				cell = ParameterCell(operand.fIndex);
+				if (!cell)
+					cell = &kUndefinedCell;
+			} else if (operand.fSource == CompiledSource::kCallResult) {
+				cell = &fCallResults[operand.fIndex];
+			} else {
+				cell = View(operand);
+			}
+			if (!cell || cell->fMode != kPassLiteral) [[unlikely]]
+				return false;
+		}
+		key |= uint64_t(cell->fKind) << (8 * i);
+		arguments[i] = cell;
+		return true;
+	};
+	// The usual counts with their places known.
+	bool taken = true;
+	switch (count) {
+		case 1: taken = take(0); break;
+		case 2: taken = take(0) && take(1); break;
+		case 3: taken = take(0) && take(1) && take(2); break;
+		default:
+			for (uint32_t i = 0; i < count && taken; ++i)
+				taken = take(i);
+			break;
+	}
+	if (!taken) [[unlikely]]
+		return false;
+	// Kinds the command matched before as they stood, under the syntax now answered.
+	if (!KindsMatchedAsTheyStand(inCall.fMatch, key) || !NothingRaisedBeforeKernel()) [[unlikely]]
+		return false;
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	bool given = false;
+	try {
+		given = inCall.fKernel(arguments, int32_t(count), result, { fContext, inCall.fCommand, unicode, &fOuter->fTextSpares });
+	} catch (const std::bad_alloc&) {
+		if (result.fKind != lkUndefined)
+			ClearLanguageValue(result);
+	}
+	if (!given) [[unlikely]]
+		return false;
+	// The registers' values are the call's no more (a kernel reads them only); a kernel raises
+	// nothing.
+	for (uint32_t owned = ~lent & ((1u << count) - 1); owned != 0; owned &= owned - 1)
+		DropCell(registers[std::countr_zero(owned)]);
+	// A call nested in a maker's values is made with its maker (MakeDetourCall's way).
+	if (inCall.fNested)
+		fNestedMade = true;
+	else
+		fMadeCalls = inCall.fOrdinal + 1;
+	return true;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()

@@ -171,6 +171,22 @@ private:
 		}
 	}
 
+	// Whether an argument (its operations from inFirst on) is one call's result alone: the call,
+	// then the load of its result, whose cell nothing on the line changes until the line ends.
+	bool IsLentResult(const CompiledExpression& inExpression, size_t inFirst, uint16_t inRegister) const
+	{
+		const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+		if (operations.size() < inFirst + 2)
+			return false;
+		const CompiledOperation& load = operations.back();
+		const CompiledOperation& call = operations[operations.size() - 2];
+		if (load.fCode != CompiledOpCode::kLoad || load.fTarget != inRegister || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult
+			|| call.fCode != CompiledOpCode::kCall)
+			return false;
+		const CompiledCall& made = *fMethod.fCalls[call.fOperand.fIndex];
+		return !made.fNested && made.fOrdinal == load.fOperand.fIndex;
+	}
+
 	CompiledMethod& fMethod;
 	size_t fLineStartCalls = 0;
 	bool fCallsAllowed = false;
@@ -1088,7 +1104,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 				kindsBefore.push_back(KnownKindOf(fMethod, ioExpression, operationsBefore));
 				ArgumentsBefore::Shape shape;
 				shape.fArgument.fRegister = argument.fRegister;
-				if (call->fBodyAlone && !planned && !maker && ioExpression.fOperations.size() == operationsBefore + 1 && IsLendable(ioExpression.fOperations.back(), uint16_t(first + count))) {
+				if (call->fBodyAlone && !planned && !maker
+					&& ((ioExpression.fOperations.size() == operationsBefore + 1 && IsLendable(ioExpression.fOperations.back(), uint16_t(first + count)))
+						|| IsLentResult(ioExpression, operationsBefore, uint16_t(first + count)))) {
 					ioExpression.fOperations.back().fLent = true;
 					call->fLent.push_back({ uint8_t(count), ioExpression.fOperations.back().fOperand });
 					if (count < size_t(CommandMatchMemo::kMemoArguments)) {
@@ -1124,6 +1142,12 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		}
 	}
 	call->fDetour = !call->fPlan.empty();
+	// A command that changes nothing, its kernel taking this count of arguments: run as a step.
+	if (command && call->fBodyAlone && !maker && !call->fDetour)
+		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
+			call->fKernel = entry->fKernel;
+			call->fKernelBody = entry->fBody;
+		}
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
 	// before the outer call would find it written.
 	if (inArgument && planned && !CommandTakesNoVariables(call->fCommand))
@@ -1188,6 +1212,11 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	}
 	++fNestedCalls;
 	call->fChecksBefore = !call->fBefore.empty();
+	if (call->fBodyAlone && !CommandMakesValueOnly(call->fCommand))
+		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, count); entry && count >= 1) {
+			call->fKernel = entry->fKernel;
+			call->fKernelBody = entry->fBody;
+		}
 	fMethod.fCalls.push_back(call);
 	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
@@ -2024,7 +2053,12 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			}
 			return CompiledStep::kNumberConstant;
 		}
-		case CompiledOpCode::kCall: return CompiledStep::kCall;
+		case CompiledOpCode::kCall: {
+			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
+			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
+			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
+		}
 		case CompiledOpCode::kElement: return CompiledStep::kElement;
 		case CompiledOpCode::kField: return CompiledStep::kField;
 		case CompiledOpCode::kMember: return CompiledStep::kMember;
