@@ -100,16 +100,20 @@ uint64_t LoadBigEndian(const char* inBytes)
 	return __builtin_bswap64(value);
 }
 
-// An item with the key's first 16 bytes packed, 0 past its end.
-KeyedItem PackKey(const char* inKey, uint32_t inStart, uint32_t inLength, int32_t inItem)
+// An item with the key's first 16 bytes packed, 0 past its end. The keys are followed by 16
+// bytes of padding: the 16 bytes from a key's start can always be read.
+KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
 {
-	const char* key = inKey + inStart;
-	char padded[kPackedBytes] = {};
-	if (inLength < kPackedBytes) {
-		std::memcpy(padded, key, inLength);
-		key = padded;
+	const char* key = inKeys + inStart;
+	uint64_t high = LoadBigEndian(key);
+	uint64_t low = LoadBigEndian(key + 8);
+	if (inLength < 8) {
+		high = inLength == 0 ? 0 : high & (~uint64_t(0) << (64 - 8 * inLength));
+		low = 0;
+	} else if (inLength < kPackedBytes) {
+		low = inLength == 8 ? 0 : low & (~uint64_t(0) << (64 - 8 * (inLength - 8)));
 	}
-	return { LoadBigEndian(key), LoadBigEndian(key + 8), inStart, inLength, inItem };
+	return { high, low, inStart, inLength, inItem };
 }
 
 // Byte order of two keys, a key that is a prefix of the other first.
@@ -284,6 +288,8 @@ void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioCol
 		}
 		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), form };
 	}
+	// The padding PackKey reads past the last key.
+	ioColumn.fKeys.append(kPackedBytes, '\0');
 }
 
 QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
@@ -319,14 +325,16 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				for (int32_t i = 0; i <= n; ++i)
 					column.fIntegers[size_t(i)] = IntegerKey(array, i);
 				break;
-			case lkUnicodeTextArray:
+			case lkUnicodeTextArray: {
 				column.fForm = KeyColumn::kUnicode;
 				column.fTexts.resize(size_t(n) + 1);
+				const uBYTE* elements = GetArrayElementAddress(array, 0);
 				for (int32_t i = 0; i <= n; ++i)
-					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
+					column.fTexts[size_t(i)] = VInlineString::View(elements + size_t(i) * VInlineString::kSize);
 				if (n >= kKeyedSortCount)
 					MakeSortKeys(*fRequest.fCollator, column);
 				break;
+			}
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
 			default: break; // other kinds compare as equal
