@@ -184,6 +184,8 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 	std::unique_ptr<KeyedItem[]> work;
 	// Zero between ranges: each range clears the buckets it used.
 	std::vector<size_t> counts(kBuckets), starts(kBuckets), next(kBuckets);
+	// Each item's bucket in its range's pass, counted and then distributed by.
+	std::vector<uint16_t> buckets(inCount);
 	auto placeBack = [&](const Range& inRange, const KeyedItem* inItems) {
 		if (inRange.fInWork)
 			std::copy(inItems, inItems + inRange.fCount, ioItems + inRange.fFirst);
@@ -209,8 +211,10 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 			continue;
 		}
 		unsigned least = kBuckets - 1, most = 0;
+		uint16_t* bucketOf = buckets.data() + range.fFirst;
 		for (size_t i = 0; i < range.fCount; ++i) {
 			const unsigned bucket = KeyBucket(items[i], range.fDepth, inKeys);
+			bucketOf[i] = uint16_t(bucket);
 			++counts[bucket];
 			least = std::min(least, bucket);
 			most = std::max(most, bucket);
@@ -243,7 +247,7 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 		}
 		KeyedItem* to = (range.fInWork ? ioItems : work.get()) + range.fFirst;
 		for (size_t i = 0; i < range.fCount; ++i)
-			to[next[KeyBucket(items[i], range.fDepth, inKeys)]++] = items[i];
+			to[next[bucketOf[i]]++] = items[i];
 		if (range.fCount > 1000)
 			inAfterPass(range.fCount);
 		// The ended keys are equal and stay in their order, as does a lone item; the others go
