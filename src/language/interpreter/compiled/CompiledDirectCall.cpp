@@ -546,7 +546,9 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 			locals->RemoveAllVariables(fOuter->fCollator);
 		}
 	}
-	ResetCallCell(state.fResult);
+	// Only the walk writes the state's result: a run not made left it as it was.
+	if (wasMade)
+		ResetCallCell(state.fResult);
 	state.fLine = 0;
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.

@@ -744,17 +744,13 @@ public:
 	}
 	// Rearm for the next call from the same site, under the same arm of the caller's working
 	// state (a kept frame): what that arm fixed (context, error state, outermost run, pacer,
-	// depth, descriptor, cells) stays, and so does this run's own arm.
+	// depth, descriptor, cells, the texts' context) stays, and so does this run's own arm. The
+	// frame is kept only after a clean call whose run was not made: no frame, nothing handed
+	// over, no failed line or branch to resume (only an error leaves one).
 	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller)
 	{
-		KeepTextsOfThisContext();
-		fFrame = nullptr;
 		fStopFrame = inCaller.fStopFrame;
-		fMade = false;
 		fBindPending = false;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
 		BindTables();
 		KeepOrDropBindings();
 		fPrecisionKnown = inCaller.fPrecisionKnown;
