@@ -380,7 +380,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			ReadOuterForDirectCalls(outer);
 		if (keptFrame.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
 			return false;
-		return RunArmedCall(inCall, inOperation, outCode, inReals, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
+		return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
 	}
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
 }
@@ -478,12 +478,12 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			return false;
 		arm = keptFrame.fArm;
 	}
-	return RunArmedCall(inCall, inOperation, outCode, inReals, *scratch, *callee, arm, kept, &taken, &held);
+	return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
 }
 
-bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
+bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
 {
-	CompiledRunScratch::KeptFrame& keptFrame = fScratch->fSites[inOperation.fOperand.fIndex].fKept;
+	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
 	CompiledRunScratch* const scratch = &ioScratch;
 	const CompiledMethod* const callee = &inCallee;
 	const uint64_t arm = inArm;

@@ -1571,10 +1571,11 @@ private:
 	// looked up, pure frames tried, the callee's working state found and armed.
 	[[gnu::noinline]] bool DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop);
 	// The call in the callee's armed working state: the arguments moved in, the run, $0 moved
-	// out; the kept frame armed again under inArm (0: not) when the call ends cleanly. inKept:
+	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
+	// cleanly. inKept:
 	// the run is the kept frame's, set again here. ioTaken: a state taken from the method, given
 	// back; ioHeld: the code held until the call ends (null: none yet).
-	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
+	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
 	// state found, its state set and its run armed (outRun); null when the general way takes the
