@@ -7,6 +7,7 @@
 #include "database/application/MethodListEntry.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "resources/CodeSourcesEpoch.h"
 #include "runtime/ServiceSlot.h"
 
 #include <cstdint>
@@ -31,10 +32,20 @@ public:
 	void GetName(ulmo::VString& outName) const { outName = fName; }
 	const ulmo::VString& GetName() const { return fName; }
 
+	// What decides whether a caller may run the method moves the code sources' epoch when it
+	// changes: a call site that found it runnable trusts that while the epoch is the same.
 	bool IsUnavailable() const { return fUnavailable; }
-	void SetUnavailable(bool inUnavailable) { fUnavailable = inUnavailable; }
+	void SetUnavailable(bool inUnavailable)
+	{
+		fUnavailable = inUnavailable;
+		NoteCodeSourcesChanged();
+	}
 	bool IsRunOnServer() const { return fRunOnServer; }
-	void SetRunOnServer(bool inOnServer) { fRunOnServer = inOnServer; }
+	void SetRunOnServer(bool inOnServer)
+	{
+		fRunOnServer = inOnServer;
+		NoteCodeSourcesChanged();
+	}
 	// Offered to SQL queries and to web requests.
 	bool IsPublishedSql() const { return fPublishedSql; }
 	void SetPublishedSql(bool inPublished) { fPublishedSql = inPublished; }
@@ -42,7 +53,11 @@ public:
 	void SetPublishedWeb(bool inPublished) { fPublishedWeb = inPublished; }
 	// 0: every user may run the method.
 	int32_t GetOwnerGroup() const { return fOwnerGroup; }
-	void SetOwnerGroup(int32_t inGroup) { fOwnerGroup = inGroup; }
+	void SetOwnerGroup(int32_t inGroup)
+	{
+		fOwnerGroup = inGroup;
+		NoteCodeSourcesChanged();
+	}
 	// Whether the current user belongs to the owner group (an unset group grants access).
 	bool UserMayAccess() const { return fOwnerGroup == 0 || UserInOwnerGroup(); }
 

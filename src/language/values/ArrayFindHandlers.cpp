@@ -293,6 +293,24 @@ public:
 				start, fCount, [&](int32_t i) { return collator->EqualString_Like(At(i), probe, false); }, outFound, outMatchCount);
 		// Without the wildcard the pattern equality is the plain one: the probe read once.
 		const VCollator::EqualProbe equal(*collator, probe);
+#if defined(__SSE2__)
+		// A short plain probe held in registers passes over the texts it tells apart; the
+		// others (equal, or not plain) are answered by the probe's general test.
+		ShortPlainASCIIProbe quick;
+		if (equal.MakeShort(quick)) {
+			auto at = [this](int32_t i) { return At(i); };
+			for (int32_t i = quick.SkipUnequal(start, fCount, at); i <= fCount; i = quick.SkipUnequal(i + 1, fCount, at)) {
+				if (!equal.Matches(At(i)))
+					continue;
+				if (*outFound < 0)
+					*outFound = i;
+				if (!outMatchCount)
+					return true;
+				++*outMatchCount;
+			}
+			return *outFound >= 0;
+		}
+#endif
 		return ScanForMatches(
 			start, fCount, [&](int32_t i) { return equal.Matches(At(i)); }, outFound, outMatchCount);
 	}

@@ -100,16 +100,20 @@ uint64_t LoadBigEndian(const char* inBytes)
 	return __builtin_bswap64(value);
 }
 
-// An item with the key's first 16 bytes packed, 0 past its end.
-KeyedItem PackKey(const char* inKey, uint32_t inStart, uint32_t inLength, int32_t inItem)
+// An item with the key's first 16 bytes packed, 0 past its end. The keys are followed by 16
+// bytes of padding: the 16 bytes from a key's start can always be read.
+KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
 {
-	const char* key = inKey + inStart;
-	char padded[kPackedBytes] = {};
-	if (inLength < kPackedBytes) {
-		std::memcpy(padded, key, inLength);
-		key = padded;
+	const char* key = inKeys + inStart;
+	uint64_t high = LoadBigEndian(key);
+	uint64_t low = LoadBigEndian(key + 8);
+	if (inLength < 8) {
+		high = inLength == 0 ? 0 : high & (~uint64_t(0) << (64 - 8 * inLength));
+		low = 0;
+	} else if (inLength < kPackedBytes) {
+		low = inLength == 8 ? 0 : low & (~uint64_t(0) << (64 - 8 * (inLength - 8)));
 	}
-	return { LoadBigEndian(key), LoadBigEndian(key + 8), inStart, inLength, inItem };
+	return { high, low, inStart, inLength, inItem };
 }
 
 // Byte order of two keys, a key that is a prefix of the other first.
@@ -141,11 +145,29 @@ int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* in
 	return unsigned(uint8_t(inKeys[inItem.fStart + inDepth])) + 1;
 }
 
+// The least depth from inDepth on at which the keys of the items (which share their bytes
+// before it, none ending there) are not all the same byte: where the first 16 bytes of two
+// keys differ, or the shortest key ends.
+uint32_t SharedDepth(const KeyedItem* inItems, size_t inCount, uint32_t inDepth)
+{
+	uint64_t high = 0, low = 0;
+	uint32_t shortest = inItems[0].fLength;
+	for (size_t i = 1; i < inCount; ++i) {
+		high |= inItems[i].fHigh ^ inItems[0].fHigh;
+		low |= inItems[i].fLow ^ inItems[0].fLow;
+		shortest = std::min(shortest, inItems[i].fLength);
+	}
+	const uint32_t differs = high ? uint32_t(__builtin_clzll(high)) / 8 : (low ? 8 + uint32_t(__builtin_clzll(low)) / 8 : kPackedBytes);
+	return std::max(inDepth, std::min(differs, shortest));
+}
+
 // Stable sort of items by their keys' bytes, most significant first: each range is
-// distributed by one byte into buckets, each bucket then sorted by the next bytes (a byte every
-// item of the range shares costs no move), short ranges by insertion. Descending reverses the
-// order of the buckets; items of equal keys keep their order either way. No recursion: a
-// sort of long keys that share long prefixes runs on a fiber's small stack.
+// distributed by one byte into buckets, each bucket then sorted by the next bytes (bytes every
+// item of the range shares cost one pass together), short ranges by insertion. The items go
+// back and forth between the range and a work buffer, each range sorted in the one it was
+// distributed to and copied back once in place. Descending reverses the order of the buckets;
+// items of equal keys keep their order either way. No recursion: a sort of long keys that
+// share long prefixes runs on a fiber's small stack.
 void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool inAscending, void (*inAfterPass)(size_t))
 {
 	if (inCount < 2)
@@ -156,14 +178,22 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 		size_t fFirst;
 		size_t fCount;
 		uint32_t fDepth;
+		bool fInWork; // the range's items are in the work buffer
 	};
-	std::vector<Range> ranges{ { 0, inCount, 0 } };
+	std::vector<Range> ranges{ { 0, inCount, 0, false } };
 	std::unique_ptr<KeyedItem[]> work;
+	// Zero between ranges: each range clears the buckets it used.
 	std::vector<size_t> counts(kBuckets), starts(kBuckets), next(kBuckets);
+	// Each item's bucket in its range's pass, counted and then distributed by.
+	std::vector<uint16_t> buckets(inCount);
+	auto placeBack = [&](const Range& inRange, const KeyedItem* inItems) {
+		if (inRange.fInWork)
+			std::copy(inItems, inItems + inRange.fCount, ioItems + inRange.fFirst);
+	};
 	while (!ranges.empty()) {
-		Range range = ranges.back();
+		const Range range = ranges.back();
 		ranges.pop_back();
-		KeyedItem* items = ioItems + range.fFirst;
+		KeyedItem* items = (range.fInWork ? work.get() : ioItems) + range.fFirst;
 		if (range.fCount <= kInsertion) {
 			for (size_t i = 1; i < range.fCount; ++i) {
 				const KeyedItem item = items[i];
@@ -177,38 +207,62 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 				}
 				items[j] = item;
 			}
+			placeBack(range, items);
 			continue;
 		}
-		std::fill(counts.begin(), counts.end(), 0);
-		for (size_t i = 0; i < range.fCount; ++i)
-			++counts[KeyBucket(items[i], range.fDepth, inKeys)];
-		const unsigned shared = KeyBucket(items[0], range.fDepth, inKeys);
-		if (counts[shared] == range.fCount) {
+		unsigned least = kBuckets - 1, most = 0;
+		uint16_t* bucketOf = buckets.data() + range.fFirst;
+		for (size_t i = 0; i < range.fCount; ++i) {
+			const unsigned bucket = KeyBucket(items[i], range.fDepth, inKeys);
+			bucketOf[i] = uint16_t(bucket);
+			++counts[bucket];
+			least = std::min(least, bucket);
+			most = std::max(most, bucket);
+		}
+		if (least == most) {
 			// One bucket holds them all: the keys have ended (all equal) or go on alike.
-			if (shared != 0)
-				ranges.push_back({ range.fFirst, range.fCount, range.fDepth + 1 });
+			counts[least] = 0;
+			if (least == 0)
+				placeBack(range, items);
+			else
+				ranges.push_back({ range.fFirst, range.fCount, range.fDepth + 1 < kPackedBytes ? SharedDepth(items, range.fCount, range.fDepth + 1) : range.fDepth + 1, range.fInWork });
 			continue;
 		}
 		if (!work)
 			work.reset(new KeyedItem[inCount]);
 		// Bucket starts in the order of the sort: an ended key is the least.
 		size_t sum = 0;
-		for (unsigned k = 0; k < kBuckets; ++k) {
-			const unsigned bucket = inAscending ? k : (k + 1 < kBuckets ? kBuckets - 1 - k : 0);
-			starts[bucket] = sum;
-			sum += counts[bucket];
+		auto start = [&](unsigned inBucket) {
+			starts[inBucket] = sum;
+			next[inBucket] = sum;
+			sum += counts[inBucket];
+		};
+		if (inAscending) {
+			for (unsigned bucket = least; bucket <= most; ++bucket)
+				start(bucket);
+		} else {
+			for (unsigned bucket = most; bucket > least; --bucket)
+				start(bucket);
+			start(least);
 		}
-		std::copy(starts.begin(), starts.end(), next.begin());
-		KeyedItem* to = work.get() + range.fFirst;
+		KeyedItem* to = (range.fInWork ? ioItems : work.get()) + range.fFirst;
 		for (size_t i = 0; i < range.fCount; ++i)
-			to[next[KeyBucket(items[i], range.fDepth, inKeys)]++] = items[i];
-		std::memcpy(static_cast<void*>(items), to, range.fCount * sizeof(KeyedItem));
+			to[next[bucketOf[i]]++] = items[i];
 		if (range.fCount > 1000)
 			inAfterPass(range.fCount);
-		// The ended keys are equal and stay in their order; the others go on by their next byte.
-		for (unsigned bucket = 1; bucket < kBuckets; ++bucket)
-			if (counts[bucket] > 1)
-				ranges.push_back({ range.fFirst + starts[bucket], counts[bucket], range.fDepth + 1 });
+		// The ended keys are equal and stay in their order, as does a lone item; the others go
+		// on by their next byte.
+		for (unsigned bucket = least; bucket <= most; ++bucket) {
+			const size_t count = counts[bucket];
+			if (count == 0)
+				continue;
+			counts[bucket] = 0;
+			const Range part{ range.fFirst + starts[bucket], count, range.fDepth + 1, !range.fInWork };
+			if (bucket != 0 && count > 1)
+				ranges.push_back(part);
+			else
+				placeBack(part, to + starts[bucket]);
+		}
 	}
 }
 
@@ -238,6 +292,8 @@ void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioCol
 		}
 		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), form };
 	}
+	// The padding PackKey reads past the last key.
+	ioColumn.fKeys.append(kPackedBytes, '\0');
 }
 
 QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
@@ -273,14 +329,16 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				for (int32_t i = 0; i <= n; ++i)
 					column.fIntegers[size_t(i)] = IntegerKey(array, i);
 				break;
-			case lkUnicodeTextArray:
+			case lkUnicodeTextArray: {
 				column.fForm = KeyColumn::kUnicode;
 				column.fTexts.resize(size_t(n) + 1);
+				const uBYTE* elements = GetArrayElementAddress(array, 0);
 				for (int32_t i = 0; i <= n; ++i)
-					column.fTexts[size_t(i)] = VInlineString::View(GetArrayElementAddress(array, i));
+					column.fTexts[size_t(i)] = VInlineString::View(elements + size_t(i) * VInlineString::kSize);
 				if (n >= kKeyedSortCount)
 					MakeSortKeys(*fRequest.fCollator, column);
 				break;
+			}
 			case lkTextArray: column.fForm = KeyColumn::kMacText; break;
 			case lkFixedTextArray: column.fForm = KeyColumn::kFixedText; break;
 			default: break; // other kinds compare as equal

@@ -82,19 +82,32 @@ void StableRadixSort(T* ioItems, size_t inCount, Key&& inKey, int inLowByte, Aft
 	if (inCount < 2)
 		return;
 	constexpr int kBytes = 8;
-	std::unique_ptr<size_t[]> counts(new size_t[kBytes * 256]());
+	// The bytes some keys differ in, found first: only theirs are counted and passed over.
+	uint64_t all = ~uint64_t(0), any = 0;
 	for (size_t i = 0; i < inCount; ++i) {
 		const uint64_t key = inKey(ioItems[i]);
-		for (int b = inLowByte; b < kBytes; ++b)
-			++counts[size_t(b) * 256 + ((key >> (8 * b)) & 0xFF)];
+		all &= key;
+		any |= key;
+	}
+	int varying[kBytes];
+	int passes = 0;
+	for (int b = inLowByte; b < kBytes; ++b)
+		if ((((all ^ any) >> (8 * b)) & 0xFF) != 0)
+			varying[passes++] = b;
+	if (passes == 0)
+		return;
+	std::unique_ptr<size_t[]> counts(new size_t[size_t(passes) * 256]());
+	for (size_t i = 0; i < inCount; ++i) {
+		const uint64_t key = inKey(ioItems[i]);
+		for (int p = 0; p < passes; ++p)
+			++counts[size_t(p) * 256 + ((key >> (8 * varying[p])) & 0xFF)];
 	}
 	std::unique_ptr<T[]> work(new T[inCount]);
 	T* source = ioItems;
 	T* dest = work.get();
-	for (int b = inLowByte; b < kBytes; ++b) {
-		size_t* count = counts.get() + size_t(b) * 256;
-		if (count[(inKey(source[0]) >> (8 * b)) & 0xFF] == inCount)
-			continue;
+	for (int p = 0; p < passes; ++p) {
+		const int b = varying[p];
+		size_t* count = counts.get() + size_t(p) * 256;
 		size_t sum = 0;
 		for (size_t d = 0; d < 256; ++d) {
 			const size_t n = count[d];

@@ -1094,20 +1094,30 @@ bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::string& ioK
 		// Written on the stack and appended once: most keys are short.
 		char buffer[256];
 		std::string room;
-		char* key = length <= sizeof(buffer) ? buffer : (room.resize(length), room.data());
-		char* const begin = key;
-		for (UniChar c : inText) {
-			if (c >= 128 || tertiary[c] == 0)
-				return false;
-			*key++ = char(primary[c]);
+		char* const key = length <= sizeof(buffer) ? buffer : (room.resize(length), room.data());
+		// Each character read once, its ranks (and unit) written to their parts of the key.
+		char* const tertiaries = key + n + 1;
+		if (plain->tertiaryTellsUnits) {
+			for (size_t k = 0; k < n; ++k) {
+				const UniChar c = inText[k];
+				if (c >= 128 || tertiary[c] == 0)
+					return false;
+				key[k] = char(primary[c]);
+				tertiaries[k] = char(tertiary[c]);
+			}
+		} else {
+			char* const units = tertiaries + n;
+			for (size_t k = 0; k < n; ++k) {
+				const UniChar c = inText[k];
+				if (c >= 128 || tertiary[c] == 0)
+					return false;
+				key[k] = char(primary[c]);
+				tertiaries[k] = char(tertiary[c]);
+				units[k] = char(c);
+			}
 		}
-		*key++ = 0;
-		for (UniChar c : inText)
-			*key++ = char(tertiary[c]);
-		if (!plain->tertiaryTellsUnits)
-			for (UniChar c : inText)
-				*key++ = char(c);
-		ioKey.append(begin, length);
+		key[n] = 0;
+		ioKey.append(key, length);
 		return true;
 	}
 	// The rank tables' ranks take two bytes, most significant first.

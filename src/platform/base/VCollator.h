@@ -101,6 +101,12 @@ public:
 					return answer == PlainAnswer::kYes;
 			return MatchesGenerally(inText);
 		}
+#if defined(__SSE2__)
+		// The probe held for a loop over many texts, when it is short and its plain answer
+		// serves: a text that outProbe answers kNo for does not match; for any other, Matches
+		// tells.
+		bool MakeShort(ShortPlainASCIIProbe& outProbe) const { return fFoldServes && fFolded.MakeShort(outProbe); }
+#endif
 
 	private:
 		bool MatchesGenerally(std::u16string_view inText) const;

@@ -5,6 +5,7 @@
 // same once their capitals are made small.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,72 @@ inline bool AllPlainASCII(std::u16string_view inText)
 	return true;
 }
 
+#if defined(__SSE2__)
+// A probe of four to sixteen plain ASCII units held as values: what PlainASCIIProbe::Equals
+// answers, in a loop over many texts that reads the probe only once. A text of at most sixteen
+// units is read as two blocks of eight (or one of its first and last four) packed into one of
+// sixteen bytes: a unit past 0xFF saturates to 0xFF, neither plain nor any unit of the probe.
+class ShortPlainASCIIProbe {
+public:
+	// False when the probe (its units folded, and its letters' case bits) is not of four to
+	// sixteen units.
+	bool Set(std::u16string_view inFolded, std::u16string_view inLetters)
+	{
+		fSize = inFolded.size();
+		if (fSize < 4 || fSize > 16 || inLetters.size() != fSize)
+			return false;
+		fFolded = Packed(inFolded.data(), fSize);
+		fLetters = Packed(inLetters.data(), fSize);
+		return true;
+	}
+
+	[[gnu::always_inline]] PlainAnswer Equals(std::u16string_view inText) const
+	{
+		using namespace plain_ascii_detail;
+		const size_t size = inText.size();
+		const char16_t* units = inText.data();
+		if (size < 4)
+			return AllPlainASCII(inText) ? PlainAnswer::kNo : PlainAnswer::kUndecided;
+		if (size <= 16) {
+			const __m128i bytes = Packed(units, size);
+			// Equal units are plain themselves (a letter of the probe in either case).
+			if (size == fSize && _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, fLetters), fFolded)) == 0xFFFF)
+				return PlainAnswer::kYes;
+			// Printable (0x20 to 0x7E) in every byte: one more is above 0x20 as a signed byte.
+			if (_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20))) == 0xFFFF)
+				return PlainAnswer::kNo;
+		}
+		return AllPlainASCII(inText) ? PlainAnswer::kNo : PlainAnswer::kUndecided;
+	}
+
+	// The first of the texts inFirst to inLast (inTextAt(i) each) that Equals does not answer
+	// kNo, or inLast + 1 when there is none.
+	template <class TextAt>
+	int32_t SkipUnequal(int32_t inFirst, int32_t inLast, const TextAt& inTextAt) const
+	{
+		for (int32_t i = inFirst; i <= inLast; ++i)
+			if (Equals(inTextAt(i)) != PlainAnswer::kNo)
+				return i;
+		return inLast + 1;
+	}
+
+private:
+	// The units of a text of four to sixteen as sixteen bytes, saturated.
+	[[gnu::always_inline]] static __m128i Packed(const char16_t* inUnits, size_t inSize)
+	{
+		using namespace plain_ascii_detail;
+		if (inSize >= 8)
+			return _mm_packus_epi16(Load8(inUnits), Load8(inUnits + inSize - 8));
+		const __m128i ends = LoadEnds4(inUnits, inSize);
+		return _mm_packus_epi16(ends, ends);
+	}
+
+	size_t fSize = 0;
+	__m128i fFolded;
+	__m128i fLetters;
+};
+#endif
+
 // A text of plain ASCII compared with many others as EqualFoldedPlainASCII compares them.
 class PlainASCIIProbe {
 public:
@@ -204,6 +271,11 @@ public:
 		}
 		return same ? PlainAnswer::kYes : PlainAnswer::kNo;
 	}
+
+#if defined(__SSE2__)
+	// False when the probe is not of four to sixteen units (or not plain).
+	bool MakeShort(ShortPlainASCIIProbe& outProbe) const { return outProbe.Set(fFolded, fLetters); }
+#endif
 
 private:
 	std::u16string fFolded; // the probe's units, capitals made small

@@ -5305,6 +5305,43 @@ TEST_F(CompiledMethodTest, ACalleeChangedBetweenCallsFromOneSiteLeavesWhatTheWal
 	}
 }
 
+// A callee that is not pure, called again and again from one site (its kept frame taken as it
+// stands), made unavailable, run on the server or guarded by a group between two of its calls,
+// and back: every call after the change answers it as the walk does.
+TEST_F(CompiledMethodTest, AKeptCalleeMadeUnrunnableBetweenCallsLeavesWhatTheWalkLeaves)
+{
+	AddMethod("tag", "$0:=$2+value_to_text($1)");
+	const VRefPtr<VMethodInfo_resource> tag(fDb.FindMethodByName(VString("tag")), false);
+	ASSERT_TRUE(tag);
+	struct Change {
+		const char* fName;
+		std::function<void(bool)> fApply; // true: unrunnable, false: back
+	};
+	const Change changes[] = {
+		{ "made unavailable", [&](bool inOff) { tag->SetUnavailable(inOff); } },
+		{ "run on the server", [&](bool inOff) { tag->SetRunOnServer(inOff); } },
+		{ "guarded by a group", [&](bool inOff) { tag->SetOwnerGroup(inOff ? 77 : 0); } },
+	};
+	const std::string text = "$s:=\"\"\nFor ($i;1;9)\n$s:=$s+tag($i;\"-\")\nIf ($i%3=0)\nalert_show(\"change\")\nEnd if\nEnd for";
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.fName);
+		for (bool catchErrors : { false, true }) {
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				int alerts = 0;
+				fOnAlert = [&](const std::string& inWhich) {
+					if (inWhich == "change")
+						change.fApply(++alerts == 1);
+				};
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text();
+				fOnAlert = nullptr;
+				change.fApply(false);
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]) << (catchErrors ? "(error method)" : "(no error method)");
+		}
+	}
+}
+
 // An error in a nested call ends every level the same way, and the cells and working states
 // given back mid-run leave nothing for the next calls.
 TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)

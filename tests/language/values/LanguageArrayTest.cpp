@@ -595,8 +595,12 @@ LanguageValue MakeLongArray(std::initializer_list<int32_t> inValues)
 TEST(ArrayFind, TextProbesFindWhatTheCollatorCallsEqual)
 {
 	const std::u16string elements[] = { u"w7919", u"W7919", u"w7919 ", u"w79\u00AD19", u"w7919\u0301", u"w791", u"w79190", u"x7919", u"",
-		u"w7919\t", u"W7919", u"\u00E9t\u00E9", u"ETE", u"ete", u"\u0001", u"a\r\nb", u"A\r\nB", u"\u00AD", u"w7919\u0001", u"wz" };
-	const std::u16string probes[] = { u"w7919", u"W7919", u"", u"ete", u"\u00C9T\u00C9", u"a\r\nb", u"w7919\t", u"w79@", u"@", u"x", u"w7919 " };
+		u"w7919\t", u"W7919", u"\u00E9t\u00E9", u"ETE", u"ete", u"\u0001", u"a\r\nb", u"A\r\nB", u"\u00AD", u"w7919\u0001", u"wz",
+		// Around the probes of eight and sixteen units held in registers, and past them.
+		u"item12345", u"ITEM12345", u"item1234\u00E9", u"item12\u00AD345", u"item1234", u"abcdefghijklmnop", u"ABCDEFGHIJKLMNOP",
+		u"abcdefghijklmnop\u00AD", u"abcdefghijklmnopq", u"abcdefgh\u0130jklmnop", u"abcdefghijklmno\u0301p" };
+	const std::u16string probes[] = { u"w7919", u"W7919", u"", u"ete", u"\u00C9T\u00C9", u"a\r\nb", u"w7919\t", u"w79@", u"@", u"x", u"w7919 ",
+		u"item12345", u"Item1234\u00C9", u"abcdefghijklmnop", u"abcdefghijklmnopq" };
 	const VCollator& collator = *VIntlMgr::GetDefaultMgr()->GetCollator();
 	LanguageValue array;
 	MakeLanguageArrayValue(array, lkUnicodeTextArray, 0, int32_t(std::size(elements)));

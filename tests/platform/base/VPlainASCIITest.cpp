@@ -63,6 +63,15 @@ TEST(VPlainASCII, AnswersAsTheUnitByUnitDefinitions)
 		ASSERT_TRUE(probes[3].Set(longer));
 		const std::u16string* probed[] = { &folded, &folded, &shorter, &longer };
 		ASSERT_EQ(probes[0].Equals(text), PlainAnswer::kYes) << length;
+#if defined(__SSE2__)
+		// The probes of four to sixteen units also held as values, answering alike.
+		std::vector<ShortPlainASCIIProbe> quick(probes.size());
+		std::vector<bool> held(probes.size());
+		for (size_t p = 0; p < probes.size(); ++p) {
+			held[p] = probes[p].MakeShort(quick[p]);
+			ASSERT_EQ(held[p], probed[p]->size() >= 4 && probed[p]->size() <= 16) << length << " probe " << p;
+		}
+#endif
 		for (size_t at = 0; at < length; ++at)
 			for (char16_t unit : units) {
 				std::u16string changed = text;
@@ -72,6 +81,12 @@ TEST(VPlainASCII, AnswersAsTheUnitByUnitDefinitions)
 				ASSERT_EQ(probe.Set(changed), IsPlain(unit)) << length << " at " << at << " unit " << int(unit);
 				for (size_t p = 0; p < probes.size(); ++p)
 					ASSERT_EQ(probes[p].Equals(changed), Expected(changed, *probed[p])) << length << " at " << at << " unit " << int(unit) << " probe " << p;
+#if defined(__SSE2__)
+				for (size_t p = 0; p < probes.size(); ++p)
+					if (held[p]) {
+						ASSERT_EQ(quick[p].Equals(changed), Expected(changed, *probed[p])) << length << " at " << at << " unit " << int(unit) << " short probe " << p;
+					}
+#endif
 				for (const std::u16string& against : { folded, shorter, longer }) {
 					// Two texts folded on both sides, either way round.
 					ASSERT_EQ(EqualFoldedPlainASCII(changed, against), Expected(changed, against)) << length << " at " << at << " unit " << int(unit);

@@ -4,7 +4,58 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "resources/CodeSourcesEpoch.h"
 
+#include <array>
+
 namespace compiled {
+
+namespace {
+
+// What a call cell's kind says of its bytes: plain (all its value, nothing owned) and small
+// (all its value or a text's record in its first kSmallCellBytes), read from a table (one
+// load, where the kinds' switch jumps).
+constexpr uint8_t kPlainCell = 1;
+constexpr uint8_t kSmallCell = 2;
+constexpr size_t kSmallCellBytes = 24;
+static_assert(kPlainBytes <= kSmallCellBytes && kTextCellBytes <= kSmallCellBytes && kSmallCellBytes <= sizeof(LanguageValue));
+constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
+	std::array<uint8_t, 256> kinds{};
+	for (uBYTE kind : { lkReal, lkDate, lkUndefined, lkBoolean, lkInteger, lkLongInteger, lkTime, lkInt64 })
+		kinds[kind] = kPlainCell | kSmallCell;
+	kinds[lkUnicodeText] = kSmallCell;
+	return kinds;
+}();
+
+[[gnu::always_inline]] inline bool IsKindIn(uint8_t inWhat, uBYTE inKind)
+{
+	return (kCallCellKinds[inKind] & inWhat) != 0;
+}
+
+// Moves a cell into one that owns nothing, of mode 0; the cell moved from is left undefined.
+[[gnu::always_inline]] inline void MoveCallCell(LanguageValue& outCell, LanguageValue& ioCell)
+{
+	if (IsKindIn(kSmallCell, ioCell.fKind)) [[likely]]
+		std::memcpy(&outCell, &ioCell, kSmallCellBytes);
+	else
+		std::memcpy(&outCell, &ioCell, sizeof(LanguageValue));
+	outCell.fMode = 0;
+	ioCell.fKind = lkUndefined;
+}
+
+// Leaves a call cell undefined and of mode 0, what it held let go.
+[[gnu::always_inline]] inline void ResetCallCell(LanguageValue& ioCell)
+{
+	const uBYTE kind = ioCell.fKind;
+	if (!IsKindIn(kPlainCell, kind)) {
+		if (kind == lkUnicodeText)
+			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+		else
+			ClearLanguageValue(ioCell);
+	}
+	ioCell.fKind = lkUndefined;
+	ioCell.fMode = 0;
+}
+
+} // namespace
 
 // What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
 // locals, called from a made caller (inFrom, in inCallerFrame, from the line inCallerTokens):
@@ -311,39 +362,41 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
-	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
-	VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
+	CompiledRunScratch::KeptFrame& keptFrame = fScratch->fSites[inOperation.fOperand.fIndex].fKept;
+	// Read before the target and the code are: a change made since moves it on.
+	const uint64_t epoch = GetCodeSourcesEpoch();
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 	OutermostRun& outer = *fOuter;
-	if (!outer.fStackBottom)
+	if (!outer.fStackBottom) [[unlikely]]
 		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
-	if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, stackTop - outer.fStackBottom))
-		return false;
-	// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
-	VCodeDescriptor* descriptor = target.fDescriptor.Get();
-	VQzDatabase* database = descriptor->GetDatabase();
-	const int32_t methodRef = descriptor->GetCodeResourceID();
-	// The code the call site ran last while the database still answers it (and holds it),
-	// else a reference of the call's own. Under the epoch it was answered current, it still is.
-	VRefPtr<const VQzTokens> held;
-	CompiledRunScratch::LastCode& last = site.fLast;
-	const uint64_t epoch = GetCodeSourcesEpoch();
-	const VQzTokens* code = last.fCode;
-	if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
-		// Code read again: the kept frame (of the code as last read) is armed again from it.
-		site.fKept.fArm = 0;
-		code = ReadSiteCode(last, database, methodRef, epoch, held);
-		if (!code)
+	// The frame the site's last clean call left, as it stands, while nothing it was armed under
+	// moved: its target, code and working state hold under the same epoch, only the free stack
+	// is asked again.
+	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
+		CompiledRunScratch& scratch = *keptFrame.fScratch;
+		const CompiledMethod& callee = *keptFrame.fCallee;
+		if (!outer.fStack) [[unlikely]]
+			ReadOuterForDirectCalls(outer);
+		if (keptFrame.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
 			return false;
+		return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
 	}
-	// The frame the site's last clean call left, as it stands, while nothing it was armed
-	// under moved; else the callee's working state found again and armed.
+	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
+}
+
+bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop)
+{
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
 	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
+	const uint64_t epoch = inEpoch;
+	OutermostRun& outer = *fOuter;
+	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fScratch->fArmedBy == &keptFrame;
+	VRefPtr<const VQzTokens> held;
 	std::unique_ptr<CompiledRunScratch> taken;
-	CompiledRunScratch* scratch;
-	const CompiledMethod* callee;
-	CompiledRun* run;
+	CompiledRunScratch* scratch = nullptr;
+	const CompiledMethod* callee = nullptr;
+	CompiledRun* run = nullptr;
 	uint64_t arm = 0; // the kept frame's arm once the call ends cleanly (0: not kept)
 	struct PureBackOn {
 		OutermostRun* fOuter = nullptr;
@@ -353,61 +406,98 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 				fOuter->fPureOff = false;
 		}
 	} pureBackOn;
-	// Either side pure: its frames are tried first at each call, as ArmDirectCall tries them.
-	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor && keptFrame.fScratch->fArmedBy == &keptFrame;
-	bool pureTried = false;
-	if (!kept && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor) [[unlikely]] {
-		const CompiledMethod& pure = *keptFrame.fCallee;
-		if (keptFrame.fScopes && pure.fPure && !ScopesBindHere(pure, fContext, &fInterpreted))
+	{
+		VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
+		if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, inStackTop - outer.fStackBottom))
 			return false;
-		if (!outer.fStack) [[unlikely]]
-			ReadOuterForDirectCalls(outer);
-		bool stackShort = false;
-		if (TryPureCall(inCall, inOperation, target, *code, pure, descriptor, methodRef, inReals, outCode, stackShort))
-			return true;
-		if (stackShort) {
-			outer.fPureOff = true;
-			pureBackOn.fOuter = &outer;
+		// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
+		VCodeDescriptor* descriptor = target.fDescriptor.Get();
+		VQzDatabase* database = descriptor->GetDatabase();
+		const int32_t methodRef = descriptor->GetCodeResourceID();
+		// The code the call site ran last while the database still answers it (and holds it),
+		// else a reference of the call's own. Under the epoch it was answered current, it still is.
+		CompiledRunScratch::LastCode& last = site.fLast;
+		const VQzTokens* code = last.fCode;
+		if (last.fEpoch != epoch || last.fDatabase != database || last.fMethodRef != methodRef || !code) [[unlikely]] {
+			// Code read again: the kept frame (of the code as last read) is armed again from it.
+			keptFrame.fArm = 0;
+			code = ReadSiteCode(last, database, methodRef, epoch, held);
+			if (!code)
+				return false;
 		}
-		pureTried = true;
-		kept = keptFrame.fScratch && keptFrame.fScratch->fArmedBy == &keptFrame;
+		// Either side pure: its frames are tried first at each call, as ArmDirectCall tries them.
+		kept = kept && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor;
+		bool pureTried = false;
+		if (!kept && keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fEpoch == epoch && keptFrame.fCode == code && keptFrame.fDescriptor == descriptor) [[unlikely]] {
+			const CompiledMethod& pure = *keptFrame.fCallee;
+			if (keptFrame.fScopes && pure.fPure && !ScopesBindHere(pure, fContext, &fInterpreted))
+				return false;
+			if (!outer.fStack) [[unlikely]]
+				ReadOuterForDirectCalls(outer);
+			bool stackShort = false;
+			if (TryPureCall(inCall, inOperation, target, *code, pure, descriptor, methodRef, inReals, outCode, stackShort))
+				return true;
+			if (stackShort) {
+				outer.fPureOff = true;
+				pureBackOn.fOuter = &outer;
+			}
+			pureTried = true;
+			kept = keptFrame.fScratch && keptFrame.fScratch->fArmedBy == &keptFrame;
+		}
+		if (!kept) {
+			keptFrame.fArm = 0;
+			bool pureOff = false;
+			bool ran = false;
+			scratch = ArmDirectCall(inCall, inOperation, target, *code, descriptor, methodRef, inReals, outCode, taken, run, callee, pureTried, pureOff, ran);
+			if (pureOff)
+				pureBackOn.fOuter = &outer;
+			// Kept for the next call: a state of this run's own (when this one ends cleanly) or the
+			// pure callee alone, while the database holds the code.
+			const bool keep = last.fEpoch == epoch && !held;
+			const VMethodInfo_resource* method = target.fMethod.Get();
+			const bool fixed = method->GetOwnerGroup() == 0 && !fInterpreted.IsPreemptive();
+			if (!scratch) {
+				if (ran && keep)
+					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, false };
+				return ran; // a pure frame ran it, or the general way runs it
+			}
+			// Set now, armed when the call ends cleanly.
+			if (!taken && keep) {
+				const bool pure = fMethod.fPure || callee->fPure;
+				arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
+				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed && !pure };
+			}
+		}
 	}
-	if (kept) [[likely]] {
+	if (kept) {
 		scratch = keptFrame.fScratch;
 		callee = keptFrame.fCallee;
 		if (!outer.fStack) [[unlikely]]
 			ReadOuterForDirectCalls(outer);
 		if (keptFrame.fScopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) [[unlikely]]
 			return false;
-		run = scratch->fDirectRun;
+		arm = keptFrame.fArm;
+	}
+	return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
+}
+
+bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
+{
+	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
+	CompiledRunScratch* const scratch = &ioScratch;
+	const CompiledMethod* const callee = &inCallee;
+	const uint64_t arm = inArm;
+	OutermostRun& outer = *fOuter;
+	CompiledRun* const run = scratch->fDirectRun;
+	if (inKept) {
 		scratch->fArmedBy = nullptr; // in use
 		run->RearmKept(*this);
-		arm = keptFrame.fArm;
-	} else {
-		keptFrame.fArm = 0;
-		bool pureOff = false;
-		bool ran = false;
-		scratch = ArmDirectCall(inCall, inOperation, target, *code, descriptor, methodRef, inReals, outCode, taken, run, callee, pureTried, pureOff, ran);
-		if (pureOff)
-			pureBackOn.fOuter = &outer;
-		// Kept for the next call: a state of this run's own (when this one ends cleanly) or the
-		// pure callee alone, while the database holds the code.
-		const bool keep = last.fEpoch == epoch && !held;
-		if (!scratch) {
-			if (ran && keep)
-				keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
-			return ran; // a pure frame ran it, or the general way runs it
-		}
-		// Set now, armed when the call ends cleanly.
-		if (!taken && keep) {
-			const bool pure = fMethod.fPure || callee->fPure;
-			arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
-			keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0 };
-		}
 	}
+	VRefPtr<const VQzTokens> madeHeld;
+	VRefPtr<const VQzTokens>& held = ioHeld ? *ioHeld : madeHeld;
 	auto giveBack = [&] {
-		if (taken)
-			callee->GiveBackScratch(std::move(taken));
+		if (ioTaken && *ioTaken)
+			callee->GiveBackScratch(std::move(*ioTaken));
 	};
 	MethodExecState& state = scratch->fState;
 	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
@@ -423,12 +513,8 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	} else {
 		// The registers are read once: writing the cells could not move them.
 		LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
-		for (int32_t i = 0; i < count; ++i) {
-			LanguageValue& argument = arguments[i];
-			CopyCellBytes(cell[i + 1], argument);
-			cell[i + 1].fMode = 0;
-			argument.fKind = lkUndefined;
-		}
+		for (int32_t i = 0; i < count; ++i)
+			MoveCallCell(cell[i + 1], arguments[i]);
 	}
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
@@ -460,8 +546,9 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 			locals->RemoveAllVariables(fOuter->fCollator);
 		}
 	}
-	DropCell(state.fResult);
-	state.fResult.fMode = 0;
+	// Only the walk writes the state's result: a run not made left it as it was.
+	if (wasMade)
+		ResetCallCell(state.fResult);
 	state.fLine = 0;
 	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
@@ -471,13 +558,10 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// Read again: the walk may have resized them (only this run disposes of them).
 	cells = fScratch->fCallCells;
 	cell = reinterpret_cast<LanguageValue*>(*cells);
-	CopyCellBytes(result, cell[0]);
-	cell[0].fKind = lkUndefined;
+	MoveCallCell(result, cell[0]);
 	cell[0].fMode = 0;
-	for (int32_t i = 1; i <= count; ++i) {
-		DropCell(cell[i]);
-		cell[i].fMode = 0;
-	}
+	for (int32_t i = 1; i <= count; ++i)
+		ResetCallCell(cell[i]);
 	// Only the walk resizes them: a run not made took them as they are.
 	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
 		DisposeMemHandle(cells);

@@ -483,6 +483,10 @@ struct CompiledRunScratch {
 		CompiledRunScratch* fScratch = nullptr;
 		const CompiledMethod* fCallee = nullptr;
 		bool fScopes = false; // the callee reads process or interprocess variables
+		// The target's verdict (FindDirectCallTarget) holds while the epoch does: only the free
+		// stack is asked again. Not so for a method guarded by a group (the user may change)
+		// or a preemptive context.
+		bool fTargetFixed = false;
 	};
 	static constexpr uint64_t kPureArm = uint64_t(1) << 63;
 	struct CallSite {
@@ -748,17 +752,13 @@ public:
 	}
 	// Rearm for the next call from the same site, under the same arm of the caller's working
 	// state (a kept frame): what that arm fixed (context, error state, outermost run, pacer,
-	// depth, descriptor, cells) stays, and so does this run's own arm.
+	// depth, descriptor, cells, the texts' context) stays, and so does this run's own arm. The
+	// frame is kept only after a clean call whose run was not made: no frame, nothing handed
+	// over, no failed line or branch to resume (only an error leaves one).
 	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller)
 	{
-		KeepTextsOfThisContext();
-		fFrame = nullptr;
 		fStopFrame = inCaller.fStopFrame;
-		fMade = false;
 		fBindPending = false;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
 		BindTables();
 		KeepOrDropBindings();
 		fPrecisionKnown = inCaller.fPrecisionKnown;
@@ -1607,6 +1607,15 @@ private:
 	// registers'.
 	// The precision stays known when the callee left it as it read it and nothing ran since.
 	bool DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
+	// DirectCall when the site's kept frame does not hold as it stands: the target and code
+	// looked up, pure frames tried, the callee's working state found and armed.
+	[[gnu::noinline]] bool DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop);
+	// The call in the callee's armed working state: the arguments moved in, the run, $0 moved
+	// out; the site's kept frame ioKept armed again under inArm (0: not) when the call ends
+	// cleanly. inKept:
+	// the run is the kept frame's, set again here. ioTaken: a state taken from the method, given
+	// back; ioHeld: the code held until the call ends (null: none yet).
+	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
 	// state found, its state set and its run armed (outRun); null when the general way takes the
