@@ -1679,10 +1679,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		}
 		goto combine;
 	stepKernelCall: {
-		const CompiledCall& call = *fMethod.fCalls[index];
+		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
-		if (CallKernel(call, operation.fOperator, &target)) [[likely]]
+		if (CallKernel(call, operation.fOperator, &registers[operation.fTarget])) [[likely]]
 			continue;
 		goto makeCall;
 	}
