@@ -1997,9 +1997,11 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 
 inline void CompiledRun::StepForAfterLine(int32_t inCurrent)
 {
-	if (fNext != inCurrent + 1 || inCurrent >= fMethod.GetLineCount() || fLoops.empty())
+	// The line after, told from the end by its address (no count divided out of the vector's).
+	const CompiledLine* const after = fMethod.fLines.data() + inCurrent;
+	if (fNext != inCurrent + 1 || after >= fMethod.fLines.data() + fMethod.fLines.size() || fLoops.empty())
 		return;
-	if (fMethod.fLines[size_t(inCurrent)].fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
+	if (after->fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
 		return;
 	RunLoop& record = fLoops.back();
 	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
