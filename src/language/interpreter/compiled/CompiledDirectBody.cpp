@@ -297,17 +297,18 @@ void CompiledRun::GiveWayAfterQuickRoad()
 	fRun.fFrame->SwapCurrentTokens(previous);
 }
 
-bool CompiledRun::CallDirectLine(const CompiledLine& inLine, int32_t inCurrent)
+bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] int32_t inCurrent)
 {
 	// Bound only once something reads the line: a quick road reads none.
 	fBindPending = true;
 	if (!CallQuickRoad(*inLine.fCommand)) [[unlikely]]
-		return CallDirectLineOnBody(inLine, inCurrent);
+		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
 	fPrecisionKnown = false; // the command may have set it
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	CheckStop();
-	StepForAfterLine(inCurrent);
+	// The line's number is the run's (inCurrent), read again: fewer values kept across the road.
+	StepForAfterLine(fRun.fLine);
 	return true;
 }
 
