@@ -816,6 +816,19 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	PostUncachedCall(ioBlock, current, stepInto);
 }
 
+// The call's inCount values (inValues, lent a bit each in inLent) joining the open row of the
+// memo's worker when they join as they stand.
+template <int32_t inCount>
+[[gnu::always_inline]] inline CommandSiteMemo::QuickResult QuickJoinRow(VWorkerCallSiteMemo& ioMemo, VMethodInfo_resource* inMethod, LanguageValue* const* inValues, uint32_t inLent)
+{
+	using Result = CommandSiteMemo::QuickResult;
+	bool giveWay = false;
+	if (!ValuesJoinAsTheyStand(inValues, inCount)
+		|| !JoinRowWithValuesAsTheyStand(inValues, inLent, *ioMemo.fWorker, inMethod, static_cast<VCodeDescriptor*>(ioMemo.fDescriptor.Get()), inCount, giveWay))
+		return Result::kDeclined;
+	return giveWay ? Result::kDoneGiveWay : Result::kDone;
+}
+
 // The quick road of a site whose memo holds its call: the usual call, of values that join
 // as they stand, joins the worker's open row as PostCallToWorker would have it join. A
 // debugger's step-into request is the body's to take.
@@ -836,13 +849,21 @@ CommandSiteMemo::QuickResult QuickCallToWorker(CommandSiteMemo& ioMemo, Language
 	}
 	// The memo holds methods of the list, as GetWorkerCallMethod finds them.
 	auto* const method = static_cast<VMethodInfo_resource*>(memo.fMethod.Get());
-	const int32_t count = inCount - 2;
-	if (!(method->GetOwnerGroup() == 0 || method->UserMayAccess()) || !ValuesJoinAsTheyStand(ioCells + 2, count))
+	if (!(method->GetOwnerGroup() == 0 || method->UserMayAccess()))
 		return Result::kDeclined;
-	bool giveWay = false;
-	if (!JoinRowWithValuesAsTheyStand(ioCells + 2, inLent >> 2, *memo.fWorker, method, static_cast<VCodeDescriptor*>(memo.fDescriptor.Get()), count, giveWay))
-		return Result::kDeclined;
-	return giveWay ? Result::kDoneGiveWay : Result::kDone;
+	// The values' count a constant of the join: its loops and the row's sizes unrolled.
+	switch (inCount - 2) {
+		case 0:
+			return QuickJoinRow<0>(memo, method, ioCells + 2, inLent >> 2);
+		case 1:
+			return QuickJoinRow<1>(memo, method, ioCells + 2, inLent >> 2);
+		case 2:
+			return QuickJoinRow<2>(memo, method, ioCells + 2, inLent >> 2);
+		case 3:
+			return QuickJoinRow<3>(memo, method, ioCells + 2, inLent >> 2);
+		default:
+			return Result::kDeclined;
+	}
 }
 
 // Without a parameter the current process's worker; only workers made by name end.
