@@ -715,7 +715,7 @@ public:
 		return fGeneration == GetWorkersGeneration() && fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inFrame);
 	}
 	// Takes the entry the cache answered with for these records, which the call lent when
-	// inLent (the site's constants: the same texts at each of its calls).
+	// inLent: a compiled line lends its constants alone, the same texts at each of its calls.
 	void Keep(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, bool inLent)
 	{
 		fNamesLent = inLent;
@@ -740,7 +740,7 @@ public:
 	const UniChar* fMethodBuffer = nullptr;
 	sLONG fWorkerLength = 0;
 	sLONG fMethodLength = 0;
-	bool fNamesLent = false; // the names were the site's constants
+	bool fNamesLent = false; // the names are the site's constants
 	uLONG fGeneration = 0;
 	uLONG fStamp = 0;
 	const void* fDatabase = nullptr;
@@ -838,8 +838,8 @@ CommandSiteMemo::QuickResult QuickCallToWorker(CommandSiteMemo& ioMemo, Language
 	auto& memo = static_cast<VWorkerCallSiteMemo&>(ioMemo);
 	if (inCount < 2 || StepIntoProcessRequest().load(std::memory_order_relaxed))
 		return Result::kDeclined;
-	// Names the site lends are its constants, the texts the memo kept.
-	if (!(memo.fNamesLent && (inLent & 3u) == 3u)) {
+	// Names that are the site's constants are the texts the memo kept.
+	if (!memo.fNamesLent) {
 		const uBYTE* const workerRecord = ioCells[0] ? TextValueRecord(*ioCells[0]) : nullptr;
 		const uBYTE* const methodRecord = ioCells[1] ? TextValueRecord(*ioCells[1]) : nullptr;
 		if (!workerRecord || !methodRecord || !memo.Holds(workerRecord, methodRecord, inFrame))
