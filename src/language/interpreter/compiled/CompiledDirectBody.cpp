@@ -151,7 +151,6 @@ inline bool CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
 	}
 	if (key != plan.fKey)
 		return false;
-	Materialize();
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
@@ -241,7 +240,6 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 	// cells, nothing raised, so that neither the block, nor the line's tokens on the frame, nor
 	// the errors are looked at.
 	if (CommandSiteMemo* const memo = plan.fMemo.get(); memo && memo->GetQuickRoad()) {
-		Materialize();
 		const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, ioResult);
 		if (done != CommandSiteMemo::QuickResult::kDeclined) [[likely]] {
 			ReleaseDirectCells(plan);
@@ -299,7 +297,9 @@ void CompiledRun::GiveWayAfterQuickRoad()
 
 bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] int32_t inCurrent)
 {
-	// Bound only once something reads the line: a quick road reads none.
+	// The run made (its frame the verdict's), the line bound only once something reads it: a
+	// quick road reads none.
+	Materialize();
 	fBindPending = true;
 	if (!CallQuickRoad(*inLine.fCommand)) [[unlikely]]
 		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
