@@ -764,7 +764,14 @@ protected:
 			"$t:=semaphore_take($s)\nprocess_delay($w;-1)\nevent_log_write(1;value_to_text(semaphore_is_set($s)))\nsemaphore_clear($s)\n"
 			"event_log_write(1;value_to_text(semaphore_is_set($s)))\nevent_log_write(1;$m)\nEnd for\nFor ($k;1;3)\nevent_log_write(1;\"turn\")\nEnd for\n"
 			"event_log_write(1;\"end \"+value_to_text($k))\n";
+		// The site's value a variable of another kind each turn (a number, a text, an object
+		// changed right after the call, a date), with a number variable beside it: each call
+		// has the values as they were given, the object a copy of its own.
+		static const std::string kinds = "<>said:=\"\"\n<>count:=0\n$o:=object_create(\"a\";0)\nFor ($k;1;8)\nIf ($k%4=1)\n$v:=$k\nElse\nIf ($k%4=2)\n$v:=\"t\"+value_to_text($k)\n"
+			"Else\nIf ($k%4=3)\n$v:=$o\nElse\n$v:=!2024-01-02!\nEnd if\nEnd if\nEnd if\nworker_call(\"v\";\"Kinds\";$v;$k)\n$o.a:=$k\n" +
+			WaitUntil("<>count>=$k") + "End for\nevent_log_write(1;<>said)\nworker_kill(\"v\")\nWait_for(\"v\")\n";
 		return {
+			{ "SiteValueKinds", kinds.c_str(), "2 1=1 1=1;2 2=t2 1=2;2 38={\"a\":2} 1=3;2 4=1/2/24 1=4;2 1=5 1=5;2 2=t6 1=6;2 38={\"a\":6} 1=7;2 4=1/2/24 1=8;\n" },
 			{ "SiteDirectCommands", direct.c_str(), "True\nFalse\nodd\nTrue\nFalse\neven 2\nTrue\nFalse\nodd\nTrue\nFalse\neven 4\nturn\nturn\nturn\nend 4\n" },
 			{ "SiteWorkerRemade", remade.c_str(), "12 3\n" },
 			{ "SiteWorkerRenamed", renamed.c_str(), "n2=1 n1=2 n2=3 n1=4 \n" },

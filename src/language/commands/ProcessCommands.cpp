@@ -58,9 +58,18 @@ constexpr sLONG kProcessNameList = 170;
 constexpr sLONG kProcessNameItem = 4;
 const char kDefaultProcessName[] = "Event call";
 
+// The frame's database (its context's), read inline: every worker call compares it.
+[[gnu::always_inline]] inline VQzDatabase* GetCallingDatabase(const calcblock* inFrame)
+{
+	if (!inFrame)
+		return VQzDatabase::GetHostDatabase();
+	const VDBLanguageContext* const context = inFrame->GetLanguageContext();
+	return context ? context->GetRoot()->GetDatabase() : nullptr;
+}
+
 VQzDatabase* GetCallingDatabase(const CommandCallBlock& inBlock)
 {
-	return inBlock.frame ? inBlock.frame->GetDatabase() : VQzDatabase::GetHostDatabase();
+	return GetCallingDatabase(inBlock.frame);
 }
 
 // The options of a process the language starts: a database and a language context, a window
@@ -447,25 +456,30 @@ constexpr int32_t kMaxRowCallValues = 3;
 // row's cell with neither an allocation nor a failure, whichever process the worker serves: a
 // value held whole in its cell (a number, a date...), copied; a text passed as a value, its
 // buffer shared when lent, else moved (a text holds no object to copy deep).
-[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
+// inValues: the call's cells from parameter 3 on.
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(LanguageValue* const* inValues, int32_t inCount)
 {
-	if (!ioBlock.params || inCount > kMaxRowCallValues)
+	if (inCount > kMaxRowCallValues)
 		return false;
 	for (int32_t n = 0; n < inCount; ++n)
-		if (const LanguageValue* param = ioBlock.params[2 + n]; !param || param->fMode != kPassLiteral || !(IsValueInCellKind(param->fKind) || param->fKind == lkUnicodeText))
+		if (const LanguageValue* param = inValues[n]; !param || param->fMode != kPassLiteral || !(IsValueInCellKind(param->fKind) || param->fKind == lkUnicodeText))
 			return false;
 	return true;
 }
-
-// The call of a method of the list with its descriptor and such values joining the row the
-// worker's last message holds, the values going straight from the call's cells to the row's;
-// false, nothing done, when no row took it.
-[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
 {
-	LanguageValue* const* const params = ioBlock.params + 2;
-	const uint32_t lent = ioBlock.lent >> 2;
-	bool giveWay = false;
-	const bool joined = ioWorker.AppendToOpenRow(
+	return ioBlock.params && ValuesJoinAsTheyStand(ioBlock.params + 2, inCount);
+}
+
+// The call of a method of the list with its descriptor and such values (inValues, lent a bit
+// each in inLent) joining the row the worker's last message holds, the values going straight
+// from the call's cells to the row's; false, nothing done, when no row took it. outGiveWay as
+// AppendToOpenRow's.
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(LanguageValue* const* inValues, uint32_t inLent, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool& outGiveWay)
+{
+	LanguageValue* const* const params = inValues;
+	const uint32_t lent = inLent;
+	return ioWorker.AppendToOpenRow(
 		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
 			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, lent, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
@@ -485,7 +499,12 @@ constexpr int32_t kMaxRowCallValues = 3;
 				}
 			});
 		},
-		&giveWay);
+		&outGiveWay);
+}
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+{
+	bool giveWay = false;
+	const bool joined = JoinRowWithValuesAsTheyStand(ioBlock.params + 2, ioBlock.lent >> 2, ioWorker, inMethod, inDescriptor, inCount, giveWay);
 	if (joined && giveWay)
 		VTask::YieldNow(); // the worker serves what waits and hands its messages back
 	return joined;
@@ -673,6 +692,7 @@ constexpr int32_t kMaxRowCallValues = 3;
 }
 
 void PostCallToWorker(CommandCallBlock& ioBlock);
+CommandSiteMemo::QuickResult QuickCallToWorker(CommandSiteMemo& ioMemo, LanguageValue* const* ioCells, int32_t inCount, uint32_t inLent, calcblock* inFrame, LanguageValue& ioResult);
 
 // What a line calling a worker keeps: the worker, the method and the descriptor its process's
 // cache last answered for the names the line passed (texts whose records it shares, so that
@@ -681,18 +701,24 @@ void PostCallToWorker(CommandCallBlock& ioBlock);
 class VWorkerCallSiteMemo final : public CommandSiteMemo {
 public:
 	VWorkerCallSiteMemo()
-		: CommandSiteMemo(&PostCallToWorker)
+		: CommandSiteMemo(&PostCallToWorker, &QuickCallToWorker)
 	{}
-	// Whether the memo holds the call of these text records (worker, method) now.
-	[[gnu::always_inline]] bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock) const
+	// Whether the memo holds the call of these text records (worker, method) from the frame now.
+	[[gnu::always_inline]] bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const calcblock* inFrame) const
 	{
 		return VInlineString::GetBuffer(inWorkerRecord) == fWorkerBuffer && VInlineString::GetBuffer(inMethodRecord) == fMethodBuffer
-			&& VInlineString::GetLength(inWorkerRecord) == fWorkerLength && VInlineString::GetLength(inMethodRecord) == fMethodLength && fGeneration == GetWorkersGeneration()
-			&& fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inBlock);
+			&& VInlineString::GetLength(inWorkerRecord) == fWorkerLength && VInlineString::GetLength(inMethodRecord) == fMethodLength && HoldsFound(inFrame);
 	}
-	// Takes the entry the cache answered with for these records.
-	void Keep(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord)
+	// Whether what the names found holds for a call from the frame now.
+	[[gnu::always_inline]] bool HoldsFound(const calcblock* inFrame) const
 	{
+		return fGeneration == GetWorkersGeneration() && fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inFrame);
+	}
+	// Takes the entry the cache answered with for these records, which the call lent when
+	// inLent: a compiled line lends its constants alone, the same texts at each of its calls.
+	void Keep(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, bool inLent)
+	{
+		fNamesLent = inLent;
 		VInlineString::GetString(inWorkerRecord, fWorkerName);
 		VInlineString::GetString(inMethodRecord, fMethodName);
 		fWorkerBuffer = VInlineString::GetBuffer(inWorkerRecord);
@@ -714,6 +740,7 @@ public:
 	const UniChar* fMethodBuffer = nullptr;
 	sLONG fWorkerLength = 0;
 	sLONG fMethodLength = 0;
+	bool fNamesLent = false; // the names are the site's constants
 	uLONG fGeneration = 0;
 	uLONG fStamp = 0;
 	const void* fDatabase = nullptr;
@@ -736,7 +763,7 @@ public:
 	if (ioBlock.site) {
 		if (!ioMemo)
 			ioBlock.site->reset(ioMemo = new VWorkerCallSiteMemo);
-		ioMemo->Keep(*entry, inWorkerRecord, inMethodRecord);
+		ioMemo->Keep(*entry, inWorkerRecord, inMethodRecord, (ioBlock.lent & 3u) == 3u);
 	}
 	PostMethodCall(ioBlock, inCurrent, &ioCache, *entry->fWorker, method, method, entry->fDescriptor.Get(), inStepInto);
 	return true;
@@ -764,7 +791,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 	if (methodRecord && ioBlock.site) {
 		CommandSiteMemo* const kept = ioBlock.site->get();
 		memo = kept && kept->GetMaker() == &PostCallToWorker ? static_cast<VWorkerCallSiteMemo*>(kept) : nullptr;
-		if (memo && memo->Holds(workerRecord, methodRecord, ioBlock)) [[likely]] {
+		if (memo && memo->Holds(workerRecord, methodRecord, ioBlock.frame)) [[likely]] {
 			held = static_cast<VMethodInfo_resource*>(memo->fMethod.Get());
 			if (!held->UserMayAccess())
 				held = nullptr;
@@ -787,6 +814,56 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 			return;
 	}
 	PostUncachedCall(ioBlock, current, stepInto);
+}
+
+// The call's inCount values (inValues, lent a bit each in inLent) joining the open row of the
+// memo's worker when they join as they stand.
+template <int32_t inCount>
+[[gnu::always_inline]] inline CommandSiteMemo::QuickResult QuickJoinRow(VWorkerCallSiteMemo& ioMemo, VMethodInfo_resource* inMethod, LanguageValue* const* inValues, uint32_t inLent)
+{
+	using Result = CommandSiteMemo::QuickResult;
+	bool giveWay = false;
+	if (!ValuesJoinAsTheyStand(inValues, inCount)
+		|| !JoinRowWithValuesAsTheyStand(inValues, inLent, *ioMemo.fWorker, inMethod, static_cast<VCodeDescriptor*>(ioMemo.fDescriptor.Get()), inCount, giveWay))
+		return Result::kDeclined;
+	return giveWay ? Result::kDoneGiveWay : Result::kDone;
+}
+
+// The quick road of a site whose memo holds its call: the usual call, of values that join
+// as they stand, joins the worker's open row as PostCallToWorker would have it join. A
+// debugger's step-into request is the body's to take.
+CommandSiteMemo::QuickResult QuickCallToWorker(CommandSiteMemo& ioMemo, LanguageValue* const* ioCells, int32_t inCount, uint32_t inLent, calcblock* inFrame, LanguageValue&)
+{
+	using Result = CommandSiteMemo::QuickResult;
+	auto& memo = static_cast<VWorkerCallSiteMemo&>(ioMemo);
+	if (inCount < 2 || StepIntoProcessRequest().load(std::memory_order_relaxed))
+		return Result::kDeclined;
+	// Names that are the site's constants are the texts the memo kept.
+	if (!memo.fNamesLent) {
+		const uBYTE* const workerRecord = ioCells[0] ? TextValueRecord(*ioCells[0]) : nullptr;
+		const uBYTE* const methodRecord = ioCells[1] ? TextValueRecord(*ioCells[1]) : nullptr;
+		if (!workerRecord || !methodRecord || !memo.Holds(workerRecord, methodRecord, inFrame))
+			return Result::kDeclined;
+	} else if (!memo.HoldsFound(inFrame)) {
+		return Result::kDeclined;
+	}
+	// The memo holds methods of the list, as GetWorkerCallMethod finds them.
+	auto* const method = static_cast<VMethodInfo_resource*>(memo.fMethod.Get());
+	if (!(method->GetOwnerGroup() == 0 || method->UserMayAccess()))
+		return Result::kDeclined;
+	// The values' count a constant of the join: its loops and the row's sizes unrolled.
+	switch (inCount - 2) {
+		case 0:
+			return QuickJoinRow<0>(memo, method, ioCells + 2, inLent >> 2);
+		case 1:
+			return QuickJoinRow<1>(memo, method, ioCells + 2, inLent >> 2);
+		case 2:
+			return QuickJoinRow<2>(memo, method, ioCells + 2, inLent >> 2);
+		case 3:
+			return QuickJoinRow<3>(memo, method, ioCells + 2, inLent >> 2);
+		default:
+			return Result::kDeclined;
+	}
 }
 
 // Without a parameter the current process's worker; only workers made by name end.

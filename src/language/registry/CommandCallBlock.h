@@ -36,16 +36,32 @@ using LanguageCommandProc = void (*)(CommandCallBlock& ioBlock);
 // what may have changed since.
 class CommandSiteMemo {
 public:
-	explicit CommandSiteMemo(LanguageCommandProc inMaker)
+	// What a quick road answers: nothing done (the body runs as usual), the call done, or the
+	// call done and the caller to give way to the other tasks (VTask::YieldNow) once its line
+	// is bound, as the body would have.
+	enum class QuickResult : uint8_t { kDeclined, kDone, kDoneGiveWay };
+	// A road a compiled line that calls the body directly takes instead of the body, with the
+	// memo its site keeps: the count argument cells as the body would get them (inLent: the
+	// lent ones, a bit each, read only: the site's constants, the same values at each of its
+	// calls; the others the call's, which the road may take as the body may, leaving a cell it
+	// took undefined), the result cell and the frame. It does all the body would have done, and
+	// neither raises, nor waits, nor yields; anything else it declines, having done nothing.
+	using QuickRoad = QuickResult (*)(CommandSiteMemo& ioMemo, LanguageValue* const* ioCells, int32_t inCount, uint32_t inLent, calcblock* inFrame, LanguageValue& ioResult);
+
+	explicit CommandSiteMemo(LanguageCommandProc inMaker, QuickRoad inQuickRoad = nullptr)
 		: fMaker(inMaker)
+		, fQuickRoad(inQuickRoad)
 	{}
 	virtual ~CommandSiteMemo() = default;
 	CommandSiteMemo(const CommandSiteMemo&) = delete;
 	CommandSiteMemo& operator=(const CommandSiteMemo&) = delete;
 	LanguageCommandProc GetMaker() const { return fMaker; }
+	// Null: the site's calls run the body.
+	QuickRoad GetQuickRoad() const { return fQuickRoad; }
 
 private:
 	const LanguageCommandProc fMaker;
+	const QuickRoad fQuickRoad;
 };
 
 struct CommandCallBlock {

@@ -115,15 +115,61 @@ bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, Direc
 	return true;
 }
 
+inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const
+{
+	// One verdict for the site in this context, while nothing that could change it happened and
+	// the context's entry holds the plan's body (a component may install another).
+	return inPlan.fSite == &inCommand && inPlan.fVerdictContext == fContext->GetSerial() && inPlan.fEpoch == gDirectRoadsEpoch.load(std::memory_order_acquire)
+		&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == fScratch->fTextsCleared && fRun.fFrame;
+}
+
+inline bool CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
+{
+	DirectSitePlans* const sites = fScratch->fDirectSites.get();
+	if (!sites)
+		return false;
+	DirectSitePlan& plan = sites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
+	CommandSiteMemo* const memo = plan.fMemo.get();
+	if (!memo || !memo->GetQuickRoad() || plan.fEvaluated != 0 || !DirectVerdictHolds(plan, inCommand))
+		return false;
+	// The lone variables read as CallDirectBodyIn reads a number; another kind is its to read.
+	// A number left in the plan's cell after the call holds nothing to release.
+	LanguageValue* const* const cells = plan.fCells;
+	uint64_t key = plan.fKeyBase;
+	for (uint32_t variables = plan.fVariables; variables != 0; variables &= variables - 1) {
+		const int i = std::countr_zero(variables);
+		const VQzVariable* variable = Bind(plan.fIndexes[i]);
+		if (!variable)
+			return false;
+		const LanguageValue& cell = variable->GetCell();
+		const uBYTE shape = cell.fKind;
+		if (shape != lkReal && shape != lkLongInteger && shape != lkBoolean)
+			return false;
+		CopyCellBytes(*cells[i], cell);
+		cells[i]->fMode = kPassLiteral;
+		key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
+	}
+	if (key != plan.fKey)
+		return false;
+	LanguageValue result;
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, result);
+	if (done == CommandSiteMemo::QuickResult::kDeclined)
+		return false;
+	if (result.fKind != lkUndefined) [[unlikely]]
+		ClearLanguageValue(result);
+	if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
+		GiveWayAfterQuickRoad();
+	return true;
+}
+
 inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
 	if (!fScratch->fDirectSites) [[unlikely]]
 		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();
 	DirectSitePlan& plan = fScratch->fDirectSites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
-	// One verdict for the site in this context, while nothing that could change it happened and
-	// the context's entry holds the plan's body (a component may install another).
-	if (plan.fSite != &inCommand || plan.fVerdictContext != fContext->GetSerial() || plan.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire)
-		|| *plan.fBodyEntry != plan.fBody || plan.fTextsCleared != fScratch->fTextsCleared || !fRun.fFrame) [[unlikely]] {
+	if (!DirectVerdictHolds(plan, inCommand)) [[unlikely]] {
 		if (!RenewDirectVerdict(inCommand, plan))
 			return false;
 	}
@@ -190,6 +236,20 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 		cells[std::countr_zero(evaluated)]->fMode = kPassLiteral;
 	if (ioResult.fKind != lkUndefined)
 		ClearLanguageValue(ioResult);
+	// The memo the body keeps for the site may offer a quick road: the body's work done on the
+	// cells, nothing raised, so that neither the block, nor the line's tokens on the frame, nor
+	// the errors are looked at.
+	if (CommandSiteMemo* const memo = plan.fMemo.get(); memo && memo->GetQuickRoad()) {
+		const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, ioResult);
+		if (done != CommandSiteMemo::QuickResult::kDeclined) [[likely]] {
+			ReleaseDirectCells(plan);
+			if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
+				GiveWayAfterQuickRoad();
+			return true;
+		}
+	}
+	// What reads the line (the body's errors, a yield) finds it bound.
+	EnsureBound();
 	CommandCallBlock block = plan.fBlock;
 	block.result = &ioResult;
 	block.frame = fRun.fFrame;
@@ -208,9 +268,15 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 	fRun.fFrame->SwapCurrentTokens(previous);
 	if (code != 0)
 		SetLanguageErrorCode(fContext, code);
+	ReleaseDirectCells(plan);
+	return true;
+}
+
+[[gnu::always_inline]] inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
+{
 	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
-	for (uint32_t owned = plan.fVariables | plan.fEvaluated; owned != 0; owned &= owned - 1) {
-		LanguageValue& cell = *cells[std::countr_zero(owned)];
+	for (uint32_t owned = ioPlan.fVariables | ioPlan.fEvaluated; owned != 0; owned &= owned - 1) {
+		LanguageValue& cell = *ioPlan.fCells[std::countr_zero(owned)];
 		if (cell.fMode != kPassReference && cell.fKind == lkUnicodeText)
 			VInlineString::Release(CellBytes(cell) + kInlineStringOffset);
 		else if (cell.fMode != kPassReference && !IsPlainKind(cell.fKind))
@@ -218,12 +284,36 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 		cell.fKind = lkUndefined;
 		cell.fMode = 0;
 	}
+}
+
+void CompiledRun::GiveWayAfterQuickRoad()
+{
+	// As the body gives way: the line bound and current on the frame.
+	EnsureBound();
+	MemHandle previous = fRun.fFrame->SwapCurrentTokens(fRun.fTokens);
+	VTask::YieldNow();
+	fRun.fFrame->SwapCurrentTokens(previous);
+}
+
+bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] int32_t inCurrent)
+{
+	// The run made (its frame the verdict's), the line bound only once something reads it: a
+	// quick road reads none.
+	Materialize();
+	fBindPending = true;
+	if (!CallQuickRoad(*inLine.fCommand)) [[unlikely]]
+		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
+	fPrecisionKnown = false; // the command may have set it
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	CheckStop();
+	// The line's number is the run's (inCurrent), read again: fewer values kept across the road.
+	StepForAfterLine(fRun.fLine);
 	return true;
 }
 
-bool CompiledRun::CallDirectLine(const CompiledLine& inLine, int32_t inCurrent)
+bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent)
 {
-	BindCurrentLine();
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;

@@ -1468,6 +1468,18 @@ private:
 	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
 	// CallDirectBody's work, inline in both.
 	[[gnu::always_inline]] inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
+	[[gnu::always_inline]] inline bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
+	// A line of lone constants and variables taken by the quick road its body's memo offers
+	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; false, nothing done, when
+	// the verdict, the memo or the road does not take it.
+	[[gnu::always_inline]] inline bool CallQuickRoad(const CompiledCommandLine& inCommand);
+	// CallDirectLine's road through the body.
+	[[gnu::noinline]] bool CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent);
+	// The cells a direct call owned released after it, the lent ones left.
+	[[gnu::always_inline]] inline void ReleaseDirectCells(DirectSitePlan& ioPlan);
+	// After a quick road that asked to: the other tasks run, the line bound and current on the frame.
+	[[gnu::noinline]] void GiveWayAfterQuickRoad();
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
 	// value arguments as the number path made them; outCode the context's error code after it.
 	bool CallCommandOnCells(int16_t inCommand, const CompiledCommandLine::Argument* inArguments, int32_t inCount, const CommandMatchMemo& inMatch, const double* inReals,
@@ -2034,9 +2046,11 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 
 inline void CompiledRun::StepForAfterLine(int32_t inCurrent)
 {
-	if (fNext != inCurrent + 1 || inCurrent >= fMethod.GetLineCount() || fLoops.empty())
+	// The line after, told from the end by its address (no count divided out of the vector's).
+	const CompiledLine* const after = fMethod.fLines.data() + inCurrent;
+	if (fNext != inCurrent + 1 || after >= fMethod.fLines.data() + fMethod.fLines.size() || fLoops.empty())
 		return;
-	if (fMethod.fLines[size_t(inCurrent)].fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
+	if (after->fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
 		return;
 	RunLoop& record = fLoops.back();
 	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
