@@ -10,6 +10,7 @@
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VYieldingSpinLock.h"
+#include "runtime/tasks/VQzWorkerStopCheck.h"
 
 #include <array>
 #include <atomic>
@@ -40,19 +41,6 @@ public:
 
 private:
 	const void* fKind;
-};
-
-// Asked by a message running a row of calls before each call after its first: whether the
-// serving loop stops there (a kill, the process's end, an abort).
-// In line: a row asks it between each two of its calls.
-struct VQzWorkerStopCheck {
-	const std::atomic<bool>* fKilled = nullptr; // the worker's kill
-	const ulmo::VTask* fTask = nullptr; // the serving process's task
-	const bool* fAborting = nullptr; // its context's abort flag
-	bool operator()() const
-	{
-		return (fKilled && fKilled->load(std::memory_order_acquire)) || (fTask && fTask->IsDying()) || (fAborting && *fAborting);
-	}
 };
 
 // One call queued to a worker. The language side makes the calls (a method by reference or

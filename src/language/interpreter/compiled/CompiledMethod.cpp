@@ -6,6 +6,8 @@
 #include "language/context/RunFrameSwap.h"
 #include "language/context/VKeptMethodRun.h"
 #include "resources/CodeSourcesEpoch.h"
+#include "runtime/tasks/VQzWorkerStopCheck.h"
+#include "runtime/windows/ModelessFormSeams.h"
 
 using namespace ulmo;
 
@@ -371,6 +373,16 @@ namespace {
 	return inKeptEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed);
 }
 
+// The row's next call loaded in place, when it is placed and nothing but the load comes between
+// the two calls (see IKeptRowCalls); else false, for NextCall.
+[[gnu::always_inline]] inline bool TakesPlacedCall(IKeptRowCalls& ioRow, int16_t inCode)
+{
+	if (inCode != 0 || ioRow.fPlaced == 0 || OpenModelessFormCount.load(std::memory_order_acquire) > 0 || ioRow.fErrors->PeekOwnErrorCode() != 0 || (*ioRow.fStop)()) [[unlikely]]
+		return false;
+	ioRow.TakePlaced();
+	return true;
+}
+
 } // namespace
 
 bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode)
@@ -413,7 +425,7 @@ bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescrip
 			target->FlushDeferredErrors();
 		row = outCode == 0;
 		ioKept.fRowGoesOn = row;
-		if (!ioRow.NextCall(outCode))
+		if (!TakesPlacedCall(ioRow, outCode) && !ioRow.NextCall(outCode))
 			return true;
 	}
 	ioKept.Clear();
