@@ -339,8 +339,9 @@ public:
 		// The records of the calls not loaded, of the list's count: the row steps through them.
 		if (fMessage.fRowCalls != 0 && fCount == fMessage.fRowCellsPerCall) {
 			fInPlace = true;
-			fNextPlaced = fMessage.RowRecord(fMessage.fRowNext - 1);
-			fPlaced = fMessage.fRowCalls + 1 - fMessage.fRowNext;
+			fFirstPlaced = fMessage.RowRecord(fMessage.fRowNext - 1);
+			fNextPlaced = fFirstPlaced;
+			fPlacedEnd = fMessage.RowRecord(fMessage.fRowCalls);
 			fWindow = fWindowHandle.Get();
 		}
 	}
@@ -355,7 +356,7 @@ public:
 		if (pending == 0)
 			pending = ioCode;
 		ioCode = pending;
-		if (pending != 0 || (fInPlace ? fPlaced == 0 : fMessage.CountCallsLeft() == 0) || (*fStop)()) [[unlikely]]
+		if (pending != 0 || (fInPlace ? fNextPlaced == fPlacedEnd : fMessage.CountCallsLeft() == 0) || (*fStop)()) [[unlikely]]
 			return false;
 		if (fInPlace) {
 			TakePlaced();
@@ -385,7 +386,7 @@ public:
 	// list for the general road.
 	void Finish(bool inRan)
 	{
-		if (fTaken == 0)
+		if (fNextPlaced == fFirstPlaced)
 			return;
 		LanguageValue* const current = *fCells;
 		auto* cells = reinterpret_cast<LanguageValue*>(*fLocked); // emptied when the first placed call was loaded
@@ -398,9 +399,9 @@ public:
 				MoveCellValue(current[n], cells[n]);
 		}
 		fCells = reinterpret_cast<LanguageValue**>(fLocked);
-		fMessage.fRowNext += fTaken;
+		fMessage.fRowNext += uint32_t(size_t(fNextPlaced - fFirstPlaced) / (size_t(fCount) + 1));
 		fMessage.SetCallsLeft(fMessage.fRowCalls + 1 - fMessage.fRowNext);
-		fTaken = 0;
+		fFirstPlaced = fNextPlaced;
 	}
 
 private:
@@ -415,6 +416,7 @@ private:
 	VQzMethodWorkerMessage& fMessage;
 	VMemHandleWindow fWindowHandle;
 	MemHandle fLocked = nullptr;
+	LanguageValue* fFirstPlaced = nullptr; // the first placed call's record
 	bool fInPlace = false;
 	bool fLoadFailed = false;
 };

@@ -23,8 +23,8 @@ struct CompiledRunScratch;
 struct VQzWorkerStopCheck;
 
 // The calls of a row that RunKeptMethodRow runs one after the other, each in the cells it reads
-// from here before each call. The calls may lie in place after the current one (placed: fPlaced
-// records of fCount + 1 cells, the result first, from fNextPlaced on): the row steps to the next
+// from here before each call. The calls may lie in place after the current one (placed: records
+// of fCount + 1 cells, the result first, from fNextPlaced to fPlacedEnd): the row steps to the next
 // itself, fCells then being fWindow, a handle whose master pointer it moves to each record, the
 // values of the call that ran released, while that call succeeded, nothing is pending on
 // fErrors, no modeless form is open and fStop does not stop; NextCall does the rest.
@@ -39,8 +39,7 @@ public:
 	LanguageValue** fCells = nullptr;
 	int32_t fCount = 0; // its parameters
 	LanguageValue* fNextPlaced = nullptr;
-	uint32_t fPlaced = 0;
-	uint32_t fTaken = 0; // the placed calls loaded
+	LanguageValue* fPlacedEnd = nullptr; // past the last placed record
 	char** fWindow = nullptr; // a handle of fCount + 1 cells' size, locked
 	const VDBLanguageContext* fErrors = nullptr;
 	const VQzWorkerStopCheck* fStop = nullptr;
@@ -50,17 +49,17 @@ public:
 	[[gnu::always_inline]] void TakePlaced()
 	{
 		LanguageValue* const ran = *fCells;
-		for (int32_t n = 0; n <= fCount; ++n) {
-			if (!IsValueInCellKind(ran[n].fKind)) [[unlikely]]
-				ClearLanguageValue(ran[n]);
-			ran[n].fKind = lkUndefined;
-			ran[n].fMode = 0;
+		LanguageValue* const next = fNextPlaced;
+		const size_t cells = size_t(fCount) + 1;
+		for (LanguageValue* cell = ran; cell != ran + cells; ++cell) {
+			if (!IsValueInCellKind(cell->fKind)) [[unlikely]]
+				ClearLanguageValue(*cell);
+			cell->fKind = lkUndefined;
+			cell->fMode = 0;
 		}
-		*fWindow = reinterpret_cast<char*>(fNextPlaced);
+		*fWindow = reinterpret_cast<char*>(next);
 		fCells = reinterpret_cast<LanguageValue**>(fWindow);
-		fNextPlaced += fCount + 1;
-		--fPlaced;
-		++fTaken;
+		fNextPlaced = next + cells;
 	}
 
 protected:

@@ -668,20 +668,24 @@ public:
 	// errors are read here stay as the row's first run found them, and so do the slots'
 	// bindings (KeepBindingsInRow). inCells: the cells the parameters hold at least, or -1 to
 	// read their block's size; the run reads no more than the frame's count and $0 either way.
-	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells)
+	// inSameFrame: this run's last call was of the same row in the same frame, whose calls
+	// skip the general chain or not as that call's did.
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
 	{
 		++fScratch->fArms;
-		fFrame = ioRun.fFrame;
-		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
 		fInRow = true;
+		if (!inSameFrame) {
+			fFrame = ioRun.fFrame;
+			fStopFrame = ioRun.fFrame;
+			ArmDirectCalls(ioRun);
+			fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
+		}
 		if (inCells >= 0)
 			fParameterCells = inCells;
 		else
 			ReadParameterCells(ioRun);
-		ArmDirectCalls(ioRun);
 		KeepBindingsInRow(ResetOuterInRow(ioRun));
-		fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
