@@ -607,7 +607,11 @@ public:
 		fLoops.clear();
 		if (inNoteBindings)
 			NoteBindings();
-		EndCalls();
+		// Most runs end with no call's result left: EndCalls, out of line, only for those.
+		if (fMadeCalls != 0)
+			EndCalls();
+		else
+			fCallFailed = false;
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
@@ -685,7 +689,7 @@ public:
 			fParameterCells = inCells;
 		else
 			ReadParameterCells(ioRun);
-		KeepBindingsInRow(ResetOuterInRow(ioRun));
+		KeepBindingsInRow(ResetOuterInRow());
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
@@ -914,7 +918,7 @@ private:
 	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
 	// context and error state its first run found. The collator is read again: a call may set it.
 	// True when it is not the one the last run read.
-	[[gnu::always_inline]] bool ResetOuterInRow(const MethodExecState& inRun)
+	[[gnu::always_inline]] bool ResetOuterInRow()
 	{
 		OutermostRun& outer = *fOuter;
 		outer.fTaskErrors = nullptr;
@@ -922,7 +926,9 @@ private:
 		outer.fStackBottom = nullptr;
 		outer.fEffective = nullptr;
 		outer.fPureOff = false;
-		const ulmo::VCollator* const collator = inRun.fContext->GetCollator();
+		// The run's context's collator, read where GetCollator reads it (fOutermostEffective is
+		// the effective context of the row's context, whose wrapper and host are fixed).
+		const ulmo::VCollator* const collator = fOutermostEffective->PeekOwnCollator();
 		const bool moved = collator != outer.fCollator;
 		outer.fCollator = collator;
 		return moved;
