@@ -604,7 +604,9 @@ public:
 			ClearRegisters();
 			fRegistersUsed = false;
 		}
-		fLoops.clear();
+		// Run leaves them empty at its end: the clear, compiled out of line, only when not.
+		if (!fLoops.empty()) [[unlikely]]
+			fLoops.clear();
 		if (inNoteBindings)
 			NoteBindings();
 		// Most runs end with no call's result left: EndCalls, out of line, only for those.
