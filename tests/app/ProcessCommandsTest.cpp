@@ -145,6 +145,13 @@ const char kFeedB[] = "For ($i;1;$1)\nworker_call(\"j\";\"OrdB\";$i)\nIf (($i%50
 // Three lines over two values, in order: a number and a text of the caller's making.
 const char kCat[] = "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n<>sum:=<>sum+$1\n<>len:=<>len+text_length($2)\n";
 
+// A row's method that leaves texts in its cells: its result, and its parameter over the number
+// it was given; the text it was given (long, held apart from the cell) is said.
+const char kScribble[] =
+	"<>said:=<>said+value_to_text($1)+\"/\"+value_to_text(text_length($2))+\" \"\n"
+	"$0:=\"r\"+value_to_text($1)\n$1:=$0+\" and a text too long to be held in the cell itself\"\n$2:=\"\"\n"
+	"<>n:=<>n+1\n";
+
 // Waits, at most five seconds, until the condition holds.
 std::string WaitUntil(const std::string& inCondition)
 {
@@ -271,6 +278,7 @@ protected:
 			{ "FeedB", kFeedB },
 			{ "Cat", kCat },
 			{ "Echo", kEcho },
+			{ "Scribble", kScribble },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -571,6 +579,15 @@ protected:
 				"While (<>last<200)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>len)+\" \"+value_to_text(<>bad))\nworker_kill(\"c\")\nWait_for(\"c\")\n",
 				"20100 692 0\n" },
+			// Calls posted at once to a waiting worker whose method writes texts into its result
+			// and parameters: each call sees only its own values, and the texts go with their calls.
+			{ "WorkerRowWritesItsCells",
+				"<>sum:=0\n<>n:=0\n<>said:=\"\"\nworker_call(\"sc\";\"Plus\";1)\nWhile (<>sum#1)\nprocess_delay(process_current;1)\nEnd while\n"
+				"$long:=\"a text longer than any the cell holds in itself, by far\"\n"
+				"For ($i;1;5)\nworker_call(\"sc\";\"Scribble\";$i;text_substring($long;1;10*$i))\nEnd for\n"
+				"While (<>n<5)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;<>said)\nworker_kill(\"sc\")\nWait_for(\"sc\")\n",
+				"1/10 2/20 3/30 4/40 5/50 \n" },
 			// Values the call evaluated move into the message; variables are read, and the
 			// caller's keep their values whichever way they were passed.
 			{ "WorkerTakesTemporaries", WorkerTakesTemporaries().c_str(), "3 kept ab kept!;2 42 kept;3 kept x 1; kept 1 2\n" },

@@ -198,7 +198,7 @@ bool VQzMethodWorkerMessage::GrowRow(size_t inCells)
 	std::unique_ptr<LanguageValue[]> block(new (std::nothrow) LanguageValue[room]);
 	if (!block)
 		return false;
-	const size_t used = size_t(fRowCalls) * size_t(fRowCellsPerCall);
+	const size_t used = size_t(fRowCalls) * (size_t(fRowCellsPerCall) + 1);
 	for (size_t n = 0; n < used; ++n)
 		MoveCellValue(fRow[n], block[n]);
 	fRow = std::move(block);
@@ -213,7 +213,7 @@ bool VQzMethodWorkerMessage::LoadResizedRowCall()
 	if (!fParameters.ResetEmpty(count + 1, lkUndefined))
 		return false;
 	auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
-	LanguageValue* from = fRow.get() + size_t(fRowNext - 1) * size_t(count); // no block for calls of no values
+	LanguageValue* from = RowRecord(fRowNext - 1) + 1;
 	for (int32_t n = 0; n < count; ++n)
 		MoveCellValue(from[n], cells[n + 1]);
 	return true;
@@ -221,9 +221,10 @@ bool VQzMethodWorkerMessage::LoadResizedRowCall()
 
 void VQzMethodWorkerMessage::DropRowCalls()
 {
-	// The calls that ran left their cells empty.
-	const size_t first = fRowNext > 1 ? size_t(fRowNext - 1) * size_t(fRowCellsPerCall) : 0;
-	const size_t end = size_t(fRowCalls) * size_t(fRowCellsPerCall);
+	// The calls loaded left their records empty.
+	const size_t stride = size_t(fRowCellsPerCall) + 1;
+	const size_t first = fRowNext > 1 ? size_t(fRowNext - 1) * stride : 0;
+	const size_t end = size_t(fRowCalls) * stride;
 	for (size_t n = first; n < end; ++n)
 		if (!IsValueInCellKind(fRow[n].fKind))
 			ClearLanguageValue(fRow[n]);
@@ -321,17 +322,28 @@ sWORD VQzMethodWorkerMessage::Execute(VDBLanguageContext* inContext, void*)
 	return code;
 }
 
-// The message's calls for RunKeptMethodRow: between two calls, what RunCall does after a call
-// and the stop check of ExecuteInBatch's loop, then the next call loaded. The list's cells stay
-// locked from one call to the next unless they are made again.
+// The message's calls for RunKeptMethodRow: the row's records placed after the current call,
+// stepped through by the row itself (IKeptRowCalls) in a window over the row's block; between
+// two calls, what RunCall does after a call and the stop check of ExecuteInBatch's loop. The
+// list's cells stay locked from one call to the next unless they are made again. Finish tells
+// the message where the row stopped.
 class VQzMethodWorkerMessage::KeptRowCalls final : public IKeptRowCalls {
 public:
 	KeptRowCalls(VQzMethodWorkerMessage& ioMessage, VDBLanguageContext* inContext, const VQzWorkerStopCheck& inStop)
 		: fMessage(ioMessage)
-		, fErrors(inContext->GetErrorStateHolder())
-		, fStop(inStop)
+		, fWindowHandle(nullptr, int32_t((size_t(ioMessage.fRowCellsPerCall) + 1) * sizeof(LanguageValue)))
 	{
+		fErrors = inContext->GetErrorStateHolder();
+		fStop = &inStop;
 		Lock();
+		// The records of the calls not loaded, of the list's count: the row steps through them.
+		if (fMessage.fRowCalls != 0 && fCount == fMessage.fRowCellsPerCall) {
+			fInPlace = true;
+			fFirstPlaced = fMessage.RowRecord(fMessage.fRowNext - 1);
+			fNextPlaced = fFirstPlaced;
+			fPlacedEnd = fMessage.RowRecord(fMessage.fRowCalls);
+			fWindow = fWindowHandle.Get();
+		}
 	}
 	~KeptRowCalls() { UnlockMemHandleInLine(fLocked); }
 	KeptRowCalls(const KeptRowCalls&) = delete;
@@ -344,8 +356,12 @@ public:
 		if (pending == 0)
 			pending = ioCode;
 		ioCode = pending;
-		if (pending != 0 || fMessage.CountCallsLeft() == 0 || fStop()) [[unlikely]]
+		if (pending != 0 || (fInPlace ? fNextPlaced == fPlacedEnd : fMessage.CountCallsLeft() == 0) || (*fStop)()) [[unlikely]]
 			return false;
+		if (fInPlace) {
+			TakePlaced();
+			return true;
+		}
 		// The method may have left its cells of another count: they are made again.
 		const bool remade = fMessage.fParameters.GetCount() != fMessage.fRowCellsPerCall + 1;
 		if (remade) [[unlikely]]
@@ -365,6 +381,28 @@ public:
 	// The row ended on a call that could not be loaded: its code is the message's, with no
 	// error method's turn.
 	bool LoadFailed() const { return fLoadFailed; }
+	// The row over, the current call run (inRan) or not: the message counts the placed calls
+	// loaded; the current one, placed, lets go of its values once run, else it moves to the
+	// list for the general road.
+	void Finish(bool inRan)
+	{
+		if (fNextPlaced == fFirstPlaced)
+			return;
+		LanguageValue* const current = *fCells;
+		auto* cells = reinterpret_cast<LanguageValue*>(*fLocked); // emptied when the first placed call was loaded
+		for (int32_t n = 0; n <= fCount; ++n) {
+			if (inRan || n == 0) {
+				if (!IsValueInCellKind(current[n].fKind)) [[unlikely]]
+					ClearLanguageValue(current[n]);
+				current[n].fKind = lkUndefined;
+			} else
+				MoveCellValue(current[n], cells[n]);
+		}
+		fCells = reinterpret_cast<LanguageValue**>(fLocked);
+		fMessage.fRowNext += uint32_t(size_t(fNextPlaced - fFirstPlaced) / (size_t(fCount) + 1));
+		fMessage.SetCallsLeft(fMessage.fRowCalls + 1 - fMessage.fRowNext);
+		fFirstPlaced = fNextPlaced;
+	}
 
 private:
 	void Lock()
@@ -376,10 +414,10 @@ private:
 	}
 
 	VQzMethodWorkerMessage& fMessage;
-	// Where the context's pending error is: contexts keep their wrapper and host while code runs.
-	const VDBLanguageContext* const fErrors;
-	const VQzWorkerStopCheck& fStop;
+	VMemHandleWindow fWindowHandle;
 	MemHandle fLocked = nullptr;
+	LanguageValue* fFirstPlaced = nullptr; // the first placed call's record
+	bool fInPlace = false;
 	bool fLoadFailed = false;
 };
 
@@ -413,6 +451,7 @@ sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std:
 			{
 				KeptRowCalls calls(*this, inContext, inStop);
 				ran = RunKeptMethodRow(fMethodInfo, fDescriptor.Get(), run, calls, rowCode);
+				calls.Finish(ran);
 				loadFailed = calls.LoadFailed();
 			}
 			if (loadFailed) [[unlikely]]

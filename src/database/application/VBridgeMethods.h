@@ -66,7 +66,8 @@ public:
 	VLanguageParameterList& GetParameters() { return fParameters; }
 
 	// A row: the calls after the message's own, of its method and descriptor and as many
-	// parameters, each run as a message of its own would run it. The most a row holds.
+	// parameters, each run as a message of its own would run it, each a record of its cells
+	// (the result, then the parameters) laid out one after the other. The most a row holds.
 	static constexpr uint32_t kMaxRowCalls = 64;
 	static constexpr size_t kMaxRowBytes = size_t(64) << 10;
 	// Takes the values of inCount cells (moved, the cells left to be dropped unread) as the
@@ -100,11 +101,15 @@ public:
 				return false;
 			fRowCellsPerCall = inCount;
 		}
-		const size_t used = size_t(fRowCalls) * size_t(inCount);
-		const size_t needed = used + size_t(inCount);
+		const size_t stride = size_t(inCount) + 1;
+		const size_t used = size_t(fRowCalls) * stride;
+		const size_t needed = used + stride;
 		if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
 			return false;
-		inFill(fRow.get() + used);
+		LanguageValue* const record = fRow.get() + used;
+		record[0].fKind = lkUndefined;
+		record[0].fMode = 0;
+		inFill(record + 1);
 		SetCallsLeft(++fRowCalls + 1);
 		return true;
 	}
@@ -151,7 +156,7 @@ private:
 		if (fParameters.GetCount() != count + 1) [[unlikely]]
 			return LoadResizedRowCall();
 		auto* cells = reinterpret_cast<LanguageValue*>(*fParameters.GetCells());
-		LanguageValue* from = fRow.get() + size_t(fRowNext - 1) * size_t(count); // no block for calls of no values
+		LanguageValue* from = RowRecord(fRowNext - 1) + 1;
 		// The last call's values and result go, as a message of its own would drop them.
 		if (!IsValueInCellKind(cells[0].fKind)) [[unlikely]]
 			ClearLanguageValue(cells[0]);
@@ -166,6 +171,8 @@ private:
 		return true;
 	}
 	bool LoadResizedRowCall();
+	// The record of the row's call of that index (the message's own call not counted).
+	LanguageValue* RowRecord(uint32_t inIndex) const { return fRow.get() + size_t(inIndex) * (size_t(fRowCellsPerCall) + 1); }
 	// Releases what the row's calls not run hold; the row is empty after, its block kept.
 	void DropRowCalls();
 	// Before each call: a row's next call into the parameters (its first is there); false
@@ -201,8 +208,9 @@ private:
 	ulmo::VRefPtr<VCodeDescriptor> fDescriptor;
 	ulmo::sWORD fSlot = 0;
 	VLanguageParameterList fParameters{ 0, 0 };
-	// The row's calls after the first, fRowCellsPerCall cells each, in a block of fRowRoom
-	// cells; fRowNext counts the calls of the message that ran (the first included).
+	// The row's calls after the first, records of fRowCellsPerCall + 1 cells each, in a block
+	// of fRowRoom cells; fRowNext counts the calls of the message loaded to run (the first
+	// included). The records of the calls loaded hold nothing.
 	std::unique_ptr<LanguageValue[]> fRow;
 	uint32_t fRowRoom = 0;
 	uint32_t fRowCalls = 0;

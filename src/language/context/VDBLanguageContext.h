@@ -321,6 +321,8 @@ public:
 	}
 	int16_t PeekOwnErrorCode() const { return fErrorCode; }
 	bool PeekOwnAborting() const { return fAborting; }
+	// The collator GetCollator answers, read on the effective context itself.
+	ulmo::VCollator* PeekOwnCollator() const { return fCollator; }
 	bool IsAbortLatched();
 	void SetErrorMethodName(const ulmo::VString& inName); // outermost wrapper
 	void GetErrorMethodName(ulmo::VString& outName);

@@ -6,6 +6,7 @@
 // method keeps one; each later run checks only what can change between calls (the code's
 // currency, the method's availability) and lets go of it all when anything differs.
 
+#include "language/values/LanguageValue.h"
 #include "platform/base/VRefCountable.h"
 
 #include <cstdint>
@@ -19,20 +20,47 @@ class VMethodInfo_resource;
 class VQzDatabase;
 class VQzTokens;
 struct CompiledRunScratch;
-struct LanguageValue;
+struct VQzWorkerStopCheck;
 
-// The calls of a row that RunKeptMethodRow runs one after the other, each in the one parameter
-// list whose cells and count it reads from here before each call.
+// The calls of a row that RunKeptMethodRow runs one after the other, each in the cells it reads
+// from here before each call. The calls may lie in place after the current one (placed: records
+// of fCount + 1 cells, the result first, from fNextPlaced to fPlacedEnd): the row steps to the next
+// itself, fCells then being fWindow, a handle whose master pointer it moves to each record, the
+// values of the call that ran released, while that call succeeded, nothing is pending on
+// fErrors, no modeless form is open and fStop does not stop; NextCall does the rest.
 class IKeptRowCalls {
 public:
 	// After a call of the row ran, ioCode its error code: what follows each call done, and the
-	// row's next call loaded into the list; false, with the row's code in ioCode, when the row
-	// ends there (an error, no call left, the loop stopping).
+	// row's next call loaded (TakePlaced, for a placed one); false, with the row's code in ioCode,
+	// when the row ends there (an error, no call left, the loop stopping).
 	virtual bool NextCall(int16_t& ioCode) = 0;
 
-	// The list's cells, cell 0 the result; at each call they hold fCount + 1 cells at least.
+	// The call's cells, cell 0 the result; at each call they hold fCount + 1 cells at least.
 	LanguageValue** fCells = nullptr;
 	int32_t fCount = 0; // its parameters
+	LanguageValue* fNextPlaced = nullptr;
+	LanguageValue* fPlacedEnd = nullptr; // past the last placed record
+	char** fWindow = nullptr; // a handle of fCount + 1 cells' size, locked
+	const VDBLanguageContext* fErrors = nullptr;
+	const VQzWorkerStopCheck* fStop = nullptr;
+
+	// The next placed call loaded, the values of the one that ran released as a call of its own
+	// would release them.
+	[[gnu::always_inline]] void TakePlaced()
+	{
+		LanguageValue* const ran = *fCells;
+		LanguageValue* const next = fNextPlaced;
+		const size_t cells = size_t(fCount) + 1;
+		for (LanguageValue* cell = ran; cell != ran + cells; ++cell) {
+			if (!IsValueInCellKind(cell->fKind)) [[unlikely]]
+				ClearLanguageValue(*cell);
+			cell->fKind = lkUndefined;
+			cell->fMode = 0;
+		}
+		*fWindow = reinterpret_cast<char*>(next);
+		fCells = reinterpret_cast<LanguageValue**>(fWindow);
+		fNextPlaced = next + cells;
+	}
 
 protected:
 	~IKeptRowCalls() = default;

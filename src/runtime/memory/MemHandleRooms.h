@@ -28,6 +28,32 @@ inline int32_t GetMemHandleSizeInLine(MemHandle inHandle) { return macmemory::Ha
 // each of many short uses.
 inline void LockMemHandleInLine(MemHandle inHandle) { macmemory::SetHandleLockedInLine(inHandle, true); }
 inline void UnlockMemHandleInLine(MemHandle inHandle) { macmemory::SetHandleLockedInLine(inHandle, false); }
+// A handle over memory its owner keeps, which the owner points at one block of it after
+// another (SetData): live and locked while the window lives, so that it is read and written as
+// any handle is, its size read, and never moved nor grown; it is neither resized past its
+// size nor disposed, and is not counted live.
+class VMemHandleWindow {
+public:
+	VMemHandleWindow(void* inData, int32_t inSize)
+	{
+		fBlock.fData = static_cast<char*>(inData);
+		fBlock.fSize = inSize;
+		fBlock.fLockCount = 1;
+		fBlock.fMagic = macmemory::kLiveMagic;
+		fBlock.fCapacity = uint32_t(macmemory::DataBytes(inSize));
+		fBlock.fInRoom = true;
+	}
+	~VMemHandleWindow() { fBlock.fMagic = 0; }
+	VMemHandleWindow(const VMemHandleWindow&) = delete;
+	VMemHandleWindow& operator=(const VMemHandleWindow&) = delete;
+
+	MemHandle Get() { return &fBlock.fData; }
+	void SetData(void* inData) { fBlock.fData = static_cast<char*>(inData); }
+
+private:
+	macmemory::MasterBlock fBlock;
+};
+
 // Disposes of handles one at a time in line, as DisposeMemHandles does a list of them: the live
 // count changes once, at Finish (or the end of its life), which sets LastMemError to the error
 // of the last live handle refused, else 0. A null handle is passed over.

@@ -10,6 +10,7 @@
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VYieldingSpinLock.h"
+#include "runtime/tasks/VQzWorkerStopCheck.h"
 
 #include <array>
 #include <atomic>
@@ -40,19 +41,6 @@ public:
 
 private:
 	const void* fKind;
-};
-
-// Asked by a message running a row of calls before each call after its first: whether the
-// serving loop stops there (a kill, the process's end, an abort).
-// In line: a row asks it between each two of its calls.
-struct VQzWorkerStopCheck {
-	const std::atomic<bool>* fKilled = nullptr; // the worker's kill
-	const ulmo::VTask* fTask = nullptr; // the serving process's task
-	const bool* fAborting = nullptr; // its context's abort flag
-	bool operator()() const
-	{
-		return (fKilled && fKilled->load(std::memory_order_acquire)) || (fTask && fTask->IsDying()) || (fAborting && *fAborting);
-	}
 };
 
 // One call queued to a worker. The language side makes the calls (a method by reference or
@@ -123,14 +111,16 @@ public:
 	// outSpare, a message its calls left for reuse comes back in it (null when none). With
 	// outGiveWay, whether a fiber poster should yield to the fiber serving the worker now: each
 	// time kPosterYieldBacklog calls wait, so that a burst is served while its messages are
-	// warm and comes back as spares for the rest of the burst.
+	// warm and comes back as spares for the rest of the burst. Calls of one method join rows of
+	// a message each: the backlog is a few rows, each serving loop's take (which sets up its
+	// first call the general way) serving them all.
 	bool Post(VQzWorkerMessage* inMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr);
 	// The same, the poster's reference moving to the queue (ioMessage is null after). Inline:
 	// a process's worker calls post this way.
 	// With inOpensRow the message, last in the queue, takes the calls AppendToOpenRow brings
 	// after it until the row closes.
 	inline bool Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare = nullptr, bool* outGiveWay = nullptr, bool inOpensRow = false);
-	static constexpr size_t kPosterYieldBacklog = 256;
+	static constexpr size_t kPosterYieldBacklog = 1024;
 	// A call joining the row the queue's last message holds, which is the same as posting it
 	// next: inJoin(message), under the queue's lock (it must neither wait nor yield), answers
 	// whether the message took the call. False when no row is open, the worker is killed or

@@ -46,6 +46,8 @@
 #include "platform/base/VTime.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "runtime/memory/MemHandleRooms.h"
+#include "runtime/tasks/VQzWorkerStopCheck.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -6351,6 +6353,111 @@ TEST_F(CompiledMethodTest, AKeptRowOfCallsStopsAtAFailureOrAChangedCode)
 		EXPECT_EQ(Variable(shared, "n"), "303");
 	}
 	SetLanguageErrorCode(fContext.Get(), 0);
+}
+
+namespace {
+
+// A row's calls laid out in place after the first, as a worker's message lays them out: records
+// of a result and one parameter, stepped through by the row in a window over them; NextCall
+// notes each code it is given and ends the row (the calls are all placed).
+struct PlacedRowCalls final : IKeptRowCalls {
+	PlacedRowCalls(const std::vector<double>& inValues, const VDBLanguageContext* inErrors)
+		: fRecords(2 * inValues.size())
+	{
+		for (size_t n = 0; n < inValues.size(); ++n) {
+			fRecords[2 * n].fKind = lkUndefined;
+			fRecords[2 * n].fMode = 0;
+			SetRealValue(fRecords[2 * n + 1], inValues[n]);
+		}
+		ClearLanguageValue(*fFirst.GetCell(0));
+		SetRealValue(*fFirst.GetCell(1), inValues.front());
+		fCells = reinterpret_cast<LanguageValue**>(fFirst.GetCells());
+		fCount = 1;
+		fNextPlaced = fRecords.data() + 2;
+		fPlacedEnd = fRecords.data() + fRecords.size();
+		fWindow = fWindowHandle.Get();
+		fErrors = inErrors;
+		fStop = &fNoStop;
+	}
+	~PlacedRowCalls()
+	{
+		for (LanguageValue& cell : fRecords)
+			ClearLanguageValue(cell);
+	}
+	bool NextCall(int16_t& ioCode) override
+	{
+		fCodes.push_back(ioCode);
+		return false;
+	}
+	// The calls loaded, the first included.
+	size_t Loaded() const { return 1 + size_t(fNextPlaced - (fRecords.data() + 2)) / 2; }
+
+	VLanguageParameterList fFirst{ 2, lkUndefined };
+	std::vector<LanguageValue> fRecords;
+	VMemHandleWindow fWindowHandle{ nullptr, int32_t(2 * sizeof(LanguageValue)) };
+	VQzWorkerStopCheck fNoStop;
+	std::vector<int16_t> fCodes;
+};
+
+} // namespace
+
+// A row whose calls after the first lie in place: each call sees its own parameter, and what it
+// leaves in its cells (a text result, a text over its parameter) goes as the next is loaded, the
+// records of the calls that ran left holding nothing; a failing call ends the row with its code,
+// the calls after it not loaded.
+TEST_F(CompiledMethodTest, AKeptRowStepsThroughTheCallsPlacedAfterItsFirst)
+{
+	AddMethod("placed", "<>n:=<>n+$1\n<>said:=<>said+value_to_text($1)+\" \"\nIf ($1=0)\n$x:=text_regular_expression_match(\"!\";\"a\")\nEnd if\n$0:=\"r\"+value_to_text($1)\n$1:=$0+\" and a text too long to be held in the cell itself\"");
+	const VRefPtr<VMethodInfo_resource> method(fDb.FindMethodByName(VString("placed")), false);
+	ASSERT_TRUE(method);
+	ulmo::VRefPtr<VCodeDescriptor> descriptor(new VProjectMethodDesc(&fDb, method->GetMethodID()), false);
+	VQzVariables* shared = fInterpreted->GetScopeVariables(kInterprocessScope, 0);
+	ASSERT_TRUE(shared);
+	const struct {
+		const char* fName;
+		std::vector<double> fValues;
+		size_t fLoaded; // the calls loaded when the row ended
+		bool fFailed; // the row's code
+		const char* fN;
+		const char* fSaid;
+		uBYTE fLastKind; // the kind of the last call's parameter and result once it ran
+	} cases[] = {
+		{ "all run", { 1, 2, 3, 4 }, 4, false, "10", "1 2 3 4 ", lkUnicodeText },
+		{ "fails at the third", { 1, 2, 0, 4 }, 3, true, "3", "1 2 0 ", lkUndefined },
+		{ "one call", { 5 }, 1, false, "5", "5 ", lkUnicodeText },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fName);
+		const ulmo::VRefPtr<VQzTokens> reset = KeptCode("<>n:=0\n<>said:=\"\"");
+		ASSERT_EQ(RunKept(fContext.Get(), *reset), 0);
+		VKeptMethodRun kept;
+		{
+			VLanguageParameterList first(2, lkUndefined);
+			SetRealValue(*first.GetCell(1), 0.5);
+			SetLanguageErrorCode(fContext.Get(), 0);
+			ASSERT_EQ(ExecuteMethodByRefKept(*fContext, method.Get(), 1, reinterpret_cast<LanguageValue**>(first.GetCells()), descriptor.Get(), kept), 0);
+		}
+		ASSERT_EQ(RunKept(fContext.Get(), *reset), 0);
+		PlacedRowCalls calls(c.fValues, fContext->GetErrorStateHolder());
+		int16_t code = 0;
+		EXPECT_TRUE(RunKeptMethodRow(method.Get(), descriptor.Get(), kept, calls, code));
+		EXPECT_EQ(code != 0, c.fFailed);
+		EXPECT_EQ(calls.fCodes.size(), 1u);
+		EXPECT_EQ(calls.Loaded(), c.fLoaded);
+		EXPECT_EQ(Variable(shared, "n"), c.fN);
+		EXPECT_EQ(Variable(shared, "said"), c.fSaid);
+		// The calls before the last loaded let go of their cells; the last one's hold what it left.
+		const LanguageValue* const last = *calls.fCells;
+		for (size_t n = 0; n + 1 < c.fLoaded; ++n) {
+			const LanguageValue* const ran = n == 0 ? calls.fFirst.GetCell(0) : &calls.fRecords[2 * n];
+			EXPECT_EQ(ran[0].fKind, lkUndefined) << n;
+			EXPECT_EQ(ran[1].fKind, lkUndefined) << n;
+		}
+		EXPECT_EQ(last, c.fLoaded == 1 ? calls.fFirst.GetCell(0) : &calls.fRecords[2 * (c.fLoaded - 1)]);
+		EXPECT_EQ(last[0].fKind, c.fLastKind);
+		EXPECT_EQ(last[1].fKind, c.fLastKind == lkUndefined ? uBYTE(lkReal) : c.fLastKind);
+		SetLanguageErrorCode(fContext.Get(), 0);
+	}
 }
 
 // The interprocess variable a kept row's calls update, removed and made again, or its table's

@@ -6,6 +6,8 @@
 #include "language/context/RunFrameSwap.h"
 #include "language/context/VKeptMethodRun.h"
 #include "resources/CodeSourcesEpoch.h"
+#include "runtime/tasks/VQzWorkerStopCheck.h"
+#include "runtime/windows/ModelessFormSeams.h"
 
 using namespace ulmo;
 
@@ -233,8 +235,9 @@ namespace {
 // inRow: the last run in the working state was a kept run of this one, in the same context,
 // that ended without an error (VKeptMethodRun::fRowGoesOn). inEffective: ioContext's effective
 // context, which holds its error code. inCells: how many cells the frame's parameters hold at
-// least, when its caller knows (see IKeptRowCalls); -1 to read it from their block.
-[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int32_t inCells, int16_t& outCode)
+// least, when its caller knows (see IKeptRowCalls); -1 to read it from their block. inSameFrame:
+// with inRow, the last run was the row's call before this one, in the same frame.
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int32_t inCells, int16_t& outCode, bool inSameFrame = false)
 {
 	const int32_t count = inCode.GetCount();
 	// A row's next run finds the verdict and the line table its last run did: the verdict reads
@@ -291,7 +294,7 @@ namespace {
 	// lines only compute and assign makes neither.
 	compiled::CompiledRun* run = scratch->fOutermostRun;
 	if (inRow && run) [[likely]]
-		run->RearmOutermostInRow(state, inCells);
+		run->RearmOutermostInRow(state, inCells, inSameFrame);
 	else if (!run || !run->RearmOutermost(state, ioContext)) {
 		delete run;
 		scratch->fOutermostRun = nullptr;
@@ -371,6 +374,16 @@ namespace {
 	return inKeptEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed);
 }
 
+// The row's next call loaded in place, when it is placed and nothing but the load comes between
+// the two calls (see IKeptRowCalls); else false, for NextCall.
+[[gnu::always_inline]] inline bool TakesPlacedCall(IKeptRowCalls& ioRow, int16_t inCode)
+{
+	if (inCode != 0 || ioRow.fNextPlaced == ioRow.fPlacedEnd || OpenModelessFormCount.load(std::memory_order_acquire) > 0 || ioRow.fErrors->PeekOwnErrorCode() != 0 || (*ioRow.fStop)()) [[unlikely]]
+		return false;
+	ioRow.TakePlaced();
+	return true;
+}
+
 } // namespace
 
 bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode)
@@ -403,18 +416,25 @@ bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescrip
 	const CompiledMethod* const method = ioKept.fCompiled.get();
 	CompiledRunScratch* const scratch = ioKept.fScratch.get();
 	const int32_t methodRef = ioKept.fMethodRef;
-	bool row = ioKept.fRowGoesOn;
-	while (KeptRunHolds(inMethod, ioKept.fEpoch)) [[likely]] {
-		// A frame of its own for each call, as each message's run has.
-		calcblock frame(target, nullptr, ioRow.fCount, ioRow.fCells);
-		if (!RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, row, ioRow.fCount + 1, outCode)) [[unlikely]]
-			break;
-		if (targetEffective->HasOwnDeferredErrors()) [[unlikely]]
-			target->FlushDeferredErrors();
-		row = outCode == 0;
-		ioKept.fRowGoesOn = row;
-		if (!ioRow.NextCall(outCode))
-			return true;
+	// One frame for the row's calls, each finding it as new: a run leaves only its stop request
+	// and its current tokens set.
+	calcblock frame(target, nullptr, ioRow.fCount, ioRow.fCells);
+	if (KeptRunHolds(inMethod, ioKept.fEpoch) && RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, ioKept.fRowGoesOn, ioRow.fCount + 1, outCode)) [[likely]] {
+		while (true) {
+			if (targetEffective->HasOwnDeferredErrors()) [[unlikely]]
+				target->FlushDeferredErrors();
+			ioKept.fRowGoesOn = outCode == 0;
+			if (!TakesPlacedCall(ioRow, outCode) && !ioRow.NextCall(outCode))
+				return true;
+			// The row goes on only after a call that ended without an error.
+			if (!KeptRunHolds(inMethod, ioKept.fEpoch)) [[unlikely]]
+				break;
+			frame.SetParameters(ioRow.fCount, ioRow.fCells);
+			frame.SetStopRequested(false);
+			(void)frame.SwapCurrentTokens(nullptr);
+			if (!RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, true, ioRow.fCount + 1, outCode, true)) [[unlikely]]
+				break;
+		}
 	}
 	ioKept.Clear();
 	return false;

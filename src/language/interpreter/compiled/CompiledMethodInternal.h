@@ -616,10 +616,16 @@ public:
 			ClearRegisters();
 			fRegistersUsed = false;
 		}
-		fLoops.clear();
+		// Run leaves them empty at its end: the clear, compiled out of line, only when not.
+		if (!fLoops.empty()) [[unlikely]]
+			fLoops.clear();
 		if (inNoteBindings)
 			NoteBindings();
-		EndCalls();
+		// Most runs end with no call's result left: EndCalls, out of line, only for those.
+		if (fMadeCalls != 0)
+			EndCalls();
+		else
+			fCallFailed = false;
 		if (fNestedMade) [[unlikely]]
 			EndNestedCalls();
 		fRun.fDecodedLine = nullptr;
@@ -680,20 +686,24 @@ public:
 	// errors are read here stay as the row's first run found them, and so do the slots'
 	// bindings (KeepBindingsInRow). inCells: the cells the parameters hold at least, or -1 to
 	// read their block's size; the run reads no more than the frame's count and $0 either way.
-	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells)
+	// inSameFrame: this run's last call was of the same row in the same frame, whose calls
+	// skip the general chain or not as that call's did.
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
 	{
 		++fScratch->fArms;
-		fFrame = ioRun.fFrame;
-		fStopFrame = ioRun.fFrame;
 		ClearRunFlags();
 		fInRow = true;
+		if (!inSameFrame) {
+			fFrame = ioRun.fFrame;
+			fStopFrame = ioRun.fFrame;
+			ArmDirectCalls(ioRun);
+			fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
+		}
 		if (inCells >= 0)
 			fParameterCells = inCells;
 		else
 			ReadParameterCells(ioRun);
-		ArmDirectCalls(ioRun);
-		KeepBindingsInRow(ResetOuterInRow(ioRun));
-		fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
+		KeepBindingsInRow(ResetOuterInRow());
 		fParameterHandle = ioRun.fParameters;
 		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
 	}
@@ -918,7 +928,7 @@ private:
 	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
 	// context and error state its first run found. The collator is read again: a call may set it.
 	// True when it is not the one the last run read.
-	[[gnu::always_inline]] bool ResetOuterInRow(const MethodExecState& inRun)
+	[[gnu::always_inline]] bool ResetOuterInRow()
 	{
 		OutermostRun& outer = *fOuter;
 		outer.fTaskErrors = nullptr;
@@ -926,7 +936,9 @@ private:
 		outer.fStackBottom = nullptr;
 		outer.fEffective = nullptr;
 		outer.fPureOff = false;
-		const ulmo::VCollator* const collator = inRun.fContext->GetCollator();
+		// The run's context's collator, read where GetCollator reads it (fOutermostEffective is
+		// the effective context of the row's context, whose wrapper and host are fixed).
+		const ulmo::VCollator* const collator = fOutermostEffective->PeekOwnCollator();
 		const bool moved = collator != outer.fCollator;
 		outer.fCollator = collator;
 		return moved;
