@@ -1141,8 +1141,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		}
 	}
 	call->fDetour = !call->fPlan.empty();
-	// A command that changes nothing, its kernel taking this count of arguments: run as a step.
-	if (command && call->fBodyAlone && !maker && !call->fDetour)
+	// A command that changes nothing or makes a value, its kernel taking this count of
+	// arguments: run as a step.
+	if (command && call->fBodyAlone && !call->fDetour)
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
