@@ -2018,6 +2018,9 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			return CompiledStep::kNumberConstant;
 		}
 		case CompiledOpCode::kCall: {
+			// (An expression of a try the compiler gave up on may name calls dropped since.)
+			if (operand.fIndex >= inMethod.fCalls.size())
+				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
