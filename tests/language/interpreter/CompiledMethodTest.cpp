@@ -4751,10 +4751,12 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
 	// and a combination), calls, numbers combined.
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
-			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
+			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kNumberVariable,
 			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
 			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter })
 		EXPECT_TRUE(seen.count(step)) << int(step);
+	// The calls: a kernel's step where the command's kernel was registered, the general one else.
+	EXPECT_TRUE(seen.count(CompiledStep::kCall) || seen.count(CompiledStep::kKernelCall));
 }
 
 TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
