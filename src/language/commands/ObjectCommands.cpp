@@ -10,6 +10,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/CollectionMembers.h"
+#include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -55,6 +56,46 @@ void PushParameters(CommandCallBlock& ioBlock, VJSONArray& ioArray)
 			value.SetNull();
 		ioArray.Push(std::move(value));
 	}
+}
+
+// Pairs of a Unicode text name and a value of a kind a property takes as it stands (text,
+// number, boolean, object, collection) held by the call: the object the body makes, each value
+// shared with its cell (a text's buffer, an object's or collection's reference). Any other
+// pairs are the body's.
+bool ObjectCreateKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	for (int32_t n = 0; n + 1 < inCount; n += 2) {
+		const LanguageValue& name = *inArguments[n];
+		const LanguageValue& value = *inArguments[n + 1];
+		if (name.fKind != lkUnicodeText || name.fMode == kPassReference || value.fMode == kPassReference || !CollectionMembers::MovesIntoValue(value.fKind))
+			return false;
+	}
+	VRefPtr<VJSONObject> object(VJSONObject::New(inCount / 2), false);
+	for (int32_t n = 0; n + 1 < inCount; n += 2) {
+		VString name;
+		VInlineString::GetString(CellBytes(*inArguments[n]) + kInlineStringOffset, name);
+		const LanguageValue& cell = *inArguments[n + 1];
+		VJSONValue value;
+		switch (cell.fKind) {
+			case lkUnicodeText: {
+				const uBYTE* const record = CellBytes(cell) + kInlineStringOffset;
+				const UniChar* const buffer = VInlineString::GetBuffer(record);
+				if (buffer)
+					VString::RetainBuffer(buffer);
+				value.AdoptString(buffer, VInlineString::GetLength(record));
+				break;
+			}
+			case lkReal: value.SetNumber(CellGet<double>(&cell, kValueOffset)); break;
+			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&cell, kValueOffset)); break;
+			case lkBoolean: value.SetBool(cell.fPayload[0] != 0); break;
+			case lkObject: value.SetObject(static_cast<VJSONObject*>(GetCellReference(cell))); break;
+			default: value.SetArray(static_cast<VJSONArray*>(GetCellReference(cell))); break;
+		}
+		object->FillProperty(std::move(name), std::move(value));
+	}
+	outResult.fKind = lkObject;
+	SetCellReference(outResult, RetainRefCountable(object.Get()));
+	return true;
 }
 
 void ObjectCreate(CommandCallBlock& ioBlock)
@@ -408,6 +449,8 @@ void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
 		{ 1564, &GetSharedID, 0 },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	// Calls of up to three pairs (a trailing name left out, as the body leaves it).
+	RegisterCommandKernel(1471, &ObjectCreate, &ObjectCreateKernel, KernelCounts(1, kMaxKernelArguments));
 	RegisterJSONCommands(ioCatalog);
 	RegisterCollectionArrayCommands(ioCatalog);
 }

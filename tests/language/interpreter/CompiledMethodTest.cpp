@@ -4792,11 +4792,13 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
 	// and a combination), calls, numbers combined.
 	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
-			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kCall, CompiledStep::kNumberVariable,
+			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kNumberVariable,
 			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
 			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter, CompiledStep::kNumberCallResult,
 			 CompiledStep::kCompareTexts })
 		EXPECT_TRUE(seen.count(step)) << int(step);
+	// The calls: a kernel's step where the command's kernel was registered, the general one else.
+	EXPECT_TRUE(seen.count(CompiledStep::kCall) || seen.count(CompiledStep::kKernelCall));
 }
 
 TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)
@@ -7047,6 +7049,7 @@ const std::map<int32_t, const char*>& KernelCommandLines()
 		{ 99, "R <== math_absolute : 4 : L" },
 		{ 233, "a <== text_replace : 3 : a ; a ; a ; L' ; *'" },
 		{ 393, "D <== date_add : 6 : D ; L ; L ; L" },
+		{ 1471, "o <== object_create : 8 : X | { a ; E }" },
 	};
 	return sLines;
 }
@@ -7096,6 +7099,7 @@ protected:
 			RegisterNumberCommands(catalog);
 			RegisterTextCommands(catalog);
 			RegisterDateCommands(catalog);
+			RegisterObjectCommands(catalog);
 			for (const auto& [command, line] : KernelCommandLines())
 				if (const VQzLanguageCommand* record = catalog.GetCommand(command))
 					bodies[command] = record->GetBody();
@@ -7357,6 +7361,38 @@ TEST_F(CommandKernelsTest, CallResultsReadWhereTheyAreLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(Local("n"), "2222");
 	ASSERT_EQ(Run(texts[1]), 0);
 	EXPECT_EQ(Local("s"), "b;bc;bca;bcab;bcabc;");
+}
+
+// Objects made of pairs whose values the compiled call shares with their cells: every kind a
+// property takes as it stands and kinds left to the body, names that are no text, a trailing
+// name, the values' kinds changing from turn to turn, and the shared values changed after (a
+// text appended to in place, a collection pushed to, an object's property set).
+TEST_F(CommandKernelsTest, ObjectsMadeOfSharedValuesLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	// The listing of the locals shows each object made, in JSON.
+	const std::string texts[] = {
+		"variable_declare_long($l)\n$all:=collection_create\n$t:=\"ab\"\n$c:=collection_create(1)\n$o:=object_create(\"k\";1)\nFor ($i;1;12)\n$l:=$i*3\nCase of\n: ($i%6=0)\n$v:=$t\n: ($i%6=1)\n$v:=$i/4\n: ($i%6=2)\n$v:=$l\n: ($i%6=3)\n$v:=($i>6)\n: ($i%6=4)\n$v:=$c\nElse\n$v:=$o\nEnd case\n"
+		"$all.push(object_create(\"v\";$v;\"t\";$t;\"n\";$l))\n$t:=$t+\"x\"\n$c.push($i)\n$o.k:=$i\nEnd for",
+		"$all:=collection_create\nFor ($i;1;4)\n$all.push(object_create(\"a\";\"\";\"b\";\"x\"+value_to_text($i);\"c\"))\n$all.push(object_create(\"only\"))\n$all.push(object_create(\"a\";$i;\"a\";$i+1))\nEnd for",
+		"$all:=collection_create\nFor ($i;1;4)\nIf ($i%2=0)\n$v:=!2024-01-02!\nElse\n$v:=?01:02:03?\nEnd if\n$all.push(object_create(\"d\";$v;\"u\";$nothing;\"i\";$i))\nEnd for",
+		"$all:=collection_create\nFor ($i;1;4)\nIf ($i=3)\n$k:=5\nElse\n$k:=\"k\"+value_to_text($i)\nEnd if\n$all.push(object_create($k;$i;\"b\";2))\nEnd for\n$after:=$all.length",
+		"$t:=\"base\"\n$a:=object_create(\"t\";$t)\n$t:=$t+\"!\"\n$b:=object_create(\"t\";$t;\"o\";$a)\n$a.t:=\"changed\"\n$s:=$b.t+\"/\"+$b.o.t+\"/\"+$t",
+		"variable_declare_long($l)\n$all:=collection_create\n$t:=\"\"\nFor ($i;1;5)\n$l:=$i*$i\n$t:=$t+\"y\"\n$all.push(object_create(\"n\";$l;\"t\";$t;\"b\";$i>2))\nEnd for",
+		"$sh:=shared_object_create(\"x\";1)\n$all:=collection_create\nFor ($i;1;3)\n$all.push(object_create(\"sh\";$sh;\"i\";$i))\nEnd for\nUse ($sh)\n$sh.x:=2\nEnd use",
+	};
+	for (const std::string& text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+	for (const std::string& text : { texts[0], texts[4] })
+		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
+	SetMethodCompilationEnabled(true);
+	ASSERT_EQ(Run(texts[4]), 0);
+	EXPECT_EQ(Local("s"), "base!/changed/base!");
+	ASSERT_EQ(Run(texts[0]), 0);
+	EXPECT_EQ(Local("all").substr(0, 51), "[{\"v\":0.25,\"t\":\"ab\",\"n\":3},{\"v\":6,\"t\":\"abx\",\"n\":6},");
 }
 
 // Commands whose bodies the compiled lines call straight on their cells (the hook command, its

@@ -1142,8 +1142,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		}
 	}
 	call->fDetour = !call->fPlan.empty();
-	// A command that changes nothing, its kernel taking this count of arguments: run as a step.
-	if (command && call->fBodyAlone && !maker && !call->fDetour)
+	// A command that changes nothing or makes a value, its kernel taking this count of
+	// arguments: run as a step.
+	if (command && call->fBodyAlone && !call->fDetour)
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
@@ -2054,6 +2055,9 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			return CompiledStep::kNumberConstant;
 		}
 		case CompiledOpCode::kCall: {
+			// (An expression of a try the compiler gave up on may name calls dropped since.)
+			if (operand.fIndex >= inMethod.fCalls.size())
+				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
