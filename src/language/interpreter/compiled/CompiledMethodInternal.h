@@ -1817,8 +1817,6 @@ private:
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
 	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
-	// Its text, object or collection, which the variable's value then holds too.
-	[[gnu::noinline]] bool AssignHeldElement(VariableRecord& ioRecord, uint16_t inSlot, const VJSONValue& inElement);
 	// End for each's general step: the clause, and the assignment of what goes in no place.
 	[[gnu::noinline]] void StepForEachGenerally(RunLoop& ioRecord);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens

@@ -3602,38 +3602,32 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 			cell.fPayload[0] = value;
 			break;
 		}
-		case JSON_string:
+		case JSON_string: {
+			// An undeclared variable of a table in the other text form takes the text converted.
+			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
+				return false;
+			// The element's buffer shared straight (its view starts at the buffer).
+			const std::u16string_view chars = inElement.GetStringView();
+			VInlineString::AssignBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
+			++record.fCounter;
+			break;
+		}
 		case JSON_object:
-		case JSON_array:
-			return AssignHeldElement(record, inSlot, inElement);
+		case JSON_array: {
+			const bool object = inElement.GetType() == JSON_object;
+			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
+				return false;
+			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
+			reference->Retain();
+			if (IRefCountable* old = GetCellReference(cell))
+				old->Release();
+			SetCellReference(cell, reference);
+			++record.fCounter;
+			break;
+		}
 		default:
 			return false;
 	}
-	cell.fMode = 0;
-	return true;
-}
-
-bool CompiledRun::AssignHeldElement(VariableRecord& ioRecord, uint16_t inSlot, const VJSONValue& inElement)
-{
-	LanguageValue& cell = ioRecord.fCell;
-	if (inElement.GetType() == JSON_string) {
-		// An undeclared variable of a table in the other text form takes the text converted.
-		if (cell.fKind != lkUnicodeText || !(ioRecord.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
-			return false;
-		// The element's buffer shared straight (its view starts at the buffer).
-		const std::u16string_view chars = inElement.GetStringView();
-		VInlineString::AssignBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
-	} else {
-		const bool object = inElement.GetType() == JSON_object;
-		if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
-			return false;
-		IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
-		reference->Retain();
-		if (IRefCountable* old = GetCellReference(cell))
-			old->Release();
-		SetCellReference(cell, reference);
-	}
-	++ioRecord.fCounter;
 	cell.fMode = 0;
 	return true;
 }
