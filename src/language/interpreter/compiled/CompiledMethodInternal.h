@@ -1196,7 +1196,7 @@ private:
 	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
 	// A text "=" or "#" a text constant (inEqual: "="), as CompareTextViews answers it (1 true,
 	// 0 false, -1 for the general road).
-	int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
+	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);

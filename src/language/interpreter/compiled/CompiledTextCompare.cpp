@@ -45,40 +45,6 @@ namespace {
 
 } // namespace
 
-int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
-{
-	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
-	if (!root || !root->IsUnicodeMode())
-		return -1;
-	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
-	const ulmo::VCollator& collator = *(manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
-	// EqualString_Like's road for plain texts, the pattern's half of its test made once: a
-	// pattern of plain characters without the wildcard matches a text of plain characters
-	// exactly when their ranks are the same unit for unit (texts of other lengths differ).
-	const uint8_t* rank = collator.GetPlainPrimaryRanks();
-	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-	if (!rank || inConstant >= patterns.size() || patterns[inConstant].fRanks != rank || patterns[inConstant].fWild != collator.GetWildChar() ||
-		patterns[inConstant].fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
-		return CompareTextToPattern(inText, inConstant, inPattern, inEqual, collator);
-	if (patterns[inConstant].fPlain) {
-		const size_t size = inPattern.size();
-		if (inText.size() != size) {
-			if (AllRanked(rank, inText))
-				return inEqual ? 0 : 1;
-		} else {
-			size_t i = 0;
-			while (i < size && inText[i] < 128 && rank[inText[i]] != 0 && rank[inText[i]] == rank[inPattern[i]])
-				++i;
-			if (i == size)
-				return inEqual ? 1 : 0;
-			// A plain unit that differs: unequal when the whole text is plain.
-			if (inText[i] < 128 && rank[inText[i]] != 0 && AllRanked(rank, inText.substr(i + 1)))
-				return inEqual ? 0 : 1;
-		}
-	}
-	return collator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
-}
-
 int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator)
 {
 	if (const uint8_t* rank = inCollator.GetPlainPrimaryRanks()) {
