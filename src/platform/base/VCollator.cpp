@@ -1392,6 +1392,11 @@ bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffi
 	return pos >= 0;
 }
 
+const uint8_t* VCollator::GetPlainPrimaryRanks() const
+{
+	return fImpl->plain ? fImpl->plain->primary.data() : nullptr;
+}
+
 bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
 {
 	// Two texts of plain characters, the pattern without a wildcard: equal when their primary

@@ -129,6 +129,11 @@ bool VJSONArray::SetNthGenerally(VSize inIndex, VJSONValue&& inValue)
 	return true;
 }
 
+bool VJSONArray::SetNthPlainGenerally(VSize inIndex, JSONType inType, Real inNumber)
+{
+	return SetNthGenerally(inIndex, inType == JSON_number ? VJSONValue(inNumber) : VJSONValue(inType));
+}
+
 bool VJSONArray::Push(const VJSONValue& inValue)
 {
 	return Push(VJSONValue(inValue));

@@ -74,6 +74,23 @@ public:
 		}
 		return SetNthGenerally(inIndex, std::move(inValue));
 	}
+	// A number, boolean or null (inType, the number read for JSON_number only) set as SetNth
+	// sets it: a plain collection's element written where it is, or its end grown by one.
+	bool SetNthPlain(VSize inIndex, JSONType inType, Real inNumber)
+	{
+		if (!fExtras) [[likely]] {
+			const VSize count = fValues.size();
+			if (inIndex < count) {
+				fValues[inIndex].SetPlain(inType, inNumber);
+				return true;
+			}
+			if (inIndex == count && count < fValues.capacity() && count < kMaxCount) {
+				fValues.emplace_back().SetPlain(inType, inNumber);
+				return true;
+			}
+		}
+		return SetNthPlainGenerally(inIndex, inType, inNumber);
+	}
 	bool Push(const VJSONValue& inValue);
 	bool Push(VJSONValue&& inValue);
 	// Inserts before inIndex (appends when past the end).
@@ -107,6 +124,7 @@ private:
 	bool AdmitsInStorage(const VJSONValue& inValue);
 	bool IsWritableInStorage() const;
 	bool SetNthGenerally(VSize inIndex, VJSONValue&& inValue);
+	[[gnu::noinline]] bool SetNthPlainGenerally(VSize inIndex, JSONType inType, Real inNumber);
 
 	// What few collections have, kept apart so that the others stay small.
 	struct Extras {

@@ -229,6 +229,13 @@ void VJSONValue::ReleaseContent()
 	fNumber = 0;
 }
 
+void VJSONValue::ReleaseContentOf(JSONType inType, sLONG8 inContent)
+{
+	VJSONValue old;
+	old.fType = inType;
+	old.fDate = inContent;
+}
+
 void VJSONValue::CopyContent(const VJSONValue& inOther)
 {
 	fType = inOther.fType;

@@ -148,6 +148,19 @@ public:
 		fStringLength = inBuffer ? inLength : 0;
 	}
 	void SetDate(sLONG8 inMillisecondsSince1970);
+	// A number, boolean or null (inType; the number read for JSON_number only) over what the
+	// value held, as moving a fresh one in leaves it (stamp 0); the old content released last.
+	void SetPlain(JSONType inType, Real inNumber)
+	{
+		const JSONType oldType = fType;
+		const sLONG8 oldContent = fDate;
+		fType = inType;
+		fStamp = 0;
+		fStringLength = 0;
+		fNumber = inType == JSON_number ? inNumber : 0;
+		if (HoldsContent(oldType)) [[unlikely]]
+			ReleaseContentOf(oldType, oldContent);
+	}
 	// A null time gives the null value.
 	void SetTime(const VTime& inTime);
 	// Retain the object or array; null gives the null value.
@@ -217,6 +230,7 @@ private:
 		fNumber = 0;
 	}
 	void ReleaseContent();
+	static void ReleaseContentOf(JSONType inType, sLONG8 inContent);
 	void CopyContent(const VJSONValue& inOther);
 
 	JSONType fType;

@@ -1874,6 +1874,9 @@ TEST_F(CompiledMethodTest, ElementsAndPropertiesWrittenThroughPaths)
 		{ "$c:=collection_create(3;1;2)\n$c.nosuch()\n$after:=1", {} },
 		// Negated literals: folded as the walk negates them.
 		{ "$a:=-1\n$b:=-2.5*2\n$c:=-0\n$d:=-0.0\n$e:=-2147483647-1\n$f:=-$a\n$g:=--1", { "7: operand Operator" } },
+		// Numbers and booleans over elements that hold a text, an object, a collection (held
+		// elsewhere too), and at the end.
+		{ "$c:=collection_create(\"x\";object_create(\"k\";1);collection_create(2);5)\n$o:=$c[1]\n$d:=$c[2]\nFor ($i;0;3)\n$c[$i]:=($i=1)\nEnd for\n$c[2]:=$i*1.5\n$c[$i+1]:=7\n$n:=$o.k+$d[0]", {} },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
@@ -1914,6 +1917,30 @@ TEST_F(CompiledMethodTest, TextsComparedInCompiledLines)
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
 		ExpectSameBothWays(text);
 	}
+}
+
+// A text compared with a text constant under the wildcard of its run: the constant a plain text
+// under "@", a pattern once the wildcard is its character, then plain again; texts of other
+// lengths, of other cases, with a combining accent, empty.
+TEST_F(CompiledMethodTest, TextConstantComparedUnderTheWildcardOfItsRun)
+{
+	const std::string text = "$n:=0\n$c:=collection_create(\"w7\";\"w*\";\"wx7\";\"W*\";\"w\xCC\x81*\";\"e\xCC\x81\";\"\")\nFor each ($t;$c)\nIf ($t=\"w*\")\n$n:=$n+1\nEnd if\nIf ($t#\"w*\")\n$n:=$n+100\nEnd if\nEnd for each";
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
+	ulmo::VCollator& collator = *(manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
+	const UniChar wild = collator.GetWildChar();
+	struct Wildcard {
+		UniChar fChar;
+		const char* fN; // "w*" and "W*" equal under "@", and "w\u0301*" without diacritics
+	};
+	for (const Wildcard& run : { Wildcard{ u'@', "403" }, Wildcard{ u'*', "205" }, Wildcard{ u'@', "403" } }) {
+		collator.SetWildChar(run.fChar);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(text), 0);
+			EXPECT_EQ(Local("n"), run.fN);
+		});
+	}
+	collator.SetWildChar(wild);
 }
 
 // Pointers read as operands ("$p->") and written through: to locals, process variables and

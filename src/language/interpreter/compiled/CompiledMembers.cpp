@@ -78,29 +78,70 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	if (!variable)
 		return false;
 	const LanguageValue& cell = variable->GetCell();
+	const std::vector<uint16_t>& path = inLine.fPath;
+	// "$c[i]:=number": one index into the variable's own collection, index and value on the
+	// number path. Nothing runs on that path, so the general road may read them again.
+	if (cell.fKind == lkCollection && path.size() == 1 && (path[0] & kPathIndexStep) && !inLine.fEnd.IsEmpty() && !inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
+		if (collection && StoreCollectionNumber(inLine, *collection))
+			return true;
+	}
+	return StoreMemberGenerally(inLine, cell);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
+{
+	if (ioCollection.IsShared() || !ioCollection.IsWritable())
+		return false;
+	PathKey key;
+	// A lone variable's number read where it is (a For counter's real, a long); the rest on the
+	// number path.
+	const CompiledOperand& operand = inLine.fEnd.fOperations[0].fOperand;
+	NumberValue index;
+	if (inLine.fEnd.fShape == CompiledExpression::Shape::kOperand && operand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* counter = Bind(operand.fIndex);
+		if (!counter)
+			return false;
+		const LanguageValue& held = counter->GetCell();
+		if (held.fKind == lkReal) {
+			index.fKind = lkReal;
+			index.fReal = CellGet<double>(&held, kValueOffset);
+		} else if (held.fKind == lkLongInteger) {
+			index.fKind = lkLongInteger;
+			index.fLong = CellGet<int32_t>(&held, kValueOffset);
+		} else {
+			return false;
+		}
+	} else if (!EvaluateNumbersApart(inLine.fEnd, index)) {
+		return false;
+	}
+	NumberValue number;
+	if (!KeyOfNumber(index, key) || key.fIndex < 0 || !EvaluateNumbersApart(inLine.fValue, number))
+		return false;
+	// The value's JSON form (a long a real), written over the element.
+	bool written;
+	switch (number.fKind) {
+		case lkReal: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, number.fReal); break;
+		case lkLongInteger: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_number, Real(number.fLong)); break;
+		case lkBoolean: written = ioCollection.SetNthPlain(VSize(key.fIndex), number.fBoolean ? JSON_true : JSON_false, 0); break;
+		default: written = ioCollection.SetNthPlain(VSize(key.fIndex), JSON_null, 0); break;
+	}
+	// A collection that cannot grow so far: the walk raises it.
+	if (!written)
+		return false;
+	// Nothing was called on the number path.
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
+}
+
+bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell)
+{
+	const LanguageValue& cell = inCell;
 	if ((cell.fKind != lkObject && cell.fKind != lkCollection) || !GetCellReference(cell))
 		return false;
 	auto declined = [&] { return EndFailedEvaluation(); };
 	const std::vector<uint16_t>& path = inLine.fPath;
-	// "$c[i]:=number": one index into the variable's own collection, index and value on the
-	// number path. Nothing runs on that path, so the general road below may read them again.
-	if (path.size() == 1 && (path[0] & kPathIndexStep) && cell.fKind == lkCollection && !inLine.fEnd.IsEmpty() && !inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls) {
-		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
-		NumberValue index;
-		NumberValue number;
-		PathKey key;
-		if (!collection->IsShared() && EvaluateNumbersApart(inLine.fEnd, index) && KeyOfNumber(index, key) && key.fIndex >= 0 && collection->IsWritable() &&
-			EvaluateNumbersApart(inLine.fValue, number)) {
-			VJSONValue value = NumberToJSON(number);
-			if (value.IsUndefined())
-				value.SetNull();
-			// A collection that cannot grow so far: the walk raises it.
-			if (!collection->SetNth(VSize(key.fIndex), std::move(value)))
-				return false;
-			EndCalls();
-			return true;
-		}
-	}
 	// The indexes into registers 0, 1... of fEnd; a lone index of the number path in its own.
 	NumberValue lone;
 	bool loneNumber = false;

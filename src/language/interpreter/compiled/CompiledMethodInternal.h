@@ -411,6 +411,15 @@ struct CompiledRunScratch {
 		uint32_t fPlace = 0;
 	};
 	std::vector<KeptMember> fMembers;
+	// By constant: whether the text is a pattern of plain characters without the wildcard under
+	// those primary ranks and that wildcard, for the text constants taken that many clears ago.
+	struct PlainPattern {
+		const uint8_t* fRanks = nullptr; // null: not told
+		UniChar fWild = 0;
+		uint32_t fTextsCleared = 0;
+		bool fPlain = false;
+	};
+	std::vector<PlainPattern> fPlainPatterns;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// Pointers to variables dereferenced lately, by their address: the variable each reached,
 	// kept while it is the same pointer (held), the table it reaches is the one it reached and
@@ -1205,6 +1214,11 @@ private:
 	static bool IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond);
 	// Two texts compared by the operator under the context's collator; -1 outside the Unicode mode.
 	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
+	// A text "=" or "#" a text constant (inEqual: "="), as CompareTextViews answers it (1 true,
+	// 0 false, -1 for the general road).
+	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
+	// Its general road, the pattern told plain or not for the next ones.
+	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -1413,6 +1427,10 @@ private:
 	bool StorePointedElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
+	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
+	// changed nor raised, for the general road.
+	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
+	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);

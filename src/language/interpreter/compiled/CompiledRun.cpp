@@ -1742,6 +1742,54 @@ inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16str
 	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
+namespace {
+
+// Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
+[[gnu::always_inline]] inline bool AllPlainUnits(const uint8_t* inRank, std::u16string_view inText)
+{
+	for (const UniChar c : inText)
+		if (c >= 128 || inRank[c] == 0)
+			return false;
+	return true;
+}
+
+} // namespace
+
+// A text "=" or "#" a text constant. EqualString_Like's road for plain texts, the pattern's half
+// of its test made once a run (CompareTextToPattern): a pattern of plain characters without the
+// wildcard matches a text of plain characters exactly when their ranks are the same unit for unit
+// (texts of other lengths differ).
+[[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
+{
+	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
+	if (!root || !root->IsUnicodeMode())
+		return -1;
+	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
+	const ulmo::VCollator& collator = *(manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
+	const uint8_t* rank = collator.GetPlainPrimaryRanks();
+	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+	if (!rank || inConstant >= patterns.size() || patterns[inConstant].fRanks != rank || patterns[inConstant].fWild != collator.GetWildChar() ||
+		patterns[inConstant].fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
+		return CompareTextToPattern(inText, inConstant, inPattern, inEqual, collator);
+	if (patterns[inConstant].fPlain) {
+		const size_t size = inPattern.size();
+		if (inText.size() != size) {
+			if (AllPlainUnits(rank, inText))
+				return inEqual ? 0 : 1;
+		} else {
+			size_t i = 0;
+			while (i < size && inText[i] < 128 && rank[inText[i]] != 0 && rank[inText[i]] == rank[inPattern[i]])
+				++i;
+			if (i == size)
+				return inEqual ? 1 : 0;
+			// A plain unit that differs: unequal when the whole text is plain.
+			if (inText[i] < 128 && rank[inText[i]] != 0 && AllPlainUnits(rank, inText.substr(i + 1)))
+				return inEqual ? 0 : 1;
+		}
+	}
+	return collator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
+}
+
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
 // combining the second answers (1 true, 0 false), without a copy of either; -1 for any other
 // expression.
@@ -1760,7 +1808,10 @@ int CompiledRun::CompareTextOperands(const CompiledExpression& inExpression)
 	const LanguageValue* left = View(first.fOperand);
 	if (!left || left->fKind != lkUnicodeText)
 		return -1;
-	return CompareTextViews(VInlineString::View(CellBytes(*left) + kInlineStringOffset), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
+	const std::u16string_view pattern = VInlineString::View(CellBytes(*right) + kInlineStringOffset);
+	if (second.fOperand.fSource == CompiledSource::kConstant && (second.fOperator == OpEqual || second.fOperator == OpNotEqual))
+		return CompareTextToConstant(VInlineString::View(CellBytes(*left) + kInlineStringOffset), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
+	return CompareTextViews(VInlineString::View(CellBytes(*left) + kInlineStringOffset), pattern, second.fOperator);
 }
 
 // "$o.code=\"c7\"": a plain object's text property (read into its register, which the load

@@ -1,5 +1,6 @@
 // Comparisons of texts in compiled lines: both texts are read where their cells keep them and
-// answered by the general operator's own comparison, without copies of either.
+// answered by the general operator's own comparison, without copies of either; a text constant
+// compared for equality is told a plain pattern once.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
@@ -29,6 +30,34 @@ bool CompiledRun::CompareTexts(LanguageValue& ioAccumulated, const LanguageValue
 	ulmo::VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
 	operators::SetBoolean(ioAccumulated, answer);
 	return true;
+}
+
+namespace {
+
+// Whether every unit is a plain character (ranked): no unit weighs nothing nor joins another.
+[[gnu::always_inline]] inline bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
+{
+	for (const UniChar c : inText)
+		if (c >= 128 || inRank[c] == 0)
+			return false;
+	return true;
+}
+
+} // namespace
+
+int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator)
+{
+	if (const uint8_t* rank = inCollator.GetPlainPrimaryRanks()) {
+		std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+		if (patterns.size() <= inConstant)
+			patterns.resize(fMethod.GetConstantCount());
+		CompiledRunScratch::PlainPattern& known = patterns[inConstant];
+		known.fRanks = rank;
+		known.fWild = inCollator.GetWildChar();
+		known.fTextsCleared = fScratch->fTextsCleared;
+		known.fPlain = AllRanked(rank, inPattern) && inPattern.find(known.fWild) == std::u16string_view::npos;
+	}
+	return inCollator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
 }
 
 } // namespace compiled
