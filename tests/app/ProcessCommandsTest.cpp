@@ -83,13 +83,13 @@ const char kBurst[] =
 	"End for\n"
 	"<>done:=<>done+1\n";
 
-// Counts a call of Burst and any value it did not send.
+// Counts any value a call of Burst did not send, then the call (last: the caller waits on it).
 const char kTally[] =
 	"$n:=method_parameter_count\n"
 	"<>sum:=<>sum+$1\n"
-	"<>calls:=<>calls+1\n"
 	"If (($n<1)|($n>2))\n<>bad:=<>bad+1\nEnd if\n"
-	"If ($n=2)\nIf ($2#(\"t\"+value_to_text($1)))\n<>bad:=<>bad+1\nEnd if\nEnd if\n";
+	"If ($n=2)\nIf ($2#(\"t\"+value_to_text($1)))\n<>bad:=<>bad+1\nEnd if\nEnd if\n"
+	"<>calls:=<>calls+1\n";
 
 // A worker's method with locals: the local $x starts undefined in every run, a pointer to it
 // lets another method change it, and a method called with it answers through $0.
@@ -117,14 +117,16 @@ const char kKillAt[] =
 	"End if\nEnd if\n";
 
 // A call of a burst to worker "f": every call runs once, in order; the 300th fails after its
-// first lines, and the calls after it run in another process.
+// first lines, and the calls after it run in another process. <>done, last, says a call ran to
+// its end.
 const char kFailAt[] = QZ_PROCESS_ID
 	"If (<>first=0)\n<>first:=$id\nEnd if\n"
 	"If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n"
 	"<>last:=$1\n"
 	"If ($1=300)\nassertion_check(1=2;\"stop\")\nEnd if\n"
 	"<>after:=<>after+1\n"
-	"If ($id#<>first)\n<>moved:=<>moved+1\nEnd if\n";
+	"If ($id#<>first)\n<>moved:=<>moved+1\nEnd if\n"
+	"<>done:=$1\n";
 // A call of a row that fails at its third: each call tells its value and whether it runs in
 // the worker's first process; the third stops before it says so.
 const char kThird[] = QZ_PROCESS_ID
@@ -138,12 +140,13 @@ const char kThird[] = QZ_PROCESS_ID
 // Calls in order from one caller: $1 counts them up, through two methods (OrdA with one value,
 // OrdA2 with two, whose text's length adds up) and a second caller's own count (OrdB).
 const char kOrdA[] = "If ($1#(<>la+1))\n<>bad:=<>bad+1\nEnd if\n<>la:=$1\n<>n:=<>n+1\n";
-const char kOrdA2[] = "If ($1#(<>la+1))\n<>bad:=<>bad+1\nEnd if\n<>la:=$1\n<>n:=<>n+1\n<>len:=<>len+text_length($2)\n";
+const char kOrdA2[] = "If ($1#(<>la+1))\n<>bad:=<>bad+1\nEnd if\n<>la:=$1\n<>len:=<>len+text_length($2)\n<>n:=<>n+1\n";
 const char kOrdB[] = "If ($1#(<>lb+1))\n<>bad:=<>bad+1\nEnd if\n<>lb:=$1\n<>n:=<>n+1\n";
 // The second caller: $1 calls, letting the others run every 50.
 const char kFeedB[] = "For ($i;1;$1)\nworker_call(\"j\";\"OrdB\";$i)\nIf (($i%50)=0)\nprocess_delay(process_current;1)\nEnd if\nEnd for\n";
-// Three lines over two values, in order: a number and a text of the caller's making.
-const char kCat[] = "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>last:=$1\n<>sum:=<>sum+$1\n<>len:=<>len+text_length($2)\n";
+// Three lines over two values, in order: a number and a text of the caller's making. The
+// count the caller waits on is written last.
+const char kCat[] = "If ($1#(<>last+1))\n<>bad:=<>bad+1\nEnd if\n<>sum:=<>sum+$1\n<>len:=<>len+text_length($2)\n<>last:=$1\n";
 
 // A row's method that leaves texts in its cells: its result, and its parameter over the number
 // it was given; the text it was given (long, held apart from the cell) is said.
@@ -152,10 +155,10 @@ const char kScribble[] =
 	"$0:=\"r\"+value_to_text($1)\n$1:=$0+\" and a text too long to be held in the cell itself\"\n$2:=\"\"\n"
 	"<>n:=<>n+1\n";
 
-// Waits, at most five seconds, until the condition holds.
-std::string WaitUntil(const std::string& inCondition)
+// Waits, at most inTicks ticks (five seconds by default), until the condition holds.
+std::string WaitUntil(const std::string& inCondition, int inTicks = 300)
 {
-	return "$w:=0\nWhile (boolean_not(" + inCondition + ")&($w<300))\nprocess_delay(process_current;1)\n$w:=$w+1\nEnd while\n";
+	return "$w:=0\nWhile (boolean_not(" + inCondition + ")&($w<" + std::to_string(inTicks) + "))\nprocess_delay(process_current;1)\n$w:=$w+1\nEnd while\n";
 }
 
 // Each parameter's type code and value (objects and collections as JSON), after their count.
@@ -304,6 +307,18 @@ protected:
 
 	static std::vector<Case> Cases()
 	{
+		// A burst's wait ends when its last call ran to its end (<>done, FailAt's last line).
+		static const std::string failsMidBatch = "<>first:=0\n<>last:=0\n<>bad:=0\n<>after:=0\n<>moved:=0\n<>done:=0\n"
+			"For ($i;1;1000)\nworker_call(\"f\";\"FailAt\";$i)\nEnd for\n" + WaitUntil("<>done=1000", 3000) +
+			"event_log_write(1;value_to_text(<>last)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>after)+\" \"+value_to_text(<>moved))\n"
+			"worker_kill(\"f\")\nWait_for(\"f\")\n";
+		static const std::string rowsPastTheirBound = "<>last:=0\n<>sum:=0\n<>len:=0\n<>bad:=0\nFor ($i;1;200)\nworker_call(\"c\";\"Cat\";$i;\"t\"+value_to_text($i))\nEnd for\n" +
+			WaitUntil("<>last=200", 3000) +
+			"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>len)+\" \"+value_to_text(<>bad))\nworker_kill(\"c\")\nWait_for(\"c\")\n";
+		// Plus adds 1 after each Lean: the sum is 6 once the third Lean ran to its end.
+		static const std::string leanCallerStack = "$kept:=0\n<>sum:=0\n<>n:=0\n<>said:=\"\"\nFor ($i;1;3)\nworker_call(\"l\";\"Lean\")\nworker_call(\"l\";\"Plus\";1)\nEnd for\n" +
+			WaitUntil("<>sum=6") +
+			"event_log_write(1;<>said+value_to_text(<>n)+\" \"+method_path_current)\nworker_kill(\"l\")\nWait_for(\"l\")\n";
 		return {
 			// Three processes hold "s" one after the other; a try without waiting is refused.
 			{ "Semaphore",
@@ -426,10 +441,7 @@ protected:
 				"1021 1026 True\n" },
 			// A worker's method that computes, calls a method that computes too, then one that
 			// reads the stack: the callee sees itself, and its caller itself once it returned.
-			{ "WorkerLeanCallerStack",
-				"$kept:=0\n<>sum:=0\n<>n:=0\n<>said:=\"\"\nFor ($i;1;3)\nworker_call(\"l\";\"Lean\")\nworker_call(\"l\";\"Plus\";0)\nEnd for\n"
-				"While (<>sum<3)\nprocess_delay(process_current;1)\nEnd while\n"
-				"event_log_write(1;<>said+value_to_text(<>n)+\" \"+method_path_current)\nworker_kill(\"l\")\nWait_for(\"l\")\n",
+			{ "WorkerLeanCallerStack", leanCallerStack.c_str(),
 				"Inner Lean;Inner Lean;Inner Lean;3 Case_WorkerLeanCallerStack\n" },
 			// An error raised by a line that only computes, mid-batch: the worker's error method
 			// runs once, in its own place on the stack, and the calls after it run.
@@ -536,13 +548,7 @@ protected:
 				"5 5 5 6 1\n" },
 			// A call that fails in the middle of a batch ends its process; the calls after it run,
 			// in order, in the next.
-			{ "WorkerFailsMidBatch",
-				"<>first:=0\n<>last:=0\n<>bad:=0\n<>after:=0\n<>moved:=0\n"
-				"For ($i;1;1000)\nworker_call(\"f\";\"FailAt\";$i)\nEnd for\n"
-				"While (<>last<1000)\nprocess_delay(process_current;1)\nEnd while\n"
-				"event_log_write(1;value_to_text(<>last)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>after)+\" \"+value_to_text(<>moved))\n"
-				"worker_kill(\"f\")\nWait_for(\"f\")\n",
-				"1000 0 999 700\n" },
+			{ "WorkerFailsMidBatch", failsMidBatch.c_str(), "1000 0 999 700\n" },
 			// Calls posted at once to a waiting worker: the third of them fails and ends the
 			// worker's process; the calls after it run in order in the next.
 			{ "WorkerRowFailsAtItsThird",
@@ -574,11 +580,7 @@ protected:
 				"0;1 1=7;1 2=w;1 1=2.5;1 6=True;1 4=1/2/24;1 38={\"a\":1};1 2=a text longer than any the cell holds in itself, by far;1 2=wz;1 1=8;\n" },
 			// More calls with a number and a text than a row holds, posted at once: every call
 			// runs once, in order, with its own values.
-			{ "WorkerRowsPastTheirBound",
-				"<>last:=0\n<>sum:=0\n<>len:=0\n<>bad:=0\nFor ($i;1;200)\nworker_call(\"c\";\"Cat\";$i;\"t\"+value_to_text($i))\nEnd for\n"
-				"While (<>last<200)\nprocess_delay(process_current;1)\nEnd while\n"
-				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>len)+\" \"+value_to_text(<>bad))\nworker_kill(\"c\")\nWait_for(\"c\")\n",
-				"20100 692 0\n" },
+			{ "WorkerRowsPastTheirBound", rowsPastTheirBound.c_str(), "20100 692 0\n" },
 			// Calls posted at once to a waiting worker whose method writes texts into its result
 			// and parameters: each call sees only its own values, and the texts go with their calls.
 			{ "WorkerRowWritesItsCells",
@@ -665,9 +667,11 @@ protected:
 
 	static const std::string& WorkerKilledMidBatch()
 	{
+		// The -1 is posted once the first process ended: posted before the 500th call's kill,
+		// it would go with the calls queued there.
 		static const std::string code = "<>first:=0\n<>inFirst:=0\n<>bad:=0\n<>lastOther:=0\n<>done:=0\n"
 										"For ($i;1;1000)\nworker_call(\"x\";\"KillAt\";$i)\nEnd for\n" +
-			WaitUntil("<>inFirst>=500") + "worker_call(\"x\";\"KillAt\";-1)\n" + WaitUntil("<>done=1") +
+			WaitUntil("<>inFirst>=500") + WaitUntil("process_find_by_name(\"x\")=0") + "worker_call(\"x\";\"KillAt\";-1)\n" + WaitUntil("<>done=1") +
 			"event_log_write(1;value_to_text(<>inFirst)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>done))\n"
 			"worker_kill(\"x\")\nWait_for(\"x\")\n";
 		return code;

@@ -66,6 +66,11 @@ bool CompiledRun::PlanDirectBody(const CompiledCommandLine& inCommand, LanguageC
 		}
 	}
 	outPlan.fTextsCleared = fScratch->fTextsCleared;
+	// The line's step after the body (StepForAfterLine) is planned for the line that has it as
+	// its command.
+	const size_t line = size_t(fRun.fLine);
+	outPlan.fBeforeEndFor = line >= 1 && line < fMethod.fLines.size() && fMethod.fLines[line - 1].fCommand.get() == &inCommand
+		&& fMethod.fLines[line].fKind == CompiledLineKind::kEndFor;
 	outPlan.fBlock = CommandCallBlock();
 	outPlan.fBlock.params = count > 0 ? outPlan.fCells : nullptr;
 	outPlan.fBlock.count = count;
@@ -123,15 +128,15 @@ inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const 
 		&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == fScratch->fTextsCleared && fRun.fFrame;
 }
 
-inline bool CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
+inline const DirectSitePlan* CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
 {
 	DirectSitePlans* const sites = fScratch->fDirectSites.get();
 	if (!sites)
-		return false;
+		return nullptr;
 	DirectSitePlan& plan = sites->fPlans[uint32_t(fRun.fLine) % DirectSitePlans::kPlaces];
 	CommandSiteMemo* const memo = plan.fMemo.get();
 	if (!memo || !memo->GetQuickRoad() || plan.fEvaluated != 0 || !DirectVerdictHolds(plan, inCommand))
-		return false;
+		return nullptr;
 	// The lone variables read as CallDirectBodyIn reads a number; another kind is its to read.
 	// A number left in the plan's cell after the call holds nothing to release.
 	LanguageValue* const* const cells = plan.fCells;
@@ -140,28 +145,28 @@ inline bool CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
 		const int i = std::countr_zero(variables);
 		const VQzVariable* variable = Bind(plan.fIndexes[i]);
 		if (!variable)
-			return false;
+			return nullptr;
 		const LanguageValue& cell = variable->GetCell();
 		const uBYTE shape = cell.fKind;
 		if (shape != lkReal && shape != lkLongInteger && shape != lkBoolean)
-			return false;
+			return nullptr;
 		CopyCellBytes(*cells[i], cell);
 		cells[i]->fMode = kPassLiteral;
 		key |= uint64_t(shape | kMemoVariableShape) << (8 * i);
 	}
 	if (key != plan.fKey)
-		return false;
+		return nullptr;
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	const CommandSiteMemo::QuickResult done = memo->GetQuickRoad()(*memo, cells, plan.fCount, plan.fLent, fRun.fFrame, result);
 	if (done == CommandSiteMemo::QuickResult::kDeclined)
-		return false;
+		return nullptr;
 	if (result.fKind != lkUndefined) [[unlikely]]
 		ClearLanguageValue(result);
 	if (done == CommandSiteMemo::QuickResult::kDoneGiveWay)
 		GiveWayAfterQuickRoad();
-	return true;
+	return &plan;
 }
 
 inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
@@ -301,14 +306,15 @@ bool CompiledRun::CallDirectLine(const CompiledLine& inLine, [[maybe_unused]] in
 	// quick road reads none.
 	Materialize();
 	fBindPending = true;
-	if (!CallQuickRoad(*inLine.fCommand)) [[unlikely]]
+	const DirectSitePlan* const plan = CallQuickRoad(*inLine.fCommand);
+	if (!plan) [[unlikely]]
 		return CallDirectLineOnBody(fMethod.fLines[size_t(fRun.fLine - 1)], fRun.fLine);
 	fPrecisionKnown = false; // the command may have set it
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	CheckStop();
 	// The line's number is the run's (inCurrent), read again: fewer values kept across the road.
-	StepForAfterLine(fRun.fLine);
+	StepForAfterLine(*plan, fRun.fLine);
 	return true;
 }
 
@@ -324,7 +330,7 @@ bool CompiledRun::CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCur
 		ClearLanguageValue(result);
 	EndCalls();
 	CheckStop();
-	StepForAfterLine(inCurrent);
+	StepForAfterLine(fScratch->fDirectSites->fPlans[uint32_t(inCurrent) % DirectSitePlans::kPlaces], inCurrent);
 	return true;
 }
 

@@ -339,6 +339,7 @@ struct DirectSitePlan {
 	uint64_t fVerdictContext = 0;
 	uint64_t fEpoch = 0;
 	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
+	bool fBeforeEndFor = false; // the site is a line's command, and an End for follows the line
 	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
 	LanguageValue* fCells[kMost] = {};
 	CommandCallBlock fBlock; // all but the result and the frame, which each call writes
@@ -1501,9 +1502,9 @@ private:
 	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
 	[[gnu::always_inline]] inline bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
 	// A line of lone constants and variables taken by the quick road its body's memo offers
-	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; false, nothing done, when
-	// the verdict, the memo or the road does not take it.
-	[[gnu::always_inline]] inline bool CallQuickRoad(const CompiledCommandLine& inCommand);
+	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; null, nothing done, when
+	// the verdict, the memo or the road does not take it, else the line's plan.
+	[[gnu::always_inline]] inline const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
 	// CallDirectLine's road through the body.
 	[[gnu::noinline]] bool CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent);
 	// The cells a direct call owned released after it, the lent ones left.
@@ -1878,10 +1879,10 @@ private:
 	// An End for's step of a loop on a number variable (of that kind): the run goes back to the
 	// loop's first line, or on past the End for (fNext left as it is) once the loop is done.
 	[[gnu::always_inline]] inline void StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind);
-	// After a command line at inCurrent that its direct body ran: when an End for follows it (the
-	// line is the last of a loop's body), the loop's step on a number variable taken here, not on
-	// a line of its own; anything else is left to that line.
-	[[gnu::always_inline]] inline void StepForAfterLine(int32_t inCurrent);
+	// After a command line at inCurrent that its direct body ran, inPlan its plan: when an End for
+	// follows it (the line is the last of a loop's body), the loop's step on a number variable
+	// taken here, not on a line of its own; anything else is left to that line.
+	[[gnu::always_inline]] inline void StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
@@ -2074,13 +2075,10 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 	fLoops.pop_back();
 }
 
-inline void CompiledRun::StepForAfterLine(int32_t inCurrent)
+inline void CompiledRun::StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent)
 {
-	// The line after, told from the end by its address (no count divided out of the vector's).
-	const CompiledLine* const after = fMethod.fLines.data() + inCurrent;
-	if (fNext != inCurrent + 1 || after >= fMethod.fLines.data() + fMethod.fLines.size() || fLoops.empty())
-		return;
-	if (after->fKind != CompiledLineKind::kEndFor || fErrorState->PeekOwnErrorCode() != 0)
+	// The plan tells the End for after the line.
+	if (!inPlan.fBeforeEndFor || fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
 		return;
 	RunLoop& record = fLoops.back();
 	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
