@@ -5373,6 +5373,27 @@ TEST_F(CompiledMethodTest, AKeptCalleeMadeUnrunnableBetweenCallsLeavesWhatTheWal
 	}
 }
 
+// A callee reads its parameters where its caller evaluated them until its frame is made: made
+// mid-call (alert_show), it goes on with the same values, writes them, and leaves its result;
+// as the first operand, after a value held in the target, in another call's arguments, with
+// calls in its own, and with an error after it was made.
+TEST_F(CompiledMethodTest, ACalleeMadeMidCallKeepsTheParametersItWasGiven)
+{
+	AddMethod("mid", "$t:=$1+\"<\"\nalert_show(\"x\")\n$1:=$1+\"!\"\n$0:=$t+$1+value_to_text($2)\n$2:=$2+1\n$0:=$0+value_to_text($2)");
+	AddMethod("plain", "$0:=$1+$2");
+	AddMethod("bad", "alert_show(\"x\")\n$0:=$1+$undefined+1");
+	const char* const texts[] = {
+		"$a:=mid(\"w\";2)\n$b:=mid(\"v\";3)",
+		"$a:=\"\"\nFor ($i;1;4)\n$a:=$a+mid(\"w\"+value_to_text($i);$i*2)\nEnd for",
+		"$a:=mid(plain(\"x\";\"y\");plain(1;2))+mid(\"z\";3)",
+		"$a:=plain(mid(\"q\";1);\"r\")+plain(\"s\";mid(\"t\";2))",
+		"$a:=\"\"\nFor ($i;1;3)\n$a:=$a+plain(\"k\";\"l\")+mid(\"m\";$i)\nEnd for",
+		"$a:=1\n$b:=plain(\"k\";bad(\"m\"))\n$c:=mid(\"n\";1)",
+	};
+	for (const char* text : texts)
+		ExpectSameBothWays(text);
+}
+
 // An error in a nested call ends every level the same way, and the cells and working states
 // given back mid-run leave nothing for the next calls.
 TEST_F(CompiledMethodTest, ErrorsInNestedCallsLeaveTheNextCallsClean)

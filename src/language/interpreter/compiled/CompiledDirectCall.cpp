@@ -55,6 +55,23 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	ioCell.fMode = 0;
 }
 
+// Calls inStep on cells 1 to inCount of a window, unrolled for the usual counts (a loop there
+// costs more than the step).
+template <class Step>
+[[gnu::always_inline]] inline void ForEachArgument(LanguageValue* ioWindow, int32_t inCount, Step&& inStep)
+{
+	switch (inCount) {
+		case 0: break;
+		case 1: inStep(ioWindow[1]); break;
+		case 2: inStep(ioWindow[1]); inStep(ioWindow[2]); break;
+		case 3: inStep(ioWindow[1]); inStep(ioWindow[2]); inStep(ioWindow[3]); break;
+		case 4: inStep(ioWindow[1]); inStep(ioWindow[2]); inStep(ioWindow[3]); inStep(ioWindow[4]); break;
+		default:
+			for (int32_t i = 1; i <= inCount; ++i)
+				inStep(ioWindow[i]);
+	}
+}
+
 } // namespace
 
 // What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
@@ -120,10 +137,25 @@ void CompiledRun::MakeFrame()
 	CompiledRun& caller = *fCaller;
 	if (caller.fBindPending)
 		caller.BindCurrentLine();
+	if (InWindow())
+		MoveWindowIntoCells();
 	calcblock& frame = MakeCalledFrame(fDirectFrame, fRun, caller.fRun, *caller.fFrame, caller.fRun.fTokens, fInterpreted, *fOuter, fDescriptor);
 	fFrame = &frame;
 	fStopFrame = &frame;
 	fMade = true;
+}
+
+void CompiledRun::MoveWindowIntoCells()
+{
+	// The caller's cells own nothing between its calls; the window's registers are left as they
+	// are (the caller lets them go without releasing once the call ends): a cell the run lent
+	// before it was made still reads its value.
+	MemHandle cells = fCaller->fScratch->fCallCells;
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	for (int32_t i = 0; i <= int32_t(fRun.fParameterCount); ++i)
+		std::memcpy(&cell[i], &fWindow[i], sizeof(LanguageValue));
+	fRun.fParameters = reinterpret_cast<LanguageValue**>(cells);
+	fParameterHandle = fRun.fParameters;
 }
 
 CompiledRunScratch* CompiledRun::PrepareCallee(const CompiledOperation& inOperation, const std::shared_ptr<const CompiledMethod>& inForm, const VQzTokens& inCode, std::unique_ptr<CompiledRunScratch>& outTaken)
@@ -500,22 +532,26 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 			callee->GiveBackScratch(std::move(*ioTaken));
 	};
 	MethodExecState& state = scratch->fState;
-	// The arguments move into the cells, as CallProjectMethodWithValues moves them.
-	MemHandle cells = fScratch->fCallCells;
-	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	// The callee reads its parameters where they were evaluated: $0 in the register before the
+	// arguments' (the compiler keeps it free), the arguments in theirs (the caller's registers
+	// are not resized while it waits on the call).
+	LanguageValue* const window = fRegisters.data() + inOperation.fTarget - 1;
 	const int32_t count = inOperation.fOperator;
+	ResetCallCell(window[0]);
 	if (inReals) {
-		for (int32_t i = 0; i < count; ++i) {
-			cell[i + 1].fKind = lkReal;
-			cell[i + 1].fMode = 0;
-			CellSet<double>(&cell[i + 1], kValueOffset, inReals[i]);
+		for (int32_t i = 1; i <= count; ++i) {
+			if (window[i].fKind != lkUndefined)
+				DropCell(window[i]);
+			window[i].fKind = lkReal;
+			window[i].fMode = 0;
+			CellSet<double>(&window[i], kValueOffset, inReals[i - 1]);
 		}
 	} else {
-		// The registers are read once: writing the cells could not move them.
-		LanguageValue* const arguments = fRegisters.data() + inOperation.fTarget;
-		for (int32_t i = 0; i < count; ++i)
-			MoveCallCell(cell[i + 1], arguments[i]);
+		ForEachArgument(window, count, [](LanguageValue& ioCell) { ioCell.fMode = 0; });
 	}
+	run->fWindow = window;
+	state.fParameters = reinterpret_cast<LanguageValue**>(&run->fWindow);
+	run->fParameterHandle = state.fParameters;
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
@@ -554,20 +590,31 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// With no error the task's errors to report, the check would change nothing.
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
 		outCode = CheckErrorsAfterDirectCall();
-	// $0 goes to the caller as it is; the other cells are left undefined for the next call.
-	// Read again: the walk may have resized them (only this run disposes of them).
-	cells = fScratch->fCallCells;
-	cell = reinterpret_cast<LanguageValue*>(*cells);
-	MoveCallCell(result, cell[0]);
-	cell[0].fMode = 0;
-	for (int32_t i = 1; i <= count; ++i)
-		ResetCallCell(cell[i]);
-	// Only the walk resizes them: a run not made took them as they are.
-	if (wasMade && GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
-		DisposeMemHandle(cells);
-		fScratch->fCallCells = nullptr;
-		++fScratch->fArms; // the kept frames' states name them
+	// $0 goes to the caller as it is; the other parameters are left undefined for the next call.
+	if (run->InWindow()) [[likely]] {
+		MoveCallCell(result, window[0]);
+		ForEachArgument(window, count, [](LanguageValue& ioCell) { ResetCallCell(ioCell); });
+	} else {
+		// Made: the cells took the window's values, which the registers only name now.
+		// Read again: the walk may have resized them (only this run disposes of them).
+		MemHandle cells = fScratch->fCallCells;
+		auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+		MoveCallCell(result, cell[0]);
+		cell[0].fMode = 0;
+		for (int32_t i = 1; i <= count; ++i)
+			ResetCallCell(cell[i]);
+		for (int32_t i = 0; i <= count; ++i) {
+			window[i].fKind = lkUndefined;
+			window[i].fMode = 0;
+		}
+		// Only the walk resizes them.
+		if (GetMemHandleSize(cells) != kDirectCallCells * int32_t(sizeof(LanguageValue))) {
+			DisposeMemHandle(cells);
+			fScratch->fCallCells = nullptr;
+			++fScratch->fArms; // the kept frames' states name them
+		}
 	}
+	state.fParameters = reinterpret_cast<LanguageValue**>(fScratch->fCallCells);
 	// A run made, or an error, leaves the frame to be found and armed again.
 	if (arm != 0 && outCode == 0 && !wasMade && scratch->fLocals) [[likely]] {
 		keptFrame.fArm = arm;

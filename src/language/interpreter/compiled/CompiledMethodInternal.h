@@ -1997,6 +1997,12 @@ private:
 	// The run's parameters (fixed while it runs) and the last one it has a cell for (-1: none).
 	LanguageValue** fParameterHandle = nullptr;
 	int32_t fLastParameter = -1;
+	// A direct call's parameters where its caller evaluated them: $0 and the arguments in the
+	// caller's registers (the handle &fWindow), moved into the caller's call cells when the run
+	// is made, for the walk and whatever else looks at the frame (MoveWindowIntoCells).
+	LanguageValue* fWindow = nullptr;
+	[[gnu::always_inline]] bool InWindow() const { return fParameterHandle == &fWindow; }
+	void MoveWindowIntoCells();
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	uint16_t fMadeTags[kMaxLineCalls] = {};
 	bool fCallFailed = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace ulmo;
 
@@ -192,6 +193,9 @@ private:
 	bool fCallsAllowed = false;
 	int32_t fLineCalls = 0;
 	int32_t fCallArguments = 0; // inside the arguments of a call
+	// The operand about to be read is its expression's first: its register holds nothing yet
+	// (read once by Operand, then by CallOperand, which may give it a method's $0).
+	bool fTargetFree = false;
 	uint16_t fNestOuter = 0; // in a maker's value argument: 1 + the maker's place; else 0
 	int32_t fNestedCalls = 0; // the line's calls nested in makers' arguments
 	int32_t fLineMet = 0; // the line's calls so far in the order the walk meets them
@@ -671,6 +675,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 		return false;
 	}
 	const uBYTE* token = inTokens[ioAt++];
+	const bool targetFree = std::exchange(fTargetFree, false);
 	switch (token[0]) {
 		case TokenLocalVariable:
 		case TokenProcessVariable:
@@ -737,6 +742,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 		}
 		case TokenMethodCall:
 		case TokenCommand:
+			fTargetFree = targetFree;
 			if (!CallOperand(token, inTokens, ioAt, ioExpression, inRegister, outOperand))
 				return false;
 			break;
@@ -880,6 +886,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 	bool first = true;
 	while (true) {
 		CompiledOperand operand;
+		fTargetFree = first;
 		if (!Operand(inTokens, ioAt, ioExpression, inRegister, operand))
 			return false;
 		// "-n": the number negated once, as the walk negates it.
@@ -974,6 +981,7 @@ bool RunsBodyAlone(int16_t inCommand)
 bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, CompiledOperand& outOperand)
 {
 	const bool command = inName[0] == TokenCommand;
+	const bool targetFree = std::exchange(fTargetFree, false);
 	// A command that takes variables or operators too: its lone variables and operators are
 	// passed as its syntax takes them (PlansArguments).
 	const bool planned = command && PlansArguments(CellGet<int16_t>(inName, 2));
@@ -1028,7 +1036,15 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	// known past them. Until then the commands nested in its values know it by a mark.
 	const uint16_t mark = uint16_t(0x8000 | fMakerMarks++);
 	const size_t callsBefore = fMethod.fCalls.size();
-	const uint16_t first = uint16_t(inRegister + 1);
+	// A project method's arguments follow a free register, its $0: the callee reads them where
+	// they are evaluated (a direct call's window). The target is that register when it holds
+	// nothing yet.
+	const uint16_t first = uint16_t(inRegister + (command || targetFree ? 1 : 2));
+	if (first > kMaxRegisters) {
+		fReason = "nesting";
+		return false;
+	}
+	ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, first);
 	size_t count = 0;
 	const bool maker = command && CommandMakesValueOnly(call->fCommand);
 	const bool pairs = maker && CommandMakesObjectOfPairs(call->fCommand);
