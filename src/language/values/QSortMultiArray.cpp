@@ -270,27 +270,38 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 
 void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
 {
-	ioColumn.fKeySpans.assign(ioColumn.fTexts.size(), KeyColumn::KeySpan());
-	ioColumn.fKeys.reserve(ioColumn.fTexts.size() * 16);
+	const size_t count = ioColumn.fTexts.size();
+	ioColumn.fKeySpans.assign(count, KeyColumn::KeySpan());
 	std::string collationKey;
 	// Under a collation that does not fold ASCII by case the simple keys need the collator's
 	// large tables: a short sort takes the collation keys alone.
-	const bool simpleKeys = inCollator.FoldsPrintableASCIIByCase() || ioColumn.fTexts.size() > size_t(kTablesPayFrom);
-	for (size_t i = 1; i < ioColumn.fTexts.size(); ++i) {
-		const size_t start = ioColumn.fKeys.size();
-		KeyColumn::KeyForm form = KeyColumn::kSimpleKey;
-		if (!simpleKeys || !inCollator.AppendSimpleSortKey(ioColumn.fTexts[i], ioColumn.fKeys)) {
-			inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
-			ioColumn.fKeys.append(collationKey);
-			form = KeyColumn::kCollationKey;
+	const bool simpleKeys = inCollator.FoldsPrintableASCIIByCase() || count > size_t(kTablesPayFrom);
+	std::vector<size_t> ends(simpleKeys ? count : 0);
+	size_t i = 1;
+	while (i < count) {
+		size_t start = ioColumn.fKeys.size();
+		// The simple keys of a run of texts made in one call, up to a text that has none.
+		const size_t made = simpleKeys ? inCollator.AppendSimpleSortKeys(&ioColumn.fTexts[i], count - i, ioColumn.fKeys, &ends[i]) : 0;
+		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX))
+			break;
+		for (const size_t last = i + made; i < last; ++i) {
+			ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ends[i] - start), KeyColumn::kSimpleKey };
+			start = ends[i];
 		}
-		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX)) {
-			// Too long to be placed: every element compares by the collator.
-			ioColumn.fKeySpans.clear();
-			ioColumn.fKeys.clear();
-			return;
-		}
-		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), form };
+		if (i == count)
+			break;
+		inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
+		ioColumn.fKeys.append(collationKey);
+		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX))
+			break;
+		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), KeyColumn::kCollationKey };
+		++i;
+	}
+	if (ioColumn.fKeys.size() >= size_t(UINT32_MAX)) {
+		// Too long to be placed: every element compares by the collator.
+		ioColumn.fKeySpans.clear();
+		ioColumn.fKeys.clear();
+		return;
 	}
 	// The padding PackKey reads past the last key.
 	ioColumn.fKeys.append(kPackedBytes, '\0');

@@ -1141,6 +1141,62 @@ bool VCollator::AppendSimpleSortKey(std::u16string_view inText, std::string& ioK
 	return true;
 }
 
+size_t VCollator::AppendSimpleSortKeys(const std::u16string_view* inTexts, size_t inCount, std::string& ioKeys, size_t* outEnds) const
+{
+	const PlainRanks* plain = fImpl->plain;
+	if (!plain) {
+		for (size_t i = 0; i < inCount; ++i) {
+			if (!AppendSimpleSortKey(inTexts[i], ioKeys))
+				return i;
+			outEnds[i] = ioKeys.size();
+		}
+		return inCount;
+	}
+	// The room of a batch of keys made at once, each key written in place (see
+	// AppendSimpleSortKey); batches keep a text without a key from costing more than one.
+	constexpr size_t kBatch = 256;
+	const uint8_t* const primary = plain->primary.data();
+	const uint8_t* const tertiary = plain->tertiary.data();
+	auto write = [&](auto inWithUnits) -> size_t {
+		constexpr bool withUnits = decltype(inWithUnits)::value;
+		constexpr size_t perUnit = withUnits ? 3 : 2;
+		size_t at = ioKeys.size();
+		size_t batchEnd = 0;
+		char* keys = nullptr;
+		for (size_t i = 0; i < inCount; ++i) {
+			if (i == batchEnd) {
+				batchEnd = std::min(inCount, i + kBatch);
+				size_t total = at;
+				for (size_t j = i; j < batchEnd; ++j)
+					total += perUnit * inTexts[j].size() + 1;
+				ioKeys.resize(total);
+				keys = ioKeys.data();
+			}
+			const UniChar* const text = inTexts[i].data();
+			const size_t n = inTexts[i].size();
+			char* const key = keys + at;
+			char* const tertiaries = key + n + 1;
+			for (size_t k = 0; k < n; ++k) {
+				const UniChar c = text[k];
+				const uint8_t rank = c < 128 ? tertiary[c] : 0;
+				if (rank == 0) {
+					ioKeys.resize(at);
+					return i;
+				}
+				key[k] = char(primary[c]);
+				tertiaries[k] = char(rank);
+				if constexpr (withUnits)
+					tertiaries[n + k] = char(c);
+			}
+			key[n] = 0;
+			at += perUnit * n + 1;
+			outEnds[i] = at;
+		}
+		return inCount;
+	};
+	return plain->tertiaryTellsUnits ? write(std::false_type()) : write(std::true_type());
+}
+
 VCollator::EqualProbe::EqualProbe(const VCollator& inCollator, std::u16string_view inProbe)
 	: fCollator(inCollator)
 	, fProbe(inProbe)

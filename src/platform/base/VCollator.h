@@ -79,6 +79,10 @@ public:
 	// as it was) for a text that needs the full comparison. Under a collation that folds ASCII
 	// by case it needs no tables; otherwise it makes them.
 	bool AppendSimpleSortKey(std::u16string_view inText, std::string& ioKey) const;
+	// The simple keys of inTexts[0..inCount) appended to ioKeys one after another, the end of
+	// each in outEnds: answers how many were made, stopping before the first text that has none
+	// (ioKeys then ends with the last key made).
+	size_t AppendSimpleSortKeys(const std::u16string_view* inTexts, size_t inCount, std::string& ioKeys, size_t* outEnds) const;
 	// Whether two texts of printable ASCII (32 to 126) compare equal without diacritics exactly
 	// when they are equal once their letters are folded to one case. True for ICU's root
 	// collation with its default attributes: there each of these characters weighs one primary

@@ -893,6 +893,45 @@ TEST(VCollator, SimpleSortKeysOrderTextsAsICUDoes)
 	}
 }
 
+// The keys of many texts made at once are each text's own key, one after another, up to the
+// first text that has none: wherever it falls among the batches the room is made in.
+TEST(VCollator, SimpleSortKeysOfManyTextsAreEachTextsKey)
+{
+	for (DialectCode dialect : { DC_ENGLISH_US, DC_SWEDISH }) {
+		SCOPED_TRACE(int(dialect));
+		VCollator collator(dialect);
+		std::vector<std::u16string> texts;
+		for (int i = 0; i < 600; ++i) {
+			std::u16string text;
+			for (int k = 0; k < i % 23; ++k)
+				text.push_back(char16_t(u"aZ09 .~q{"[(i + k) % 9]));
+			texts.push_back(text);
+		}
+		for (int other : { -1, 0, 1, 255, 256, 257, 511, 599 }) {
+			SCOPED_TRACE(other);
+			std::vector<std::u16string> these = texts;
+			if (other >= 0)
+				these[size_t(other)] = other % 2 ? u"caf\u00E9" : u"w79\u00AD19";
+			std::vector<std::u16string_view> views(these.begin(), these.end());
+			std::string keys = "kept", expected = "kept";
+			std::vector<size_t> ends(views.size()), expectedEnds;
+			const size_t made = collator.AppendSimpleSortKeys(views.data(), views.size(), keys, ends.data());
+			for (const std::u16string_view text : views) {
+				if (!collator.AppendSimpleSortKey(text, expected))
+					break;
+				expectedEnds.push_back(expected.size());
+			}
+			ASSERT_EQ(made, expectedEnds.size());
+			// Root keys every printable ASCII text; Swedish leaves some letters to ICU.
+			if (dialect == DC_ENGLISH_US) {
+				EXPECT_EQ(made, other < 0 ? views.size() : size_t(other));
+			}
+			EXPECT_EQ(keys, expected);
+			EXPECT_EQ(std::vector<size_t>(ends.begin(), ends.begin() + std::ptrdiff_t(made)), expectedEnds);
+		}
+	}
+}
+
 // A probe answers as EqualString without diacritics, for probes and texts of plain ASCII and
 // of characters that weigh nothing, join others or carry accents, under a collation that folds
 // ASCII by case and under one that does not.
