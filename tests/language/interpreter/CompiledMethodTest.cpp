@@ -4112,6 +4112,48 @@ TEST_F(CompiledMethodTest, CommandResultsMetByEveryKindLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Every arithmetic operator of a reals expression by every source of its operand (a register, a
+// variable, a constant, a parameter, a command's result), the operand holding a value of every
+// kind: a real is combined where it is, any other kind ends as in the walk.
+TEST_F(CompiledMethodTest, RealOperatorsByEverySourceLeaveWhatTheWalkLeaves)
+{
+	struct Operator {
+		const char* fText;
+		const char* fCallee;
+	};
+	const Operator operators[] = { { "+", "add" }, { "-", "sub" }, { "*", "mul" }, { "/", "div" }, { "%", "mod" } };
+	const char* const values[] = { "7", "-2.5", "0", "\"x\"", "(1=1)", "!2024-01-02!", "?01:02:03?", "object_create(\"a\";1)" };
+	// @: the operator, #: the callee combining its parameters by it.
+	const char* const lines[] = {
+		"$a:=$v@$u",
+		"$a:=$u@3",
+		"$a:=$v@($u@2)",
+		"$a:=($v@text_length(\"abc\"))@$u",
+		"$a:=$v@value_to_number(\"1.5\")@$u",
+		"$a:=#($u;$v)",
+		"For ($i;1;3)\n$a:=$i@$v@$u\nEnd for",
+	};
+	auto with = [](std::string ioText, const Operator& inOperator) {
+		for (size_t at = ioText.find_first_of("@#"); at != std::string::npos; at = ioText.find_first_of("@#", at + 1))
+			ioText.replace(at, 1, ioText[at] == '@' ? inOperator.fText : inOperator.fCallee);
+		return ioText;
+	};
+	for (const Operator& op : operators) {
+		AddMethod(op.fCallee, with("$0:=$1@$2\n$0:=$0@$1\n$0:=$0@2", op));
+		for (const char* line : lines)
+			for (const char* value : values) {
+				ExpectSameBothWays(std::string("$v:=4.5\n$u:=") + value + "\n" + with(line, op) + "\n$after:=1");
+				if (HasFatalFailure())
+					return;
+			}
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$v:=4.5\n$u:=-2.5\n$a:=$v-$u*2\n$b:=$v/($u+0.5)\n$c:=mod($u;$v)"), 0);
+		EXPECT_EQ(Local("a"), "14"); // left to right
+		EXPECT_EQ(Local("b"), "-2.25");
+	});
+}
+
 // A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
 // first assignments) runs without a frame of its own: the stack's entries are made only for the
 // calls that look at them. The variables are the walk's all the same.

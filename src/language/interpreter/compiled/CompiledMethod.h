@@ -151,7 +151,29 @@ enum class CompiledRealStep : uint8_t {
 	kMember,
 	// A remainder by a constant whose long is neither 0 nor -1: the register's long taken
 	// modulo the constant's, without the operator's switch nor the divisor's test.
-	kModuloConstant
+	kModuloConstant,
+	// +, -, * and / by the operand's source (in CompiledSource's order): one dispatch an
+	// operation. A remainder not by a constant, and a comparison, take kCombine*.
+	kAddRegister,
+	kAddVariable,
+	kAddConstant,
+	kAddParameter,
+	kAddCallResult,
+	kSubtractRegister,
+	kSubtractVariable,
+	kSubtractConstant,
+	kSubtractParameter,
+	kSubtractCallResult,
+	kMultiplyRegister,
+	kMultiplyVariable,
+	kMultiplyConstant,
+	kMultiplyParameter,
+	kMultiplyCallResult,
+	kDivideRegister,
+	kDivideVariable,
+	kDivideConstant,
+	kDivideParameter,
+	kDivideCallResult
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the
