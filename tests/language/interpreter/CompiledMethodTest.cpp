@@ -4154,6 +4154,37 @@ TEST_F(CompiledMethodTest, RealOperatorsByEverySourceLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Conditions with calls (If, Else if branches of Case, While, Repeat), in the method and in a
+// callee, meeting every kind: a call that fails, a value that is no boolean and an empty one end
+// as in the walk.
+TEST_F(CompiledMethodTest, ConditionsWithCallsMetByEveryKindLeaveWhatTheWalkLeaves)
+{
+	AddMethod("cond", "If (text_length($1)>1)\n$0:=1\nElse\n$0:=2\nEnd if\nIf (text_substring($1;1;1)=\"S\")\n$0:=$0+10\nEnd if");
+	const char* const values[] = { "\"Sb\"", "\"\"", "\"S\"", "5", "(1=1)", "!2024-01-02!", "object_create(\"a\";1)" };
+	const char* const lines[] = {
+		"If (text_substring($u;1;1)=\"S\")\n$a:=1\nElse\n$a:=2\nEnd if",
+		"If (text_length($u)>1)\n$a:=1\nEnd if",
+		"If (value_to_text($u))\n$a:=1\nEnd if",
+		"If (text_find(\"b\";$u)>0) & (text_length($u)<5)\n$a:=1\nEnd if",
+		"Case of\n: (text_find(\"b\";$u)>0)\n$a:=1\n: (text_length($u)=0)\n$a:=2\nElse\n$a:=3\nEnd case",
+		"$s:=\"\"\nWhile (text_length($s+$u)<4)\n$s:=$s+\"a\"\nEnd while",
+		"$n:=0\nRepeat\n$n:=$n+1\nUntil (text_length(value_to_text($n)+$u)>3)",
+		"$a:=cond($u)\n$b:=cond(\"Sxy\")",
+	};
+	for (const char* value : values)
+		for (const char* line : lines) {
+			ExpectSameBothWays(std::string("$u:=") + value + "\n" + line + "\n$after:=1");
+			if (HasFatalFailure())
+				return;
+		}
+	EXPECT_EQ(WalkedLinesOf(lines[0]), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$a:=cond(\"Sxy\")\n$b:=cond(\"b\")"), 0);
+		EXPECT_EQ(Local("a"), "11");
+		EXPECT_EQ(Local("b"), "2");
+	});
+}
+
 // A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
 // first assignments) runs without a frame of its own: the stack's entries are made only for the
 // calls that look at them. The variables are the walk's all the same.
