@@ -4159,6 +4159,7 @@ TEST_F(CompiledMethodTest, RealOperatorsByEverySourceLeaveWhatTheWalkLeaves)
 // as in the walk.
 TEST_F(CompiledMethodTest, ConditionsWithCallsMetByEveryKindLeaveWhatTheWalkLeaves)
 {
+	AddMethod("bump", "<>calls:=<>calls+1\n$0:=1");
 	AddMethod("cond", "If (text_length($1)>1)\n$0:=1\nElse\n$0:=2\nEnd if\nIf (text_substring($1;1;1)=\"S\")\n$0:=$0+10\nEnd if");
 	const char* const values[] = { "\"Sb\"", "\"\"", "\"S\"", "5", "(1=1)", "!2024-01-02!", "object_create(\"a\";1)" };
 	const char* const lines[] = {
@@ -4182,6 +4183,10 @@ TEST_F(CompiledMethodTest, ConditionsWithCallsMetByEveryKindLeaveWhatTheWalkLeav
 		ASSERT_EQ(Run("$a:=cond(\"Sxy\")\n$b:=cond(\"b\")"), 0);
 		EXPECT_EQ(Local("a"), "11");
 		EXPECT_EQ(Local("b"), "2");
+		// A call that fails after another was made: the one made is not made again.
+		Run("<>calls:=0\n$u:=object_create(\"a\";1)\nIf (bump+text_length($u)>0)\n$a:=1\nEnd if");
+		ASSERT_EQ(Run("$c:=<>calls"), 0);
+		EXPECT_EQ(Local("c"), "1");
 	});
 }
 
