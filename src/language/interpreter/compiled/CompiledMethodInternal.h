@@ -1290,7 +1290,7 @@ private:
 	{
 		const CompiledExpression::Shape shape = inCondition.fShape;
 		LanguageValue& result = fRun.fResult;
-		if ((shape != CompiledExpression::Shape::kRemainderCompare && shape != CompiledExpression::Shape::kCompareConstant) || !IsPlainKind(result.fKind))
+		if (!CompiledExpression::ComparesConstant(shape) || !IsPlainKind(result.fKind))
 			return -1;
 		const int answer = CompareRealShape(inCondition);
 		if (answer >= 0) {

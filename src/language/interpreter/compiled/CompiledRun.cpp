@@ -1378,7 +1378,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fReal = a;
 		return true;
 	}
-	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant || inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
+	if (CompiledExpression::ComparesConstant(inExpression.fShape)) {
 		outValue.fKind = lkBoolean;
 		outValue.fBoolean = CompareToConstant(inExpression, a);
 		return true;
