@@ -4141,6 +4141,84 @@ TEST_F(CompiledMethodTest, CommandResultsMetByEveryKindLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Every arithmetic operator of a reals expression by every source of its operand (a register, a
+// variable, a constant, a parameter, a command's result), the operand holding a value of every
+// kind: a real is combined where it is, any other kind ends as in the walk.
+TEST_F(CompiledMethodTest, RealOperatorsByEverySourceLeaveWhatTheWalkLeaves)
+{
+	struct Operator {
+		const char* fText;
+		const char* fCallee;
+	};
+	const Operator operators[] = { { "+", "add" }, { "-", "sub" }, { "*", "mul" }, { "/", "div" }, { "%", "mod" } };
+	const char* const values[] = { "7", "-2.5", "0", "\"x\"", "(1=1)", "!2024-01-02!", "?01:02:03?", "object_create(\"a\";1)" };
+	// @: the operator, #: the callee combining its parameters by it.
+	const char* const lines[] = {
+		"$a:=$v@$u",
+		"$a:=$u@3",
+		"$a:=$v@($u@2)",
+		"$a:=($v@text_length(\"abc\"))@$u",
+		"$a:=$v@value_to_number(\"1.5\")@$u",
+		"$a:=#($u;$v)",
+		"For ($i;1;3)\n$a:=$i@$v@$u\nEnd for",
+	};
+	auto with = [](std::string ioText, const Operator& inOperator) {
+		for (size_t at = ioText.find_first_of("@#"); at != std::string::npos; at = ioText.find_first_of("@#", at + 1))
+			ioText.replace(at, 1, ioText[at] == '@' ? inOperator.fText : inOperator.fCallee);
+		return ioText;
+	};
+	for (const Operator& op : operators) {
+		AddMethod(op.fCallee, with("$0:=$1@$2\n$0:=$0@$1\n$0:=$0@2", op));
+		for (const char* line : lines)
+			for (const char* value : values) {
+				ExpectSameBothWays(std::string("$v:=4.5\n$u:=") + value + "\n" + with(line, op) + "\n$after:=1");
+				if (HasFatalFailure())
+					return;
+			}
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$v:=4.5\n$u:=-2.5\n$a:=$v-$u*2\n$b:=$v/($u+0.5)\n$c:=mod($u;$v)"), 0);
+		EXPECT_EQ(Local("a"), "14"); // left to right
+		EXPECT_EQ(Local("b"), "-2.25");
+	});
+}
+
+// Conditions with calls (If, Else if branches of Case, While, Repeat), in the method and in a
+// callee, meeting every kind: a call that fails, a value that is no boolean and an empty one end
+// as in the walk.
+TEST_F(CompiledMethodTest, ConditionsWithCallsMetByEveryKindLeaveWhatTheWalkLeaves)
+{
+	AddMethod("bump", "<>calls:=<>calls+1\n$0:=1");
+	AddMethod("cond", "If (text_length($1)>1)\n$0:=1\nElse\n$0:=2\nEnd if\nIf (text_substring($1;1;1)=\"S\")\n$0:=$0+10\nEnd if");
+	const char* const values[] = { "\"Sb\"", "\"\"", "\"S\"", "5", "(1=1)", "!2024-01-02!", "object_create(\"a\";1)" };
+	const char* const lines[] = {
+		"If (text_substring($u;1;1)=\"S\")\n$a:=1\nElse\n$a:=2\nEnd if",
+		"If (text_length($u)>1)\n$a:=1\nEnd if",
+		"If (value_to_text($u))\n$a:=1\nEnd if",
+		"If (text_find(\"b\";$u)>0) & (text_length($u)<5)\n$a:=1\nEnd if",
+		"Case of\n: (text_find(\"b\";$u)>0)\n$a:=1\n: (text_length($u)=0)\n$a:=2\nElse\n$a:=3\nEnd case",
+		"$s:=\"\"\nWhile (text_length($s+$u)<4)\n$s:=$s+\"a\"\nEnd while",
+		"$n:=0\nRepeat\n$n:=$n+1\nUntil (text_length(value_to_text($n)+$u)>3)",
+		"$a:=cond($u)\n$b:=cond(\"Sxy\")",
+	};
+	for (const char* value : values)
+		for (const char* line : lines) {
+			ExpectSameBothWays(std::string("$u:=") + value + "\n" + line + "\n$after:=1");
+			if (HasFatalFailure())
+				return;
+		}
+	EXPECT_EQ(WalkedLinesOf(lines[0]), std::vector<std::string>{});
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$a:=cond(\"Sxy\")\n$b:=cond(\"b\")"), 0);
+		EXPECT_EQ(Local("a"), "11");
+		EXPECT_EQ(Local("b"), "2");
+		// A call that fails after another was made: the one made is not made again.
+		Run("<>calls:=0\n$u:=object_create(\"a\";1)\nIf (bump+text_length($u)>0)\n$a:=1\nEnd if");
+		ASSERT_EQ(Run("$c:=<>calls"), 0);
+		EXPECT_EQ(Local("c"), "1");
+	});
+}
+
 // A callee whose lines store texts and numbers into its locals and its $0 (appends, joins,
 // first assignments) runs without a frame of its own: the stack's entries are made only for the
 // calls that look at them. The variables are the walk's all the same.

@@ -151,7 +151,29 @@ enum class CompiledRealStep : uint8_t {
 	kMember,
 	// A remainder by a constant whose long is neither 0 nor -1: the register's long taken
 	// modulo the constant's, without the operator's switch nor the divisor's test.
-	kModuloConstant
+	kModuloConstant,
+	// +, -, * and / by the operand's source (in CompiledSource's order): one dispatch an
+	// operation. A remainder not by a constant, and a comparison, take kCombine*.
+	kAddRegister,
+	kAddVariable,
+	kAddConstant,
+	kAddParameter,
+	kAddCallResult,
+	kSubtractRegister,
+	kSubtractVariable,
+	kSubtractConstant,
+	kSubtractParameter,
+	kSubtractCallResult,
+	kMultiplyRegister,
+	kMultiplyVariable,
+	kMultiplyConstant,
+	kMultiplyParameter,
+	kMultiplyCallResult,
+	kDivideRegister,
+	kDivideVariable,
+	kDivideConstant,
+	kDivideParameter,
+	kDivideCallResult
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the
@@ -287,9 +309,11 @@ struct CompiledExpression {
 		kGeneral, // over the operations
 		kOperand, // one operand that is no register, read without the operation loop
 		kCompareConstant, // such an operand compared with a constant
-		kConstants, // such an operand combined with constants only, the last maybe a comparison
-		kRemainderCompare // such an operand's remainder by a long constant (not 0 nor -1) compared with a constant
+		kRemainderCompare, // such an operand's remainder by a long constant (not 0 nor -1) compared with a constant
+		kConstants // such an operand combined with constants only, the last maybe a comparison
 	};
+	// The shapes a condition answers inline (kCompareConstant, kRemainderCompare: next to each other).
+	static bool ComparesConstant(Shape inShape) { return uint8_t(uint8_t(inShape) - uint8_t(Shape::kCompareConstant)) < 2; }
 	Shape fShape = Shape::kNone;
 	// kRemainderCompare: the constant compared with is a whole number of the long range, so
 	// that a comparison precision below 1 compares the remainder with it as longs, exactly.

@@ -1280,13 +1280,49 @@ private:
 			return answer;
 		return ConditionOtherwise(inLine);
 	}
+	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
+	// Condition's road for calls in one frame.
+	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
+	{
+		if (fMade)
+			BindCurrentLine();
+		else
+			fBindPending = true; // see ConditionOtherwise
+		const MemHandle tokens = fLineHandles[fRun.fLine - 1];
+		if (fContext->GetCatchErrors() != 0) [[unlikely]]
+			return Condition(inLine, tokens, true);
+		LanguageValue& result = fRun.fResult;
+		// A call that failed ends the condition with the value so far, as in the walk.
+		if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
+			LanguageValue& value = fRegisters[0];
+			if (!IsPlainKind(result.fKind)) [[unlikely]]
+				ClearLanguageValue(result);
+			if (IsPlainKind(value.fKind)) [[likely]] {
+				// CopyLanguageValue's bytes, the result's mode kept.
+				const uBYTE mode = result.fMode;
+				std::memcpy(&result, &value, kPlainBytes);
+				result.fMode = mode;
+			} else {
+				CopyLanguageValue(value, result);
+			}
+			value.fKind = lkUndefined;
+			ClearRegisters();
+			EndCalls();
+		} else {
+			EnsureBound();
+			WalkWithCalls(tokens, &result);
+		}
+		if (result.fKind == lkBoolean)
+			return result.fPayload[0] != 0 ? 1 : 0;
+		return result.fKind == lkUndefined ? -2 : -1;
+	}
 	// A condition that compares an operand's real with a constant, maybe after a remainder, inline:
 	// its answer (1 true, 0 false) in the result as a boolean; -1, nothing done, for any other.
 	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition)
 	{
 		const CompiledExpression::Shape shape = inCondition.fShape;
 		LanguageValue& result = fRun.fResult;
-		if ((shape != CompiledExpression::Shape::kRemainderCompare && shape != CompiledExpression::Shape::kCompareConstant) || !IsPlainKind(result.fKind))
+		if (!CompiledExpression::ComparesConstant(shape) || !IsPlainKind(result.fKind))
 			return -1;
 		const int answer = CompareRealShape(inCondition);
 		if (answer >= 0) {
@@ -1298,6 +1334,8 @@ private:
 	}
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{
+		if (inLine.fValue.fHasCalls)
+			return ConditionWithCalls(inLine);
 		// Reals alone: the usual loop and If conditions.
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;

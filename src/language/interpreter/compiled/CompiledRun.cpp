@@ -1267,6 +1267,35 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				a = double(operators::NearestLongOfWhole(a) % fMethod.GetConstant(index).fNearest);
 				continue;
 			}
+#define QZ_REAL_ARITHMETIC(NAME, OPERATOR) \
+	case CompiledRealStep::k##NAME##Register: \
+		registers[operation.fTarget] OPERATOR## = registers[index]; \
+		continue; \
+	case CompiledRealStep::k##NAME##Constant: \
+		registers[operation.fTarget] OPERATOR## = fMethod.GetConstant(index).fReal; \
+		continue; \
+	case CompiledRealStep::k##NAME##Parameter: \
+		if (!real(ParameterCell(index), b)) \
+			return false; \
+		registers[operation.fTarget] OPERATOR## = b; \
+		continue; \
+	case CompiledRealStep::k##NAME##CallResult: \
+		if (!real(&fCallResults[index], b)) \
+			return false; \
+		registers[operation.fTarget] OPERATOR## = b; \
+		continue; \
+	case CompiledRealStep::k##NAME##Variable: { \
+		VQzVariable* variable = Bind(index); \
+		if (!real(variable ? &variable->GetCell() : nullptr, b)) \
+			return false; \
+		registers[operation.fTarget] OPERATOR## = b; \
+		continue; \
+	}
+			QZ_REAL_ARITHMETIC(Add, +)
+			QZ_REAL_ARITHMETIC(Subtract, -)
+			QZ_REAL_ARITHMETIC(Multiply, *)
+			QZ_REAL_ARITHMETIC(Divide, /)
+#undef QZ_REAL_ARITHMETIC
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
 				break;
@@ -1349,7 +1378,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		outValue.fReal = a;
 		return true;
 	}
-	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant || inExpression.fShape == CompiledExpression::Shape::kRemainderCompare) {
+	if (CompiledExpression::ComparesConstant(inExpression.fShape)) {
 		outValue.fKind = lkBoolean;
 		outValue.fBoolean = CompareToConstant(inExpression, a);
 		return true;

@@ -1642,7 +1642,7 @@ bool IsUpdateByMember(const CompiledLine& inLine)
 	const CompiledOperation& combine = operations[2];
 	const uBYTE op = combine.fOperator;
 	return load.fRealStep == CompiledRealStep::kLoadVariable && load.fTarget == 0 && load.fOperand.fIndex == inLine.fSlot && member.fRealStep == CompiledRealStep::kMember &&
-		member.fTarget != 0 && combine.fRealStep == CompiledRealStep::kCombineRegister && combine.fTarget == 0 && combine.fOperand.fIndex == member.fTarget && !combine.fMinus &&
+		member.fTarget != 0 && combine.fCode == CompiledOpCode::kCombine && combine.fOperand.fSource == CompiledSource::kRegister && combine.fTarget == 0 && combine.fOperand.fIndex == member.fTarget && !combine.fMinus &&
 		(op == OpPlus || op == OpMinus || op == OpMultiply);
 }
 
@@ -2406,6 +2406,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						const int32_t divisor = method->GetConstant(operation.fOperand.fIndex).fNearest;
 						if (divisor != 0 && divisor != -1)
 							operation.fRealStep = CompiledRealStep::kModuloConstant;
+					} else if (operation.fCode == CompiledOpCode::kCombine && operation.fRealStep != CompiledRealStep::kMember) {
+						const uBYTE op = operation.fOperator;
+						const int arithmetic = op == OpPlus ? 0 : op == OpMinus ? 1 : op == OpMultiply ? 2 : op == OpDivide ? 3 : -1;
+						if (arithmetic >= 0)
+							operation.fRealStep = CompiledRealStep(uint8_t(CompiledRealStep::kAddRegister) + 5 * arithmetic + uint8_t(operation.fOperand.fSource));
 					}
 				}
 			}
