@@ -266,6 +266,8 @@ protected:
 			{ "Quiet", "<>n:=<>n+1\n" },
 			{ "Stopper", "<>sum:=<>sum+1\nexecution_abort\n<>sum:=<>sum+100\n" },
 			{ "Spin", "For ($i;1;10000000)\n<>n:=<>n+1\nEnd for\n" },
+			{ "Tick", "For ($i;1;$1)\n<>n:=<>n+1\nEnd for\n" },
+			{ "Tock", "For ($i;1;$1)\n<>n:=<>n+1\nEnd for\n<>done:=<>done+1\n" },
 			{ "Gather", "<>q:=<>q+$1\n" },
 			{ "Arity", "<>said:=<>said+value_to_text(method_parameter_count)+value_to_text(declared_type_code($x))+\" \"\n$x:=method_parameter_count\nIf (method_parameter_count>0)\n$x:=$x+$1\nEnd if\n<>sum:=<>sum+$x\n" },
 			{ "SetNote", "error_method_set(\"Note\")\n" },
@@ -431,6 +433,23 @@ protected:
 				"worker_call(\"z\";\"Plus\";1)\nWhile (<>sum=0)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>n)+\" \"+value_to_text(<>sum))\nworker_kill(\"z\")\nWait_for(\"z\")\n",
 				"10000000 1\n" },
+			// Rows of calls of a method that only computes, one call of the row long enough to
+			// yield: a kill while it runs ends the row after it, and a method changed while it
+			// runs is the one the row's later calls run.
+			{ "WorkerRowKilledInLeanCall",
+				"<>n:=0\nFor ($i;1;5)\nworker_call(\"k\";\"Tick\";1)\nEnd for\nworker_call(\"k\";\"Tick\";3000000)\n"
+				"For ($i;1;5)\nworker_call(\"k\";\"Tick\";1)\nEnd for\n"
+				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\nworker_kill(\"k\")\nWait_for(\"k\")\n"
+				"event_log_write(1;value_to_text(<>n))\n",
+				"3000005\n" },
+			{ "WorkerRowChangedInLeanCall",
+				"<>n:=0\n<>done:=0\nFor ($i;1;5)\nworker_call(\"e\";\"Tock\";1)\nEnd for\nworker_call(\"e\";\"Tock\";3000000)\n"
+				"For ($i;1;5)\nworker_call(\"e\";\"Tock\";1)\nEnd for\n"
+				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\n"
+				"method_code_set(\"Tock\";\"<>done:=<>done+1\")\n"
+				"While (<>done<11)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>n))\nworker_kill(\"e\")\nWait_for(\"e\")\n",
+				"3000005\n", true },
 			// A call that aborts its own run mid-batch: the rest of that call is skipped, the calls
 			// after it run, in the same process, and so does a later call.
 			{ "WorkerAbortInBatch",

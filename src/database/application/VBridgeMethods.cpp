@@ -206,6 +206,19 @@ bool VQzMethodWorkerMessage::GrowRow(size_t inCells)
 	return true;
 }
 
+bool VQzMethodWorkerMessage::MakeRowRoom(size_t inStride)
+{
+	if (fRowCalls >= kMaxRowCalls)
+		return false;
+	const size_t used = size_t(fRowCalls) * inStride;
+	const size_t needed = used + inStride;
+	if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
+		return false;
+	fRowWrite = fRow.get() + used;
+	fRowLast = fRow.get() + (std::min(size_t(fRowRoom) / inStride, size_t(kMaxRowCalls)) - 1) * inStride;
+	return true;
+}
+
 bool VQzMethodWorkerMessage::LoadResizedRowCall()
 {
 	fParameters.ClearValues();
@@ -230,6 +243,7 @@ void VQzMethodWorkerMessage::DropRowCalls()
 			ClearLanguageValue(fRow[n]);
 	fRowCalls = 0;
 	fRowNext = 0;
+	fRowWrite = fRowLast = nullptr;
 	SetCallsLeft(0);
 }
 

@@ -89,10 +89,14 @@ public:
 	{
 		// Only the usual call of a message not yet served, with its descriptor, joins. A row
 		// opens on a message found so: what it calls stays while it waits (only a spare's next
-		// call sets it, once its row is dropped), so a call joining an open row matches its
-		// method, descriptor and count.
-		if (fRowCalls != 0) {
-			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || fRowNext != 0 || fRowCellsPerCall != inCount || fRowCalls >= kMaxRowCalls)
+		// call sets it, once its row is dropped), and it is no longer open once the worker
+		// takes it, so a call joining an open row only checks what it calls and the room
+		// left after the row's cursor.
+		const size_t stride = size_t(inCount) + 1;
+		if (fRowWrite) [[likely]] {
+			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || fRowCellsPerCall != inCount)
+				return false;
+			if (fRowWrite > fRowLast && !MakeRowRoom(stride)) [[unlikely]]
 				return false;
 		} else {
 			if (fDescriptor.Get() != inDescriptor || fMethodInfo != inMethod || !inDescriptor || fSlot != 0 || IsDebug() || fRowNext != 0)
@@ -100,13 +104,11 @@ public:
 			if (fParameters.GetCount() != inCount + 1 || inCount < 0)
 				return false;
 			fRowCellsPerCall = inCount;
+			if (!MakeRowRoom(stride))
+				return false;
 		}
-		const size_t stride = size_t(inCount) + 1;
-		const size_t used = size_t(fRowCalls) * stride;
-		const size_t needed = used + stride;
-		if (needed > fRowRoom && (needed * sizeof(LanguageValue) > kMaxRowBytes || !GrowRow(needed)))
-			return false;
-		LanguageValue* const record = fRow.get() + used;
+		LanguageValue* const record = fRowWrite;
+		fRowWrite = record + stride;
 		record[0].fKind = lkUndefined;
 		record[0].fMode = 0;
 		inFill(record + 1);
@@ -147,6 +149,9 @@ private:
 	VQzMethodWorkerMessage() noexcept = default;
 	// The row's block made to hold inCells cells; false when memory ran out.
 	bool GrowRow(size_t inCells);
+	// Room for the row's next record of inStride cells, the cursor set on it (the block grown
+	// when it must); false when the row is full or memory ran out.
+	[[gnu::noinline]] bool MakeRowRoom(size_t inStride);
 	// The row's next call into the parameters, the last call's values released; false when
 	// memory ran out.
 	[[gnu::always_inline]] bool LoadRowCall()
@@ -210,8 +215,12 @@ private:
 	VLanguageParameterList fParameters{ 0, 0 };
 	// The row's calls after the first, records of fRowCellsPerCall + 1 cells each, in a block
 	// of fRowRoom cells; fRowNext counts the calls of the message loaded to run (the first
-	// included). The records of the calls loaded hold nothing.
+	// included). The records of the calls loaded hold nothing. While the row is open (fRowCalls
+	// != 0), fRowWrite is where the next call's record goes and fRowLast where the last record
+	// the room holds goes (at most kMaxRowCalls); both null else.
 	std::unique_ptr<LanguageValue[]> fRow;
+	LanguageValue* fRowWrite = nullptr;
+	LanguageValue* fRowLast = nullptr;
 	uint32_t fRowRoom = 0;
 	uint32_t fRowCalls = 0;
 	uint32_t fRowNext = 0;

@@ -63,6 +63,7 @@ public:
 			return false;
 		fSteps = 0;
 		fLastTicks = now;
+		++fYields;
 		return true;
 	}
 	// Steps taken where no yield may come: a yield they make due comes at the next check.
@@ -86,8 +87,12 @@ public:
 		if (fSteps < kStepsPerYield)
 			return false;
 		fSteps = 0;
+		++fYields;
 		return true;
 	}
+	// How many times Due or DueByCount told a yield to come: unchanged over a run that checks
+	// only through them, nothing else ran in between.
+	uint32_t GetYields() const { return fYields; }
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
 	static sLONG8 GetCoarseClockTicks();
@@ -106,6 +111,7 @@ private:
 	sLONG fCountdown = 1;
 	sLONG fSteps = kStepsPerYield;
 	sLONG8 fLastTicks = -1;
+	uint32_t fYields = 0;
 };
 
 enum ETaskStyle : sLONG {

@@ -374,6 +374,58 @@ namespace {
 	return inKeptEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed);
 }
 
+// The expression reads registers, variables, parameters and constants only: no call, field,
+// element, property, pointer or character.
+bool OnlyReads(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& op : inExpression.fOperations) {
+		if (op.fCode != CompiledOpCode::kClear && op.fCode != CompiledOpCode::kLoad && op.fCode != CompiledOpCode::kCombine)
+			return false;
+		if (op.fOperand.fSource == CompiledSource::kCallResult)
+			return false;
+	}
+	return true;
+}
+
+// The method only computes: its lines assign and test variables and parameters with no
+// call, command, token walk, field, property or pointer. So a run of it changes nothing a
+// row checks between two calls (stop, kill, abort, forms, code, rights) but by an error it
+// reports or by a yield, when another process may run.
+bool OnlyComputes(const CompiledMethod& inMethod)
+{
+	for (const CompiledLine& line : inMethod.fLines) {
+		switch (line.fKind) {
+		case CompiledLineKind::kNothing:
+		case CompiledLineKind::kElse:
+		case CompiledLineKind::kEndWhile:
+		case CompiledLineKind::kRepeat:
+		case CompiledLineKind::kEndFor:
+			break;
+		case CompiledLineKind::kAssignVariable:
+		case CompiledLineKind::kUpdateVariable:
+		case CompiledLineKind::kAssignParameter:
+		case CompiledLineKind::kIf:
+		case CompiledLineKind::kIfParameter:
+		case CompiledLineKind::kWhile:
+		case CompiledLineKind::kUntil:
+			if (line.fValue.IsEmpty() || !OnlyReads(line.fValue))
+				return false;
+			break;
+		case CompiledLineKind::kFor:
+			if (line.fHeaderWalked || line.fValue.IsEmpty() || line.fEnd.IsEmpty() || !OnlyReads(line.fValue) || !OnlyReads(line.fEnd) || !OnlyReads(line.fStep))
+				return false;
+			break;
+		default:
+			return false;
+		}
+	}
+	return true;
+}
+
+// The calls a row runs, after one of a method that only computes, before it checks again what
+// another thread may change between two calls.
+constexpr int kQuietCallsBetweenChecks = 16;
+
 // The row's next call loaded in place, when it is placed and nothing but the load comes between
 // the two calls (see IKeptRowCalls); else false, for NextCall.
 [[gnu::always_inline]] inline bool TakesPlacedCall(IKeptRowCalls& ioRow, int16_t inCode)
@@ -419,16 +471,32 @@ bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescrip
 	// One frame for the row's calls, each finding it as new: a run leaves only its stop request
 	// and its current tokens set.
 	calcblock frame(target, nullptr, ioRow.fCount, ioRow.fCells);
+	ulmo::VYieldPacer& pacer = interpreted.GetYieldPacer();
+	uint32_t yields = pacer.GetYields();
 	if (KeptRunHolds(inMethod, ioKept.fEpoch) && RunInWorkingState(interpreted, effective, frame, code, method, scratch, inDescriptor, methodRef, ioKept.fRowGoesOn, ioRow.fCount + 1, outCode)) [[likely]] {
+		// After a call of a method that only computes, ending with no error, no yield and no
+		// deferred error, what the checks read is as the call found it: the next placed call
+		// runs at once, the checks made again every kQuietCallsBetweenChecks calls.
+		const bool onlyComputes = OnlyComputes(*method);
+		int quietLeft = kQuietCallsBetweenChecks;
 		while (true) {
-			if (targetEffective->HasOwnDeferredErrors()) [[unlikely]]
+			bool quiet = onlyComputes && outCode == 0 && pacer.GetYields() == yields && --quietLeft > 0;
+			if (targetEffective->HasOwnDeferredErrors()) [[unlikely]] {
 				target->FlushDeferredErrors();
+				quiet = false;
+			}
 			ioKept.fRowGoesOn = outCode == 0;
-			if (!TakesPlacedCall(ioRow, outCode) && !ioRow.NextCall(outCode))
-				return true;
-			// The row goes on only after a call that ended without an error.
-			if (!KeptRunHolds(inMethod, ioKept.fEpoch)) [[unlikely]]
-				break;
+			if (quiet && ioRow.fNextPlaced != ioRow.fPlacedEnd && ioRow.fErrors->PeekOwnErrorCode() == 0) [[likely]] {
+				ioRow.TakePlaced();
+			} else {
+				if (!TakesPlacedCall(ioRow, outCode) && !ioRow.NextCall(outCode))
+					return true;
+				// The row goes on only after a call that ended without an error.
+				if (!KeptRunHolds(inMethod, ioKept.fEpoch)) [[unlikely]]
+					break;
+				yields = pacer.GetYields();
+				quietLeft = kQuietCallsBetweenChecks;
+			}
 			frame.SetParameters(ioRow.fCount, ioRow.fCells);
 			frame.SetStopRequested(false);
 			(void)frame.SwapCurrentTokens(nullptr);
