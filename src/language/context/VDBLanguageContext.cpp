@@ -247,11 +247,6 @@ VDBLanguageContext* VDBLanguageContext::FindContextById(uint32_t inOwnerID, bool
 
 // --- International settings
 
-VIntlMgr* VDBLanguageContext::GetIntlManager()
-{
-	return Effective()->fIntlManager.Get();
-}
-
 void VDBLanguageContext::SetIntlManager(VIntlMgr* inManager)
 {
 	Effective()->fIntlManager = VRefPtr<VIntlMgr>(inManager);

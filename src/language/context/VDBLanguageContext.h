@@ -576,6 +576,12 @@ inline ulmo::VCollator* VDBLanguageContext::GetCollator()
 	return Effective()->fCollator;
 }
 
+// Inline: every text comparison reads it.
+inline ulmo::VIntlMgr* VDBLanguageContext::GetIntlManager()
+{
+	return Effective()->fIntlManager.Get();
+}
+
 inline void SetLanguageErrorCode(VDBLanguageContext* inContext, int16_t inCode)
 {
 	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))

@@ -699,7 +699,21 @@ uint64_t LastCommandSyntaxGeneration()
 {
 	return command_memo::gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
-QZ_DEFINE_SERVICE_SLOT(ICollectionMemberFinder, VNoCollectionMembers, CollectionMemberFinderSlot);
+namespace {
+// Every install of a member finder moves the last generation too: a member kept under the
+// last generation handed out (CollectionMemberEpoch) is stale once another finder answers.
+void MemberFinderInstalled()
+{
+	(void)NewCommandSyntaxGeneration();
+}
+} // namespace
+
+VServiceSlot<ICollectionMemberFinder>& CollectionMemberFinderSlot()
+{
+	static VServiceSlotWith<ICollectionMemberFinder, VNoCollectionMembers> slot("ICollectionMemberFinder", &MemberFinderInstalled);
+	return slot;
+}
+[[maybe_unused]] static const bool qzServiceSlotMade_CollectionMemberFinderSlot = (CollectionMemberFinderSlot(), true);
 
 QZ_DEFINE_SERVICE_SLOT(IProjectMethodRunner, VNoProjectMethods, ProjectMethodRunnerSlot);
 

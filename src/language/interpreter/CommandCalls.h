@@ -375,7 +375,8 @@ VServiceSlot<IProjectMethodRunner>& ProjectMethodRunnerSlot();
 // Finds a native member function of collections by name (null when none); the catalogue
 // installs it. Without one, collections have no member functions. GetMemberGeneration changes
 // whenever an answer may have changed (a number from NewCommandSyntaxGeneration); 0: answers
-// are not to be kept.
+// are not to be kept. An install of a finder hands out a new generation as well, so an answer
+// kept while command_memo::ReadSyntaxGeneration() has not moved is current.
 class ICollectionMemberFinder {
 public:
 	virtual VQzMemberFunction* FindMemberFunction(const ulmo::VString& inName) = 0;

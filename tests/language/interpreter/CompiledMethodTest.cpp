@@ -1819,6 +1819,61 @@ TEST_F(CompiledMethodTest, MemberFunctionsKeptWhileTheirFinderAnswersTheSame)
 	CollectionMemberFinderSlot().Install(&sCollectionMembers);
 }
 
+// Members kept from a catalogue's finder, the catalogue changed between two calls of a run:
+// "push" registered again with another body, the members cleared and registered again, and
+// another member registered (the kept "push" still the one the walk finds).
+TEST_F(CompiledMethodTest, MemberFunctionsKeptAcrossACatalogueChangedMidRun)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Catalogue : VLegacyLanguage {
+		using VLegacyLanguage::Clear;
+	};
+	struct CatalogueFinder : ICollectionMemberFinder {
+		explicit CatalogueFinder(Catalogue& inCatalogue)
+			: fCatalogue(inCatalogue)
+		{}
+		VQzMemberFunction* FindMemberFunction(const VString& inName) override { return fCatalogue.FindMemberFunction(inName); }
+		uint64_t GetMemberGeneration() override { return fCatalogue.GetMemberGeneration(); }
+		Catalogue& fCatalogue;
+	};
+	const VString pushSignature(FindCollectionMember(VString("push"))->GetPrototype());
+	const std::string text = "$c:=collection_create\nFor ($i;1;4)\n$c.push($i)\n$d:=$c.push($i*10)\nalert_show(\"swap\")\nEnd for";
+	struct Case {
+		const char* fWhat;
+		std::function<void(Catalogue&)> fChange; // at the alert of the second turn
+		const char* fLeft;
+	};
+	const Case cases[] = {
+		{ "push registered again as another body", [&](Catalogue& ioCatalogue) { ioCatalogue.RegisterMemberFunction(&CollectionMembers::Unshift, VString("push"), pushSignature); }, "[40,4,30,3,1,10,2,20]" },
+		{ "the members cleared and push registered again as another body",
+			[&](Catalogue& ioCatalogue) {
+				ioCatalogue.Clear();
+				ioCatalogue.RegisterMemberFunction(&CollectionMembers::Unshift, VString("push"), pushSignature);
+			},
+			"[40,4,30,3,1,10,2,20]" },
+		{ "another member registered", [&](Catalogue& ioCatalogue) { ioCatalogue.RegisterMemberFunction(&CollectionMembers::Shift, VString("shift"), VString("shift")); }, "[1,10,2,20,3,30,4,40]" },
+	};
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		for (bool compiled : { false, true }) {
+			SCOPED_TRACE(compiled ? "compiled" : "walked");
+			Catalogue catalogue;
+			catalogue.RegisterMemberFunction(&CollectionMembers::Push, VString("push"), pushSignature);
+			CatalogueFinder finder(catalogue);
+			StServiceInstaller<ICollectionMemberFinder> installed(CollectionMemberFinderSlot(), &finder);
+			int turn = 0;
+			fOnAlert = [&](const std::string&) {
+				if (++turn == 2)
+					c.fChange(catalogue);
+			};
+			ASSERT_EQ(RunOnce(text, compiled, false).fCode, 0);
+			fOnAlert = nullptr;
+			EXPECT_EQ(Local("c"), c.fLeft);
+		}
+	}
+}
+
 // Elements and properties written through paths ("$c[i]:=", "$o["name"]:=", "$o.a.b[i]:="):
 // collections grown to an index at or past their end, the edges of the indexes the walk reads
 // (halves, below 0, texts on collections, numbers on objects), targets that are no collection

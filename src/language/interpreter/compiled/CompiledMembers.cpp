@@ -287,17 +287,24 @@ bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t
 	if (!receiver)
 		return false;
 	if (inKind == lkCollection) {
-		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
-		// Read before the answer: an answer changed after it is kept under the older generation.
-		const uint64_t generation = finder.GetMemberGeneration();
 		CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
-		if (generation != 0 && kept.fGeneration == generation && kept.fFinder == &finder) {
+		// Any change of a finder's answers, and any install of a finder, hands out a new
+		// generation: a member kept under the last one is current. Read before the answer: an
+		// answer changed after it is kept under the older one.
+		const uint64_t last = command_memo::ReadSyntaxGeneration();
+		if (kept.fEpoch == last) [[likely]] {
 			outTarget.fFunction = kept.fFunction.Get();
 			outTarget.fMatched = &kept.fMatched;
-		} else if (generation != 0) {
+			outTarget.fCollection = static_cast<VJSONArray*>(receiver);
+			if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
+				return false;
+			outTarget.fHoldReceiver.Set(receiver);
+			return true;
+		}
+		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
+		if (finder.GetMemberGeneration() != 0) {
 			kept.fFunction.Set(finder.FindMemberFunction(fMethod.fMemberNames[inName]));
-			kept.fFinder = &finder;
-			kept.fGeneration = generation;
+			kept.fEpoch = last;
 			kept.fMatched = 0;
 			outTarget.fFunction = kept.fFunction.Get();
 			outTarget.fMatched = &kept.fMatched;

@@ -404,8 +404,8 @@ struct CompiledRunScratch {
 		KeptMember(const KeptMember&) = delete;
 		KeptMember& operator=(const KeptMember&) = delete;
 		~KeptMember() { ulmo::VString::ReleaseBuffer(fFoundUnits); }
-		ICollectionMemberFinder* fFinder = nullptr;
-		uint64_t fGeneration = 0;
+		// The last generation handed out when fFunction was found (all ones: nothing kept).
+		uint64_t fEpoch = ~uint64_t(0);
 		ulmo::VRefPtr<VQzMemberFunction> fFunction;
 		uint64_t fMatched = 0;
 		const UniChar* fFoundUnits = nullptr;
