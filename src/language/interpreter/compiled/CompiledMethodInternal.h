@@ -1280,6 +1280,30 @@ private:
 			return answer;
 		return ConditionOtherwise(inLine);
 	}
+	// The value of a condition with calls into ioResult, no error method on: a call that failed
+	// ends the condition with the value so far, as in the walk.
+	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)
+	{
+		if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
+			LanguageValue& value = fRegisters[0];
+			if (!IsPlainKind(ioResult.fKind)) [[unlikely]]
+				ClearLanguageValue(ioResult);
+			if (IsPlainKind(value.fKind)) [[likely]] {
+				// CopyLanguageValue's bytes, the result's mode kept.
+				const uBYTE mode = ioResult.fMode;
+				std::memcpy(&ioResult, &value, kPlainBytes);
+				ioResult.fMode = mode;
+			} else {
+				CopyLanguageValue(value, ioResult);
+			}
+			value.fKind = lkUndefined;
+			ClearRegisters();
+			EndCalls();
+		} else {
+			EnsureBound();
+			WalkWithCalls(inTokens, &ioResult);
+		}
+	}
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
@@ -1292,26 +1316,7 @@ private:
 		if (fContext->GetCatchErrors() != 0) [[unlikely]]
 			return Condition(inLine, tokens, true);
 		LanguageValue& result = fRun.fResult;
-		// A call that failed ends the condition with the value so far, as in the walk.
-		if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
-			LanguageValue& value = fRegisters[0];
-			if (!IsPlainKind(result.fKind)) [[unlikely]]
-				ClearLanguageValue(result);
-			if (IsPlainKind(value.fKind)) [[likely]] {
-				// CopyLanguageValue's bytes, the result's mode kept.
-				const uBYTE mode = result.fMode;
-				std::memcpy(&result, &value, kPlainBytes);
-				result.fMode = mode;
-			} else {
-				CopyLanguageValue(value, result);
-			}
-			value.fKind = lkUndefined;
-			ClearRegisters();
-			EndCalls();
-		} else {
-			EnsureBound();
-			WalkWithCalls(tokens, &result);
-		}
+		ConditionValueWithCalls(inLine, tokens, result);
 		if (result.fKind == lkBoolean)
 			return result.fPayload[0] != 0 ? 1 : 0;
 		return result.fKind == lkUndefined ? -2 : -1;

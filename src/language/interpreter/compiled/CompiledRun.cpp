@@ -1902,25 +1902,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		EvaluateCondition(fRun, inTokens, false, &result);
 		fPrecisionKnown = false;
 	} else if (inLine.fValue.fHasCalls) {
-		// A call that failed ends the condition with the value so far, as in the walk.
-		if (Evaluate(inLine.fValue) || fCallFailed) {
-			if (!IsPlainKind(result.fKind))
-				ClearLanguageValue(result);
-			if (IsPlainKind(fRegisters[0].fKind)) {
-				// CopyLanguageValue's bytes, the result's mode kept.
-				const uBYTE mode = result.fMode;
-				std::memcpy(&result, &fRegisters[0], kPlainBytes);
-				result.fMode = mode;
-			} else {
-				CopyLanguageValue(fRegisters[0], result);
-			}
-			fRegisters[0].fKind = lkUndefined;
-			ClearRegisters();
-			EndCalls();
-		} else {
-			EnsureBound();
-			WalkWithCalls(inTokens, &result);
-		}
+		ConditionValueWithCalls(inLine, inTokens, result);
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
