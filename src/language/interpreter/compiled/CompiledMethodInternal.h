@@ -1908,8 +1908,6 @@ private:
 		CheckStopAfterStatement(fRun);
 		fPrecisionKnown = false; // the debugger may have run commands
 	}
-	// Inline, as the lines' own steps: Run is their one caller.
-	[[gnu::always_inline]] inline void Execute(const CompiledLine& inLine, int32_t inCurrent); // inCurrent: fRun.fLine
 	[[gnu::noinline]] void DoFor(const CompiledLine& inLine); // once a loop: out of the lines' loop
 	// A For loop's start (a number) into its variable, handed over as the walk hands it.
 	void StoreForStart(uint16_t inSlot, LanguageValue& ioValue);

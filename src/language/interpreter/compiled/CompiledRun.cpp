@@ -3278,6 +3278,9 @@ void CompiledRun::Run()
 	int32_t current = 1; // fRun.fLine, kept at hand
 	// Read once: the lines' calls cannot move them.
 	VYieldPacer& pacer = *fYieldPacer;
+	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement };
+	static_assert(std::size(kLines) == size_t(CompiledLineKind::kAssignPointedElement) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
@@ -3293,8 +3296,203 @@ void CompiledRun::Run()
 			fFrame->SetStopRequested(false);
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
-		if (!yielded || !HasError())
-			Execute(line, current);
+		if (yielded && HasError()) [[unlikely]]
+			goto lineDone;
+		goto *kLines[size_t(line.fKind)];
+	lineNothing:
+		goto lineDone;
+	lineTokenWalk:
+		WalkLine();
+		CheckStop();
+		goto lineDone;
+	lineAssignVariable: {
+		if (line.fUpdatesNumber && UpdateNumber(line, *line.fUpdateConstant)) {
+			CheckStop();
+			goto lineDone;
+		}
+	assignment: // a kUpdateVariable line its one step did not take
+		if (line.fValue.fHasCalls) {
+			fBindPending = true;
+			// "$s:=$s+...": only commands are called after the variable is read (see
+			// CallOperand), and the text grows in place as on the lines without calls. A made
+			// run binds the line now, as its calls would; a callee not made is bound only when
+			// something reads the line (its frame is not made for it).
+			const CompiledOperation& first = line.fValue.fOperations[0];
+			if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == line.fSlot) {
+				if (fMade)
+					BindCurrentLine();
+				if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
+					fAppendTarget = &variable->GetCell();
+			}
+			ExecuteWithCalls(line);
+			if (fAppendTarget)
+				EndAppendTarget(line.fSlot);
+			CheckStop();
+			goto lineDone;
+		}
+		// The line is bound when something reads it (a run called directly makes no frame
+		// for a line that only stores).
+		fBindPending = true;
+		bool done = false;
+		if (line.fAppendsToTarget)
+			done = AppendToLocal(line);
+		NumberValue number;
+		if (!done && EvaluateNumbers(line.fValue, number))
+			done = StoreNumber(line, number);
+		if (!done) {
+			// Not an interprocess variable: other processes may read it meanwhile.
+			if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
+				fAppendTarget = &variable->GetCell();
+			done = Evaluate(line.fValue) && StoreLocal(line);
+			ClearRegisters();
+		}
+		if (!done)
+			WalkLine();
+		if (fAppendTarget)
+			EndAppendTarget(line.fSlot);
+		CheckStop();
+		goto lineDone;
+	}
+	lineAssignParameter:
+		if (line.fValue.fHasCalls) {
+			fBindPending = true;
+			ExecuteWithCalls(line);
+		} else if (!StoreParameter(line))
+			WalkLine();
+		CheckStop();
+		goto lineDone;
+	lineAssignElement:
+		RunStoreLine(&CompiledRun::StoreElement, line);
+		goto lineDone;
+	lineAssignPointed:
+		RunStoreLine(&CompiledRun::StorePointed, line);
+		goto lineDone;
+	lineAssignPointedElement:
+		RunPointedElementLine(line);
+		goto lineDone;
+	lineMemberCall:
+		RunStoreLine(&CompiledRun::CallMemberLine, line);
+		goto lineDone;
+	lineAssignMember:
+		RunStoreLine(&CompiledRun::StoreMember, line);
+		goto lineDone;
+	lineAssignField:
+		RunStoreLine(&CompiledRun::StoreField, line);
+		goto lineDone;
+	lineCall:
+		fBindPending = true;
+		ExecuteWithCalls(line);
+		CheckStop();
+		goto lineDone;
+	lineCommand:
+		// A line of lone constants and variables takes its direct body's road at once.
+		if (!line.fDirectBody || !line.fValue.IsEmpty() || !CallDirectLine(line, current)) {
+			ExecuteCommand(line);
+			CheckStop();
+		}
+		goto lineDone;
+	lineIfMemberCompared:
+		if (CompareMember(line))
+			goto lineDone;
+	lineIfMembers: {
+		// On reals, properties read where they are; anything else as an If.
+		LanguageValue& result = fRun.fResult;
+		NumberValue number;
+		if (IsPlainKind(result.fKind) && RunRealsWithMembers(line.fValue, number) && number.fKind == lkBoolean) {
+			SetNumberCell(number, result);
+			CheckStop();
+			if (!number.fBoolean)
+				fNext = line.fJump;
+			goto lineDone;
+		}
+		RunIf(line);
+		goto lineDone;
+	}
+	lineIfParameter:
+		if (CompareParameter(line))
+			goto lineDone;
+	lineIf: {
+		RunIf(line);
+		goto lineDone;
+	}
+	lineElse:
+		fNext = line.fJump;
+		goto lineDone;
+	lineWhile: {
+		int value = Condition(line);
+		CheckStop();
+		if (value == 1) {
+			fLoops.push_back({ current, TokenWhile });
+			goto lineDone;
+		}
+		if (value != 0 && !HasError())
+			RaiseError(kErrorBooleanExpected);
+		fNext = line.fJump;
+		goto lineDone;
+	}
+	lineEndWhile:
+		if (PopLoop()) {
+			fNext = fLoops.back().fReturnLine;
+			fLoops.pop_back();
+		}
+		goto lineDone;
+	lineRepeat:
+		fLoops.push_back({ current, TokenRepeat });
+		goto lineDone;
+	lineUntil: {
+		if (!PopLoop())
+			goto lineDone;
+		int value = Condition(line);
+		CheckStop();
+		if (value == 0) {
+			fNext = fLoops.back().fReturnLine + 1;
+			goto lineDone;
+		}
+		if (value != 1 && !HasError())
+			RaiseError(kErrorBooleanExpected);
+		fLoops.pop_back();
+		goto lineDone;
+	}
+	lineFor:
+		// Bound when something reads the line: a local's start is stored here, without the
+		// frame of a callee not made.
+		fBindPending = true;
+		DoFor(line);
+		goto lineDone;
+	lineCaseOf:
+		// As a condition: a callee not made is bound only for what reads the line.
+		if (fMade)
+			BindLine();
+		else
+			fBindPending = true;
+		TestBranches(line, 0);
+		goto lineDone;
+	lineCaseBranch:
+		fNext = line.fJump;
+		goto lineDone;
+	lineEndFor:
+		DoEndFor();
+		goto lineDone;
+	lineForEach:
+		BindLine();
+		DoForEach(line);
+		goto lineDone;
+	lineEndForEach:
+		DoEndForEach();
+		goto lineDone;
+	lineUpdateVariable:
+		if (UpdateNumberByOperand(line)) {
+			CheckStop();
+			goto lineDone;
+		}
+		goto assignment; // the line as any assignment
+	lineUpdateByMember:
+		if (UpdateNumberByMember(line)) {
+			CheckStop();
+			goto lineDone;
+		}
+		goto assignment;
+	lineDone:
 		int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
 		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
@@ -3330,210 +3528,6 @@ void CompiledRun::Run()
 			break;
 	}
 	fLoops.clear();
-}
-
-void CompiledRun::Execute(const CompiledLine& inLine, int32_t inCurrent)
-{
-	const int32_t current = inCurrent;
-	switch (inLine.fKind) {
-		case CompiledLineKind::kNothing:
-			break;
-		case CompiledLineKind::kTokenWalk:
-			WalkLine();
-			CheckStop();
-			break;
-		case CompiledLineKind::kAssignVariable: {
-			if (inLine.fUpdatesNumber && UpdateNumber(inLine, *inLine.fUpdateConstant)) {
-				CheckStop();
-				break;
-			}
-		assignment: // a kUpdateVariable line its one step did not take
-			if (inLine.fValue.fHasCalls) {
-				fBindPending = true;
-				// "$s:=$s+...": only commands are called after the variable is read (see
-				// CallOperand), and the text grows in place as on the lines without calls. A made
-				// run binds the line now, as its calls would; a callee not made is bound only when
-				// something reads the line (its frame is not made for it).
-				const CompiledOperation& first = inLine.fValue.fOperations[0];
-				if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
-					if (fMade)
-						BindCurrentLine();
-					if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
-						fAppendTarget = &variable->GetCell();
-				}
-				ExecuteWithCalls(inLine);
-				if (fAppendTarget)
-					EndAppendTarget(inLine.fSlot);
-				CheckStop();
-				break;
-			}
-			// The line is bound when something reads it (a run called directly makes no frame
-			// for a line that only stores).
-			fBindPending = true;
-			bool done = false;
-			if (inLine.fAppendsToTarget)
-				done = AppendToLocal(inLine);
-			NumberValue number;
-			if (!done && EvaluateNumbers(inLine.fValue, number))
-				done = StoreNumber(inLine, number);
-			if (!done) {
-				// Not an interprocess variable: other processes may read it meanwhile.
-				if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
-					fAppendTarget = &variable->GetCell();
-				done = Evaluate(inLine.fValue) && StoreLocal(inLine);
-				ClearRegisters();
-			}
-			if (!done)
-				WalkLine();
-			if (fAppendTarget)
-				EndAppendTarget(inLine.fSlot);
-			CheckStop();
-			break;
-		}
-		case CompiledLineKind::kAssignParameter:
-			if (inLine.fValue.fHasCalls) {
-				fBindPending = true;
-				ExecuteWithCalls(inLine);
-			} else if (!StoreParameter(inLine))
-				WalkLine();
-			CheckStop();
-			break;
-		case CompiledLineKind::kAssignElement:
-			RunStoreLine(&CompiledRun::StoreElement, inLine);
-			break;
-		case CompiledLineKind::kAssignPointed:
-			RunStoreLine(&CompiledRun::StorePointed, inLine);
-			break;
-		case CompiledLineKind::kAssignPointedElement:
-			RunPointedElementLine(inLine);
-			break;
-		case CompiledLineKind::kMemberCall:
-			RunStoreLine(&CompiledRun::CallMemberLine, inLine);
-			break;
-		case CompiledLineKind::kAssignMember:
-			RunStoreLine(&CompiledRun::StoreMember, inLine);
-			break;
-		case CompiledLineKind::kAssignField:
-			RunStoreLine(&CompiledRun::StoreField, inLine);
-			break;
-		case CompiledLineKind::kCall:
-			fBindPending = true;
-			ExecuteWithCalls(inLine);
-			CheckStop();
-			break;
-		case CompiledLineKind::kCommand:
-			// A line of lone constants and variables takes its direct body's road at once.
-			if (!inLine.fDirectBody || !inLine.fValue.IsEmpty() || !CallDirectLine(inLine, current)) {
-				ExecuteCommand(inLine);
-				CheckStop();
-			}
-			break;
-		case CompiledLineKind::kIfMemberCompared:
-			if (CompareMember(inLine))
-				break;
-			[[fallthrough]];
-		case CompiledLineKind::kIfMembers: {
-			// On reals, properties read where they are; anything else as an If.
-			LanguageValue& result = fRun.fResult;
-			NumberValue number;
-			if (IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
-				SetNumberCell(number, result);
-				CheckStop();
-				if (!number.fBoolean)
-					fNext = inLine.fJump;
-				break;
-			}
-			RunIf(inLine);
-			break;
-		}
-		case CompiledLineKind::kIfParameter:
-			if (CompareParameter(inLine))
-				break;
-			[[fallthrough]];
-		case CompiledLineKind::kIf: {
-			RunIf(inLine);
-			break;
-		}
-		case CompiledLineKind::kElse:
-			fNext = inLine.fJump;
-			break;
-		case CompiledLineKind::kWhile: {
-			int value = Condition(inLine);
-			CheckStop();
-			if (value == 1) {
-				fLoops.push_back({ current, TokenWhile });
-				break;
-			}
-			if (value != 0 && !HasError())
-				RaiseError(kErrorBooleanExpected);
-			fNext = inLine.fJump;
-			break;
-		}
-		case CompiledLineKind::kEndWhile:
-			if (PopLoop()) {
-				fNext = fLoops.back().fReturnLine;
-				fLoops.pop_back();
-			}
-			break;
-		case CompiledLineKind::kRepeat:
-			fLoops.push_back({ current, TokenRepeat });
-			break;
-		case CompiledLineKind::kUntil: {
-			if (!PopLoop())
-				break;
-			int value = Condition(inLine);
-			CheckStop();
-			if (value == 0) {
-				fNext = fLoops.back().fReturnLine + 1;
-				break;
-			}
-			if (value != 1 && !HasError())
-				RaiseError(kErrorBooleanExpected);
-			fLoops.pop_back();
-			break;
-		}
-		case CompiledLineKind::kFor:
-			// Bound when something reads the line: a local's start is stored here, without the
-			// frame of a callee not made.
-			fBindPending = true;
-			DoFor(inLine);
-			break;
-		case CompiledLineKind::kCaseOf:
-			// As a condition: a callee not made is bound only for what reads the line.
-			if (fMade)
-				BindLine();
-			else
-				fBindPending = true;
-			TestBranches(inLine, 0);
-			break;
-		case CompiledLineKind::kCaseBranch:
-			fNext = inLine.fJump;
-			break;
-		case CompiledLineKind::kEndFor:
-			DoEndFor();
-			break;
-		case CompiledLineKind::kForEach:
-			BindLine();
-			DoForEach(inLine);
-			break;
-		case CompiledLineKind::kEndForEach:
-			DoEndForEach();
-			break;
-		case CompiledLineKind::kUpdateVariable:
-			if (UpdateNumberByOperand(inLine)) {
-				CheckStop();
-				break;
-			}
-			goto assignment; // the line as any assignment
-		case CompiledLineKind::kUpdateByMember:
-			if (UpdateNumberByMember(inLine)) {
-				CheckStop();
-				break;
-			}
-			goto assignment;
-		default:
-			__builtin_unreachable(); // the compiler makes no other kind
-	}
 }
 
 void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
