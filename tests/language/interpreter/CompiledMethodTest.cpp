@@ -7090,6 +7090,27 @@ TEST_F(CompiledMethodTest, ConditionsStoppedByAFailedCallTakeTheWalksBranch)
 	}
 }
 
+// A condition whose method call fails after its callee changed something: the call is made once,
+// on every road to the condition, not made again by the walk that takes the line over.
+TEST_F(CompiledMethodTest, ConditionsWithAFailingCallMakeItOnce)
+{
+	AddMethod("failing", "$1->:=$1->+1\n$0:=nosuchmethod($1->)");
+	const char* const conditions[] = {
+		"failing(->$made)=1",
+		"(failing(->$made)=1) | ($made>5)",
+		"text_length(value_to_text(failing(->$made)))>0",
+	};
+	for (const char* condition : conditions) {
+		for (const char* form : { "If (%s)\n$x:=1\nEnd if", "Case of\n: (%s)\n$x:=1\nEnd case", "While ((%s) & ($x<3))\n$x:=$x+1\nEnd while" }) {
+			std::string line = form;
+			line.replace(line.find("%s"), 2, condition);
+			ExpectSameBothWays("$made:=0\n$x:=0\n" + line + "\n$after:=$made");
+			if (HasFatalFailure())
+				return;
+		}
+	}
+}
+
 // Calls in a command's later arguments: the walk evaluates such an argument only once those
 // before it matched the command's syntax, so the compiled line makes the calls in it there and
 // then only, at any depth, and takes the line to the walk (with the results made) where it
