@@ -1,6 +1,7 @@
 #include "language/values/LanguageArray.h"
 
 #include "language/values/ValueHelpers.h"
+#include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
@@ -123,9 +124,14 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 	int64_t total = int64_t(inHeader) + int64_t(inElement) * (int64_t(count) + inCount + 1);
 	if (total > std::numeric_limits<int32_t>::max() || !h)
 		return kLvNoMemory;
-	int16_t err = (count == 0 && inCount > 1) ? SetMemHandleSize(h, int32_t(total)) : GrowMemHandle(h, int32_t(total));
-	if (err != 0)
+	if (count == 0 && inCount > 1) {
+		if (SetMemHandleSize(h, int32_t(total)) != 0)
+			return kLvNoMemory;
+	} else if (GetMemHandleSizeInLine(h) >= total) {
+		LastMemError = 0; // the room an earlier growth left, as GrowMemHandle finds it
+	} else if (GrowMemHandle(h, int32_t(total)) != 0) {
 		return kLvNoMemory;
+	}
 	if (inPosition > count + 1)
 		inPosition = count + 1;
 	uBYTE* base = reinterpret_cast<uBYTE*>(*h) + inHeader;
@@ -479,8 +485,31 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 
 // --- Inserting, deleting, resizing
 
+namespace {
+
+// The element size of the arrays of numbers (an element of zeros is the kind's default), 0
+// for the other kinds.
+inline int32_t NumberElementSize(uBYTE inArrayKind)
+{
+	return inArrayKind == lkLongArray ? 4 : inArrayKind == lkRealArray ? 8 : inArrayKind == lkIntegerArray ? 2 : 0;
+}
+
+} // namespace
+
 int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
+	// One number after the last, in the room an earlier growth left: the usual append, as the
+	// gap below makes it.
+	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
+		const int32_t count = GetArrayCount(ioArray);
+		const MemHandle h = GetArrayHandle(ioArray);
+		if (inPosition > count && h && int64_t(size) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
+			std::memset(reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size), 0, size_t(size));
+			SetArrayCount(ioArray, count + 1);
+			LastMemError = 0;
+			return kLvOK;
+		}
+	}
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
 	if (inCount < 0 || inPosition < 0)
@@ -542,6 +571,18 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	if (inCount > count - inPosition + 1)
 		inCount = count - inPosition + 1;
 	MemHandle h = GetArrayHandle(ioArray);
+	// The last number alone, the usual removal one by one: nothing moves, and the handle is
+	// shrunk only when more is left over than a growth to that size would leave
+	// (GrowMemHandle's step), once in a while. Any other removal shrinks it to fit.
+	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1 && inPosition == count) {
+		SetArrayCount(ioArray, count - 1);
+		const int32_t needed = size * count;
+		if (GetMemHandleSizeInLine(h) - needed >= GrowthStep(needed))
+			(void)SetMemHandleSize(h, needed); // shrinking never fails
+		else
+			LastMemError = 0;
+		return kLvOK;
+	}
 	if (ioArray.fKind == lkBooleanArray) {
 		auto* bits = reinterpret_cast<uBYTE*>(*h);
 		MoveBits(bits, inPosition + inCount, inPosition, count + 1 - inPosition - inCount);
