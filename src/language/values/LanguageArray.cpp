@@ -504,7 +504,13 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 		const int32_t count = GetArrayCount(ioArray);
 		const MemHandle h = GetArrayHandle(ioArray);
 		if (inPosition > count && h && int64_t(size) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
-			std::memset(reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size), 0, size_t(size));
+			uBYTE* const added = reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size);
+			if (size == 8)
+				CellSet<uint64_t>(added, 0, 0);
+			else if (size == 4)
+				CellSet<uint32_t>(added, 0, 0);
+			else
+				CellSet<uint16_t>(added, 0, 0);
 			SetArrayCount(ioArray, count + 1);
 			LastMemError = 0;
 			return kLvOK;
@@ -559,6 +565,22 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 
 int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
+	// The last number alone, the usual removal one by one: nothing moves, and the handle is
+	// shrunk only when more is left over than a growth to that size would leave
+	// (GrowMemHandle's step), once in a while. Any other removal shrinks it to fit.
+	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
+		const int32_t count = GetArrayCount(ioArray);
+		const MemHandle h = GetArrayHandle(ioArray);
+		if (inPosition == count && count > 0 && h) {
+			SetArrayCount(ioArray, count - 1);
+			const int32_t needed = size * count;
+			if (GetMemHandleSizeInLine(h) - needed >= GrowthStep(needed))
+				(void)SetMemHandleSize(h, needed); // shrinking never fails
+			else
+				LastMemError = 0;
+			return kLvOK;
+		}
+	}
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
 	if (inCount == 0)
@@ -571,18 +593,6 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	if (inCount > count - inPosition + 1)
 		inCount = count - inPosition + 1;
 	MemHandle h = GetArrayHandle(ioArray);
-	// The last number alone, the usual removal one by one: nothing moves, and the handle is
-	// shrunk only when more is left over than a growth to that size would leave
-	// (GrowMemHandle's step), once in a while. Any other removal shrinks it to fit.
-	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1 && inPosition == count) {
-		SetArrayCount(ioArray, count - 1);
-		const int32_t needed = size * count;
-		if (GetMemHandleSizeInLine(h) - needed >= GrowthStep(needed))
-			(void)SetMemHandleSize(h, needed); // shrinking never fails
-		else
-			LastMemError = 0;
-		return kLvOK;
-	}
 	if (ioArray.fKind == lkBooleanArray) {
 		auto* bits = reinterpret_cast<uBYTE*>(*h);
 		MoveBits(bits, inPosition + inCount, inPosition, count + 1 - inPosition - inCount);
