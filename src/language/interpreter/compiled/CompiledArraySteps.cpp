@@ -106,14 +106,14 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 	return value->fKind < kMemoVariableShape ? value : nullptr;
 }
 
+template <bool kSearch>
 bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
 {
-	const bool search = inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
-	if ((inCount != 2 && inCount != 3) || !(search || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand))
+	if (inCount != 2 && inCount != 3)
 		return false;
 	if (inPlan[0].fSlot == kNoSlot || inPlan[0].fOperator != CommandArgument::kNoOperatorArgument)
 		return false;
-	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, search ? kArraySearchBody : kArrayEditBody);
+	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, kSearch ? kArraySearchBody : kArrayEditBody);
 	if (!root)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
@@ -141,7 +141,7 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 	if (!ShapesMatchedAsTheyStand(inMatch, key, references) || references != 1u)
 		return false;
 	LanguageValue& array = variable->GetRecord().fCell;
-	if (search)
+	if constexpr (kSearch)
 		return RunArraySearch(inCommand == kArrayCountCommand, array, *second, third, outResult);
 	int32_t position = 0;
 	int32_t count = 1;
@@ -164,6 +164,9 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 	++variable->GetRecord().fCounter;
 	return true;
 }
+
+template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
+template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
 
 // The search of array_find (the first match's index from inStart on, -1 for none) or of
 // array_match_count (the matches), as the body makes it on its frame's context.

@@ -1606,10 +1606,13 @@ private:
 	{
 		if (inCommand == kArraySizeCommand)
 			return inCount == 1 && RunArraySize(inPlan[0], inMatch, outResult);
-		return RunArrayEdit(inCommand, inPlan, inCount, inMatch, outResult, inReals);
+		if (inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand)
+			return RunArrayEdit<false>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
+		return (inCommand == kArrayFindCommand || inCommand == kArrayCountCommand) && RunArrayEdit<true>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
 	}
-	// Its roads: array_size's, and the others'.
+	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, LanguageValue& outResult);
+	template <bool kSearch>
 	[[gnu::noinline]] bool RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals);
 	// What every array step asks first: the context runs the command's own body (inBody) without
 	// a debug log, and nothing was raised before the call, whose report it would be. Answers the
