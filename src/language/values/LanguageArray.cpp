@@ -494,12 +494,15 @@ inline int32_t NumberElementSize(uBYTE inArrayKind)
 	return inArrayKind == lkLongArray ? 4 : inArrayKind == lkRealArray ? 8 : inArrayKind == lkIntegerArray ? 2 : 0;
 }
 
+int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
+int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
+
 } // namespace
 
 int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
-	// One number after the last, in the room an earlier growth left: the usual append, as the
-	// gap below makes it.
+	// One number after the last, in the room an earlier growth left: the usual append, zeroed
+	// as InsertArrayGap zeroes it.
 	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
 		const int32_t count = GetArrayCount(ioArray);
 		const MemHandle h = GetArrayHandle(ioArray);
@@ -516,6 +519,14 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 			return kLvOK;
 		}
 	}
+	return InsertElementsOtherwise(ioArray, inPosition, inCount);
+}
+
+namespace {
+
+// InsertLanguageArrayElements past its append in the room.
+[[gnu::noinline]] int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
+{
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
 	if (inCount < 0 || inPosition < 0)
@@ -563,6 +574,8 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	return kLvOK;
 }
 
+} // namespace
+
 int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
 	// The last number alone, the usual removal one by one: nothing moves, and the handle is
@@ -581,6 +594,14 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 			return kLvOK;
 		}
 	}
+	return DeleteElementsOtherwise(ioArray, inPosition, inCount);
+}
+
+namespace {
+
+// DeleteLanguageArrayElements past its removal of the last number.
+[[gnu::noinline]] int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
+{
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
 	if (inCount == 0)
@@ -606,6 +627,8 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	GetLayout(ioArray, &header, &element);
 	return RemoveArrayRange(ioArray, header, element, inPosition, inCount);
 }
+
+} // namespace
 
 int32_t ResizeLanguageArrayValue(LanguageValue& ioCell, uBYTE inKind, int32_t inWidth, int32_t inSize, bool inClearFirst)
 {
