@@ -1,6 +1,7 @@
 #include "language/values/LanguageArray.h"
 
 #include "language/values/ValueHelpers.h"
+#include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 
@@ -123,9 +124,14 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 	int64_t total = int64_t(inHeader) + int64_t(inElement) * (int64_t(count) + inCount + 1);
 	if (total > std::numeric_limits<int32_t>::max() || !h)
 		return kLvNoMemory;
-	int16_t err = (count == 0 && inCount > 1) ? SetMemHandleSize(h, int32_t(total)) : GrowMemHandle(h, int32_t(total));
-	if (err != 0)
+	if (count == 0 && inCount > 1) {
+		if (SetMemHandleSize(h, int32_t(total)) != 0)
+			return kLvNoMemory;
+	} else if (GetMemHandleSizeInLine(h) >= total) {
+		LastMemError = 0; // the room an earlier growth left, as GrowMemHandle finds it
+	} else if (GrowMemHandle(h, int32_t(total)) != 0) {
 		return kLvNoMemory;
+	}
 	if (inPosition > count + 1)
 		inPosition = count + 1;
 	uBYTE* base = reinterpret_cast<uBYTE*>(*h) + inHeader;
@@ -479,7 +485,47 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 
 // --- Inserting, deleting, resizing
 
+namespace {
+
+// The element size of the arrays of numbers (an element of zeros is the kind's default), 0
+// for the other kinds.
+inline int32_t NumberElementSize(uBYTE inArrayKind)
+{
+	return inArrayKind == lkLongArray ? 4 : inArrayKind == lkRealArray ? 8 : inArrayKind == lkIntegerArray ? 2 : 0;
+}
+
+int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
+int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
+
+} // namespace
+
 int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
+{
+	// One number after the last, in the room an earlier growth left: the usual append, zeroed
+	// as InsertArrayGap zeroes it.
+	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
+		const int32_t count = GetArrayCount(ioArray);
+		const MemHandle h = GetArrayHandle(ioArray);
+		if (inPosition > count && h && int64_t(size) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
+			uBYTE* const added = reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size);
+			if (size == 8)
+				CellSet<uint64_t>(added, 0, 0);
+			else if (size == 4)
+				CellSet<uint32_t>(added, 0, 0);
+			else
+				CellSet<uint16_t>(added, 0, 0);
+			SetArrayCount(ioArray, count + 1);
+			LastMemError = 0;
+			return kLvOK;
+		}
+	}
+	return InsertElementsOtherwise(ioArray, inPosition, inCount);
+}
+
+namespace {
+
+// InsertLanguageArrayElements past its append in the room.
+[[gnu::noinline]] int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
@@ -528,7 +574,33 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	return kLvOK;
 }
 
+} // namespace
+
 int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
+{
+	// The last number alone, the usual removal one by one: nothing moves, and the handle is
+	// shrunk only when more is left over than a growth to that size would leave
+	// (GrowMemHandle's step), once in a while. Any other removal shrinks it to fit.
+	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
+		const int32_t count = GetArrayCount(ioArray);
+		const MemHandle h = GetArrayHandle(ioArray);
+		if (inPosition == count && count > 0 && h) {
+			SetArrayCount(ioArray, count - 1);
+			const int32_t needed = size * count;
+			if (GetMemHandleSizeInLine(h) - needed >= GrowthStep(needed))
+				(void)SetMemHandleSize(h, needed); // shrinking never fails
+			else
+				LastMemError = 0;
+			return kLvOK;
+		}
+	}
+	return DeleteElementsOtherwise(ioArray, inPosition, inCount);
+}
+
+namespace {
+
+// DeleteLanguageArrayElements past its removal of the last number.
+[[gnu::noinline]] int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
@@ -555,6 +627,8 @@ int32_t DeleteLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 	GetLayout(ioArray, &header, &element);
 	return RemoveArrayRange(ioArray, header, element, inPosition, inCount);
 }
+
+} // namespace
 
 int32_t ResizeLanguageArrayValue(LanguageValue& ioCell, uBYTE inKind, int32_t inWidth, int32_t inSize, bool inClearFirst)
 {

@@ -697,7 +697,7 @@ int16_t GrowMemHandle(MemHandle inHandle, int32_t inSize)
 		LastMemError = 0;
 		return 0;
 	}
-	int64_t step = inSize < 512 ? 64 : (inSize > 102399 ? 8192 : 1024);
+	int64_t step = GrowthStep(inSize);
 	int64_t rounded = (int64_t(inSize) + step - 1) / step * step;
 	if (rounded > std::numeric_limits<int32_t>::max())
 		rounded = inSize;

@@ -174,6 +174,8 @@ bool UnshareLanguageValueStrings(LanguageValue& ioCell);
 void FreeLanguageValueList(MemHandle* ioHandle, int32_t* ioLastIndex);
 // Grows a handle to hold at least inSize bytes, rounding up so appends resize rarely.
 int16_t GrowMemHandle(MemHandle inHandle, int32_t inSize);
+// The multiple GrowMemHandle rounds a size of inSize bytes up to.
+constexpr int32_t GrowthStep(int32_t inSize) { return inSize < 512 ? 64 : (inSize > 102399 ? 8192 : 1024); }
 // Duplicates a kind 2 payload (16-bit length, then handle) at inSource into outDest.
 bool DuplicateTextHandle(const void* inSource, void* outDest);
 // Makes *ioDest hold a copy of the source's bytes (disposed for an empty source).

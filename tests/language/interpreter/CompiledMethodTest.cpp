@@ -907,6 +907,68 @@ TEST_F(CompiledMethodTest, DeclaredVariablesAndArraysLeaveWhatTheWalkLeaves)
 		ExpectSameBothWays(text);
 }
 
+// Array commands called in expressions on a lone array variable run as steps of their own:
+// every kind of array, local, process and interprocess ones, in assignments, conditions and
+// another command's arguments; what they refuse (no array, no variable, an index out of range, a
+// variable declared again with another kind between two turns) goes to the call as before.
+TEST_F(CompiledMethodTest, ArrayCommandsInExpressionsLeaveWhatTheWalkLeaves)
+{
+	const struct {
+		const char* fText;
+		const char* fVariable;
+		const char* fValue;
+	} kCases[] = {
+		{ "array_declare_long($a;3)\n$v:=array_size($a)*10+array_size($a)", "v", "33" },
+		{ "array_declare_real($a;2)\n$v:=array_size($a)/4", "v", "0.5" },
+		{ "array_declare_integer($a;4)\n$v:=array_size($a)-1", "v", "3" },
+		{ "array_declare_text($a;2)\n$a{2}:=\"x\"\n$v:=array_size($a)*100+text_length($a{2})", "v", "201" },
+		{ "array_declare_boolean($a;5)\n$v:=array_size($a)", "v", "5" },
+		{ "array_declare_date($a;1)\narray_elements_insert($a;1;array_size($a)+1)\n$v:=array_size($a)", "v", "3" },
+		{ "array_declare_pointer($a;2)\n$v:=array_size($a)", "v", "2" },
+		{ "array_declare_long(pa;2)\narray_elements_insert(pa;array_size(pa)+1)\n$v:=array_size(pa)", "v", "3" },
+		{ "array_declare_long(<>ia;6)\nWhile (array_size(<>ia)>2)\narray_elements_delete(<>ia;array_size(<>ia)-1)\nEnd while\n$v:=array_size(<>ia)", "v", "2" },
+		{ "array_declare_long($a;3)\n$n:=0\nFor ($i;1;4)\n$n:=$n*10+array_size($a)\nIf ($i=2)\narray_declare_text($a;7)\nEnd if\nEnd for\n$v:=$n", "v", "3377" },
+		{ "array_declare_long($a;0)\n$n:=0\nRepeat\narray_elements_insert($a;array_size($a)+1)\n$k:=array_size($a)\n$a{$k}:=$k\n$n:=$n+$a{$k}\nUntil (array_size($a)>=10)\n$v:=$n", "v", "55" },
+	};
+	for (const auto& c : kCases)
+		ExpectCompiledLeaves(c.fText, c.fVariable, c.fValue);
+	// Refused: the call raises what it raises, at the same place, with and without an error method.
+	for (const char* text : {
+			 "$a:=5\n$v:=array_size($a)+1\n$after:=1",
+			 "$v:=array_size($missing)+1\n$after:=1",
+			 "array_declare_long($a;2)\narray_elements_delete($a;array_size($a)+1)\n$after:=1",
+			 "array_declare_long($a;2)\narray_elements_delete($a;array_size($a)-3)\n$after:=1",
+			 "array_declare_long($a;2)\n$n:=0\nFor ($i;1;3)\n$n:=$n+array_size($a)\nIf ($i=2)\nvariable_clear($a)\n$a:=\"x\"\nEnd if\nEnd for\n$after:=1",
+			 "array_declare_long($a;2)\n$p:=->$a\n$v:=array_size($p->)+array_find($p->;0)\n$after:=1",
+			 "array_declare_long($a;2)\nIf (array_size($a)>1)\n$x:=1/0\nEnd if\n$after:=1",
+			 "array_declare_long($a;4)\n$a{3}:=7\n$a{4}:=7\n$v:=array_find($a;7)*10+array_match_count($a;7)+array_find($a;7;4)\n$w:=array_find($a;7;-1)",
+			 "array_declare_text($a;3)\n$a{2}:=\"b\"\n$v:=array_find($a;\"B\")+array_find($a;\"z\")+array_match_count($a;\"\")",
+		 })
+		ExpectSameBothWays(text);
+}
+
+// Elements appended and removed one at a time at the end, past the handle's growth steps: the
+// removed elements' bytes stay in the handle's room, and an element appended again is the kind's
+// default, not what was removed.
+TEST_F(CompiledMethodTest, ArraysGrownAndShrunkAtTheEndLeaveTheDefaults)
+{
+	for (const char* kind : { "long", "real", "integer", "text", "boolean" }) {
+		const std::string declare = std::string("array_declare_") + kind + "($a;0)\n";
+		const std::string value = std::string(kind) == "text" ? "\"w\"" : std::string(kind) == "boolean" ? "(1=1)" : "$i";
+		const std::string text = declare + "For ($i;1;3000)\narray_elements_insert($a;$i)\n$a{$i}:=" + value + "\nEnd for\n"
+			+ "While (array_size($a)>5)\narray_elements_delete($a;array_size($a))\nEnd while\n"
+			+ "array_elements_insert($a;6)\narray_elements_insert($a;9)\n$v:=value_to_text($a{5})+\"|\"+value_to_text($a{6})+\"|\"+value_to_text($a{7})+\"|\"+value_to_text(array_size($a))";
+		SCOPED_TRACE(text);
+		ExpectSameBothWays(text);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(text), 0);
+			const std::string fifth = std::string(kind) == "text" ? "w" : std::string(kind) == "boolean" ? "True" : "5";
+			const std::string empty = std::string(kind) == "text" ? "" : std::string(kind) == "boolean" ? "False" : "0";
+			EXPECT_EQ(Local("v"), fifth + "|" + empty + "|" + empty + "|7");
+		});
+	}
+}
+
 // Conditions with calls try the number path first: calls whose results are numbers, texts or
 // booleans, arguments read where they are (arrays, out variables), failing calls, operands that
 // change kind from one turn to the next; each call made once, as the walk makes it.

@@ -218,6 +218,47 @@ TEST(LanguageArray, AppendGrowsInSteps)
 	ClearLanguageValue(array);
 }
 
+// Numbers appended and removed one at a time at the end: the handle keeps at most a growth
+// step of room past the elements, resizes now and then only, an element appended into that
+// room is zero whatever was removed from it, and removing several at once shrinks it to fit.
+TEST(LanguageArray, NumbersAtTheEndKeepABoundedRoom)
+{
+	for (uBYTE kind : { lkLongArray, lkRealArray, lkIntegerArray }) {
+		SCOPED_TRACE(int(kind));
+		const int32_t element = GetArrayElementSize(kind);
+		LanguageValue array;
+		ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, 0), kLvOK);
+		for (int32_t i = 1; i <= 40000; ++i) {
+			ASSERT_EQ(InsertLanguageArrayElements(array, i, 1), kLvOK);
+			SetNumericArrayElementFromLong(array, i, i);
+		}
+		int32_t resizes = 0;
+		int32_t lastSize = GetMemHandleSize(GetArrayHandle(array));
+		for (int32_t count = 40000; count > 3; --count) {
+			ASSERT_EQ(DeleteLanguageArrayElements(array, count, 1), kLvOK);
+			const int32_t needed = element * count;
+			const int32_t size = GetMemHandleSize(GetArrayHandle(array));
+			ASSERT_GE(size, needed);
+			ASSERT_LT(size - needed, GrowthStep(needed)) << count;
+			resizes += size != lastSize ? 1 : 0;
+			lastSize = size;
+		}
+		EXPECT_LT(resizes, 400);
+		EXPECT_EQ(GetLanguageArraySize(array), 3);
+		// Appended into the room the removed elements left.
+		ASSERT_EQ(InsertLanguageArrayElements(array, 4, 1), kLvOK);
+		ASSERT_EQ(InsertLanguageArrayElements(array, 9, 1), kLvOK);
+		EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), lastSize);
+		EXPECT_EQ(GetNumericArrayElementAsLong(array, 3), 3);
+		EXPECT_EQ(GetNumericArrayElementAsLong(array, 4), 0);
+		EXPECT_EQ(GetNumericArrayElementAsLong(array, 5), 0);
+		// Not the last alone: shrunk to fit.
+		ASSERT_EQ(DeleteLanguageArrayElements(array, 4, 2), kLvOK);
+		EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), element * 4);
+		ClearLanguageValue(array);
+	}
+}
+
 // Whole-array writes of numbers, each size change in turn, against a resize followed by element
 // writes on a twin array: same size, same elements (element 0 too), a valid array after each.
 TEST(LanguageArray, NumbersWrittenWholeMatchAResizeAndElementWrites)

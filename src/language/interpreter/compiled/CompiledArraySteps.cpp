@@ -17,12 +17,6 @@ namespace compiled {
 
 namespace {
 
-constexpr int16_t kArraySizeCommand = 274;
-constexpr int16_t kArrayInsertCommand = 227;
-constexpr int16_t kArrayDeleteCommand = 228;
-constexpr int16_t kArrayFindCommand = 230;
-constexpr int16_t kArrayCountCommand = 907;
-
 // A position or a count as the body reads it (GetParamLong): longs and reals inline.
 [[gnu::always_inline]] inline bool StepNumber(const LanguageValue& inValue, int32_t& outNumber)
 {
@@ -42,22 +36,85 @@ constexpr int16_t kArrayCountCommand = 907;
 
 } // namespace
 
-bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
+inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody)
 {
-	const bool search = inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
-	const bool edit = inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand;
-	if (!(inCommand == kArraySizeCommand && inCount == 1) && !((edit || search) && (inCount == 2 || inCount == 3)))
+	VDBLanguageContext* const context = fRun.fContext;
+	if (!context || context->GetCommandBody(inCommand) != inBody)
+		return nullptr;
+	// (CanRunCommandBodyAlone's test, in line.)
+	VDBLanguageRoot* const root = context->GetRoot();
+	if (root->IsDebugLogOn())
+		return nullptr;
+	const VErrorContext* const errors = TaskErrors();
+	// (The language error code is the effective context's own.)
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+		return nullptr;
+	return root;
+}
+
+bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, LanguageValue& outResult)
+{
+	if (inArray.fSlot == kNoSlot || inArray.fOperator != CommandArgument::kNoOperatorArgument)
+		return false;
+	const VDBLanguageRoot* const root = ArrayStepRoot(kArraySizeCommand, kArraySizeBody);
+	if (!root)
+		return false;
+	const VQzVariable* const variable = Bind(inArray.fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE arrayKind = array.fKind;
+	if (!IsArrayKindAtOnce(arrayKind) || arrayKind >= kMemoVariableShape)
+		return false;
+	// Keyed as the call keys its memo: the array taken as a variable.
+	uint32_t references = 0;
+	if (!ShapesMatchedAsTheyStand(inMatch, ShapesMemoKeyBase(1, root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind), references) || references != 1u)
+		return false;
+	if (!IsPlainKind(outResult.fKind))
+		ClearLanguageValue(outResult);
+	outResult.fKind = lkLongInteger;
+	outResult.fMode = 0;
+	CellSet<int32_t>(&outResult, kValueOffset, GetArrayCount(array));
+	return true;
+}
+
+// An argument past the array as the call's cell would hold it (a lent constant, a lone
+// variable's cell, the value a number path gave apart, or its register) and its shape in the
+// memo's key; null for one the step does not take.
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape)
+{
+	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument) [[unlikely]]
+		return nullptr;
+	const LanguageValue* value;
+	if (inPlanned.fConstant != kNoSlot) {
+		value = LentCell({ CompiledSource::kConstant, inPlanned.fConstant });
+		outShape = value->fKind;
+	} else if (inPlanned.fSlot != kNoSlot) {
+		const VQzVariable* bound = Bind(inPlanned.fSlot);
+		if (!bound)
+			return nullptr;
+		value = &bound->GetCell();
+		outShape = uBYTE(kMemoVariableShape | value->fKind);
+	} else if (inReals) {
+		SetNumberCell({ lkReal, false, 0, inReals[inAt] }, ioReal);
+		value = &ioReal;
+		outShape = lkReal;
+	} else {
+		value = &fRegisters[inPlanned.fRegister];
+		outShape = value->fKind;
+	}
+	return value->fKind < kMemoVariableShape ? value : nullptr;
+}
+
+template <bool kSearch>
+bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
+{
+	if (inCount != 2 && inCount != 3)
 		return false;
 	if (inPlan[0].fSlot == kNoSlot || inPlan[0].fOperator != CommandArgument::kNoOperatorArgument)
 		return false;
-	VDBLanguageContext* const context = fRun.fContext;
-	const LanguageCommandProc body = search ? kArraySearchBody : edit ? kArrayEditBody : kArraySizeBody;
-	if (!context || context->GetCommandBody(inCommand) != body || !context->CanRunCommandBodyAlone())
-		return false;
-	// What was raised before is the call's to report.
-	const VErrorContext* errors = TaskErrors();
-	// (The language error code is the effective context's own.)
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, kSearch ? kArraySearchBody : kArrayEditBody);
+	if (!root)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
 	if (!variable)
@@ -67,53 +124,28 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 		return false;
 	// The shapes keyed as the call keys its memo (the array a variable, the others values or
 	// lone variables), and the numbers as its body reads them.
-	const VDBLanguageRoot* const root = context->GetRoot();
-	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), root ? root->IsUnicodeMode() : true) | uint64_t(kMemoVariableShape | arrayKind);
-	const LanguageValue* values[3] = { nullptr, nullptr, nullptr };
-	LanguageValue reals[3]; // the values a number path gives apart, as the call's cells hold them
-	for (size_t i = 1; i < inCount; ++i) {
-		const CompiledCommandLine::Argument& planned = inPlan[i];
-		if (planned.fOperator != CommandArgument::kNoOperatorArgument)
+	LanguageValue reals[2]; // the values a number path gives apart, as the call's cells hold them
+	uBYTE shape = 0;
+	const LanguageValue* const second = ArrayStepArgument(inPlan[1], inReals, 1, reals[0], shape);
+	if (!second)
+		return false;
+	uint64_t key = ShapesMemoKeyBase(int32_t(inCount), root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind) | uint64_t(shape) << 8;
+	const LanguageValue* third = nullptr;
+	if (inCount == 3) {
+		third = ArrayStepArgument(inPlan[2], inReals, 2, reals[1], shape);
+		if (!third)
 			return false;
-		uBYTE shape;
-		if (planned.fConstant != kNoSlot) {
-			values[i] = LentCell({ CompiledSource::kConstant, planned.fConstant });
-			shape = values[i]->fKind;
-		} else if (planned.fSlot != kNoSlot) {
-			const VQzVariable* bound = Bind(planned.fSlot);
-			if (!bound)
-				return false;
-			values[i] = &bound->GetCell();
-			shape = uBYTE(kMemoVariableShape | values[i]->fKind);
-		} else if (inReals) {
-			SetNumberCell({ lkReal, false, 0, inReals[i] }, reals[i]);
-			values[i] = &reals[i];
-			shape = lkReal;
-		} else {
-			values[i] = &fRegisters[planned.fRegister];
-			shape = values[i]->fKind;
-		}
-		if (values[i]->fKind >= kMemoVariableShape)
-			return false;
-		key |= uint64_t(shape) << (8 * i);
+		key |= uint64_t(shape) << 16;
 	}
 	uint32_t references = 0;
 	if (!ShapesMatchedAsTheyStand(inMatch, key, references) || references != 1u)
 		return false;
 	LanguageValue& array = variable->GetRecord().fCell;
-	if (inCommand == kArraySizeCommand) {
-		if (!IsPlainKind(outResult.fKind))
-			ClearLanguageValue(outResult);
-		outResult.fKind = lkLongInteger;
-		outResult.fMode = 0;
-		CellSet<int32_t>(&outResult, kValueOffset, GetArrayCount(array));
-		return true;
-	}
-	if (search)
-		return RunArraySearch(inCommand == kArrayCountCommand, array, *values[1], inCount == 3 ? values[2] : nullptr, outResult);
+	if constexpr (kSearch)
+		return RunArraySearch(inCommand == kArrayCountCommand, array, *second, third, outResult);
 	int32_t position = 0;
 	int32_t count = 1;
-	if (!StepNumber(*values[1], position) || (inCount == 3 && !StepNumber(*values[2], count)) || count < 0)
+	if (!StepNumber(*second, position) || (third && !StepNumber(*third, count)) || count < 0)
 		return false;
 	int32_t result;
 	if (inCommand == kArrayInsertCommand) {
@@ -132,6 +164,9 @@ bool CompiledRun::RunArrayStep(int16_t inCommand, const CompiledCommandLine::Arg
 	++variable->GetRecord().fCounter;
 	return true;
 }
+
+template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
+template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
 
 // The search of array_find (the first match's index from inStart on, -1 for none) or of
 // array_match_count (the matches), as the body makes it on its frame's context.

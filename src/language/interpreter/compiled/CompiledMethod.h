@@ -221,6 +221,9 @@ enum class CompiledStep : uint8_t {
 	// A call of a command whose kernel takes its count of arguments (CompiledCall::fKernel): the
 	// kernel on the arguments where they are, kCall's road when it cannot give the result.
 	kKernelCall,
+	// A planned call of an array command on a lone array variable (CompiledRun::MayBeArrayStep):
+	// run as a step on the bound array where it is, kCall's road when the step does not serve.
+	kArrayCall,
 	kClear,
 	kElement,
 	kField,

@@ -211,6 +211,18 @@ inline void AppendView(VString& ioText, const void* inRecord)
 	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
 }
 
+// The array commands a compiled line runs as steps on a lone array variable
+// (CompiledArraySteps.cpp).
+constexpr int16_t kArraySizeCommand = 274;
+constexpr int16_t kArrayInsertCommand = 227;
+constexpr int16_t kArrayDeleteCommand = 228;
+constexpr int16_t kArrayFindCommand = 230;
+constexpr int16_t kArrayCountCommand = 907;
+constexpr bool IsArrayStepCommand(int16_t inCommand)
+{
+	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
+}
+
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
 constexpr int32_t kMaxLineCalls = 8; // and as many nested in makers' arguments
@@ -1589,10 +1601,26 @@ private:
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing
 	// done nor raised, for what the command's call makes. inReals, from a number path, holds the
 	// values of the arguments that are no variables.
-	bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult,
-		const double* inReals = nullptr);
+	[[gnu::always_inline]] inline bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult,
+		const double* inReals = nullptr)
+	{
+		if (inCommand == kArraySizeCommand)
+			return inCount == 1 && RunArraySize(inPlan[0], inMatch, outResult);
+		if (inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand)
+			return RunArrayEdit<false>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
+		return (inCommand == kArrayFindCommand || inCommand == kArrayCountCommand) && RunArrayEdit<true>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
+	}
+	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
+	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, LanguageValue& outResult);
+	template <bool kSearch>
+	[[gnu::noinline]] bool RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals);
+	// What every array step asks first: the context runs the command's own body (inBody) without
+	// a debug log, and nothing was raised before the call, whose report it would be. Answers the
+	// context's root, null when the call must be made.
+	[[gnu::always_inline]] inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody);
+	[[gnu::always_inline]] inline const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
-	static bool MayBeArrayStep(int16_t inCommand) { return inCommand == 274 || inCommand == 227 || inCommand == 228 || inCommand == 230 || inCommand == 907; }
+	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).

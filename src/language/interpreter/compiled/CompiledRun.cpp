@@ -1497,7 +1497,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1713,6 +1713,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			continue;
 		if (CallKernel(call, operation.fOperator, &registers[operation.fTarget])) [[likely]]
 			continue;
+		goto makeCall;
+	}
+	stepArrayCall: {
+		// MakeCall's road to its planned call, the step tried first.
+		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
+		if (kPastCalls && call.fOrdinal < fMadeCalls)
+			continue;
+		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
+			fMadeCalls = call.fOrdinal + 1;
+			continue;
+		}
 		goto makeCall;
 	}
 	stepCall:

@@ -2077,6 +2077,8 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
+				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
 		}
 		case CompiledOpCode::kElement: return CompiledStep::kElement;
