@@ -44,13 +44,37 @@ public:
 		fBuffers[fCount++] = const_cast<ulmo::UniChar*>(buffer);
 		return true;
 	}
+	// Keep's step for a record let go: its buffer kept when it may be, else released (the
+	// record's fields are left as they are, to be overwritten or dropped).
+	[[gnu::always_inline]] void KeepOrRelease(const void* inRecord)
+	{
+		const ulmo::UniChar* const buffer = ulmo::VInlineString::GetBuffer(inRecord);
+		if (!buffer)
+			return;
+		if (ulmo::VString::GetBufferRefCount(buffer) == 1 && fCount < kMost && ulmo::VString::GetBufferCapacity(buffer) <= kLargest) {
+			fBuffers[fCount++] = const_cast<ulmo::UniChar*>(buffer);
+			return;
+		}
+		ulmo::VString::ReleaseBuffer(buffer);
+	}
 	// A kept buffer made to take inCapacity units (VInlineString::NewBuffer's), given to the
 	// caller; null when none serves.
 	[[gnu::always_inline]] ulmo::UniChar* Take(ulmo::VIndex inCapacity)
 	{
 		// The last kept first: a line's results come back in the order they were made.
+		// A buffer serves one of its own room or of its room's class (RefitBuffer's rule): the
+		// others are passed over without the call.
 		for (int32_t i = fCount - 1; i >= 0; --i) {
 			ulmo::UniChar* const buffer = fBuffers[i];
+			const ulmo::VIndex room = ulmo::VString::GetBufferCapacity(buffer);
+			if (room != inCapacity && (room >> 3) != (inCapacity >> 3))
+				continue;
+			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied.
+			if (room == inCapacity) {
+				buffer[0] = 0;
+				fBuffers[i] = fBuffers[--fCount];
+				return buffer;
+			}
 			if (ulmo::VInlineString::RefitBuffer(buffer, inCapacity)) {
 				fBuffers[i] = fBuffers[--fCount];
 				return buffer;

@@ -926,7 +926,7 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	sLONG8 room = length + length / 2;
 	if (room < 15)
 		room = 15;
-	UniChar* const chars = length > kLargest ? nullptr : VInlineString::NewBuffer(VIndex(std::min(room, kLargest)));
+	UniChar* const chars = length > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), &fOuter->fTextSpares);
 	if (!chars) {
 		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
@@ -1973,8 +1973,9 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
+		// A small buffer the variable held alone serves the run's next text results.
 		if (old.fKind == lkUnicodeText && (record.fCell.fKind != lkUnicodeText || VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset)))
-			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
+			fOuter->fTextSpares.KeepOrRelease(CellBytes(old) + kInlineStringOffset);
 		return true;
 	}
 	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
