@@ -43,6 +43,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 
+#include <array>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -193,16 +194,42 @@ inline bool IsControlKeyword(uBYTE inKind)
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
 }
 
-// Dates and times go to built-in commands as they stand (their syntax matches them).
-inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
+// The kinds a call's general roads take from its argument registers, by class: numbers,
+// booleans and texts always; dates and times for a built-in command (its syntax matches them
+// as they stand); objects, collections and pointers for a project method, by reference as the
+// walk passes them.
+constexpr uint8_t kTakenValue = 1;
+constexpr uint8_t kTakenDate = 2;
+constexpr uint8_t kTakenReference = 4;
+constexpr std::array<uint8_t, 256> kTakenKinds = [] {
+	std::array<uint8_t, 256> classes{};
+	for (uBYTE kind : { lkReal, lkLongInteger, lkBoolean, lkUnicodeText })
+		classes[kind] = kTakenValue;
+	classes[lkDate] = classes[lkTime] = kTakenDate;
+	classes[lkObject] = classes[lkCollection] = classes[lkPointer] = kTakenReference;
+	return classes;
+}();
+inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 {
-	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
+	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate : inCall.fMember ? 0 : kTakenReference);
 }
-
-// Objects, collections and pointers go to a project method by reference, as the walk passes them.
-inline bool IsMethodReferenceArgument(const CompiledCall& inCall, uBYTE inKind)
+// Whether the general roads take each of the inCount argument registers from inArguments,
+// unrolled for the usual counts.
+[[gnu::always_inline]] inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
 {
-	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection || inKind == lkPointer);
+	const uint8_t taken = KindsTakenByCall(inCall);
+	auto takes = [&](size_t i) __attribute__((always_inline)) { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
+	switch (inCount) {
+		case 0: return true;
+		case 1: return takes(0);
+		case 2: return takes(0) && takes(1);
+		case 3: return takes(0) && takes(1) && takes(2);
+		default:
+			for (size_t i = 0; i < inCount; ++i)
+				if (!takes(i))
+					return false;
+			return true;
+	}
 }
 
 inline void AppendView(VString& ioText, const void* inRecord)

@@ -2162,11 +2162,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		// The other roads take every argument from its register.
 		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
 			return false;
-		for (size_t i = 0; i < count && !inNumbers; ++i) {
-			uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind) && !IsMethodReferenceArgument(call, kind))
-				return false;
-		}
+		if (!inNumbers && !CallTakesArguments(call, fRegisters.data() + inOperation.fTarget, count))
+			return false;
 		if (!MakeCallOtherwise(call, inOperation, code, inReals))
 			return false;
 	}
