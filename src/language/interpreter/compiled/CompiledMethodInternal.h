@@ -534,6 +534,17 @@ struct CompiledRunScratch {
 	};
 	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
 	std::vector<CallSite> fSites;
+	// A kernel call site's verdict, by the call's index: under the direct roads' epoch it was
+	// found in (0: none), in the context of that serial, the context's body for the command
+	// read from that entry, the kinds of that key matched as they stand (every change of a
+	// syntax, of the command tables or of a debug log moves the epoch).
+	struct KernelSite {
+		uint64_t fEpoch = 0;
+		uint64_t fContext = 0;
+		const LanguageCommandProc* fEntry = nullptr;
+		uint64_t fKey = 0;
+	};
+	std::vector<KernelSite> fKernelSites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -570,6 +581,7 @@ struct CompiledRunScratch {
 		, fMembers(inMethod.fMemberNames.size())
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fSites(inMethod.fCalls.size())
+		, fKernelSites(inMethod.fCalls.size())
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -1685,7 +1697,7 @@ private:
 	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
-	bool CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
+	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

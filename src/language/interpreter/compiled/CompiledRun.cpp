@@ -1711,7 +1711,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
-		if (CallKernel(call, operation.fOperator, &registers[operation.fTarget])) [[likely]]
+		if (CallKernel(call, operation.fOperand.fIndex, operation.fOperator, &registers[operation.fTarget])) [[likely]]
 			continue;
 		goto makeCall;
 	}
@@ -2475,15 +2475,21 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// Where the walk would not come to the call yet: MakeCall's roads.
 	if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall)) [[unlikely]]
 		return false;
+	// The site's verdict while nothing that could change it happened and the context's entry
+	// holds the kernel's body (a component may install another); else found again. Read first:
+	// whatever moves it after this has the next call find the verdict again.
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	CompiledRunScratch::KernelSite& site = fScratch->fKernelSites[inIndex];
 	VDBLanguageRoot* const root = fContext->GetRoot();
+	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
-	if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody) [[unlikely]]
+	if (!verdict && ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)) [[unlikely]]
 		return false;
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
@@ -2532,7 +2538,12 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	if (!taken) [[unlikely]]
 		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
-	if (!KindsMatchedAsTheyStand(inCall.fMatch, key) || !NothingRaisedBeforeKernel()) [[unlikely]]
+	if (!verdict || key != site.fKey) [[unlikely]] {
+		if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
+			return false;
+		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
+	}
+	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
