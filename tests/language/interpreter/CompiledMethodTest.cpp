@@ -7929,6 +7929,44 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveW
 	}
 }
 
+// Kernel call sites between two of whose calls a debug log is started, then stopped: the log
+// records each command call made while it is on, as the walk's calls are recorded, and the
+// values are the walk's.
+TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWalkRecords)
+{
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	struct Stop {
+		VDBLanguageRoot* fRoot;
+		~Stop() { fRoot->SetDebugLogger(nullptr); }
+	} stop{ fRoot.Get() };
+	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)\nalert_show(\"turn\")\nEnd for\n$after:=$n";
+	std::string outcomes[2];
+	for (bool compiled : { false, true }) {
+		VRefPtr<Logger> logger(new Logger, false);
+		int turn = 0;
+		fOnAlert = [&](const std::string&) {
+			++turn;
+			if (turn == 2)
+				fRoot->SetDebugLogger(logger.Get());
+			else if (turn == 4)
+				fRoot->SetDebugLogger(nullptr);
+		};
+		outcomes[compiled] = RunOnce(text, compiled, false).Text() + " log " + logger->fSeen;
+		fOnAlert = nullptr;
+		fRoot->SetDebugLogger(nullptr);
+	}
+	EXPECT_EQ(outcomes[1], outcomes[0]);
+	// Two turns' calls recorded (the alert that stops the log among them).
+	EXPECT_NE(outcomes[0].find(" log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << outcomes[0];
+}
+
 // The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
 // most kMost of them; one is given only for a room its block takes, the last kept first (the
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
