@@ -62,15 +62,11 @@ public:
 	[[gnu::always_inline]] ulmo::UniChar* Take(ulmo::VIndex inCapacity)
 	{
 		// The last kept first: a line's results come back in the order they were made.
-		// A buffer serves one of its own room or of its room's class (RefitBuffer's rule): the
-		// others are passed over without the call.
 		for (int32_t i = fCount - 1; i >= 0; --i) {
 			ulmo::UniChar* const buffer = fBuffers[i];
-			const ulmo::VIndex room = ulmo::VString::GetBufferCapacity(buffer);
-			if (room != inCapacity && (room >> 3) != (inCapacity >> 3))
-				continue;
-			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied.
-			if (room == inCapacity) {
+			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied,
+			// without the call.
+			if (ulmo::VString::BufferHeader(buffer)->capacity == inCapacity) {
 				buffer[0] = 0;
 				fBuffers[i] = fBuffers[--fCount];
 				return buffer;

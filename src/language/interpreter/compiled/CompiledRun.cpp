@@ -3034,11 +3034,11 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
-	if (fNumbersMissed) [[unlikely]] {
-		std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
-		const size_t line = size_t(fRun.fLine - 1);
-		if (line < missed.size() && missed[line] != 0 && inLine.fKind != CompiledLineKind::kCall) {
-			--missed[line];
+	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {
+		// A count for each of the method's lines (NoteNumbersMissed made them all).
+		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+		if (missed != 0) {
+			--missed;
 			StoreEvaluated(inLine, Evaluate(inLine.fValue));
 			return;
 		}
