@@ -43,8 +43,8 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTask.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
