@@ -44,6 +44,19 @@ public:
 		fBuffers[fCount++] = const_cast<ulmo::UniChar*>(buffer);
 		return true;
 	}
+	// Keep's step for a record let go: its buffer kept when it may be, else released (the
+	// record's fields are left as they are, to be overwritten or dropped).
+	[[gnu::always_inline]] void KeepOrRelease(const void* inRecord)
+	{
+		const ulmo::UniChar* const buffer = ulmo::VInlineString::GetBuffer(inRecord);
+		if (!buffer)
+			return;
+		if (ulmo::VString::GetBufferRefCount(buffer) == 1 && fCount < kMost && ulmo::VString::GetBufferCapacity(buffer) <= kLargest) {
+			fBuffers[fCount++] = const_cast<ulmo::UniChar*>(buffer);
+			return;
+		}
+		ulmo::VString::ReleaseBuffer(buffer);
+	}
 	// A kept buffer made to take inCapacity units (VInlineString::NewBuffer's), given to the
 	// caller; null when none serves.
 	[[gnu::always_inline]] ulmo::UniChar* Take(ulmo::VIndex inCapacity)
@@ -51,6 +64,13 @@ public:
 		// The last kept first: a line's results come back in the order they were made.
 		for (int32_t i = fCount - 1; i >= 0; --i) {
 			ulmo::UniChar* const buffer = fBuffers[i];
+			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied,
+			// without the call.
+			if (ulmo::VString::BufferHeader(buffer)->capacity == inCapacity) {
+				buffer[0] = 0;
+				fBuffers[i] = fBuffers[--fCount];
+				return buffer;
+			}
 			if (ulmo::VInlineString::RefitBuffer(buffer, inCapacity)) {
 				fBuffers[i] = fBuffers[--fCount];
 				return buffer;

@@ -3901,9 +3901,32 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		// A number over a text, from a register that held that very text: the text goes (the
 		// sanitizer build sees it kept).
 		{ "For ($i;1;3)\n$v:=\"p\"+\"q\"\n$v:=$i\nEnd for", "v", "3" },
+		// The buffer a store lets go serves the next join: longer and shorter texts in turn,
+		// another variable holding every third one (whose buffer is then not the store's to give).
+		{ "$all:=\"\"\nFor ($i;1;30)\n$t:=\"abcdefghij\"+value_to_text($i*$i)\n$t:=\"<\"+value_to_text($i)+\">\"\nIf ($i%3=0)\n$k:=$t\nEnd if\n$all:=$all+$t\nEnd for\n$r:=$k+\"|\"+value_to_text(text_length($all))", "r", "<30>|111" },
+		{ "For ($i;1;20)\n$t:=\"ab\"+value_to_text($i)+\"cd\"\n$k:=$t\n$t:=\"z\"+\"y\"\nEnd for\n$r:=$k+$t", "r", "ab20cdzy" },
 	};
 	for (const Case& c : cases)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
+}
+
+// A method's joined result stored over the caller's text turn after turn (the buffer the
+// store lets go taken by the callee's next join), copies of it kept by the caller and by a
+// process variable the callee writes, with results of every length: what the walk leaves.
+TEST_F(CompiledMethodTest, JoinedResultsStoredOverTextsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("label", "$0:=$2+value_to_text($1*$3)+\"-\"+$2");
+	AddMethod("keep", "$0:=$1+\"/\"+value_to_text($2)\nIf ($2%4=0)\n<>kept:=$0\nEnd if");
+	const char* const texts[] = {
+		"$all:=\"\"\nFor ($i;1;40)\n$t:=label($i;\"x\";2)\n$n:=text_length($t)\nIf ($i%5=0)\n$k:=$t\nEnd if\n$all:=$all+$t+value_to_text($n)\nEnd for\n$r:=$k+\"|\"+$all",
+		"<>kept:=\"\"\n$all:=\"\"\nFor ($i;1;24)\n$t:=keep(label($i*$i*$i;\"ab\";$i);$i)\n$all:=$all+$t+<>kept\nEnd for\n$r:=$t+\"|\"+$all",
+		"$t:=\"\"\nFor ($i;1;12)\n$t:=label($i;$t;3)\nEnd for\n$n:=text_length($t)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same
@@ -7989,6 +8012,44 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsTheSyntaxOrTheBodyChangesLeaveW
 	}
 }
 
+// Kernel call sites between two of whose calls a debug log is started, then stopped: the log
+// records each command call made while it is on, as the walk's calls are recorded, and the
+// values are the walk's.
+TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWalkRecords)
+{
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	struct Stop {
+		VDBLanguageRoot* fRoot;
+		~Stop() { fRoot->SetDebugLogger(nullptr); }
+	} stop{ fRoot.Get() };
+	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$s:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)\n$s:=$s+text_substring($t;$i;2)+value_to_text($i*1.5)\nalert_show(\"turn\")\nEnd for\n$after:=$n";
+	std::string outcomes[2];
+	for (bool compiled : { false, true }) {
+		VRefPtr<Logger> logger(new Logger, false);
+		int turn = 0;
+		fOnAlert = [&](const std::string&) {
+			++turn;
+			if (turn == 2)
+				fRoot->SetDebugLogger(logger.Get());
+			else if (turn == 4)
+				fRoot->SetDebugLogger(nullptr);
+		};
+		outcomes[compiled] = RunOnce(text, compiled, false).Text() + " log " + logger->fSeen;
+		fOnAlert = nullptr;
+		fRoot->SetDebugLogger(nullptr);
+	}
+	EXPECT_EQ(outcomes[1], outcomes[0]);
+	// Two turns' calls recorded (the alert that stops the log among them).
+	EXPECT_NE(outcomes[0].find(" log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << outcomes[0];
+}
+
 // The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
 // most kMost of them; one is given only for a room its block takes, the last kept first (the
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).
@@ -8055,4 +8116,54 @@ TEST(KernelTextSpares, KeepOnlyOwnSmallBuffersAndGiveOnesThatFit)
 	moved.Clear();
 	EXPECT_EQ(moved.Count(), 0);
 	EXPECT_EQ(moved.Take(1), nullptr);
+}
+
+// A record let go (a store's old text): its own small buffer kept, emptied when given for its
+// very room; a shared one released with its sharer's text as it was, a large one freed, and so
+// is one met when kMost are kept.
+TEST(KernelTextSpares, KeepOrReleaseKeepsOnlyWhatKeepKeeps)
+{
+	auto makeText = [](ulmo::VIndex inCapacity, std::u16string_view inText, std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>>& ioRecords) -> void* {
+		ulmo::UniChar* buffer = ulmo::VInlineString::NewBuffer(inCapacity);
+		std::copy(inText.begin(), inText.end(), buffer);
+		buffer[inText.size()] = 0;
+		ioRecords.emplace_back();
+		ulmo::VInlineString::InitWithBuffer(ioRecords.back().data(), buffer, ulmo::sLONG(inText.size()));
+		return ioRecords.back().data();
+	};
+	std::vector<std::array<uBYTE, ulmo::VInlineString::kSize>> records;
+	records.reserve(32);
+	KernelTextSpares spares;
+	alignas(8) uBYTE empty[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitEmpty(empty);
+	spares.KeepOrRelease(empty);
+	void* shared = makeText(15, u"shared", records);
+	alignas(8) uBYTE sharer[ulmo::VInlineString::kSize];
+	ulmo::VInlineString::InitCopy(sharer, shared);
+	spares.KeepOrRelease(shared);
+	void* large = makeText(KernelTextSpares::kLargest + 1, u"large", records);
+	spares.KeepOrRelease(large);
+	EXPECT_EQ(spares.Count(), 0);
+	EXPECT_EQ(ulmo::VString::GetBufferRefCount(ulmo::VInlineString::GetBuffer(sharer)), 1);
+	EXPECT_EQ(ulmo::VInlineString::View(sharer), u"shared");
+	// The sharer's alone now: kept, and given emptied for a room of its block, past one of
+	// another block kept after it.
+	spares.KeepOrRelease(sharer);
+	void* other = makeText(40, u"other", records);
+	spares.KeepOrRelease(other);
+	ASSERT_EQ(spares.Count(), 2);
+	EXPECT_EQ(spares.Take(3), nullptr);
+	ulmo::UniChar* given = spares.Take(15);
+	ASSERT_NE(given, nullptr);
+	EXPECT_EQ(given, ulmo::VInlineString::GetBuffer(sharer));
+	EXPECT_EQ(given[0], 0);
+	EXPECT_EQ(ulmo::VString::GetBufferCapacity(given), 15);
+	ulmo::VString::ReleaseBuffer(given);
+	EXPECT_EQ(spares.Count(), 1);
+	for (int32_t i = 1; i < KernelTextSpares::kMost; ++i)
+		spares.KeepOrRelease(makeText(5, u"s", records));
+	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
+	spares.KeepOrRelease(makeText(5, u"past", records)); // freed: the sanitizer build sees none lost
+	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
+	spares.Clear();
 }

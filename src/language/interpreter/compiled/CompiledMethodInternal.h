@@ -44,6 +44,7 @@
 #include "platform/base/VTask.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -193,16 +194,42 @@ inline bool IsControlKeyword(uBYTE inKind)
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
 }
 
-// Dates and times go to built-in commands as they stand (their syntax matches them).
-inline bool IsCommandDateArgument(const CompiledCall& inCall, uBYTE inKind)
+// The kinds a call's general roads take from its argument registers, by class: numbers,
+// booleans and texts always; dates and times for a built-in command (its syntax matches them
+// as they stand); objects, collections and pointers for a project method, by reference as the
+// walk passes them.
+constexpr uint8_t kTakenValue = 1;
+constexpr uint8_t kTakenDate = 2;
+constexpr uint8_t kTakenReference = 4;
+constexpr std::array<uint8_t, 256> kTakenKinds = [] {
+	std::array<uint8_t, 256> classes{};
+	for (uBYTE kind : { lkReal, lkLongInteger, lkBoolean, lkUnicodeText })
+		classes[kind] = kTakenValue;
+	classes[lkDate] = classes[lkTime] = kTakenDate;
+	classes[lkObject] = classes[lkCollection] = classes[lkPointer] = kTakenReference;
+	return classes;
+}();
+inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 {
-	return inCall.fCommand != 0 && (inKind == lkDate || inKind == lkTime);
+	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate : inCall.fMember ? 0 : kTakenReference);
 }
-
-// Objects, collections and pointers go to a project method by reference, as the walk passes them.
-inline bool IsMethodReferenceArgument(const CompiledCall& inCall, uBYTE inKind)
+// Whether the general roads take each of the inCount argument registers from inArguments,
+// unrolled for the usual counts.
+[[gnu::always_inline]] inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
 {
-	return inCall.fCommand == 0 && !inCall.fMember && (inKind == lkObject || inKind == lkCollection || inKind == lkPointer);
+	const uint8_t taken = KindsTakenByCall(inCall);
+	auto takes = [&](size_t i) __attribute__((always_inline)) { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
+	switch (inCount) {
+		case 0: return true;
+		case 1: return takes(0);
+		case 2: return takes(0) && takes(1);
+		case 3: return takes(0) && takes(1) && takes(2);
+		default:
+			for (size_t i = 0; i < inCount; ++i)
+				if (!takes(i))
+					return false;
+			return true;
+	}
 }
 
 inline void AppendView(VString& ioText, const void* inRecord)
@@ -519,6 +546,17 @@ struct CompiledRunScratch {
 	};
 	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
 	std::vector<CallSite> fSites;
+	// A kernel call site's verdict, by the call's index: under the direct roads' epoch it was
+	// found in (0: none), in the context of that serial, the context's body for the command
+	// read from that entry, the kinds of that key matched as they stand (every change of a
+	// syntax, of the command tables or of a debug log moves the epoch).
+	struct KernelSite {
+		uint64_t fEpoch = 0;
+		uint64_t fContext = 0;
+		const LanguageCommandProc* fEntry = nullptr;
+		uint64_t fKey = 0;
+	};
+	std::vector<KernelSite> fKernelSites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -555,6 +593,7 @@ struct CompiledRunScratch {
 		, fMembers(inMethod.fMemberNames.size())
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fSites(inMethod.fCalls.size())
+		, fKernelSites(inMethod.fCalls.size())
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -1686,7 +1725,7 @@ private:
 	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
-	bool CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
+	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

@@ -926,7 +926,7 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	sLONG8 room = length + length / 2;
 	if (room < 15)
 		room = 15;
-	UniChar* const chars = length > kLargest ? nullptr : VInlineString::NewBuffer(VIndex(std::min(room, kLargest)));
+	UniChar* const chars = length > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), &fOuter->fTextSpares);
 	if (!chars) {
 		VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
@@ -1711,7 +1711,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
-		if (CallKernel(call, operation.fOperator, &registers[operation.fTarget])) [[likely]]
+		if (CallKernel(call, operation.fOperand.fIndex, operation.fOperator, &registers[operation.fTarget])) [[likely]]
 			continue;
 		goto makeCall;
 	}
@@ -1984,8 +1984,9 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine)
 		record.fCell.fMode = 0;
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
+		// A small buffer the variable held alone serves the run's next text results.
 		if (old.fKind == lkUnicodeText && (record.fCell.fKind != lkUnicodeText || VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset)))
-			VInlineString::Release(CellBytes(old) + kInlineStringOffset);
+			fOuter->fTextSpares.KeepOrRelease(CellBytes(old) + kInlineStringOffset);
 		return true;
 	}
 	std::memcpy(&old, &record.fCell, sizeof(LanguageValue));
@@ -2172,11 +2173,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 		// The other roads take every argument from its register.
 		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
 			return false;
-		for (size_t i = 0; i < count && !inNumbers; ++i) {
-			uBYTE kind = fRegisters[inOperation.fTarget + i].fKind;
-			if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && !IsCommandDateArgument(call, kind) && !IsMethodReferenceArgument(call, kind))
-				return false;
-		}
+		if (!inNumbers && !CallTakesArguments(call, fRegisters.data() + inOperation.fTarget, count))
+			return false;
 		if (!MakeCallOtherwise(call, inOperation, code, inReals))
 			return false;
 	}
@@ -2488,15 +2486,21 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// Where the walk would not come to the call yet: MakeCall's roads.
 	if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall)) [[unlikely]]
 		return false;
+	// The site's verdict while nothing that could change it happened and the context's entry
+	// holds the kernel's body (a component may install another); else found again. Read first:
+	// whatever moves it after this has the next call find the verdict again.
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	CompiledRunScratch::KernelSite& site = fScratch->fKernelSites[inIndex];
 	VDBLanguageRoot* const root = fContext->GetRoot();
+	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
-	if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody) [[unlikely]]
+	if (!verdict && ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)) [[unlikely]]
 		return false;
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
@@ -2545,7 +2549,12 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	if (!taken) [[unlikely]]
 		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
-	if (!KindsMatchedAsTheyStand(inCall.fMatch, key) || !NothingRaisedBeforeKernel()) [[unlikely]]
+	if (!verdict || key != site.fKey) [[unlikely]] {
+		if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
+			return false;
+		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
+	}
+	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
@@ -3036,11 +3045,11 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
-	if (fNumbersMissed) [[unlikely]] {
-		std::vector<uint8_t>& missed = fScratch->fNumbersMissed;
-		const size_t line = size_t(fRun.fLine - 1);
-		if (line < missed.size() && missed[line] != 0 && inLine.fKind != CompiledLineKind::kCall) {
-			--missed[line];
+	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {
+		// A count for each of the method's lines (NoteNumbersMissed made them all).
+		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+		if (missed != 0) {
+			--missed;
 			StoreEvaluated(inLine, Evaluate(inLine.fValue));
 			return;
 		}
