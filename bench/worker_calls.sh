@@ -80,10 +80,14 @@ CPP
 c++ -O2 -std=c++20 -pthread -o "$WORK/handoff" "$WORK/handoff.cpp"
 
 # stamp CMD...: runs CMD with its standard output and error into a pipe and prints each line
-# it writes, as it comes, after the monotonic time (seconds) it came at.
+# it writes, as it comes, after the monotonic time (seconds) it came at and the number of the
+# read that brought it. The reader asks to run as a real-time thread (CMD does not), so that it
+# wakes as soon as a line is written even on a loaded machine: a reader woken late would stamp
+# the first line late and make the run look shorter.
 cat > "$WORK/stamp.cpp" <<'CPP'
 #include <chrono>
 #include <cstdio>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +96,10 @@ int main(int argc, char** argv)
 	int pipeEnds[2];
 	if (argc < 2 || pipe(pipeEnds) != 0)
 		return 2;
+	sched_param priority{};
+	priority.sched_priority = 1;
+	if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) != 0)
+		std::fprintf(stderr, "stamp: not a real-time reader; its stamps may lag on a loaded machine\n");
 	pid_t child = fork();
 	if (child == 0) {
 		dup2(pipeEnds[1], 1);
@@ -105,11 +113,11 @@ int main(int argc, char** argv)
 	std::string pending;
 	char buffer[4096];
 	ssize_t got;
-	while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+	for (int reads = 1; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0; ++reads) {
 		double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 		pending.append(buffer, size_t(got));
 		for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-			std::printf("%.6f %s\n", now, pending.substr(0, end).c_str());
+			std::printf("%.6f %d %s\n", now, reads, pending.substr(0, end).c_str());
 	}
 	int status = 0;
 	waitpid(child, &status, 0);
@@ -125,9 +133,11 @@ expected=$((CALLS * (CALLS + 1) / 2))
 qz_times=() cpp_times=()
 for ((r = 1; r <= RUNS; r++)); do
   "$WORK/stamp" "$QZLANG" run --structure "$STRUCTURE" Calls > "$WORK/lines"
-  read -r t0 first < <(sed -n 1p "$WORK/lines")
-  read -r t1 said < <(sed -n 2p "$WORK/lines")
+  read -r t0 read0 first < <(sed -n 1p "$WORK/lines")
+  read -r t1 read1 said < <(sed -n 2p "$WORK/lines")
   [ "$first" = start ] && [ "$said" = "$expected" ] || { echo "FAIL: the run printed:"; cat "$WORK/lines"; exit 1; }
+  # Both lines in one read: the first was not stamped as it came.
+  [ "$read0" != "$read1" ] || { echo "FAIL: the reader took both lines at once (woken late)"; exit 1; }
   qz_times+=("$(calc "$t1 - $t0")")
   cpp_times+=("$("$WORK/handoff" "$CALLS" | cut -d' ' -f2)")
 done
