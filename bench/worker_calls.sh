@@ -132,12 +132,16 @@ calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 expected=$((CALLS * (CALLS + 1) / 2))
 qz_times=() cpp_times=()
 for ((r = 1; r <= RUNS; r++)); do
-  "$WORK/stamp" "$QZLANG" run --structure "$STRUCTURE" Calls > "$WORK/lines"
-  read -r t0 read0 first < <(sed -n 1p "$WORK/lines")
-  read -r t1 read1 said < <(sed -n 2p "$WORK/lines")
-  [ "$first" = start ] && [ "$said" = "$expected" ] || { echo "FAIL: the run printed:"; cat "$WORK/lines"; exit 1; }
-  # Both lines in one read: the first was not stamped as it came.
-  [ "$read0" != "$read1" ] || { echo "FAIL: the reader took both lines at once (woken late)"; exit 1; }
+  # A run whose two lines came in one read was not stamped as it went (the reader woke late):
+  # it is run again, up to 5 times.
+  for ((try = 1; ; try++)); do
+    "$WORK/stamp" "$QZLANG" run --structure "$STRUCTURE" Calls > "$WORK/lines"
+    read -r t0 read0 first < <(sed -n 1p "$WORK/lines")
+    read -r t1 read1 said < <(sed -n 2p "$WORK/lines")
+    [ "$first" = start ] && [ "$said" = "$expected" ] || { echo "FAIL: the run printed:"; cat "$WORK/lines"; exit 1; }
+    [ "$read0" = "$read1" ] || break
+    ((try < 5)) || { echo "FAIL: the reader took both lines at once in 5 runs running"; exit 1; }
+  done
   qz_times+=("$(calc "$t1 - $t0")")
   cpp_times+=("$("$WORK/handoff" "$CALLS" | cut -d' ' -f2)")
 done
