@@ -277,6 +277,7 @@ protected:
 			{ "Mix", "<>acc:=<>acc+$1\n<>done:=<>done+1\n" },
 			{ "Spread", kSpread },
 			{ "Third", kThird },
+			{ "Fresh", "If ($1=20)\n<>sum:=<>sum+$x\nEnd if\n$x:=$1\n<>n:=<>n+1\n" },
 			{ "OrdA", kOrdA },
 			{ "OrdA2", kOrdA2 },
 			{ "OrdB", kOrdB },
@@ -576,6 +577,15 @@ protected:
 				"While (<>n<5)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said)\nworker_kill(\"t\")\nWait_for(\"t\")\n",
 				"1True 2True 34False 5False 6False \n" },
+			// Calls of a method that only computes, posted at once to a waiting worker: each starts
+			// with no local, so the twentieth, reading the local the others set, fails and ends the
+			// process; the calls after it run in the next.
+			{ "WorkerRowLocalsFresh",
+				"<>n:=0\n<>sum:=0\nworker_call(\"h\";\"Plus\";0)\nWhile (process_find_by_name(\"h\")=0)\nprocess_delay(process_current;1)\nEnd while\n"
+				"For ($i;1;40)\nworker_call(\"h\";\"Fresh\";$i)\nEnd for\n"
+				"While (<>n<39)\nprocess_delay(process_current;1)\nEnd while\n"
+				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>n))\nworker_kill(\"h\")\nWait_for(\"h\")\n",
+				"0 39\n" },
 			// One caller's calls of two methods and counts, another caller's calls to the same
 			// worker between them: each caller's calls run once each, in its order.
 			{ "WorkerRowsOfTwoCallers",
