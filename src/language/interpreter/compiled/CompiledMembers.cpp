@@ -343,8 +343,42 @@ void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
 		PutBackMovedResult(inLine.fValue.fOperations[at]);
 }
 
+// "$c.push(x...)" on the collection of the variable itself, the member kept under the last
+// generation being Push (the usual case after the first call): the values evaluated and moved
+// in without the member's target made. 1 done, 0 the line's evaluation failed (as
+// EndFailedEvaluation answers: the walk takes it), -1 nothing done (the general road).
+inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return -1;
+	auto* const collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inLine.fPath[0]];
+	if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
+		return -1;
+	// Held while the values are evaluated, as the general road's target holds it.
+	VRefPtr<IRefCountable> hold(collection);
+	if (!Evaluate(inLine.fValue))
+		return EndFailedEvaluation() ? 1 : 0;
+	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
+		ClearRegisters();
+		EndCalls();
+		return 1;
+	}
+	// Values Push does not take as they stand: the member called with them.
+	MemberTarget target;
+	if (!FindMemberOf(lkCollection, collection, inLine.fPath[0], false, target)) {
+		ClearRegisters();
+		return 0;
+	}
+	return CallFoundMember(inLine, target) ? 1 : 0;
+}
+
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
+	if (inLine.fPushes)
+		if (const int pushed = PushOnLine(inLine); pushed >= 0)
+			return pushed != 0;
 	MemberTarget target;
 	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
 		return false;
@@ -366,6 +400,13 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		EndCalls();
 		return true;
 	}
+	return CallFoundMember(inLine, target);
+}
+
+bool CompiledRun::CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTarget)
+{
+	MemberTarget& target = ioTarget;
+	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;

@@ -430,6 +430,12 @@ struct CompiledLine {
 	// Its value loads an operand and combines another, without calls and off the reals road:
 	// a condition that may compare two texts before its line is bound.
 	bool fTwoOperands = false;
+	// fTwoOperands: a variable "=" or "#" a text constant, the variable's text compared where
+	// it is without the general checks of two operands.
+	bool fComparesTextConstant = false;
+	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
+	// moved in: Push's road is tried first when the member kept for the name is Push.
+	bool fPushes = false;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;

@@ -1351,7 +1351,7 @@ private:
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
 		if (inLine.fTwoOperands)
-			return ConditionOfTwoOperands(inLine);
+			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
 		if (fMade) {
 			BindLine();
 			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
@@ -1365,6 +1365,9 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
+	// A fComparesTextConstant condition: the variable's text and the constant compared where
+	// they are; ConditionOfTwoOperands for any other kinds.
+	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
 	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
@@ -1478,6 +1481,7 @@ private:
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
+	int PushOnLine(const CompiledLine& inLine);
 	// A member line's argument that is a call's result alone (CompiledCommandLine::fMovedResults)
 	// into its register: an object or collection moved, anything else read as its load reads it;
 	// false where the load would have stopped the evaluation.
@@ -1501,6 +1505,9 @@ private:
 	// FindMember for the object or collection (inKind) a kMemberCall line's path reaches.
 	bool FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget);
 	bool FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
+	// A kMemberCall line's member called with its evaluated arguments (registers 1...), the
+	// results it moved put back when it was not called.
+	bool CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTarget);
 	// The member called with the inCount values of ioValues (cleared by the call);
 	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
 	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);

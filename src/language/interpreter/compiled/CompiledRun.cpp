@@ -1868,6 +1868,30 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 	return CompareTextViews(object->GetValueAt(at).GetStringView(), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
 }
 
+int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
+{
+	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+	const uint16_t constant = operations[1].fOperand.fIndex;
+	const LanguageValue* pattern = &fTexts[constant];
+	if (pattern->fKind == lkUndefined) [[unlikely]]
+		pattern = TakeTextConstant(constant);
+	const VQzVariable* variable = Bind(operations[0].fOperand.fIndex);
+	if (variable && pattern && variable->GetCell().fKind == lkUnicodeText && pattern->fKind == lkUnicodeText) {
+		const std::u16string_view text = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+		const int answer = CompareTextToConstant(text, constant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), operations[1].fOperator == OpEqual);
+		if (answer >= 0) {
+			// As ConditionOfTwoOperands leaves it.
+			fBindPending = true;
+			LanguageValue& result = fRun.fResult;
+			if (!IsPlainKind(result.fKind))
+				ClearLanguageValue(result);
+			operators::SetBoolean(result, answer != 0);
+			return answer;
+		}
+	}
+	return ConditionOfTwoOperands(inLine);
+}
+
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
 	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
