@@ -77,17 +77,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
-	const LanguageValue& cell = variable->GetCell();
-	const std::vector<uint16_t>& path = inLine.fPath;
-	// "$c[i]:=number": one index into the variable's own collection, index and value on the
-	// number path. Nothing runs on that path, so the general road may read them again.
-	if (cell.fKind == lkCollection && path.size() == 1 && (path[0] & kPathIndexStep) && !inLine.fEnd.IsEmpty() && !inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls) {
-		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
-		if (collection && StoreCollectionNumber(inLine, *collection))
-			return true;
-	}
-	return StoreMemberGenerally(inLine, cell);
+	// A fStoresIndexedNumber line's number path was tried before (StoreIndexedNumber).
+	return StoreMemberGenerally(inLine, variable->GetCell());
 }
+
 
 [[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
 {
@@ -133,6 +126,17 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	return true;
+}
+
+bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
+{
+	// "$c[i]:=number": one index into the variable's own collection, index and value on the
+	// number path. Nothing runs on that path, so the general road may read them again.
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	return collection && StoreCollectionNumber(inLine, *collection);
 }
 
 bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell)

@@ -402,7 +402,17 @@ constexpr uint16_t kPathIndexStep = 0x8000;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;
+	// (The flags of a few kinds sit next to the kind, in room the line has there.)
+	// fTwoOperands (below): a variable "=" or "#" a text constant, the variable's text
+	// compared where it is without the general checks of two operands.
+	bool fComparesTextConstant = false;
 	uint16_t fReadOffset = 0; // past the line's first token, as the token walk leaves it
+	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
+	// moved in: Push's road is tried first when the member kept for the name is Push.
+	bool fPushes = false;
+	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index nor the value: the
+	// number path's store into the variable's collection is tried before the line is bound.
+	bool fStoresIndexedNumber = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For
@@ -430,12 +440,6 @@ struct CompiledLine {
 	// Its value loads an operand and combines another, without calls and off the reals road:
 	// a condition that may compare two texts before its line is bound.
 	bool fTwoOperands = false;
-	// fTwoOperands: a variable "=" or "#" a text constant, the variable's text compared where
-	// it is without the general checks of two operands.
-	bool fComparesTextConstant = false;
-	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
-	// moved in: Push's road is tried first when the member kept for the name is Push.
-	bool fPushes = false;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;

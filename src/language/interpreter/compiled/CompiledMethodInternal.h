@@ -1477,6 +1477,9 @@ private:
 	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
+	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
+	// reads it); false, nothing changed nor raised, for StoreMember's road.
+	bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
@@ -1892,6 +1895,19 @@ private:
 		if (!(this->*inStore)(inLine))
 			WalkUnstoredLine();
 		CheckStop();
+	}
+	// RunStoreLine for a kAssignMember line, out of the run's loop: a fStoresIndexedNumber line
+	// tried on the number path first, before the line is bound.
+	[[gnu::noinline]] void RunMemberStoreLine(const CompiledLine& inLine)
+	{
+		if (inLine.fStoresIndexedNumber) {
+			fBindPending = true;
+			if (StoreIndexedNumber(inLine)) {
+				CheckStop();
+				return;
+			}
+		}
+		RunStoreLine(&CompiledRun::StoreMember, inLine);
 	}
 	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }

@@ -3398,7 +3398,7 @@ void CompiledRun::Run()
 		RunStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:
-		RunStoreLine(&CompiledRun::StoreMember, line);
+		RunMemberStoreLine(line);
 		goto lineDone;
 	lineAssignField:
 		RunStoreLine(&CompiledRun::StoreField, line);
