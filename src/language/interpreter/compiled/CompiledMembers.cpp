@@ -132,11 +132,15 @@ bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 {
 	// "$c[i]:=number": one index into the variable's own collection, index and value on the
 	// number path. Nothing runs on that path, so the general road may read them again.
+	fBindPending = true;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable || variable->GetCell().fKind != lkCollection)
 		return false;
 	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
-	return collection && StoreCollectionNumber(inLine, *collection);
+	if (!collection || !StoreCollectionNumber(inLine, *collection))
+		return false;
+	CheckStop();
+	return true;
 }
 
 bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell)

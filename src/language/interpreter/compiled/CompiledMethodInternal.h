@@ -1368,6 +1368,8 @@ private:
 	// A fComparesTextConstant condition: the variable's text and the constant compared where
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
+	// Its comparison (1 true, 0 false), -1 for the road of two operands.
+	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
 	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
@@ -1478,8 +1480,9 @@ private:
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
 	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
-	// reads it); false, nothing changed nor raised, for StoreMember's road.
-	bool StoreIndexedNumber(const CompiledLine& inLine);
+	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
+	// road.
+	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
@@ -1895,19 +1898,6 @@ private:
 		if (!(this->*inStore)(inLine))
 			WalkUnstoredLine();
 		CheckStop();
-	}
-	// RunStoreLine for a kAssignMember line, out of the run's loop: a fStoresIndexedNumber line
-	// tried on the number path first, before the line is bound.
-	[[gnu::noinline]] void RunMemberStoreLine(const CompiledLine& inLine)
-	{
-		if (inLine.fStoresIndexedNumber) {
-			fBindPending = true;
-			if (StoreIndexedNumber(inLine)) {
-				CheckStop();
-				return;
-			}
-		}
-		RunStoreLine(&CompiledRun::StoreMember, inLine);
 	}
 	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
