@@ -81,7 +81,6 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	return StoreMemberGenerally(inLine, variable->GetCell());
 }
 
-
 [[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
 {
 	if (ioCollection.IsShared() || !ioCollection.IsWritable())
@@ -413,13 +412,12 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 
 bool CompiledRun::CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTarget)
 {
-	MemberTarget& target = ioTarget;
 	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallMember(target, &fRegisters[1], count, result, code);
+	const bool called = CallMember(ioTarget, &fRegisters[1], count, result, code);
 	// The line drops the result: most often the receiver itself ("$c.push(x)"), given back.
 	if (result.fKind == lkCollection || result.fKind == lkObject) {
 		if (IRefCountable* reference = GetCellReference(result))
