@@ -1654,6 +1654,15 @@ TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\n$z:=0\nFor ($i;1;3)\n$c.push($i;1/($z*$i))\nEnd for\n$after:=$c.length",
 		"$c:=collection_create\nFor ($i;1;3)\n$c.push(\"w\"+value_to_text($i);$missing+1)\nEnd for\n$after:=$c.length",
 		"$c:=collection_create\nFor ($i;1;3)\n$c.push($c.length)\nEnd for\n$j:=$c.join(\",\")",
+		// The push the last line of its loop, which takes the loop's step: steps up and down, a
+		// counter the body changes, of another kind, declared a long, nested loops.
+		"$c:=collection_create\nFor ($i;1;10;3)\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;5;1;-2)\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;1;8)\n$i:=$i+1\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;1;4)\nIf ($i=2)\n$i:=\"x\"\nEnd if\n$c.push(1)\nEnd for\n$after:=$c.length",
+		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;1;4)\n$c.push($i/2)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($k;1;3)\nFor ($i;1;2)\n$c.push($k*10+$i)\nEnd for\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
+		"$c:=collection_create\n$z:=0\nFor ($i;1;4)\n$c.push(1/($z*($i-3)+$i-3))\nEnd for\n$after:=$c.length+$i",
 	};
 	for (const char* text : methods) {
 		ExpectSameBothWays(text);
@@ -1689,6 +1698,12 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\nFor ($i;0;5)\n$c[3-$i]:=$i\nEnd for\n$after:=$c.join(\",\")",
 		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=6/(3-$i)\nEnd for\n$after:=$c.join(\",\")",
 		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=$i\nIf ($i=2)\n$c:=\"x\"\nEnd if\nEnd for\n$after:=$c",
+		// The store the last line of its loop, which takes the loop's step.
+		"$c:=collection_create\nFor ($i;9;0;-4)\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;0;6)\n$i:=$i+1\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;0;3)\nIf ($i=1)\n$i:=True\nEnd if\n$c[0]:=1\nEnd for\n$after:=$c.length",
+		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;0;3)\n$c[$i]:=$i/2\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($k;0;2)\nFor ($i;0;1)\n$c[$k*2+$i]:=$k\nEnd for\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 	};
 	for (const char* text : methods) {
 		ExpectSameBothWays(text);

@@ -139,6 +139,8 @@ bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 	if (!collection || !StoreCollectionNumber(inLine, *collection))
 		return false;
 	CheckStop();
+	if (inLine.fBeforeEndFor)
+		StepForAfter(fRun.fLine);
 	return true;
 }
 
@@ -381,11 +383,22 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	return CallFoundMember(inLine, target) ? 1 : 0;
 }
 
+bool CompiledRun::RunPushLine(const CompiledLine& inLine)
+{
+	BindLine();
+	const int pushed = PushOnLine(inLine);
+	if (pushed < 0)
+		return false;
+	if (pushed == 0)
+		WalkUnstoredLine();
+	CheckStop();
+	if (pushed > 0 && inLine.fBeforeEndFor)
+		StepForAfter(fRun.fLine);
+	return true;
+}
+
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
-	if (inLine.fPushes)
-		if (const int pushed = PushOnLine(inLine); pushed >= 0)
-			return pushed != 0;
 	MemberTarget target;
 	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
 		return false;

@@ -413,6 +413,9 @@ struct CompiledLine {
 	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index nor the value: the
 	// number path's store into the variable's collection is tried before the line is bound.
 	bool fStoresIndexedNumber = false;
+	// A fStoresIndexedNumber or fPushes line right before an End for: the loop's step is taken
+	// by the line's store on the number path or its push, not by a line of its own.
+	bool fBeforeEndFor = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

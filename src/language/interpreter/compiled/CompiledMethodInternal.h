@@ -1488,6 +1488,9 @@ private:
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
 	int PushOnLine(const CompiledLine& inLine);
+	// A fPushes line run as RunStoreLine runs it, Push's road first (then the step of the End
+	// for after it, fBeforeEndFor); false, nothing done, for the usual road of member calls.
+	[[gnu::noinline]] bool RunPushLine(const CompiledLine& inLine);
 	// A member line's argument that is a call's result alone (CompiledCommandLine::fMovedResults)
 	// into its register: an object or collection moved, anything else read as its load reads it;
 	// false where the load would have stopped the evaluation.
@@ -1937,6 +1940,8 @@ private:
 	// follows it (the line is the last of a loop's body), the loop's step on a number variable
 	// taken here, not on a line of its own; anything else is left to that line.
 	[[gnu::always_inline]] inline void StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent);
+	// StepForAfterLine for a line known to come before an End for.
+	[[gnu::always_inline]] inline void StepForAfter(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
@@ -2138,7 +2143,13 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 inline void CompiledRun::StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent)
 {
 	// The plan tells the End for after the line.
-	if (!inPlan.fBeforeEndFor || fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
+	if (inPlan.fBeforeEndFor)
+		StepForAfter(inCurrent);
+}
+
+inline void CompiledRun::StepForAfter(int32_t inCurrent)
+{
+	if (fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
 		return;
 	RunLoop& record = fLoops.back();
 	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;

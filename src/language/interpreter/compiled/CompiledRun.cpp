@@ -3399,6 +3399,8 @@ void CompiledRun::Run()
 		RunPointedElementLine(line);
 		goto lineDone;
 	lineMemberCall:
+		if (line.fPushes && RunPushLine(line))
+			goto lineDone;
 		RunStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:

@@ -2444,6 +2444,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 		}
 	}
+	// Once every line's kind is known: the stores that take the step of the End for after them.
+	for (size_t at = 0; at + 1 < method->fLines.size(); ++at) {
+		CompiledLine& line = method->fLines[at];
+		line.fBeforeEndFor = (line.fStoresIndexedNumber || line.fPushes) && method->fLines[at + 1].fKind == CompiledLineKind::kEndFor;
+	}
 	// The steps, once the locals likely to hold numbers are known.
 	MarkLikelyNumbers(*method);
 	for (CompiledLine& line : method->fLines)
