@@ -1672,6 +1672,67 @@ TEST_F(CompiledMethodTest, ElementsPushedAreTheValuesThemselves)
 	}
 }
 
+// A variable compared by "=" or "#" with a text constant, holding every kind in turn (a text of
+// the same or another length or case, a pattern's match, a number, a boolean, nothing yet, an
+// object, a collection, a pointer), in If, While, Until and Case of; each compared with the walk,
+// with and without an error method (the kinds a text is not compared with raise there).
+TEST_F(CompiledMethodTest, VariablesComparedWithTextConstantsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const values[] = { "\"w7\"", "\"W7\"", "\"w70\"", "\"\"", "\"w\"", "7", "True", "object_create(\"a\";1)", "collection_create(\"w7\")", "->$n" };
+	for (const char* value : values) {
+		const std::string set = std::string("$t:=") + value + "\n";
+		const std::string methods[] = {
+			set + "$n:=0\nIf ($t=\"w7\")\n$n:=1\nEnd if\nIf ($t#\"w7\")\n$n:=$n+2\nEnd if\n$after:=$n",
+			set + "$n:=0\nWhile ($t#\"x@\")\n$n:=$n+1\n$t:=\"x\"+value_to_text($n)\nEnd while\n$after:=$n",
+			set + "$n:=0\nRepeat\n$n:=$n+1\nUntil ($t=\"w7\") | ($n>2)\n$after:=$n",
+			set + "Case of\n: ($t=\"w\")\n$r:=1\n: ($t=\"w7\")\n$r:=2\nElse\n$r:=3\nEnd case\n$after:=$r",
+		};
+		for (const std::string& text : methods) {
+			ExpectSameBothWays(text);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+	// A variable made by the loop, missing before its first line; texts of each kind in turn.
+	ExpectSameBothWays("$n:=0\nFor ($i;1;6)\nIf ($i>2)\n$u:=\"w\"+value_to_text($i%4)\nEnd if\nIf ($u=\"w3\")\n$n:=$n+1\nEnd if\nEnd for\n$after:=$n");
+	ExpectSameBothWays("$c:=collection_create(\"w7\";7;\"W7\";True;\"w\";\"w77\")\n$n:=0\nFor each ($t;$c)\nIf ($t#\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$after:=$n");
+}
+
+// "$c.push(...)" once the member kept for the line is Push: values of every kind, made for the
+// call or read, several at once; a variable whose collection changes, that holds no collection
+// any more, that shares its collection; a shared collection; arguments that fail. Each compared
+// with the walk, with and without an error method.
+TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const char* const methods[] = {
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push(\"w\"+value_to_text($i%3);$i;$i>2;object_create(\"k\";$i);collection_create($i))\nEnd for\n$j:=$c.length\n$t:=$c[5]+$c[15]\n$k:=$c[8].k+$c[19][0]",
+		"$c:=collection_create\n$p:=->$i\nFor ($i;1;3)\n$c.push($p;$missing)\nEnd for\n$j:=$c.length\n$t:=value_type_code($c[0])+value_type_code($c[1])",
+		"$c:=collection_create\nFor ($i;1;6)\n$c.push($i)\nIf ($i=3)\n$d:=$c\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=$c.join(\",\")+\"/\"+$d.join(\",\")",
+		"$c:=collection_create\nFor ($i;1;4)\n$c.push($i)\nIf ($i=2)\n$c:=7\nEnd if\nEnd for\n$after:=$c",
+		"$c:=collection_create\n$d:=$c\nFor ($i;1;3)\n$d.push($i*1.5)\n$c.push(-$i)\nEnd for\n$j:=$c.join(\",\")",
+		"$s:=shared_collection_create(1)\nFor ($i;1;3)\n$s.push($i)\nEnd for\n$after:=$s.length",
+		"$c:=collection_create\n$z:=0\nFor ($i;1;3)\n$c.push($i;1/($z*$i))\nEnd for\n$after:=$c.length",
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(\"w\"+value_to_text($i);$missing+1)\nEnd for\n$after:=$c.length",
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push($c.length)\nEnd for\n$j:=$c.join(\",\")",
+		// The push the last line of its loop, which takes the loop's step: steps up and down, a
+		// counter the body changes, of another kind, declared a long, nested loops.
+		"$c:=collection_create\nFor ($i;1;10;3)\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;5;1;-2)\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;1;8)\n$i:=$i+1\n$c.push($i)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;1;4)\nIf ($i=2)\n$i:=\"x\"\nEnd if\n$c.push(1)\nEnd for\n$after:=$c.length",
+		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;1;4)\n$c.push($i/2)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($k;1;3)\nFor ($i;1;2)\n$c.push($k*10+$i)\nEnd for\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
+		"$c:=collection_create\n$z:=0\nFor ($i;1;4)\n$c.push(1/($z*($i-3)+$i-3))\nEnd for\n$after:=$c.length+$i",
+	};
+	for (const char* text : methods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Numbers stored by a number index into a collection: indexes inside, at and past the end
 // (the gap filled with nulls), whole and rounded reals, refused indexes and targets (below 0,
 // booleans, shared collections, objects, what holds no collection), values that change the
@@ -1695,6 +1756,16 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\n$d:=$c\nFor ($i;0;3)\n$d[$i]:=$i+0.25\nEnd for\n$j:=$c.join(\",\")",
 		"$c:=collection_create\n$c[$missing]:=1\n$after:=$c.length",
 		"$c:=collection_create\n$c[0]:=$missing\n$after:=$c.length\n$t:=value_type_code($c[0])",
+		// Stores that fail after others took the number path, the line bound only then.
+		"$c:=collection_create\nFor ($i;0;5)\n$c[3-$i]:=$i\nEnd for\n$after:=$c.join(\",\")",
+		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=6/(3-$i)\nEnd for\n$after:=$c.join(\",\")",
+		"$c:=collection_create\nFor ($i;0;5)\n$c[$i]:=$i\nIf ($i=2)\n$c:=\"x\"\nEnd if\nEnd for\n$after:=$c",
+		// The store the last line of its loop, which takes the loop's step.
+		"$c:=collection_create\nFor ($i;9;0;-4)\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;0;6)\n$i:=$i+1\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($i;0;3)\nIf ($i=1)\n$i:=True\nEnd if\n$c[0]:=1\nEnd for\n$after:=$c.length",
+		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;0;3)\n$c[$i]:=$i/2\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
+		"$c:=collection_create\nFor ($k;0;2)\nFor ($i;0;1)\n$c[$k*2+$i]:=$k\nEnd for\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 	};
 	for (const char* text : methods) {
 		ExpectSameBothWays(text);

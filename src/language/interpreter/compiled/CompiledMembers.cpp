@@ -77,16 +77,8 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
-	const LanguageValue& cell = variable->GetCell();
-	const std::vector<uint16_t>& path = inLine.fPath;
-	// "$c[i]:=number": one index into the variable's own collection, index and value on the
-	// number path. Nothing runs on that path, so the general road may read them again.
-	if (cell.fKind == lkCollection && path.size() == 1 && (path[0] & kPathIndexStep) && !inLine.fEnd.IsEmpty() && !inLine.fEnd.fHasCalls && !inLine.fValue.fHasCalls) {
-		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
-		if (collection && StoreCollectionNumber(inLine, *collection))
-			return true;
-	}
-	return StoreMemberGenerally(inLine, cell);
+	// A fStoresIndexedNumber line's number path was tried before (StoreIndexedNumber).
+	return StoreMemberGenerally(inLine, variable->GetCell());
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
@@ -132,6 +124,23 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	// Nothing was called on the number path.
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
+	return true;
+}
+
+bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
+{
+	// "$c[i]:=number": one index into the variable's own collection, index and value on the
+	// number path. Nothing runs on that path, so the general road may read them again.
+	fBindPending = true;
+	VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return false;
+	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	if (!collection || !StoreCollectionNumber(inLine, *collection))
+		return false;
+	CheckStop();
+	if (inLine.fBeforeEndFor)
+		StepForAfter(fRun.fLine);
 	return true;
 }
 
@@ -343,6 +352,51 @@ void CompiledRun::PutBackMemberArguments(const CompiledLine& inLine)
 		PutBackMovedResult(inLine.fValue.fOperations[at]);
 }
 
+// "$c.push(x...)" on the collection of the variable itself, the member kept under the last
+// generation being Push (the usual case after the first call): the values evaluated and moved
+// in without the member's target made. 1 done, 0 the line's evaluation failed (as
+// EndFailedEvaluation answers: the walk takes it), -1 nothing done (the general road).
+inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
+{
+	const VQzVariable* variable = Bind(inLine.fSlot);
+	if (!variable || variable->GetCell().fKind != lkCollection)
+		return -1;
+	auto* const collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
+	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inLine.fPath[0]];
+	if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
+		return -1;
+	// Held while the values are evaluated, as the general road's target holds it.
+	VRefPtr<IRefCountable> hold(collection);
+	if (!Evaluate(inLine.fValue))
+		return EndFailedEvaluation() ? 1 : 0;
+	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
+		ClearRegisters();
+		EndCalls();
+		return 1;
+	}
+	// Values Push does not take as they stand: the member called with them.
+	MemberTarget target;
+	if (!FindMemberOf(lkCollection, collection, inLine.fPath[0], false, target)) {
+		ClearRegisters();
+		return 0;
+	}
+	return CallFoundMember(inLine, target) ? 1 : 0;
+}
+
+bool CompiledRun::RunPushLine(const CompiledLine& inLine)
+{
+	BindLine();
+	const int pushed = PushOnLine(inLine);
+	if (pushed < 0)
+		return false;
+	if (pushed == 0)
+		WalkUnstoredLine();
+	CheckStop();
+	if (pushed > 0 && inLine.fBeforeEndFor)
+		StepForAfter(fRun.fLine);
+	return true;
+}
+
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	MemberTarget target;
@@ -366,11 +420,17 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		EndCalls();
 		return true;
 	}
+	return CallFoundMember(inLine, target);
+}
+
+bool CompiledRun::CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTarget)
+{
+	const size_t count = inLine.fCommand->fArguments.size();
 	LanguageValue result;
 	result.fKind = lkUndefined;
 	result.fMode = 0;
 	int16_t code = 0;
-	const bool called = CallMember(target, &fRegisters[1], count, result, code);
+	const bool called = CallMember(ioTarget, &fRegisters[1], count, result, code);
 	// The line drops the result: most often the receiver itself ("$c.push(x)"), given back.
 	if (result.fKind == lkCollection || result.fKind == lkObject) {
 		if (IRefCountable* reference = GetCellReference(result))

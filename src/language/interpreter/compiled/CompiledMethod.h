@@ -405,7 +405,20 @@ constexpr uint16_t kPathIndexStep = 0x8000;
 
 struct CompiledLine {
 	CompiledLineKind fKind = CompiledLineKind::kTokenWalk;
+	// (The flags of a few kinds sit next to the kind, in room the line has there.)
+	// fTwoOperands (below): a variable "=" or "#" a text constant, the variable's text
+	// compared where it is without the general checks of two operands.
+	bool fComparesTextConstant = false;
 	uint16_t fReadOffset = 0; // past the line's first token, as the token walk leaves it
+	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
+	// moved in: Push's road is tried first when the member kept for the name is Push.
+	bool fPushes = false;
+	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index nor the value: the
+	// number path's store into the variable's collection is tried before the line is bound.
+	bool fStoresIndexedNumber = false;
+	// A fStoresIndexedNumber or fPushes line right before an End for: the loop's step is taken
+	// by the line's store on the number path or its push, not by a line of its own.
+	bool fBeforeEndFor = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

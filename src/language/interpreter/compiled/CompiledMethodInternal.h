@@ -1402,7 +1402,7 @@ private:
 			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
 		}
 		if (inLine.fTwoOperands)
-			return ConditionOfTwoOperands(inLine);
+			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
 		if (fMade) {
 			BindLine();
 			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
@@ -1416,6 +1416,11 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
+	// A fComparesTextConstant condition: the variable's text and the constant compared where
+	// they are; ConditionOfTwoOperands for any other kinds.
+	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
+	// Its comparison (1 true, 0 false), -1 for the road of two operands.
+	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
 	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
@@ -1525,10 +1530,18 @@ private:
 	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
+	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
+	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
+	// road.
+	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);
+	int PushOnLine(const CompiledLine& inLine);
+	// A fPushes line run as RunStoreLine runs it, Push's road first (then the step of the End
+	// for after it, fBeforeEndFor); false, nothing done, for the usual road of member calls.
+	[[gnu::noinline]] bool RunPushLine(const CompiledLine& inLine);
 	// A member line's argument that is a call's result alone (CompiledCommandLine::fMovedResults)
 	// into its register: an object or collection moved, anything else read as its load reads it;
 	// false where the load would have stopped the evaluation.
@@ -1552,6 +1565,9 @@ private:
 	// FindMember for the object or collection (inKind) a kMemberCall line's path reaches.
 	bool FindMemberOnPath(const CompiledLine& inLine, MemberTarget& outTarget);
 	bool FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t inName, bool inReadOnly, MemberTarget& outTarget);
+	// A kMemberCall line's member called with its evaluated arguments (registers 1...), the
+	// results it moved put back when it was not called.
+	bool CallFoundMember(const CompiledLine& inLine, MemberTarget& ioTarget);
 	// The member called with the inCount values of ioValues (cleared by the call);
 	// CallMemberWithValues' answer (false: not matched, the values left, maybe converted).
 	bool CallMember(MemberTarget& ioTarget, LanguageValue* ioValues, size_t inCount, LanguageValue& outResult, int16_t& outCode);
@@ -1991,6 +2007,8 @@ private:
 	// follows it (the line is the last of a loop's body), the loop's step on a number variable
 	// taken here, not on a line of its own; anything else is left to that line.
 	[[gnu::always_inline]] inline void StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent);
+	// StepForAfterLine for a line known to come before an End for.
+	[[gnu::always_inline]] inline void StepForAfter(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
@@ -2192,7 +2210,13 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 inline void CompiledRun::StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent)
 {
 	// The plan tells the End for after the line.
-	if (!inPlan.fBeforeEndFor || fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
+	if (inPlan.fBeforeEndFor)
+		StepForAfter(inCurrent);
+}
+
+inline void CompiledRun::StepForAfter(int32_t inCurrent)
+{
+	if (fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
 		return;
 	RunLoop& record = fLoops.back();
 	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;

@@ -1879,6 +1879,34 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 	return CompareTextViews(object->GetValueAt(at).GetStringView(), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
 }
 
+int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpression)
+{
+	const CompiledOperation* const operations = inExpression.fOperations.data();
+	const uint16_t constant = operations[1].fOperand.fIndex;
+	const LanguageValue* pattern = &fTexts[constant];
+	if (pattern->fKind == lkUndefined) [[unlikely]]
+		pattern = TakeTextConstant(constant);
+	const VQzVariable* variable = Bind(operations[0].fOperand.fIndex);
+	if (!variable || !pattern || variable->GetCell().fKind != lkUnicodeText || pattern->fKind != lkUnicodeText)
+		return -1;
+	const std::u16string_view text = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+	return CompareTextToConstant(text, constant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), operations[1].fOperator == OpEqual);
+}
+
+int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
+{
+	if (const int answer = CompareVariableToTextConstant(inLine.fValue); answer >= 0) {
+		// As ConditionOfTwoOperands leaves it.
+		fBindPending = true;
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
+		return answer;
+	}
+	return ConditionOfTwoOperands(inLine);
+}
+
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
 	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
@@ -1914,7 +1942,7 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 		fPrecisionKnown = false;
 	} else if (inLine.fValue.fHasCalls) {
 		ConditionValueWithCalls(inLine, inTokens, result);
-	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+	} else if (const int answer = inLine.fComparesTextConstant ? CompareVariableToTextConstant(inLine.fValue) : CompareTextOperands(inLine.fValue); answer >= 0) {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		operators::SetBoolean(result, answer != 0);
@@ -3391,9 +3419,13 @@ void CompiledRun::Run()
 		RunPointedElementLine(line);
 		goto lineDone;
 	lineMemberCall:
+		if (line.fPushes && RunPushLine(line))
+			goto lineDone;
 		RunStoreLine(&CompiledRun::CallMemberLine, line);
 		goto lineDone;
 	lineAssignMember:
+		if (line.fStoresIndexedNumber && StoreIndexedNumber(line))
+			goto lineDone;
 		RunStoreLine(&CompiledRun::StoreMember, line);
 		goto lineDone;
 	lineAssignField:

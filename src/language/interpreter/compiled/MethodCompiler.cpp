@@ -2426,7 +2426,17 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
 		line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
 			valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
+		if (line.fTwoOperands) {
+			const CompiledOperation& first = valueOperations[0];
+			const CompiledOperation& second = valueOperations[1];
+			line.fComparesTextConstant = first.fOperand.fSource == CompiledSource::kVariable && second.fOperand.fSource == CompiledSource::kConstant &&
+				method->GetConstant(second.fOperand.fIndex).IsText() && (second.fOperator == OpEqual || second.fOperator == OpNotEqual) && first.fOperator == OpMultiply &&
+				!first.fMinus && !second.fMinus && !first.fLent && first.fTarget == second.fTarget;
+		}
 		line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
+		line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
+			!line.fEnd.fHasCalls && !line.fValue.fHasCalls;
+		line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
@@ -2435,6 +2445,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fKind = CompiledLineKind::kUpdateByMember;
 			line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 		}
+	}
+	// Once every line's kind is known: the stores that take the step of the End for after them.
+	for (size_t at = 0; at + 1 < method->fLines.size(); ++at) {
+		CompiledLine& line = method->fLines[at];
+		line.fBeforeEndFor = (line.fStoresIndexedNumber || line.fPushes) && method->fLines[at + 1].fKind == CompiledLineKind::kEndFor;
 	}
 	// The steps, once the locals likely to hold numbers are known.
 	MarkLikelyNumbers(*method);
