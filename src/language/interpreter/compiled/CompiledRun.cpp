@@ -1157,7 +1157,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			}
 			case CompiledOpCode::kCall:
-				if (!kCalls || !CallWithNumbers(operation))
+				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
 					return false;
 				break;
 			case CompiledOpCode::kElement:
@@ -1414,6 +1414,45 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	return EvaluateNumbers(inExpression, outValue);
+}
+
+bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	// (Where the walk would not come to it yet, or would read locals again after it: the call's road.)
+	if (inOperation.fStep != CompiledStep::kArrayCall || call.fCommand != kArraySizeCommand || call.fChecksBefore || (call.fAfterLocals && fRun.fLocalsPointed))
+		return false;
+	if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, fCallResults[call.fOrdinal]))
+		return false;
+	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
+	return true;
+}
+
+int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (inLine.fValue.fComparesSize) {
+		// A long compared with a real as the general operator compares them.
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		if (!ArraySizeOperand(operations[0]))
+			return -1;
+		LanguageValue& size = fCallResults[operations[1].fOperand.fIndex];
+		const bool answer = CompareReals(double(CellGet<int32_t>(&size, kValueOffset)), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
+		EndCalls();
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		return answer ? 1 : 0;
+	}
+	const bool done = RunNumbers<false>(inLine.fValue);
+	const NumberValue value = fNumbers[0];
+	EndCalls();
+	if (!done || value.fKind != lkBoolean)
+		return -1;
+	SetNumberCell(value, result);
+	return value.fBoolean ? 1 : 0;
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
@@ -1720,7 +1759,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && call.fOrdinal < fMadeCalls)
 			continue;
-		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
+		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, call.fArraySite, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
 			fMadeCalls = call.fOrdinal + 1;
 			continue;
 		}
@@ -2692,7 +2731,7 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
-	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal], inReals)) {
+	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], inReals)) {
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
@@ -2991,7 +3030,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	// Lone variables and constants only: an array step reads no tokens, the line is bound for
 	// the command's call alone.
 	const bool arrayStep = MayBeArrayStep(command.fCommand);
-	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result))
+	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, command.fArraySite, result))
 		return;
 	BindLine();
 	if (!inLine.fValue.IsEmpty() && !Evaluate(inLine.fValue)) {
@@ -3002,7 +3041,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 			WalkLine();
 		return;
 	}
-	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
+	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, command.fArraySite, result)) {
 		EndCalls();
 		return;
 	}

@@ -1598,8 +1598,22 @@ void MarkJoins(CompiledExpression& ioExpression)
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
-	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i)
-		ioExpression.fOperations[i].fStep = DecideStep(inMethod, ioExpression, i);
+	bool sizes = ioExpression.fHasCalls && !ioExpression.fHasNestedCalls;
+	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i) {
+		CompiledOperation& operation = ioExpression.fOperations[i];
+		operation.fStep = DecideStep(inMethod, ioExpression, i);
+		if (operation.fCode == CompiledOpCode::kCall) {
+			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+			sizes = sizes && operation.fStep == CompiledStep::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
+		}
+	}
+	ioExpression.fArraySizesAlone = sizes;
+	const std::vector<CompiledOperation>& operations = ioExpression.fOperations;
+	ioExpression.fComparesSize = sizes && operations.size() == 3 && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad &&
+		operations[1].fTarget == 0 && !operations[1].fMinus && operations[1].fOperand.fSource == CompiledSource::kCallResult &&
+		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == CompiledOpCode::kCombine && operations[2].fTarget == 0 &&
+		!operations[2].fMinus && IsComparison(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
+		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
@@ -2441,6 +2455,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (CompiledLine& line : method->fLines)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
+	// The array steps' sites, each with its verdict's place in a run.
+	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls)
+		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
+			const_cast<CompiledCall&>(*call).fArraySite = method->fArraySites++;
+	for (const CompiledLine& line : method->fLines)
+		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot)
+			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method->fArraySites++;
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
