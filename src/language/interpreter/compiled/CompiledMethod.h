@@ -301,12 +301,12 @@ struct CompiledExpression {
 	// Calls in the arguments of makers' calls: not tried on reals alone, and the number path
 	// leaves the nested calls to the cell path (each is made once, with its maker after it).
 	bool fHasNestedCalls = false;
-	// Its calls are all array_size steps (kArrayCall): they read an array's count and raise
-	// nothing, so the number path takes them as operands, the line not bound for them.
-	bool fArraySizesAlone = false;
-	// Such an expression that compares one array_size with a real constant, as its three
-	// operations (the call, its result loaded, the comparison): "array_size($a)>0".
-	bool fComparesSize = false;
+	// Its calls are all array_size steps (kArrayCall), which read an array's count and raise
+	// nothing: the number path takes them as operands, the line not bound for them (kAlone);
+	// kComparesOne: its three operations compare one with a real constant ("array_size($a)>0":
+	// the call, its result loaded, the comparison). (One byte: the lines stay as they were.)
+	enum class ArraySizes : uint8_t { kNone, kAlone, kComparesOne };
+	ArraySizes fArraySizes = ArraySizes::kNone;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, or reads a property of a variable or parameter by its name, and no constant
 	// is a long or a text: the run first tries it on reals alone.

@@ -1280,7 +1280,7 @@ private:
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
-	// An fArraySizesAlone expression's array_size as an operand of the number path: the count
+	// An fArraySizes expression's array_size as an operand of the number path: the count
 	// in the call's result, false (the call's road) where the step does not serve.
 	bool ArraySizeOperand(const CompiledOperation& inOperation);
 	// A condition over array_size steps on the number path (1 true, 0 false); -1, no value
@@ -1371,7 +1371,7 @@ private:
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{
 		if (inLine.fValue.fHasCalls) {
-			if (inLine.fValue.fArraySizesAlone)
+			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone)
 				if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
 					return answer;
 			return ConditionWithCalls(inLine);

@@ -1433,7 +1433,7 @@ int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind))
 		return -1;
-	if (inLine.fValue.fComparesSize) {
+	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
 		// A long compared with a real as the general operator compares them.
 		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
 		if (!ArraySizeOperand(operations[0]))

@@ -1607,13 +1607,14 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 			sizes = sizes && operation.fStep == CompiledStep::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
 		}
 	}
-	ioExpression.fArraySizesAlone = sizes;
 	const std::vector<CompiledOperation>& operations = ioExpression.fOperations;
-	ioExpression.fComparesSize = sizes && operations.size() == 3 && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad &&
+	const bool comparesOne = sizes && operations.size() == 3 && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad &&
 		operations[1].fTarget == 0 && !operations[1].fMinus && operations[1].fOperand.fSource == CompiledSource::kCallResult &&
 		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == CompiledOpCode::kCombine && operations[2].fTarget == 0 &&
 		!operations[2].fMinus && IsComparison(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
+	using Sizes = CompiledExpression::ArraySizes;
+	ioExpression.fArraySizes = comparesOne ? Sizes::kComparesOne : sizes ? Sizes::kAlone : Sizes::kNone;
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
