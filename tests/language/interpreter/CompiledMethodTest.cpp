@@ -947,6 +947,37 @@ TEST_F(CompiledMethodTest, ArrayCommandsInExpressionsLeaveWhatTheWalkLeaves)
 		ExpectSameBothWays(text);
 }
 
+// Elements read on reals alone as the operand of a combination: every array kind (long,
+// real and integer elements meet a real; boolean and text ones are the number or cell path's),
+// each operator, comparisons within the precision, indexes rounded, at 0, past the count and
+// negative, an element over a zero divisor, elements not on that road (first, or two combined
+// past the long range), and an array that changes kind or goes between turns.
+TEST_F(CompiledMethodTest, ArrayElementsReadAsRealsLeaveWhatTheWalkLeaves)
+{
+	const std::string fill = "array_declare_long($l;4)\narray_declare_real($r;4)\narray_declare_integer($n;4)\narray_declare_boolean($b;4)\narray_declare_text($t;4)\n"
+							 "For ($i;1;4)\n$l{$i}:=$i*1000000000-2000000000\n$r{$i}:=$i/4\n$n{$i}:=$i*10000-20000\n$b{$i}:=($i%2=0)\n$t{$i}:=value_to_text($i)\nEnd for\n";
+	const char* const kMethods[] = {
+		"$s:=0.5\nFor ($i;0;4)\n$s:=$s+$l{$i}\n$s:=$s-$r{$i}\n$s:=$s*1.5+$n{$i}\nEnd for",
+		"$s:=7.0\n$q:=0\nFor ($i;1;4)\n$q:=$q+($s/$l{$i})+($s%$n{$i})+(2.5*$r{$i})\nEnd for",
+		"$s:=0.0\n$k:=0\nFor ($i;1;4)\nIf ($s<$l{$i})\n$k:=$k+1\nEnd if\nIf (0.25=$r{$i})\n$k:=$k+10\nEnd if\nIf (10000.0000001=$n{$i})\n$k:=$k+100\nEnd if\nEnd for",
+		"$s:=0.0\nFor ($x;0.4;3.6;0.7)\n$s:=$s+$l{$x}+$r{$x}\nEnd for",
+		"$s:=1.0\n$v:=$s+$l{5}\n$after:=1",
+		"$s:=1.0\n$j:=-1\n$v:=$s+$r{$j}\n$after:=1",
+		"$s:=1.0\n$z:=$s/$l{2}\n$after:=1",
+		"$s:=1.0\n$v:=$s+$b{2}\n$after:=1",
+		"$s:=\"x\"\n$v:=$s+$t{2}\n$w:=1.0+$t{2}\n$after:=1",
+		"$v:=$l{3}+1.5\n$w:=$l{4}+$l{4}\n$x:=$n{4}*$n{4}*$n{4}\n$y:=$l{4}\n$z:=0.0+$l{4}+$l{4}",
+		"$s:=0.0\nFor ($i;1;4)\n$s:=$s+$l{$i}\nIf ($i=2)\narray_declare_text($l;4)\nEnd if\nEnd for\n$after:=1",
+		"$s:=0.0\nFor ($i;1;4)\n$s:=$s+$r{$i}\nIf ($i=2)\nvariable_clear($r)\nEnd if\nEnd for\n$after:=1",
+		"$s:=0\nFor ($i;1;4)\n$s:=$s+$l{$i}\nEnd for\n$u:=$s+$l{$i-1}",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(fill + text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Elements appended and removed one at a time at the end, past the handle's growth steps: the
 // removed elements' bytes stay in the handle's room, and an element appended again is the kind's
 // default, not what was removed.

@@ -173,7 +173,11 @@ enum class CompiledRealStep : uint8_t {
 	kDivideVariable,
 	kDivideConstant,
 	kDivideParameter,
-	kDivideCallResult
+	kDivideCallResult,
+	// An element of a long, real or integer array at the register's index, into that register
+	// as a real: the operand of the combination that follows it, into a real (as the general
+	// operator takes a long there).
+	kElement
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the

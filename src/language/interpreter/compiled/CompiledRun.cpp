@@ -243,6 +243,28 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
+bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
+{
+	// The index as ElementPosition reads a real.
+	const int32_t position = RoundToLong(ioRegister);
+	if (position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE* storage = ElementStorage(array, position);
+	if (!storage)
+		return false;
+	const size_t at = size_t(position);
+	switch (array.fKind) {
+		case lkRealArray: ioRegister = CellGet<double>(storage, at * 8); return true;
+		case lkLongArray: ioRegister = double(CellGet<int32_t>(storage, at * 4)); return true;
+		case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
+		default: return false;
+	}
+}
+
 template <bool kPointed>
 bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
@@ -1262,6 +1284,10 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				} else {
 					__builtin_unreachable(); // a kMembers expression's, without calls
 				}
+			case CompiledRealStep::kElement:
+				if (!ReadRealElement(operation, registers[operation.fTarget]))
+					return false;
+				continue;
 			case CompiledRealStep::kModuloConstant: {
 				double& a = registers[operation.fTarget];
 				a = double(operators::NearestLongOfWhole(a) % fMethod.GetConstant(index).fNearest);

@@ -1565,6 +1565,15 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 				return false;
 			continue;
 		}
+		if (operation.fCode == CompiledOpCode::kElement) {
+			// Combined next into another register: a long element meets a real there.
+			if (operation.fMinus || operation.fOperand.fSource != CompiledSource::kVariable || i + 1 >= operations.size())
+				return false;
+			const CompiledOperation& next = operations[i + 1];
+			if (next.fCode != CompiledOpCode::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+				return false;
+			continue;
+		}
 		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
 			return false;
 		if (operation.fCode == CompiledOpCode::kCall)
@@ -2417,6 +2426,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				for (CompiledOperation& operation : expression->fOperations) {
 					if (operation.fCode == CompiledOpCode::kMember)
 						operation.fRealStep = CompiledRealStep::kMember;
+					else if (operation.fCode == CompiledOpCode::kElement)
+						operation.fRealStep = CompiledRealStep::kElement;
 					else if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 					if (operation.fRealStep == CompiledRealStep::kCombineConstant && operation.fOperator == OpModulo && !operation.fMinus) {
