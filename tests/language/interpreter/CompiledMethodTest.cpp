@@ -947,6 +947,37 @@ TEST_F(CompiledMethodTest, ArrayCommandsInExpressionsLeaveWhatTheWalkLeaves)
 		ExpectSameBothWays(text);
 }
 
+// Elements read on reals alone as the operand of a combination: every array kind (long,
+// real and integer elements meet a real; boolean and text ones are the number or cell path's),
+// each operator, comparisons within the precision, indexes rounded, at 0, past the count and
+// negative, an element over a zero divisor, elements not on that road (first, or two combined
+// past the long range), and an array that changes kind or goes between turns.
+TEST_F(CompiledMethodTest, ArrayElementsReadAsRealsLeaveWhatTheWalkLeaves)
+{
+	const std::string fill = "array_declare_long($l;4)\narray_declare_real($r;4)\narray_declare_integer($n;4)\narray_declare_boolean($b;4)\narray_declare_text($t;4)\n"
+							 "For ($i;1;4)\n$l{$i}:=$i*1000000000-2000000000\n$r{$i}:=$i/4\n$n{$i}:=$i*10000-20000\n$b{$i}:=($i%2=0)\n$t{$i}:=value_to_text($i)\nEnd for\n";
+	const char* const kMethods[] = {
+		"$s:=0.5\nFor ($i;0;4)\n$s:=$s+$l{$i}\n$s:=$s-$r{$i}\n$s:=$s*1.5+$n{$i}\nEnd for",
+		"$s:=7.0\n$q:=0\nFor ($i;1;4)\n$q:=$q+($s/$l{$i})+($s%$n{$i})+(2.5*$r{$i})\nEnd for",
+		"$s:=0.0\n$k:=0\nFor ($i;1;4)\nIf ($s<$l{$i})\n$k:=$k+1\nEnd if\nIf (0.25=$r{$i})\n$k:=$k+10\nEnd if\nIf (10000.0000001=$n{$i})\n$k:=$k+100\nEnd if\nEnd for",
+		"$s:=0.0\nFor ($x;0.4;3.6;0.7)\n$s:=$s+$l{$x}+$r{$x}\nEnd for",
+		"$s:=1.0\n$v:=$s+$l{5}\n$after:=1",
+		"$s:=1.0\n$j:=-1\n$v:=$s+$r{$j}\n$after:=1",
+		"$s:=1.0\n$z:=$s/$l{2}\n$after:=1",
+		"$s:=1.0\n$v:=$s+$b{2}\n$after:=1",
+		"$s:=\"x\"\n$v:=$s+$t{2}\n$w:=1.0+$t{2}\n$after:=1",
+		"$v:=$l{3}+1.5\n$w:=$l{4}+$l{4}\n$x:=$n{4}*$n{4}*$n{4}\n$y:=$l{4}\n$z:=0.0+$l{4}+$l{4}",
+		"$s:=0.0\nFor ($i;1;4)\n$s:=$s+$l{$i}\nIf ($i=2)\narray_declare_text($l;4)\nEnd if\nEnd for\n$after:=1",
+		"$s:=0.0\nFor ($i;1;4)\n$s:=$s+$r{$i}\nIf ($i=2)\nvariable_clear($r)\nEnd if\nEnd for\n$after:=1",
+		"$s:=0\nFor ($i;1;4)\n$s:=$s+$l{$i}\nEnd for\n$u:=$s+$l{$i-1}",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(fill + text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Elements appended and removed one at a time at the end, past the handle's growth steps: the
 // removed elements' bytes stay in the handle's room, and an element appended again is the kind's
 // default, not what was removed.
@@ -988,6 +1019,18 @@ TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
 		"array_declare_long($a;2)\n$a:=3\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
 		"$a:=5\nIf (array_size($a)>1)\n$x:=1\nEnd if\n$after:=1",
 		"$q:=(1=1)\nIf (boolean_not($q)=(1=0))\n$x:=1\nEnd if\nWhile (boolean_not($q))\n$q:=(1=1)\nEnd while",
+		// Conditions whose calls are array_size alone, read as operands from their second turn
+		// on (the first matches the call): compared with constants (one within the comparison
+		// precision), with variables of every kind, combined with each other past the long
+		// range, not a boolean, and the array changing under them.
+		"array_declare_long($a;3)\narray_declare_text($b;2)\n$n:=0\nFor ($k;1;3)\nIf (array_size($a)+array_size($b)=5)\n$n:=$n+1\nEnd if\nIf (array_size($a)=3.0000001)\n$n:=$n+10\nEnd if\nIf (array_size($b)<=1.5)\n$n:=$n+100\nEnd if\nIf (array_size($a)*2-array_size($b)#4)\n$n:=$n+1000\nEnd if\nIf (array_size($a)>=3)\n$n:=$n+10000\nEnd if\nIf ($k=2)\narray_elements_delete($a;1)\nEnd if\nEnd for",
+		"array_declare_long($a;50000)\narray_declare_long($b;50000)\n$n:=0\nFor ($k;1;3)\nIf (array_size($a)*array_size($b)>2000000000)\n$n:=$n+1\nEnd if\nIf (array_size($a)*array_size($b)/array_size($b)=50000)\n$n:=$n+10\nEnd if\nEnd for",
+		"array_declare_real($a;2)\n$n:=0\nFor ($i;1;7)\nCase of\n: ($i=4)\n$k:=\"x\"\n: ($i=5)\n$k:=(1=1)\n: ($i=6)\n$k:=1\nElse\n$k:=1.5\nEnd case\nIf (array_size($a)>$k)\n$n:=$n+1\nEnd if\nEnd for\n$after:=1",
+		"array_declare_long($a;2)\n$n:=0\nFor ($k;1;3)\nIf (array_size($a)>1)\n$n:=$n+1\nEnd if\nIf ($k=2)\n$x:=array_size($a)\nIf (array_size($a))\n$x:=1\nEnd if\nEnd if\nEnd for\n$after:=1",
+		"array_declare_text($a;6)\n$n:=0\nWhile (array_size($a)>=0.5)\narray_elements_delete($a;1)\n$n:=$n+1\nIf ($n=3)\narray_declare_boolean($a;2)\nEnd if\nEnd while\nRepeat\narray_elements_insert($a;1)\nUntil (array_size($a)>4)\n$s:=array_size($a)",
+		"array_declare_long($a;4)\n$n:=0\nWhile (array_size($a)>0)\n$n:=$n+1\narray_elements_delete($a;1)\nIf ($n=2)\nvariable_clear($a)\n$a:=7\nEnd if\nEnd while\n$after:=1",
+		"array_declare_long($a;2)\n$n:=0\nWhile (array_size($a)>0)\n$n:=$n+1\narray_elements_delete($a;1)\nIf ($n=1)\nvariable_clear($a)\nEnd if\nEnd while\n$after:=1",
+		"array_declare_long($a;3)\n$p:=->$a\n$n:=0\nWhile (array_size($p->)>1)\narray_elements_delete($p->;1)\n$n:=$n+1\nEnd while\nFor ($k;1;2)\nIf (array_size($missing)>0)\n$n:=0\nEnd if\nEnd for\n$after:=1",
 	};
 	for (const char* text : kMethods) {
 		ExpectSameBothWays(text);
@@ -7974,6 +8017,109 @@ TEST_F(CompiledMethodTest, DirectBodyLinesFollowWhatChangesBetweenCalls)
 	EXPECT_EQ(calls, 3) << "no body runs once its command is unavailable";
 	switched.Switch(false);
 	ulmo::VErrorTaskContext::GetCurrent()->FlushErrors();
+}
+
+// The array steps keep what they found of a site from turn to turn: they follow what changes
+// between two turns as the walk does (a debug log switched on or off, array_size's or the
+// insert's body replaced, an error raised in between), in conditions, command lines and
+// arguments.
+TEST_F(CompiledMethodTest, ArrayStepsFollowWhatChangesBetweenTurns)
+{
+	static std::vector<LanguageCommandProc> sHandlers;
+	static std::string sReplaced;
+	const LanguageCommandTable harness = GetLanguageCommandTable(false);
+	sHandlers.assign(harness.fHandlers, harness.fHandlers + harness.fCount);
+	SetLanguageCommandTables({ sHandlers.data(), int32_t(sHandlers.size()) }, { sHandlers.data(), int32_t(sHandlers.size()) });
+	fContext = NewProcess();
+	ASSERT_TRUE(fContext);
+	fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+	ASSERT_NE(fInterpreted, nullptr);
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	VRefPtr<Logger> logger(new Logger, false);
+	const std::vector<LanguageCommandProc> original = sHandlers;
+	struct Restore {
+		VDBLanguageRoot* fRoot;
+		std::function<void(CommandCallBlock&)>& fOnBlock;
+		const std::vector<LanguageCommandProc>& fOriginal;
+		~Restore()
+		{
+			sHandlers = fOriginal;
+			fRoot->SetDebugLogger(nullptr);
+			fOnBlock = nullptr;
+			SetMethodCompilationEnabled(true);
+		}
+	} restore{ fRoot.Get(), fOnBlock, original };
+	auto turnIs = [](CommandCallBlock& ioBlock, const char* inText) {
+		VString text;
+		return ioBlock.count >= 2 && LanguageValueToString(*ioBlock.params[1], text) && text.ToUTF8() == inText;
+	};
+	const char* const kText = "array_declare_long($a;0)\n$seen:=\"\"\nFor ($i;1;6)\narray_elements_insert($a;array_size($a)+1)\n$a{$i}:=$i*10\n"
+							  "alert_show(\"turn\";value_to_text($i))\nIf (array_size($a)>2)\n$seen:=$seen+\"+\"\nEnd if\nEnd for\n"
+							  "While (array_size($a)>1)\narray_elements_delete($a;array_size($a))\nalert_show(\"down\";value_to_text(array_size($a)))\nEnd while\n$n:=array_size($a)";
+	const struct {
+		const char* fWhat;
+		std::function<void(CommandCallBlock&)> fOnBlock;
+	} cases[] = {
+		{ "a debug log from the third turn on",
+			[&](CommandCallBlock& ioBlock) {
+				if (turnIs(ioBlock, "3"))
+					fRoot->SetDebugLogger(logger.Get());
+			} },
+		{ "a debug log switched on and off twice, going up and down",
+			[&](CommandCallBlock& ioBlock) {
+				if (turnIs(ioBlock, "2") || turnIs(ioBlock, "4"))
+					fRoot->SetDebugLogger(logger.Get());
+				if (turnIs(ioBlock, "5") || turnIs(ioBlock, "3"))
+					fRoot->SetDebugLogger(nullptr);
+			} },
+		{ "array_size's body replaced at the fourth turn",
+			[&](CommandCallBlock& ioBlock) {
+				if (turnIs(ioBlock, "4"))
+					sHandlers[compiled::kArraySizeCommand - 1] = [](CommandCallBlock& ioOther) {
+						sReplaced += "size;";
+						SetResultLong(ioOther, 1);
+					};
+			} },
+		{ "the insert's body replaced at the third turn",
+			[&](CommandCallBlock& ioBlock) {
+				if (turnIs(ioBlock, "3"))
+					sHandlers[compiled::kArrayInsertCommand - 1] = [](CommandCallBlock&) { sReplaced += "insert;"; };
+			} },
+		{ "an error raised at the fourth turn",
+			[&](CommandCallBlock& ioBlock) {
+				if (turnIs(ioBlock, "4"))
+					ThrowSyntaxError(fContext.Get(), kErrorNoSuchDatabaseMethod, 0);
+			} },
+	};
+	std::string logged;
+	for (const auto& c : cases)
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+			std::string outcomes[2];
+			for (int road = 0; road < 2; ++road) {
+				logger->fSeen.clear();
+				sReplaced.clear();
+				fOnBlock = c.fOnBlock;
+				outcomes[road] = RunOnce(kText, road == 1, catchErrors).Text() + "log: " + logger->fSeen + "\nreplaced: " + sReplaced;
+				fOnBlock = nullptr;
+				sHandlers = original;
+				fRoot->SetDebugLogger(nullptr);
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			logged += outcomes[1];
+		}
+	// What the cases are for happened: the steps were logged, the new bodies ran.
+	EXPECT_NE(logged.find(std::to_string(compiled::kArraySizeCommand) + ";"), std::string::npos) << logged;
+	EXPECT_NE(logged.find(std::to_string(compiled::kArrayDeleteCommand) + ";"), std::string::npos) << logged;
+	EXPECT_NE(logged.find("size;"), std::string::npos) << logged;
+	EXPECT_NE(logged.find("insert;"), std::string::npos) << logged;
 }
 
 // Text results of one line serving as the buffers of the next lines' results: results of

@@ -11,6 +11,7 @@
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
 #include "language/commands/ArrayCommandBodies.h"
+#include "language/registry/DirectBodies.h"
 #include "language/values/LanguageArray.h"
 
 namespace compiled {
@@ -36,14 +37,17 @@ namespace {
 
 } // namespace
 
-inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody)
+inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
 {
 	VDBLanguageContext* const context = fRun.fContext;
-	if (!context || context->GetCommandBody(inCommand) != inBody)
+	if (!context)
 		return nullptr;
-	// (CanRunCommandBodyAlone's test, in line.)
 	VDBLanguageRoot* const root = context->GetRoot();
-	if (root->IsDebugLogOn())
+	// The verdict holds while nothing that could change it happened and the context's entry
+	// holds the command's body (a component may install another).
+	outVerdict = inSite && inSite->fEpoch == inEpoch && inSite->fContext == context->GetSerial() && *inSite->fEntry == inBody;
+	// (CanRunCommandBodyAlone's test, in line.)
+	if (!outVerdict && (context->GetCommandBody(inCommand) != inBody || root->IsDebugLogOn()))
 		return nullptr;
 	const VErrorContext* const errors = TaskErrors();
 	// (The language error code is the effective context's own.)
@@ -52,11 +56,27 @@ inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCo
 	return root;
 }
 
-bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, LanguageValue& outResult)
+inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict)
+{
+	if (inVerdict && inKey == ioSite->fKey)
+		return true;
+	uint32_t references = 0;
+	if (!ShapesMatchedAsTheyStand(inMatch, inKey, references) || references != 1u)
+		return false;
+	if (ioSite)
+		*ioSite = { inEpoch, fRun.fContext->GetSerial(), fRun.fContext->GetCommandBodyEntry(inCommand), inKey };
+	return true;
+}
+
+bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult)
 {
 	if (inArray.fSlot == kNoSlot || inArray.fOperator != CommandArgument::kNoOperatorArgument)
 		return false;
-	const VDBLanguageRoot* const root = ArrayStepRoot(kArraySizeCommand, kArraySizeBody);
+	// Read first: whatever moves it after this has the next step find the verdict again.
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
+	bool verdict;
+	const VDBLanguageRoot* const root = ArrayStepRoot(kArraySizeCommand, kArraySizeBody, site, epoch, verdict);
 	if (!root)
 		return false;
 	const VQzVariable* const variable = Bind(inArray.fSlot);
@@ -67,8 +87,7 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 	if (!IsArrayKindAtOnce(arrayKind) || arrayKind >= kMemoVariableShape)
 		return false;
 	// Keyed as the call keys its memo: the array taken as a variable.
-	uint32_t references = 0;
-	if (!ShapesMatchedAsTheyStand(inMatch, ShapesMemoKeyBase(1, root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind), references) || references != 1u)
+	if (!ArrayStepMatched(inMatch, ShapesMemoKeyBase(1, root->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind), kArraySizeCommand, site, epoch, verdict))
 		return false;
 	if (!IsPlainKind(outResult.fKind))
 		ClearLanguageValue(outResult);
@@ -107,13 +126,17 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 }
 
 template <bool kSearch>
-bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals)
+bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult, const double* inReals)
 {
 	if (inCount != 2 && inCount != 3)
 		return false;
 	if (inPlan[0].fSlot == kNoSlot || inPlan[0].fOperator != CommandArgument::kNoOperatorArgument)
 		return false;
-	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, kSearch ? kArraySearchBody : kArrayEditBody);
+	// Read first: whatever moves it after this has the next step find the verdict again.
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
+	bool verdict;
+	const VDBLanguageRoot* const root = ArrayStepRoot(inCommand, kSearch ? kArraySearchBody : kArrayEditBody, site, epoch, verdict);
 	if (!root)
 		return false;
 	VQzVariable* const variable = Bind(inPlan[0].fSlot);
@@ -137,8 +160,7 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 			return false;
 		key |= uint64_t(shape) << 16;
 	}
-	uint32_t references = 0;
-	if (!ShapesMatchedAsTheyStand(inMatch, key, references) || references != 1u)
+	if (!ArrayStepMatched(inMatch, key, inCommand, site, epoch, verdict))
 		return false;
 	LanguageValue& array = variable->GetRecord().fCell;
 	if constexpr (kSearch)
@@ -165,8 +187,8 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 	return true;
 }
 
-template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
-template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, LanguageValue&, const double*);
+template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
+template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 
 // The search of array_find (the first match's index from inStart on, -1 for none) or of
 // array_match_count (the matches), as the body makes it on its frame's context.

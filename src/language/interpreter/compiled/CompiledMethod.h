@@ -173,7 +173,11 @@ enum class CompiledRealStep : uint8_t {
 	kDivideVariable,
 	kDivideConstant,
 	kDivideParameter,
-	kDivideCallResult
+	kDivideCallResult,
+	// An element of a long, real or integer array at the register's index, into that register
+	// as a real: the operand of the combination that follows it, into a real (as the general
+	// operator takes a long there).
+	kElement
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the
@@ -301,6 +305,12 @@ struct CompiledExpression {
 	// Calls in the arguments of makers' calls: not tried on reals alone, and the number path
 	// leaves the nested calls to the cell path (each is made once, with its maker after it).
 	bool fHasNestedCalls = false;
+	// Its calls are all array_size steps (kArrayCall), which read an array's count and raise
+	// nothing: the number path takes them as operands, the line not bound for them (kAlone);
+	// kComparesOne: its three operations compare one with a real constant ("array_size($a)>0":
+	// the call, its result loaded, the comparison). (One byte: the lines stay as they were.)
+	enum class ArraySizes : uint8_t { kNone, kAlone, kComparesOne };
+	ArraySizes fArraySizes = ArraySizes::kNone;
 	// Every operation loads or combines with +, -, *, /, % or (last, into register 0) a
 	// comparison, or reads a property of a variable or parameter by its name, and no constant
 	// is a long or a text: the run first tries it on reals alone.
@@ -393,6 +403,7 @@ struct CompiledCommandLine {
 	};
 	std::vector<Argument> fArguments;
 	mutable CommandMatchMemo fMatch; // the line's last match of its arguments
+	uint16_t fArraySite = 0xFFFF; // an array step's verdict's place in a run (0xFFFF: none)
 	// A member call's line: the loads (their places in the line's fValue) of the arguments that
 	// are a call's result alone, passed over by the evaluation: an object or collection the
 	// call made moves into its register, anything else is read as the load reads it.
@@ -503,6 +514,8 @@ public:
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
+	// The places of the verdicts of the array steps' sites (calls' and command lines').
+	uint16_t fArraySites = 0;
 	std::vector<CompiledField> fFields;
 	std::vector<ulmo::VString> fMemberNames; // of the kMember operations
 	uint16_t fRegisters = 1;

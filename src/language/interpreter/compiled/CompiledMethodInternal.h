@@ -90,6 +90,7 @@ struct CompiledCall {
 	ulmo::VString fName; // a method's
 	uint16_t fOrdinal = 0;
 	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
+	uint16_t fArraySite = 0xFFFF; // an array step's verdict's place in a run (0xFFFF: none)
 	// The command has no side effects, or only makes a new object or collection of its values:
 	// its body may run on any made frame.
 	bool fBodyAlone = false;
@@ -546,17 +547,19 @@ struct CompiledRunScratch {
 	};
 	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
 	std::vector<CallSite> fSites;
-	// A kernel call site's verdict, by the call's index: under the direct roads' epoch it was
-	// found in (0: none), in the context of that serial, the context's body for the command
-	// read from that entry, the kinds of that key matched as they stand (every change of a
+	// A kernel call site's (fKernelSites, by the call's index) or an array step site's
+	// (fArraySites, CompiledMethod::fArraySites) verdict: under the direct roads' epoch it was
+	// found in (0: none), in the context of that serial, the context's body for the command read
+	// from that entry, the kinds or shapes of that key matched as they stand (every change of a
 	// syntax, of the command tables or of a debug log moves the epoch).
-	struct KernelSite {
+	struct CommandSite {
 		uint64_t fEpoch = 0;
 		uint64_t fContext = 0;
 		const LanguageCommandProc* fEntry = nullptr;
 		uint64_t fKey = 0;
 	};
-	std::vector<KernelSite> fKernelSites;
+	std::vector<CommandSite> fKernelSites;
+	std::vector<CommandSite> fArraySites;
 	MemHandle fCallCells = nullptr;
 	// A run called directly: its line table, its state (reset for each call) and the locals
 	// table its last call left empty and unshared.
@@ -594,6 +597,7 @@ struct CompiledRunScratch {
 		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
 		, fSites(inMethod.fCalls.size())
 		, fKernelSites(inMethod.fCalls.size())
+		, fArraySites(inMethod.fArraySites)
 	{
 		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
 			for (LanguageValue& cell : *cells) {
@@ -1290,6 +1294,9 @@ private:
 	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
+	// A kElement real step: the element at the register's index into it; false for what the
+	// number path reads (another kind, no element there, no array).
+	bool ReadRealElement(const CompiledOperation& inOperation, double& ioRegister);
 	// RunReals<false>, without the operation loop for the expressions of a shape.
 	bool RunRealsAlone(const CompiledExpression& inExpression, NumberValue& outValue)
 	{
@@ -1306,6 +1313,12 @@ private:
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
+	// An fArraySizes expression's array_size as an operand of the number path: the count
+	// in the call's result, false (the call's road) where the step does not serve.
+	bool ArraySizeOperand(const CompiledOperation& inOperation);
+	// A condition over array_size steps on the number path (1 true, 0 false); -1, no value
+	// written, for the road with calls.
+	[[gnu::noinline]] int ConditionOverArraySizes(const CompiledLine& inLine);
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
 	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
@@ -1390,8 +1403,12 @@ private:
 	}
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{
-		if (inLine.fValue.fHasCalls)
+		if (inLine.fValue.fHasCalls) {
+			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone)
+				if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
+					return answer;
 			return ConditionWithCalls(inLine);
+		}
 		// Reals alone: the usual loop and If conditions.
 		LanguageValue& result = fRun.fResult;
 		NumberValue number;
@@ -1656,23 +1673,29 @@ private:
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing
 	// done nor raised, for what the command's call makes. inReals, from a number path, holds the
 	// values of the arguments that are no variables.
-	[[gnu::always_inline]] inline bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult,
+	// inSite: the site's verdict's place (0xFFFF: none, everything asked each time).
+	[[gnu::always_inline]] inline bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult,
 		const double* inReals = nullptr)
 	{
 		if (inCommand == kArraySizeCommand)
-			return inCount == 1 && RunArraySize(inPlan[0], inMatch, outResult);
+			return inCount == 1 && RunArraySize(inPlan[0], inMatch, inSite, outResult);
 		if (inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand)
-			return RunArrayEdit<false>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
-		return (inCommand == kArrayFindCommand || inCommand == kArrayCountCommand) && RunArrayEdit<true>(inCommand, inPlan, inCount, inMatch, outResult, inReals);
+			return RunArrayEdit<false>(inCommand, inPlan, inCount, inMatch, inSite, outResult, inReals);
+		return (inCommand == kArrayFindCommand || inCommand == kArrayCountCommand) && RunArrayEdit<true>(inCommand, inPlan, inCount, inMatch, inSite, outResult, inReals);
 	}
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
-	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, LanguageValue& outResult);
+	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);
 	template <bool kSearch>
-	[[gnu::noinline]] bool RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, LanguageValue& outResult, const double* inReals);
+	[[gnu::noinline]] bool RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult, const double* inReals);
 	// What every array step asks first: the context runs the command's own body (inBody) without
-	// a debug log, and nothing was raised before the call, whose report it would be. Answers the
-	// context's root, null when the call must be made.
-	[[gnu::always_inline]] inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody);
+	// a debug log (what the site's verdict, held, tells), and nothing was raised before the call,
+	// whose report it would be. Answers the context's root, null when the call must be made;
+	// outVerdict tells whether the verdict held.
+	[[gnu::always_inline]] inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
+	// The shapes of inKey matched as they stand, the array alone taken as a variable, kept as the
+	// site's verdict (ioSite null: none) under inEpoch, read before anything the verdict tells.
+	[[gnu::always_inline]] inline bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
+	CompiledRunScratch::CommandSite* ArraySiteAt(uint16_t inSite) { return inSite < fScratch->fArraySites.size() ? &fScratch->fArraySites[inSite] : nullptr; }
 	[[gnu::always_inline]] inline const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }

@@ -243,6 +243,28 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
+bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
+{
+	// The index as ElementPosition reads a real.
+	const int32_t position = RoundToLong(ioRegister);
+	if (position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE* storage = ElementStorage(array, position);
+	if (!storage)
+		return false;
+	const size_t at = size_t(position);
+	switch (array.fKind) {
+		case lkRealArray: ioRegister = CellGet<double>(storage, at * 8); return true;
+		case lkLongArray: ioRegister = double(CellGet<int32_t>(storage, at * 4)); return true;
+		case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
+		default: return false;
+	}
+}
+
 template <bool kPointed>
 bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
@@ -1157,7 +1179,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			}
 			case CompiledOpCode::kCall:
-				if (!kCalls || !CallWithNumbers(operation))
+				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
 					return false;
 				break;
 			case CompiledOpCode::kElement:
@@ -1262,6 +1284,10 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				} else {
 					__builtin_unreachable(); // a kMembers expression's, without calls
 				}
+			case CompiledRealStep::kElement:
+				if (!ReadRealElement(operation, registers[operation.fTarget]))
+					return false;
+				continue;
 			case CompiledRealStep::kModuloConstant: {
 				double& a = registers[operation.fTarget];
 				a = double(operators::NearestLongOfWhole(a) % fMethod.GetConstant(index).fNearest);
@@ -1414,6 +1440,45 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	return EvaluateNumbers(inExpression, outValue);
+}
+
+bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	// (Where the walk would not come to it yet, or would read locals again after it: the call's road.)
+	if (inOperation.fStep != CompiledStep::kArrayCall || call.fCommand != kArraySizeCommand || call.fChecksBefore || (call.fAfterLocals && fRun.fLocalsPointed))
+		return false;
+	if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, fCallResults[call.fOrdinal]))
+		return false;
+	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
+	return true;
+}
+
+int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
+		// A long compared with a real as the general operator compares them.
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		if (!ArraySizeOperand(operations[0]))
+			return -1;
+		LanguageValue& size = fCallResults[operations[1].fOperand.fIndex];
+		const bool answer = CompareReals(double(CellGet<int32_t>(&size, kValueOffset)), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
+		EndCalls();
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		return answer ? 1 : 0;
+	}
+	const bool done = RunNumbers<false>(inLine.fValue);
+	const NumberValue value = fNumbers[0];
+	EndCalls();
+	if (!done || value.fKind != lkBoolean)
+		return -1;
+	SetNumberCell(value, result);
+	return value.fBoolean ? 1 : 0;
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
@@ -1720,7 +1785,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && call.fOrdinal < fMadeCalls)
 			continue;
-		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
+		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, call.fArraySite, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
 			fMadeCalls = call.fOrdinal + 1;
 			continue;
 		}
@@ -2524,7 +2589,7 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	// holds the kernel's body (a component may install another); else found again. Read first:
 	// whatever moves it after this has the next call find the verdict again.
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
-	CompiledRunScratch::KernelSite& site = fScratch->fKernelSites[inIndex];
+	CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
@@ -2729,7 +2794,7 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
-	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, fCallResults[inCall.fOrdinal], inReals)) {
+	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], inReals)) {
 		fMadeCalls = inCall.fOrdinal + 1;
 		return true;
 	}
@@ -3028,7 +3093,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	// Lone variables and constants only: an array step reads no tokens, the line is bound for
 	// the command's call alone.
 	const bool arrayStep = MayBeArrayStep(command.fCommand);
-	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result))
+	if (arrayStep && inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, command.fArraySite, result))
 		return;
 	BindLine();
 	if (!inLine.fValue.IsEmpty() && !Evaluate(inLine.fValue)) {
@@ -3039,7 +3104,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 			WalkLine();
 		return;
 	}
-	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, result)) {
+	if (arrayStep && !inLine.fValue.IsEmpty() && RunArrayStep(command.fCommand, command.fArguments.data(), count, command.fMatch, command.fArraySite, result)) {
 		EndCalls();
 		return;
 	}

@@ -1565,6 +1565,15 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 				return false;
 			continue;
 		}
+		if (operation.fCode == CompiledOpCode::kElement) {
+			// Combined next into another register: a long element meets a real there.
+			if (operation.fMinus || operation.fOperand.fSource != CompiledSource::kVariable || i + 1 >= operations.size())
+				return false;
+			const CompiledOperation& next = operations[i + 1];
+			if (next.fCode != CompiledOpCode::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+				return false;
+			continue;
+		}
 		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
 			return false;
 		if (operation.fCode == CompiledOpCode::kCall)
@@ -1598,8 +1607,23 @@ void MarkJoins(CompiledExpression& ioExpression)
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
-	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i)
-		ioExpression.fOperations[i].fStep = DecideStep(inMethod, ioExpression, i);
+	bool sizes = ioExpression.fHasCalls && !ioExpression.fHasNestedCalls;
+	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i) {
+		CompiledOperation& operation = ioExpression.fOperations[i];
+		operation.fStep = DecideStep(inMethod, ioExpression, i);
+		if (operation.fCode == CompiledOpCode::kCall) {
+			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+			sizes = sizes && operation.fStep == CompiledStep::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
+		}
+	}
+	const std::vector<CompiledOperation>& operations = ioExpression.fOperations;
+	const bool comparesOne = sizes && operations.size() == 3 && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad &&
+		operations[1].fTarget == 0 && !operations[1].fMinus && operations[1].fOperand.fSource == CompiledSource::kCallResult &&
+		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == CompiledOpCode::kCombine && operations[2].fTarget == 0 &&
+		!operations[2].fMinus && IsComparison(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
+		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
+	using Sizes = CompiledExpression::ArraySizes;
+	ioExpression.fArraySizes = comparesOne ? Sizes::kComparesOne : sizes ? Sizes::kAlone : Sizes::kNone;
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
@@ -2402,6 +2426,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				for (CompiledOperation& operation : expression->fOperations) {
 					if (operation.fCode == CompiledOpCode::kMember)
 						operation.fRealStep = CompiledRealStep::kMember;
+					else if (operation.fCode == CompiledOpCode::kElement)
+						operation.fRealStep = CompiledRealStep::kElement;
 					else if (operation.fCode != CompiledOpCode::kCall)
 						operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
 					if (operation.fRealStep == CompiledRealStep::kCombineConstant && operation.fOperator == OpModulo && !operation.fMinus) {
@@ -2456,6 +2482,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (CompiledLine& line : method->fLines)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
+	// The array steps' sites, each with its verdict's place in a run.
+	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls)
+		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
+			const_cast<CompiledCall&>(*call).fArraySite = method->fArraySites++;
+	for (const CompiledLine& line : method->fLines)
+		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot)
+			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method->fArraySites++;
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
