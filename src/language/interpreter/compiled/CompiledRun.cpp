@@ -3101,7 +3101,10 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			return;
 		}
 		ClearRegisters();
+		// A road that made the calls and stopped past them (a result of another kind): the line
+		// goes to the cells for a while, as one whose roads stop at an operand does.
 		if (fMadeCalls > 0) [[unlikely]] {
+			NoteNumbersMissed();
 			ExecutePastCalls(inLine);
 			return;
 		}
