@@ -3884,6 +3884,26 @@ TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
 	}
 }
 
+// Lines whose reals or numbers road makes the call and stops past it at a result of another
+// kind, then goes to the cells for a while and tries the roads again: each call made once, in
+// order, the results the walk's, over more runs than the cells are kept for and with the
+// result's kind changing between texts and numbers.
+TEST_F(CompiledMethodTest, LinesWhoseRoadsStopPastTheirCallsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("name", "<>calls:=<>calls+1\nIf ($1%100<70)\n$0:=\"n\"+value_to_text($1)\nElse\n$0:=$1*2\nEnd if");
+	AddMethod("twice", "<>calls:=<>calls+1\n$0:=$1*2");
+	const char* const texts[] = {
+		"<>calls:=0\n$s:=\"\"\nFor ($i;1;300)\n$t:=name($i)\n$s:=$s+value_to_text($t)+\",\"\nEnd for\n$calls:=<>calls\n$n:=text_length($s)",
+		"<>calls:=0\n$sum:=0\nFor ($i;1;200)\n$v:=name($i)+name($i+50)\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\n$sum:=0\nFor ($i;1;150)\n$v:=twice($i)+1\nIf ($i%40=0)\n$v:=name($i)\nEnd if\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Call lines at their edges: no parentheses, empty ones, a method that does not exist, a
 // result that is a pointer or nothing, an argument the operations do not take.
 TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)

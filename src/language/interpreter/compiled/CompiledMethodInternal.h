@@ -1294,6 +1294,9 @@ private:
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
+	// A kKernelCall on the number path: the kernel on the lent arguments' cells and the others'
+	// numbers; false, the call not made, when it cannot give the result so.
+	bool CallKernelWithNumbers(const CompiledOperation& inOperation);
 	// A number into the line's variable or parameter as the walk stores it; false when the
 	// walk must.
 	bool StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber);
