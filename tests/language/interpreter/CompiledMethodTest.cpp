@@ -4109,6 +4109,10 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 		"$a:=count\n$b:=count(1;\"x\";$u)\n$c:=count(1;2;3;4;5;6)",
 		"<>calls:=0\n$s:=\"r\"\n$a:=down(6;$s)\n$b:=down(0;\"\")\n$c:=$s\nFor ($i;1;3)\n$d:=reads(down($i;\"q\"))\nEnd for\n$calls:=<>calls",
 		"<>calls:=0\n$a:=walked(\"a\")\n$b:=walked(2)\n$c:=walked\n$calls:=<>calls",
+		// Stores that decline the result where it stands (declared locals of another kind or of
+		// text, an array) beside locals made and replaced by it, over several runs.
+		"<>calls:=0\nvariable_declare_long($a)\nvariable_declare_text($t)\nvariable_declare_real($r)\nFor ($i;1;4)\n$a:=same($i*1.5)\n$t:=same(\"v\"+value_to_text($i))\n$r:=same($i)\n$n:=same($i)\n$s:=same(\"s\"+$t)\n$a:=same(\"7\")\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\narray_declare_long($x;2)\n$y:=same(1)\n$x:=same(3)\n$z:=same(2)\n$calls:=<>calls",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);
