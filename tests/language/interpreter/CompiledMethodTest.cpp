@@ -4060,6 +4060,26 @@ TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
 	}
 }
 
+// Lines whose reals or numbers road makes the call and stops past it at a result of another
+// kind, then goes to the cells for a while and tries the roads again: each call made once, in
+// order, the results the walk's, over more runs than the cells are kept for and with the
+// result's kind changing between texts and numbers.
+TEST_F(CompiledMethodTest, LinesWhoseRoadsStopPastTheirCallsLeaveWhatTheWalkLeaves)
+{
+	AddMethod("name", "<>calls:=<>calls+1\nIf ($1%100<70)\n$0:=\"n\"+value_to_text($1)\nElse\n$0:=$1*2\nEnd if");
+	AddMethod("twice", "<>calls:=<>calls+1\n$0:=$1*2");
+	const char* const texts[] = {
+		"<>calls:=0\n$s:=\"\"\nFor ($i;1;300)\n$t:=name($i)\n$s:=$s+value_to_text($t)+\",\"\nEnd for\n$calls:=<>calls\n$n:=text_length($s)",
+		"<>calls:=0\n$sum:=0\nFor ($i;1;200)\n$v:=name($i)+name($i+50)\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\n$sum:=0\nFor ($i;1;150)\n$v:=twice($i)+1\nIf ($i%40=0)\n$v:=name($i)\nEnd if\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Call lines at their edges: no parentheses, empty ones, a method that does not exist, a
 // result that is a pointer or nothing, an argument the operations do not take.
 TEST_F(CompiledMethodTest, CallLinesAtTheirEdges)
@@ -4265,6 +4285,10 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 		"$a:=count\n$b:=count(1;\"x\";$u)\n$c:=count(1;2;3;4;5;6)",
 		"<>calls:=0\n$s:=\"r\"\n$a:=down(6;$s)\n$b:=down(0;\"\")\n$c:=$s\nFor ($i;1;3)\n$d:=reads(down($i;\"q\"))\nEnd for\n$calls:=<>calls",
 		"<>calls:=0\n$a:=walked(\"a\")\n$b:=walked(2)\n$c:=walked\n$calls:=<>calls",
+		// Stores that decline the result where it stands (declared locals of another kind or of
+		// text, an array) beside locals made and replaced by it, over several runs.
+		"<>calls:=0\nvariable_declare_long($a)\nvariable_declare_text($t)\nvariable_declare_real($r)\nFor ($i;1;4)\n$a:=same($i*1.5)\n$t:=same(\"v\"+value_to_text($i))\n$r:=same($i)\n$n:=same($i)\n$s:=same(\"s\"+$t)\n$a:=same(\"7\")\nEnd for\n$calls:=<>calls",
+		"<>calls:=0\narray_declare_long($x;2)\n$y:=same(1)\n$x:=same(3)\n$z:=same(2)\n$calls:=<>calls",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(text);

@@ -1516,7 +1516,10 @@ private:
 			if (cell.fKind != lkUndefined)
 				DropCell(cell);
 	}
-	bool StoreLocal(const CompiledLine& inLine);
+	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
+	// the line's local; false, the value left where it is, when the walk must store it.
+	bool StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue);
+	bool StoreLocal(const CompiledLine& inLine) { return StoreLocal(inLine, fRegisters[0]); }
 	// A local the run's table does not hold yet, made with the value as the walk's assignment
 	// makes it (not declared, counted once, the value handed over; an undefined value makes
 	// nothing); false, nothing changed, for another scope or a value the walk must store.
@@ -1894,10 +1897,9 @@ private:
 	}
 	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
 	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
-	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
+	static bool IsMovedResultKind(uBYTE inKind)
 	{
-		LanguageValue& result = fCallResults[inOrdinal];
-		switch (result.fKind) {
+		switch (inKind) {
 			case lkReal:
 			case lkLongInteger:
 			case lkBoolean:
@@ -1908,10 +1910,16 @@ private:
 			case lkObject:
 			case lkCollection:
 			case lkPointer:
-				break;
+				return true;
 			default:
 				return false;
 		}
+	}
+	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
+	{
+		LanguageValue& result = fCallResults[inOrdinal];
+		if (!IsMovedResultKind(result.fKind))
+			return false;
 		if (ioTarget.fKind != lkUndefined)
 			DropCell(ioTarget);
 		CopyCellBytes(ioTarget, result);

@@ -2034,9 +2034,9 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 
 // The assignment of an undeclared local (or a declared one of the value's kind), as the
 // walk's assignment does it; false when the walk must do it.
-bool CompiledRun::StoreLocal(const CompiledLine& inLine)
+bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 {
-	LanguageValue& value = fRegisters[0];
+	LanguageValue& value = ioValue;
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return AddLocal(inLine.fSlot, value);
@@ -3165,8 +3165,18 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 [[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
 	// A value that is one call's result: the result taken from the call (the evaluation
-	// passed over its load).
-	const bool evaluated = inEvaluated && (!inLine.fMovesResult || MoveCallResult(inLine.fValue.fOperations.back().fOperand.fIndex, fRegisters[0]) || TakeMovedResult(inLine.fValue.fOperations.back()));
+	// passed over its load); a local stores it from the call's cell, a declined store leaving
+	// it there for the walk.
+	LanguageValue* value = &fRegisters[0];
+	bool evaluated = inEvaluated;
+	if (evaluated && inLine.fMovesResult) {
+		const CompiledOperation& load = inLine.fValue.fOperations.back();
+		LanguageValue& result = fCallResults[load.fOperand.fIndex];
+		if (inLine.fKind == CompiledLineKind::kAssignVariable && IsMovedResultKind(result.fKind)) [[likely]]
+			value = &result;
+		else
+			evaluated = MoveCallResult(load.fOperand.fIndex, fRegisters[0]) || TakeMovedResult(load);
+	}
 	if (!evaluated && fCallFailed) {
 		ClearRegisters();
 		EndCalls();
@@ -3174,7 +3184,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	}
 	bool done = evaluated;
 	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember))
-		done = StoreLocal(inLine);
+		done = StoreLocal(inLine, *value);
 	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
 		done = StoreParameterValueInline(inLine.fSlot, fRegisters[0]);
 	// A declined store left the value as it was: a moved result goes back for the walk.
@@ -3205,7 +3215,10 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			return;
 		}
 		ClearRegisters();
+		// A road that made the calls and stopped past them (a result of another kind): the line
+		// goes to the cells for a while, as one whose roads stop at an operand does.
 		if (fMadeCalls > 0) [[unlikely]] {
+			NoteNumbersMissed();
 			ExecutePastCalls(inLine);
 			return;
 		}
