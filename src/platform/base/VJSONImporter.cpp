@@ -248,7 +248,7 @@ private:
 	{
 		VRefPtr<VJSONObject> object(VJSONObject::New(VIndex(fMembers.size() - inFirst)), false);
 		for (size_t i = inFirst; i < fMembers.size(); ++i)
-			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
+			object->FillProperty(std::move(fMembers[i].first), std::move(fMembers[i].second));
 		fMembers.resize(inFirst);
 		outValue.SetObject(object.Get());
 	}
