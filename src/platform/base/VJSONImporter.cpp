@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -624,6 +625,36 @@ private:
 		return true;
 	}
 
+	// A number of at most 15 digits, no exponent and at most 22 after the point: its digits and
+	// the power of ten are exact doubles, so one division rounds as reading the text does.
+	static bool ExactNumber(const CharT* inStart, const CharT* inEnd, double& outValue)
+	{
+		static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+			1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+		const bool negative = *inStart == '-';
+		uint64_t digits = 0;
+		int count = 0;
+		int decimals = -1; // none before a point
+		for (const CharT* p = inStart + (negative ? 1 : 0); p < inEnd; ++p) {
+			if (*p == '.') {
+				decimals = 0;
+				continue;
+			}
+			if (*p < '0' || *p > '9' || ++count > 15)
+				return false; // an exponent, or too many digits
+			digits = digits * 10 + uint64_t(*p - '0');
+			if (decimals >= 0)
+				++decimals;
+		}
+		if (decimals > 22)
+			return false;
+		double value = double(digits);
+		if (decimals > 0)
+			value /= kPowers[decimals];
+		outValue = negative ? -value : value;
+		return true;
+	}
+
 	bool ParseNumber(VJSONValue& outValue)
 	{
 		const CharT* start = fPos;
@@ -659,6 +690,11 @@ private:
 				return failHere("a digit is expected in the exponent");
 			while (digit())
 				++fPos;
+		}
+		double exact;
+		if (ExactNumber(start, fPos, exact)) {
+			outValue.SetNumber(exact);
+			return true;
 		}
 		const char* text;
 		size_t length = size_t(fPos - start);

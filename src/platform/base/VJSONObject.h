@@ -155,6 +155,27 @@ public:
 		}
 		FillPropertyGenerally(std::move(inName), std::move(inValue));
 	}
+	// FillProperty made in place: a new last property named by a shared buffer (null for ""),
+	// taking a reference of its own, its value (undefined) set by inSetValue, then stamped.
+	// False, nothing done, when the object is not a plain one with room, or has the name.
+	template <class SetValue>
+	bool PlaceProperty(const UniChar* inNameBuffer, VIndex inNameLength, SetValue&& inSetValue)
+	{
+		const size_t count = fProperties.size();
+		if (fImpl || fExtras || count >= fProperties.capacity() || count + 1 >= kIndexThreshold)
+			return false;
+		const std::u16string_view wanted(inNameBuffer ? inNameBuffer : u"", inNameBuffer ? size_t(inNameLength) : 0);
+		for (const Property& p : fProperties) {
+			if (size_t(p.fName.GetLength()) == wanted.size() && (p.fName.HoldsBufferOf(inNameBuffer) || SameName(p.fName.View(), wanted)))
+				return false;
+		}
+		VString::RetainBuffer(inNameBuffer);
+		Property& made = fProperties.PlaceAtEnd();
+		made.fName.AdoptBuffer(inNameBuffer, inNameLength);
+		inSetValue(made.fValue);
+		made.fValue.SetStamp(NextStamp());
+		return true;
+	}
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
 	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in
@@ -264,6 +285,13 @@ private:
 			Property* const p = ::new (static_cast<void*>(fItems + fCount)) Property{ std::move(inName), std::move(inValue) };
 			++fCount;
 			return p->fValue;
+		}
+		// The same with an empty name and an undefined value.
+		Property& PlaceAtEnd()
+		{
+			Property* const p = ::new (static_cast<void*>(fItems + fCount)) Property();
+			++fCount;
+			return *p;
 		}
 		size_t capacity() const { return fCapacity; }
 		// Removes one, the later ones moved down.
