@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 
@@ -128,6 +131,43 @@ TEST(VJSONImporter, Numbers)
 		VJSONValue back;
 		ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v), back), VE_OK);
 		EXPECT_EQ(back.GetNumber(), v.GetNumber());
+	}
+}
+
+// Every number reads to the double the C library reads, sign of zero included: short ones (read
+// from their digits), and those with more digits, more decimals or an exponent, at the edges
+// between them and at random, in arrays and as object members.
+TEST(VJSONImporter, NumbersReadToTheNearestDouble)
+{
+	std::vector<std::string> texts = { "0", "-0", "0.0", "-0.000", "7", "-7.5", "999999999999999", "-999999999999999", "9999999999999999",
+		"9007199254740993", "123456789012345.6", "12345678901234.56", "0.1", "0.3", "2.675", "0.000000000000001", "0.0000000000000001",
+		"1.2345678901234567890123", "0.1234567890123456789012", "5e-324", "1.7976931348623157e308", "4.35", "1e22", "1E+2", "100", "10.00" };
+	std::mt19937 random(64);
+	for (int i = 0; i < 4000; ++i) {
+		std::string text = random() % 4 == 0 ? "-" : "";
+		const int digits = 1 + int(random() % 18);
+		const int point = int(random() % unsigned(digits + 1));
+		for (int d = 0; d < digits; ++d) {
+			if (d == point && d > 0)
+				text += '.';
+			text += char('0' + (d == 0 && digits > 1 && point != 1 ? 1 + random() % 9 : random() % 10));
+		}
+		if (random() % 8 == 0)
+			text += "e" + std::to_string(int(random() % 40) - 20);
+		texts.push_back(text);
+	}
+	const auto bits = [](double inValue) {
+		uint64_t b;
+		std::memcpy(&b, &inValue, sizeof b);
+		return b;
+	};
+	for (const std::string& text : texts) {
+		const double expected = std::strtod(text.c_str(), nullptr);
+		VJSONValue v;
+		ASSERT_EQ(ParseBoth("[" + text + "]", v), VE_OK) << text;
+		ASSERT_EQ(bits(v.GetArray()->GetNth(0).GetNumber()), bits(expected)) << text;
+		ASSERT_EQ(ParseBoth("{\"n\":" + text + "}", v), VE_OK) << text;
+		ASSERT_EQ(bits(v.GetObject()->GetProperty("n").GetNumber()), bits(expected)) << text;
 	}
 }
 
