@@ -7,7 +7,9 @@
 #include "platform/base/VStackCheck.h"
 #include "platform/base/VMemoryBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <type_traits>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -240,9 +242,10 @@ private:
 		return true;
 	}
 
-	__attribute__((noinline)) bool ParseMemberName(VString& outName)
+	// inPlace: the member's position in its object.
+	__attribute__((noinline)) bool ParseMemberName(VString& outName, size_t inPlace)
 	{
-		return ParseName(outName);
+		return ParseName(outName, inPlace);
 	}
 
 	__attribute__((noinline)) void MakeObject(size_t inFirst, VJSONValue& outValue)
@@ -298,7 +301,7 @@ private:
 				return false;
 			}
 			fMembers.emplace_back();
-			if (!ParseMemberName(fMembers.back().first))
+			if (!ParseMemberName(fMembers.back().first, fMembers.size() - 1 - first))
 				return false;
 			if (!SkipSpace())
 				return false;
@@ -449,7 +452,7 @@ private:
 
 	// Property names repeat from object to object: a name without escapes is looked up among
 	// those already read, so that all share one buffer.
-	bool ParseName(VString& outName)
+	bool ParseName(VString& outName, size_t inPlace)
 	{
 		const CharT* run = fPos + 1;
 		const CharT* p = run;
@@ -457,10 +460,20 @@ private:
 			++p;
 		if (p == fEnd || *p != '"' || p - run > kMaxCachedName)
 			return ParseString(outName);
-		std::basic_string_view<CharT> key(run, size_t(p - run));
+		const size_t length = size_t(p - run);
+		// The name met last at that place of an object first: objects side by side mostly have
+		// the same names in the same order.
+		VString& recent = fRecentNames[inPlace < kRecentNames ? inPlace : kRecentNames - 1];
+		if (size_t(recent.GetLength()) == length && std::equal(run, p, recent.GetCPointer(), [](CharT a, UniChar b) { return UniChar(std::make_unsigned_t<CharT>(a)) == b; })) {
+			outName = recent;
+			fPos = p + 1;
+			return true;
+		}
+		std::basic_string_view<CharT> key(run, length);
 		auto it = fNames.find(key);
 		if (it != fNames.end()) {
 			outName = it->second;
+			recent = it->second;
 			fPos = p + 1;
 			return true;
 		}
@@ -468,6 +481,7 @@ private:
 			return false;
 		if (fNames.size() < kMaxCachedNames)
 			fNames.emplace(key, outName);
+		recent = outName;
 		return true;
 	}
 
@@ -745,6 +759,8 @@ private:
 	};
 	static constexpr std::ptrdiff_t kMaxCachedName = 64;
 	static constexpr size_t kMaxCachedNames = 4096;
+	static constexpr size_t kRecentNames = 12;
+	VString fRecentNames[kRecentNames];
 	std::unordered_map<std::basic_string<CharT>, VString, NameHash, std::equal_to<>> fNames;
 };
 

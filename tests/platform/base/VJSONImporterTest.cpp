@@ -171,6 +171,27 @@ TEST(VJSONImporter, NumbersReadToTheNearestDouble)
 	}
 }
 
+// Names read from object to object: the same ones at the same places, others at those places,
+// a name spelled with an escape, the empty name, names of the same length and ends, a long one,
+// objects nested at a place and many members; each name read is the text's own.
+TEST(VJSONImporter, NamesOfObjectsSideBySideAreEachTheirOwn)
+{
+	const std::string longName(80, 'n');
+	const std::string text = "[{\"id\":1,\"city\":\"a\"},{\"id\":2,\"city\":\"b\"},{\"city\":3,\"id\":4},{\"i\\u0064\":5,\"\":6},"
+							 "{\"\":7,\"ab\":8},{\"ab\":9,\"aab\":10,\"ACb\":11},{\"" + longName + "\":12,\"id\":{\"id\":13,\"x\":{\"city\":14}}},"
+							 "{\"m0\":0,\"m1\":1,\"m2\":2,\"m3\":3,\"m4\":4,\"m5\":5,\"m6\":6,\"m7\":7,\"m8\":8,\"m9\":9,\"m10\":10,\"m11\":11,\"m12\":12,\"m13\":13},"
+							 "{\"m0\":0,\"m1\":1,\"m13\":2,\"m12\":3,\"m11\":4,\"m10\":5,\"m9\":6,\"m8\":7,\"m7\":8,\"m6\":9,\"m5\":10,\"m4\":11,\"m3\":12,\"m2\":13}]";
+	std::string expected = text;
+	expected.replace(expected.find("i\\u0064"), 7, "id");
+	VJSONValue v;
+	ASSERT_EQ(ParseBoth(text, v), VE_OK);
+	EXPECT_EQ(Write(v), expected);
+	const VJSONObject* nested = v.GetArray()->GetNth(6).GetObject();
+	ASSERT_NE(nested, nullptr);
+	EXPECT_EQ(nested->GetNameAt(0).ToUTF8(), longName);
+	EXPECT_EQ(nested->GetProperty("id").GetObject()->GetPropertyWithPath("x.city").GetNumber(), 14);
+}
+
 TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
 {
 	StErrorContextInstaller errors(false); // the refusals push errors: they stay in the test
