@@ -72,29 +72,39 @@ bool ObjectCreateKernel(const LanguageValue* const* inArguments, int32_t inCount
 	}
 	VRefPtr<VJSONObject> object(VJSONObject::New(inCount / 2), false);
 	for (int32_t n = 0; n + 1 < inCount; n += 2) {
-		VString name;
-		VInlineString::GetString(CellBytes(*inArguments[n]) + kInlineStringOffset, name);
+		// The name and a text value share their cells' buffers; a new name's property made in
+		// place, a name given again (or no room) through FillProperty.
+		const uBYTE* const nameRecord = CellBytes(*inArguments[n]) + kInlineStringOffset;
+		const UniChar* const nameBuffer = VInlineString::GetBuffer(nameRecord);
+		const VIndex nameLength = VInlineString::GetLength(nameRecord);
 		const LanguageValue& cell = *inArguments[n + 1];
-		VJSONValue value;
-		switch (cell.fKind) {
-			case lkUnicodeText: {
-				const uBYTE* const record = CellBytes(cell) + kInlineStringOffset;
-				const UniChar* const buffer = VInlineString::GetBuffer(record);
-				if (buffer)
+		const auto setValue = [&cell](VJSONValue& ioValue) {
+			switch (cell.fKind) {
+				case lkUnicodeText: {
+					const uBYTE* const record = CellBytes(cell) + kInlineStringOffset;
+					const UniChar* const buffer = VInlineString::GetBuffer(record);
 					VString::RetainBuffer(buffer);
-				value.AdoptString(buffer, VInlineString::GetLength(record));
-				break;
+					ioValue.AdoptString(buffer, VInlineString::GetLength(record));
+					break;
+				}
+				case lkReal: ioValue.SetPlain(JSON_number, CellGet<double>(&cell, kValueOffset)); break;
+				case lkLongInteger: ioValue.SetPlain(JSON_number, CellGet<int32_t>(&cell, kValueOffset)); break;
+				case lkBoolean: ioValue.SetPlain(cell.fPayload[0] != 0 ? JSON_true : JSON_false, 0); break;
+				case lkObject: ioValue.SetObject(static_cast<VJSONObject*>(GetCellReference(cell))); break;
+				default: ioValue.SetArray(static_cast<VJSONArray*>(GetCellReference(cell))); break;
 			}
-			case lkReal: value.SetNumber(CellGet<double>(&cell, kValueOffset)); break;
-			case lkLongInteger: value.SetNumber(CellGet<int32_t>(&cell, kValueOffset)); break;
-			case lkBoolean: value.SetBool(cell.fPayload[0] != 0); break;
-			case lkObject: value.SetObject(static_cast<VJSONObject*>(GetCellReference(cell))); break;
-			default: value.SetArray(static_cast<VJSONArray*>(GetCellReference(cell))); break;
-		}
+		};
+		if (object->PlaceProperty(nameBuffer, nameLength, setValue))
+			continue;
+		VString::RetainBuffer(nameBuffer);
+		VString name;
+		name.AdoptBuffer(nameBuffer, nameLength);
+		VJSONValue value;
+		setValue(value);
 		object->FillProperty(std::move(name), std::move(value));
 	}
 	outResult.fKind = lkObject;
-	SetCellReference(outResult, RetainRefCountable(object.Get()));
+	SetCellReference(outResult, object.Forget());
 	return true;
 }
 

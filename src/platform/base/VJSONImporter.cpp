@@ -7,9 +7,12 @@
 #include "platform/base/VStackCheck.h"
 #include "platform/base/VMemoryBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <type_traits>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -239,16 +242,17 @@ private:
 		return true;
 	}
 
-	__attribute__((noinline)) bool ParseMemberName(VString& outName)
+	// inPlace: the member's position in its object.
+	__attribute__((noinline)) bool ParseMemberName(VString& outName, size_t inPlace)
 	{
-		return ParseName(outName);
+		return ParseName(outName, inPlace);
 	}
 
 	__attribute__((noinline)) void MakeObject(size_t inFirst, VJSONValue& outValue)
 	{
 		VRefPtr<VJSONObject> object(VJSONObject::New(VIndex(fMembers.size() - inFirst)), false);
 		for (size_t i = inFirst; i < fMembers.size(); ++i)
-			object->SetProperty(fMembers[i].first, std::move(fMembers[i].second));
+			object->FillProperty(std::move(fMembers[i].first), std::move(fMembers[i].second));
 		fMembers.resize(inFirst);
 		outValue.SetObject(object.Get());
 	}
@@ -297,7 +301,7 @@ private:
 				return false;
 			}
 			fMembers.emplace_back();
-			if (!ParseMemberName(fMembers.back().first))
+			if (!ParseMemberName(fMembers.back().first, fMembers.size() - 1 - first))
 				return false;
 			if (!SkipSpace())
 				return false;
@@ -448,7 +452,7 @@ private:
 
 	// Property names repeat from object to object: a name without escapes is looked up among
 	// those already read, so that all share one buffer.
-	bool ParseName(VString& outName)
+	bool ParseName(VString& outName, size_t inPlace)
 	{
 		const CharT* run = fPos + 1;
 		const CharT* p = run;
@@ -456,10 +460,20 @@ private:
 			++p;
 		if (p == fEnd || *p != '"' || p - run > kMaxCachedName)
 			return ParseString(outName);
-		std::basic_string_view<CharT> key(run, size_t(p - run));
+		const size_t length = size_t(p - run);
+		// The name met last at that place of an object first: objects side by side mostly have
+		// the same names in the same order.
+		VString& recent = fRecentNames[inPlace < kRecentNames ? inPlace : kRecentNames - 1];
+		if (size_t(recent.GetLength()) == length && std::equal(run, p, recent.GetCPointer(), [](CharT a, UniChar b) { return UniChar(std::make_unsigned_t<CharT>(a)) == b; })) {
+			outName = recent;
+			fPos = p + 1;
+			return true;
+		}
+		std::basic_string_view<CharT> key(run, length);
 		auto it = fNames.find(key);
 		if (it != fNames.end()) {
 			outName = it->second;
+			recent = it->second;
 			fPos = p + 1;
 			return true;
 		}
@@ -467,6 +481,7 @@ private:
 			return false;
 		if (fNames.size() < kMaxCachedNames)
 			fNames.emplace(key, outName);
+		recent = outName;
 		return true;
 	}
 
@@ -624,6 +639,36 @@ private:
 		return true;
 	}
 
+	// A number of at most 15 digits, no exponent and at most 22 after the point: its digits and
+	// the power of ten are exact doubles, so one division rounds as reading the text does.
+	static bool ExactNumber(const CharT* inStart, const CharT* inEnd, double& outValue)
+	{
+		static constexpr double kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+			1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+		const bool negative = *inStart == '-';
+		uint64_t digits = 0;
+		int count = 0;
+		int decimals = -1; // none before a point
+		for (const CharT* p = inStart + (negative ? 1 : 0); p < inEnd; ++p) {
+			if (*p == '.') {
+				decimals = 0;
+				continue;
+			}
+			if (*p < '0' || *p > '9' || ++count > 15)
+				return false; // an exponent, or too many digits
+			digits = digits * 10 + uint64_t(*p - '0');
+			if (decimals >= 0)
+				++decimals;
+		}
+		if (decimals > 22)
+			return false;
+		double value = double(digits);
+		if (decimals > 0)
+			value /= kPowers[decimals];
+		outValue = negative ? -value : value;
+		return true;
+	}
+
 	bool ParseNumber(VJSONValue& outValue)
 	{
 		const CharT* start = fPos;
@@ -659,6 +704,11 @@ private:
 				return failHere("a digit is expected in the exponent");
 			while (digit())
 				++fPos;
+		}
+		double exact;
+		if (ExactNumber(start, fPos, exact)) {
+			outValue.SetNumber(exact);
+			return true;
 		}
 		const char* text;
 		size_t length = size_t(fPos - start);
@@ -709,6 +759,8 @@ private:
 	};
 	static constexpr std::ptrdiff_t kMaxCachedName = 64;
 	static constexpr size_t kMaxCachedNames = 4096;
+	static constexpr size_t kRecentNames = 12;
+	VString fRecentNames[kRecentNames];
 	std::unordered_map<std::basic_string<CharT>, VString, NameHash, std::equal_to<>> fNames;
 };
 

@@ -15,9 +15,6 @@ std::atomic<uLONG> VJSONObject::sStamp{ 0 };
 
 namespace {
 
-// Small objects are searched linearly; bigger ones keep a hash index of their names.
-constexpr size_t kIndexThreshold = 12;
-
 const VString kObjectClassName("Object");
 
 // Cuts a number toward zero into 32 bits; out-of-range and non-finite values wrap the way
@@ -83,7 +80,8 @@ VJSONObject* VJSONObject::New(VIndex inRoom, IJSONObject* inImplementation)
 
 VJSONObject::PropertyList::~PropertyList()
 {
-	clear();
+	if (fCount)
+		clear();
 	if (!fInRoom)
 		::operator delete(fItems);
 }
@@ -117,8 +115,10 @@ void VJSONObject::PropertyList::clear()
 	// Emptied first: a released value may read the object.
 	const uint32_t count = fCount;
 	fCount = 0;
-	for (uint32_t i = 0; i < count; ++i)
+	for (uint32_t i = 0; i < count; ++i) {
+		fItems[i].fValue.ReleaseNow();
 		fItems[i].~Property();
+	}
 }
 
 void VJSONObject::PropertyList::MoveOut(std::vector<Property>& outProperties)
@@ -384,7 +384,7 @@ bool VJSONObject::SetProperty(VString&& inName, VJSONValue&& inValue)
 	return DoSetProperty(std::move(inName), std::move(inValue));
 }
 
-void VJSONObject::FillProperty(VString&& inName, VJSONValue&& inValue)
+void VJSONObject::FillPropertyGenerally(VString&& inName, VJSONValue&& inValue)
 {
 	if (fImpl || fExtras || fProperties.size() + 1 >= kIndexThreshold) [[unlikely]] {
 		DoSetProperty(std::move(inName), std::move(inValue));

@@ -136,8 +136,46 @@ public:
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
 	// SetProperty for an object being filled by its maker (plain, not shared, a few properties):
-	// the name told from those there by its length first, a new one placed at the end at once.
-	void FillProperty(VString&& inName, VJSONValue&& inValue);
+	// the name told from those there by its length first, a new one made in place at the end
+	// when there is room, without a call.
+	void FillProperty(VString&& inName, VJSONValue&& inValue)
+	{
+		const size_t count = fProperties.size();
+		if (!fImpl && !fExtras && count < fProperties.capacity() && count + 1 < kIndexThreshold) [[likely]] {
+			const std::u16string_view wanted = inName.View();
+			const Property* p = fProperties.begin();
+			for (; p != fProperties.end(); ++p) {
+				if (size_t(p->fName.GetLength()) == wanted.size() && (p->fName.HoldsBufferOf(wanted.data()) || SameName(p->fName.View(), wanted)))
+					break;
+			}
+			if (p == fProperties.end()) {
+				fProperties.PlaceAtEnd(std::move(inName), std::move(inValue)).SetStamp(NextStamp());
+				return;
+			}
+		}
+		FillPropertyGenerally(std::move(inName), std::move(inValue));
+	}
+	// FillProperty made in place: a new last property named by a shared buffer (null for ""),
+	// taking a reference of its own, its value (undefined) set by inSetValue, then stamped.
+	// False, nothing done, when the object is not a plain one with room, or has the name.
+	template <class SetValue>
+	bool PlaceProperty(const UniChar* inNameBuffer, VIndex inNameLength, SetValue&& inSetValue)
+	{
+		const size_t count = fProperties.size();
+		if (fImpl || fExtras || count >= fProperties.capacity() || count + 1 >= kIndexThreshold)
+			return false;
+		const std::u16string_view wanted(inNameBuffer ? inNameBuffer : u"", inNameBuffer ? size_t(inNameLength) : 0);
+		for (const Property& p : fProperties) {
+			if (size_t(p.fName.GetLength()) == wanted.size() && (p.fName.HoldsBufferOf(inNameBuffer) || SameName(p.fName.View(), wanted)))
+				return false;
+		}
+		VString::RetainBuffer(inNameBuffer);
+		Property& made = fProperties.PlaceAtEnd();
+		made.fName.AdoptBuffer(inNameBuffer, inNameLength);
+		inSetValue(made.fValue);
+		made.fValue.SetStamp(NextStamp());
+		return true;
+	}
 	// Sets a whole list; a name given twice takes its last value.
 	bool SetProperties(const VJSONPropertyList& inProperties);
 	bool SetProperties(VJSONPropertyList&& inProperties); // the values moved in
@@ -241,6 +279,21 @@ private:
 				::new (static_cast<void*>(fItems + fCount)) Property{ std::forward<N>(inName), std::forward<V>(inValue) };
 			++fCount;
 		}
+		// A new last property made in place, within the capacity; its value answered.
+		VJSONValue& PlaceAtEnd(VString&& inName, VJSONValue&& inValue)
+		{
+			Property* const p = ::new (static_cast<void*>(fItems + fCount)) Property{ std::move(inName), std::move(inValue) };
+			++fCount;
+			return p->fValue;
+		}
+		// The same with an empty name and an undefined value.
+		Property& PlaceAtEnd()
+		{
+			Property* const p = ::new (static_cast<void*>(fItems + fCount)) Property();
+			++fCount;
+			return *p;
+		}
+		size_t capacity() const { return fCapacity; }
 		// Removes one, the later ones moved down.
 		void erase(size_t inIndex);
 		// Destroys every property; the block is kept.
@@ -256,6 +309,9 @@ private:
 		uint32_t fCapacity : 31 = 0; // Grow refuses more
 		uint32_t fInRoom : 1 = 0; // fItems is the object's own room, not freed apart
 	};
+	// Objects of this many properties or more keep a hash index of their names.
+	static constexpr size_t kIndexThreshold = 12;
+	void FillPropertyGenerally(VString&& inName, VJSONValue&& inValue);
 	sLONG FindIndex(std::u16string_view inName) const;
 	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
 	// FindIndex for an object without its hash index.

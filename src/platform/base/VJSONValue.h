@@ -214,6 +214,18 @@ public:
 	static bool ParseISODate(std::u16string_view inText, sLONG8& outMilliseconds);
 	static sLONG8 DateFromYMD(sLONG inYear, sLONG inMonth, sLONG inDay, sLONG inHour = 0, sLONG inMinute = 0, sLONG inSecond = 0, sLONG inMillisecond = 0);
 
+	// Releases what the value holds, as its destruction would, a string's buffer without a
+	// call; the value is left undefined. For loops that free many values.
+	void ReleaseNow()
+	{
+		if (fType == JSON_string) {
+			fType = JSON_undefined;
+			fStringLength = 0;
+			VString::ReleaseBuffer(fStringBuffer);
+		} else if (HoldsContent(fType))
+			ReleaseContent();
+	}
+
 	// Releases what each of inCount values holds, as their destruction would, the release depth
 	// looked up once for them all; those that held something are left undefined, the others
 	// as they were. For values about to be destroyed.

@@ -1521,6 +1521,34 @@ TEST_F(CompiledMethodTest, ObjectValuesAndMemberCallsInCompiledLines)
 	});
 }
 
+// An object made by its command takes its pairs as the walk does: a name given again keeps
+// its first place with its last value, whether it shares the first one's text buffer or not,
+// among names of the same length, empty ones, and past the count at which objects index their
+// names; texts, objects and collections shared with the variables they came from, a text
+// changed after it went in left as it was there.
+TEST_F(CompiledMethodTest, ObjectsMadeByTheirCommandTakeEachPairAsTheWalkDoes)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	struct Case {
+		const char* fText;
+		const char* fJSON; // $o
+	};
+	const Case cases[] = {
+		{ "$o:=object_create(\"a\";1;\"b\";2;\"a\";3)", "{\"a\":3,\"b\":2}" },
+		{ "$o:=object_create(\"ab\";\"x\";\"cd\";2;\"ab\";(1=1);\"ef\";1.5)", "{\"ab\":true,\"cd\":2,\"ef\":1.5}" },
+		{ "$o:=object_create(\"\";1;\"x\";2;\"\";3)", "{\"\":3,\"x\":2}" },
+		{ "$n:=\"a\"+\"b\"\n$o:=object_create($n;1;\"ab\";2;\"AB\";3)", "{\"ab\":2,\"AB\":3}" },
+		{ "$o:=object_create(\"p1\";1;\"p2\";2;\"p3\";3;\"p4\";4;\"p5\";5;\"p6\";6;\"p7\";7;\"p8\";8;\"p9\";9;\"p10\";10;\"p11\";11;\"p12\";12;\"p13\";13;\"p2\";0;\"p1\";\"z\")",
+			"{\"p1\":\"z\",\"p2\":0,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"p12\":12,\"p13\":13}" },
+		{ "$s:=\"v\"\n$in:=object_create(\"k\";1)\n$l:=collection_create(1)\n$o:=object_create(\"s\";$s;\"in\";$in;\"l\";$l)\n$s:=$s+\"w\"\n$in.k:=5\n$l.push(2)",
+			"{\"s\":\"v\",\"in\":{\"k\":5},\"l\":[1,2]}" },
+		{ "$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(\"k\";\"v\"+value_to_text($i);\"k\";$i))\nEnd for\n$o:=object_create(\"c\";$c)",
+			"{\"c\":[{\"k\":1},{\"k\":2},{\"k\":3}]}" },
+	};
+	for (const Case& c : cases)
+		ExpectSameAndLeavesTwice(c.fText, std::vector<std::pair<std::string, std::string>>{ { "o", c.fJSON } });
+}
+
 namespace {
 
 // An object's own member function: the sum of its number arguments and of the receiver's

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +132,64 @@ TEST(VJSONImporter, Numbers)
 		ASSERT_EQ(VJSONImporter::ParseUTF8(Write(v), back), VE_OK);
 		EXPECT_EQ(back.GetNumber(), v.GetNumber());
 	}
+}
+
+// Every number reads to the double the C library reads, sign of zero included: short ones (read
+// from their digits), and those with more digits, more decimals or an exponent, at the edges
+// between them and at random, in arrays and as object members.
+TEST(VJSONImporter, NumbersReadToTheNearestDouble)
+{
+	std::vector<std::string> texts = { "0", "-0", "0.0", "-0.000", "7", "-7.5", "999999999999999", "-999999999999999", "9999999999999999",
+		"9007199254740993", "123456789012345.6", "12345678901234.56", "0.1", "0.3", "2.675", "0.000000000000001", "0.0000000000000001",
+		"1.2345678901234567890123", "0.1234567890123456789012", "5e-324", "1.7976931348623157e308", "4.35", "1e22", "1E+2", "100", "10.00" };
+	std::mt19937 random(64);
+	for (int i = 0; i < 4000; ++i) {
+		std::string text = random() % 4 == 0 ? "-" : "";
+		const int digits = 1 + int(random() % 18);
+		const int point = int(random() % unsigned(digits + 1));
+		for (int d = 0; d < digits; ++d) {
+			if (d == point && d > 0)
+				text += '.';
+			text += char('0' + (d == 0 && digits > 1 && point != 1 ? 1 + random() % 9 : random() % 10));
+		}
+		if (random() % 8 == 0)
+			text += "e" + std::to_string(int(random() % 40) - 20);
+		texts.push_back(text);
+	}
+	const auto bits = [](double inValue) {
+		uint64_t b;
+		std::memcpy(&b, &inValue, sizeof b);
+		return b;
+	};
+	for (const std::string& text : texts) {
+		const double expected = std::strtod(text.c_str(), nullptr);
+		VJSONValue v;
+		ASSERT_EQ(ParseBoth("[" + text + "]", v), VE_OK) << text;
+		ASSERT_EQ(bits(v.GetArray()->GetNth(0).GetNumber()), bits(expected)) << text;
+		ASSERT_EQ(ParseBoth("{\"n\":" + text + "}", v), VE_OK) << text;
+		ASSERT_EQ(bits(v.GetObject()->GetProperty("n").GetNumber()), bits(expected)) << text;
+	}
+}
+
+// Names read from object to object: the same ones at the same places, others at those places,
+// a name spelled with an escape, the empty name, names of the same length and ends, a long one,
+// objects nested at a place and many members; each name read is the text's own.
+TEST(VJSONImporter, NamesOfObjectsSideBySideAreEachTheirOwn)
+{
+	const std::string longName(80, 'n');
+	const std::string text = "[{\"id\":1,\"city\":\"a\"},{\"id\":2,\"city\":\"b\"},{\"city\":3,\"id\":4},{\"i\\u0064\":5,\"\":6},"
+							 "{\"\":7,\"ab\":8},{\"ab\":9,\"aab\":10,\"ACb\":11},{\"" + longName + "\":12,\"id\":{\"id\":13,\"x\":{\"city\":14}}},"
+							 "{\"m0\":0,\"m1\":1,\"m2\":2,\"m3\":3,\"m4\":4,\"m5\":5,\"m6\":6,\"m7\":7,\"m8\":8,\"m9\":9,\"m10\":10,\"m11\":11,\"m12\":12,\"m13\":13},"
+							 "{\"m0\":0,\"m1\":1,\"m13\":2,\"m12\":3,\"m11\":4,\"m10\":5,\"m9\":6,\"m8\":7,\"m7\":8,\"m6\":9,\"m5\":10,\"m4\":11,\"m3\":12,\"m2\":13}]";
+	std::string expected = text;
+	expected.replace(expected.find("i\\u0064"), 7, "id");
+	VJSONValue v;
+	ASSERT_EQ(ParseBoth(text, v), VE_OK);
+	EXPECT_EQ(Write(v), expected);
+	const VJSONObject* nested = v.GetArray()->GetNth(6).GetObject();
+	ASSERT_NE(nested, nullptr);
+	EXPECT_EQ(nested->GetNameAt(0).ToUTF8(), longName);
+	EXPECT_EQ(nested->GetProperty("id").GetObject()->GetPropertyWithPath("x.city").GetNumber(), 14);
 }
 
 TEST(VJSONImporter, MalformedInputGivesAnErrorWithItsPlace)
