@@ -85,6 +85,9 @@ public:
 				return true;
 			}
 			if (inIndex == count && count < fValues.capacity() && count < kMaxCount) {
+				// Room is there: no growth road is compiled in (the full storage goes below).
+				if (fValues.size() == fValues.capacity())
+					__builtin_unreachable();
 				fValues.emplace_back().SetPlain(inType, inNumber);
 				return true;
 			}

@@ -1837,6 +1837,9 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\nFor ($i;0;3)\nIf ($i=1)\n$i:=True\nEnd if\n$c[0]:=1\nEnd for\n$after:=$c.length",
 		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;0;3)\n$c[$i]:=$i/2\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
 		"$c:=collection_create\nFor ($k;0;2)\nFor ($i;0;1)\n$c[$k*2+$i]:=$k\nEnd for\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
+		// Values and indexes led by parentheses.
+		"$c:=collection_create\nFor ($i;0;4)\n$c[($i*3)%5]:=(($i*37)%10-(2-$i))*2\nEnd for\n$after:=$c.join(\",\")",
+		"$c:=collection_create\n$u:=\"x\"\nFor ($i;0;2)\n$c[$i]:=($i*$u)%3\nEnd for\n$after:=$c.join(\",\")",
 	};
 	for (const char* text : methods) {
 		ExpectSameBothWays(text);
@@ -4467,6 +4470,13 @@ TEST_F(CompiledMethodTest, RealOperatorsByEverySourceLeaveWhatTheWalkLeaves)
 		"$a:=$v@value_to_number(\"1.5\")@$u",
 		"$a:=#($u;$v)",
 		"For ($i;1;3)\n$a:=$i@$v@$u\nEnd for",
+		// Leading parentheses, worked out where their value goes: nested, negated inside, one
+		// after another, and in an index store.
+		"$a:=($v@$u)@2",
+		"$a:=((($u@$v)@2)@$v)@3",
+		"$a:=(-$u@$v)@$v",
+		"$a:=($v@$u)@($u@2)@$v",
+		"$a:=-($v@$u)@2",
 	};
 	auto with = [](std::string ioText, const Operator& inOperator) {
 		for (size_t at = ioText.find_first_of("@#"); at != std::string::npos; at = ioText.find_first_of("@#", at + 1))

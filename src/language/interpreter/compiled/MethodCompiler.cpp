@@ -1670,6 +1670,39 @@ bool IsUpdateByMember(const CompiledLine& inLine)
 		(op == OpPlus || op == OpMinus || op == OpMultiply);
 }
 
+// "(a*b)%c": a leading parenthesis of loads and combines of no register is worked out in the
+// register its value is copied to, and the copy dropped. The value is the one the copy gave,
+// so every road reads the shorter list alike; nested ones ("((a+b)*c)-d") fold one by one.
+void FoldLeadingParenthesis(CompiledExpression& ioExpression)
+{
+	std::vector<CompiledOperation>& operations = ioExpression.fOperations;
+	// An operation of the parenthesis: a clear, or a load or combine of no register nor call.
+	auto flat = [](const CompiledOperation& inOperation, uint16_t inTarget) {
+		if (inOperation.fTarget != inTarget)
+			return false;
+		if (inOperation.fCode == CompiledOpCode::kClear)
+			return true;
+		const CompiledSource source = inOperation.fOperand.fSource;
+		return (inOperation.fCode == CompiledOpCode::kLoad || inOperation.fCode == CompiledOpCode::kCombine) && source != CompiledSource::kRegister && source != CompiledSource::kCallResult;
+	};
+	while (operations.size() > 1) {
+		const uint16_t inner = operations[0].fTarget;
+		size_t at = 0;
+		while (at < operations.size() && flat(operations[at], inner))
+			++at;
+		if (at == 0 || at == operations.size())
+			return;
+		const CompiledOperation& copy = operations[at];
+		if (copy.fCode != CompiledOpCode::kLoad || copy.fOperator != OpMultiply || copy.fMinus || copy.fLent || copy.fOperand.fSource != CompiledSource::kRegister ||
+			copy.fOperand.fIndex != inner || copy.fTarget + 1 != inner)
+			return;
+		const uint16_t outer = copy.fTarget;
+		for (size_t i = 0; i < at; ++i)
+			operations[i].fTarget = outer;
+		operations.erase(operations.begin() + std::ptrdiff_t(at));
+	}
+}
+
 CompiledExpression::Shape ShapeOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -2422,6 +2455,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
+			if (expression->fReals && !expression->fHasCalls)
+				FoldLeadingParenthesis(*expression);
 			if (expression->fReals) {
 				for (CompiledOperation& operation : expression->fOperations) {
 					if (operation.fCode == CompiledOpCode::kMember)
