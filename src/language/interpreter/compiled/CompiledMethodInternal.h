@@ -156,6 +156,11 @@ struct CompiledCall {
 	// around it, outermost first, checked before the call is made.
 	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
 	bool fChecksBefore = false; // fValuesBefore or fBefore: ArgumentsLeadToCall checks them
+	// Set once the method is compiled: any of fAfterLocals, fInArgument, fChecksBefore and
+	// fDetour (MakeCall tests them only then), and the argument kinds the general roads take
+	// (KindsTakenByCall).
+	bool fGuarded = true;
+	uint8_t fTaken = 0;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -218,7 +223,7 @@ inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 // unrolled for the usual counts.
 [[gnu::always_inline]] inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
 {
-	const uint8_t taken = KindsTakenByCall(inCall);
+	const uint8_t taken = inCall.fTaken;
 	auto takes = [&](size_t i) __attribute__((always_inline)) { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
 	switch (inCount) {
 		case 0: return true;

@@ -2243,20 +2243,22 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
-	// Locals read before it that the method could change: the walk reads them again after it.
-	if (call.fAfterLocals && fRun.fLocalsPointed) [[unlikely]]
-		return false;
-	// The number paths keep a call's result as a number only: a call in another's arguments is
-	// left to the cell path, which gives it to that call.
-	if (call.fInArgument && (inNumbers || inReals)) [[unlikely]]
-		return false;
-	// Where the walk would not come to the call yet: it takes the line.
-	if (call.fChecksBefore && !ArgumentsLeadToCall(call)) [[unlikely]]
-		return false;
-	if (call.fDetour && !inOrdinary) [[unlikely]] {
-		if (!call.fPlan.empty())
-			return MakePlannedCall(call, inOperation, inReals);
-		return MakeDetourCall(call, inOperation, inNumbers, inReals);
+	if (call.fGuarded) [[unlikely]] {
+		// Locals read before it that the method could change: the walk reads them again after it.
+		if (call.fAfterLocals && fRun.fLocalsPointed)
+			return false;
+		// The number paths keep a call's result as a number only: a call in another's arguments
+		// is left to the cell path, which gives it to that call.
+		if (call.fInArgument && (inNumbers || inReals))
+			return false;
+		// Where the walk would not come to the call yet: it takes the line.
+		if (call.fChecksBefore && !ArgumentsLeadToCall(call))
+			return false;
+		if (call.fDetour && !inOrdinary) {
+			if (!call.fPlan.empty())
+				return MakePlannedCall(call, inOperation, inReals);
+			return MakeDetourCall(call, inOperation, inNumbers, inReals);
+		}
 	}
 	// The argument registers follow each other: the call moves their values into its cells.
 	int16_t code = 0;

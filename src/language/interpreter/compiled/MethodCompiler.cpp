@@ -2518,9 +2518,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
 	// The array steps' sites, each with its verdict's place in a run.
-	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls)
+	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {
+		CompiledCall& own = const_cast<CompiledCall&>(*call);
 		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
-			const_cast<CompiledCall&>(*call).fArraySite = method->fArraySites++;
+			own.fArraySite = method->fArraySites++;
+		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
+		own.fTaken = KindsTakenByCall(*call);
+	}
 	for (const CompiledLine& line : method->fLines)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot)
 			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method->fArraySites++;
