@@ -4334,6 +4334,39 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 	EXPECT_EQ(WalkedLinesOf("$t:=\"old\"\nFor ($i;1;5)\n$t:=label($i;\"x\";2)\nEnd for"), std::vector<std::string>{});
 }
 
+// Stores into a callee's parameters, with calls on the line and without, over what the
+// parameter held (a text, a number, an object, a collection, a date, nothing): the values,
+// the texts the caller keeps and the errors are the walk's. Lines that start from a text
+// constant give texts and booleans, never numbers.
+TEST_F(CompiledMethodTest, ParameterStoresOverEveryKindLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("over", "$0:=object_create(\"a\";$1)\n$0:=\"t\"+value_to_text($1)\n$0:=collection_create($1)\n$0:=text_length(\"ab\"+value_to_text($1))");
+	AddMethod("retext", "$0:=\"a\"\n$0:=$0+value_to_text($1)\n$0:=text_length($0)*1.5\n$0:=value_to_text($0)+\"b\"");
+	AddMethod("args", "${1}:=value_to_text($1)+\"!\"\n$0:=$1\n${1}:=text_length($1)\n$0:=$0+value_to_text($1)");
+	AddMethod("consts", "$0:=\"x\"\n$0:=\"y\"+\"z\"\n$0:=\"n\"=\"n\"\n$0:=\"p\"+value_to_text($1)+\"q\"");
+	AddMethod("kept", "$0:=$1\n$0:=\"k\"+value_to_text(text_length($0))");
+	const char* const texts[] = {
+		"$s:=\"\"\nFor ($i;1;4)\n$a:=over($i)\n$b:=retext($i*0.5)\n$s:=$s+$a+$b\nEnd for",
+		"$t:=\"keep\"\n$a:=args($t)\n$b:=args(3)\n$c:=args(!2024-02-27!)\n$d:=args(1=1)\n$e:=args\n$f:=$t+$a",
+		"$s:=\"\"\nFor ($i;1;3)\n$a:=consts($i)\n$s:=$s+$a\n$b:=consts\nEnd for",
+		"$t:=\"mine\"\n$u:=$t\nFor ($i;1;3)\n$k:=kept($t)\n$t:=$t+$k\nEnd for\n$o:=object_create(\"a\";1)\n$k:=kept($o)\n$after:=1",
+	};
+	for (const char* text : texts) {
+		SCOPED_TRACE(text);
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(texts[2]), 0);
+		EXPECT_EQ(Local("s"), "p1qp2qp3q");
+		ASSERT_EQ(Run(texts[1]), 0);
+		EXPECT_EQ(Local("a"), "keep!5");
+		EXPECT_EQ(Local("f"), "keepkeep!5");
+	});
+}
+
 // value_to_text of numbers of every kind and size made straight into its result: the texts
 // grown in place after, joined, kept in arrays and process variables, returned by callees and
 // compared are the walk's; a value that has no text ends with the walk's error.

@@ -1719,7 +1719,8 @@ private:
 	// nothing done (no plain object, no such property, a property of another kind).
 	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
-	LanguageValue* ParameterCell(int32_t inNumber) const
+	LanguageValue* ParameterCell(int32_t inNumber) const { return ParameterCellInline(inNumber); }
+	[[gnu::always_inline]] LanguageValue* ParameterCellInline(int32_t inNumber) const
 	{
 		if (inNumber > fLastParameter)
 			return nullptr; // the handle may be null then
@@ -1734,10 +1735,18 @@ private:
 	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
 	{
 		const uBYTE kind = ioValue.fKind;
-		LanguageValue* const cell = ParameterCell(inNumber);
+		LanguageValue* const cell = ParameterCellInline(inNumber);
 		if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
-			DropCell(*cell);
-			CopyCellBytes(*cell, ioValue);
+			// DropCell and CopyCellBytes for these kinds, here rather than called.
+			const uBYTE old = cell->fKind;
+			if (old == lkUnicodeText)
+				VInlineString::Release(CellBytes(*cell) + kInlineStringOffset);
+			else if (!IsPlainKind(old))
+				ClearLanguageValue(*cell);
+			if (kind == lkUnicodeText)
+				std::memcpy(cell, &ioValue, kTextCellBytes);
+			else
+				std::memcpy(cell, &ioValue, kPlainBytes);
 			cell->fMode = 0;
 			ioValue.fKind = lkUndefined;
 			return true;
