@@ -2175,11 +2175,12 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	if (!cell)
 		return false;
 	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
-	// starts from a parameter holding a text ("$0:=$1+...") is no number.
+	// starts from a text constant or from a parameter holding a text ("$0:=$1+...") is no number.
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
+	const bool text = first && first->fStep == CompiledStep::kLoadTextConstant;
 	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
-	if ((!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
+	if (!text && (!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
 		return StoreNumberInParameter(*cell, number);
 	if (!Evaluate(inLine.fValue))
 		return false;
