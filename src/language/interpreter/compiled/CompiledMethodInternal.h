@@ -1737,21 +1737,26 @@ private:
 		const uBYTE kind = ioValue.fKind;
 		LanguageValue* const cell = ParameterCellInline(inNumber);
 		if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
-			// DropCell and CopyCellBytes for these kinds, here rather than called.
-			const uBYTE old = cell->fKind;
-			if (old == lkUnicodeText)
-				VInlineString::Release(CellBytes(*cell) + kInlineStringOffset);
-			else if (!IsPlainKind(old))
-				ClearLanguageValue(*cell);
-			if (kind == lkUnicodeText)
-				std::memcpy(cell, &ioValue, kTextCellBytes);
-			else
-				std::memcpy(cell, &ioValue, kPlainBytes);
-			cell->fMode = 0;
-			ioValue.fKind = lkUndefined;
+			MoveIntoParameter(*cell, ioValue);
 			return true;
 		}
 		return StoreParameterValue(inNumber, ioValue);
+	}
+	// The move of StoreParameterValueInline's usual case: DropCell and CopyCellBytes in one
+	// call (out of line: the run's line loop, where the store is inlined, stays as lean).
+	[[gnu::noinline]] static void MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue)
+	{
+		const uBYTE old = ioCell.fKind;
+		if (old == lkUnicodeText)
+			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+		else if (!IsPlainKind(old))
+			ClearLanguageValue(ioCell);
+		if (ioValue.fKind == lkUnicodeText)
+			std::memcpy(&ioCell, &ioValue, kTextCellBytes);
+		else
+			std::memcpy(&ioCell, &ioValue, kPlainBytes);
+		ioCell.fMode = 0;
+		ioValue.fKind = lkUndefined;
 	}
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
