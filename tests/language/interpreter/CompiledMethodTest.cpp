@@ -4050,6 +4050,9 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		// another variable holding every third one (whose buffer is then not the store's to give).
 		{ "$all:=\"\"\nFor ($i;1;30)\n$t:=\"abcdefghij\"+value_to_text($i*$i)\n$t:=\"<\"+value_to_text($i)+\">\"\nIf ($i%3=0)\n$k:=$t\nEnd if\n$all:=$all+$t\nEnd for\n$r:=$k+\"|\"+value_to_text(text_length($all))", "r", "<30>|111" },
 		{ "For ($i;1;20)\n$t:=\"ab\"+value_to_text($i)+\"cd\"\n$k:=$t\n$t:=\"z\"+\"y\"\nEnd for\n$r:=$k+$t", "r", "ab20cdzy" },
+		// A number's text has room to grow: appended to in place only while no one else holds it.
+		{ "For ($i;1;12)\n$t:=value_to_text($i*7)\n$k:=$t\n$t:=$t+\"ab\"\n$t:=$t+value_to_text(-$i)\nEnd for\n$r:=$k+\"|\"+$t", "r", "84|84ab-12" },
+		{ "$s:=\"\"\nFor ($i;1;9)\n$t:=value_to_text($i*111111)\n$t:=$t+\"#\"+$t\n$s:=$s+$t\nEnd for\n$r:=value_to_text(text_length($s))+$t", "r", "117999999#999999" },
 	};
 	for (const Case& c : cases)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
