@@ -365,9 +365,9 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 	const VIndex count = whole ? LongTextLength(integer) : WriteRealText(inReal, units);
 	if (count <= 0)
 		return false;
-	// The 15 units at least a text appended to takes: the room of the joins' small buffers, so
-	// that a spare one left by a join serves as it is.
-	UniChar* const buffer = NewTextResultBuffer(std::max<VIndex>(count, 15), inSpares);
+	// The room the string roads gave: an integer's text exactly, a real's the 15 units at least
+	// a text appended to takes.
+	UniChar* const buffer = NewTextResultBuffer(whole ? count : std::max<VIndex>(count, 15), inSpares);
 	if (!buffer)
 		return false;
 	if (whole)
