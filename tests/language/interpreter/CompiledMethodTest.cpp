@@ -4058,6 +4058,28 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
+// Numbers stored over numbers from lines with calls: of the variable's kind (longs over longs,
+// reals over reals) and of another (a real over a long, a long over a real, into declared
+// variables that convert or refuse, a boolean or a date over a number): the walk's kinds and values.
+TEST_F(CompiledMethodTest, NumbersStoredOverNumbersLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;30)\n$n:=$n+text_length(value_to_text($i))\nEnd for\n$k:=value_type_code($n)",
+		"$n:=text_length(\"ab\")\nFor ($i;1;5)\n$n:=text_length(value_to_text($i*$i))\nEnd for\n$k:=value_type_code($n)",
+		"$n:=text_length(\"ab\")\n$n:=$n/4+text_length(\"a\")\n$k:=value_type_code($n)\n$n:=text_length(\"abc\")\n$j:=value_type_code($n)",
+		"variable_declare_long($d)\n$d:=text_length(\"abc\")\nFor ($i;1;4)\n$d:=$d*2+text_length(value_to_text($i))/2\n$e:=$d\nEnd for\n$k:=value_type_code($d)",
+		"variable_declare_real($r)\n$r:=text_length(\"ab\")/3\nFor ($i;1;6)\n$r:=$r+text_length(value_to_text($i))\nEnd for\n$r:=text_length(\"abcde\")\n$k:=value_type_code($r)",
+		"variable_declare_boolean($b)\n$b:=(1=1)\n$b:=text_length(\"abc\")\n$k:=value_type_code($b)",
+		"variable_declare_date($t)\n$t:=text_length(\"ab\")\n$k:=value_type_code($t)",
+		"$v:=text_length(\"ab\")\n$v:=(text_length(\"a\")=1)\n$k:=value_type_code($v)\n$v:=text_length(\"abcd\")+0.5\n$j:=value_type_code($v)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // A method's joined result stored over the caller's text turn after turn (the buffer the
 // store lets go taken by the callee's next join), copies of it kept by the caller and by a
 // process variable the callee writes, with results of every length: what the walk leaves.
