@@ -4058,6 +4058,21 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
+// Numbers' texts from values of every size and sign: whole reals (of 1 to 13 digits and
+// larger), fractions, zero, longs, negative ones.
+TEST_F(CompiledMethodTest, NumberTextsLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$s:=\"\"\nFor ($i;-3;3)\n$s:=$s+value_to_text($i*1.5)+\",\"+value_to_text($i*$i*$i*1000000)+\",\"+value_to_text(text_length($s)-20)+\";\"\nEnd for",
+		"$a:=1e13\n$b:=9999999999999\n$c:=-0.25\n$d:=0\n$e:=-1e15\n$f:=2^31\n$s:=value_to_text($a)+\"|\"+value_to_text($b)+\"|\"+value_to_text($c)+\"|\"+value_to_text($d)+\"|\"+value_to_text($e)+\"|\"+value_to_text($f)+\"|\"+value_to_text(-$b)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 // Numbers stored over numbers from lines with calls: of the variable's kind (longs over longs,
 // reals over reals) and of another (a real over a long, a long over a real, into declared
 // variables that convert or refuse, a boolean or a date over a number): the walk's kinds and values.
