@@ -380,6 +380,27 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 	return true;
 }
 
+// MakeNumberTextResult for an integer: the text's length, one buffer, the digits.
+[[gnu::always_inline]] inline bool MakeIntegerTextResult(LanguageValue& outCell, sLONG8 inInteger, KernelTextSpares* inSpares)
+{
+	const VIndex count = LongTextLength(inInteger);
+	UniChar* const buffer = NewTextResultBuffer(count, inSpares);
+	if (!buffer)
+		return false;
+	WriteLongText(inInteger, count, buffer);
+	buffer[count] = 0;
+	outCell.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(outCell) + kInlineStringOffset, buffer, count);
+	return true;
+}
+
+// MakeNumberTextResult for a real that is not whole or not of 1 to 13 digits, apart from the
+// integers' road.
+[[gnu::noinline]] bool MakeFractionTextResult(LanguageValue& outCell, double inReal, KernelTextSpares* inSpares)
+{
+	return MakeNumberTextResult(outCell, lkReal, inReal, 0, inSpares);
+}
+
 // A number's text in a display format (resolved), for value_to_text and its kernel.
 void WriteNumberInFormat(VDBLanguageContext* inContext, bool inIsReal, double inReal, int64_t inInteger, std::u16string_view inFormat, VString& outText)
 {
@@ -460,8 +481,11 @@ bool ValueToTextKernel(const LanguageValue* const* inArguments, int32_t inCount,
 	const LanguageValue& cell = *inArguments[0];
 	if (inCount == 1) {
 		switch (cell.fKind) {
-			case lkReal: return MakeNumberTextResult(outResult, lkReal, CellGet<double>(&cell, kValueOffset), 0, inCall.fSpares);
-			case lkLongInteger: return MakeNumberTextResult(outResult, lkLongInteger, 0, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
+			case lkReal: {
+				const double real = CellGet<double>(&cell, kValueOffset);
+				return IsRealTextLong(real) ? MakeIntegerTextResult(outResult, sLONG8(real), inCall.fSpares) : MakeFractionTextResult(outResult, real, inCall.fSpares);
+			}
+			case lkLongInteger: return MakeIntegerTextResult(outResult, CellGet<int32_t>(&cell, kValueOffset), inCall.fSpares);
 			case lkUnicodeText:
 				outResult.fKind = lkUnicodeText;
 				VInlineString::InitCopy(CellBytes(outResult) + kInlineStringOffset, CellBytes(cell) + kInlineStringOffset);

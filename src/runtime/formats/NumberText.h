@@ -111,7 +111,17 @@ inline void WriteLongText(ulmo::sLONG8 inValue, ulmo::VIndex inLength, ulmo::Uni
 		magnitude = rest;
 	}
 	uint32_t small = uint32_t(magnitude);
-	while (small >= 100) {
+	// Four digits a division while they last, then two.
+	while (small >= 10000) {
+		const uint32_t rest = small / 10000;
+		const uint32_t four = small - rest * 10000;
+		const uint32_t high = four / 100;
+		chars -= 4;
+		std::memcpy(chars, &kDigitPairs.fUnits[2 * high], 2 * sizeof(ulmo::UniChar));
+		std::memcpy(chars + 2, &kDigitPairs.fUnits[2 * (four - high * 100)], 2 * sizeof(ulmo::UniChar));
+		small = rest;
+	}
+	if (small >= 100) {
 		const uint32_t rest = small / 100;
 		chars -= 2;
 		std::memcpy(chars, &kDigitPairs.fUnits[2 * (small - rest * 100)], 2 * sizeof(ulmo::UniChar));

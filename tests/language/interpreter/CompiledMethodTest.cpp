@@ -4050,9 +4050,49 @@ TEST_F(CompiledMethodTest, StoresOverTextsKeepWhatOthersShare)
 		// another variable holding every third one (whose buffer is then not the store's to give).
 		{ "$all:=\"\"\nFor ($i;1;30)\n$t:=\"abcdefghij\"+value_to_text($i*$i)\n$t:=\"<\"+value_to_text($i)+\">\"\nIf ($i%3=0)\n$k:=$t\nEnd if\n$all:=$all+$t\nEnd for\n$r:=$k+\"|\"+value_to_text(text_length($all))", "r", "<30>|111" },
 		{ "For ($i;1;20)\n$t:=\"ab\"+value_to_text($i)+\"cd\"\n$k:=$t\n$t:=\"z\"+\"y\"\nEnd for\n$r:=$k+$t", "r", "ab20cdzy" },
+		// A number's text has room to grow: appended to in place only while no one else holds it.
+		{ "For ($i;1;12)\n$t:=value_to_text($i*7)\n$k:=$t\n$t:=$t+\"ab\"\n$t:=$t+value_to_text(-$i)\nEnd for\n$r:=$k+\"|\"+$t", "r", "84|84ab-12" },
+		{ "$s:=\"\"\nFor ($i;1;9)\n$t:=value_to_text($i*111111)\n$t:=$t+\"#\"+$t\n$s:=$s+$t\nEnd for\n$r:=value_to_text(text_length($s))+$t", "r", "117999999#999999" },
 	};
 	for (const Case& c : cases)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
+}
+
+// Numbers' texts from values of every size and sign: whole reals (of 1 to 13 digits and
+// larger), fractions, zero, longs, negative ones.
+TEST_F(CompiledMethodTest, NumberTextsLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$s:=\"\"\nFor ($i;-3;3)\n$s:=$s+value_to_text($i*1.5)+\",\"+value_to_text($i*$i*$i*1000000)+\",\"+value_to_text(text_length($s)-20)+\";\"\nEnd for",
+		"$a:=1e13\n$b:=9999999999999\n$c:=-0.25\n$d:=0\n$e:=-1e15\n$f:=2^31\n$s:=value_to_text($a)+\"|\"+value_to_text($b)+\"|\"+value_to_text($c)+\"|\"+value_to_text($d)+\"|\"+value_to_text($e)+\"|\"+value_to_text($f)+\"|\"+value_to_text(-$b)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+// Numbers stored over numbers from lines with calls: of the variable's kind (longs over longs,
+// reals over reals) and of another (a real over a long, a long over a real, into declared
+// variables that convert or refuse, a boolean or a date over a number): the walk's kinds and values.
+TEST_F(CompiledMethodTest, NumbersStoredOverNumbersLeaveWhatTheWalkLeaves)
+{
+	const char* const texts[] = {
+		"$n:=0\nFor ($i;1;30)\n$n:=$n+text_length(value_to_text($i))\nEnd for\n$k:=value_type_code($n)",
+		"$n:=text_length(\"ab\")\nFor ($i;1;5)\n$n:=text_length(value_to_text($i*$i))\nEnd for\n$k:=value_type_code($n)",
+		"$n:=text_length(\"ab\")\n$n:=$n/4+text_length(\"a\")\n$k:=value_type_code($n)\n$n:=text_length(\"abc\")\n$j:=value_type_code($n)",
+		"variable_declare_long($d)\n$d:=text_length(\"abc\")\nFor ($i;1;4)\n$d:=$d*2+text_length(value_to_text($i))/2\n$e:=$d\nEnd for\n$k:=value_type_code($d)",
+		"variable_declare_real($r)\n$r:=text_length(\"ab\")/3\nFor ($i;1;6)\n$r:=$r+text_length(value_to_text($i))\nEnd for\n$r:=text_length(\"abcde\")\n$k:=value_type_code($r)",
+		"variable_declare_boolean($b)\n$b:=(1=1)\n$b:=text_length(\"abc\")\n$k:=value_type_code($b)",
+		"variable_declare_date($t)\n$t:=text_length(\"ab\")\n$k:=value_type_code($t)",
+		"$v:=text_length(\"ab\")\n$v:=(text_length(\"a\")=1)\n$k:=value_type_code($v)\n$v:=text_length(\"abcd\")+0.5\n$j:=value_type_code($v)",
+	};
+	for (const char* text : texts) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
 }
 
 // A method's joined result stored over the caller's text turn after turn (the buffer the

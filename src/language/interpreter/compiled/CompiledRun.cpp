@@ -2042,6 +2042,16 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 		return AddLocal(inLine.fSlot, value);
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
+	// A number over a number of its kind (the usual store of a counter or a sum), declared or
+	// not: what Assign does (counted, forced), on the cell's plain bytes, with no other test.
+	if (kind == current.fKind && (kind == lkReal || kind == lkLongInteger)) [[likely]] {
+		VariableRecord& record = variable->GetRecord();
+		++record.fCounter;
+		std::memcpy(&record.fCell, &value, kPlainBytes);
+		record.fCell.fMode = 0;
+		value.fKind = lkUndefined;
+		return true;
+	}
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime) {
 		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
 		if (kind == lkUndefined)
