@@ -249,6 +249,17 @@ protected:
 		}
 	}
 
+	// Each of inTexts as ExpectSameBothWays, up to the first that fails.
+	template <class Texts>
+	void ExpectEachSameBothWays(const Texts& inTexts)
+	{
+		for (const auto& text : inTexts) {
+			ExpectSameBothWays(text);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+
 	// Runs the check through the walk, then with compiled forms.
 	template <class Check>
 	void BothWays(Check inCheck)
@@ -1032,11 +1043,7 @@ TEST_F(CompiledMethodTest, ConditionsWithCallsLeaveWhatTheWalkLeaves)
 		"array_declare_long($a;2)\n$n:=0\nWhile (array_size($a)>0)\n$n:=$n+1\narray_elements_delete($a;1)\nIf ($n=1)\nvariable_clear($a)\nEnd if\nEnd while\n$after:=1",
 		"array_declare_long($a;3)\n$p:=->$a\n$n:=0\nWhile (array_size($p->)>1)\narray_elements_delete($p->;1)\n$n:=$n+1\nEnd while\nFor ($k;1;2)\nIf (array_size($missing)>0)\n$n:=0\nEnd if\nEnd for\n$after:=1",
 	};
-	for (const char* text : kMethods) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(kMethods));
 }
 
 // Conditions comparing two texts, answered before their line is bound: every comparison, texts
@@ -1056,11 +1063,7 @@ TEST_F(CompiledMethodTest, TextConditionsLeaveWhatTheWalkLeaves)
 		"$t:=\"b\"\nCase of\n: ($t=\"a\")\n$n:=1\n: ($t=\"B\")\n$n:=2\nElse\n$n:=3\nEnd case\n$k:=$n/0",
 		"$c:=collection_create(\"a\";\"b\";1;\"B\")\n$n:=0\nFor each ($e;$c)\nIf ($e=\"b\")\n$n:=$n+1\nEnd if\nEnd for each",
 	};
-	for (const char* text : kMethods) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(kMethods));
 }
 
 TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
@@ -1797,11 +1800,7 @@ TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\nFor ($k;1;3)\nFor ($i;1;2)\n$c.push($k*10+$i)\nEnd for\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 		"$c:=collection_create\n$z:=0\nFor ($i;1;4)\n$c.push(1/($z*($i-3)+$i-3))\nEnd for\n$after:=$c.length+$i",
 	};
-	for (const char* text : methods) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
 }
 
 // Numbers stored by a number index into a collection: indexes inside, at and past the end
@@ -1841,11 +1840,7 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		"$c:=collection_create\nFor ($i;0;4)\n$c[($i*3)%5]:=(($i*37)%10-(2-$i))*2\nEnd for\n$after:=$c.join(\",\")",
 		"$c:=collection_create\n$u:=\"x\"\nFor ($i;0;2)\n$c[$i]:=($i*$u)%3\nEnd for\n$after:=$c.join(\",\")",
 	};
-	for (const char* text : methods) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
 	// What the compiled store leaves, read back.
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$c:=collection_create\nFor ($i;0;4)\n$c[$i*2]:=($i*37)%10\nEnd for\n$j:=$c.join(\",\")\n$n:=$c.length"), 0);
@@ -2319,11 +2314,7 @@ TEST_F(CompiledMethodTest, MemberReadsOfParametersLeaveWhatTheWalkLeaves)
 		"$v:=1\n$p:=->$v\n$n:=at($p;1)\n$after:=1",
 		"$c:=collection_create(4;5)\n$n:=mix(object_create(\"a\";1;\"k\";$c);object_create(\"a\";2;\"k\";$c);object_create(\"a\";3;\"k\";$c))",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("$0:=$1.a+$1.items.length+$2\nIf ($1.name=\"x\")\n$0:=$0+1\nEnd if"), std::vector<std::string>{});
 	EXPECT_EQ(WalkedLinesOf("$0:=$1[$2]+$1.length"), std::vector<std::string>{});
 	// A method called after a property of a parameter is read: the walk reads it again.
@@ -2487,11 +2478,7 @@ TEST_F(CompiledMethodTest, PropertyUpdatesAndComparisonsLeaveWhatTheWalkLeaves)
 		numbers + "$s:=0\nFor each ($o;$d;0;3)\n$s:=$s+$o.q\n$d.remove(0;1)\nEnd for each\n$left:=$d.length",
 		numbers + "$h:=object_create(\"a\";1;\"b\";2;\"c\";3)\n$s:=0\nFor each ($k;$h)\n$s:=$s+1\n$t:=$k\nEnd for each\nFor each ($o;$d)\nFor each ($k;$o)\n$s:=$s*2\nEnd for each\nEnd for each",
 	};
-	for (const std::string& text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("$s:=$s+$o.q\n$m:=$m*$1.p\nIf ($o.quantity<5)\n$n:=$n-$o.q\nEnd if"), std::vector<std::string>{});
 	BothWays([&](bool) {
 		ASSERT_EQ(Run(texts[0]), 0);
@@ -2528,11 +2515,7 @@ TEST_F(CompiledMethodTest, PropertiesOfObjectsSharingNameBuffersLeaveWhatTheWalk
 		// Collections of mixed objects read by one site, nested paths, a name shorter by one.
 		mixed + "$d:=" + parsed + "$c:=$c.concat($d)\n$s:=0\nFor each ($o;$c)\n$s:=$s+$o.stoc\nIf ($o.x.stock>4)\n$s:=$s+$o.x.stock\nEnd if\nEnd for each\n$after:=1",
 	};
-	for (const std::string& text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run(texts[0]), 0);
 		EXPECT_EQ(Local("s"), "24");
@@ -2560,11 +2543,7 @@ TEST_F(CompiledMethodTest, PropertiesComparedWithVariablesLeaveWhatTheWalkLeaves
 		numbers + "$a:=atleast($d;2)\n$b:=atleast($d;-3)\n$c:=atleast($d;\"2\")\n$after:=1",
 		kinds + "$a:=atleast($c;2)\n$b:=atleast($c;(1=1))\n$after:=1",
 	};
-	for (const std::string& text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("If ($o.q<$v)\n$n:=$n+1\nEnd if"), std::vector<std::string>{});
 	BothWays([&](bool) {
 		ASSERT_EQ(Run(texts[0]), 0);
@@ -2614,11 +2593,7 @@ TEST_F(CompiledMethodTest, PointersKeptAcrossReadsReachWhatTheWalkReaches)
 		// Many pointers at once (more than are kept), read in turns.
 		"$a:=1\n$b:=2\n$c:=3\n$d:=4\n$e:=5\n$f:=6\n$pa:=->$a\n$pb:=->$b\n$pc:=->$c\n$pd:=->$d\n$pe:=->$e\n$pf:=->$f\n$n:=0\nFor ($i;1;3)\n$n:=$n+$pa->+$pb->+$pc->+$pd->+$pe->+$pf->\n$pf->:=$pa->+$n\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$v:=1\n$p:=->$v\nFor ($i;1;4)\n$p->:=$p->*2\nEnd for\n$n:=0\nFor ($i;1;4)\n$n:=$n+own($i)\nEnd for"), 0);
 		EXPECT_EQ(Local("v"), "16");
@@ -2648,11 +2623,7 @@ TEST_F(CompiledMethodTest, ElementsThroughPointersReadWhatTheWalkReads)
 		"array_declare_long(g;3)\ng{3}:=4\narray_declare_long(<>h;3)\n<>h{1}:=6\n$p:=->g\n$q:=-><>h\n$v:=$p->{3}+$q->{1}",
 		"array_declare_long($a;4)\n$a{1}:=1\n$a{2}:=2\n$a{3}:=3\n$a{4}:=4\n$n:=sum(->$a;4)+at(->$a;3)\n$m:=at(->$a;7)\n$after:=1",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("$n:=$n+$p->{$i}+$p->{6-$i}*2"), std::vector<std::string>{});
 	EXPECT_EQ(WalkedLinesOf("$0:=$1->{$2}"), std::vector<std::string>{});
 }
@@ -3482,11 +3453,7 @@ TEST_F(CompiledMethodTest, OutVariablesOfRepeatedCallsLeaveWhatTheWalkLeaves)
 		"For ($i;1;3)\n$p:=text_find(\"b\";\"abcb\";\"2\";$len)\n$n:=$n+1\nEnd for\n$after:=1",
 		"For ($i;1;3)\n$p:=text_find(2;\"a2b\";1;$len)\n$n:=$n+$p\nEnd for\n$after:=1",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // Group arrays written by a match at one site again and again: sizes growing, shrinking, kept
@@ -3502,11 +3469,7 @@ TEST_F(CompiledMethodTest, GroupArraysOfRepeatedMatchesLeaveWhatTheWalkLeaves)
 		"array_declare_long($p;0)\nFor ($i;1;4)\n$s:=1\nIf ($i=3)\n$s:=\"x\"\nEnd if\n$b:=text_regular_expression_match(\"(b)\";\"abb\";$s;$p;$l)\n$n:=$n*10+array_size($p)\nEnd for",
 		"array_declare_long($p;0)\nFor ($i;1;4)\n$b:=text_regular_expression_match(\"(b)\";\"abbb\";$i+0.5;$p;$l;*)\n$n:=$n*10+$p{0}\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // One call site meeting arguments whose kinds alternate between calls (each shape kept in the
@@ -3529,11 +3492,7 @@ TEST_F(CompiledMethodTest, KindsAlternatingAtOneCallSiteLeaveWhatTheWalkLeaves)
 		"$n:=0\nFor ($i;1;6)\nIf ($i%2=0)\n$len:=\"x\"\nElse\n$len:=0.5\nEnd if\n$p:=text_find(\"b\";\"abcb\";$i%3+1;$len)\n$n:=$n*10+$p+$len\nEnd for",
 		"For ($i;1;6)\nIf ($i%2=0)\n$at:=$i\nElse\n$at:=\"1\"\nEnd if\n$b:=text_regular_expression_match(\"b\";\"abcb\";1;$pos;$len)\n$n:=$n*10+$pos+text_find(\"c\";\"abcb\";$at)\nEnd for\n$after:=1",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // A command that writes its variables only (the regular-expression match) inside expressions
@@ -4066,11 +4025,7 @@ TEST_F(CompiledMethodTest, NumberTextsLeaveWhatTheWalkLeaves)
 		"$s:=\"\"\nFor ($i;-3;3)\n$s:=$s+value_to_text($i*1.5)+\",\"+value_to_text($i*$i*$i*1000000)+\",\"+value_to_text(text_length($s)-20)+\";\"\nEnd for",
 		"$a:=1e13\n$b:=9999999999999\n$c:=-0.25\n$d:=0\n$e:=-1e15\n$f:=2^31\n$s:=value_to_text($a)+\"|\"+value_to_text($b)+\"|\"+value_to_text($c)+\"|\"+value_to_text($d)+\"|\"+value_to_text($e)+\"|\"+value_to_text($f)+\"|\"+value_to_text(-$b)",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // Numbers stored over numbers from lines with calls: of the variable's kind (longs over longs,
@@ -4088,11 +4043,7 @@ TEST_F(CompiledMethodTest, NumbersStoredOverNumbersLeaveWhatTheWalkLeaves)
 		"variable_declare_date($t)\n$t:=text_length(\"ab\")\n$k:=value_type_code($t)",
 		"$v:=text_length(\"ab\")\n$v:=(text_length(\"a\")=1)\n$k:=value_type_code($v)\n$v:=text_length(\"abcd\")+0.5\n$j:=value_type_code($v)",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // A method's joined result stored over the caller's text turn after turn (the buffer the
@@ -4107,11 +4058,7 @@ TEST_F(CompiledMethodTest, JoinedResultsStoredOverTextsLeaveWhatTheWalkLeaves)
 		"<>kept:=\"\"\n$all:=\"\"\nFor ($i;1;24)\n$t:=keep(label($i*$i*$i;\"ab\";$i);$i)\n$all:=$all+$t+<>kept\nEnd for\n$r:=$t+\"|\"+$all",
 		"$t:=\"\"\nFor ($i;1;12)\n$t:=label($i;$t;3)\nEnd for\n$n:=text_length($t)",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // Methods whose lines call other methods: the calls run once, in order, with the same
@@ -4144,11 +4091,7 @@ TEST_F(CompiledMethodTest, LinesWhoseRoadsStopPastTheirCallsLeaveWhatTheWalkLeav
 		"<>calls:=0\n$sum:=0\nFor ($i;1;200)\n$v:=name($i)+name($i+50)\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
 		"<>calls:=0\n$sum:=0\nFor ($i;1;150)\n$v:=twice($i)+1\nIf ($i%40=0)\n$v:=name($i)\nEnd if\n$sum:=$sum+text_length(value_to_text($v))\nEnd for\n$calls:=<>calls",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // Call lines at their edges: no parentheses, empty ones, a method that does not exist, a
@@ -4226,11 +4169,7 @@ TEST_F(CompiledMethodTest, DirectCallsOfEveryShapeLeaveWhatTheWalkLeaves)
 		// variable and read inside an expression.
 		"$t:=\"\"\n$n:=0\nFor ($i;1;9)\n$v:=kinds($i)\nIf (value_is_undefined($v))\n$t:=$t+\"u;\"\nElse\n$t:=$t+value_to_text($v)+\";\"\nEnd if\n$n:=$n+text_length(value_to_text(kinds($i+1)))\nEnd for\n$w:=kinds(2)+kinds(6)",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	// The caller's text is its own after the callee wrote its copy; the callee's lines and the
 	// caller's are compiled.
 	EXPECT_EQ(WalkedLinesOf("$k:=\"keep\"\n$c:=grow($k)\n$d:=$k+\"/\"+$c"), std::vector<std::string>{});
@@ -4275,11 +4214,7 @@ TEST_F(CompiledMethodTest, DirectCallsOffTheUsualRoadLeaveWhatTheWalkLeaves)
 		// What the caller's line reads of its own frame after a made callee returned.
 		"$t:=\"\"\nFor ($i;1;3)\n$t:=$t+counted(\"x\";$i;3)+\";\"\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$b:=wrap(3)"), 0);
 		EXPECT_EQ(Local("b"), "<<<1>2w>3w>");
@@ -4316,11 +4251,7 @@ TEST_F(CompiledMethodTest, CallSitesKeepingTheirCalleesFramesLeaveWhatTheWalkLea
 		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+alt(\"a\";$i%2=0)+\";\"+alt(\"b\";False)\nEnd for",
 		"$t:=\"\"\nFor ($i;1;7)\n$t:=$t+rec($i%4;\"r\")+\";\"+both($i)\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$t:=\"\"\nFor ($i;1;3)\n$t:=$t+given($i)+given+given(1;2;3)\nEnd for"), 0);
 		// The harness shows an undefined value as its kind.
@@ -4361,11 +4292,7 @@ TEST_F(CompiledMethodTest, ResultsMovedIntoTheirTargetsLeaveWhatTheWalkLeaves)
 		"<>calls:=0\nvariable_declare_long($a)\nvariable_declare_text($t)\nvariable_declare_real($r)\nFor ($i;1;4)\n$a:=same($i*1.5)\n$t:=same(\"v\"+value_to_text($i))\n$r:=same($i)\n$n:=same($i)\n$s:=same(\"s\"+$t)\n$a:=same(\"7\")\nEnd for\n$calls:=<>calls",
 		"<>calls:=0\narray_declare_long($x;2)\n$y:=same(1)\n$x:=same(3)\n$z:=same(2)\n$calls:=<>calls",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("<>calls:=0\n$v:=5\n$p:=relay(->$v)\n$p->:=$p->+1\n$w:=$v\n$calls:=<>calls"), 0);
 		EXPECT_EQ(Local("w"), "6");
@@ -4468,11 +4395,7 @@ TEST_F(CompiledMethodTest, NumberTextsOfEveryKindLeaveWhatTheWalkLeaves)
 		"$o:=object_create(\"a\";1)\n$t:=value_to_text(5)\n$t:=value_to_text($o)\n$after:=1",
 		"$t:=value_to_text(2)\nFor ($i;1;3)\n$t:=value_to_text($i*2.5)\n$t:=$t+value_to_text($i)+$t\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run(texts[1]), 0);
 		EXPECT_EQ(Local("a"), "1e+13");
@@ -4660,11 +4583,7 @@ TEST_F(CompiledMethodTest, CalleesAppendingCommandResultsMakeNoFrame)
 		// Nested: each depth's lines stay its own.
 		"$x:=grow(1;\"a\")+grow(grow(2;\"b\");\"c\")",
 	};
-	for (const char* each : texts) {
-		ExpectSameBothWays(each);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // A callee's If, While and Until conditions that compile (numbers, texts, calls) make no frame
@@ -4704,11 +4623,7 @@ TEST_F(CompiledMethodTest, CalleesTestingConditionsMakeNoFrame)
 		"$t:=\"\"\nFor ($i;1;9)\n$b:=($i%2=0)\nIf ($i%3=0)\n$b:=$i\nEnd if\n$t:=cases($b;\"z\")+$t\nEnd for",
 		"$t:=\"\"\nFor ($i;1;9)\n$v:=\"xx\"\nIf ($i%4=0)\n$v:=\"!\"\nEnd if\n$t:=walked(False;$v)+walked($i;\"q\")+$t\nEnd for",
 	};
-	for (const char* each : texts) {
-		ExpectSameBothWays(each);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 }
 
 // A callee's For loops over its locals make no frame for it: the start is stored in the run's
@@ -4755,11 +4670,7 @@ TEST_F(CompiledMethodTest, CalleesLoopingMakeNoFrame)
 		"$k:=5\n$c:=0\nFor ($k;5;6)\n$c:=$c+$k\nEnd for\n$s:=\"x\"\nFor ($s;1;2)\nEnd for\nvariable_declare_long($l)\nFor ($l;1.5;3)\nEnd for\nFor ($n;2;0)\nEnd for\n"
 		"variable_declare_text($t)\nFor ($t;1;2)\nEnd for\n$u:=$t",
 	};
-	for (const char* each : texts) {
-		ExpectSameBothWays(each);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$n:=sumto(4)"), 0);
 		EXPECT_EQ(Local("n"), "20"); // 10+6+3+1
@@ -4798,11 +4709,7 @@ TEST_F(CompiledMethodTest, FirstAssignmentsOfLocalsLeaveWhatTheWalkLeaves)
 		// Locals made out of name order in a table that holds some already, call after call.
 		"$n:=0\nFor ($i;1;4)\n$n:=$n+many($i)\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("$x:=value_to_text($1)\n$0:=rec($1-1)+$x"), std::vector<std::string>{});
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$x:=rec(4)\n$t:=\"keep\"\n$t:=maybe(1)"), 0);
@@ -4829,11 +4736,7 @@ TEST_F(CompiledMethodTest, CalleeLocalsOfChangingSetsLeaveWhatTheWalkLeaves)
 		// A call that fails half-way (no second parameter for text_length) between the others.
 		"$t:=\"\"\nFor ($i;1;6)\n$t:=$t+grow($i)+\";\"\nIf ($i=3)\n$t:=$t+value_to_text(text_length)\nEnd if\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	BothWays([&](bool) {
 		ASSERT_EQ(Run("$t:=shift(1)+shift(2)+shift(3)+shift(4)+shift(1)"), 0);
 		// $A is $a; $c unset in a call leaves value_to_text's text of no value.
@@ -4877,11 +4780,7 @@ TEST_F(CompiledMethodTest, CalleeLocalsStartUndefinedAtEveryCall)
 		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"fresh\";$x;$i)\n$r:=$r+$x+\";\"\nmethod_execute(\"subset\";$y;$i)\n$r:=$r+$y\nEnd for",
 		"$r:=\"\"\nFor ($i;1;4)\nmethod_execute(\"boom\";$x;$i)\n$r:=$r+$x\nmethod_execute(\"keeps\";$y;$i)\n$r:=$r+value_to_text($y)\nEnd for",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	// Objects and collections of each call go at its end, however many calls.
 	BothWays([&](bool) {
 		const ulmo::sLONG objects = ulmo::VJSONObject::GetInstanceCount();
@@ -4934,11 +4833,7 @@ TEST_F(CompiledMethodTest, ParameterStoresOfEveryKindLeaveWhatTheWalkLeaves)
 		"$v:=1\n$p:=->$v\n$n:=0\nFor ($i;1;4)\n$n:=$n+bump($p;$i)\nbump($p;1)\nEnd for\n$w:=pass($p)\n$q:=$p\n$s:=\"a\"\n$p:=->$s\n$x:=bump($p;\"b\")\n$y:=bump($p;1)",
 		"$o:=object_create(\"a\";1)\n$c:=collection_create\n$n:=0\nFor ($i;1;3)\n$n:=$n+byref($o;$c)\nEnd for\n$t:=json_text_from_value($o)+json_text_from_value($c)\n$m:=byref(object_create(\"a\";5);collection_create(1;2))",
 	};
-	for (const char* text : texts) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
 	EXPECT_EQ(WalkedLinesOf("$0:=object_create(\"a\";$1;\"b\";$2)"), std::vector<std::string>{});
 }
 
@@ -7395,11 +7290,7 @@ TEST_F(CompiledMethodTest, LocalsReadBeforeAMethodThatMayChangeThem)
 		"variable_declare_long($n)\n$n:=3\n$n:=$n+plain($n)*0.5",
 		"$n:=1\nFor ($i;1;3)\n$n:=$n+plain($i)\nEnd for",
 	};
-	for (const std::string& text : cases) {
-		ExpectSameBothWays(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(cases));
 	EXPECT_EQ(WalkedLinesOf(cases[0]), std::vector<std::string>());
 	EXPECT_EQ(WalkedLinesOf(cases[2]), std::vector<std::string>());
 }
