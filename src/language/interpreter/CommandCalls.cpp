@@ -669,9 +669,10 @@ void SkipRestOfLine(calculLink& ioCursor)
 } // namespace
 
 namespace {
-// Every install of a syntax provider moves the generation: what was kept under the one before
-// is read as stale by the generation alone.
-void SyntaxProviderInstalled()
+// Every install of a syntax provider or a member finder moves the generation: what was kept
+// under the one before (a member kept under CollectionMemberEpoch among them) is read as stale
+// by the generation alone.
+void SyntaxGenerationMoved()
 {
 	(void)NewCommandSyntaxGeneration();
 }
@@ -679,7 +680,7 @@ void SyntaxProviderInstalled()
 
 VServiceSlot<ICommandSyntaxProvider>& CommandSyntaxProviderSlot()
 {
-	static VServiceSlotWith<ICommandSyntaxProvider, VNoCommandSyntax> slot("ICommandSyntaxProvider", &SyntaxProviderInstalled);
+	static VServiceSlotWith<ICommandSyntaxProvider, VNoCommandSyntax> slot("ICommandSyntaxProvider", &SyntaxGenerationMoved);
 	return slot;
 }
 [[maybe_unused]] static const bool qzServiceSlotMade_CommandSyntaxProviderSlot = (CommandSyntaxProviderSlot(), true);
@@ -699,18 +700,9 @@ uint64_t LastCommandSyntaxGeneration()
 {
 	return command_memo::gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
-namespace {
-// Every install of a member finder moves the last generation too: a member kept under the
-// last generation handed out (CollectionMemberEpoch) is stale once another finder answers.
-void MemberFinderInstalled()
-{
-	(void)NewCommandSyntaxGeneration();
-}
-} // namespace
-
 VServiceSlot<ICollectionMemberFinder>& CollectionMemberFinderSlot()
 {
-	static VServiceSlotWith<ICollectionMemberFinder, VNoCollectionMembers> slot("ICollectionMemberFinder", &MemberFinderInstalled);
+	static VServiceSlotWith<ICollectionMemberFinder, VNoCollectionMembers> slot("ICollectionMemberFinder", &SyntaxGenerationMoved);
 	return slot;
 }
 [[maybe_unused]] static const bool qzServiceSlotMade_CollectionMemberFinderSlot = (CollectionMemberFinderSlot(), true);

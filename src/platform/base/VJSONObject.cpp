@@ -323,18 +323,6 @@ void VJSONObject::GetPropertyNames(std::vector<VString>& outNames) const
 
 // --- Changes
 
-sLONG VJSONObject::FindIndexAmongFew(const VString& inName) const
-{
-	// Of the same length, a name holding the same buffer is the same name: no units compared.
-	const std::u16string_view wanted = inName.View();
-	for (size_t i = 0; i < fProperties.size(); ++i) {
-		const VString& name = fProperties[i].fName;
-		if (size_t(name.GetLength()) == wanted.size() && (name.HoldsBufferOf(wanted.data()) || name.View() == wanted))
-			return sLONG(i);
-	}
-	return -1;
-}
-
 template <class N, class V>
 bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 {
@@ -353,7 +341,7 @@ bool VJSONObject::DoSetProperty(N&& inName, V&& inValue)
 	}
 	const VString& name = inName;
 	Index* const index = GetIndex();
-	sLONG i = index ? FindIndex(name) : FindIndexAmongFew(name);
+	sLONG i = index ? FindIndex(name) : FindIndexAmongFew(name.View());
 	if (i >= 0) {
 		Property& p = fProperties[size_t(i)];
 		p.fValue = std::forward<V>(inValue);
@@ -390,13 +378,11 @@ void VJSONObject::FillPropertyGenerally(VString&& inName, VJSONValue&& inValue)
 		DoSetProperty(std::move(inName), std::move(inValue));
 		return;
 	}
-	const std::u16string_view wanted = inName.View();
-	for (Property& p : fProperties) {
-		if (size_t(p.fName.GetLength()) == wanted.size() && (p.fName.HoldsBufferOf(wanted.data()) || p.fName.View() == wanted)) {
-			p.fValue = std::move(inValue);
-			p.fValue.SetStamp(NextStamp());
-			return;
-		}
+	if (const sLONG i = FindIndexAmongFew(inName.View()); i >= 0) {
+		Property& p = fProperties[size_t(i)];
+		p.fValue = std::move(inValue);
+		p.fValue.SetStamp(NextStamp());
+		return;
 	}
 	fProperties.emplace_back(std::move(inName), std::move(inValue));
 	fProperties.back().fValue.SetStamp(NextStamp());

@@ -142,13 +142,7 @@ public:
 	{
 		const size_t count = fProperties.size();
 		if (!fImpl && !fExtras && count < fProperties.capacity() && count + 1 < kIndexThreshold) [[likely]] {
-			const std::u16string_view wanted = inName.View();
-			const Property* p = fProperties.begin();
-			for (; p != fProperties.end(); ++p) {
-				if (size_t(p->fName.GetLength()) == wanted.size() && (p->fName.HoldsBufferOf(wanted.data()) || SameName(p->fName.View(), wanted)))
-					break;
-			}
-			if (p == fProperties.end()) {
+			if (FindIndexAmongFew(inName.View()) < 0) {
 				fProperties.PlaceAtEnd(std::move(inName), std::move(inValue)).SetStamp(NextStamp());
 				return;
 			}
@@ -164,11 +158,8 @@ public:
 		const size_t count = fProperties.size();
 		if (fImpl || fExtras || count >= fProperties.capacity() || count + 1 >= kIndexThreshold)
 			return false;
-		const std::u16string_view wanted(inNameBuffer ? inNameBuffer : u"", inNameBuffer ? size_t(inNameLength) : 0);
-		for (const Property& p : fProperties) {
-			if (size_t(p.fName.GetLength()) == wanted.size() && (p.fName.HoldsBufferOf(inNameBuffer) || SameName(p.fName.View(), wanted)))
-				return false;
-		}
+		if (FindIndexAmongFew(std::u16string_view(inNameBuffer ? inNameBuffer : u"", inNameBuffer ? size_t(inNameLength) : 0)) >= 0)
+			return false;
 		VString::RetainBuffer(inNameBuffer);
 		Property& made = fProperties.PlaceAtEnd();
 		made.fName.AdoptBuffer(inNameBuffer, inNameLength);
@@ -314,8 +305,17 @@ private:
 	void FillPropertyGenerally(VString&& inName, VJSONValue&& inValue);
 	sLONG FindIndex(std::u16string_view inName) const;
 	sLONG FindIndex(const VString& inName) const { return FindIndex(inName.View()); }
-	// FindIndex for an object without its hash index.
-	sLONG FindIndexAmongFew(const VString& inName) const;
+	// FindIndex for an object without its hash index: of the same length, a name holding
+	// inName's buffer is the same name, no units compared.
+	sLONG FindIndexAmongFew(std::u16string_view inName) const
+	{
+		const Property* const first = fProperties.begin();
+		for (const Property* p = first; p != fProperties.end(); ++p) {
+			if (size_t(p->fName.GetLength()) == inName.size() && (p->fName.HoldsBufferOf(inName.data()) || SameName(p->fName.View(), inName)))
+				return sLONG(p - first);
+		}
+		return -1;
+	}
 	void RebuildIndex();
 	template <class N, class V>
 	bool DoSetProperty(N&& inName, V&& inValue);
