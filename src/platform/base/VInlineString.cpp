@@ -4,7 +4,8 @@
 
 namespace ulmo {
 
-std::atomic<uLONG> VInlineString::sTagCounter{ 0 };
+constinit VSerialCounter VInlineString::sTagCounter;
+__attribute__((tls_model("initial-exec"))) constinit thread_local VSerialBlock tInlineStringTags{};
 
 void VInlineString::GetString(const void* inRecord, VString& outString)
 {

@@ -7,12 +7,16 @@
 //   0 length in UTF-16 units (32 bits), 4 buffer pointer, 12 capacity word (bit 31 a flag,
 //   the low 31 bits the capacity), 16 tag.
 
+#include "platform/base/VSerialBlocks.h"
 #include "platform/base/VString.h"
 
 #include <atomic>
 #include <cstring>
 
 namespace ulmo {
+
+// This thread's block of record tags.
+extern __attribute__((tls_model("initial-exec"))) constinit thread_local VSerialBlock tInlineStringTags;
 
 class VInlineString {
 public:
@@ -109,7 +113,7 @@ public:
 	// record's fields stay as they are.
 	static void TerminateInBuffer(void* ioRecord);
 
-	static uLONG NextTag() { return sTagCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+	static uLONG NextTag() { return sTagCounter.Next(tInlineStringTags); }
 
 private:
 	template <class T>
@@ -132,7 +136,7 @@ private:
 	}
 	static void SetTag(void* ioRecord, uLONG inTag) { Store<uLONG>(ioRecord, kTagOffset, inTag); }
 
-	static std::atomic<uLONG> sTagCounter;
+	static VSerialCounter sTagCounter;
 };
 
 } // namespace ulmo

@@ -11,7 +11,8 @@
 namespace ulmo {
 
 std::atomic<sLONG> VJSONObject::sInstanceCount{ 0 };
-std::atomic<uLONG> VJSONObject::sStamp{ 0 };
+constinit VSerialCounter VJSONObject::sStamp;
+__attribute__((tls_model("initial-exec"))) constinit thread_local VSerialBlock tJSONStamps{};
 
 namespace {
 

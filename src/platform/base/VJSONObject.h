@@ -6,6 +6,7 @@
 
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VSerialBlocks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
 	// The class name objects of this implementation report; empty: the object's own.
 	virtual VString IJSON_GetClassName(const VJSONObject& inObject) const { return VString(); }
 };
+
+// This thread's block of property stamps.
+extern __attribute__((tls_model("initial-exec"))) constinit thread_local VSerialBlock tJSONStamps;
 
 class VJSONObject : public IRefCountable {
 public:
@@ -213,7 +217,7 @@ public:
 	[[nodiscard]] VError CloneProperties(VJSONCloner& ioCloner, VJSONObject& inDestination) const;
 
 	// A new global stamp, shared by objects and arrays.
-	static uLONG NextStamp() { return sStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+	static uLONG NextStamp() { return sStamp.Next(tJSONStamps); }
 
 protected:
 	~VJSONObject() override;
@@ -337,7 +341,7 @@ private:
 	std::unique_ptr<Extras> fExtras;
 
 	static std::atomic<sLONG> sInstanceCount;
-	static std::atomic<uLONG> sStamp;
+	static VSerialCounter sStamp;
 };
 
 // Walks the properties of an object in its own order (the implementation's names first).
