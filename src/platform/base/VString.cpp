@@ -23,6 +23,9 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace ulmo {
 
 static_assert(sizeof(VStringBufferHeader) % alignof(UniChar) == 0);
@@ -194,16 +197,144 @@ bool TakeSimulatedFault()
 	return false;
 }
 
-[[gnu::noinline]] UniChar* AllocateBufferOtherwise(VIndex inCapacity)
+// Buffers of this many bytes or more are mappings of their own, which grow by moving their
+// pages (mremap) instead of copying the characters: a text built by appends to many megabytes
+// is copied, and its pages faulted in, once rather than once per growth. Whether a buffer is
+// one follows from its capacity alone, rounded up to whole pages when it is mapped.
+constexpr size_t kMappedBytes = size_t(1) << 20;
+
+size_t PageBytes()
+{
+	static const size_t bytes = [] {
+		const long page = sysconf(_SC_PAGESIZE);
+		return page > 0 ? size_t(page) : size_t(4096);
+	}();
+	return bytes;
+}
+
+constexpr size_t BlockBytes(VIndex inCapacity)
+{
+	return sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar);
+}
+
+inline bool IsMappedCapacity(VIndex inCapacity)
+{
+	return BlockBytes(inCapacity) >= kMappedBytes;
+}
+
+// The mapping for a buffer of inCapacity characters at least (one of kMappedBytes or more),
+// whole pages; the capacity it holds in outCapacity.
+inline size_t MappedBytes(VIndex inCapacity, VIndex& outCapacity)
+{
+	const size_t page = PageBytes();
+	size_t bytes = (BlockBytes(inCapacity) + page - 1) / page * page;
+	constexpr size_t kLargest = BlockBytes(std::numeric_limits<VIndex>::max() - 1) / 4096 * 4096;
+	bytes = std::min(bytes, kLargest);
+	outCapacity = VIndex((bytes - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1);
+	return bytes;
+}
+
+// Mappings of freed buffers, kept for the next large ones: their pages are in memory already,
+// so a text of a few megabytes made again and again (each replace over a document, each JSON
+// text of a collection) is not faulted in anew each time. A few, and so many bytes in all.
+struct MappedSpare {
+	void* fBlock;
+	size_t fBytes;
+};
+constexpr int kMappedSpareCount = 4;
+constexpr size_t kMappedSpareBytes = size_t(64) << 20;
+constinit std::mutex sMappedSparesMutex;
+constinit MappedSpare sMappedSpares[kMappedSpareCount] = {};
+constinit size_t sMappedSparesKept = 0;
+
+// The spare best fitted to inBytes (the smallest that holds them, else the largest), taken
+// from the spares; null when there is none.
+void* TakeMappedSpare(size_t inBytes, size_t& outBytes)
+{
+	std::lock_guard<std::mutex> lock(sMappedSparesMutex);
+	int best = -1;
+	for (int i = 0; i < kMappedSpareCount; ++i) {
+		const size_t bytes = sMappedSpares[i].fBytes;
+		if (!sMappedSpares[i].fBlock)
+			continue;
+		if (best < 0)
+			best = i;
+		else {
+			const size_t had = sMappedSpares[best].fBytes;
+			if ((bytes >= inBytes && (had < inBytes || bytes < had)) || (had < inBytes && bytes > had))
+				best = i;
+		}
+	}
+	if (best < 0)
+		return nullptr;
+	void* const block = sMappedSpares[best].fBlock;
+	outBytes = sMappedSpares[best].fBytes;
+	sMappedSpares[best] = {};
+	sMappedSparesKept -= outBytes;
+	return block;
+}
+
+// True when the mapping was kept as a spare.
+bool KeepMappedSpare(void* inBlock, size_t inBytes)
+{
+	std::lock_guard<std::mutex> lock(sMappedSparesMutex);
+	if (inBytes > kMappedSpareBytes - sMappedSparesKept)
+		return false;
+	for (MappedSpare& spare : sMappedSpares)
+		if (!spare.fBlock) {
+			spare = { inBlock, inBytes };
+			sMappedSparesKept += inBytes;
+			return true;
+		}
+	return false;
+}
+
+void* MapBlock(VIndex inCapacity, VIndex& outCapacity)
+{
+	const size_t bytes = MappedBytes(inCapacity, outCapacity);
+	size_t had = 0;
+	if (void* spare = TakeMappedSpare(bytes, had)) {
+		if (had == bytes)
+			return spare;
+		void* const block = mremap(spare, had, bytes, MREMAP_MAYMOVE);
+		if (block != MAP_FAILED)
+			return block;
+		munmap(spare, had);
+	}
+	void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	return block == MAP_FAILED ? nullptr : block;
+}
+
+void FreeBlock(VStringBufferHeader* inHeader)
+{
+	const VIndex capacity = inHeader->capacity;
+	inHeader->~VStringBufferHeader();
+	if (IsMappedCapacity(capacity)) {
+		VIndex mapped;
+		const size_t bytes = MappedBytes(capacity, mapped);
+		if (!KeepMappedSpare(inHeader, bytes))
+			munmap(inHeader, bytes);
+	} else
+		std::free(inHeader);
+}
+
+// The failures tests simulate, for a buffer of inCapacity characters.
+inline bool FailsSimulated(VIndex inCapacity)
 {
 	const VIndex failing = sFailingCapacity.load(std::memory_order_relaxed);
 	if (failing > 0 && inCapacity >= failing)
+		return true;
+	return sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault();
+}
+
+[[gnu::noinline]] UniChar* AllocateBufferOtherwise(VIndex inCapacity)
+{
+	if (FailsSimulated(inCapacity))
 		return nullptr;
-	if (sFaultCountdown.load(std::memory_order_relaxed) != 0 && TakeSimulatedFault())
-		return nullptr;
-	if (inCapacity < 0 || size_t(inCapacity) > (std::numeric_limits<size_t>::max() - sizeof(VStringBufferHeader)) / sizeof(UniChar) - 1)
+	if (inCapacity < 0 || inCapacity == std::numeric_limits<VIndex>::max())
 		return nullptr;
 	void* block;
+	VIndex capacity = inCapacity;
 #if QZ_STRING_BUFFER_CACHE
 	if (inCapacity < kCachedCapacities) {
 		const int k = int(inCapacity >> 3);
@@ -216,12 +347,15 @@ bool TakeSimulatedFault()
 			return nullptr;
 	} else
 #endif
-		if (!(block = std::malloc(sizeof(VStringBufferHeader) + (size_t(inCapacity) + 1) * sizeof(UniChar))))
+		if (IsMappedCapacity(inCapacity)) {
+		if (!(block = MapBlock(inCapacity, capacity)))
+			return nullptr;
+	} else if (!(block = std::malloc(BlockBytes(inCapacity))))
 		return nullptr;
 	auto* header = new (block) VStringBufferHeader;
 	header->refCount.store(1, std::memory_order_relaxed);
-	header->capacity = inCapacity;
-	CountUnits(inCapacity);
+	header->capacity = capacity;
+	CountUnits(capacity);
 	UniChar* chars = reinterpret_cast<UniChar*>(header + 1);
 	chars[0] = 0;
 	return chars;
@@ -321,8 +455,54 @@ void VString::FreeBuffer(const UniChar* inBuffer)
 		}
 	}
 #endif
-	header->~VStringBufferHeader();
-	std::free(header);
+	FreeBlock(header);
+}
+
+UniChar* VString::FitBuffer(UniChar* ioBuffer, VIndex inLength)
+{
+	VStringBufferHeader* const header = HeaderOf(ioBuffer);
+	const VIndex now = header->capacity;
+	if (!IsMappedCapacity(now))
+		return ioBuffer;
+	// Still a mapping: at least the least capacity one has.
+	constexpr VIndex kLeastMapped = VIndex((kMappedBytes - sizeof(VStringBufferHeader) + sizeof(UniChar) - 1) / sizeof(UniChar)) - 1;
+	VIndex capacity;
+	const size_t bytes = MappedBytes(std::max(inLength, kLeastMapped), capacity);
+	VIndex mapped;
+	const size_t had = MappedBytes(now, mapped);
+	if (bytes >= had || mremap(header, had, bytes, 0) == MAP_FAILED)
+		return ioBuffer;
+	header->capacity = capacity;
+	return ioBuffer;
+}
+
+UniChar* VString::MoveBuffer(UniChar* ioBuffer, VIndex inLength, VIndex inCapacity)
+{
+	VStringBufferHeader* const header = HeaderOf(ioBuffer);
+	const VIndex now = header->capacity;
+	if (inCapacity <= now)
+		return ioBuffer;
+	if (IsMappedCapacity(now)) {
+		if (FailsSimulated(inCapacity))
+			return nullptr;
+		VIndex capacity;
+		const size_t bytes = MappedBytes(inCapacity, capacity);
+		VIndex mapped;
+		void* const block = mremap(header, MappedBytes(now, mapped), bytes, MREMAP_MAYMOVE);
+		if (block == MAP_FAILED || capacity < inCapacity)
+			return nullptr;
+		auto* const moved = static_cast<VStringBufferHeader*>(block);
+		moved->capacity = capacity;
+		CountUnits(capacity - now);
+		return reinterpret_cast<UniChar*>(moved + 1);
+	}
+	UniChar* const chars = AllocateBuffer(inCapacity);
+	if (!chars)
+		return nullptr;
+	std::memcpy(chars, ioBuffer, (size_t(std::min(inLength, now)) + 1) * sizeof(UniChar));
+	HeaderOf(chars)->refCount.store(header->refCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+	FreeBlock(header);
+	return chars;
 }
 
 uint64_t GetStringBufferUnitsAllocated()
@@ -394,8 +574,18 @@ bool VString::MakeWritable(VIndex inCapacity)
 	const bool own = fChars && IsOwnBufferOf(fChars);
 	if (own && fCapacity >= inCapacity)
 		return true;
-	// A buffer of our own grows geometrically; a shared one is copied at the size asked for.
-	VIndex capacity = own ? GrowCapacity(fCapacity, inCapacity) : inCapacity;
+	// A buffer of our own grows geometrically, moved with its characters; a shared one is
+	// copied at the size asked for.
+	if (own) {
+		UniChar* const moved = MoveBuffer(fChars, fLength, GrowCapacity(fCapacity, inCapacity));
+		if (!moved)
+			return false;
+		fChars = moved;
+		fCapacity = GetBufferCapacity(moved);
+		fChars[fLength] = 0;
+		return true;
+	}
+	VIndex capacity = inCapacity;
 	UniChar* chars = AllocateBuffer(capacity);
 	if (!chars)
 		return false;

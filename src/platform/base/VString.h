@@ -231,6 +231,14 @@ public:
 		return inBuffer ? BufferHeader(inBuffer)->refCount.load(std::memory_order_acquire) : 0;
 	}
 	static VIndex GetBufferCapacity(const UniChar* inBuffer) { return inBuffer ? BufferHeader(inBuffer)->capacity : 0; }
+	// A buffer (not null) made to hold inCapacity characters, its first inLength and the one
+	// after them kept, its count of references carried over: the same buffer when it has the
+	// room, else a new place (a large one moved without copying) and the old one gone, so the
+	// caller updates every holder; null, the buffer as it was, when no memory could be had.
+	static UniChar* MoveBuffer(UniChar* ioBuffer, VIndex inLength, VIndex inCapacity);
+	// A buffer (not null) whose room past inLength characters is given back when it is a large
+	// one (in place: the same buffer, its capacity lowered); the buffer as it was otherwise.
+	static UniChar* FitBuffer(UniChar* ioBuffer, VIndex inLength);
 	static VStringBufferHeader* BufferHeader(const UniChar* inBuffer)
 	{
 		return reinterpret_cast<VStringBufferHeader*>(const_cast<char*>(reinterpret_cast<const char*>(inBuffer)) - sizeof(VStringBufferHeader));

@@ -974,6 +974,49 @@ TEST(VString, ValueConversions)
 	EXPECT_FALSE(VString("A").EqualTo(VString("a"), true));
 }
 
+// A buffer moved to more room keeps its characters and its count of references, small or
+// large (a large one's pages moved), and a large one gives back its spare room; when no memory
+// can be had the buffer stays as it was.
+TEST(VString, BuffersMovedAndFitted)
+{
+	for (VIndex length : { VIndex(10), VIndex(200000), VIndex(600000), VIndex(3000000) }) {
+		SCOPED_TRACE(length);
+		UniChar* buffer = VInlineString::NewBuffer(length);
+		ASSERT_NE(buffer, nullptr);
+		for (VIndex i = 0; i < length; ++i)
+			buffer[i] = UniChar(u'a' + i % 26);
+		buffer[length] = 0;
+		VString::RetainBuffer(buffer);
+		for (VIndex room : { length * 2, length * 5 }) {
+			buffer = VString::MoveBuffer(buffer, length, room);
+			ASSERT_NE(buffer, nullptr);
+			EXPECT_GE(VString::GetBufferCapacity(buffer), room);
+			EXPECT_EQ(VString::GetBufferRefCount(buffer), 2);
+			EXPECT_EQ(buffer[0], u'a');
+			EXPECT_EQ(buffer[length - 1], UniChar(u'a' + (length - 1) % 26));
+			EXPECT_EQ(buffer[length], 0);
+		}
+		for (VIndex i = length; i < length * 5; ++i)
+			buffer[i] = u'z'; // the room is writable
+		const VIndex before = VString::GetBufferCapacity(buffer);
+		EXPECT_EQ(VString::FitBuffer(buffer, length), buffer);
+		const VIndex after = VString::GetBufferCapacity(buffer);
+		if (before * sizeof(UniChar) >= (size_t(1) << 20)) {
+			EXPECT_LT(after, before);
+			EXPECT_GE(after, length);
+		} else
+			EXPECT_EQ(after, before);
+		EXPECT_EQ(buffer[length - 1], UniChar(u'a' + (length - 1) % 26));
+
+		VString::SimulateAllocationFailureFrom(1);
+		EXPECT_EQ(VString::MoveBuffer(buffer, length, after * 3), nullptr);
+		VString::SimulateAllocationFailureFrom(0);
+		EXPECT_EQ(buffer[0], u'a');
+		VString::ReleaseBuffer(buffer);
+		VString::ReleaseBuffer(buffer);
+	}
+}
+
 // A record's text extended in its own buffer, and the records it must leave alone: a buffer
 // another holder shares, one without the room, none at all, and characters of the buffer.
 TEST(VInlineString, AppendInPlaceOnlyInABufferOfItsOwn)
