@@ -3,6 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VErrorTry.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStackCheck.h"
@@ -10,22 +11,39 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace ulmo {
 
 void VJSONWriter::TextBuffer::Grow(size_t inCount)
 {
 	const size_t size = Size();
-	const size_t capacity = size_t(fCapacity - fData.get());
+	const size_t capacity = size_t(fCapacity - fData);
 	size_t wanted = std::max(capacity + capacity / 2, size + inCount);
 	wanted = std::max<size_t>(wanted, 64);
-	// Not value-initialised: only the written part is ever read.
-	std::unique_ptr<char16_t[]> grown(new char16_t[wanted]);
-	if (size > 0)
-		std::memcpy(grown.get(), fData.get(), size * sizeof(char16_t));
-	fData = std::move(grown);
-	fEnd = fData.get() + size;
-	fCapacity = fData.get() + wanted;
+	if (wanted > size_t(std::numeric_limits<VIndex>::max() - 1))
+		throw std::bad_alloc();
+	// A large buffer grows where it is, its pages moved rather than copied.
+	UniChar* const grown = fData ? VString::MoveBuffer(fData, VIndex(size), VIndex(wanted)) : VInlineString::NewBuffer(VIndex(wanted));
+	if (!grown)
+		throw std::bad_alloc();
+	fData = grown;
+	fEnd = fData + size;
+	fCapacity = fData + VString::GetBufferCapacity(grown);
+}
+
+void VJSONWriter::TextBuffer::TakeText(VString& outText)
+{
+	const size_t size = Size();
+	if (size < (size_t(1) << 16)) {
+		outText = VString(View());
+		return;
+	}
+	*fEnd = 0;
+	UniChar* const text = VString::FitBuffer(fData, VIndex(size));
+	fData = fEnd = fCapacity = nullptr;
+	outText.AdoptBuffer(text, VIndex(size));
 }
 
 // An implementation's IJSON_Stringify may call the writer again: the text under way is put
@@ -43,7 +61,7 @@ VError VJSONWriter::Run(F&& inWrite, VString& outText)
 	if (openCount == 0)
 		fSizeHint = fOut.Size();
 	if (err == VE_OK)
-		outText = VString(fOut.View());
+		fOut.TakeText(outText);
 	else
 		outText.Clear();
 	fOut.Swap(outer);

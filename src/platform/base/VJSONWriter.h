@@ -82,22 +82,32 @@ private:
 			fEnd += inCount;
 		}
 		void Append(std::u16string_view inText) { Append(inText.data(), inText.size()); }
-		const char16_t* Data() const { return fData.get(); }
-		size_t Size() const { return size_t(fEnd - fData.get()); }
-		std::u16string_view View() const { return std::u16string_view(fData.get(), Size()); }
+		const char16_t* Data() const { return fData; }
+		size_t Size() const { return size_t(fEnd - fData); }
+		std::u16string_view View() const { return std::u16string_view(fData, Size()); }
 		void Reserve(size_t inCount) { Room(inCount); }
-		void Clear() { fEnd = fData.get(); }
+		void Clear() { fEnd = fData; }
 		void Swap(TextBuffer& ioOther) noexcept
 		{
 			std::swap(fData, ioOther.fData);
 			std::swap(fEnd, ioOther.fEnd);
 			std::swap(fCapacity, ioOther.fCapacity);
 		}
+		// The text into outText, the buffer with it when the text is large (the buffer is then
+		// empty); a copy otherwise, so that a short text keeps no spare room.
+		void TakeText(VString& outText);
+
+		TextBuffer() = default;
+		TextBuffer(const TextBuffer&) = delete;
+		TextBuffer& operator=(const TextBuffer&) = delete;
+		~TextBuffer() { VString::ReleaseBuffer(fData); }
 
 	private:
 		void Grow(size_t inCount);
 
-		std::unique_ptr<char16_t[]> fData;
+		// A VString buffer of the writer's alone; fCapacity is its end, the terminator's place
+		// past it.
+		char16_t* fData = nullptr;
 		char16_t* fEnd = nullptr;
 		char16_t* fCapacity = nullptr;
 	};

@@ -208,6 +208,26 @@ TEST(VJSONValue, StringTextOfEachType)
 		EXPECT_EQ(c.value.GetString().ToUTF8(), c.text);
 }
 
+// Texts of every size, the largest handed over in the buffer they were written in (a few
+// megabytes): each the same as the text put together piece by piece, and the writer used
+// again after each.
+TEST(VJSONValue, StringifiedTextsOfEverySize)
+{
+	for (int count : { 3, 20000, 300000 }) {
+		SCOPED_TRACE(count);
+		VRefPtr<VJSONArray> a(new VJSONArray, false);
+		std::string expected = "[";
+		for (int i = 0; i < count; ++i) {
+			a->Push(VJSONValue(double(i)));
+			a->Push(VJSONValue("ab"));
+			expected += (i ? "," : "") + std::to_string(i) + ",\"ab\"";
+		}
+		expected += "]";
+		for (int again = 0; again < 2; ++again)
+			EXPECT_EQ(Text(VJSONValue(a.Get())), expected);
+	}
+}
+
 TEST(VJSONValue, ISODatesReadAndWritten)
 {
 	struct Case {
