@@ -81,6 +81,12 @@ public:
 		VString::ReleaseBuffer(GetBuffer(ioRecord));
 		SetFields(ioRecord, inBuffer ? inLength : 0, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
 	}
+	// The record's buffer moved (VString::MoveBuffer) to inBuffer: its length and tag kept.
+	static void Rebuffer(void* ioRecord, const UniChar* inBuffer)
+	{
+		Store<const UniChar*>(ioRecord, kBufferOffset, inBuffer);
+		Store<uLONG>(ioRecord, kCapacityOffset, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
+	}
 	// The buffer (null for none) handed over with the record's reference: the record is left
 	// empty, its tag kept.
 	static const UniChar* TakeBuffer(void* ioRecord)

@@ -3900,6 +3900,21 @@ TEST_F(CompiledMethodTest, TextsJoinedInCompiledLines)
 		ExpectCompiledLeaves(c.fText, c.fVariable, c.fExpected);
 }
 
+// Texts of megabytes grown line by line, where their buffer moves rather than being copied:
+// a variable that shared the text keeps its own, a text joined with itself reads its own
+// characters, and the characters on both sides of each growth stay where they were.
+TEST_F(CompiledMethodTest, LongTextsGrownLineByLineLeaveWhatTheWalkLeaves)
+{
+	const std::string doubled = "$s:=\"0123456789\"\nFor ($i;1;15)\n$s:=$s+$s\nEnd for\n"; // 327,680 units
+	// Copied once past $k (with half as much room again), then moved twice: from that buffer
+	// to a mapping of its own, and that mapping to a larger one.
+	const std::string grown = doubled + "$k:=$s\nFor ($i;1;20000)\n$s:=$s+\"abcdefghijklmnopqrstuvwxyz\"+value_to_text($i)\nEnd for\n";
+	ExpectCompiledLeaves(grown + "$n:=text_length($s)", "n", "936574");
+	ExpectCompiledLeaves(grown + "$n:=text_length($k)", "n", "327680");
+	ExpectCompiledLeaves(grown + "$c:=$k[[327680]]+$s[[327680]]+$s[[327681]]+$s[[491520]]+$s[[900000]]+$s[[936574]]", "c", "99agf0");
+	ExpectCompiledLeaves(doubled + "$s:=$s+\"-\"+$s\n$n:=text_length($s)\n$c:=$s[[327681]]+$s[[655361]]", "c", "-9");
+}
+
 // A join whose buffer cannot be had ends as the walk's does: every buffer of 1000 units or
 // more fails, so the first join below is made and the second is not.
 TEST_F(CompiledMethodTest, JoinsWhoseBufferCannotBeHadEndAsInTheWalk)

@@ -1255,6 +1255,13 @@ private:
 		size_t fCount;
 	};
 	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount);
+	// A text of this many units or more is joined where its buffer is, moved to its new room
+	// without a copy when it is large (VString::MoveBuffer).
+	static constexpr size_t kMovedTextUnits = size_t(1) << 16;
+	// JoinInNewBuffer's road for a long text (inLength units, the record's) whose buffer's every
+	// holder is known here: the buffer moved to inRoom and the pieces put after its text; false,
+	// nothing changed, otherwise.
+	bool MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* inPieces, size_t inCount, VIndex inRoom);
 	// A text combined with + into a text whose buffer cannot take it in place, with the texts
 	// the operations after it add to the same register ("a"+$b+f($c)+"-"+$d past the call):
 	// the whole length found once and one buffer made of it. The last operation taken; null

@@ -930,6 +930,40 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 	}
 }
 
+bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* inPieces, size_t inCount, VIndex inRoom)
+{
+	// Every holder of the buffer must be known, to follow it where it moves: this register
+	// alone, or with the line's append target (the variable the line stores into, whose own
+	// text, shorter, stays as it is); and no piece may be read from it.
+	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(ioRecord));
+	const sLONG count = VString::GetBufferRefCount(buffer);
+	// The variable's cell: its record is the run's to write, as EndAppendTarget does.
+	uBYTE* const sharer = fAppendTarget ? CellBytes(*const_cast<LanguageValue*>(fAppendTarget)) + kInlineStringOffset : nullptr;
+	if (count != 1 && !(count == 2 && sharer && VInlineString::GetBuffer(sharer) == buffer && size_t(VInlineString::GetLength(sharer)) <= inLength))
+		return false;
+	const uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
+	const uintptr_t end = reinterpret_cast<uintptr_t>(buffer + VString::GetBufferCapacity(buffer) + 1);
+	for (size_t i = 0; i < inCount; ++i) {
+		const uintptr_t from = reinterpret_cast<uintptr_t>(inPieces[i].fUnits);
+		if (inPieces[i].fCount > 0 && from < end && from + inPieces[i].fCount * sizeof(UniChar) > start)
+			return false;
+	}
+	UniChar* const moved = VString::MoveBuffer(buffer, VIndex(inLength), inRoom);
+	if (!moved)
+		return false;
+	UniChar* at = moved + inLength;
+	for (size_t i = 0; i < inCount; ++i) {
+		CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		at += inPieces[i].fCount;
+	}
+	*at = 0;
+	if (count == 2)
+		VInlineString::Rebuffer(sharer, moved);
+	// The reference moved with the buffer: the record takes it over.
+	VInlineString::InitWithBuffer(ioRecord, moved, sLONG(at - moved));
+	return true;
+}
+
 bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount)
 {
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
@@ -948,6 +982,8 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	sLONG8 room = length + length / 2;
 	if (room < 15)
 		room = 15;
+	if (left.size() >= kMovedTextUnits && length <= kLargest && MoveJoined(record, left.size(), inPieces, inCount, VIndex(std::min(room, kLargest))))
+		return true;
 	UniChar* const chars = length > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), &fOuter->fTextSpares);
 	if (!chars) {
 		VInlineString::Release(record);
