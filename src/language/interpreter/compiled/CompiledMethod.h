@@ -230,6 +230,10 @@ enum class CompiledStep : uint8_t {
 	kArrayCall,
 	kClear,
 	kElement,
+	// A kElement the next operation reads at once, as a plain first operand loaded into another
+	// register or as the text added to or compared with a text there: the element goes straight
+	// to that operation (CompiledRun::ReadElementForNext), the next operation with it.
+	kElementForNext,
 	kField,
 	kMember,
 	kIndex,

@@ -207,6 +207,51 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	return ReadElementAt(variable->GetCell(), position, index);
 }
 
+// The element read for the operation after it, which reads its register at once. An element of
+// the usual kinds goes straight into a load's register, as the load would move the read copy
+// there. A text element added to or compared with a text is that operation's operand where it
+// is in the array's storage, without a reference of its own taken and dropped again: between
+// the read and the end of the next operation nothing runs that could change or drop the array
+// or its element (the append, the join of the texts after it, the comparison call no command
+// and run no method), and they only read the element's characters. Anything else is read into
+// the register for the next operation to take as ReadElement reads it.
+const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation* inElement, const CompiledOperation* inEnd)
+{
+	LanguageValue& index = fRegisters[inElement->fTarget];
+	int32_t position = -1;
+	if (!ElementPosition(index, position))
+		return nullptr;
+	const VQzVariable* variable = Bind(inElement->fOperand.fIndex);
+	if (!variable)
+		return nullptr;
+	const LanguageValue& array = variable->GetCell();
+	const CompiledOperation* const next = inElement + 1;
+	LanguageValue& target = fRegisters[next->fTarget];
+	if (next->fCode == CompiledOpCode::kLoad) {
+		if (!ElementStorage(array, position))
+			return ReadElementAt(array, position, index) ? inElement : nullptr;
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		return ReadElementAt(array, position, target) ? next : nullptr;
+	}
+	const uBYTE* storage = array.fKind == lkUnicodeTextArray && target.fKind == lkUnicodeText ? ElementStorage(array, position) : nullptr;
+	if (!storage)
+		return ReadElementAt(array, position, index) ? inElement : nullptr;
+	LanguageValue element;
+	element.fKind = lkUnicodeText;
+	element.fMode = 0;
+	std::memcpy(CellBytes(element) + kInlineStringOffset, storage + size_t(position) * VInlineString::kSize, VInlineString::kSize);
+	if (next->fOperator != OpPlus)
+		return CompareTexts(target, element, next->fOperator) ? next : nullptr;
+	uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+	const std::u16string_view piece = VInlineString::View(CellBytes(element) + kInlineStringOffset);
+	if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+		return next;
+	if (next->fJoinsNext)
+		return JoinTexts(target, element, next, inEnd);
+	return AppendToSharedText(target, element) ? next : nullptr;
+}
+
 bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 {
 	NumberValue& target = fNumbers[inOperation.fTarget];
@@ -1562,7 +1607,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1812,6 +1857,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		continue;
 		// The reads of elements, fields and parts of values.
 	stepElement: done = ReadElement(operation); goto finished;
+	stepElementForNext:
+		at = ReadElementForNext(at, end);
+		done = at != nullptr;
+		goto finished;
 	stepField: done = ReadField(operation); goto finished;
 	stepMember: done = ReadMember(operation); goto finished;
 	stepIndex: done = ReadIndex(operation); goto finished;

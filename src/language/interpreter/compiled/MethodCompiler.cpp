@@ -2066,6 +2066,22 @@ bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& i
 	return OperandLikelyNumber(inMethod, inExpression, inAt, 0) || RegisterLikelyNumber(inMethod, inExpression, inAt, operation.fTarget, 0);
 }
 
+// Whether the operation after a kElement reads its register at once and only there: a load of
+// it as a plain first operand into another register, or a text + or comparison of it into
+// another register (see CompiledStep::kElementForNext).
+bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& element = inExpression.fOperations[inAt];
+	if (element.fOperand.fSource != CompiledSource::kVariable || inAt + 1 >= inExpression.fOperations.size())
+		return false;
+	const CompiledOperation& next = inExpression.fOperations[inAt + 1];
+	if (next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != element.fTarget || next.fTarget == element.fTarget || next.fMinus)
+		return false;
+	if (next.fCode == CompiledOpCode::kLoad)
+		return DecideStep(inMethod, inExpression, inAt + 1) == CompiledStep::kLoadRegister;
+	return next.fCode == CompiledOpCode::kCombine && (next.fOperator == OpPlus || IsComparison(next.fOperator));
+}
+
 } // namespace
 
 CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
@@ -2138,7 +2154,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
 		}
-		case CompiledOpCode::kElement: return CompiledStep::kElement;
+		case CompiledOpCode::kElement: return ReadsElementAtOnce(inMethod, inExpression, inAt) ? CompiledStep::kElementForNext : CompiledStep::kElement;
 		case CompiledOpCode::kField: return CompiledStep::kField;
 		case CompiledOpCode::kMember: return CompiledStep::kMember;
 		case CompiledOpCode::kIndex: return CompiledStep::kIndex;
