@@ -241,6 +241,10 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	element.fKind = lkUnicodeText;
 	element.fMode = 0;
 	std::memcpy(CellBytes(element) + kInlineStringOffset, storage + size_t(position) * VInlineString::kSize, VInlineString::kSize);
+	// A loop over the array reads the next elements next, and their characters, after a sort,
+	// lie anywhere in memory: those of the element two on are fetched meanwhile.
+	if (position + 2 <= GetArrayCount(array))
+		__builtin_prefetch(VInlineString::GetBuffer(storage + size_t(position + 2) * VInlineString::kSize));
 	if (next->fOperator != OpPlus)
 		return CompareTexts(target, element, next->fOperator) ? next : nullptr;
 	uBYTE* const record = CellBytes(target) + kInlineStringOffset;
