@@ -298,7 +298,7 @@ public:
 		// others (equal, or not plain) are answered by the probe's general test.
 		ShortPlainASCIIProbe quick;
 		if (equal.MakeShort(quick)) {
-			auto at = [this](int32_t i) { return AtInScan(i); };
+			auto at = [this](int32_t i) { return At(i); };
 			for (int32_t i = quick.SkipUnequal(start, fCount, at); i <= fCount; i = quick.SkipUnequal(i + 1, fCount, at)) {
 				if (!equal.Matches(At(i)))
 					continue;
@@ -312,20 +312,11 @@ public:
 		}
 #endif
 		return ScanForMatches(
-			start, fCount, [&](int32_t i) { return equal.Matches(AtInScan(i)); }, outFound, outMatchCount);
+			start, fCount, [&](int32_t i) { return equal.Matches(At(i)); }, outFound, outMatchCount);
 	}
 
 private:
 	std::u16string_view At(int32_t i) const { return VInlineString::View(fElements + size_t(i) * VInlineString::kSize); }
-	// The text of a scan in order. After a sort the texts' characters lie anywhere in memory:
-	// those of the text sixteen on are fetched meanwhile.
-	[[gnu::always_inline]] std::u16string_view AtInScan(int32_t i) const
-	{
-		constexpr int32_t kAhead = 16;
-		if (i + kAhead <= fCount)
-			__builtin_prefetch(VInlineString::GetBuffer(fElements + size_t(i + kAhead) * VInlineString::kSize));
-		return At(i);
-	}
 };
 
 class VBooleanArrayHandler : public VChampVarArrayHandler {
