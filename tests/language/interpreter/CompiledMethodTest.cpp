@@ -1028,6 +1028,30 @@ TEST_F(CompiledMethodTest, TextElementsTakenByTheNextOperationLeaveWhatTheWalkLe
 	ExpectCompiledLeaves(fill + kMethods[2], "k", "13");
 }
 
+// Texts begun by a constant that the next operation adds to: the constant itself stays what it
+// is on every line that reads it, the value made shares nothing with it and grows past the room
+// it was begun with, for pieces of every source (a call's text, a variable, an element, a
+// parenthesis), an empty or long constant, and what is no text added to it.
+TEST_F(CompiledMethodTest, TextsBegunByAConstantLeaveWhatTheWalkLeaves)
+{
+	const std::string longText(1500, 'q');
+	const std::string kMethods[] = {
+		"$l:=\"\"\nFor ($i;1;3)\n$a:=\"ab\"+value_to_text($i)\n$b:=\"ab\"\n$c:=$a\n$a:=$a+\"z\"\n$l:=$l+$a+$b+$c+\",\"\nEnd for",
+		"$x:=\"mid\"\narray_declare_text($t;2)\n$t{2}:=\"el\"\n$v:=\"w\"+$x+$t{2}+(\"(\"+$x+\")\")+\" and a piece past the first room\"+$x\n$w:=\"w\"",
+		"$v:=\"\"+value_to_text(12)\n$w:=\"\"+\"\"\n$y:=\"" + longText + "\"+\"e\"\n$z:=text_length($y)",
+		"$v:=\"a\"+1\n$after:=1",
+		"$v:=\"a\"+text_length(\"abc\")\n$after:=1",
+		"$v:=\"a\"*2\n$w:=-\"a\"+\"b\"\n$after:=1",
+		"$v:=\"x\"=\"x\"+\"\"\n$w:=(\"a\"+\"b\")+\"c\"\n$y:=\"ab\"+\"c\"=\"abc\"",
+	};
+	for (const std::string& text : kMethods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	ExpectCompiledLeaves(kMethods[0], "l", "ab1zabab1,ab2zabab2,ab3zabab3,");
+}
+
 // Elements appended and removed one at a time at the end, past the handle's growth steps: the
 // removed elements' bytes stay in the handle's room, and an element appended again is the kind's
 // default, not what was removed.

@@ -192,6 +192,10 @@ enum class CompiledStep : uint8_t {
 	kLoadCallResult,
 	kLoadConstant, // a constant that is no text, of a kind copied as its bytes
 	kLoadTextConstant,
+	// A text constant loaded as a first operand that a text is added to by + next in its
+	// register: copied into a buffer of the register's own with room for what follows, which
+	// goes in in place (no reference to the constant's buffer taken and dropped again).
+	kStartTextConstant,
 	kLoad, // any other load: the general road
 	kPassed, // a load the call or the line's store reads where it is (fLent)
 	// An operand combined into the register by its source.

@@ -1017,6 +1017,25 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	return true;
 }
 
+// A text the next operations add to, begun with a copy of inText in a buffer of its own, so
+// that they append in place: with room for the units the compiler expects and half as much
+// again, as JoinInNewBuffer makes room. A long text is shared as LoadOperand shares it.
+bool CompiledRun::StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits)
+{
+	const std::u16string_view text = VInlineString::View(CellBytes(inText) + kInlineStringOffset);
+	constexpr size_t kLongest = 1024;
+	const size_t units = std::max(inUnits, text.size());
+	UniChar* const chars = text.size() > kLongest ? nullptr : NewTextResultBuffer(VIndex(std::max<size_t>(units + units / 2, 15)), &fOuter->fTextSpares);
+	if (!chars)
+		return LoadOperand(outTarget, inText);
+	CopyUnits(chars, text.data(), text.size());
+	chars[text.size()] = 0;
+	outTarget.fKind = lkUnicodeText;
+	outTarget.fMode = 0;
+	VInlineString::InitWithBuffer(CellBytes(outTarget) + kInlineStringOffset, chars, sLONG(text.size()));
+	return true;
+}
+
 const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd)
 {
 	// The pieces: this operand and the texts the next operations add to the same register.
@@ -1611,7 +1630,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1664,6 +1683,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			return false;
 		}
 		done = LoadOperand(*target, *cell);
+		goto finished;
+	stepStartTextConstant:
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = textConstant(operation.fOperand.fIndex);
+		if (!cell) [[unlikely]] {
+			ClearRegisters();
+			return false;
+		}
+		done = StartText(*target, *cell, operation.fMember);
 		goto finished;
 	stepLoadVariable:
 		target = &registers[operation.fTarget];
@@ -2240,7 +2270,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
 	// starts from a text constant or from a parameter holding a text ("$0:=$1+...") is no number.
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
-	const bool text = first && first->fStep == CompiledStep::kLoadTextConstant;
+	const bool text = first && (first->fStep == CompiledStep::kLoadTextConstant || first->fStep == CompiledStep::kStartTextConstant);
 	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
 	if (!text && (!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
