@@ -207,6 +207,25 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	return ReadElementAt(variable->GetCell(), position, index);
 }
 
+namespace {
+
+// A loop over a text array reads the next elements next, and their buffers, after a sort, lie
+// anywhere in memory: those of the element a few on are fetched meanwhile, their count and
+// their last unit (a short text's buffer may straddle two lines).
+[[gnu::always_inline]] inline void FetchTextElementAhead(const LanguageValue& inArray, const uBYTE* inStorage, int32_t inPosition)
+{
+	constexpr int32_t kAhead = 4;
+	if (inPosition + kAhead > GetArrayCount(inArray))
+		return;
+	const uBYTE* const ahead = inStorage + size_t(inPosition + kAhead) * VInlineString::kSize;
+	if (const UniChar* units = VInlineString::GetBuffer(ahead)) {
+		__builtin_prefetch(VString::BufferHeader(units));
+		__builtin_prefetch(units + std::max<sLONG>(VInlineString::GetLength(ahead), 1) - 1);
+	}
+}
+
+} // namespace
+
 // The element read for the operation after it, which reads its register at once. An element of
 // the usual kinds goes straight into a load's register, as the load would move the read copy
 // there. A text element added to or compared with a text is that operation's operand where it
@@ -228,8 +247,11 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	const CompiledOperation* const next = inElement + 1;
 	LanguageValue& target = fRegisters[next->fTarget];
 	if (next->fCode == CompiledOpCode::kLoad) {
-		if (!ElementStorage(array, position))
+		const uBYTE* const storage = ElementStorage(array, position);
+		if (!storage)
 			return ReadElementAt(array, position, index) ? inElement : nullptr;
+		if (array.fKind == lkUnicodeTextArray)
+			FetchTextElementAhead(array, storage, position);
 		if (target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		return ReadElementAt(array, position, target) ? next : nullptr;
@@ -241,10 +263,7 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	element.fKind = lkUnicodeText;
 	element.fMode = 0;
 	std::memcpy(CellBytes(element) + kInlineStringOffset, storage + size_t(position) * VInlineString::kSize, VInlineString::kSize);
-	// A loop over the array reads the next elements next, and their characters, after a sort,
-	// lie anywhere in memory: those of the element two on are fetched meanwhile.
-	if (position + 2 <= GetArrayCount(array))
-		__builtin_prefetch(VInlineString::GetBuffer(storage + size_t(position + 2) * VInlineString::kSize));
+	FetchTextElementAhead(array, storage, position);
 	if (next->fOperator != OpPlus)
 		return CompareTexts(target, element, next->fOperator) ? next : nullptr;
 	uBYTE* const record = CellBytes(target) + kInlineStringOffset;
