@@ -127,10 +127,21 @@ int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* in
 	if (inA.fLow != inB.fLow)
 		return inA.fLow < inB.fLow ? -1 : 1;
 	if (inA.fLength > kPackedBytes && inB.fLength > kPackedBytes) {
-		const uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
-		const int c = std::memcmp(inKeys + inStartOf(inA.fItem) + kPackedBytes, inKeys + inStartOf(inB.fItem) + kPackedBytes, common);
-		if (c != 0)
-			return c < 0 ? -1 : 1;
+		// The bytes past the packed ones, eight at a time as big-endian numbers (the last ones
+		// masked): most keys there are a few bytes long, too short for a call to pay.
+		uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
+		const char* a = inKeys + inStartOf(inA.fItem) + kPackedBytes;
+		const char* b = inKeys + inStartOf(inB.fItem) + kPackedBytes;
+		for (; common >= 8; common -= 8, a += 8, b += 8)
+			if (const uint64_t x = LoadBigEndian(a), y = LoadBigEndian(b); x != y)
+				return x < y ? -1 : 1;
+		if (common > 0) {
+			// Within the keys' padding: the eight bytes from any place in a key can be read.
+			const uint64_t mask = ~uint64_t(0) << (64 - 8 * common);
+			const uint64_t x = LoadBigEndian(a) & mask, y = LoadBigEndian(b) & mask;
+			if (x != y)
+				return x < y ? -1 : 1;
+		}
 	}
 	return Order(inA.fLength, inB.fLength);
 }
