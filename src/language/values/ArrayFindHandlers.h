@@ -101,7 +101,10 @@ private:
 		const LanguageValue* fArray = nullptr;
 		std::vector<int64_t> fIntegers;
 		std::vector<double> fReals;
-		std::vector<std::u16string_view> fTexts;
+		// A Unicode text array's element records (element 0 first) and their count, read
+		// where they are: nothing changes the arrays while they are sorted.
+		const uBYTE* fTextRecords = nullptr;
+		size_t fTextCount = 0;
 		// Texts of a sort of more than a few elements: each one's byte key in fKeys, where and
 		// how long by element, and of which form: kSimpleKey from the collator's ranks
 		// (VCollator::AppendSimpleSortKey), kCollationKey from its full collation
@@ -120,6 +123,7 @@ private:
 		std::string fKeys;
 		std::vector<KeySpan> fKeySpans;
 	};
+	static std::u16string_view TextOf(const KeyColumn& inColumn, int32_t inItem);
 	int CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const;
 	// The keys of a column's texts: the simple key where the collator gives one, else the
 	// collation key.

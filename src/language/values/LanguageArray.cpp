@@ -446,6 +446,19 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 	// Never beyond the handle, whatever the count says.
 	int32_t available = GetMemHandleSize(h) / size;
 	int32_t last = std::min<int64_t>(int64_t(inFirst) + inCount, available);
+	if (kind == lkUnicodeTextArray) {
+		// The buffers go in the elements' order, which after a sort is no order in memory: the
+		// buffer a few elements on is fetched meanwhile, its count at hand when it is reached.
+		constexpr int32_t kAhead = 8;
+		uBYTE* const elements = reinterpret_cast<uBYTE*>(*h);
+		for (int32_t i = std::max(inFirst, 0); i < last; ++i) {
+			if (i + kAhead < last)
+				if (const UniChar* ahead = VInlineString::GetBuffer(elements + size_t(i + kAhead) * VInlineString::kSize))
+					__builtin_prefetch(VString::BufferHeader(ahead), 1);
+			VInlineString::Release(elements + size_t(i) * VInlineString::kSize);
+		}
+		return;
+	}
 	for (int32_t i = std::max(inFirst, 0); i < last; ++i) {
 		uBYTE* element = reinterpret_cast<uBYTE*>(*h) + size_t(i) * size;
 		switch (kind) {

@@ -84,14 +84,16 @@ constexpr int32_t kTablesPayFrom = 4096;
 constexpr uint32_t kPackedBytes = 16;
 
 // An element's place in a sort by byte keys: the key's first 16 bytes (0 past its end) in two
-// numbers, most significant first, which decide most comparisons; where the whole key is.
+// numbers, most significant first, which decide most comparisons; the key's length. Where the
+// whole key starts, needed past its first 16 bytes alone, is the element's (StartOf): the
+// items the sort moves stay small.
 struct KeyedItem {
 	uint64_t fHigh;
 	uint64_t fLow;
-	uint32_t fStart;
 	uint32_t fLength;
 	int32_t fItem;
 };
+static_assert(sizeof(KeyedItem) == 24, "an item is three words");
 
 uint64_t LoadBigEndian(const char* inBytes)
 {
@@ -102,7 +104,7 @@ uint64_t LoadBigEndian(const char* inBytes)
 
 // An item with the key's first 16 bytes packed, 0 past its end. The keys are followed by 16
 // bytes of padding: the 16 bytes from a key's start can always be read.
-KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
+[[gnu::always_inline]] inline KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
 {
 	const char* key = inKeys + inStart;
 	uint64_t high = LoadBigEndian(key);
@@ -113,36 +115,35 @@ KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32
 	} else if (inLength < kPackedBytes) {
 		low = inLength == 8 ? 0 : low & (~uint64_t(0) << (64 - 8 * (inLength - 8)));
 	}
-	return { high, low, inStart, inLength, inItem };
+	return { high, low, inLength, inItem };
 }
 
 // Byte order of two keys, a key that is a prefix of the other first.
-int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* inKeys)
+template <class StartOf>
+int CompareKeyedItems(const KeyedItem& inA, const KeyedItem& inB, const char* inKeys, const StartOf& inStartOf)
 {
 	if (inA.fHigh != inB.fHigh)
 		return inA.fHigh < inB.fHigh ? -1 : 1;
 	if (inA.fLow != inB.fLow)
 		return inA.fLow < inB.fLow ? -1 : 1;
 	if (inA.fLength > kPackedBytes && inB.fLength > kPackedBytes) {
-		const uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
-		const int c = std::memcmp(inKeys + inA.fStart + kPackedBytes, inKeys + inB.fStart + kPackedBytes, common);
-		if (c != 0)
-			return c < 0 ? -1 : 1;
+		// The bytes past the packed ones, eight at a time as big-endian numbers (the last ones
+		// masked): most keys there are a few bytes long, too short for a call to pay.
+		uint32_t common = std::min(inA.fLength, inB.fLength) - kPackedBytes;
+		const char* a = inKeys + inStartOf(inA.fItem) + kPackedBytes;
+		const char* b = inKeys + inStartOf(inB.fItem) + kPackedBytes;
+		for (; common >= 8; common -= 8, a += 8, b += 8)
+			if (const uint64_t x = LoadBigEndian(a), y = LoadBigEndian(b); x != y)
+				return x < y ? -1 : 1;
+		if (common > 0) {
+			// Within the keys' padding: the eight bytes from any place in a key can be read.
+			const uint64_t mask = ~uint64_t(0) << (64 - 8 * common);
+			const uint64_t x = LoadBigEndian(a) & mask, y = LoadBigEndian(b) & mask;
+			if (x != y)
+				return x < y ? -1 : 1;
+		}
 	}
 	return Order(inA.fLength, inB.fLength);
-}
-
-// Bucket of an item by the key's byte at inDepth: 0 when the key has ended there (before any
-// byte), else the byte plus one.
-[[gnu::always_inline]] inline unsigned KeyBucket(const KeyedItem& inItem, uint32_t inDepth, const char* inKeys)
-{
-	if (inDepth >= inItem.fLength)
-		return 0;
-	if (inDepth < 8)
-		return unsigned((inItem.fHigh >> (56 - 8 * inDepth)) & 0xFF) + 1;
-	if (inDepth < kPackedBytes)
-		return unsigned((inItem.fLow >> (56 - 8 * (inDepth - 8))) & 0xFF) + 1;
-	return unsigned(uint8_t(inKeys[inItem.fStart + inDepth])) + 1;
 }
 
 // The least depth from inDepth on at which the keys of the items (which share their bytes
@@ -168,7 +169,8 @@ uint32_t SharedDepth(const KeyedItem* inItems, size_t inCount, uint32_t inDepth)
 // distributed to and copied back once in place. Descending reverses the order of the buckets;
 // items of equal keys keep their order either way. No recursion: a sort of long keys that
 // share long prefixes runs on a fiber's small stack.
-void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool inAscending, void (*inAfterPass)(size_t))
+template <class StartOf>
+void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, const StartOf& inStartOf, bool inAscending, void (*inAfterPass)(size_t))
 {
 	if (inCount < 2)
 		return;
@@ -199,7 +201,7 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 				const KeyedItem item = items[i];
 				size_t j = i;
 				while (j > 0) {
-					const int c = CompareKeyedItems(item, items[j - 1], inKeys);
+					const int c = CompareKeyedItems(item, items[j - 1], inKeys, inStartOf);
 					if ((inAscending ? c : -c) >= 0)
 						break;
 					items[j] = items[j - 1];
@@ -210,14 +212,27 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 			placeBack(range, items);
 			continue;
 		}
+		// Each item's bucket by the key's byte at the range's depth: 0 when the key has ended
+		// there (before any byte), else the byte plus one. The first 16 bytes are the item's.
 		unsigned least = kBuckets - 1, most = 0;
 		uint16_t* bucketOf = buckets.data() + range.fFirst;
-		for (size_t i = 0; i < range.fCount; ++i) {
-			const unsigned bucket = KeyBucket(items[i], range.fDepth, inKeys);
-			bucketOf[i] = uint16_t(bucket);
-			++counts[bucket];
-			least = std::min(least, bucket);
-			most = std::max(most, bucket);
+		const uint32_t depth = range.fDepth;
+		auto count = [&](size_t inAt, unsigned inBucket) {
+			bucketOf[inAt] = uint16_t(inBucket);
+			++counts[inBucket];
+			least = std::min(least, inBucket);
+			most = std::max(most, inBucket);
+		};
+		if (depth < kPackedBytes) {
+			const unsigned shift = 56 - 8 * (depth % 8);
+			const size_t word = depth < 8 ? 0 : 1;
+			for (size_t i = 0; i < range.fCount; ++i) {
+				const uint64_t bytes = word == 0 ? items[i].fHigh : items[i].fLow;
+				count(i, depth < items[i].fLength ? unsigned((bytes >> shift) & 0xFF) + 1 : 0);
+			}
+		} else {
+			for (size_t i = 0; i < range.fCount; ++i)
+				count(i, depth < items[i].fLength ? unsigned(uint8_t(inKeys[inStartOf(items[i].fItem) + depth])) + 1 : 0);
 		}
 		if (least == most) {
 			// One bucket holds them all: the keys have ended (all equal) or go on alike.
@@ -270,32 +285,50 @@ void SortKeyedItems(KeyedItem* ioItems, size_t inCount, const char* inKeys, bool
 
 void QSortMultiArray::MakeSortKeys(const VCollator& inCollator, KeyColumn& ioColumn)
 {
-	const size_t count = ioColumn.fTexts.size();
+	const size_t count = ioColumn.fTextCount;
 	ioColumn.fKeySpans.assign(count, KeyColumn::KeySpan());
 	std::string collationKey;
 	// Under a collation that does not fold ASCII by case the simple keys need the collator's
 	// large tables: a short sort takes the collation keys alone.
 	const bool simpleKeys = inCollator.FoldsPrintableASCIIByCase() || count > size_t(kTablesPayFrom);
-	std::vector<size_t> ends(simpleKeys ? count : 0);
-	size_t i = 1;
-	while (i < count) {
-		size_t start = ioColumn.fKeys.size();
-		// The simple keys of a run of texts made in one call, up to a text that has none.
-		const size_t made = simpleKeys ? inCollator.AppendSimpleSortKeys(&ioColumn.fTexts[i], count - i, ioColumn.fKeys, &ends[i]) : 0;
-		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX))
-			break;
-		for (const size_t last = i + made; i < last; ++i) {
-			ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ends[i] - start), KeyColumn::kSimpleKey };
-			start = ends[i];
+	// Room for the usual simple keys at once (two bytes a unit and one, see
+	// AppendSimpleSortKey), so that the keys are not copied as they grow.
+	if (simpleKeys) {
+		size_t units = 0;
+		for (size_t i = 1; i < count; ++i)
+			units += size_t(std::max<sLONG>(VInlineString::GetLength(ioColumn.fTextRecords + i * VInlineString::kSize), 0));
+		constexpr size_t kMostReserved = size_t(1) << 28;
+		ioColumn.fKeys.reserve(std::min(2 * units + count + kPackedBytes, kMostReserved));
+	}
+	// The texts go to the collator a batch at a time, their views and key ends made for it.
+	constexpr size_t kBatch = 256;
+	std::u16string_view texts[kBatch];
+	size_t ends[kBatch];
+	auto tooLong = [&] { return ioColumn.fKeys.size() >= size_t(UINT32_MAX); };
+	for (size_t i = 1; i < count && !tooLong();) {
+		const size_t batch = std::min(kBatch, count - i);
+		for (size_t k = 0; k < batch; ++k)
+			texts[k] = TextOf(ioColumn, int32_t(i + k));
+		for (size_t k = 0; k < batch && !tooLong();) {
+			size_t start = ioColumn.fKeys.size();
+			// The simple keys of a run of texts made in one call, up to a text that has none.
+			const size_t made = simpleKeys ? inCollator.AppendSimpleSortKeys(texts + k, batch - k, ioColumn.fKeys, ends + k) : 0;
+			if (tooLong())
+				break;
+			for (const size_t last = k + made; k < last; ++k, ++i) {
+				ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ends[k] - start), KeyColumn::kSimpleKey };
+				start = ends[k];
+			}
+			if (k == batch)
+				break;
+			inCollator.GetSortKey(texts[k], collationKey);
+			ioColumn.fKeys.append(collationKey);
+			if (tooLong())
+				break;
+			ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), KeyColumn::kCollationKey };
+			++k;
+			++i;
 		}
-		if (i == count)
-			break;
-		inCollator.GetSortKey(ioColumn.fTexts[i], collationKey);
-		ioColumn.fKeys.append(collationKey);
-		if (ioColumn.fKeys.size() >= size_t(UINT32_MAX))
-			break;
-		ioColumn.fKeySpans[i] = { uint32_t(start), uint32_t(ioColumn.fKeys.size() - start), KeyColumn::kCollationKey };
-		++i;
 	}
 	if (ioColumn.fKeys.size() >= size_t(UINT32_MAX)) {
 		// Too long to be placed: every element compares by the collator.
@@ -342,10 +375,8 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 				break;
 			case lkUnicodeTextArray: {
 				column.fForm = KeyColumn::kUnicode;
-				column.fTexts.resize(size_t(n) + 1);
-				const uBYTE* elements = GetArrayElementAddress(array, 0);
-				for (int32_t i = 0; i <= n; ++i)
-					column.fTexts[size_t(i)] = VInlineString::View(elements + size_t(i) * VInlineString::kSize);
+				column.fTextRecords = GetArrayElementAddress(array, 0);
+				column.fTextCount = size_t(n) + 1;
 				if (n >= kKeyedSortCount)
 					MakeSortKeys(*fRequest.fCollator, column);
 				break;
@@ -356,6 +387,11 @@ QSortMultiArray::QSortMultiArray(MultiArraySortRequest& ioRequest)
 		}
 		fColumns.push_back(std::move(column));
 	}
+}
+
+std::u16string_view QSortMultiArray::TextOf(const KeyColumn& inColumn, int32_t inItem)
+{
+	return VInlineString::View(inColumn.fTextRecords + size_t(inItem) * VInlineString::kSize);
 }
 
 int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t inB) const
@@ -376,7 +412,7 @@ int QSortMultiArray::CompareKey(const KeyColumn& inColumn, int32_t inA, int32_t 
 					return c != 0 ? (c < 0 ? -1 : 1) : Order(a.fLength, b.fLength);
 				}
 			}
-			CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA)], inColumn.fTexts[size_t(inB)], true);
+			CompareResult c = fRequest.fCollator->CompareString(TextOf(inColumn, inA), TextOf(inColumn, inB), true);
 			return c == CR_SMALLER ? -1 : (c == CR_BIGGER ? 1 : 0);
 		}
 		case KeyColumn::kMacText: {
@@ -477,15 +513,17 @@ void QSortMultiArray::SortTextsByKeys(const KeyColumn& inColumn, bool inAscendin
 		(span.fForm == KeyColumn::kSimpleKey ? simple : collation).push_back(item);
 	}
 	const bool ascending = inAscending;
-	SortKeyedItems(simple.data(), simple.size(), keys, ascending, inAfterMerge);
-	SortKeyedItems(collation.data(), collation.size(), keys, ascending, inAfterMerge);
+	const KeyColumn::KeySpan* const spans = inColumn.fKeySpans.data();
+	auto startOf = [spans](int32_t inItem) { return spans[size_t(inItem)].fStart; };
+	SortKeyedItems(simple.data(), simple.size(), keys, startOf, ascending, inAfterMerge);
+	SortKeyedItems(collation.data(), collation.size(), keys, startOf, ascending, inAfterMerge);
 	// The two orders merged: each element of the shorter one finds its place in the longer by
 	// galloping, so that a few texts of one form cost a few comparisons each. No text of one
 	// form equals one of the other (equal texts have the same key), so the order stays stable.
 	const std::vector<KeyedItem>& few = simple.size() <= collation.size() ? simple : collation;
 	const std::vector<KeyedItem>& many = simple.size() <= collation.size() ? collation : simple;
 	auto before = [&](const KeyedItem& inA, const KeyedItem& inB) {
-		const CompareResult c = fRequest.fCollator->CompareString(inColumn.fTexts[size_t(inA.fItem)], inColumn.fTexts[size_t(inB.fItem)], true);
+		const CompareResult c = fRequest.fCollator->CompareString(TextOf(inColumn, inA.fItem), TextOf(inColumn, inB.fItem), true);
 		return ascending ? c == CR_SMALLER : c == CR_BIGGER;
 	};
 	int32_t* out = ioItems;

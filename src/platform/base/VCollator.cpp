@@ -1192,6 +1192,8 @@ size_t VCollator::AppendSimpleSortKeys(const std::u16string_view* inTexts, size_
 			at += perUnit * n + 1;
 			outEnds[i] = at;
 		}
+		// The last batch's spare room given back.
+		ioKeys.resize(at);
 		return inCount;
 	};
 	return plain->tertiaryTellsUnits ? write(std::false_type()) : write(std::true_type());

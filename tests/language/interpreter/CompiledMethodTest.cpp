@@ -989,6 +989,69 @@ TEST_F(CompiledMethodTest, ArrayElementsReadAsRealsLeaveWhatTheWalkLeaves)
 	}
 }
 
+// Text elements the next operation takes at once: joined, appended and compared where they are in
+// the array, loaded first, for every kind of array and of the other operand, the element's
+// buffer shared with the value it is added to (the same element, the variable stored to, a
+// copy made before), indexes out of range or of no number, and arrays that are not there.
+TEST_F(CompiledMethodTest, TextElementsTakenByTheNextOperationLeaveWhatTheWalkLeaves)
+{
+	const std::string fill = "array_declare_text($t;4)\narray_declare_long($l;4)\narray_declare_real($r;2)\narray_declare_boolean($b;2)\narray_declare_pointer($p;2)\n"
+							 "For ($i;1;4)\n$t{$i}:=\"é\"+value_to_text($i*7)+\"abc\"\n$l{$i}:=$i*3\nEnd for\n$t{2}:=\"B\"\n$r{1}:=2.5\n$p{1}:=->$t\n$out:=\"\"\n";
+	const char* const kMethods[] = {
+		"For ($i;1;4)\n$out:=$out+$t{$i}+\",\"\nEnd for",
+		"For ($i;4;1;-1)\n$out:=$out+$t{$i}\nEnd for\n$w:=$out+$t{1}+$t{2}+$t{3}+$t{4}",
+		"$k:=0\nFor ($i;2;4)\nIf ($t{$i}#$t{$i-1})\n$k:=$k+1\nEnd if\nIf ($t{$i}<$t{$i-1})\n$k:=$k+10\nEnd if\nEnd for",
+		"$v:=($t{1}=$t{1})+($t{1}>=$t{4})\n$w:=\"éx\"<$t{1}\n$x:=\"b\"=$t{2}\n$y:=$t{2}<=\"b\"",
+		"$t{1}:=$t{1}+$t{1}\n$t{2}:=$t{2}+$t{1}+$t{2}\n$v:=$t{1}+\"|\"+$t{2}",
+		"$out:=$t{3}\n$out:=$out+$t{3}\n$c:=$t{4}\n$c:=$c+$t{4}+$t{4}\n$d:=$t{4}",
+		"$s:=$t{1}\n$t{1}:=\"\"\n$v:=$s+$t{1}+$t{0}\n$w:=$t{0}+$t{1}",
+		"$v:=$l{2}+$t{1}\n$after:=1",
+		"$v:=1+$t{1}\n$after:=1",
+		"$v:=$t{1}+$l{2}\n$after:=1",
+		"$v:=\"a\"+$t{9}\n$after:=1",
+		"$j:=-1\n$v:=\"a\"+$t{$j}\n$after:=1",
+		"$j:=\"2\"\n$v:=\"a\"+$t{$j}\n$after:=1",
+		"$v:=\"a\"+$r{1}+$b{2}\n$after:=1",
+		"$v:=\"a\"+$p{1}\n$after:=1",
+		"$v:=\"a\"+$none{1}\n$after:=1",
+		"$v:=$t{2}\n$w:=$l{3}\n$x:=$r{1}\n$y:=$b{1}\n$z:=$t{7}\n$after:=1",
+		"$v:=$t{1}*$t{2}\n$after:=1",
+		"$v:=\"a\"-$t{2}\n$after:=1",
+		"For ($i;1;4)\n$out:=$out+$t{$i}\nIf ($i=2)\narray_declare_long($t;4)\nEnd if\nEnd for\n$after:=1",
+	};
+	for (const char* text : kMethods) {
+		ExpectSameBothWays(fill + text);
+		if (HasFatalFailure())
+			return;
+	}
+	ExpectCompiledLeaves(fill + kMethods[0], "out", "é7abc,B,é21abc,é28abc,");
+	ExpectCompiledLeaves(fill + kMethods[2], "k", "13");
+}
+
+// Texts begun by a constant that the next operation adds to: the constant itself stays what it
+// is on every line that reads it, the value made shares nothing with it and grows past the room
+// it was begun with, for pieces of every source (a call's text, a variable, an element, a
+// parenthesis), an empty or long constant, and what is no text added to it.
+TEST_F(CompiledMethodTest, TextsBegunByAConstantLeaveWhatTheWalkLeaves)
+{
+	const std::string longText(1500, 'q');
+	const std::string kMethods[] = {
+		"$l:=\"\"\nFor ($i;1;3)\n$a:=\"ab\"+value_to_text($i)\n$b:=\"ab\"\n$c:=$a\n$a:=$a+\"z\"\n$l:=$l+$a+$b+$c+\",\"\nEnd for",
+		"$x:=\"mid\"\narray_declare_text($t;2)\n$t{2}:=\"el\"\n$v:=\"w\"+$x+$t{2}+(\"(\"+$x+\")\")+\" and a piece past the first room\"+$x\n$w:=\"w\"",
+		"$v:=\"\"+value_to_text(12)\n$w:=\"\"+\"\"\n$y:=\"" + longText + "\"+\"e\"\n$z:=text_length($y)",
+		"$v:=\"a\"+1\n$after:=1",
+		"$v:=\"a\"+text_length(\"abc\")\n$after:=1",
+		"$v:=\"a\"*2\n$w:=-\"a\"+\"b\"\n$after:=1",
+		"$v:=\"x\"=\"x\"+\"\"\n$w:=(\"a\"+\"b\")+\"c\"\n$y:=\"ab\"+\"c\"=\"abc\"",
+	};
+	for (const std::string& text : kMethods) {
+		ExpectSameBothWays(text);
+		if (HasFatalFailure())
+			return;
+	}
+	ExpectCompiledLeaves(kMethods[0], "l", "ab1zabab1,ab2zabab2,ab3zabab3,");
+}
+
 // Elements appended and removed one at a time at the end, past the handle's growth steps: the
 // removed elements' bytes stay in the handle's room, and an element appended again is the kind's
 // default, not what was removed.

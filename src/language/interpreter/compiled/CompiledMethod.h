@@ -192,6 +192,10 @@ enum class CompiledStep : uint8_t {
 	kLoadCallResult,
 	kLoadConstant, // a constant that is no text, of a kind copied as its bytes
 	kLoadTextConstant,
+	// A text constant loaded as a first operand that a text is added to by + next in its
+	// register: copied into a buffer of the register's own with room for what follows, which
+	// goes in in place (no reference to the constant's buffer taken and dropped again).
+	kStartTextConstant,
 	kLoad, // any other load: the general road
 	kPassed, // a load the call or the line's store reads where it is (fLent)
 	// An operand combined into the register by its source.
@@ -230,6 +234,10 @@ enum class CompiledStep : uint8_t {
 	kArrayCall,
 	kClear,
 	kElement,
+	// A kElement the next operation reads at once, as a plain first operand loaded into another
+	// register or as the text added to or compared with a text there: the element goes straight
+	// to that operation (CompiledRun::ReadElementForNext), the next operation with it.
+	kElementForNext,
 	kField,
 	kMember,
 	kIndex,

@@ -1132,6 +1132,9 @@ private:
 	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
 	bool ReadElement(const CompiledOperation& inOperation);
+	// A kElementForNext operation and the one after it: the last of them done, null for what
+	// the walk reads (as ReadElement and the next operation would refuse it).
+	[[gnu::noinline]] const CompiledOperation* ReadElementForNext(const CompiledOperation* inElement, const CompiledOperation* inEnd);
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
 	bool ReadNumberElement(const CompiledOperation& inOperation);
@@ -1248,6 +1251,7 @@ private:
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
+	[[gnu::noinline]] bool StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits);
 	// The text so far and the pieces after it in one new buffer of the value's own, made for
 	// their whole length; false (the value so far released) when it cannot be had.
 	struct JoinPiece {

@@ -207,6 +207,74 @@ bool CompiledRun::ReadElement(const CompiledOperation& inOperation)
 	return ReadElementAt(variable->GetCell(), position, index);
 }
 
+namespace {
+
+// A loop over a text array reads the next elements next, and their buffers, after a sort, lie
+// anywhere in memory: those of the element a few on are fetched meanwhile, their count and
+// their last unit (a short text's buffer may straddle two lines).
+[[gnu::always_inline]] inline void FetchTextElementAhead(const LanguageValue& inArray, const uBYTE* inStorage, int32_t inPosition)
+{
+	constexpr int32_t kAhead = 4;
+	if (inPosition + kAhead > GetArrayCount(inArray))
+		return;
+	const uBYTE* const ahead = inStorage + size_t(inPosition + kAhead) * VInlineString::kSize;
+	if (const UniChar* units = VInlineString::GetBuffer(ahead)) {
+		__builtin_prefetch(VString::BufferHeader(units));
+		__builtin_prefetch(units + std::max<sLONG>(VInlineString::GetLength(ahead), 1) - 1);
+	}
+}
+
+} // namespace
+
+// The element read for the operation after it, which reads its register at once. An element of
+// the usual kinds goes straight into a load's register, as the load would move the read copy
+// there. A text element added to or compared with a text is that operation's operand where it
+// is in the array's storage, without a reference of its own taken and dropped again: between
+// the read and the end of the next operation nothing runs that could change or drop the array
+// or its element (the append, the join of the texts after it, the comparison call no command
+// and run no method), and they only read the element's characters. Anything else is read into
+// the register for the next operation to take as ReadElement reads it.
+const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation* inElement, const CompiledOperation* inEnd)
+{
+	LanguageValue& index = fRegisters[inElement->fTarget];
+	int32_t position = -1;
+	if (!ElementPosition(index, position))
+		return nullptr;
+	const VQzVariable* variable = Bind(inElement->fOperand.fIndex);
+	if (!variable)
+		return nullptr;
+	const LanguageValue& array = variable->GetCell();
+	const CompiledOperation* const next = inElement + 1;
+	LanguageValue& target = fRegisters[next->fTarget];
+	if (next->fCode == CompiledOpCode::kLoad) {
+		const uBYTE* const storage = ElementStorage(array, position);
+		if (!storage)
+			return ReadElementAt(array, position, index) ? inElement : nullptr;
+		if (array.fKind == lkUnicodeTextArray)
+			FetchTextElementAhead(array, storage, position);
+		if (target.fKind != lkUndefined)
+			ClearLanguageValue(target);
+		return ReadElementAt(array, position, target) ? next : nullptr;
+	}
+	const uBYTE* storage = array.fKind == lkUnicodeTextArray && target.fKind == lkUnicodeText ? ElementStorage(array, position) : nullptr;
+	if (!storage)
+		return ReadElementAt(array, position, index) ? inElement : nullptr;
+	LanguageValue element;
+	element.fKind = lkUnicodeText;
+	element.fMode = 0;
+	std::memcpy(CellBytes(element) + kInlineStringOffset, storage + size_t(position) * VInlineString::kSize, VInlineString::kSize);
+	FetchTextElementAhead(array, storage, position);
+	if (next->fOperator != OpPlus)
+		return CompareTexts(target, element, next->fOperator) ? next : nullptr;
+	uBYTE* const record = CellBytes(target) + kInlineStringOffset;
+	const std::u16string_view piece = VInlineString::View(CellBytes(element) + kInlineStringOffset);
+	if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
+		return next;
+	if (next->fJoinsNext)
+		return JoinTexts(target, element, next, inEnd);
+	return AppendToSharedText(target, element) ? next : nullptr;
+}
+
 bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 {
 	NumberValue& target = fNumbers[inOperation.fTarget];
@@ -1004,6 +1072,25 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	return true;
 }
 
+// A text the next operations add to, begun with a copy of inText in a buffer of its own, so
+// that they append in place: with room for the units the compiler expects and half as much
+// again, as JoinInNewBuffer makes room. A long text is shared as LoadOperand shares it.
+bool CompiledRun::StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits)
+{
+	const std::u16string_view text = VInlineString::View(CellBytes(inText) + kInlineStringOffset);
+	constexpr size_t kLongest = 1024;
+	const size_t units = std::max(inUnits, text.size());
+	UniChar* const chars = text.size() > kLongest ? nullptr : NewTextResultBuffer(VIndex(std::max<size_t>(units + units / 2, 15)), &fOuter->fTextSpares);
+	if (!chars)
+		return LoadOperand(outTarget, inText);
+	CopyUnits(chars, text.data(), text.size());
+	chars[text.size()] = 0;
+	outTarget.fKind = lkUnicodeText;
+	outTarget.fMode = 0;
+	VInlineString::InitWithBuffer(CellBytes(outTarget) + kInlineStringOffset, chars, sLONG(text.size()));
+	return true;
+}
+
 const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd)
 {
 	// The pieces: this operand and the texts the next operations add to the same register.
@@ -1598,7 +1685,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
@@ -1651,6 +1738,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			return false;
 		}
 		done = LoadOperand(*target, *cell);
+		goto finished;
+	stepStartTextConstant:
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = textConstant(operation.fOperand.fIndex);
+		if (!cell) [[unlikely]] {
+			ClearRegisters();
+			return false;
+		}
+		done = StartText(*target, *cell, operation.fMember);
 		goto finished;
 	stepLoadVariable:
 		target = &registers[operation.fTarget];
@@ -1848,6 +1946,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		continue;
 		// The reads of elements, fields and parts of values.
 	stepElement: done = ReadElement(operation); goto finished;
+	stepElementForNext:
+		at = ReadElementForNext(at, end);
+		done = at != nullptr;
+		goto finished;
 	stepField: done = ReadField(operation); goto finished;
 	stepMember: done = ReadMember(operation); goto finished;
 	stepIndex: done = ReadIndex(operation); goto finished;
@@ -2223,7 +2325,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
 	// starts from a text constant or from a parameter holding a text ("$0:=$1+...") is no number.
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
-	const bool text = first && first->fStep == CompiledStep::kLoadTextConstant;
+	const bool text = first && (first->fStep == CompiledStep::kLoadTextConstant || first->fStep == CompiledStep::kStartTextConstant);
 	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
 	if (!text && (!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)

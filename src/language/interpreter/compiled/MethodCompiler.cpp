@@ -1605,12 +1605,46 @@ void MarkJoins(CompiledExpression& ioExpression)
 	}
 }
 
+namespace {
+
+// About how many units a text begun by a constant (see CompiledStep::kStartTextConstant) holds
+// once the + that follow on its register have added to it: the text constants' own, a few for
+// any other operand.
+uint16_t StartedTextUnits(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	constexpr size_t kOtherUnits = 8;
+	constexpr size_t kMostUnits = 4096;
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	const uint16_t target = operations[inAt].fTarget;
+	auto units = [&](const CompiledOperand& inOperand) {
+		if (inOperand.fSource != CompiledSource::kConstant || !inMethod.GetConstant(inOperand.fIndex).IsText())
+			return kOtherUnits;
+		return size_t(inMethod.GetConstant(inOperand.fIndex).fPascal[0]);
+	};
+	size_t total = units(operations[inAt].fOperand);
+	for (size_t i = inAt + 1; i < operations.size() && total < kMostUnits; ++i) {
+		const CompiledOperation& operation = operations[i];
+		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
+			break;
+		if (operation.fTarget != target)
+			continue;
+		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
+			break;
+		total += units(operation.fOperand);
+	}
+	return uint16_t(std::min(total, kMostUnits));
+}
+
+} // namespace
+
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
 {
 	bool sizes = ioExpression.fHasCalls && !ioExpression.fHasNestedCalls;
 	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i) {
 		CompiledOperation& operation = ioExpression.fOperations[i];
 		operation.fStep = DecideStep(inMethod, ioExpression, i);
+		if (operation.fStep == CompiledStep::kStartTextConstant)
+			operation.fMember = StartedTextUnits(inMethod, ioExpression, i);
 		if (operation.fCode == CompiledOpCode::kCall) {
 			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
 			sizes = sizes && operation.fStep == CompiledStep::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
@@ -2066,6 +2100,38 @@ bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& i
 	return OperandLikelyNumber(inMethod, inExpression, inAt, 0) || RegisterLikelyNumber(inMethod, inExpression, inAt, operation.fTarget, 0);
 }
 
+// Whether the next operation on a load's register, past those of its next operand, adds to it
+// by + (see CompiledStep::kStartTextConstant).
+bool AddedToNext(const CompiledExpression& inExpression, size_t inAt)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	const uint16_t target = operations[inAt].fTarget;
+	for (size_t i = inAt + 1; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
+			return false;
+		if (operation.fTarget == target)
+			return operation.fCode == CompiledOpCode::kCombine && operation.fOperator == OpPlus && !operation.fMinus;
+	}
+	return false;
+}
+
+// Whether the operation after a kElement reads its register at once and only there: a load of
+// it as a plain first operand into another register, or a text + or comparison of it into
+// another register (see CompiledStep::kElementForNext).
+bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& element = inExpression.fOperations[inAt];
+	if (element.fOperand.fSource != CompiledSource::kVariable || inAt + 1 >= inExpression.fOperations.size())
+		return false;
+	const CompiledOperation& next = inExpression.fOperations[inAt + 1];
+	if (next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != element.fTarget || next.fTarget == element.fTarget || next.fMinus)
+		return false;
+	if (next.fCode == CompiledOpCode::kLoad)
+		return DecideStep(inMethod, inExpression, inAt + 1) == CompiledStep::kLoadRegister;
+	return next.fCode == CompiledOpCode::kCombine && (next.fOperator == OpPlus || IsComparison(next.fOperator));
+}
+
 } // namespace
 
 CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
@@ -2083,7 +2149,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		}
 		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
 		if (constant.IsText())
-			return inCombine ? CompiledStep::kCombineTextConstant : CompiledStep::kLoadTextConstant;
+			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : CompiledStep::kLoadTextConstant;
 		// A load of a constant of a kind not copied as its bytes takes the general road.
 		if (!inCombine && constant.fValue.fKind > lkTime)
 			return CompiledStep::kLoad;
@@ -2138,7 +2204,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
 		}
-		case CompiledOpCode::kElement: return CompiledStep::kElement;
+		case CompiledOpCode::kElement: return ReadsElementAtOnce(inMethod, inExpression, inAt) ? CompiledStep::kElementForNext : CompiledStep::kElement;
 		case CompiledOpCode::kField: return CompiledStep::kField;
 		case CompiledOpCode::kMember: return CompiledStep::kMember;
 		case CompiledOpCode::kIndex: return CompiledStep::kIndex;
