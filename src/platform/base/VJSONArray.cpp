@@ -7,7 +7,6 @@
 
 namespace ulmo {
 
-std::atomic<sLONG> VJSONArray::sInstanceCount{ 0 };
 
 namespace {
 const VString kCollectionClassName("Collection");
@@ -15,7 +14,7 @@ const VString kCollectionClassName("Collection");
 
 VJSONArray::VJSONArray()
 {
-	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
+	CountJSONInstance(JSONInstanceKind::kArray, 1);
 }
 
 VJSONArray* VJSONArray::NewShared()
@@ -84,7 +83,7 @@ VJSONArray::~VJSONArray()
 	fValues.clear();
 	if (fExtras)
 		ReleaseRefCountable(&fExtras->fStorage);
-	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
+	CountJSONInstance(JSONInstanceKind::kArray, -1);
 }
 
 void VJSONArray::SetClassName(const VString& inName)

@@ -2,6 +2,7 @@
 
 // JSON arrays (the language's collections): values indexed from 0, reference counted.
 
+#include "platform/base/VJSONInstanceTally.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VRefCountable.h"
 
@@ -24,7 +25,7 @@ public:
 	VJSONArray(const VJSONArray&) = delete;
 	VJSONArray& operator=(const VJSONArray&) = delete;
 
-	static sLONG GetInstanceCount() { return sInstanceCount.load(std::memory_order_relaxed); }
+	static sLONG GetInstanceCount() { return GetJSONInstanceCount(JSONInstanceKind::kArray); }
 
 	// --- Shared collections (see VStorageLocker)
 	// A new shared collection with a locker of its own, unassigned.
@@ -138,7 +139,6 @@ private:
 
 	Values fValues;
 	std::unique_ptr<Extras> fExtras;
-	static std::atomic<sLONG> sInstanceCount;
 };
 
 } // namespace ulmo

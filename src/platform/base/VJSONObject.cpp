@@ -10,7 +10,6 @@
 
 namespace ulmo {
 
-std::atomic<sLONG> VJSONObject::sInstanceCount{ 0 };
 constinit VSerialCounter VJSONObject::sStamp;
 __attribute__((tls_model("initial-exec"))) constinit thread_local VSerialBlock tJSONStamps{};
 
@@ -47,13 +46,13 @@ VJSONObject::Extras& VJSONObject::MakeExtras()
 
 VJSONObject::VJSONObject()
 {
-	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
+	CountJSONInstance(JSONInstanceKind::kObject, 1);
 }
 
 VJSONObject::VJSONObject(IJSONObject* inImplementation)
 	: fImpl(RetainRefCountable(inImplementation))
 {
-	sInstanceCount.fetch_add(1, std::memory_order_relaxed);
+	CountJSONInstance(JSONInstanceKind::kObject, 1);
 }
 
 namespace {
@@ -175,7 +174,7 @@ VJSONObject::~VJSONObject()
 	ReleaseRefCountable(&fImpl);
 	if (fExtras)
 		ReleaseRefCountable(&fExtras->fStorage);
-	sInstanceCount.fetch_sub(1, std::memory_order_relaxed);
+	CountJSONInstance(JSONInstanceKind::kObject, -1);
 }
 
 void VJSONObject::SetClassName(const VString& inName)

@@ -4,6 +4,7 @@
 // an optional native implementation (IJSONObject) through which code provides properties,
 // text, clones and a binary form of its own.
 
+#include "platform/base/VJSONInstanceTally.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VSerialBlocks.h"
@@ -80,7 +81,7 @@ public:
 	VJSONObject(const VJSONObject&) = delete;
 	VJSONObject& operator=(const VJSONObject&) = delete;
 
-	static sLONG GetInstanceCount() { return sInstanceCount.load(std::memory_order_relaxed); }
+	static sLONG GetInstanceCount() { return GetJSONInstanceCount(JSONInstanceKind::kObject); }
 
 	IJSONObject* GetImplementation() const { return fImpl; }
 
@@ -340,7 +341,6 @@ private:
 	IJSONObject* fImpl = nullptr;
 	std::unique_ptr<Extras> fExtras;
 
-	static std::atomic<sLONG> sInstanceCount;
 	static VSerialCounter sStamp;
 };
 

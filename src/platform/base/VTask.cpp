@@ -755,6 +755,27 @@ void VTask::Yield()
 	scheduler->YieldIfSliceOver();
 }
 
+bool VYieldPacer::DueAtCheck()
+{
+	CountRuns();
+	const sLONG8 now = GetCoarseClockTicks();
+	++fClockReads;
+	if (now == fLastTicks) {
+		if (fSteps < kStepsPerYield) {
+			fReadEvery = std::min(fReadEvery * 2, kMostStepsPerClockRead);
+			ArmWithinBudget();
+			return false;
+		}
+	} else {
+		fReadEvery = kStepsPerClockRead;
+	}
+	fSteps = 0;
+	fLastTicks = now;
+	++fYields;
+	Arm(fReadEvery);
+	return true;
+}
+
 sLONG8 VYieldPacer::GetCoarseClockTicks()
 {
 	timespec now{};

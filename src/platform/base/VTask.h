@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VWaitPoint.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -45,26 +46,21 @@ VServiceSlot<IFiberYieldShortcut>& FiberYieldShortcutSlot();
 
 // Spaces out the yield points of a loop that offers one at every step: Due() is true at the
 // first call, then once every kStepsPerYield calls, and sooner when the coarse monotonic
-// clock (read every kStepsPerClockRead calls) has moved on since the last true, so that a
-// loop of slow steps still yields every few milliseconds.
+// clock has moved on since the last true, so that a loop of slow steps still yields every few
+// milliseconds. The clock is read every kStepsPerClockRead calls while it shows the steps may
+// be slow (it moved between two reads); while it stands still the reads space out, up to
+// kMostStepsPerClockRead calls apart: quick steps pay for few reads.
 class VYieldPacer {
 public:
 	static constexpr sLONG kStepsPerClockRead = 8;
+	static constexpr sLONG kMostStepsPerClockRead = 32;
 	static constexpr sLONG kStepsPerYield = 64;
 
 	bool Due()
 	{
 		if (--fCountdown > 0)
 			return false;
-		fCountdown = kStepsPerClockRead;
-		fSteps += kStepsPerClockRead;
-		sLONG8 now = GetCoarseClockTicks();
-		if (fSteps < kStepsPerYield && now == fLastTicks)
-			return false;
-		fSteps = 0;
-		fLastTicks = now;
-		++fYields;
-		return true;
+		return DueAtCheck();
 	}
 	// Steps taken where no yield may come: a yield they make due comes at the next check.
 	void Count(sLONG inSteps)
@@ -73,7 +69,9 @@ public:
 		if (fCountdown <= 0) [[unlikely]] {
 			CountRuns();
 			if (fSteps >= kStepsPerYield)
-				fCountdown = 1;
+				Arm(1);
+			else
+				ArmWithinBudget();
 		}
 	}
 	// Due() for inSteps steps at once known to be short, which need no clock: true when a
@@ -84,34 +82,46 @@ public:
 		if (fCountdown > 0)
 			return false;
 		CountRuns();
-		if (fSteps < kStepsPerYield)
+		if (fSteps < kStepsPerYield) {
+			// Short steps read no clock: the next check at the budget.
+			Arm(kStepsPerYield - fSteps);
 			return false;
+		}
 		fSteps = 0;
 		++fYields;
+		Arm(fReadEvery);
 		return true;
 	}
 	// How many times Due or DueByCount told a yield to come: unchanged over a run that checks
 	// only through them, nothing else ran in between.
 	uint32_t GetYields() const { return fYields; }
+	// How many times Due read the clock.
+	uint32_t GetClockReads() const { return fClockReads; }
 
 	// The coarse monotonic clock in its own ticks (a few milliseconds), cheap to read.
 	static sLONG8 GetCoarseClockTicks();
 
 private:
-	// The runs of kStepsPerClockRead steps the countdown has passed (several steps at once
-	// may pass more than one) added to the steps.
-	void CountRuns()
+	// Due() once the countdown has run out: the clock read.
+	bool DueAtCheck();
+	// The steps the countdown has passed since it was armed (several steps at once may pass
+	// it) added to the steps.
+	void CountRuns() { fSteps += fArmed - fCountdown; }
+	void Arm(sLONG inSteps)
 	{
-		do {
-			fCountdown += kStepsPerClockRead;
-			fSteps += kStepsPerClockRead;
-		} while (fCountdown <= 0);
+		fArmed = inSteps;
+		fCountdown = inSteps;
 	}
+	// The next check at the clock's spacing, and at the latest when the steps reach the budget.
+	void ArmWithinBudget() { Arm(std::min(fReadEvery, kStepsPerYield - fSteps)); }
 
 	sLONG fCountdown = 1;
+	sLONG fArmed = 1; // what the countdown started from
 	sLONG fSteps = kStepsPerYield;
+	sLONG fReadEvery = kStepsPerClockRead;
 	sLONG8 fLastTicks = -1;
 	uint32_t fYields = 0;
+	uint32_t fClockReads = 0;
 };
 
 enum ETaskStyle : sLONG {

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <algorithm>
@@ -58,6 +61,52 @@ TEST(VJSONValue, HoldsEachTypeAndReleasesWhatItHolds)
 		// A null object pointer gives null, not an empty object.
 		EXPECT_TRUE(VJSONValue(static_cast<VJSONObject*>(nullptr)).IsNull());
 	}
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
+}
+
+// Each thread tallies what it makes and ends on its own: the counts are the sum of them all,
+// whichever thread made an instance, ended it, or has ended itself meanwhile.
+TEST(VJSONValue, InstanceCountsFollowInstancesAcrossThreads)
+{
+	const sLONG objects = VJSONObject::GetInstanceCount();
+	const sLONG arrays = VJSONArray::GetInstanceCount();
+	constexpr int kMade = 1000;
+	std::vector<VJSONValue> made;
+	// Made by a thread that ends before they do.
+	std::thread maker([&made] {
+		for (int i = 0; i < kMade; ++i) {
+			VRefPtr<VJSONObject> object(VJSONObject::New(1), false);
+			VRefPtr<VJSONArray> array(new VJSONArray, false);
+			object->SetProperty("items", VJSONValue(array.Get()));
+			made.emplace_back(object.Get());
+		}
+	});
+	maker.join();
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + kMade);
+	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays + kMade);
+	// Half ended by a thread still running when they are counted, the rest by this one.
+	std::mutex lock;
+	std::condition_variable changed;
+	bool released = false, counted = false;
+	std::thread ender([&] {
+		made.resize(kMade / 2);
+		std::unique_lock<std::mutex> guard(lock);
+		released = true;
+		changed.notify_all();
+		changed.wait(guard, [&] { return counted; });
+	});
+	{
+		std::unique_lock<std::mutex> guard(lock);
+		changed.wait(guard, [&] { return released; });
+		EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + kMade / 2);
+		EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays + kMade / 2);
+		counted = true;
+		changed.notify_all();
+	}
+	ender.join();
+	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects + kMade / 2);
+	made.clear();
 	EXPECT_EQ(VJSONObject::GetInstanceCount(), objects);
 	EXPECT_EQ(VJSONArray::GetInstanceCount(), arrays);
 }

@@ -430,6 +430,40 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 	}
 }
 
+// While the clock stands still between reads the steps are quick: the reads space out to one
+// every kMostStepsPerClockRead steps; once steps turn slow, a yield comes within that many
+// steps of the clock moving, and the reads come every kStepsPerClockRead steps again.
+TEST(VYieldPacer, QuickStepsReadTheClockSeldomSlowOnesOften)
+{
+	// Quick steps until a stretch of them between two clock ticks is seen.
+	VYieldPacer pacer;
+	EXPECT_TRUE(pacer.Due());
+	bool quickStretch = false;
+	for (int attempt = 0; attempt < 100 && !quickStretch; ++attempt) {
+		const sLONG8 before = VYieldPacer::GetCoarseClockTicks();
+		const uint32_t readsBefore = pacer.GetClockReads();
+		for (sLONG step = 0; step < 16 * VYieldPacer::kStepsPerYield; ++step)
+			pacer.Due();
+		quickStretch = VYieldPacer::GetCoarseClockTicks() == before;
+		if (quickStretch) {
+			EXPECT_LE(pacer.GetClockReads() - readsBefore, uint32_t(16 * VYieldPacer::kStepsPerYield / VYieldPacer::kMostStepsPerClockRead + 3));
+		}
+	}
+	ASSERT_TRUE(quickStretch);
+	// Slow steps now: a yield within the widest spacing once the clock moves, then within
+	// kStepsPerClockRead after each move.
+	for (int round = 0; round < 3; ++round) {
+		const sLONG8 before = VYieldPacer::GetCoarseClockTicks();
+		while (VYieldPacer::GetCoarseClockTicks() == before)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		const sLONG most = round == 0 ? VYieldPacer::kMostStepsPerClockRead : VYieldPacer::kStepsPerClockRead;
+		bool due = false;
+		for (sLONG step = 0; step < most && !due; ++step)
+			due = pacer.Due();
+		EXPECT_TRUE(due) << "round " << round;
+	}
+}
+
 // Steps known to be short, counted without the clock, come due exactly every kStepsPerYield
 // steps however the clock moves, also when several are counted at once or ahead of the next
 // check, which then catches up.
