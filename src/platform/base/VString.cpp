@@ -487,9 +487,12 @@ UniChar* VString::MoveBuffer(UniChar* ioBuffer, VIndex inLength, VIndex inCapaci
 			return nullptr;
 		VIndex capacity;
 		const size_t bytes = MappedBytes(inCapacity, capacity);
+		// Past the largest mapping: refused before anything moves.
+		if (capacity < inCapacity)
+			return nullptr;
 		VIndex mapped;
 		void* const block = mremap(header, MappedBytes(now, mapped), bytes, MREMAP_MAYMOVE);
-		if (block == MAP_FAILED || capacity < inCapacity)
+		if (block == MAP_FAILED)
 			return nullptr;
 		auto* const moved = static_cast<VStringBufferHeader*>(block);
 		moved->capacity = capacity;
