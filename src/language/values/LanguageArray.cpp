@@ -453,9 +453,9 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 		uBYTE* const elements = reinterpret_cast<uBYTE*>(*h);
 		for (int32_t i = std::max(inFirst, 0); i < last; ++i) {
 			if (i + kAhead < last)
-				if (const UniChar* ahead = VInlineString::GetBuffer(elements + size_t(i + kAhead) * VInlineString::kSize))
+				if (const UniChar* ahead = VInlineString::GetBuffer(elements + size_t(i + kAhead) * size))
 					__builtin_prefetch(VString::BufferHeader(ahead), 1);
-			VInlineString::Release(elements + size_t(i) * VInlineString::kSize);
+			VInlineString::Release(elements + size_t(i) * size);
 		}
 		return;
 	}
@@ -473,9 +473,6 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 			case lkBlobArray:
 				DisposeMemHandle(CellGet<MemHandle>(element, 4));
 				CellSet<MemHandle>(element, 4, nullptr);
-				break;
-			case lkUnicodeTextArray:
-				VInlineString::Release(element);
 				break;
 			case lkObjectArray:
 			case lkPointerArray:
