@@ -427,9 +427,17 @@ bool FormattedNumberTextKernel(const LanguageValue& inNumber, const LanguageValu
 	units = ResolveDisplayFormatView(inCall.fContext, units, prepared, kFormatKindNumber, mayRaise);
 	if (mayRaise || (!units.empty() && units[0] == '|'))
 		return false;
-	VString text;
 	const bool isReal = kind == lkReal;
-	WriteNumberInFormat(inCall.fContext, isReal, isReal ? CellGet<double>(&inNumber, kValueOffset) : 0, isReal ? 0 : CellGet<int32_t>(&inNumber, kValueOffset), units, text);
+	const double real = isReal ? CellGet<double>(&inNumber, kValueOffset) : 0;
+	const int32_t integer = isReal ? 0 : CellGet<int32_t>(&inNumber, kValueOffset);
+	// A plain format's text goes straight into the result's buffer.
+	if (!isReal || units != u"&xml") {
+		UniChar formatted[kPlainFormattedRoom];
+		if (const VIndex length = FormatNumberInPlainFormat(isReal, real, integer, units, formatted); length >= 0)
+			return MakeTextKernelResult(std::u16string_view(formatted, size_t(length)), outResult, inCall.fSpares);
+	}
+	VString text;
+	WriteNumberInFormat(inCall.fContext, isReal, real, integer, units, text);
 	SetLanguageValueFromString(text, outResult);
 	return true;
 }

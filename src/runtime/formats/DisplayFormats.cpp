@@ -284,7 +284,7 @@ struct KeptNumberFormats {
 // owner, made at the first call, frees them when the thread ends.
 KeptNumberFormats& ThreadNumberFormats()
 {
-	thread_local KeptNumberFormats* tFormats = nullptr;
+	static __attribute__((tls_model("initial-exec"))) constinit thread_local KeptNumberFormats* tFormats = nullptr;
 	if (KeptNumberFormats* formats = tFormats)
 		return *formats;
 	struct Owner {
@@ -323,10 +323,11 @@ const ReadNumberFormat& KeptNumberFormat(std::u16string_view inFormat, UniChar i
 
 // A number's characters through a plain section: inIntPart digits (after a minus when the
 // format has no sections), inFracPart digits. The steps are those of the general work below,
-// with the placeholders found by the positions the section kept.
-void ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view inFormat, std::u16string_view inIntPart, std::u16string_view inFracPart, bool inSections, const FormatCharacters& inChars, UniChar inPoint, VString& outText)
+// with the placeholders found by the positions the section kept. The result is written in
+// outUnits; answers its length.
+size_t ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view inFormat, std::u16string_view inIntPart, std::u16string_view inFracPart, bool inSections, const FormatCharacters& inChars, UniChar inPoint, UniChar (&outUnits)[NumberFormatSection::kPlainRoom])
 {
-	UniChar units[NumberFormatSection::kPlainRoom];
+	UniChar* const units = outUnits;
 	size_t size = inFormat.size();
 	std::copy(inFormat.begin(), inFormat.end(), units);
 	auto erase = [&](size_t inFrom, size_t inTo) { // [inFrom, inTo)
@@ -415,7 +416,7 @@ void ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view
 
 	if (overflow)
 		std::fill_n(units, size, u'<');
-	SetText(outText, std::u16string_view(units, size));
+	return size;
 }
 
 // The format's work on the value text; false when the value text stays as it is. The
@@ -423,8 +424,9 @@ void ApplyPlainSection(const NumberFormatSection& inSection, std::u16string_view
 // inNumberText: the value text is a number's as this system writes it, with inPoint (0: the
 // format characters' decimal point, asked here).
 // A number's text made of digits alone (a minus first, a decimal point) through a plain
-// section, the section chosen as below; false when the general work has to decide.
-bool ApplyPlainFormat(const ReadNumberFormat& inRead, std::u16string_view inValue, const FormatCharacters& inChars, UniChar inPoint, VString& outText)
+// section, the section chosen as below, into outUnits; answers the result's length, or -1
+// when the general work has to decide.
+ptrdiff_t ApplyPlainFormat(const ReadNumberFormat& inRead, std::u16string_view inValue, const FormatCharacters& inChars, UniChar inPoint, UniChar (&outUnits)[NumberFormatSection::kPlainRoom])
 {
 	constexpr size_t npos = std::u16string_view::npos;
 	const bool sections = inRead.fFirst != npos;
@@ -434,9 +436,9 @@ bool ApplyPlainFormat(const ReadNumberFormat& inRead, std::u16string_view inValu
 		value.remove_prefix(1);
 		section = &inRead.fNegative;
 	} else if (inRead.fSecond != npos && value == u"0")
-		return false;
+		return -1;
 	if (!section->fPlain)
-		return false;
+		return -1;
 	size_t i = !sections && !value.empty() && value[0] == inChars.fMinus ? 1 : 0;
 	while (i < value.size() && IsDigit(value[i]))
 		++i;
@@ -448,9 +450,8 @@ bool ApplyPlainFormat(const ReadNumberFormat& inRead, std::u16string_view inValu
 			++i;
 	}
 	if (i != value.size())
-		return false;
-	ApplyPlainSection(*section, inRead.Section(*section), value.substr(0, intEnd), value.substr(fracBegin), sections, inChars, inPoint, outText);
-	return true;
+		return -1;
+	return ptrdiff_t(ApplyPlainSection(*section, inRead.Section(*section), value.substr(0, intEnd), value.substr(fracBegin), sections, inChars, inPoint, outUnits));
 }
 
 bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValueText, bool inNumberText, UniChar inPoint, VString& outText)
@@ -461,8 +462,13 @@ bool ApplyNumberFormat(std::u16string_view inFormat, std::u16string_view inValue
 		return false;
 	const UniChar point = inPoint ? inPoint : GetFormatDecimalPoint();
 	const ReadNumberFormat& read = KeptNumberFormat(inFormat, point, chars);
-	if (inNumberText && ApplyPlainFormat(read, inValueText, chars, point, outText))
-		return true;
+	if (inNumberText) {
+		UniChar units[NumberFormatSection::kPlainRoom];
+		if (const ptrdiff_t size = ApplyPlainFormat(read, inValueText, chars, point, units); size >= 0) {
+			SetText(outText, std::u16string_view(units, size_t(size)));
+			return true;
+		}
+	}
 	const UniChar minus = chars.fMinus;
 	std::u16string_view format = inFormat;
 	std::u16string_view value = inValueText;
@@ -668,6 +674,49 @@ void FormatNumberWithDisplayFormat(VDBLanguageContext* inContext, VString& ioVal
 	FormatValueText(inContext, ioValueText.View(), inFormat.View(), inValue, false, 0, ioValueText);
 }
 
+namespace {
+
+// The integer's digits, a minus first when negative, written back from inEnd; answers where
+// they begin.
+UniChar* WriteIntegerDigits(sLONG8 inValue, UniChar* inEnd)
+{
+	UniChar* chars = inEnd;
+	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
+	do {
+		*--chars = UniChar('0' + magnitude % 10);
+		magnitude /= 10;
+	} while (magnitude != 0);
+	if (inValue < 0)
+		*--chars = '-';
+	return chars;
+}
+
+} // namespace
+
+VIndex FormatNumberInPlainFormat(bool inIsReal, Real inReal, sLONG8 inInteger, std::u16string_view inFormat, UniChar (&outUnits)[kPlainFormattedRoom])
+{
+	// What FormatValueText hands to another road: no format, a coded, named or special one.
+	if (inFormat.empty() || (inFormat.size() == 1 && inFormat[0] < 0x20) || inFormat[0] == '|')
+		return -1;
+	const FormatCharacters& chars = GetFormatCharacters();
+	if (inFormat[0] == chars.fSpecialMarker)
+		return -1;
+	const UniChar point = GetFormatDecimalPoint();
+	UniChar units[kRealTextRoom];
+	std::u16string_view text;
+	if (inIsReal) {
+		text = std::u16string_view(units, size_t(WriteRealText(inReal, units, point)));
+	} else {
+		UniChar* const end = units + std::size(units);
+		const UniChar* const digits = WriteIntegerDigits(inInteger, end);
+		text = std::u16string_view(digits, size_t(end - digits));
+	}
+	if (text.empty())
+		return -1;
+	static_assert(size_t(kPlainFormattedRoom) == NumberFormatSection::kPlainRoom);
+	return VIndex(ApplyPlainFormat(KeptNumberFormat(inFormat, point, chars), text, chars, point, outUnits));
+}
+
 void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, std::u16string_view inFormat, VString& outText)
 {
 	UniChar units[kRealTextRoom];
@@ -679,17 +728,9 @@ void FormatRealWithDisplayFormat(VDBLanguageContext* inContext, Real inValue, st
 
 void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, sLONG8 inValue, std::u16string_view inFormat, VString& outText)
 {
-	// The digits written from the last one back.
 	UniChar units[24];
 	UniChar* const end = units + std::size(units);
-	UniChar* chars = end;
-	uLONG8 magnitude = inValue < 0 ? 0 - uLONG8(inValue) : uLONG8(inValue);
-	do {
-		*--chars = UniChar('0' + magnitude % 10);
-		magnitude /= 10;
-	} while (magnitude != 0);
-	if (inValue < 0)
-		*--chars = '-';
+	const UniChar* const chars = WriteIntegerDigits(inValue, end);
 	std::u16string_view text(chars, size_t(end - chars));
 	Real value = Real(inValue);
 	if (!FormatValueText(inContext, text, inFormat, &value, true, 0, outText))

@@ -35,6 +35,14 @@ inline void FormatIntegerWithDisplayFormat(VDBLanguageContext* inContext, ulmo::
 {
 	FormatIntegerWithDisplayFormat(inContext, inValue, inFormat.View(), outText);
 }
+// Room for a number through a plain format.
+constexpr ulmo::VIndex kPlainFormattedRoom = 64;
+// The real (inIsReal) or the integer through the format as FormatRealWithDisplayFormat and
+// FormatIntegerWithDisplayFormat write it when the format is a plain one ("#" and "0", a
+// point, literal text, no fill), written in outUnits; answers the length, or -1 for any other
+// format (none, named, special, with fills...), which those functions decide. The format is
+// one ResolveDisplayFormatView gave.
+ulmo::VIndex FormatNumberInPlainFormat(bool inIsReal, ulmo::Real inReal, ulmo::sLONG8 inInteger, std::u16string_view inFormat, ulmo::UniChar (&outUnits)[kPlainFormattedRoom]);
 // On a 256-byte Pascal value text in the Mac character set.
 void ApplyFormatToPascal(ulmo::uBYTE* ioValueText, const ulmo::VString& inFormat);
 

@@ -47,7 +47,8 @@ UniChar GetFormatDecimalPoint()
 		DialectCode fDialect = 0;
 		UniChar fPoint = '.';
 	};
-	thread_local Kept sKept;
+	// Read at a fixed offset: the library is loaded with the program.
+	static __attribute__((tls_model("initial-exec"))) constinit thread_local Kept sKept;
 	const VIntlMgr* manager = VTask::GetCurrentIntlManager();
 	if (manager != sKept.fManager || manager->GetDialectCode() != sKept.fDialect) {
 		sKept.fPoint = FirstCharacterOrPoint(manager->GetDecimalSeparator());

@@ -281,11 +281,12 @@ uLONG HexPascalToLong(const uBYTE* inPascal)
 
 namespace {
 
-// "%.13g" of a real from 1 to 1e13 with a fraction, without the C library: the 13 digits
-// are the value scaled and rounded, taken only when the rounding is certain (the remainder,
-// exact through a fused multiply-add, is clear of a half) and keeps 13 digits; answers 0
-// otherwise, for the general conversion to decide.
-size_t WriteShortRealASCII(Real inValue, char* outChars)
+// "%.13g" of a real from 1 to 1e13 with a fraction, without the C library, inPoint as the
+// point: the 13 digits are the value scaled and rounded, taken only when the rounding is
+// certain (the remainder, exact through a fused multiply-add, is clear of a half) and keeps
+// 13 digits; answers 0 otherwise, for the general conversion to decide.
+template <typename Unit>
+size_t WriteShortReal(Real inValue, Unit* outChars, Unit inPoint)
 {
 	static constexpr Real kPowers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13 };
 	const Real a = std::fabs(inValue);
@@ -316,13 +317,15 @@ size_t WriteShortRealASCII(Real inValue, char* outChars)
 	int last = 12;
 	while (last >= whole && digits[last] == '0')
 		--last;
-	char* out = outChars;
+	Unit* out = outChars;
 	if (inValue < 0)
 		*out++ = '-';
-	out = std::copy_n(digits, whole, out);
+	for (int k = 0; k < whole; ++k)
+		*out++ = Unit(digits[k]);
 	if (last >= whole) {
-		*out++ = '.';
-		out = std::copy_n(digits + whole, last - whole + 1, out);
+		*out++ = inPoint;
+		for (int k = whole; k <= last; ++k)
+			*out++ = Unit(digits[k]);
 	}
 	return size_t(out - outChars);
 }
@@ -366,7 +369,7 @@ size_t WriteRealASCII(Real inValue, char (&outChars)[kRealTextRoom])
 		out = std::copy_n(digits, length, out);
 		return size_t(out - begin);
 	}
-	if (size_t length = WriteShortRealASCII(inValue, begin))
+	if (size_t length = WriteShortReal<char>(inValue, begin, '.'))
 		return length;
 	return size_t(std::to_chars(begin, end, inValue, std::chars_format::general, 13).ptr - begin);
 }
@@ -391,6 +394,24 @@ VIndex WidenRealASCII(const char* inChars, size_t inCount, UniChar* outUnits, Un
 
 VIndex WriteRealText(Real inValue, UniChar (&outUnits)[kRealTextRoom], UniChar inSeparator)
 {
+	// The usual reals straight in units: an integer of at most 13 digits, a short fraction.
+	const Real a = std::fabs(inValue);
+	if (a >= 1 && a < 1e13) {
+		if (IsWholeInRange(inValue)) {
+			UniChar digits[16];
+			UniChar* const end = digits + std::size(digits);
+			UniChar* at = end;
+			for (uLONG8 m = uLONG8(a); m != 0; m /= 10)
+				*--at = UniChar('0' + m % 10);
+			UniChar* out = outUnits;
+			if (inValue < 0)
+				*out++ = '-';
+			out = std::copy(at, end, out);
+			return VIndex(out - outUnits);
+		}
+		if (size_t length = WriteShortReal<UniChar>(inValue, outUnits, inSeparator ? inSeparator : GetSystemDecimalPoint()))
+			return VIndex(length);
+	}
 	char chars[kRealTextRoom];
 	return WidenRealASCII(chars, WriteRealASCII(inValue, chars), outUnits, inSeparator);
 }

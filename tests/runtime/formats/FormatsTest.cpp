@@ -819,7 +819,9 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 	values.push_back(std::numeric_limits<double>::infinity());
 	values.push_back(-std::numeric_limits<double>::infinity());
 
-	size_t compared = 0;
+	// The plain road in units answers what the general work writes, or leaves the format to it.
+	size_t compared = 0, plain = 0;
+	UniChar units[kPlainFormattedRoom];
 	for (const std::string& format : formats) {
 		const VString formatText(format.c_str());
 		for (double value : values) {
@@ -828,17 +830,28 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 			VString direct("left over");
 			FormatRealWithDisplayFormat(nullptr, value, formatText, direct);
 			ASSERT_EQ(direct, general) << value << " with " << format;
+			if (const VIndex length = FormatNumberInPlainFormat(true, value, 0, formatText.View(), units); length >= 0) {
+				ASSERT_EQ(VString(std::u16string_view(units, size_t(length))), general) << value << " with " << format << " in units";
+				++plain;
+			}
 			if (value == std::trunc(value) && std::fabs(value) < 1e13) {
 				VString digits;
 				FormatIntegerWithDisplayFormat(nullptr, sLONG8(value), formatText, digits);
 				VString generalDigits(std::to_string(sLONG8(value)).c_str());
 				FormatNumberWithDisplayFormat(nullptr, generalDigits, formatText, &value);
 				ASSERT_EQ(digits, generalDigits) << sLONG8(value) << " with " << format << ", from the integer";
+				if (const VIndex length = FormatNumberInPlainFormat(false, 0, sLONG8(value), formatText.View(), units); length >= 0) {
+					ASSERT_EQ(VString(std::u16string_view(units, size_t(length))), generalDigits) << sLONG8(value) << " with " << format << ", from the integer in units";
+				}
 			}
 			++compared;
 		}
 	}
 	EXPECT_GT(compared, size_t(300000));
+	EXPECT_GT(plain, compared / 4);
+	// What the plain road leaves to the general work.
+	for (const std::string& format : std::vector<std::string>{ "", "\x01", "|Money", "&xml", "**0.00", "^^0", std::string(70, '#') + "0.00" })
+		EXPECT_EQ(FormatNumberInPlainFormat(true, 12.5, 0, VString(format.c_str()).View(), units), -1) << format;
 	// Formats taken in turn, more of them than are kept: each answers as when it came alone.
 	for (double value : { 1234.5, -0.25, 42.0, 0.0 })
 		for (size_t k = 0; k < formats.size(); k += 37) {
@@ -861,6 +874,9 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 			VString direct;
 			FormatRealWithDisplayFormat(nullptr, value, format, direct);
 			EXPECT_EQ(direct, general) << value << " with " << format << " and a comma";
+			const VIndex length = FormatNumberInPlainFormat(true, value, 0, VString(format).View(), units);
+			ASSERT_GE(length, 0) << format;
+			EXPECT_EQ(VString(std::u16string_view(units, size_t(length))), general) << value << " with " << format << " and a comma, in units";
 		}
 	EXPECT_EQ([] {
 		VString text;
@@ -896,9 +912,11 @@ TEST_F(FormatsTest, RealTextsAreThoseOfTheGeneralConversion)
 		double mantissa = 1 + double(state >> 11) / double(1ull << 53);
 		values.push_back(mantissa * std::pow(10.0, double(i % 14)));
 	}
-	for (double v : values)
-		ASSERT_EQ(FormatRealText(v, '.'), reference(v)) << std::hexfloat << v;
 	UniChar units[kRealTextRoom];
+	for (double v : values) {
+		ASSERT_EQ(FormatRealText(v, '.'), reference(v)) << std::hexfloat << v;
+		ASSERT_EQ(VString(std::u16string_view(units, size_t(WriteRealText(v, units, '.')))), reference(v)) << std::hexfloat << v << " in units";
+	}
 	ASSERT_EQ(WriteRealText(2.5, units, ','), 3);
 	EXPECT_EQ(std::u16string_view(units, 3), u"2,5");
 	EXPECT_EQ(WriteRealText(std::nan(""), units), 0);
