@@ -5448,6 +5448,8 @@ TEST_F(CompiledMethodTest, PureMethodsLeaveWhatTheWalkLeaves)
 		"$a:=pset(1;2;3)\n$b:=pset(1)",
 		"$a:=pwide(2)\n$b:=pwide(3)",
 		"$a:=pdeep(250)\n$c:=pdeep(3)",
+		// Refused for good at the first call: the calls after it take the kept frame.
+		"$a:=0\nFor ($i;1;40)\n$a:=$a+pwide($i)+ppart($i)\nEnd for",
 	};
 	for (const char* text : texts) {
 		ExpectSameBothWays(std::string(text) + "\n" + text);

@@ -298,6 +298,17 @@ void CompiledRun::EndMadeDirectCall(CompiledRun& ioRun, VRefPtr<const VQzTokens>
 	state.fMadeCallCount = 0;
 }
 
+namespace {
+
+// Whether a call between the two is tried on pure frames first: either side pure and not
+// refused them for good. A refused side's calls take the kept frame's quick road.
+bool PureFramesTried(const CompiledMethod& inCaller, const CompiledMethod& inCallee)
+{
+	return (inCaller.fPure && !inCaller.fPureRefused) || (inCallee.fPure && !inCallee.fPureRefused);
+}
+
+} // namespace
+
 bool CompiledRun::TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort)
 {
 	if (fMethod.fPure)
@@ -338,7 +349,7 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	// Read at the outermost run's first direct call, together: the stack last.
 	if (!outer.fStack) [[unlikely]]
 		ReadOuterForDirectCalls(outer);
-	if ((fMethod.fPure || callee->fPure) && !inPureTried) [[unlikely]] {
+	if (!inPureTried && PureFramesTried(fMethod, *callee)) [[unlikely]] {
 		bool stackShort = false;
 		if (TryPureCall(inCall, inOperation, inTarget, inCode, *callee, inDescriptor, inMethodRef, inReals, outCode, stackShort)) {
 			outRan = true;
@@ -495,7 +506,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			}
 			// Set now, armed when the call ends cleanly.
 			if (!taken && keep) {
-				const bool pure = fMethod.fPure || callee->fPure;
+				const bool pure = PureFramesTried(fMethod, *callee);
 				arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
 				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed && !pure };
 			}
@@ -509,6 +520,9 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		if (keptFrame.fScopes && !ScopesBindHereKept(*callee, *scratch, fContext, &fInterpreted)) [[unlikely]]
 			return false;
 		arm = keptFrame.fArm;
+		// Pure frames refused since the frame was kept: the next call takes the quick road.
+		if ((arm & CompiledRunScratch::kPureArm) && !PureFramesTried(fMethod, *callee))
+			arm &= ~CompiledRunScratch::kPureArm;
 	}
 	return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
 }
