@@ -1011,8 +1011,9 @@ TEST_F(CompiledMethodTest, ArrayEditLinesLeaveWhatTheWalkLeaves)
 
 // Elements stored on the number path whose index and value are an operand with constants, on
 // longs when they are whole numbers: every numeric array kind, each operator, remainders of
-// negative numbers and by 0 and -1, values past the long range, a negative zero into a real
-// element, indexes and values that are no whole numbers, indexes negative and past the count.
+// negative numbers and by 0 and -1, values past the long range (and an integer element's), a
+// negative zero into a real element, indexes and values that are no whole numbers, indexes
+// negative and past the count.
 TEST_F(CompiledMethodTest, ElementsStoredFromWholeNumbersLeaveWhatTheWalkLeaves)
 {
 	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer" }) {
@@ -1024,6 +1025,7 @@ TEST_F(CompiledMethodTest, ElementsStoredFromWholeNumbersLeaveWhatTheWalkLeaves)
 			"For ($i;1;3)\n$a{$i-5}:=$i\nEnd for\n$after:=1",
 			"For ($i;38;45)\n$a{$i+1}:=$i\nEnd for\n$after:=1",
 			"$i:=2147483646.0\n$a{1}:=$i+1\n$a{2}:=$i-1+2\n$a{3}:=-$i-1\n$v:=value_to_text($a{1})+value_to_text($a{2})+value_to_text($a{3})",
+			"For ($i;1;3)\n$a{$i}:=$i*20000-5.5\n$a{$i+3}:=$i*-30000\nEnd for\n$after:=1",
 		};
 		for (const char* text : kMethods) {
 			ExpectSameBothWays(fill + text);

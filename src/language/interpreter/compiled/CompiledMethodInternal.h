@@ -1546,11 +1546,8 @@ private:
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
-	// The numbers' road tried in the run's loop, the rest out of it.
-	bool StoreElement(const CompiledLine& inLine)
-	{
-		return (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<false>(inLine, nullptr)) || StoreElementIn<false, true>(inLine, nullptr);
-	}
+	// A kAssignElement line past the numbers' road, which the run's loop tries first.
+	bool StoreElement(const CompiledLine& inLine) { return StoreElementIn<false, true>(inLine, nullptr); }
 	// StoreElement into the array of the line's slot, or with kPointed into ioPointed, the cell
 	// of the array a pointer names (the line's pointer resolved before the index, as the walk
 	// resolves it).

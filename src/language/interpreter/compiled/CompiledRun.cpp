@@ -382,8 +382,10 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 		// Another number kind converts as the general element write converts it.
 		LanguageValue cell;
 		SetNumberCell(value, cell);
-		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK)
+		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK) {
+			EnsureBound(); // (the run's loop tries the store before it binds the line)
 			RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+		}
 	}
 	EndCalls();
 	return true;
@@ -3646,6 +3648,14 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineAssignElement:
+		// The numbers' road first, the line bound when something reads it.
+		if (!line.fValue.fHasCalls && !line.fEnd.fHasCalls) {
+			fBindPending = true;
+			if (StoreNumberElement<false>(line, nullptr)) {
+				CheckStop();
+				goto lineDone;
+			}
+		}
 		RunStoreLine(&CompiledRun::StoreElement, line);
 		goto lineDone;
 	lineAssignPointed:
