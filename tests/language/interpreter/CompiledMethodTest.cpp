@@ -958,6 +958,83 @@ TEST_F(CompiledMethodTest, ArrayCommandsInExpressionsLeaveWhatTheWalkLeaves)
 		ExpectSameBothWays(text);
 }
 
+// Lines of array_elements_insert and array_elements_delete alone, their values on the number path:
+// every kind of array, local, process and interprocess ones, positions and counts as lone
+// variables of each kind (a real counter, a long, a text, a boolean), constants and expressions
+// (array_size among them), what the command refuses (a position out of range, a negative count,
+// no array, an array cleared or of another kind between two turns), with and without an error
+// method.
+TEST_F(CompiledMethodTest, ArrayEditLinesLeaveWhatTheWalkLeaves)
+{
+	// Each kind's declaration and a value of its elements' kind made of $j (# in the bodies).
+	const struct {
+		const char* fDeclare;
+		const char* fElement;
+	} kKinds[] = {
+		{ "array_declare_long", "$j*7" },
+		{ "array_declare_real", "$j/4" },
+		{ "array_declare_integer", "-$j" },
+		{ "array_declare_text", "\"t\"+value_to_text($j)" },
+		{ "array_declare_boolean", "($j%2=1)" },
+		{ "array_declare_date", "date_add(date_from_text(\"03/15/2020\");0;0;$j)" },
+	};
+	const char* const kArrays[] = { "$a", "pa", "<>ia" };
+	const char* const kBodies[] = {
+		"For ($i;1;9)\narray_elements_insert(@;$i%4;$i%3)\n$j:=$i\n@{$i%4+1}:=#\nEnd for\nFor ($i;1;4)\narray_elements_delete(@;$i%3+1;$i%2+1)\nEnd for\n$v:=array_size(@)",
+		"For ($i;1;5)\narray_elements_insert(@;array_size(@)+1)\n$j:=$i+2\n@{array_size(@)}:=#\narray_elements_insert(@;$i*2-1;$i%3)\nEnd for\nWhile (array_size(@)>3)\narray_elements_delete(@;array_size(@)-($i%2))\n$i:=$i+1\nEnd while\n$v:=array_size(@)",
+		"variable_declare_long($k)\n$k:=2\n$t:=\"3\"\n$q:=($k=2)\nFor ($i;1;3)\narray_elements_insert(@;$k;$k)\n$j:=$i\n@{$k}:=#\narray_elements_insert(@;$t)\narray_elements_insert(@;1;$q)\narray_elements_insert(@;2.5;1.5)\narray_elements_delete(@;$t;$k)\n$k:=$k+1\nEnd for\n$v:=array_size(@)",
+		"For ($i;1;4)\narray_elements_delete(@;2)\nEnd for\n$after:=1",
+		"For ($i;1;4)\narray_elements_delete(@;array_size(@)+$i-1)\nEnd for\n$after:=1",
+		"For ($i;1;4)\narray_elements_insert(@;2-$i)\nEnd for\n$after:=1",
+		"For ($i;1;4)\narray_elements_insert(@;1;2-$i)\nEnd for\n$after:=1",
+		"For ($i;1;4)\narray_elements_delete(@;1;1-$i)\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;4)\narray_elements_insert(@;1)\n$n:=$n+array_size(@)\nIf ($i=2)\nvariable_clear(@)\nEnd if\nEnd for\n$after:=1",
+		"For ($i;1;4)\narray_elements_insert(@;$i)\nIf ($i=2)\narray_declare_text(@;1)\nEnd if\nEnd for\n$v:=array_size(@)",
+		"$x:=\"y\"\nFor ($i;1;3)\narray_elements_insert($x;1)\nEnd for\narray_elements_delete($missing;1)\n$after:=1",
+	};
+
+	// The elements, each kind's own, in a local the runs compare.
+	const std::string elements = "\n$out:=\"\"\nFor ($j;0;array_size(@))\n$out:=$out+value_to_text(@{$j})+\",\"\nEnd for";
+	for (const auto& kind : kKinds)
+		for (const char* array : kArrays)
+			for (const char* body : kBodies) {
+				std::string text = std::string(kind.fDeclare) + "(@;2)\nFor ($j;1;2)\n@{$j}:=" + kind.fElement + "\nEnd for\n" + body + elements;
+				for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+					text.replace(at, 1, array);
+				for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at))
+					text.replace(at, 1, kind.fElement);
+				ExpectSameBothWays(text);
+				if (HasFatalFailure())
+					return;
+			}
+}
+
+// Elements stored on the number path whose index and value are an operand with constants, on
+// longs when they are whole numbers: every numeric array kind, each operator, remainders of
+// negative numbers and by 0 and -1, values past the long range (and an integer element's), a
+// negative zero into a real element, indexes and values that are no whole numbers, indexes
+// negative and past the count.
+TEST_F(CompiledMethodTest, ElementsStoredFromWholeNumbersLeaveWhatTheWalkLeaves)
+{
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer" }) {
+		const std::string fill = std::string(declare) + "($a;40)\n";
+		const char* const kMethods[] = {
+			"For ($i;-3;12)\n$a{$i+5}:=$i%4\n$a{$i*2+20}:=$i*3-7\n$a{$i%7+8}:=$i%-3\n$a{$i-1+27}:=$i-2\nEnd for\n$v:=$a{2}+$a{3}+$a{8}+$a{20}+$a{22}+$a{30}",
+			"For ($i;1;4)\n$a{$i}:=$i%0\n$a{$i+4}:=$i%-1\n$a{$i+8}:=$i*1000000000\n$a{$i+12}:=$i*-1000000000-1500000000\n$a{$i+16}:=$i*0-0\nEnd for\n$v:=$a{1}+$a{5}+$a{9}+$a{13}+$a{16}",
+			"$r:=-2.0\n$a{1}:=$r*0\n$x:=2.5\n$a{$x}:=$x\n$a{$x*2}:=$x*3\n$a{$x+0.5}:=$x-0.5\n$v:=value_to_text($a{1})+value_to_text($a{2})+value_to_text($a{3})+value_to_text($a{5})",
+			"For ($i;1;3)\n$a{$i-5}:=$i\nEnd for\n$after:=1",
+			"For ($i;38;45)\n$a{$i+1}:=$i\nEnd for\n$after:=1",
+			"$i:=2147483646.0\n$a{1}:=$i+1\n$a{2}:=$i-1+2\n$a{3}:=-$i-1\n$v:=value_to_text($a{1})+value_to_text($a{2})+value_to_text($a{3})",
+			"For ($i;1;3)\n$a{$i}:=$i*20000-5.5\n$a{$i+3}:=$i*-30000\nEnd for\n$after:=1",
+		};
+		for (const char* text : kMethods) {
+			ExpectSameBothWays(fill + text);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+}
+
 // Elements read on reals alone as the operand of a combination: every array kind (long,
 // real and integer elements meet a real; boolean and text ones are the number or cell path's),
 // each operator, comparisons within the precision, indexes rounded, at 0, past the count and

@@ -68,6 +68,91 @@ inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint6
 	return true;
 }
 
+// array_size's step at once, for an operand of the number path: the count of the array where
+// the site's verdict holds for its kind, nothing raised before (what RunArraySize asks, without
+// its other roads); false for RunArraySize.
+[[gnu::always_inline]] inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount)
+{
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inCall.fArraySite);
+	VDBLanguageContext* const context = fRun.fContext;
+	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != kArraySizeBody)
+		return false;
+	const VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+		return false;
+	const VQzVariable* const variable = Bind(inCall.fPlan[0].fSlot);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE arrayKind = array.fKind;
+	// (A key the site holds is an array's, of a kind below the shape's flag.)
+	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind)) != site->fKey)
+		return false;
+	outCount = GetArrayCount(array);
+	return true;
+}
+
+// Whether an array_size call is where the walk would make it as a step (not before the
+// arguments ahead of it matched, nor past a read of the locals the walk would read again).
+[[gnu::always_inline]] inline bool CompiledRun::ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const
+{
+	return inOperation.fStep == CompiledStep::kArrayCall && inCall.fCommand == kArraySizeCommand && !inCall.fChecksBefore && !(inCall.fAfterLocals && fRun.fLocalsPointed);
+}
+
+bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	if (!ArraySizeInPlace(inOperation, call))
+		return false;
+	LanguageValue& result = fCallResults[call.fOrdinal];
+	if (int32_t count; ArraySizeAtOnce(call, count)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		result.fKind = lkLongInteger;
+		result.fMode = 0;
+		CellSet<int32_t>(&result, kValueOffset, count);
+	} else if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, result)) {
+		return false;
+	}
+	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
+	return true;
+}
+
+int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
+		// A long compared with a real as the general operator compares them; the count read
+		// at once makes no call.
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+		int32_t count;
+		if (!ArraySizeInPlace(operations[0], call))
+			return -1;
+		if (!ArraySizeAtOnce(call, count)) {
+			if (!ArraySizeOperand(operations[0]))
+				return -1;
+			count = CellGet<int32_t>(&fCallResults[operations[1].fOperand.fIndex], kValueOffset);
+			EndCalls();
+		}
+		const bool answer = operators::CompareReals(double(count), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator, Precision());
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = answer ? 1 : 0;
+		return answer ? 1 : 0;
+	}
+	const bool done = RunNumbers<false>(inLine.fValue);
+	const NumberValue value = fNumbers[0];
+	EndCalls();
+	if (!done || value.fKind != lkBoolean)
+		return -1;
+	SetNumberCell(value, result);
+	return value.fBoolean ? 1 : 0;
+}
+
 bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult)
 {
 	if (inArray.fSlot == kNoSlot || inArray.fOperator != CommandArgument::kNoOperatorArgument)
@@ -189,6 +274,140 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 
 template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
+
+// RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
+// arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
+// nothing done for RunArrayEdit. The values are the number path's, in their registers.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand)
+{
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inCommand.fArraySite);
+	VDBLanguageContext* const context = fRun.fContext;
+	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != kArrayEditBody)
+		return false;
+	const VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+		return false;
+	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+	const size_t count = inCommand.fArguments.size();
+	VQzVariable* const variable = Bind(plan[0].fSlot);
+	if (!variable)
+		return false;
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE arrayKind = array.fKind;
+	if (arrayKind >= kMemoVariableShape)
+		return false;
+	uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
+	// The position and the count, read as the body reads them (a value is a long or a real).
+	int32_t numbers[2] = { 0, 1 };
+	for (size_t i = 1; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = plan[i];
+		uBYTE shape;
+		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
+			const NumberValue& number = fNumbers[planned.fRegister];
+			shape = number.fKind;
+			if (shape == lkLongInteger)
+				numbers[i - 1] = number.fLong;
+			else if (shape == lkReal)
+				numbers[i - 1] = RoundToLong(number.fReal);
+			else
+				return false;
+		} else {
+			const LanguageValue* cell;
+			if (planned.fConstant != kNoSlot) {
+				cell = LentCell({ CompiledSource::kConstant, planned.fConstant });
+				shape = cell->fKind;
+			} else {
+				const VQzVariable* const bound = Bind(planned.fSlot);
+				if (!bound)
+					return false;
+				cell = &bound->GetCell();
+				shape = uBYTE(kMemoVariableShape | cell->fKind);
+			}
+			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+				return false;
+		}
+		key |= uint64_t(shape) << (8 * i);
+	}
+	if (key != site->fKey)
+		return false;
+	const int32_t position = numbers[0];
+	const int32_t edited = numbers[1];
+	int32_t result;
+	if (edited < 0)
+		return false;
+	if (inCommand.fCommand == kArrayInsertCommand) {
+		if (position < 0)
+			return false;
+		// Refused only for want of memory, the array as it was.
+		result = InsertLanguageArrayElements(array, position, edited);
+	} else {
+		if (edited != 0 && (position < 1 || position > GetArrayCount(array)))
+			return false;
+		result = DeleteLanguageArrayElements(array, position, edited);
+	}
+	if (result != kLvOK)
+		return false;
+	// Counted as a write of the variable, as the body counts it (a forced assignment of nothing).
+	++variable->GetRecord().fCounter;
+	return true;
+}
+
+// The values of an edit's line that are one array_size call, its count into the number
+// register of its argument, read at once; false, nothing done, for the number path.
+[[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
+{
+	const std::vector<CompiledOperation>& operations = inValues.fOperations;
+	if (operations.size() != 2 || operations[0].fCode != CompiledOpCode::kCall)
+		return false;
+	const CompiledOperation& load = operations[1];
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kCallResult || load.fOperand.fIndex != call.fOrdinal || !ArraySizeInPlace(operations[0], call))
+		return false;
+	int32_t count;
+	if (!ArraySizeAtOnce(call, count))
+		return false;
+	NumberValue& number = fNumbers[load.fTarget];
+	number.fKind = lkLongInteger;
+	number.fLong = count;
+	return true;
+}
+
+bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
+{
+	const CompiledCommandLine& command = *inLine.fCommand;
+	const bool values = !inLine.fValue.IsEmpty();
+	// The values on the number path, which reads them (array_size by its step) and neither
+	// changes nor raises anything: the command's road may evaluate them again if the step
+	// declines. A value that is array_size alone ("array_elements_delete($a;array_size($a))")
+	// is the count, read at once without a call made.
+	bool done = !values || SizeAloneAtOnce(inLine.fValue) || RunNumbers<false>(inLine.fValue);
+	if (done && !ArrayEditAtOnce(command)) {
+		// RunArrayEdit's questions, on the values as the cells the cell path makes.
+		const CompiledCommandLine::Argument* const plan = command.fArguments.data();
+		const size_t count = command.fArguments.size();
+		for (size_t i = 1; done && i < count; ++i)
+			if (const CompiledCommandLine::Argument& argument = plan[i]; argument.fSlot == kNoSlot && argument.fConstant == kNoSlot) {
+				const NumberValue& number = fNumbers[argument.fRegister];
+				LanguageValue& cell = fRegisters[argument.fRegister];
+				if (cell.fKind != lkUndefined)
+					DropCell(cell);
+				done = number.fKind != lkUndefined;
+				SetNumberCell(number, cell);
+			}
+		LanguageValue result; // (an edit answers nothing)
+		result.fKind = lkUndefined;
+		result.fMode = 0;
+		done = done && RunArrayEdit<false>(command.fCommand, plan, count, command.fMatch, command.fArraySite, result, nullptr);
+		// Numbers only: nothing to release.
+		for (size_t i = 1; i < count; ++i)
+			if (plan[i].fSlot == kNoSlot && plan[i].fConstant == kNoSlot)
+				fRegisters[plan[i].fRegister].fKind = lkUndefined;
+	}
+	if (values)
+		EndCalls();
+	return done;
+}
 
 // The search of array_find (the first match's index from inStart on, -1 for none) or of
 // array_match_count (the matches), as the body makes it on its frame's context.

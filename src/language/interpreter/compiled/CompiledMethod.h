@@ -438,6 +438,10 @@ struct CompiledLine {
 	// A fStoresIndexedNumber or fPushes line right before an End for: the loop's step is taken
 	// by the line's store on the number path or its push, not by a line of its own.
 	bool fBeforeEndFor = false;
+	// A kCommand line of array_elements_insert or array_elements_delete on a lone array variable,
+	// its other arguments lone variables, constants or values the number path evaluates (array_size
+	// steps the only calls among them): the run tries the edit's step before any dispatch.
+	bool fArrayEdit = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

@@ -1322,6 +1322,10 @@ private:
 															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
+	// A kOperand or kConstants expression without a comparison whose operand and steps are whole
+	// numbers of the long range (a For counter, a remainder, an index): its value on longs, as
+	// RunRealShape's reals give it exactly; false, nothing done, for RunRealShape's road.
+	bool WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue);
 	// A kCompareConstant or kRemainderCompare expression's answer on reals alone (1 true, 0
 	// false); -1, nothing done, when its operand is no real.
 	int CompareRealShape(const CompiledExpression& inExpression);
@@ -1542,11 +1546,8 @@ private:
 	[[gnu::noinline]] bool AddLocal(uint16_t inSlot, LanguageValue& ioValue);
 	// StoreLocal's step for an object or collection value; false, nothing changed, for the walk.
 	[[gnu::noinline]] bool StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue);
-	// The numbers' road tried in the run's loop, the rest out of it.
-	bool StoreElement(const CompiledLine& inLine)
-	{
-		return (!inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<false>(inLine, nullptr)) || StoreElementIn<false, true>(inLine, nullptr);
-	}
+	// A kAssignElement line past the numbers' road, which the run's loop tries first.
+	bool StoreElement(const CompiledLine& inLine) { return StoreElementIn<false, true>(inLine, nullptr); }
 	// StoreElement into the array of the line's slot, or with kPointed into ioPointed, the cell
 	// of the array a pointer names (the line's pointer resolved before the index, as the walk
 	// resolves it).
@@ -1702,6 +1703,13 @@ private:
 			return RunArrayEdit<false>(inCommand, inPlan, inCount, inMatch, inSite, outResult, inReals);
 		return (inCommand == kArrayFindCommand || inCommand == kArrayCountCommand) && RunArrayEdit<true>(inCommand, inPlan, inCount, inMatch, inSite, outResult, inReals);
 	}
+	// An fArrayEdit line as the edit's step, its values evaluated on the number path; false,
+	// nothing changed nor raised, for ExecuteCommand's road.
+	[[gnu::noinline]] bool RunArrayEditLine(const CompiledLine& inLine);
+	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
+	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand);
+	bool SizeAloneAtOnce(const CompiledExpression& inValues);
+	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);
 	template <bool kSearch>

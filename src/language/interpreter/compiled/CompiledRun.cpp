@@ -311,7 +311,7 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
-bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
+[[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
 {
 	// The index as ElementPosition reads a real.
 	const int32_t position = RoundToLong(ioRegister);
@@ -336,10 +336,14 @@ bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& 
 template <bool kPointed>
 bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
-	NumberValue index;
 	int32_t position = -1;
-	if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
+	if (!WholeOfShape(inLine.fEnd, position)) {
+		NumberValue index;
+		if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
+			return false;
+	} else if (position < 0) {
 		return false;
+	}
 	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
 	if (!kPointed && !variable)
 		return false;
@@ -349,9 +353,17 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 		return false;
 	if (!ElementStorage(array, position))
 		return false;
+	// A whole value into a long element: the long the reals' value rounds to (a real element
+	// takes the reals' own, a negative zero included).
 	NumberValue value;
-	if (!EvaluateNumbers(inLine.fValue, value))
+	int32_t whole = 0;
+	const bool isWhole = kind == lkLongArray && WholeOfShape(inLine.fValue, whole);
+	if (isWhole) {
+		value.fKind = lkReal;
+		value.fReal = double(whole);
+	} else if (!EvaluateNumbers(inLine.fValue, value)) {
 		return false;
+	}
 	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
 		return false;
 	// Read again after the value: the handle is the array's, whatever the value's path did.
@@ -360,7 +372,7 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 	// A real into a long element rounds as the general conversion rounds it; a long into a real
 	// element is exact.
 	if (kind == lkLongArray) {
-		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+		CellSet<int32_t>(storage, at * 4, isWhole ? whole : value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
 	} else if (kind == lkRealArray) {
 		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
 	} else if (kind == lkBooleanArray) {
@@ -370,8 +382,10 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 		// Another number kind converts as the general element write converts it.
 		LanguageValue cell;
 		SetNumberCell(value, cell);
-		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK)
+		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK) {
+			EnsureBound(); // (the run's loop tries the store before it binds the line)
 			RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+		}
 	}
 	EndCalls();
 	return true;
@@ -1324,6 +1338,8 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 	return true;
 }
 
+template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
+
 [[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
 {
 	const LanguageValue* cell;
@@ -1547,6 +1563,38 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	return true;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue)
+{
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants)
+		return false;
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	double real;
+	if (!RealOperand(operations[0].fOperand, nullptr, real) || !(real > -2147483647.0 && real < 2147483647.0))
+		return false;
+	int64_t whole = int32_t(real);
+	if (double(whole) != real)
+		return false;
+	// Each step's exact result is a double too while it stays in the range, as the reals make it.
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		if (double(constant.fNearest) != constant.fReal)
+			return false;
+		switch (operation->fOperator) {
+			case OpPlus: whole += constant.fNearest; break;
+			case OpMinus: whole -= constant.fNearest; break;
+			case OpMultiply: whole *= constant.fNearest; break;
+			case OpModulo: whole = operators::SafeRemainder(int32_t(whole), constant.fNearest); break; // RealModulo's
+			default: return false; // a division, a comparison
+		}
+		if (whole <= -2147483647 || whole >= 2147483647)
+			return false;
+	}
+	outValue = int32_t(whole);
+	return true;
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
@@ -1563,45 +1611,6 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	return EvaluateNumbers(inExpression, outValue);
-}
-
-bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
-{
-	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
-	// (Where the walk would not come to it yet, or would read locals again after it: the call's road.)
-	if (inOperation.fStep != CompiledStep::kArrayCall || call.fCommand != kArraySizeCommand || call.fChecksBefore || (call.fAfterLocals && fRun.fLocalsPointed))
-		return false;
-	if (!RunArraySize(call.fPlan[0], call.fMatch, call.fArraySite, fCallResults[call.fOrdinal]))
-		return false;
-	fMadeCalls = std::max(fMadeCalls, int32_t(call.fOrdinal + 1));
-	return true;
-}
-
-int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
-{
-	LanguageValue& result = fRun.fResult;
-	if (!IsPlainKind(result.fKind))
-		return -1;
-	if (inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kComparesOne) {
-		// A long compared with a real as the general operator compares them.
-		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-		if (!ArraySizeOperand(operations[0]))
-			return -1;
-		LanguageValue& size = fCallResults[operations[1].fOperand.fIndex];
-		const bool answer = CompareReals(double(CellGet<int32_t>(&size, kValueOffset)), fMethod.GetConstant(operations[2].fOperand.fIndex).fReal, operations[2].fOperator);
-		EndCalls();
-		result.fKind = lkBoolean;
-		result.fMode = 0;
-		result.fPayload[0] = answer ? 1 : 0;
-		return answer ? 1 : 0;
-	}
-	const bool done = RunNumbers<false>(inLine.fValue);
-	const NumberValue value = fNumbers[0];
-	EndCalls();
-	if (!done || value.fKind != lkBoolean)
-		return -1;
-	SetNumberCell(value, result);
-	return value.fBoolean ? 1 : 0;
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
@@ -3639,6 +3648,14 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineAssignElement:
+		// The numbers' road first, the line bound when something reads it.
+		if (!line.fValue.fHasCalls && !line.fEnd.fHasCalls) {
+			fBindPending = true;
+			if (StoreNumberElement<false>(line, nullptr)) {
+				CheckStop();
+				goto lineDone;
+			}
+		}
 		RunStoreLine(&CompiledRun::StoreElement, line);
 		goto lineDone;
 	lineAssignPointed:
@@ -3666,6 +3683,10 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineCommand:
+		if (line.fArrayEdit && RunArrayEditLine(line)) {
+			CheckStop();
+			goto lineDone;
+		}
 		// A line of lone constants and variables takes its direct body's road at once.
 		if (!line.fDirectBody || !line.fValue.IsEmpty() || !CallDirectLine(line, current)) {
 			ExecuteCommand(line);

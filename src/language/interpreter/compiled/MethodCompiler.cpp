@@ -1635,6 +1635,20 @@ uint16_t StartedTextUnits(const CompiledMethod& inMethod, const CompiledExpressi
 	return uint16_t(std::min(total, kMostUnits));
 }
 
+// A kCommand line an edit's step may take (CompiledLine::fArrayEdit).
+bool IsArrayEditLine(const CompiledLine& inLine)
+{
+	const CompiledCommandLine& command = *inLine.fCommand;
+	const std::vector<CompiledCommandLine::Argument>& arguments = command.fArguments;
+	if ((command.fCommand != kArrayInsertCommand && command.fCommand != kArrayDeleteCommand) || arguments.size() < 2 || arguments.size() > 3 || arguments[0].fSlot == kNoSlot)
+		return false;
+	for (const CompiledCommandLine::Argument& argument : arguments)
+		if (argument.fOperator != CommandArgument::kNoOperatorArgument)
+			return false;
+	const CompiledExpression& values = inLine.fValue;
+	return !values.fHasNestedCalls && (!values.fHasCalls || values.fArraySizes == CompiledExpression::ArraySizes::kAlone);
+}
+
 } // namespace
 
 void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpression)
@@ -2591,9 +2605,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
 		own.fTaken = KindsTakenByCall(*call);
 	}
-	for (const CompiledLine& line : method->fLines)
-		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot)
+	for (CompiledLine& line : method->fLines)
+		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot) {
 			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method->fArraySites++;
+			line.fArrayEdit = IsArrayEditLine(line);
+		}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
 	method->fPure = IsPure(*method);
