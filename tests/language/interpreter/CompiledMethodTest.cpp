@@ -1862,6 +1862,13 @@ TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
 		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;1;4)\n$c.push($i/2)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
 		"$c:=collection_create\nFor ($k;1;3)\nFor ($i;1;2)\n$c.push($k*10+$i)\nEnd for\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 		"$c:=collection_create\n$z:=0\nFor ($i;1;4)\n$c.push(1/($z*($i-3)+$i-3))\nEnd for\n$after:=$c.length+$i",
+		// Values of commands and element reads alone, which leave the collection unheld while
+		// they are evaluated, on locals, process and interprocess variables; property reads and
+		// member calls among the values, which hold it.
+		"array_declare_text($a;3)\n$a{2}:=\"y\"\n$c:=collection_create\nFor ($i;1;3)\n$c.push($a{$i}+value_to_text($i);object_create(\"k\";\"v\"+value_to_text($i);\"e\";$a{$i}))\nEnd for\n$j:=json_text_from_value($c)",
+		"pc:=collection_create\n<>ic:=collection_create\nFor ($i;1;3)\npc.push(\"p\"+value_to_text($i))\n<>ic.push(\"i\"+value_to_text($i*2);pc.length)\nEnd for\n$j:=pc.join(\",\")+<>ic.join(\",\")",
+		"$o:=object_create(\"k\";2)\n$c:=collection_create\nFor ($i;1;3)\n$c.push($o.k+$i;$o.missing)\nIf ($i=2)\n$o:=5\nEnd if\nEnd for\n$j:=json_text_from_value($c)",
+		"$c:=collection_create(1)\n$d:=collection_create(7;8;9)\nFor ($i;1;3)\n$c.push($d.pop();value_to_text($c.length))\nEnd for\n$j:=json_text_from_value($c)+$d.join(\",\")",
 	};
 	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
 }

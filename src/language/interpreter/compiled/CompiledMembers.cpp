@@ -365,8 +365,9 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inLine.fPath[0]];
 	if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
 		return -1;
-	// Held while the values are evaluated, as the general road's target holds it.
-	VRefPtr<IRefCountable> hold(collection);
+	// Held while the values are evaluated, as the general road's target holds it, unless they
+	// run no code (fPushesUnheld): the variable holds it then, unchanged.
+	VRefPtr<IRefCountable> hold(inLine.fPushesUnheld ? nullptr : collection);
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation() ? 1 : 0;
 	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
