@@ -1873,6 +1873,26 @@ TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
 	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
 }
 
+// Member calls on a variable's own collection whose values run no code, which leave the
+// collection unheld while they are evaluated: members of each kind after such values, and
+// members that call a method back which replaces the variable's collection (held then, each
+// ordering the one it was called on) or leaves it alone.
+TEST_F(CompiledMethodTest, MembersAfterValuesThatRunNoCodeLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("replace", "pc:=collection_create(9;value_to_text($1.value))\n$1.result:=($1.value<$1.value2)");
+	AddMethod("less", "$1.result:=($1.value<$1.value2)");
+	const char* const methods[] = {
+		"pc:=collection_create(3;1;2)\npc.sort(\"replace\")\n$j:=json_text_from_value(pc)",
+		"pc:=collection_create(3;1;2)\n$d:=pc\npc.sort(\"replace\")\n$j:=json_text_from_value(pc)+json_text_from_value($d)",
+		"$c:=collection_create(3;1;2)\n$c.sort(\"less\")\n$j:=json_text_from_value($c)",
+		"pc:=collection_create\nFor ($i;1;4)\npc.push(object_create(\"k\";\"p\"+value_to_text($i%3);\"n\";$i%2))\npc.insert(0;\"i\"+value_to_text($i))\npc.unshift($i*2)\nEnd for\npc.remove(1;2)\n$j:=json_text_from_value(pc)",
+		"$c:=collection_create\nFor ($i;1;5)\n$c.push(object_create(\"k\";$i;\"t\";\"v\"+value_to_text($i)))\nIf ($i=3)\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=json_text_from_value($c)",
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(\"k\";1/($i-2)))\nEnd for\n$j:=json_text_from_value($c)",
+	};
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
+}
+
 // Numbers stored by a number index into a collection: indexes inside, at and past the end
 // (the gap filled with nulls), whole and rounded reals, refused indexes and targets (below 0,
 // booleans, shared collections, objects, what holds no collection), values that change the

@@ -438,10 +438,11 @@ struct CompiledLine {
 	// A fStoresIndexedNumber or fPushes line right before an End for: the loop's step is taken
 	// by the line's store on the number path or its push, not by a line of its own.
 	bool fBeforeEndFor = false;
-	// A fPushes line on a local or process variable whose arguments run no code (no method
-	// nor member is called, only commands that change nothing; no property is read): nothing
-	// can change the variable while they are evaluated, so its collection is not held then.
-	bool fPushesUnheld = false;
+	// A kMemberCall line on a local or process variable itself (a path of one step) whose
+	// arguments run no code (no method nor member is called, only commands that change nothing;
+	// no property is read): nothing can change the variable while they are evaluated, so its
+	// collection is not held then (a member called after is, as it may run code).
+	bool fMemberUnheld = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

@@ -2589,7 +2589,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 			!line.fEnd.fHasCalls && !line.fValue.fHasCalls;
 		line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
-		line.fPushesUnheld = line.fPushes && method->GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(*method, line.fValue);
+		line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method->GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(*method, line.fValue);
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
