@@ -79,8 +79,14 @@ bool VJSONArray::Clear()
 
 VJSONArray::~VJSONArray()
 {
-	VJSONValue::ReleaseValues(fValues.data(), fValues.size());
-	fValues.clear();
+	VJSONValue* const values = fValues.data();
+	const size_t capacity = fValues.capacity();
+	VJSONValue::ReleaseValues(values, fValues.size());
+	// Each element now holds nothing: the storage goes back without a second pass over it (the
+	// vector's own destruction reads every element again, a large collection's from memory).
+	new (&fValues) Values;
+	if (values)
+		std::allocator<VJSONValue>().deallocate(values, capacity);
 	if (fExtras)
 		ReleaseRefCountable(&fExtras->fStorage);
 	CountJSONInstance(JSONInstanceKind::kArray, -1);

@@ -171,6 +171,10 @@ void ReleaseContainer(const IRefCountable* inContainer)
 
 } // namespace
 
+namespace {
+constexpr size_t kReleaseAhead = 8;
+} // namespace
+
 void VJSONValue::ReleaseValues(VJSONValue* ioValues, size_t inCount)
 {
 	PendingReleases& pending = tPending;
@@ -185,6 +189,10 @@ void VJSONValue::ReleaseValues(VJSONValue* ioValues, size_t inCount)
 	const bool outermost = pending.fDepth == 0;
 	++pending.fDepth;
 	for (size_t i = 0; i < inCount; ++i) {
+		// The count of what a value some elements on holds asked for early: the values sit in a
+		// row, what they hold anywhere, and each release waits on its count.
+		if (i + kReleaseAhead < inCount)
+			ioValues[i + kReleaseAhead].PrefetchContent();
 		VJSONValue& value = ioValues[i];
 		const JSONType type = value.fType;
 		if (type == JSON_string) {

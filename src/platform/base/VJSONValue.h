@@ -230,6 +230,17 @@ public:
 	// looked up once for them all; those that held something are left undefined, the others
 	// as they were. For values about to be destroyed.
 	static void ReleaseValues(VJSONValue* ioValues, size_t inCount);
+	// Asks the memory for what the value holds (a text's buffer and its count, an object's or
+	// collection's count), to be read or counted soon.
+	void PrefetchContent() const
+	{
+		if (fType == JSON_string && fStringBuffer)
+			__builtin_prefetch(reinterpret_cast<const char*>(fStringBuffer) - sizeof(VStringBufferHeader), 1);
+		else if (fType == JSON_object)
+			__builtin_prefetch(fObject, 1);
+		else if (fType == JSON_array)
+			__builtin_prefetch(fArray, 1);
+	}
 
 private:
 	// Whether a value of the type holds a retained buffer, object or array.

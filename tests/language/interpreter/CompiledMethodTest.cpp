@@ -1939,6 +1939,33 @@ TEST_F(CompiledMethodTest, PushesOnAKeptMemberLeaveWhatTheWalkLeaves)
 		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;1;4)\n$c.push($i/2)\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)",
 		"$c:=collection_create\nFor ($k;1;3)\nFor ($i;1;2)\n$c.push($k*10+$i)\nEnd for\nEnd for\n$j:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 		"$c:=collection_create\n$z:=0\nFor ($i;1;4)\n$c.push(1/($z*($i-3)+$i-3))\nEnd for\n$after:=$c.length+$i",
+		// Values of commands and element reads alone, which leave the collection unheld while
+		// they are evaluated, on locals, process and interprocess variables; property reads and
+		// member calls among the values, which hold it.
+		"array_declare_text($a;3)\n$a{2}:=\"y\"\n$c:=collection_create\nFor ($i;1;3)\n$c.push($a{$i}+value_to_text($i);object_create(\"k\";\"v\"+value_to_text($i);\"e\";$a{$i}))\nEnd for\n$j:=json_text_from_value($c)",
+		"pc:=collection_create\n<>ic:=collection_create\nFor ($i;1;3)\npc.push(\"p\"+value_to_text($i))\n<>ic.push(\"i\"+value_to_text($i*2);pc.length)\nEnd for\n$j:=pc.join(\",\")+<>ic.join(\",\")",
+		"$o:=object_create(\"k\";2)\n$c:=collection_create\nFor ($i;1;3)\n$c.push($o.k+$i;$o.missing)\nIf ($i=2)\n$o:=5\nEnd if\nEnd for\n$j:=json_text_from_value($c)",
+		"$c:=collection_create(1)\n$d:=collection_create(7;8;9)\nFor ($i;1;3)\n$c.push($d.pop();value_to_text($c.length))\nEnd for\n$j:=json_text_from_value($c)+$d.join(\",\")",
+	};
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
+}
+
+// Member calls on a variable's own collection whose values run no code, which leave the
+// collection unheld while they are evaluated: members of each kind after such values, and
+// members that call a method back which replaces the variable's collection (held then, each
+// ordering the one it was called on) or leaves it alone.
+TEST_F(CompiledMethodTest, MembersAfterValuesThatRunNoCodeLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	AddMethod("replace", "pc:=collection_create(9;value_to_text($1.value))\n$1.result:=($1.value<$1.value2)");
+	AddMethod("less", "$1.result:=($1.value<$1.value2)");
+	const char* const methods[] = {
+		"pc:=collection_create(3;1;2)\npc.sort(\"replace\")\n$j:=json_text_from_value(pc)",
+		"pc:=collection_create(3;1;2)\n$d:=pc\npc.sort(\"replace\")\n$j:=json_text_from_value(pc)+json_text_from_value($d)",
+		"$c:=collection_create(3;1;2)\n$c.sort(\"less\")\n$j:=json_text_from_value($c)",
+		"pc:=collection_create\nFor ($i;1;4)\npc.push(object_create(\"k\";\"p\"+value_to_text($i%3);\"n\";$i%2))\npc.insert(0;\"i\"+value_to_text($i))\npc.unshift($i*2)\nEnd for\npc.remove(1;2)\n$j:=json_text_from_value(pc)",
+		"$c:=collection_create\nFor ($i;1;5)\n$c.push(object_create(\"k\";$i;\"t\";\"v\"+value_to_text($i)))\nIf ($i=3)\n$c:=collection_create(\"x\")\nEnd if\nEnd for\n$j:=json_text_from_value($c)",
+		"$c:=collection_create\nFor ($i;1;3)\n$c.push(object_create(\"k\";1/($i-2)))\nEnd for\n$j:=json_text_from_value($c)",
 	};
 	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(methods));
 }

@@ -307,7 +307,8 @@ bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t
 			outTarget.fCollection = static_cast<VJSONArray*>(receiver);
 			if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
 				return false;
-			outTarget.fHoldReceiver.Set(receiver);
+			if (!outTarget.fUnheld)
+				outTarget.fHoldReceiver.Set(receiver);
 			return true;
 		}
 		ICollectionMemberFinder& finder = CollectionMemberFinderSlot().Get();
@@ -334,7 +335,8 @@ bool CompiledRun::FindMemberOf(uBYTE inKind, IRefCountable* inReceiver, uint16_t
 	}
 	if (!outTarget.fFunction || (inReadOnly && !outTarget.fFunction->IsReadOnly()))
 		return false;
-	outTarget.fHoldReceiver.Set(receiver);
+	if (!outTarget.fUnheld || inKind != lkCollection)
+		outTarget.fHoldReceiver.Set(receiver);
 	return true;
 }
 
@@ -365,8 +367,9 @@ inline int CompiledRun::PushOnLine(const CompiledLine& inLine)
 	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inLine.fPath[0]];
 	if (!collection || kept.fEpoch != command_memo::ReadSyntaxGeneration() || !kept.fFunction || kept.fFunction->GetBody() != &CollectionMembers::Push)
 		return -1;
-	// Held while the values are evaluated, as the general road's target holds it.
-	VRefPtr<IRefCountable> hold(collection);
+	// Held while the values are evaluated, as the general road's target holds it, unless they
+	// run no code (fMemberUnheld): the variable holds it then, unchanged.
+	VRefPtr<IRefCountable> hold(inLine.fMemberUnheld ? nullptr : collection);
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation() ? 1 : 0;
 	if (CollectionMembers::PushCells(*collection, &fRegisters[1], int32_t(inLine.fCommand->fArguments.size()))) {
@@ -400,6 +403,7 @@ bool CompiledRun::RunPushLine(const CompiledLine& inLine)
 bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 {
 	MemberTarget target;
+	target.fUnheld = inLine.fMemberUnheld;
 	if (inLine.fPath.size() == 1 ? !FindMember(inLine.fSlot, inLine.fPath[0], false, target) : !FindMemberOnPath(inLine, target))
 		return false;
 	if (!Evaluate(inLine.fValue))
@@ -420,6 +424,9 @@ bool CompiledRun::CallMemberLine(const CompiledLine& inLine)
 		EndCalls();
 		return true;
 	}
+	// The member may run code: the collection held from here.
+	if (target.fCollection && !target.fHoldReceiver)
+		target.fHoldReceiver.Set(target.fCollection);
 	return CallFoundMember(inLine, target);
 }
 

@@ -442,6 +442,11 @@ struct CompiledLine {
 	// its other arguments lone variables, constants or values the number path evaluates (array_size
 	// steps the only calls among them): the run tries the edit's step before any dispatch.
 	bool fArrayEdit = false;
+	// A kMemberCall line on a local or process variable itself (a path of one step) whose
+	// arguments run no code (no method nor member is called, only commands that change nothing;
+	// no property is read): nothing can change the variable while they are evaluated, so its
+	// collection is not held then (a member called after is, as it may run code).
+	bool fMemberUnheld = false;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

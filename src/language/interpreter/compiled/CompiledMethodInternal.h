@@ -1594,6 +1594,9 @@ private:
 		VRefPtr<IRefCountable> fHoldReceiver;
 		VRefPtr<VQzMemberFunction> fHoldFunction; // an object's: its property may change
 		uint64_t* fMatched = nullptr; // the kept argument kinds (CallMemberWithValues)
+		// Set by the caller: a collection receiver is not held (fHoldReceiver stays empty)
+		// while nothing can change the variable it is read from (CompiledLine::fMemberUnheld).
+		bool fUnheld = false;
 	};
 	// False, nothing run nor raised, for what the walk calls or refuses: no collection or
 	// object, no such member, an object with its own implementation, and with inReadOnly a

@@ -1607,6 +1607,31 @@ void MarkJoins(CompiledExpression& ioExpression)
 
 namespace {
 
+// No operation of the expression can run code or change a variable: its calls are commands
+// that change nothing or only make a value, and it reads no property (an object of its own
+// implementation may run code to give one) nor a pointer's variable.
+bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear:
+			case CompiledOpCode::kLoad:
+			case CompiledOpCode::kCombine:
+			case CompiledOpCode::kElement:
+				break;
+			case CompiledOpCode::kCall: {
+				const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+				if (call.fMember || call.fCommand == 0 || !call.fBodyAlone)
+					return false;
+				break;
+			}
+			default:
+				return false;
+		}
+	}
+	return true;
+}
+
 // About how many units a text begun by a constant (see CompiledStep::kStartTextConstant) holds
 // once the + that follow on its register have added to it: the text constants' own, a few for
 // any other operand.
@@ -2578,6 +2603,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 			!line.fEnd.fHasCalls && !line.fValue.fHasCalls;
 		line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
+		line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method->GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(*method, line.fValue);
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
 			line.fKind = CompiledLineKind::kIfParameter;
 		else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
