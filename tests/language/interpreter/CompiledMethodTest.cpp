@@ -4299,6 +4299,41 @@ TEST_F(CompiledMethodTest, DirectCallsOffTheUsualRoadLeaveWhatTheWalkLeaves)
 	});
 }
 
+// A text constant given to method calls again and again, against the walk: returned as the
+// result, grown and replaced in the callee's parameter, kept in a process variable, given twice
+// to one call, given to a callee whose run is made (a line it hands to the walk) and to one that
+// fails; then the references its buffer counts: as many after a thousand calls as after ten, so
+// that none is taken or let go more than once.
+TEST_F(CompiledMethodTest, TextConstantsGivenToCallsKeepTheirCount)
+{
+	AddMethod("keepit", "$0:=$1");
+	AddMethod("change", "$1:=$1+\"!\"\n$0:=$1");
+	AddMethod("assign", "$1:=\"other\"\n$0:=$2+$1");
+	AddMethod("stash", "<>kept:=$1\n$0:=text_length($1)");
+	AddMethod("walk", "${1}:=\"w\"\n$0:=$1+$2");
+	AddMethod("fail", "$0:=$1\nIf ($2=3)\nerror_throw(12;\"boom\")\nEnd if");
+	const char* const texts[] = {
+		"$t:=\"\"\nFor ($i;1;200)\n$t:=keepit(\"lent\")\n$u:=change(\"lent\")\n$v:=assign(\"lent\";\"lent\")\n$n:=stash(\"lent\")\nEnd for\n$w:=<>kept+$t+$u+$v",
+		"$t:=\"\"\nFor ($i;1;50)\n$t:=$t+walk(\"lent\";\"lent\")+keepit(\"lent\")\nEnd for\n$n:=text_length($t)",
+		"$t:=\"\"\nFor ($i;1;5)\n$t:=$t+fail(\"lent\";$i)\nEnd for\n$z:=1",
+	};
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
+	SetMethodCompilationEnabled(true);
+	const uBYTE pascal[] = { 4, 'l', 'e', 'n', 't' };
+	auto countAfter = [&](int inCalls) {
+		const std::string text = "For ($i;1;" + std::to_string(inCalls) + ")\n$t:=keepit(\"lent\")+change(\"lent\")+walk(\"lent\";\"lent\")\n$u:=fail(\"lent\";2)\nEnd for\n$t:=\"\"\n$u:=\"\"";
+		EXPECT_EQ(Run(text), 0);
+		EXPECT_EQ(Local("t"), "");
+		const VString& shared = fInterpreted->GetTokenStrings().GetString(pascal);
+		EXPECT_EQ(shared.ToUTF8(), "lent");
+		return VString::GetBufferRefCount(shared.GetCPointer());
+	};
+	const sLONG ten = countAfter(10);
+	EXPECT_GE(ten, 1);
+	EXPECT_EQ(countAfter(1000), ten);
+	EXPECT_EQ(countAfter(10), ten);
+}
+
 // A call site keeps its callee's frame from one call to the next: what would show a frame
 // taken stale, against the walk. One callee from several sites of a caller with other counts of
 // parameters in turn; one site given parameters of another kind at each call; a callee with

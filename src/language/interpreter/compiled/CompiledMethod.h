@@ -243,7 +243,11 @@ enum class CompiledStep : uint8_t {
 	kIndex,
 	kDereference,
 	kCharacter,
-	kPointerTo
+	kPointerTo,
+	// A text constant loaded as an argument of a project method's call: a reference from the
+	// constant's reserve when there is one (CompiledRun::LendTextConstant), given back there once
+	// the call returns with the argument still the constant's text.
+	kLendTextConstant
 };
 
 // A kDereference's fMember when the pointer's variable is read at the element its target

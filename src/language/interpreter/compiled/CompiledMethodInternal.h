@@ -46,8 +46,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -272,6 +274,37 @@ constexpr size_t kPlainBytes = 16;
 constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
 static_assert(kTextCellBytes <= sizeof(LanguageValue));
 
+// Past a text cell's record: in a text constant's cell (CompiledRunScratch::fTexts), the
+// references to its buffer kept in reserve; in a register that loaded one, 1 + the constant's
+// index (a hint: only a register whose buffer is still that constant's gives its reference back).
+constexpr int kTextReserveOffset = 24;
+constexpr int kLentConstantOffset = 24;
+static_assert(size_t(kTextReserveOffset) >= kTextCellBytes && kTextReserveOffset + sizeof(uint32_t) <= sizeof(LanguageValue));
+
+// The first bytes of a cell that a move between the steps of a call carries: a plain kind's
+// value or a text's record, and two bytes past it.
+constexpr size_t kMovedHeadBytes = 24;
+static_assert(kPlainBytes <= kMovedHeadBytes && kTextCellBytes <= kMovedHeadBytes && kMovedHeadBytes <= sizeof(LanguageValue));
+
+// Moves a cell's first kMovedHeadBytes, its mode made 0, read and written as one store of 16
+// bytes and one of 8. A value moves from cell to cell a few steps apart (a result into $0, $0
+// to the call's result, that into a variable): a wide read of bytes stored just before in other
+// pieces (a mode byte over them) waits for those stores to reach the cache, while a read of
+// the same pieces as they were stored takes them at once.
+[[gnu::always_inline]] inline void MoveCellHead(LanguageValue& outCell, const LanguageValue& inCell)
+{
+	using Head = uBYTE __attribute__((vector_size(16)));
+	static_assert(offsetof(LanguageValue, fKind) == 0 && offsetof(LanguageValue, fMode) == 1);
+	constexpr Head kAllButMode = { 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+	Head head;
+	uint64_t tail;
+	std::memcpy(&head, &inCell, sizeof(head));
+	std::memcpy(&tail, reinterpret_cast<const uBYTE*>(&inCell) + sizeof(head), sizeof(tail));
+	head &= kAllButMode;
+	std::memcpy(&outCell, &head, sizeof(head));
+	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
+}
+
 // Leaves a cell undefined, what it held let go: a text's buffer released without a new empty
 // record (the bytes of an undefined cell are not read; a cell takes a text whole).
 inline void DropCell(LanguageValue& ioCell)
@@ -418,19 +451,17 @@ struct CompiledRunScratch {
 		uint64_t fTables[2] = { 0, 0 };
 		bool fBindHere = false;
 	} fScopesVerdict;
-	std::vector<LanguageValue> fTexts; // text constants, taken on first use
+	// Text constants, taken on first use. Each text's cell holds, past its record (at
+	// compiled::kTextReserveOffset), a count of references to its buffer kept in reserve: given
+	// to a register that loads the constant in place of a new one (a locked add), and taken
+	// back from a call's argument that still holds that buffer once the call returns (in place
+	// of a locked release).
+	std::vector<LanguageValue> fTexts;
 	// The context whose token strings fTexts were taken from (null: none taken): they are kept
 	// from run to run in that context, and cleared for a run in another.
 	const VDBLanguageContext_interpreted* fTextsContext = nullptr;
 	uint32_t fTextsCleared = 0; // how many times they were
-	void ClearTexts()
-	{
-		for (LanguageValue& text : fTexts)
-			if (text.fKind != lkUndefined)
-				ClearLanguageValue(text);
-		fTextsContext = nullptr;
-		++fTextsCleared;
-	}
+	void ClearTexts();
 	std::vector<LanguageValue> fRegisters;
 	std::unique_ptr<compiled::DirectSitePlans> fDirectSites; // made at a first direct body's call
 	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
@@ -1131,6 +1162,14 @@ private:
 	// A view of an operand; null when it must be read by the walk.
 	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
+	// A text constant's cell (inText, constant inIndex) loaded into an empty register: a
+	// reference from the constant's reserve when it has one, else one of its own (LoadOperand);
+	// the register notes the constant for KeepLentReference.
+	[[gnu::noinline]] bool LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex);
+	// A text cell whose buffer is still the text constant's it was loaded from: its reference
+	// back into that constant's reserve, the cell left undefined; false, nothing changed, for
+	// any other cell.
+	bool KeepLentReference(LanguageValue& ioCell);
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElementForNext operation and the one after it: the last of them done, null for what
 	// the walk reads (as ReadElement and the next operation would refuse it).
@@ -1762,11 +1801,7 @@ private:
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
 		else if (!IsPlainKind(old))
 			ClearLanguageValue(ioCell);
-		if (ioValue.fKind == lkUnicodeText)
-			std::memcpy(&ioCell, &ioValue, kTextCellBytes);
-		else
-			std::memcpy(&ioCell, &ioValue, kPlainBytes);
-		ioCell.fMode = 0;
+		MoveCellHead(ioCell, ioValue);
 		ioValue.fKind = lkUndefined;
 	}
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the

@@ -781,8 +781,44 @@ const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
 		return nullptr;
 	text.fMode = 0;
 	SetLanguageValueFromString(shared, text);
+	CellSet<uint32_t>(&text, kTextReserveOffset, 0);
 	fScratch->fTextsContext = &fInterpreted;
 	return &text;
+}
+
+bool CompiledRun::LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex)
+{
+	// The constant's cell is this run's scratch's, read and written by this run alone.
+	LanguageValue& text = const_cast<LanguageValue&>(inText);
+	const uint32_t kept = CellGet<uint32_t>(&text, kTextReserveOffset);
+	if (text.fKind == lkUnicodeText && kept != 0) {
+		CellSet<uint32_t>(&text, kTextReserveOffset, kept - 1);
+		std::memcpy(&outTarget, &text, kTextCellBytes);
+		outTarget.fMode = 0;
+		CellSet<uLONG>(&outTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+	} else if (!LoadOperand(outTarget, text)) {
+		return false;
+	}
+	CellSet<uint32_t>(&outTarget, kLentConstantOffset, uint32_t(inIndex) + 1);
+	return true;
+}
+
+bool CompiledRun::KeepLentReference(LanguageValue& ioCell)
+{
+	// A text whose buffer is still a text constant's, whichever record holds it: its reference
+	// is one more to that buffer, kept in the constant's reserve (the constant's own reference
+	// keeps the buffer alive meanwhile).
+	const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
+	if (lent >= fTexts.size())
+		return false;
+	LanguageValue& text = fTexts[lent];
+	const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
+	if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
+		return false;
+	CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
+	ioCell.fKind = lkUndefined;
+	ioCell.fMode = 0;
+	return true;
 }
 
 [[gnu::always_inline]] inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -1685,8 +1721,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
-	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo, &&stepLendTextConstant };
+	static_assert(std::size(kSteps) == size_t(CompiledStep::kLendTextConstant) + 1, "a label for every step");
 	fRegistersUsed = true;
 	// Made with the run's scratch, never resized.
 	LanguageValue* const registers = fRegisters.data();
@@ -1738,6 +1774,17 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			return false;
 		}
 		done = LoadOperand(*target, *cell);
+		goto finished;
+	stepLendTextConstant:
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = textConstant(operation.fOperand.fIndex);
+		if (!cell) [[unlikely]] {
+			ClearRegisters();
+			return false;
+		}
+		done = LendTextConstant(*target, *cell, operation.fOperand.fIndex);
 		goto finished;
 	stepStartTextConstant:
 		target = &registers[operation.fTarget];
@@ -2221,8 +2268,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 		// first bytes.
 		std::memcpy(&old, &record.fCell, kTextCellBytes);
 		++record.fCounter;
-		std::memcpy(&record.fCell, &value, kTextCellBytes);
-		record.fCell.fMode = 0;
+		MoveCellHead(record.fCell, value);
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
 		// A small buffer the variable held alone serves the run's next text results.

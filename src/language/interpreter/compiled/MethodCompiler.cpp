@@ -2134,6 +2134,21 @@ bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression
 
 } // namespace
 
+// Whether the register the operation at inAt loads is among the arguments of a later call of a
+// project method.
+bool MethodArgumentAt(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const uint16_t target = inExpression.fOperations[inAt].fTarget;
+	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
+		const CompiledOperation& operation = inExpression.fOperations[at];
+		if (operation.fCode != CompiledOpCode::kCall || target < operation.fTarget || target >= operation.fTarget + operation.fOperator)
+			continue;
+		const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+		return call.fCommand == 0 && !call.fMember;
+	}
+	return false;
+}
+
 CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
@@ -2149,7 +2164,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		}
 		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
 		if (constant.IsText())
-			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : CompiledStep::kLoadTextConstant;
+			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : MethodArgumentAt(inMethod, inExpression, inAt) ? CompiledStep::kLendTextConstant : CompiledStep::kLoadTextConstant;
 		// A load of a constant of a kind not copied as its bytes takes the general road.
 		if (!inCombine && constant.fValue.fKind > lkTime)
 			return CompiledStep::kLoad;
