@@ -1162,14 +1162,30 @@ private:
 	// A view of an operand; null when it must be read by the walk.
 	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
-	// A text constant's cell (inText, constant inIndex) loaded into an empty register: a
-	// reference from the constant's reserve when it has one, else one of its own (LoadOperand);
-	// the register notes the constant for KeepLentReference.
+	// A text constant's cell (inText, constant inIndex) with no reference in reserve loaded into
+	// an empty register: one of its own (LoadOperand), the register noting the constant for
+	// KeepLentReference (the kLendTextConstant step takes one from the reserve inline).
 	[[gnu::noinline]] bool LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex);
 	// A text cell whose buffer is still the text constant's it was loaded from: its reference
 	// back into that constant's reserve, the cell left undefined; false, nothing changed, for
 	// any other cell.
-	bool KeepLentReference(LanguageValue& ioCell);
+	[[gnu::always_inline]] bool KeepLentReference(LanguageValue& ioCell)
+	{
+		// A text whose buffer is still a text constant's, whichever record holds it: its reference
+		// is one more to that buffer, kept in the constant's reserve (the constant's own reference
+		// keeps the buffer alive meanwhile).
+		const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
+		if (lent >= fTexts.size())
+			return false;
+		LanguageValue& text = fTexts[lent];
+		const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
+		if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
+			return false;
+		CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
+		ioCell.fKind = lkUndefined;
+		ioCell.fMode = 0;
+		return true;
+	}
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElementForNext operation and the one after it: the last of them done, null for what
 	// the walk reads (as ReadElement and the next operation would refuse it).

@@ -788,36 +788,9 @@ const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
 
 bool CompiledRun::LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex)
 {
-	// The constant's cell is this run's scratch's, read and written by this run alone.
-	LanguageValue& text = const_cast<LanguageValue&>(inText);
-	const uint32_t kept = CellGet<uint32_t>(&text, kTextReserveOffset);
-	if (text.fKind == lkUnicodeText && kept != 0) {
-		CellSet<uint32_t>(&text, kTextReserveOffset, kept - 1);
-		std::memcpy(&outTarget, &text, kTextCellBytes);
-		outTarget.fMode = 0;
-		CellSet<uLONG>(&outTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
-	} else if (!LoadOperand(outTarget, text)) {
+	if (!LoadOperand(outTarget, inText))
 		return false;
-	}
 	CellSet<uint32_t>(&outTarget, kLentConstantOffset, uint32_t(inIndex) + 1);
-	return true;
-}
-
-bool CompiledRun::KeepLentReference(LanguageValue& ioCell)
-{
-	// A text whose buffer is still a text constant's, whichever record holds it: its reference
-	// is one more to that buffer, kept in the constant's reserve (the constant's own reference
-	// keeps the buffer alive meanwhile).
-	const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
-	if (lent >= fTexts.size())
-		return false;
-	LanguageValue& text = fTexts[lent];
-	const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
-	if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
-		return false;
-	CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
-	ioCell.fKind = lkUndefined;
-	ioCell.fMode = 0;
 	return true;
 }
 
@@ -1783,6 +1756,16 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (!cell) [[unlikely]] {
 			ClearRegisters();
 			return false;
+		}
+		// A reference from the reserve, inline (the constant's cell is this run's scratch's,
+		// read and written by this run alone); else LendTextConstant takes one of its own.
+		if (const uint32_t kept = CellGet<uint32_t>(cell, kTextReserveOffset); kept != 0 && cell->fKind == lkUnicodeText) [[likely]] {
+			CellSet<uint32_t>(const_cast<LanguageValue*>(cell), kTextReserveOffset, kept - 1);
+			std::memcpy(target, cell, kTextCellBytes);
+			target->fMode = 0;
+			CellSet<uLONG>(target, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+			CellSet<uint32_t>(target, kLentConstantOffset, uint32_t(operation.fOperand.fIndex) + 1);
+			continue;
 		}
 		done = LendTextConstant(*target, *cell, operation.fOperand.fIndex);
 		goto finished;
