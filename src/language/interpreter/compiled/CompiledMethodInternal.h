@@ -1313,7 +1313,8 @@ private:
 		const UniChar* fUnits;
 		size_t fCount;
 	};
-	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount);
+	// inViewed: the text so far is a view (fViewed), holding no reference to let go.
+	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount, bool inViewed = false);
 	// A text of this many units or more is joined where its buffer is, moved to its new room
 	// without a copy when it is large (VString::MoveBuffer).
 	static constexpr size_t kMovedTextUnits = size_t(1) << 16;
@@ -1325,7 +1326,7 @@ private:
 	// the operations after it add to the same register ("a"+$b+f($c)+"-"+$d past the call):
 	// the whole length found once and one buffer made of it. The last operation taken; null
 	// when the text could not be made.
-	[[gnu::noinline]] const CompiledOperation* JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd);
+	[[gnu::noinline]] const CompiledOperation* JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd, bool inViewed = false);
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
 	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
@@ -2217,6 +2218,26 @@ private:
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
 	// the run's end clears them only then, the number paths keeping theirs apart.
 	bool fRegistersUsed = false;
+	// The registers (a bit each, of the first 32) that hold a kViewForJoin step's view: a text
+	// record copied from its cell without a reference, which nothing releases. Only that step
+	// makes one and only the kJoinFromView step in its register reads it (copying it out or
+	// taking a reference of its own); an evaluation stopped before it leaves the register
+	// undefined (EvaluateFrom's ways out).
+	uint32_t fViewed = 0;
+	[[gnu::noinline]] void DropViews()
+	{
+		for (uint32_t viewed = fViewed; viewed != 0; viewed &= viewed - 1)
+			fRegisters[size_t(std::countr_zero(viewed))].fKind = lkUndefined;
+		fViewed = 0;
+	}
+	// A view made a copy of the register's own: a reference to its buffer and a fresh tag.
+	void OwnView(LanguageValue& ioCell, uint16_t inRegister)
+	{
+		uBYTE* const record = CellBytes(ioCell) + kInlineStringOffset;
+		VString::RetainBuffer(VInlineString::GetBuffer(record));
+		CellSet<uLONG>(&ioCell, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+		fViewed &= ~(uint32_t(1) << inRegister);
+	}
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs
