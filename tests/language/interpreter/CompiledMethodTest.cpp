@@ -4403,6 +4403,67 @@ TEST_F(CompiledMethodTest, DirectCallsOffTheUsualRoadLeaveWhatTheWalkLeaves)
 	});
 }
 
+// Joins whose first text is a parameter or a local read where it is until the join copies it
+// out, against the walk: a kernel's call between (taking its kinds, declining a kind, failing),
+// nothing or an empty text to add, the same variable among the pieces, a text long enough to
+// move its buffer, a number where the text was, a piece that is no text, the line's own variable
+// grown in place, in a callee run again and again; then the variable's text is its own still.
+TEST_F(CompiledMethodTest, JoinsFromAViewedTextLeaveWhatTheWalkLeaves)
+{
+	AddMethod("label", "$0:=$2+value_to_text($1*$3)+\"-\"+$2");
+	AddMethod("tail", "$0:=$1+\"\"+$1\n$1:=$1+\"!\"+$1");
+	const char* const texts[] = {
+		"$t:=\"\"\n$u:=\"yz\"\nFor ($i;1;40)\n$t:=label($i;\"x\";2)+label($i;$u;0.5)+label($i;$t;1)\n$t:=text_substring($t;1;20)\nEnd for\n$n:=text_length($t)",
+		"$s:=\"ab\"\n$a:=$s+value_to_text(12)+\"-\"+$s\n$b:=$s+\"\"+\"\"\n$c:=$s+value_to_text($s)+$s\n$d:=$s",
+		"$s:=\"ab\"\n$a:=$s+text_substring($s;5;1)+\"\"\n$b:=$s+value_to_text(!2024-02-27!)+$s\n$c:=$s+value_to_text(text_length)+\"x\"\n$d:=$s",
+		"$n:=5\n$a:=$n+value_to_text(1)+\"x\"\n$s:=\"q\"\n$b:=$s+value_to_text(1)+1\n$c:=$s",
+		"$l:=\"0123456789\"\nFor ($i;1;13)\n$l:=$l+$l\nEnd for\n$m:=$l+value_to_text(1)+\"-\"\n$n:=text_length($m)\n$o:=text_length($l)\n$c:=$m[[81921]]+$l[[81920]]\n$l:=\"\"\n$m:=\"\"",
+		"$s:=\"\"\nFor ($i;1;300)\n$s:=$s+value_to_text($i)+\",\"\nEnd for\n$n:=text_length($s)",
+		"$k:=\"k\"\n$a:=tail($k)\n$b:=tail(\"\")\n$c:=$k",
+	};
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
+	BothWays([&](bool) {
+		ASSERT_EQ(Run("$s:=\"ab\"\n$a:=$s+value_to_text(12)+\"-\"+$s\n$s:=$s+\"c\"\n$b:=$a"), 0);
+		EXPECT_EQ(Local("b"), "ab12-ab");
+		EXPECT_EQ(Local("s"), "abc");
+	});
+}
+
+// A text constant given to method calls again and again, against the walk: returned as the
+// result, grown and replaced in the callee's parameter, kept in a process variable, given twice
+// to one call, given to a callee whose run is made (a line it hands to the walk) and to one that
+// fails; then the references its buffer counts: as many after a thousand calls as after ten, so
+// that none is taken or let go more than once.
+TEST_F(CompiledMethodTest, TextConstantsGivenToCallsKeepTheirCount)
+{
+	AddMethod("keepit", "$0:=$1");
+	AddMethod("change", "$1:=$1+\"!\"\n$0:=$1");
+	AddMethod("assign", "$1:=\"other\"\n$0:=$2+$1");
+	AddMethod("stash", "<>kept:=$1\n$0:=text_length($1)");
+	AddMethod("walk", "${1}:=\"w\"\n$0:=$1+$2");
+	AddMethod("fail", "$0:=$1\nIf ($2=3)\nerror_throw(12;\"boom\")\nEnd if");
+	const char* const texts[] = {
+		"$t:=\"\"\nFor ($i;1;200)\n$t:=keepit(\"lent\")\n$u:=change(\"lent\")\n$v:=assign(\"lent\";\"lent\")\n$n:=stash(\"lent\")\nEnd for\n$w:=<>kept+$t+$u+$v",
+		"$t:=\"\"\nFor ($i;1;50)\n$t:=$t+walk(\"lent\";\"lent\")+keepit(\"lent\")\nEnd for\n$n:=text_length($t)",
+		"$t:=\"\"\nFor ($i;1;5)\n$t:=$t+fail(\"lent\";$i)\nEnd for\n$z:=1",
+	};
+	ASSERT_NO_FATAL_FAILURE(ExpectEachSameBothWays(texts));
+	SetMethodCompilationEnabled(true);
+	const uBYTE pascal[] = { 4, 'l', 'e', 'n', 't' };
+	auto countAfter = [&](int inCalls) {
+		const std::string text = "For ($i;1;" + std::to_string(inCalls) + ")\n$t:=keepit(\"lent\")+change(\"lent\")+walk(\"lent\";\"lent\")\n$u:=fail(\"lent\";2)\nEnd for\n$t:=\"\"\n$u:=\"\"";
+		EXPECT_EQ(Run(text), 0);
+		EXPECT_EQ(Local("t"), "");
+		const VString& shared = fInterpreted->GetTokenStrings().GetString(pascal);
+		EXPECT_EQ(shared.ToUTF8(), "lent");
+		return VString::GetBufferRefCount(shared.GetCPointer());
+	};
+	const sLONG ten = countAfter(10);
+	EXPECT_GE(ten, 1);
+	EXPECT_EQ(countAfter(1000), ten);
+	EXPECT_EQ(countAfter(10), ten);
+}
+
 // A call site keeps its callee's frame from one call to the next: what would show a frame
 // taken stale, against the walk. One callee from several sites of a caller with other counts of
 // parameters in turn; one site given parameters of another kind at each call; a callee with
@@ -5344,6 +5405,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	text += "\n$r:=\"a\"+$h+value_to_text($a)\n$w:=\"a\"+($h+\"b\")\n$x:=\"p\"+$1";
 	// Commands' results of the kinds their grammars give.
 	text += "\n$y:=$j+text_length($t)\n$z:=text_substring($t;1;1)=$h\n$v:=$t+\"y\"+$h";
+	// Joins from a process variable (copied) and from a local (viewed until its join).
+	text += "\n$u:=p+\"a\"+\"b\"\n$uu:=$h+value_to_text($a)+\"c\"";
 	std::replace(text.begin(), text.end(), '\n', '\r');
 	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
 	ASSERT_TRUE(tokens);
@@ -5366,7 +5429,7 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kNumberVariable,
 			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
 			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter, CompiledStep::kNumberCallResult,
-			 CompiledStep::kCompareTexts })
+			 CompiledStep::kCompareTexts, CompiledStep::kViewForJoin, CompiledStep::kJoinFromView })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 	// The calls: a kernel's step where the command's kernel was registered, the general one else.
 	EXPECT_TRUE(seen.count(CompiledStep::kCall) || seen.count(CompiledStep::kKernelCall));

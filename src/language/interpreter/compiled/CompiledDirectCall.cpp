@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kPlainCell = 1;
 constexpr uint8_t kSmallCell = 2;
 constexpr size_t kSmallCellBytes = 24;
-static_assert(kPlainBytes <= kSmallCellBytes && kTextCellBytes <= kSmallCellBytes && kSmallCellBytes <= sizeof(LanguageValue));
+static_assert(kPlainBytes <= kSmallCellBytes && kTextCellBytes <= kSmallCellBytes && kSmallCellBytes == kMovedHeadBytes);
 constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	std::array<uint8_t, 256> kinds{};
 	for (uBYTE kind : { lkReal, lkDate, lkUndefined, lkBoolean, lkInteger, lkLongInteger, lkTime, lkInt64 })
@@ -33,11 +33,12 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 // Moves a cell into one that owns nothing, of mode 0; the cell moved from is left undefined.
 [[gnu::always_inline]] inline void MoveCallCell(LanguageValue& outCell, LanguageValue& ioCell)
 {
-	if (IsKindIn(kSmallCell, ioCell.fKind)) [[likely]]
-		std::memcpy(&outCell, &ioCell, kSmallCellBytes);
-	else
+	if (IsKindIn(kSmallCell, ioCell.fKind)) [[likely]] {
+		MoveCellHead(outCell, ioCell);
+	} else {
 		std::memcpy(&outCell, &ioCell, sizeof(LanguageValue));
-	outCell.fMode = 0;
+		outCell.fMode = 0;
+	}
 	ioCell.fKind = lkUndefined;
 }
 
@@ -605,9 +606,15 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
 		outCode = CheckErrorsAfterDirectCall();
 	// $0 goes to the caller as it is; the other parameters are left undefined for the next call.
+	// An argument loaded from a text constant that still holds its buffer gives its reference
+	// back to the constant's reserve, for the next call's load.
+	auto resetArgument = [this](LanguageValue& ioCell) __attribute__((always_inline)) {
+		if (ioCell.fKind != lkUnicodeText || !KeepLentReference(ioCell))
+			ResetCallCell(ioCell);
+	};
 	if (run->InWindow()) [[likely]] {
 		MoveCallCell(result, window[0]);
-		ForEachArgument(window, count, [](LanguageValue& ioCell) { ResetCallCell(ioCell); });
+		ForEachArgument(window, count, resetArgument);
 	} else {
 		// Made: the cells took the window's values, which the registers only name now.
 		// Read again: the walk may have resized them (only this run disposes of them).
@@ -616,7 +623,7 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 		MoveCallCell(result, cell[0]);
 		cell[0].fMode = 0;
 		for (int32_t i = 1; i <= count; ++i)
-			ResetCallCell(cell[i]);
+			resetArgument(cell[i]);
 		for (int32_t i = 0; i <= count; ++i) {
 			window[i].fKind = lkUndefined;
 			window[i].fMode = 0;

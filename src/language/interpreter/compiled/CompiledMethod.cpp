@@ -66,6 +66,23 @@ void CompiledMethod::GiveBackScratch(std::unique_ptr<CompiledRunScratch> inScrat
 	fScratchBusy.clear(std::memory_order_release);
 }
 
+void CompiledRunScratch::ClearTexts()
+{
+	for (LanguageValue& text : fTexts) {
+		if (text.fKind == lkUnicodeText) {
+			// The references in reserve, then the cell's own.
+			const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset);
+			for (uint32_t kept = CellGet<uint32_t>(&text, compiled::kTextReserveOffset); kept != 0; --kept)
+				VString::ReleaseBuffer(buffer);
+			CellSet<uint32_t>(&text, compiled::kTextReserveOffset, 0);
+		}
+		if (text.fKind != lkUndefined)
+			ClearLanguageValue(text);
+	}
+	fTextsContext = nullptr;
+	++fTextsCleared;
+}
+
 CompiledRunScratch::~CompiledRunScratch()
 {
 	delete fOutermostRun;

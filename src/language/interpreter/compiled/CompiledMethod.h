@@ -243,7 +243,19 @@ enum class CompiledStep : uint8_t {
 	kIndex,
 	kDereference,
 	kCharacter,
-	kPointerTo
+	kPointerTo,
+	// A text constant loaded as an argument of a project method's call: a reference from the
+	// constant's reserve when there is one (CompiledRun::LendTextConstant), given back there once
+	// the call returns with the argument still the constant's text.
+	kLendTextConstant,
+	// A parameter or local loaded as a first operand that nothing reads before the join of
+	// texts into its register (CompiledOperation::fJoinsNext) begins: a text is viewed in its
+	// cell, its record copied without a reference (CompiledRun::fViewed), until the join copies
+	// it out; only loads, combinations of other registers and kernels' calls run meanwhile.
+	kViewForJoin,
+	// The join that follows a kViewForJoin (its operand by any source): a view copied out with
+	// the pieces, anything else the combination's road.
+	kJoinFromView
 };
 
 // A kDereference's fMember when the pointer's variable is read at the element its target

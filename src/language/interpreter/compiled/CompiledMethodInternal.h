@@ -46,8 +46,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -272,6 +274,37 @@ constexpr size_t kPlainBytes = 16;
 constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
 static_assert(kTextCellBytes <= sizeof(LanguageValue));
 
+// Past a text cell's record: in a text constant's cell (CompiledRunScratch::fTexts), the
+// references to its buffer kept in reserve; in a register that loaded one, 1 + the constant's
+// index (a hint: only a register whose buffer is still that constant's gives its reference back).
+constexpr int kTextReserveOffset = 24;
+constexpr int kLentConstantOffset = 24;
+static_assert(size_t(kTextReserveOffset) >= kTextCellBytes && kTextReserveOffset + sizeof(uint32_t) <= sizeof(LanguageValue));
+
+// The first bytes of a cell that a move between the steps of a call carries: a plain kind's
+// value or a text's record, and two bytes past it.
+constexpr size_t kMovedHeadBytes = 24;
+static_assert(kPlainBytes <= kMovedHeadBytes && kTextCellBytes <= kMovedHeadBytes && kMovedHeadBytes <= sizeof(LanguageValue));
+
+// Moves a cell's first kMovedHeadBytes, its mode made 0, read and written as one store of 16
+// bytes and one of 8. A value moves from cell to cell a few steps apart (a result into $0, $0
+// to the call's result, that into a variable): a wide read of bytes stored just before in other
+// pieces (a mode byte over them) waits for those stores to reach the cache, while a read of
+// the same pieces as they were stored takes them at once.
+[[gnu::always_inline]] inline void MoveCellHead(LanguageValue& outCell, const LanguageValue& inCell)
+{
+	using Head = uBYTE __attribute__((vector_size(16)));
+	static_assert(offsetof(LanguageValue, fKind) == 0 && offsetof(LanguageValue, fMode) == 1);
+	constexpr Head kAllButMode = { 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+	Head head;
+	uint64_t tail;
+	std::memcpy(&head, &inCell, sizeof(head));
+	std::memcpy(&tail, reinterpret_cast<const uBYTE*>(&inCell) + sizeof(head), sizeof(tail));
+	head &= kAllButMode;
+	std::memcpy(&outCell, &head, sizeof(head));
+	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
+}
+
 // Leaves a cell undefined, what it held let go: a text's buffer released without a new empty
 // record (the bytes of an undefined cell are not read; a cell takes a text whole).
 inline void DropCell(LanguageValue& ioCell)
@@ -418,19 +451,17 @@ struct CompiledRunScratch {
 		uint64_t fTables[2] = { 0, 0 };
 		bool fBindHere = false;
 	} fScopesVerdict;
-	std::vector<LanguageValue> fTexts; // text constants, taken on first use
+	// Text constants, taken on first use. Each text's cell holds, past its record (at
+	// compiled::kTextReserveOffset), a count of references to its buffer kept in reserve: given
+	// to a register that loads the constant in place of a new one (a locked add), and taken
+	// back from a call's argument that still holds that buffer once the call returns (in place
+	// of a locked release).
+	std::vector<LanguageValue> fTexts;
 	// The context whose token strings fTexts were taken from (null: none taken): they are kept
 	// from run to run in that context, and cleared for a run in another.
 	const VDBLanguageContext_interpreted* fTextsContext = nullptr;
 	uint32_t fTextsCleared = 0; // how many times they were
-	void ClearTexts()
-	{
-		for (LanguageValue& text : fTexts)
-			if (text.fKind != lkUndefined)
-				ClearLanguageValue(text);
-		fTextsContext = nullptr;
-		++fTextsCleared;
-	}
+	void ClearTexts();
 	std::vector<LanguageValue> fRegisters;
 	std::unique_ptr<compiled::DirectSitePlans> fDirectSites; // made at a first direct body's call
 	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
@@ -1131,6 +1162,30 @@ private:
 	// A view of an operand; null when it must be read by the walk.
 	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
+	// A text constant's cell (inText, constant inIndex) with no reference in reserve loaded into
+	// an empty register: one of its own (LoadOperand), the register noting the constant for
+	// KeepLentReference (the kLendTextConstant step takes one from the reserve inline).
+	[[gnu::noinline]] bool LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex);
+	// A text cell whose buffer is still the text constant's it was loaded from: its reference
+	// back into that constant's reserve, the cell left undefined; false, nothing changed, for
+	// any other cell.
+	[[gnu::always_inline]] bool KeepLentReference(LanguageValue& ioCell)
+	{
+		// A text whose buffer is still a text constant's, whichever record holds it: its reference
+		// is one more to that buffer, kept in the constant's reserve (the constant's own reference
+		// keeps the buffer alive meanwhile).
+		const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
+		if (lent >= fTexts.size())
+			return false;
+		LanguageValue& text = fTexts[lent];
+		const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
+		if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
+			return false;
+		CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
+		ioCell.fKind = lkUndefined;
+		ioCell.fMode = 0;
+		return true;
+	}
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElementForNext operation and the one after it: the last of them done, null for what
 	// the walk reads (as ReadElement and the next operation would refuse it).
@@ -1258,7 +1313,8 @@ private:
 		const UniChar* fUnits;
 		size_t fCount;
 	};
-	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount);
+	// inViewed: the text so far is a view (fViewed), holding no reference to let go.
+	bool JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount, bool inViewed = false);
 	// A text of this many units or more is joined where its buffer is, moved to its new room
 	// without a copy when it is large (VString::MoveBuffer).
 	static constexpr size_t kMovedTextUnits = size_t(1) << 16;
@@ -1270,7 +1326,7 @@ private:
 	// the operations after it add to the same register ("a"+$b+f($c)+"-"+$d past the call):
 	// the whole length found once and one buffer made of it. The last operation taken; null
 	// when the text could not be made.
-	[[gnu::noinline]] const CompiledOperation* JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd);
+	[[gnu::noinline]] const CompiledOperation* JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd, bool inViewed = false);
 	// A first operand of a kind whose cell holds more than its bytes: copied as the walk copies
 	// it (an object or collection by reference).
 	[[gnu::noinline]] bool CopyOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
@@ -1773,11 +1829,7 @@ private:
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
 		else if (!IsPlainKind(old))
 			ClearLanguageValue(ioCell);
-		if (ioValue.fKind == lkUnicodeText)
-			std::memcpy(&ioCell, &ioValue, kTextCellBytes);
-		else
-			std::memcpy(&ioCell, &ioValue, kPlainBytes);
-		ioCell.fMode = 0;
+		MoveCellHead(ioCell, ioValue);
 		ioValue.fKind = lkUndefined;
 	}
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
@@ -2177,6 +2229,26 @@ private:
 	// Whether the cell paths wrote registers (Evaluate, CallWithNumbers, the general call):
 	// the run's end clears them only then, the number paths keeping theirs apart.
 	bool fRegistersUsed = false;
+	// The registers (a bit each, of the first 32) that hold a kViewForJoin step's view: a text
+	// record copied from its cell without a reference, which nothing releases. Only that step
+	// makes one and only the kJoinFromView step in its register reads it (copying it out or
+	// taking a reference of its own); an evaluation stopped before it leaves the register
+	// undefined (EvaluateFrom's ways out).
+	uint32_t fViewed = 0;
+	[[gnu::noinline]] void DropViews()
+	{
+		for (uint32_t viewed = fViewed; viewed != 0; viewed &= viewed - 1)
+			fRegisters[size_t(std::countr_zero(viewed))].fKind = lkUndefined;
+		fViewed = 0;
+	}
+	// A view made a copy of the register's own: a reference to its buffer and a fresh tag.
+	void OwnView(LanguageValue& ioCell, uint16_t inRegister)
+	{
+		uBYTE* const record = CellBytes(ioCell) + kInlineStringOffset;
+		VString::RetainBuffer(VInlineString::GetBuffer(record));
+		CellSet<uLONG>(&ioCell, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+		fViewed &= ~(uint32_t(1) << inRegister);
+	}
 	std::vector<DecodedTokens>& fDecoded;
 	std::vector<RunLoop>& fLoops;
 	const MemHandle* fLineHandles = nullptr; // the run's line buffers, fixed while it runs

@@ -795,8 +795,17 @@ const LanguageValue* CompiledRun::TakeTextConstant(uint16_t inIndex)
 		return nullptr;
 	text.fMode = 0;
 	SetLanguageValueFromString(shared, text);
+	CellSet<uint32_t>(&text, kTextReserveOffset, 0);
 	fScratch->fTextsContext = &fInterpreted;
 	return &text;
+}
+
+bool CompiledRun::LendTextConstant(LanguageValue& outTarget, const LanguageValue& inText, uint16_t inIndex)
+{
+	if (!LoadOperand(outTarget, inText))
+		return false;
+	CellSet<uint32_t>(&outTarget, kLentConstantOffset, uint32_t(inIndex) + 1);
+	return true;
 }
 
 [[gnu::always_inline]] inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
@@ -1046,16 +1055,22 @@ bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* 
 	return true;
 }
 
-bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount)
+bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount, bool inViewed)
 {
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
 	const std::u16string_view left = VInlineString::View(record);
 	sLONG8 length = sLONG8(left.size());
 	for (size_t i = 0; i < inCount; ++i)
 		length += sLONG8(inPieces[i].fCount);
-	// Nothing to append: the value so far stays what it is, buffer shared.
-	if (length == sLONG8(left.size()))
+	// Nothing to append: the value so far stays what it is, buffer shared (a view takes a
+	// reference of its own).
+	if (length == sLONG8(left.size())) {
+		if (inViewed) {
+			VString::RetainBuffer(VInlineString::GetBuffer(record));
+			CellSet<uLONG>(&ioAccumulated, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+		}
 		return true;
+	}
 	// One buffer of the value's own takes every piece, each copied once, with half as much
 	// room again as the joined length, so that the next pieces of the chain go in place. The
 	// room follows the length, not the shared buffer's size: a text shared anew before each
@@ -1064,11 +1079,12 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	sLONG8 room = length + length / 2;
 	if (room < 15)
 		room = 15;
-	if (left.size() >= kMovedTextUnits && length <= kLargest && MoveJoined(record, left.size(), inPieces, inCount, VIndex(std::min(room, kLargest))))
+	if (!inViewed && left.size() >= kMovedTextUnits && length <= kLargest && MoveJoined(record, left.size(), inPieces, inCount, VIndex(std::min(room, kLargest))))
 		return true;
 	UniChar* const chars = length > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), &fOuter->fTextSpares);
 	if (!chars) {
-		VInlineString::Release(record);
+		if (!inViewed)
+			VInlineString::Release(record);
 		ioAccumulated.fKind = lkUndefined;
 		return false;
 	}
@@ -1081,7 +1097,8 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 		at += inPieces[i].fCount;
 	}
 	*at = 0;
-	VInlineString::Release(record);
+	if (!inViewed)
+		VInlineString::Release(record);
 	VInlineString::InitWithBuffer(record, chars, sLONG(length));
 	return true;
 }
@@ -1105,7 +1122,7 @@ bool CompiledRun::StartText(LanguageValue& outTarget, const LanguageValue& inTex
 	return true;
 }
 
-const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd)
+const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, const LanguageValue& inFirst, const CompiledOperation* inOperation, const CompiledOperation* inEnd, bool inViewed)
 {
 	// The pieces: this operand and the texts the next operations add to the same register.
 	// Nothing runs between them, so each is read where it is.
@@ -1126,7 +1143,7 @@ const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, co
 		pieces[count++] = { piece.data(), piece.size() };
 		last = next;
 	}
-	return JoinInNewBuffer(ioAccumulated, pieces, count) ? last : nullptr;
+	return JoinInNewBuffer(ioAccumulated, pieces, count, inViewed) ? last : nullptr;
 }
 
 // Two cells of plain kinds (dates and times among numbers): the general operator on their
@@ -1694,9 +1711,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		return &text;
 	};
 	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo };
-	static_assert(std::size(kSteps) == size_t(CompiledStep::kPointerTo) + 1, "a label for every step");
+	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo, &&stepLendTextConstant, &&stepViewForJoin, &&stepJoinFromView };
+	static_assert(std::size(kSteps) == size_t(CompiledStep::kJoinFromView) + 1, "a label for every step");
 	fRegistersUsed = true;
+	// A view lives from its load to its join within one evaluation: every way out before the
+	// join leaves its register undefined (DropViews), the join copies it out.
 	// Made with the run's scratch, never resized.
 	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
@@ -1743,10 +1762,35 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearLanguageValue(*target);
 		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
+			if (fViewed != 0)
+				DropViews();
 			ClearRegisters();
 			return false;
 		}
 		done = LoadOperand(*target, *cell);
+		goto finished;
+	stepLendTextConstant:
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = textConstant(operation.fOperand.fIndex);
+		if (!cell) [[unlikely]] {
+			if (fViewed != 0)
+				DropViews();
+			ClearRegisters();
+			return false;
+		}
+		// A reference from the reserve, inline (the constant's cell is this run's scratch's,
+		// read and written by this run alone); else LendTextConstant takes one of its own.
+		if (const uint32_t kept = CellGet<uint32_t>(cell, kTextReserveOffset); kept != 0 && cell->fKind == lkUnicodeText) [[likely]] {
+			CellSet<uint32_t>(const_cast<LanguageValue*>(cell), kTextReserveOffset, kept - 1);
+			std::memcpy(target, cell, kTextCellBytes);
+			target->fMode = 0;
+			CellSet<uLONG>(target, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+			CellSet<uint32_t>(target, kLentConstantOffset, uint32_t(operation.fOperand.fIndex) + 1);
+			continue;
+		}
+		done = LendTextConstant(*target, *cell, operation.fOperand.fIndex);
 		goto finished;
 	stepStartTextConstant:
 		target = &registers[operation.fTarget];
@@ -1754,6 +1798,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearLanguageValue(*target);
 		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
+			if (fViewed != 0)
+				DropViews();
 			ClearRegisters();
 			return false;
 		}
@@ -1776,6 +1822,38 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if (target->fKind != lkUndefined)
 			ClearLanguageValue(*target);
 		cell = &fCallResults[operation.fOperand.fIndex];
+		goto load;
+	stepJoinFromView:
+		// A view begins its join here, copied out with the pieces; a register its load did not
+		// view, or an operand that is no text, takes the combination's road (a view as a text of
+		// its own).
+		target = &registers[operation.fTarget];
+		operand = View(operation.fOperand);
+		if (operand && (fViewed >> operation.fTarget) & 1) {
+			if (target->fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
+				fViewed &= ~(uint32_t(1) << operation.fTarget);
+				at = JoinTexts(*target, *operand, at, end, true);
+				done = at != nullptr;
+				goto finished;
+			}
+			OwnView(*target, operation.fTarget);
+		}
+		goto combine;
+	stepViewForJoin:
+		// Nothing before the join reads the register or can change the cell (a parameter or a
+		// local of this run; the steps between are loads, combinations and kernels' calls on
+		// other registers): a text's record is copied as it stands, without a reference. The
+		// line's append target is loaded as it is, for the join to grow its buffer in place.
+		target = &registers[operation.fTarget];
+		if (target->fKind != lkUndefined)
+			ClearLanguageValue(*target);
+		cell = operation.fOperand.fSource == CompiledSource::kParameter ? parameterCell(operation.fOperand.fIndex) : variableCell(operation.fOperand.fIndex);
+		if (cell->fKind == lkUnicodeText && cell != fAppendTarget) {
+			std::memcpy(target, cell, kTextCellBytes);
+			target->fMode = 0;
+			fViewed |= uint32_t(1) << operation.fTarget;
+			continue;
+		}
 	load:
 		if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
 			std::memcpy(target, cell, kPlainBytes);
@@ -1945,6 +2023,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	makeCall:
 		if (MakeCall(operation, false, nullptr, false, true))
 			continue;
+		if (fViewed != 0) [[unlikely]]
+			DropViews();
 		if (!fCallFailed)
 			ClearRegisters();
 		return false;
@@ -1967,6 +2047,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepPointerTo: done = MakePointerTo(operation); goto finished;
 	finished:
 		if (!done) [[unlikely]] {
+			if (fViewed != 0)
+				DropViews();
 			ClearRegisters();
 			return false;
 		}
@@ -2230,8 +2312,7 @@ bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 		// first bytes.
 		std::memcpy(&old, &record.fCell, kTextCellBytes);
 		++record.fCounter;
-		std::memcpy(&record.fCell, &value, kTextCellBytes);
-		record.fCell.fMode = 0;
+		MoveCellHead(record.fCell, value);
 		value.fKind = lkUndefined;
 		// A number's cell keeps whatever bytes its register held past the number: its tag is no tag.
 		// A small buffer the variable held alone serves the run's next text results.

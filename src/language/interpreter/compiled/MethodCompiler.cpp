@@ -2173,6 +2173,64 @@ bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression
 
 } // namespace
 
+// Whether the register the operation at inAt loads is among the arguments of a later call of a
+// project method.
+bool MethodArgumentAt(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const uint16_t target = inExpression.fOperations[inAt].fTarget;
+	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
+		const CompiledOperation& operation = inExpression.fOperations[at];
+		if (operation.fCode != CompiledOpCode::kCall || target < operation.fTarget || target >= operation.fTarget + operation.fOperator)
+			continue;
+		const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
+		return call.fCommand == 0 && !call.fMember;
+	}
+	return false;
+}
+
+// Whether the load at inAt (a parameter or a local into a register of the first 32) is next
+// met by the join of texts into its register, with nothing between that reads or writes that
+// register or could change the operand: loads and combinations into other registers, and calls
+// of commands with a kernel on other registers.
+bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& load = inExpression.fOperations[inAt];
+	const uint16_t target = load.fTarget;
+	if (target >= 32 || (load.fOperand.fSource != CompiledSource::kParameter && !(load.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(load.fOperand.fIndex) == kLocalScope)))
+		return false;
+	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
+		const CompiledOperation& operation = inExpression.fOperations[at];
+		if (operation.fCode == CompiledOpCode::kCall) {
+			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel && inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
+			if (!kernel || (target >= operation.fTarget && target < operation.fTarget + operation.fOperator))
+				return false;
+			continue;
+		}
+		if (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine)
+			return false;
+		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
+			return false;
+		if (operation.fTarget == target)
+			return operation.fCode == CompiledOpCode::kCombine && operation.fJoinsNext && operation.fOperator == OpPlus && !operation.fMinus;
+	}
+	return false;
+}
+
+// Whether the combination at inAt is the join a kViewForJoin load waits for.
+bool JoinsFromView(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+{
+	const CompiledOperation& join = inExpression.fOperations[inAt];
+	if (join.fCode != CompiledOpCode::kCombine || !join.fJoinsNext || join.fOperator != OpPlus || join.fMinus)
+		return false;
+	for (size_t at = inAt; at-- > 0;) {
+		const CompiledOperation& operation = inExpression.fOperations[at];
+		if (operation.fTarget != join.fTarget)
+			continue;
+		return operation.fCode == CompiledOpCode::kLoad && operation.fOperator == OpMultiply && !operation.fMinus && !operation.fLent && ViewedUntilJoin(inMethod, inExpression, at);
+	}
+	return false;
+}
+
 CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
@@ -2188,7 +2246,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 		}
 		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
 		if (constant.IsText())
-			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : CompiledStep::kLoadTextConstant;
+			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : MethodArgumentAt(inMethod, inExpression, inAt) ? CompiledStep::kLendTextConstant : CompiledStep::kLoadTextConstant;
 		// A load of a constant of a kind not copied as its bytes takes the general road.
 		if (!inCombine && constant.fValue.fKind > lkTime)
 			return CompiledStep::kLoad;
@@ -2201,9 +2259,13 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kPassed;
 			if (inOperation.fOperator != OpMultiply || inOperation.fMinus)
 				return CompiledStep::kLoad;
+			if (ViewedUntilJoin(inMethod, inExpression, inAt))
+				return CompiledStep::kViewForJoin;
 			return bySource(false);
 		}
 		case CompiledOpCode::kCombine: {
+			if (JoinsFromView(inMethod, inExpression, inAt))
+				return CompiledStep::kJoinFromView;
 			const CompiledStep step = bySource(true);
 			// A comparison of what likely are two texts.
 			if (IsComparison(inOperation.fOperator) && !inOperation.fMinus &&
