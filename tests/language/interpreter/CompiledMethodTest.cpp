@@ -8003,6 +8003,57 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 	}
 }
 
+// A kernel's number result combined into reals, its texts read where they are: lent texts
+// (variables, parameters, constants), numbers given as reals, and, late in the loop (past the
+// turns a line first spends in cells, the memo of its kinds unknown), arguments and operands of
+// other kinds (a number or a boolean where the text was, a text
+// where a number was, a long accumulated, a text emptied under a division), with the errors
+// the commands raise; each line alone in a loop, and in a method given its text.
+TEST_F(CommandKernelsTest, KernelCallsCombinedIntoRealsLeaveWhatTheWalkLeaves)
+{
+	const char* const lines[] = {
+		"$n:=$n+text_length($t)",
+		"$n:=$n*2-text_find(\"b\";$t)",
+		"$n:=$n+text_find(\"b\";$t;$k)",
+		"$n:=$n+text_find(\"c\";$t;$k+0.5)",
+		"$n:=$n/text_length($t)",
+		"$n:=$n%text_length($t)",
+		"$n:=$n+value_to_number($s)",
+		"$n:=$n+math_absolute($k-3)",
+		"$b:=$n>text_length($t)",
+		"$n:=$n+text_length($t)+(text_find(\"a\";$t)*$k)",
+		"If ($n<text_length($t))\n$n:=$n+10\nEnd if",
+		"$n:=$n+text_length(<>t)",
+	};
+	const char* const changes[] = {
+		"$n:=$n",
+		"$t:=12345",
+		"$t:=($i>1)",
+		"$t:=\"\"",
+		"$k:=\"x\"",
+		"$s:=\"1,5\"",
+		"$n:=text_length(\"ab\")",
+		"$n:=\"text\"",
+	};
+	for (const char* line : lines) {
+		for (const char* change : changes) {
+			ExpectKernelsLeaveWhatBodiesLeave(std::string("$t:=\"abcb\"\n<>t:=$t\n$s:=\"2.5\"\n$n:=1\n$k:=2\nFor ($i;1;75)\n") + line + "\nIf ($i=70)\n" + change + "\nEnd if\nEnd for\n$after:=1");
+			if (HasFatalFailure())
+				return;
+		}
+	}
+	// Lent parameters: the callee's line reads its caller's texts where they are.
+	AddMethod("counted", "$0:=$2\n$0:=$0+text_length($1)+text_find(\"b\";$1;$2)");
+	for (const char* change : { "$t:=$t+\"b\"", "$t:=7", "$k:=\"x\"" }) {
+		ExpectKernelsLeaveWhatBodiesLeave(std::string("$t:=\"abcb\"\n$k:=1\n$n:=0\nFor ($i;1;75)\n$n:=$n+counted($t;$k)\nIf ($i=70)\n") + change + "\nEnd if\nEnd for\n$after:=1");
+		if (HasFatalFailure())
+			return;
+	}
+	SetMethodCompilationEnabled(true);
+	ASSERT_EQ(Run("$t:=\"abcb\"\n$n:=0.5\nFor ($i;1;100)\n$n:=$n+text_length($t)+text_find(\"b\";$t;3)\nEnd for"), 0);
+	EXPECT_EQ(Local("n"), "800.5");
+}
+
 // A call's result as a whole argument of a command, read where the call left it: results of
 // commands and of methods, of kinds changing from turn to turn (some the command declines or
 // refuses), several on one line, a later argument raising, the result read again after.

@@ -177,7 +177,13 @@ enum class CompiledRealStep : uint8_t {
 	// An element of a long, real or integer array at the register's index, into that register
 	// as a real: the operand of the combination that follows it, into a real (as the general
 	// operator takes a long there).
-	kElement
+	kElement,
+	// A call of a command whose kernel takes its count of arguments (CompiledStep::kKernelCall),
+	// its arguments the reals in their registers or cells read where they are (kLent): the
+	// kernel's number result read by the combination that takes it, the cells' road otherwise.
+	kKernelCall,
+	// A load of an argument a kernel call reads where it is (fLent): nothing to do here.
+	kLent
 };
 
 // What the cell evaluation does for an operation, decided when its expression is compiled: the

@@ -1389,6 +1389,9 @@ private:
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
+	// A CompiledRealStep::kKernelCall: its arguments that are no lent cells written as reals into
+	// their registers, then CallKernel; false when the kernel cannot give the result.
+	bool KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals);
 	// An fArraySizes expression's array_size as an operand of the number path: the count
 	// in the call's result, false (the call's road) where the step does not serve.
 	bool ArraySizeOperand(const CompiledOperation& inOperation);

@@ -1404,6 +1404,18 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		outReal = CellGet<double>(inCell, kValueOffset);
 		return true;
 	};
+	// A call's result combined into a register: a long there meets a real (every register holds
+	// one), which the operators take as the long's real.
+	auto combinedResult = [](const LanguageValue& inCell, double& outReal) {
+		if (inCell.fKind == lkReal) [[likely]] {
+			outReal = CellGet<double>(&inCell, kValueOffset);
+			return true;
+		}
+		if (inCell.fKind != lkLongInteger)
+			return false;
+		outReal = double(CellGet<int32_t>(&inCell, kValueOffset));
+		return true;
+	};
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		double b;
 		const uint16_t index = operation.fOperand.fIndex;
@@ -1411,6 +1423,12 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			case CompiledRealStep::kCall:
 				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
 					return false;
+				continue;
+			case CompiledRealStep::kKernelCall:
+				if (!kCalls || !KernelCallOnReals(operation, registers + operation.fTarget))
+					return false;
+				continue;
+			case CompiledRealStep::kLent:
 				continue;
 			case CompiledRealStep::kLoadRegister:
 				registers[operation.fTarget] = registers[index];
@@ -1462,7 +1480,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		registers[operation.fTarget] OPERATOR## = b; \
 		continue; \
 	case CompiledRealStep::k##NAME##CallResult: \
-		if (!real(&fCallResults[index], b)) \
+		if (!combinedResult(fCallResults[index], b)) \
 			return false; \
 		registers[operation.fTarget] OPERATOR## = b; \
 		continue; \
@@ -1489,7 +1507,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 					return false;
 				break;
 			case CompiledRealStep::kCombineCallResult:
-				if (!real(&fCallResults[index], b))
+				if (!combinedResult(fCallResults[index], b))
 					return false;
 				break;
 			case CompiledRealStep::kCombineVariable: {
@@ -2912,6 +2930,23 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	else
 		fMadeCalls = inCall.fOrdinal + 1;
 	return true;
+}
+
+bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
+{
+	// The lent arguments are constants, parameters and variables of no interprocess scope
+	// (IsLendable): only this run could change them, and nothing runs while the kernel reads
+	// them (it calls nothing, raises nothing), so they are read where they are and no reference
+	// to a text of theirs is taken.
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	const uint32_t count = inOperation.fOperator;
+	LanguageValue* const arguments = &fRegisters[inOperation.fTarget];
+	for (uint32_t owned = ~uint32_t(call.fLentMask) & ((1u << count) - 1); owned != 0; owned &= owned - 1) {
+		const uint32_t i = uint32_t(std::countr_zero(owned));
+		SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
+		fRegistersUsed = true;
+	}
+	return CallKernel(call, inOperation.fOperand.fIndex, count, arguments);
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()

@@ -1551,6 +1551,32 @@ bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue
 	return true;
 }
 
+// Whether a call operation runs its command's kernel (DecideStep's kKernelCall).
+static bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& inCall)
+{
+	if (inCall.fCode != CompiledOpCode::kCall || inCall.fOperand.fIndex >= inMethod.fCalls.size())
+		return false;
+	const CompiledCall& call = *inMethod.fCalls[inCall.fOperand.fIndex];
+	return call.fKernel && call.fCommand != 0 && !call.fNested && inCall.fOperator >= 1 && inCall.fOperator <= kMaxKernelArguments;
+}
+
+// Whether operation inAt loads an argument that the kernel call it is given to reads where it
+// is (its register among those of the first call past it that holds it, lent there).
+static bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOperation>& inOperations, size_t inAt)
+{
+	const CompiledOperation& load = inOperations[inAt];
+	if (load.fCode != CompiledOpCode::kLoad || !load.fLent)
+		return false;
+	for (size_t i = inAt + 1; i < inOperations.size(); ++i) {
+		const CompiledOperation& call = inOperations[i];
+		if (call.fCode != CompiledOpCode::kCall || load.fTarget < call.fTarget || load.fTarget >= call.fTarget + call.fOperator)
+			continue;
+		const uint32_t argument = uint32_t(load.fTarget - call.fTarget);
+		return IsKernelStepCall(inMethod, call) && ((inMethod.fCalls[call.fOperand.fIndex]->fLentMask >> argument) & 1) != 0;
+	}
+	return false;
+}
+
 // See CompiledExpression::fReals.
 bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
@@ -1578,7 +1604,8 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 			return false;
 		if (operation.fCode == CompiledOpCode::kCall)
 			continue;
-		if (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).fKind != lkReal)
+		// (A kernel reads a lent constant as it is, of any kind.)
+		if (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).fKind != lkReal && !IsLentToKernel(inMethod, operations, i))
 			return false;
 		if (operation.fCode == CompiledOpCode::kLoad)
 			continue;
@@ -2642,6 +2669,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 						if (arithmetic >= 0)
 							operation.fRealStep = CompiledRealStep(uint8_t(CompiledRealStep::kAddRegister) + 5 * arithmetic + uint8_t(operation.fOperand.fSource));
 					}
+				}
+				std::vector<CompiledOperation>& operations = expression->fOperations;
+				for (size_t i = 0; i < operations.size(); ++i) {
+					if (IsKernelStepCall(*method, operations[i]))
+						operations[i].fRealStep = CompiledRealStep::kKernelCall;
+					else if (IsLentToKernel(*method, operations, i))
+						operations[i].fRealStep = CompiledRealStep::kLent;
 				}
 			}
 			expression->fShape = ShapeOf(*method, *expression);
