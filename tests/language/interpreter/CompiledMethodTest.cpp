@@ -1368,6 +1368,8 @@ TEST_F(CompiledMethodTest, ForEachVariablesBorrowingElementsLeaveWhatTheWalkLeav
 		{ texts + "$z:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$x:=1/$z\nEnd if\n$n:=$n+1\nEnd for each\n$last:=$t", 3, true },
 		{ objects + "For each ($o;$c)\nIf ($o.s>$o.k)\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$o.k", 2, true },
 		{ "variable_declare_real($x)\n" + texts + "For each ($t;$c)\n$x:=$t\n$n:=$n+1\nEnd for each\n$last:=$t", 3, true },
+		// Over a shared collection the line borrows, the run does not.
+		{ "$c:=shared_collection_create(\"w1\";\"w7\";\"w7\")\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$t", 2, true },
 		// A pointer to a local made before the loop: the line borrows, the run does not.
 		{ "$p:=->$n\n" + texts + "For each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$m:=$p->", 3, true },
 		// Bodies that must not borrow.

@@ -4040,7 +4040,8 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 	if (OpenForEachLoop(fRun, *record.fForEach, iterated)) {
 		if (record.fSlot != kNoSlot) {
 			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
-			record.fBorrows = inLine.fBorrowsElement && record.fPlainIterator;
+			// Not over a shared collection: another task may remove an element meanwhile.
+			record.fBorrows = inLine.fBorrowsElement && record.fPlainIterator && !record.fPlainIterator->IsOverShared();
 		}
 		if (!inLine.fValue.IsEmpty())
 			record.fClause = &inLine.fValue;
