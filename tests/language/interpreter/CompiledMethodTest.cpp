@@ -1364,6 +1364,7 @@ TEST_F(CompiledMethodTest, ForEachVariablesBorrowingElementsLeaveWhatTheWalkLeav
 		// Kinds that change from one element to the next, and a variable declared of another kind.
 		{ "$c:=collection_create(\"a\";1;object_create(\"s\";2);\"b\";collection_create(3);(1=1);\"c\")\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v", 2, true },
 		{ "variable_declare_real($v)\n" + texts + "For each ($v;$c)\n$n:=$n+1\nEnd for each", 3, true },
+		{ "$c:=collection_create\nFor ($i;1;10)\nCase of\n: ($i%4=3)\n$c.push($i)\n: ($i%4<2)\n$c.push(object_create(\"s\";$i))\nElse\n$c.push(\"w\"+value_to_text($i))\nEnd case\nEnd for\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v\n$j:=$c[1]+$c[5]+value_to_text($c[4].s+$c[8].s)", 12, true },
 		// Errors in the body, the run going on under an error method; a walked store.
 		{ texts + "$z:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$x:=1/$z\nEnd if\n$n:=$n+1\nEnd for each\n$last:=$t", 3, true },
 		{ objects + "For each ($o;$c)\nIf ($o.s>$o.k)\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$o.k", 2, true },
@@ -1407,6 +1408,30 @@ TEST_F(CompiledMethodTest, ForEachVariablesBorrowingElementsLeaveWhatTheWalkLeav
 		ASSERT_EQ(Run(cases[3].fText), 0);
 		EXPECT_EQ(Local("keep") + " " + Local("j"), "abc! w1,w7,,w7,abc");
 	});
+	// Each element's references once the loop is over: the collection's, and the variable's
+	// for the last element it holds (taken back from the borrow at the end, or dropped when a
+	// text that followed the objects went the general way).
+	const std::string made = "$c:=collection_create\nFor ($i;1;4)\n$c.push(object_create(\"s\";$i))\nEnd for\n";
+	const std::pair<std::string, std::vector<int32_t>> counted[] = {
+		{ made + "For each ($o;$c)\nIf ($o.s>2)\n$n:=$n+$o.s\nEnd if\nEnd for each", { 1, 1, 1, 2 } },
+		{ made + "$c.push(\"w\"+value_to_text($i))\nFor each ($o;$c)\n$n:=$n+1\nEnd for each", { 1, 1, 1, 1 } },
+	};
+	for (const auto& [text, counts] : counted) {
+		SCOPED_TRACE(text);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(text), 0);
+			const VQzVariable* variable = nullptr;
+			for (size_t i = 0; i < fLocals->GetCount(); ++i)
+				if (fLocals->GetVariableAt(i)->GetName().ToUTF8() == "c")
+					variable = fLocals->GetVariableAt(i);
+			ASSERT_TRUE(variable && variable->GetCell().fKind == lkCollection);
+			const auto* collection = static_cast<const ulmo::VJSONArray*>(GetCellReference(variable->GetCell()));
+			std::vector<int32_t> seen;
+			for (size_t i = 0; i < counts.size(); ++i)
+				seen.push_back(collection->GetNth(i).GetObject()->GetRefCount());
+			EXPECT_EQ(seen, counts);
+		});
+	}
 }
 
 // For each clauses the steps test themselves, and those they leave to the walk: numbers,
