@@ -81,6 +81,14 @@ public:
 		VString::ReleaseBuffer(GetBuffer(ioRecord));
 		SetFields(ioRecord, inBuffer ? inLength : 0, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
 	}
+	// Shows a VString buffer (null for "") without a reference of its own, keeping this record's
+	// tag; the buffer it showed is left as it is. For a holder that keeps the buffer alive
+	// while the record shows it and settles the record (RetainBuffer, or emptied) before the
+	// record is released or read by anything that may keep it.
+	static void ShowBuffer(void* ioRecord, const UniChar* inBuffer, sLONG inLength)
+	{
+		SetFields(ioRecord, inBuffer ? inLength : 0, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
+	}
 	// The record's buffer moved (VString::MoveBuffer) to inBuffer: its length and tag kept.
 	static void Rebuffer(void* ioRecord, const UniChar* inBuffer)
 	{

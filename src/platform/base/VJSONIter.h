@@ -49,6 +49,8 @@ public:
 		++fNext;
 		++fSteps;
 	}
+	// Whether the container is shared (other tasks may change it, in its group's Use).
+	bool IsOverShared() const { return (fArray && fArray->IsShared()) || (fObject && fObject->IsShared()); }
 	// True until the first value was given.
 	bool IsAtStart() const { return fSteps == 0; }
 	// Position of the last value given (0-based), -1 before the first.

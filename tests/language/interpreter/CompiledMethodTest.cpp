@@ -1336,6 +1336,104 @@ TEST_F(CompiledMethodTest, ForEachStepsOverTextsAndBooleans)
 	});
 }
 
+// For each loops whose variable holds each element of a collection without a reference of its
+// own, and loops that must not: the body writes the variable, keeps it past a copy, changes or
+// replaces the collection, makes a pointer, nests another loop; elements of kinds that change,
+// an error in the body (walked lines among them), the variable read and written after the loop
+// and the collection dropped. Each leaves what the walk leaves; a borrowed reference released
+// as owned (or never taken back) shows up as a count off by one, or under the sanitizers.
+TEST_F(CompiledMethodTest, ForEachVariablesBorrowingElementsLeaveWhatTheWalkLeaves)
+{
+	fDatabase.SetAcceptsDotSyntax(true);
+	const std::string texts = "$c:=collection_create(\"w1\";\"w7\";\"\";\"w7\";\"abc\")\n";
+	const std::string objects = "$c:=collection_create(object_create(\"s\";3;\"k\";\"a\");object_create(\"s\";9;\"k\";\"b\");object_create(\"s\";1;\"k\";\"c\"))\n";
+	const std::string lists = "$c:=collection_create(collection_create(1;2);collection_create;collection_create(\"x\"))\n";
+	struct Case {
+		std::string fText;
+		int32_t fForEachLine; // 1-based
+		bool fBorrows;
+	};
+	const Case cases[] = {
+		// Bodies that borrow: tests, counts, property reads, copies into other locals.
+		{ texts + "$n:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$t\n$t:=$t+\"!\"\n$j:=$c.join(\",\")", 3, true },
+		{ objects + "$u:=0\n$low:=0\nFor each ($o;$c)\n$u:=$u+$o.s\nIf ($o.s<5)\n$low:=$low+1\nElse\n$k:=$o.k\nEnd if\nEnd for each\n$c:=collection_create\n$last:=$o.k+$k", 4, true },
+		{ lists + "For each ($l;$c)\n$n:=$n+$l.length\n$keep:=$l\nEnd for each\n$c:=collection_create\n$m:=$keep.length+$l.length", 2, true },
+		{ texts + "For each ($t;$c)\n$keep:=$t\n$all:=$all+$t+\"/\"\nEnd for each\n$keep:=$keep+\"!\"\n$j:=$c.join(\",\")", 2, true },
+		// The collection's variable replaced in the body: the loop still walks the one it holds.
+		{ texts + "For each ($t;$c)\n$c:=collection_create\n$all:=$all+$t\nEnd for each\n$k:=$c.length", 2, true },
+		// Kinds that change from one element to the next, and a variable declared of another kind.
+		{ "$c:=collection_create(\"a\";1;object_create(\"s\";2);\"b\";collection_create(3);(1=1);\"c\")\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v", 2, true },
+		{ "variable_declare_real($v)\n" + texts + "For each ($v;$c)\n$n:=$n+1\nEnd for each", 3, true },
+		{ "$c:=collection_create\nFor ($i;1;10)\nCase of\n: ($i%4=3)\n$c.push($i)\n: ($i%4<2)\n$c.push(object_create(\"s\";$i))\nElse\n$c.push(\"w\"+value_to_text($i))\nEnd case\nEnd for\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v\n$j:=$c[1]+$c[5]+value_to_text($c[4].s+$c[8].s)", 12, true },
+		// Errors in the body, the run going on under an error method; a walked store.
+		{ texts + "$z:=0\nFor each ($t;$c)\nIf ($t=\"w7\")\n$x:=1/$z\nEnd if\n$n:=$n+1\nEnd for each\n$last:=$t", 3, true },
+		{ objects + "For each ($o;$c)\nIf ($o.s>$o.k)\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$o.k", 2, true },
+		{ "variable_declare_real($x)\n" + texts + "For each ($t;$c)\n$x:=$t\n$n:=$n+1\nEnd for each\n$last:=$t", 3, true },
+		// Over a shared collection the line borrows, the run does not.
+		{ "$c:=shared_collection_create(\"w1\";\"w7\";\"w7\")\nFor each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$last:=$t", 2, true },
+		// A pointer to a local made before the loop: the line borrows, the run does not.
+		{ "$p:=->$n\n" + texts + "For each ($t;$c)\nIf ($t=\"w7\")\n$n:=$n+1\nEnd if\nEnd for each\n$m:=$p->", 3, true },
+		// Bodies that must not borrow.
+		{ texts + "For each ($t;$c)\n$t:=$t+\"y\"\n$all:=$all+$t\nEnd for each\n$j:=$c.join(\",\")", 2, false },
+		{ texts + "For each ($t;$c)\nIf ($c.length<8)\n$c.push($t)\nEnd if\nEnd for each\n$j:=$c.join(\",\")", 2, false },
+		{ objects + "For each ($o;$c)\n$o.s:=$o.s+1\nEnd for each\n$j:=$c[0].s+$c[2].s", 2, false },
+		{ texts + "For each ($t;$c)\n$c[0]:=\"q\"+$t\nEnd for each\n$j:=$c.join(\",\")", 2, false },
+		{ texts + "For each ($t;$c)\n$p:=->$t\n$n:=$n+1\nEnd for each\n$m:=$p->", 2, false },
+		{ texts + "For each ($t;$c)\n$all:=$all+$t\nEnd for each\nFor each ($t;$c)\nFor each ($u;$c)\n$all:=$all+$t+$u\nEnd for each\nEnd for each", 5, false },
+		{ texts + "For each ($t;$c)\nFor each ($u;$c)\n$all:=$all+$t+$u\nEnd for each\nEnd for each", 3, true },
+		{ objects + "$d:=object_create(\"s\";1)\nFor each ($o;$c)\n$n:=$n+$d.s\nEnd for each", 3, false },
+		{ texts + "For each ($t;$c) While ($t#\"\")\n$n:=$n+1\nEnd for each\n$last:=$t", 2, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		std::string text = c.fText;
+		std::replace(text.begin(), text.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+		ASSERT_TRUE(tokens);
+		const std::shared_ptr<const CompiledMethod> method = CompiledMethod::Compile(*tokens);
+		ASSERT_TRUE(method);
+		const CompiledLine& header = method->GetLine(c.fForEachLine);
+		ASSERT_EQ(header.fKind, CompiledLineKind::kForEach);
+		EXPECT_EQ(header.fBorrowsElement, c.fBorrows);
+		ExpectSameBothWays(c.fText);
+		if (HasFatalFailure())
+			return;
+	}
+	// What the borrowing loops leave, read back.
+	BothWays([&](bool) {
+		ASSERT_EQ(Run(cases[0].fText), 0);
+		EXPECT_EQ(Local("n") + " " + Local("last") + " " + Local("t") + " " + Local("j"), "2 abc abc! w1,w7,,w7,abc");
+		ASSERT_EQ(Run(cases[1].fText), 0);
+		EXPECT_EQ(Local("u") + " " + Local("low") + " " + Local("last"), "13 2 cb");
+		ASSERT_EQ(Run(cases[3].fText), 0);
+		EXPECT_EQ(Local("keep") + " " + Local("j"), "abc! w1,w7,,w7,abc");
+	});
+	// Each element's references once the loop is over: the collection's, and the variable's
+	// for the last element it holds (taken back from the borrow at the end, or dropped when a
+	// text that followed the objects went the general way).
+	const std::string made = "$c:=collection_create\nFor ($i;1;4)\n$c.push(object_create(\"s\";$i))\nEnd for\n";
+	const std::pair<std::string, std::vector<int32_t>> counted[] = {
+		{ made + "For each ($o;$c)\nIf ($o.s>2)\n$n:=$n+$o.s\nEnd if\nEnd for each", { 1, 1, 1, 2 } },
+		{ made + "$c.push(\"w\"+value_to_text($i))\nFor each ($o;$c)\n$n:=$n+1\nEnd for each", { 1, 1, 1, 1 } },
+	};
+	for (const auto& [text, counts] : counted) {
+		SCOPED_TRACE(text);
+		BothWays([&](bool) {
+			ASSERT_EQ(Run(text), 0);
+			const VQzVariable* variable = nullptr;
+			for (size_t i = 0; i < fLocals->GetCount(); ++i)
+				if (fLocals->GetVariableAt(i)->GetName().ToUTF8() == "c")
+					variable = fLocals->GetVariableAt(i);
+			ASSERT_TRUE(variable && variable->GetCell().fKind == lkCollection);
+			const auto* collection = static_cast<const ulmo::VJSONArray*>(GetCellReference(variable->GetCell()));
+			std::vector<int32_t> seen;
+			for (size_t i = 0; i < counts.size(); ++i)
+				seen.push_back(collection->GetNth(i).GetObject()->GetRefCount());
+			EXPECT_EQ(seen, counts);
+		});
+	}
+}
+
 // For each clauses the steps test themselves, and those they leave to the walk: numbers,
 // longs and booleans, a text, a variable the body changes, a clause whose operands change kind
 // from one element to the next or are missing, a number where a boolean is wanted.

@@ -357,6 +357,10 @@ struct RunLoop {
 	bool fFor = false;
 	uint16_t fSlot = 0; // For, For each (kNoSlot: its variable is not bound)
 	bool fStarted = false;
+	// For each: its line lets the variable borrow elements (CompiledLine::fBorrowsElement), and
+	// whether the variable's cell holds one now, without a reference of its own.
+	bool fBorrows = false;
+	bool fBorrowed = false;
 	double fStep = 1;
 	double fEnd = 0;
 	ForEachLoopPtr fForEach;
@@ -699,6 +703,9 @@ public:
 
 	[[gnu::always_inline]] ~CompiledRun()
 	{
+		// A run unwound inside a borrowing loop (its caller's locals still there) gives the
+		// variable its reference before the loop records go.
+		SettleBorrows();
 		// A run in a working state it does not own noted its bindings at its last Finish: its
 		// outermost run may be gone by now.
 		Finish(fOwnedScratch != nullptr || fOutermostKept);
@@ -2075,6 +2082,7 @@ private:
 	[[gnu::noinline]] uint16_t* MadeCallTags();
 	void WalkLine()
 	{
+		SettleBorrows();
 		BindLine();
 		fPrecisionKnown = false; // the line may run a command that sets it
 		EvaluateCondition(fRun, fRun.fTokens, true, nullptr);
@@ -2113,6 +2121,7 @@ private:
 	}
 	[[gnu::noinline, gnu::cold]] void Stop()
 	{
+		SettleBorrows();
 		EnsureBound();
 		Materialize();
 		CheckStopAfterStatement(fRun);
@@ -2143,7 +2152,33 @@ private:
 	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
-	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement);
+	// With ioLoop, the loop stepped, of fBorrows: a text, object or collection element is
+	// borrowed when the loop Lends() (the cell holds it without a reference of its own,
+	// ioLoop->fBorrowed), and what the cell held is released only if it was not borrowed.
+	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
+	// The loop variable's borrowed element given a reference of its own: its cell then owns
+	// its value as the walk's assignment leaves it.
+	void SettleBorrow(RunLoop& ioRecord);
+	// SettleBorrow for the open loops: before anything but the borrowing body's own lines may
+	// read, keep or release the variable (the walk, an error method, a yield, the debugger, the
+	// run's end), or the collection may change.
+	void SettleBorrows()
+	{
+		if (fBorrowing) [[unlikely]]
+			SettleAllBorrows();
+	}
+	[[gnu::noinline, gnu::cold]] void SettleAllBorrows();
+	// Whether a loop of fBorrows lends its element to the variable now. Its body (see
+	// CompiledLine::fBorrowsElement) cannot change the collection, which the loop's iterator
+	// holds, nor write the variable or keep its value but by a copy with a reference of its
+	// own; the borrow is settled before anything else runs. A pointer to the run's locals
+	// could write the variable from elsewhere: none may exist.
+	bool Lends() const { return !fRun.fLocalsPointed; }
+	void NoteBorrow(RunLoop& ioLoop, bool inLent)
+	{
+		ioLoop.fBorrowed = inLent;
+		fBorrowing |= inLent;
+	}
 	// End for each's general step: the clause, and the assignment of what goes in no place.
 	[[gnu::noinline]] void StepForEachGenerally(RunLoop& ioRecord);
 	// The For each step's assignment of a value to a bound loop variable, as ExecuteTokens
@@ -2259,6 +2294,7 @@ private:
 	int32_t fFailedLine = 0; // a Case branch that failed: the line the error method is shown
 	size_t fResumeBranch = 0; // 1 + the index of the branch its tests resume at; 0: none
 	bool fHandedOver = false;
+	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
 	bool fPrecisionKnown = false;
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's

@@ -3645,6 +3645,7 @@ void CompiledRun::EndAppendTarget(uint16_t inSlot)
 
 void CompiledRun::HandOver()
 {
+	SettleBorrows(); // the walk's assignments release what the variables hold
 	std::vector<OpenLoop> loops;
 	loops.reserve(fLoops.size());
 	for (RunLoop& loop : fLoops) {
@@ -3689,6 +3690,7 @@ void CompiledRun::Run()
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
 			// The frames are made only when something else may run and look at them.
+			SettleBorrows();
 			fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
 			fPrecisionKnown = false;
 			yielded = true;
@@ -3921,6 +3923,7 @@ void CompiledRun::Run()
 		if (fHandedOver)
 			return;
 		if (code != 0) {
+			SettleBorrows(); // the error method (or the debugger) may read the variables
 			BindLine();
 			while (code != 0) {
 				// As in the walk, a Case of whose branch failed then tests its next branches.
@@ -3945,6 +3948,7 @@ void CompiledRun::Run()
 		if (current <= 0 || current > count || (code != 0 && HasError()))
 			break;
 	}
+	SettleBorrows();
 	fLoops.clear();
 }
 
@@ -4150,8 +4154,11 @@ void CompiledRun::DoForEach(const CompiledLine& inLine)
 			return true;
 		};
 	if (OpenForEachLoop(fRun, *record.fForEach, iterated)) {
-		if (record.fSlot != kNoSlot)
+		if (record.fSlot != kNoSlot) {
 			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
+			// Not over a shared collection: another task may remove an element meanwhile.
+			record.fBorrows = inLine.fBorrowsElement && record.fPlainIterator && !record.fPlainIterator->IsOverShared();
+		}
 		if (!inLine.fValue.IsEmpty())
 			record.fClause = &inLine.fValue;
 		fNext = inLine.fJump;
@@ -4201,7 +4208,7 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
-inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement)
+inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop)
 {
 	// The element over a value of its kind, as the walk's assignment leaves it: a number or
 	// boolean counted when it changes, a text (sharing the element's characters), an object
@@ -4235,7 +4242,18 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 				return false;
 			// The element's buffer shared straight (its view starts at the buffer).
 			const std::u16string_view chars = inElement.GetStringView();
-			VInlineString::AssignBuffer(CellBytes(cell) + kInlineStringOffset, chars.data(), sLONG(chars.size()));
+			uBYTE* const text = CellBytes(cell) + kInlineStringOffset;
+			if (ioLoop && ioLoop->fBorrows) {
+				const bool lent = Lends();
+				if (!lent)
+					VString::RetainBuffer(chars.data());
+				if (!ioLoop->fBorrowed)
+					VString::ReleaseBuffer(VInlineString::GetBuffer(text));
+				VInlineString::ShowBuffer(text, chars.data(), sLONG(chars.size()));
+				NoteBorrow(*ioLoop, lent);
+			} else {
+				VInlineString::AssignBuffer(text, chars.data(), sLONG(chars.size()));
+			}
 			++record.fCounter;
 			break;
 		}
@@ -4245,9 +4263,19 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
 				return false;
 			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
-			reference->Retain();
-			if (IRefCountable* old = GetCellReference(cell))
-				old->Release();
+			if (ioLoop && ioLoop->fBorrows) {
+				const bool lent = Lends();
+				if (!lent)
+					reference->Retain();
+				if (!ioLoop->fBorrowed)
+					if (IRefCountable* old = GetCellReference(cell))
+						old->Release();
+				NoteBorrow(*ioLoop, lent);
+			} else {
+				reference->Retain();
+				if (IRefCountable* old = GetCellReference(cell))
+					old->Release();
+			}
 			SetCellReference(cell, reference);
 			++record.fCounter;
 			break;
@@ -4259,6 +4287,30 @@ inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t 
 	return true;
 }
 
+void CompiledRun::SettleBorrow(RunLoop& ioRecord)
+{
+	if (!ioRecord.fBorrowed)
+		return;
+	ioRecord.fBorrowed = false;
+	// Bound when it borrowed; nothing since could unbind it nor change its cell.
+	VQzVariable* variable = Bind(ioRecord.fSlot);
+	if (!variable)
+		return;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (cell.fKind == lkUnicodeText)
+		VString::RetainBuffer(VInlineString::GetBuffer(CellBytes(cell) + kInlineStringOffset));
+	else if (cell.fKind == lkObject || cell.fKind == lkCollection)
+		if (IRefCountable* reference = GetCellReference(cell))
+			reference->Retain();
+}
+
+void CompiledRun::SettleAllBorrows()
+{
+	fBorrowing = false;
+	for (RunLoop& loop : fLoops)
+		SettleBorrow(loop);
+}
+
 inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
 	VJSONIter* iterator = ioRecord.fPlainIterator;
@@ -4268,6 +4320,7 @@ inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 	// An array's element where it is; anything else (and the end) through a holder.
 	const VJSONValue* next = iterator->PeekElement();
 	if (!next) [[unlikely]] {
+		SettleBorrow(ioRecord);
 		VJSONValue holder;
 		next = iterator->PeekValue(holder);
 		if (!next)
@@ -4277,8 +4330,8 @@ inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 		iterator->Advance();
 		return 1;
 	}
-	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
-		return -1;
+	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next, &ioRecord))
+		return -1; // the general step settles a borrow first
 	iterator->Advance();
 	return 1;
 }
@@ -4300,6 +4353,8 @@ void CompiledRun::DoEndForEach()
 			return;
 		}
 		if (stepped == 0) {
+			// The variable keeps the last element, with a reference of its own.
+			SettleBorrow(record);
 			fLoops.pop_back();
 			return;
 		}
@@ -4309,6 +4364,7 @@ void CompiledRun::DoEndForEach()
 
 void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
 {
+	SettleBorrow(ioRecord);
 	BindCurrentLine();
 	fPrecisionKnown = false; // a clause may run commands
 	const uint16_t slot = ioRecord.fSlot;

@@ -1637,21 +1637,76 @@ namespace {
 // No operation of the expression can run code or change a variable: its calls are commands
 // that change nothing or only make a value, and it reads no property (an object of its own
 // implementation may run code to give one) nor a pointer's variable.
+bool OperationRunsNoCode(const CompiledMethod& inMethod, const CompiledOperation& inOperation)
+{
+	switch (inOperation.fCode) {
+		case CompiledOpCode::kClear:
+		case CompiledOpCode::kLoad:
+		case CompiledOpCode::kCombine:
+		case CompiledOpCode::kElement:
+			return true;
+		case CompiledOpCode::kCall: {
+			const CompiledCall& call = *inMethod.fCalls[inOperation.fOperand.fIndex];
+			return !call.fMember && call.fCommand != 0 && call.fBodyAlone;
+		}
+		default:
+			return false;
+	}
+}
+
 bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		if (!OperationRunsNoCode(inMethod, operation))
+			return false;
+	return true;
+}
+
+// An expression a For each body may evaluate while its variable borrows its element: it runs no
+// code (as RunsNoCode) and reads properties only of the loop variable itself, one step deep.
+// The variable borrows only plain objects (no implementation that could run code to give a
+// property), and a plain object's property is a value it holds.
+bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& inExpression, uint16_t inLoopSlot)
+{
 	for (const CompiledOperation& operation : inExpression.fOperations) {
-		switch (operation.fCode) {
-			case CompiledOpCode::kClear:
-			case CompiledOpCode::kLoad:
-			case CompiledOpCode::kCombine:
-			case CompiledOpCode::kElement:
+		const bool readsLoopVariable = operation.fCode == CompiledOpCode::kMember && operation.fOperand.fSource == CompiledSource::kVariable &&
+			operation.fOperand.fIndex == inLoopSlot && operation.fPathEnd;
+		if (!readsLoopVariable && !OperationRunsNoCode(inMethod, operation))
+			return false;
+	}
+	return true;
+}
+
+// A For each whose body (the lines up to its End for each) is only If and Else lines, ends of
+// blocks and assignments of other locals, each compiled, on values that run no code: nothing the
+// body does can write the loop variable, keep a reference taken from it that outlives a copy,
+// or change a collection (see CompiledLine::fBorrowsElement).
+bool BodyLetsElementBorrow(const CompiledMethod& inMethod, size_t inAt)
+{
+	const CompiledLine& header = inMethod.fLines[inAt];
+	const uint16_t slot = header.fSlot;
+	if (slot == kNoSlot || inMethod.GetSlotScope(slot) != kLocalScope || !header.fValue.IsEmpty() || header.fJump <= int32_t(inAt + 1) ||
+		size_t(header.fJump) > inMethod.fLines.size())
+		return false;
+	for (size_t at = inAt + 1; at + 1 < size_t(header.fJump); ++at) {
+		const CompiledLine& line = inMethod.fLines[at];
+		switch (line.fKind) {
+			case CompiledLineKind::kNothing:
+			case CompiledLineKind::kElse:
 				break;
-			case CompiledOpCode::kCall: {
-				const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
-				if (call.fMember || call.fCommand == 0 || !call.fBodyAlone)
+			case CompiledLineKind::kIf:
+			case CompiledLineKind::kIfParameter:
+			case CompiledLineKind::kIfMembers:
+			case CompiledLineKind::kIfMemberCompared:
+				if (line.fValue.IsEmpty() || !ReadsForBorrow(inMethod, line.fValue, slot))
 					return false;
 				break;
-			}
+			case CompiledLineKind::kAssignVariable:
+			case CompiledLineKind::kUpdateVariable:
+			case CompiledLineKind::kUpdateByMember:
+				if (line.fSlot == slot || inMethod.GetSlotScope(line.fSlot) != kLocalScope || line.fValue.IsEmpty() || !ReadsForBorrow(inMethod, line.fValue, slot))
+					return false;
+				break;
 			default:
 				return false;
 		}
@@ -2714,6 +2769,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		CompiledLine& line = method->fLines[at];
 		line.fBeforeEndFor = (line.fStoresIndexedNumber || line.fPushes) && method->fLines[at + 1].fKind == CompiledLineKind::kEndFor;
 	}
+	for (size_t at = 0; at < method->fLines.size(); ++at)
+		if (method->fLines[at].fKind == CompiledLineKind::kForEach)
+			method->fLines[at].fBorrowsElement = BodyLetsElementBorrow(*method, at);
 	// The steps, once the locals likely to hold numbers are known.
 	MarkLikelyNumbers(*method);
 	for (CompiledLine& line : method->fLines)
