@@ -153,6 +153,36 @@ int CompiledRun::ConditionOverArraySizes(const CompiledLine& inLine)
 	return value.fBoolean ? 1 : 0;
 }
 
+namespace {
+
+// The insertion or deletion of inCount elements at inPosition in the variable's array, as the
+// body makes it where it does not raise: false, nothing done, for the body's road (a position
+// or count out of range, no memory).
+[[gnu::always_inline]] inline bool EditArrayElements(int16_t inCommand, VQzVariable& ioVariable, int32_t inPosition, int32_t inCount)
+{
+	LanguageValue& array = ioVariable.GetRecord().fCell;
+	if (inCount < 0)
+		return false;
+	int32_t result;
+	if (inCommand == kArrayInsertCommand) {
+		if (inPosition < 0)
+			return false;
+		// Refused only for want of memory, the array as it was.
+		result = InsertLanguageArrayElements(array, inPosition, inCount);
+	} else {
+		if (inCount != 0 && (inPosition < 1 || inPosition > GetArrayCount(array)))
+			return false;
+		result = DeleteLanguageArrayElements(array, inPosition, inCount);
+	}
+	if (result != kLvOK)
+		return false;
+	// Counted as a write of the variable, as the body counts it (a forced assignment of nothing).
+	++ioVariable.GetRecord().fCounter;
+	return true;
+}
+
+} // namespace
+
 bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult)
 {
 	if (inArray.fSlot == kNoSlot || inArray.fOperator != CommandArgument::kNoOperatorArgument)
@@ -252,24 +282,9 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 		return RunArraySearch(inCommand == kArrayCountCommand, array, *second, third, outResult);
 	int32_t position = 0;
 	int32_t count = 1;
-	if (!StepNumber(*second, position) || (third && !StepNumber(*third, count)) || count < 0)
+	if (!StepNumber(*second, position) || (third && !StepNumber(*third, count)))
 		return false;
-	int32_t result;
-	if (inCommand == kArrayInsertCommand) {
-		if (position < 0)
-			return false;
-		// Refused only for want of memory, the array as it was.
-		result = InsertLanguageArrayElements(array, position, count);
-	} else {
-		if (count != 0 && (position < 1 || position > GetArrayCount(array)))
-			return false;
-		result = DeleteLanguageArrayElements(array, position, count);
-	}
-	if (result != kLvOK)
-		return false;
-	// Counted as a write of the variable, as the body counts it (a forced assignment of nothing).
-	++variable->GetRecord().fCounter;
-	return true;
+	return EditArrayElements(inCommand, *variable, position, count);
 }
 
 template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
@@ -331,26 +346,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	}
 	if (key != site->fKey)
 		return false;
-	const int32_t position = numbers[0];
-	const int32_t edited = numbers[1];
-	int32_t result;
-	if (edited < 0)
-		return false;
-	if (inCommand.fCommand == kArrayInsertCommand) {
-		if (position < 0)
-			return false;
-		// Refused only for want of memory, the array as it was.
-		result = InsertLanguageArrayElements(array, position, edited);
-	} else {
-		if (edited != 0 && (position < 1 || position > GetArrayCount(array)))
-			return false;
-		result = DeleteLanguageArrayElements(array, position, edited);
-	}
-	if (result != kLvOK)
-		return false;
-	// Counted as a write of the variable, as the body counts it (a forced assignment of nothing).
-	++variable->GetRecord().fCounter;
-	return true;
+	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
 
 // The values of an edit's line that are one array_size call, its count into the number
