@@ -1780,10 +1780,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearLanguageValue(*target);
 		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
-			if (fViewed != 0)
-				DropViews();
-			ClearRegisters();
-			return false;
+			done = false;
+			goto finished;
 		}
 		done = LoadOperand(*target, *cell);
 		goto finished;
@@ -1793,10 +1791,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearLanguageValue(*target);
 		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
-			if (fViewed != 0)
-				DropViews();
-			ClearRegisters();
-			return false;
+			done = false;
+			goto finished;
 		}
 		// A reference from the reserve, inline (the constant's cell is this run's scratch's,
 		// read and written by this run alone); else LendTextConstant takes one of its own.
@@ -1816,10 +1812,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			ClearLanguageValue(*target);
 		cell = textConstant(operation.fOperand.fIndex);
 		if (!cell) [[unlikely]] {
-			if (fViewed != 0)
-				DropViews();
-			ClearRegisters();
-			return false;
+			done = false;
+			goto finished;
 		}
 		done = StartText(*target, *cell, operation.fMember);
 		goto finished;
