@@ -68,19 +68,30 @@ inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint6
 	return true;
 }
 
+// The array step site whose verdict holds now for the body inBody (the epoch, the context and
+// its body entry as the site's last match left them), nothing raised before; null otherwise.
+[[gnu::always_inline]] inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody)
+{
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
+	VDBLanguageContext* const context = fRun.fContext;
+	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != inBody)
+		return nullptr;
+	const VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
+		return nullptr;
+	return site;
+}
+
 // array_size's step at once, for an operand of the number path: the count of the array where
 // the site's verdict holds for its kind, nothing raised before (what RunArraySize asks, without
 // its other roads); false for RunArraySize.
 [[gnu::always_inline]] inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount)
 {
-	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
-	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inCall.fArraySite);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCall.fArraySite, kArraySizeBody);
+	if (!site)
+		return false;
 	VDBLanguageContext* const context = fRun.fContext;
-	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != kArraySizeBody)
-		return false;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
-		return false;
 	const VQzVariable* const variable = Bind(inCall.fPlan[0].fSlot);
 	if (!variable)
 		return false;
@@ -295,14 +306,10 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 // nothing done for RunArrayEdit. The values are the number path's, in their registers.
 [[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand)
 {
-	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
-	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inCommand.fArraySite);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
+	if (!site)
+		return false;
 	VDBLanguageContext* const context = fRun.fContext;
-	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != kArrayEditBody)
-		return false;
-	const VErrorContext* const errors = TaskErrors();
-	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
-		return false;
 	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
 	const size_t count = inCommand.fArguments.size();
 	VQzVariable* const variable = Bind(plan[0].fSlot);

@@ -1775,6 +1775,8 @@ private:
 	// An fArrayEdit line as the edit's step, its values evaluated on the number path; false,
 	// nothing changed nor raised, for ExecuteCommand's road.
 	[[gnu::noinline]] bool RunArrayEditLine(const CompiledLine& inLine);
+	// An array step site whose verdict holds now for the body, nothing raised before; null otherwise.
+	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody);
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
 	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
