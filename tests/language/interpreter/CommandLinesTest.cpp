@@ -3,8 +3,7 @@
 // error method with its line) and exit statuses. Lone variables go by reference or as their
 // values, arrays new and old, arguments of every kind, some refused.
 
-#include "support/ShellRun.h"
-#include "support/TempFolder.h"
+#include "WalkAgreement.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,12 @@
 #include <vector>
 
 namespace {
+
+using qztest::CalledMethod;
+using qztest::EdgeCase;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+using qztest::WalkedListing;
 
 class CommandLineGenerator {
 public:
@@ -101,50 +106,6 @@ private:
 	int fDepth = 0;
 };
 
-// Methods run by qzlang, each a file of its own (an error method notes errors with their line):
-// the walk's listing, and the methods as listed, for a trace.
-struct WalkedListing {
-	std::string fListing;
-	std::string fWalked;
-};
-
-// A project method the runs may call: its name and its text.
-struct CalledMethod {
-	std::string fName;
-	std::string fText;
-};
-
-// Runs the methods through the walk and compiled, expecting the same listing and status.
-WalkedListing ExpectSameListingBothWays(const char* inFolder, const char* inPrefix, const std::vector<std::string>& inMethods, const std::vector<CalledMethod>& inCalled = {})
-{
-	qztest::TempFolder folder(inFolder);
-	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
-	std::string called;
-	for (const CalledMethod& method : inCalled) {
-		qztest::WriteFile(folder.Path(method.fName + ".qz"), method.fText);
-		called += " --method " + qztest::Quote(method.fName + "=" + method.fName + ".qz");
-	}
-	WalkedListing out;
-	std::string files;
-	for (size_t n = 0; n < inMethods.size(); ++n) {
-		const std::string name = inPrefix + std::to_string(n) + ".qz";
-		qztest::WriteFile(folder.Path(name), inMethods[n]);
-		files += " " + qztest::Quote(name);
-		out.fListing += name + ":\n" + inMethods[n];
-	}
-	auto run = [&](bool inWalk) {
-		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (inWalk ? " --walk" : "") + " --each --method 'Note error=note_error.qz'" + called + files + " 2>&1");
-	};
-	const qztest::CommandResult walked = run(true);
-	const qztest::CommandResult compiled = run(false);
-	SCOPED_TRACE(out.fListing);
-	EXPECT_NE(walked.fOutput.find("=== exit"), std::string::npos) << walked.fOutput;
-	EXPECT_EQ(compiled.fOutput, walked.fOutput);
-	EXPECT_EQ(compiled.fStatus, walked.fStatus);
-	out.fWalked = walked.fOutput;
-	return out;
-}
-
 } // namespace
 
 TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
@@ -172,28 +133,6 @@ TEST(CommandLines, ACallSiteMeetingOtherShapesMatchesAgain)
 	EXPECT_NE(run.fWalked.find("$s=1,2,2,3,4,4,\n"), std::string::npos) << run.fWalked;
 }
 
-namespace {
-
-struct EdgeCase {
-	const char* fText;
-	std::vector<std::string> fLines; // lines of the walk's listing
-};
-
-// Each case a method of its own (errors noted by an error method with their line), run by
-// qzlang through the walk and compiled: the same listing and status, holding the case's lines.
-void ExpectWalkAndCompiledAgree(const char* inFolder, const std::vector<EdgeCase>& inCases, const std::vector<CalledMethod>& inCalled = {})
-{
-	std::vector<std::string> methods;
-	for (const EdgeCase& c : inCases)
-		methods.push_back(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + c.fText);
-	const WalkedListing run = ExpectSameListingBothWays(inFolder, "e", methods, inCalled);
-	SCOPED_TRACE(run.fListing);
-	for (const EdgeCase& c : inCases)
-		for (const std::string& line : c.fLines)
-			EXPECT_NE(run.fWalked.find(line + "\n"), std::string::npos) << line << "\n" << run.fWalked;
-}
-
-} // namespace
 
 // array_size, the array edits, value_to_text of a number and text_length at their edges:
 // positions clamped, refused or rounded, counts of 0 and below, arrays of every layout and
