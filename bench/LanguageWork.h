@@ -82,6 +82,7 @@ struct Work {
 	// The Python and Lua programs print "$name=value" lines that qzlang's listing must hold.
 	bool fChecked = false;
 	bool fDot = false; // the method uses object notation
+	std::vector<std::string> fMoreMethods; // more project methods, each "NAME=TEXT"
 };
 
 // What the command prints, or "" when it fails.
@@ -129,10 +130,13 @@ inline void RunWork(benchmark::State& ioState, const Work& inWork)
 {
 	std::string name = inWork.fName;
 	std::string qz = "'" + QzlangPath() + "' " + (inWork.fDot ? "--dot " : "") + "run ";
-	if (!inWork.fQzMethod.empty()) {
-		size_t equal = inWork.fQzMethod.find('=');
-		std::string method = inWork.fQzMethod.substr(0, equal);
-		qz += "--method " + method + "='" + WorkFile(name + "_" + method + ".qz", inWork.fQzMethod.substr(equal + 1)).string() + "' ";
+	std::vector<std::string> methods = inWork.fMoreMethods;
+	if (!inWork.fQzMethod.empty())
+		methods.insert(methods.begin(), inWork.fQzMethod);
+	for (const std::string& text : methods) {
+		size_t equal = text.find('=');
+		std::string method = text.substr(0, equal);
+		qz += "--method " + method + "='" + WorkFile(name + "_" + method + ".qz", text.substr(equal + 1)).string() + "' ";
 	}
 	qz += "'" + WorkFile(name + ".qz", inWork.fQz).string() + "'";
 	std::string python = Python() + " '" + WorkFile(name + ".py", inWork.fPython).string() + "'";
