@@ -2,7 +2,8 @@
 // both sides (Python inside functions): project methods with a Case of, with pointers and
 // calling each other; character scans; While loops over numbers and array elements; texts
 // split into fields; objects holding objects under computed keys; short text commands; lookups
-// in arrays. Each checks that both print the same results; the harness is LanguageWork.h's.
+// in arrays; dates; a Case of over texts; a Repeat loop. Each checks that both print the same
+// results; the harness is LanguageWork.h's.
 
 #include "LanguageWork.h"
 
@@ -503,6 +504,142 @@ print('$missing=' + str(m))
 	RunWork(ioState, work);
 }
 
+// Dates of 300,000 days: weekdays, days of the month and differences tested.
+void BM_ShapeDates(benchmark::State& ioState)
+{
+	static const Work work{ "shape_dates",
+		R"($start:=!2024-01-01!
+$weekend:=0
+$months:=0
+$late:=0
+For ($i;1;300000)
+  $d:=date_add($start;0;0;$i%1000)
+  If (date_day_of_week($d)=1) | (date_day_of_week($d)=7)
+    $weekend:=$weekend+1
+  End if
+  If (date_day_of_month($d)=1)
+    $months:=$months+1
+  End if
+  If ($d-$start>500)
+    $late:=$late+1
+  End if
+End for
+)",
+		"",
+		R"(import datetime
+def run():
+    start = datetime.date(2024, 1, 1)
+    weekend = 0
+    months = 0
+    late = 0
+    for i in range(1, 300001):
+        d = start + datetime.timedelta(days=i % 1000)
+        wd = (d.weekday() + 1) % 7 + 1
+        if wd == 1 or wd == 7:
+            weekend = weekend + 1
+        if d.day == 1:
+            months = months + 1
+        if (d - start).days > 500:
+            late = late + 1
+    return weekend, months, late
+w, m, l = run()
+print('$weekend=' + str(w))
+print('$months=' + str(m))
+print('$late=' + str(l))
+)",
+		"", true, false, {} };
+	RunWork(ioState, work);
+}
+
+// A Case of over texts read from a collection, 300,000 times.
+void BM_ShapeCases(benchmark::State& ioState)
+{
+	static const Work work{ "shape_cases",
+		R"($a:=0
+$b:=0
+$c:=0
+$other:=0
+$kinds:=collection_create("alpha";"beta";"gamma";"delta";"beta";"alpha")
+For ($i;1;300000)
+  $k:=$kinds[$i%6]
+  Case of
+    : ($k="alpha")
+      $a:=$a+1
+    : ($k="beta")
+      $b:=$b+($i%3)
+    : ($k="gamma")
+      $c:=$c+1
+    Else
+      $other:=$other+1
+  End case
+End for
+)",
+		"",
+		R"(def run():
+    a = b = c = other = 0
+    kinds = ['alpha', 'beta', 'gamma', 'delta', 'beta', 'alpha']
+    for i in range(1, 300001):
+        k = kinds[i % 6]
+        if k == 'alpha':
+            a = a + 1
+        elif k == 'beta':
+            b = b + i % 3
+        elif k == 'gamma':
+            c = c + 1
+        else:
+            other = other + 1
+    return a, b, c, other
+a, b, c, o = run()
+print('$a=' + str(a))
+print('$b=' + str(b))
+print('$c=' + str(c))
+print('$other=' + str(o))
+)",
+		"", true, true, {} };
+	RunWork(ioState, work);
+}
+
+// Digits of 20,000 numbers summed in a Repeat loop.
+void BM_ShapeRepeat(benchmark::State& ioState)
+{
+	static const Work work{ "shape_repeat",
+		R"($count:=0
+$sum:=0
+For ($n;1;20000)
+  $x:=$n
+  $digits:=0
+  Repeat
+    $sum:=$sum+($x%10)
+    $x:=math_truncate($x/10;0)
+    $digits:=$digits+1
+  Until ($x=0)
+  $count:=$count+$digits
+End for
+)",
+		"",
+		R"(import math
+def run():
+    count = 0
+    s = 0
+    for n in range(1, 20001):
+        x = n
+        digits = 0
+        while True:
+            s = s + (x % 10)
+            x = math.trunc(x / 10)
+            digits = digits + 1
+            if x == 0:
+                break
+        count = count + digits
+    return count, s
+c, s = run()
+print('$count=' + str(c))
+print('$sum=' + str(s))
+)",
+		"", true, false, {} };
+	RunWork(ioState, work);
+}
+
 } // namespace
 
 BENCHMARK(BM_ShapeInvoice)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -516,3 +653,6 @@ BENCHMARK(BM_ShapeCalls2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_ShapeMath)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeTextops)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeLookup)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeDates)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeCases)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeRepeat)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
