@@ -370,7 +370,14 @@ void SetUntypedValueFromJSON(const VJSONValue& inValue, LanguageValue& outCell)
 			outCell.fKind = lkBoolean;
 			outCell.fPayload[0] = inValue.IsTrue() ? 1 : 0;
 			break;
-		case JSON_string: SetLanguageValueFromString(inValue.GetString(), outCell); break;
+		case JSON_string: {
+			// The cell shares the string's buffer, with a reference of its own.
+			const UniChar* buffer = inValue.GetStringBuffer();
+			VString::RetainBuffer(buffer);
+			outCell.fKind = lkUnicodeText;
+			VInlineString::InitWithBuffer(CellBytes(outCell) + kInlineStringOffset, buffer, buffer ? sLONG(inValue.GetStringView().size()) : 0);
+			break;
+		}
 		case JSON_number:
 			outCell.fKind = lkReal;
 			CellSet<double>(&outCell, kValueOffset, inValue.GetNumber());

@@ -124,6 +124,9 @@ public:
 			return {};
 		return std::u16string_view(fStringBuffer, size_t(fStringLength));
 	}
+	// The string's shared buffer (null for "" or another type), not retained: a holder that
+	// keeps it takes its own reference (VString::RetainBuffer).
+	const UniChar* GetStringBuffer() const { return fType == JSON_string ? fStringBuffer : nullptr; }
 	// With inDiacritical false, case and accents do not count.
 	bool EqualsString(const VString& inString, bool inDiacritical = true) const;
 	// Calendar date in UTC (or local time); false when the value is no date.
