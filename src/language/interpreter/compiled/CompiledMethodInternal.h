@@ -515,6 +515,16 @@ struct CompiledRunScratch {
 		uBYTE fName[256]; // the name as the variable operations are given it
 	};
 	static constexpr size_t kKeptPointees = 4;
+	// Pointers to a slot's variable made lately, by slot: a pointer never changes, so the next
+	// one to the same variable of the same run (the top entry's serial for a local) in the same
+	// context is the same.
+	struct MadePointer {
+		ulmo::VRefPtr<VQzPointer> fPointer;
+		const VDBLanguageContext* fContext = nullptr;
+		uint32_t fSerial = 0;
+		uint16_t fSlot = 0;
+	};
+	static constexpr size_t kMadePointers = 4;
 	// A local slot's last search that missed: good while the locals table has that generation
 	// (no table shares it) and count (0: none kept).
 	struct LocalMiss {
@@ -529,6 +539,7 @@ struct CompiledRunScratch {
 	// Made when first needed: most runs follow no pointer and make no local.
 	struct KeptTargets {
 		KeptPointee fPointees[kKeptPointees];
+		MadePointer fMadePointers[kMadePointers];
 		LocalMiss fLocalMiss;
 	};
 	// Each local slot's place among its table's kept records as last found (-1: none), and
@@ -2108,6 +2119,20 @@ private:
 	}
 	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
+	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
+	// reads the line (a pointer with an owner is followed without the frame).
+	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
+	{
+		if (fMade)
+			BindLine();
+		else
+			fBindPending = true;
+		if (!StorePointed(inLine)) {
+			EnsureBound();
+			WalkUnstoredLine();
+		}
+		CheckStop();
+	}
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

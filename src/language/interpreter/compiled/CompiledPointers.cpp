@@ -23,8 +23,11 @@ VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool 
 	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
 	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
 		return nullptr;
-	// A pointer to a local names its run by the stack's serials: the chain is made first.
-	Materialize();
+	// A local pointer with no owner names the top entry's locals: this run's, made first. One
+	// with an owner names a run made when it was made (or one that ended), and the other
+	// scopes name contexts: the chain is made only for the general roads.
+	if (pointer->GetScope() == kPointerLocal && pointer->GetOwnerID() == 0)
+		Materialize();
 	return pointer;
 }
 
@@ -84,8 +87,11 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
 	VQzVariable* variable = PointedVariable(*pointer, name, table);
-	if (!variable && IsPointerFrameEnded(fContext, *pointer))
-		return false;
+	if (!variable) {
+		Materialize();
+		if (IsPointerFrameEnded(fContext, *pointer))
+			return false;
+	}
 	LanguageValue current;
 	bool declared = false;
 	if (variable)
@@ -115,8 +121,10 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 			result = kVariableFailed;
 		else
 			result = table->StoreFoundVariable(*variable, copy.Get());
-	} else
+	} else {
+		Materialize();
 		result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
+	}
 	ClearRegisters();
 	EndCalls();
 	if (result == -3)
@@ -130,6 +138,7 @@ bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
 	if (!pointer)
 		return false;
 	VRefPtr<VQzPointer> hold(pointer);
+	Materialize(); // the context's road
 	uBYTE name[256];
 	PointerNameToPascal(*pointer, name);
 	// The array's own cell, written in place as the walk writes an element; the index and the
@@ -170,10 +179,14 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 				return false;
 			}
 		}
-	} else if (position >= 0 || IsPointerFrameEnded(fContext, *pointer) || !ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
-		// An element of what is not found is the walk's to read (or to raise).
-		ClearLanguageValue(value);
-		return false;
+	} else {
+		// The general road reads through the frame.
+		Materialize();
+		if (position >= 0 || IsPointerFrameEnded(fContext, *pointer) || !ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
+			// An element of what is not found is the walk's to read (or to raise).
+			ClearLanguageValue(value);
+			return false;
+		}
 	}
 	const uBYTE kind = value.fKind;
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkUndefined) {
@@ -193,9 +206,37 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
 	const uint16_t slot = inOperation.fOperand.fIndex;
-	VQzPointer* pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
-	if (!pointer)
-		return false;
+	VQzPointer* pointer = nullptr;
+	if (fContext == &fInterpreted) [[likely]] {
+		// As the context's MakeVariablePointer makes it: a local's owned by the top entry, which
+		// notes that its locals are pointed to.
+		const uBYTE scope = fSlotScopes[slot];
+		uint32_t serial = 0;
+		if (scope == kPointerLocal) {
+			if (AStackEntry* top = fInterpreted.GetExecutionStack()->Top()) {
+				if (top->fState)
+					top->fState->fLocalsPointed = true;
+				serial = top->fSerial;
+			}
+		}
+		CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) [[likely]] {
+			pointer = made.fPointer.Get();
+			pointer->Retain();
+		} else {
+			pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
+			if (!pointer)
+				return false;
+			made.fPointer = VRefPtr<VQzPointer>(pointer);
+			made.fContext = fContext;
+			made.fSerial = serial;
+			made.fSlot = slot;
+		}
+	} else {
+		pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
+		if (!pointer)
+			return false;
+	}
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);

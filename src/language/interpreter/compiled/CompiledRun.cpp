@@ -3499,7 +3499,7 @@ void CompiledRun::Run()
 		RunStoreLine(&CompiledRun::StoreElement, line);
 		goto lineDone;
 	lineAssignPointed:
-		RunStoreLine(&CompiledRun::StorePointed, line);
+		RunPointedLine(line);
 		goto lineDone;
 	lineAssignPointedElement:
 		RunPointedElementLine(line);
