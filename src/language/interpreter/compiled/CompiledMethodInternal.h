@@ -1967,6 +1967,9 @@ private:
 	// What a callee's run made (its frame, stack entry and running frame) undone after the call,
 	// its code moved into ioHeld until the call ends.
 	[[gnu::noinline]] void EndMadeDirectCall(CompiledRun& ioRun, ulmo::VRefPtr<const VQzTokens>& ioHeld);
+	// Whether pure frames may take the call's arguments as they stand (every one a real), or
+	// the caller, pure, notes the site at each try.
+	bool PureFramesTake(const CompiledOperation& inOperation, const double* inReals) const;
 	// A call of a pure callee, or from a pure method, on pure frames: true when it was made there
 	// (outCode set); outStackShort when the frames gave up for the stack.
 	[[gnu::noinline]] bool TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort);
