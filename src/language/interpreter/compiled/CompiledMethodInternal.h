@@ -512,6 +512,7 @@ struct CompiledRunScratch {
 		uint64_t fGeneration = 0;
 		const ulmo::VCollator* fCollator = nullptr;
 		VQzVariable* fVariable = nullptr;
+		uint64_t fHolderSerial = 0; // the context that answered itself the name's holder (0: none)
 		uBYTE fName[256]; // the name as the variable operations are given it
 	};
 	static constexpr size_t kKeptPointees = 4;

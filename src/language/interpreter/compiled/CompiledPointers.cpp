@@ -54,17 +54,26 @@ VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBY
 		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
 		kept.fTable = nullptr;
 		kept.fVariable = nullptr;
+		kept.fHolderSerial = 0;
 		PointerNameToPascal(inPointer, kept.fName);
 	}
 	outName = kept.fName;
 	outTable = nullptr;
 	// The variable operations' road: the context holding the name, then its table. Only this
-	// context's own tables are kept; another context's variables are read by name.
+	// context's own tables are kept; another context's variables are read by name. A context
+	// answers the same holder for the same pointer while it is the same (its serial), so a
+	// verdict of this context's own is kept.
 	const uBYTE scope = inPointer.GetScope();
 	const uint32_t owner = inPointer.GetOwnerID();
-	if (VDBLanguageContext* holder = fContext->GetContextForCode(scope, kept.fName, owner); holder != &fInterpreted && !HandsVariablesTo(holder, fInterpreted))
-		return nullptr;
-	VQzVariables* table = fInterpreted.GetScopeVariables(scope, owner);
+	const uint64_t serial = fContext->GetSerial();
+	if (kept.fHolderSerial != serial) [[unlikely]] {
+		if (VDBLanguageContext* holder = fContext->GetContextForCode(scope, kept.fName, owner); holder != &fInterpreted && !HandsVariablesTo(holder, fInterpreted))
+			return nullptr;
+		kept.fHolderSerial = serial;
+	}
+	// A local of the run on top (the caller of a callee not made) without the stack's search.
+	const AStackEntry* const top = scope == kPointerLocal ? fInterpreted.GetExecutionStack()->Top() : nullptr;
+	VQzVariables* table = top && top->fSerial == owner ? top->fLocals : fInterpreted.GetScopeVariables(scope, owner);
 	if (!table)
 		return nullptr;
 	outTable = table;
@@ -114,10 +123,11 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	const VQzVariable* const before = variable;
 	variable = PointedVariable(*pointer, name, table);
 	if (variable && variable == before) {
+		// A plain value is its own copy: the register's is handed over.
 		StLanguageValue copy;
 		if (IsPlainKind(kind))
-			CopyLanguageValue(fRegisters[0], copy.Get());
-		if (!IsPlainKind(kind) && !AssignLanguageValue(fRegisters[0], copy.Get()))
+			result = table->StoreFoundVariable(*variable, fRegisters[0]);
+		else if (!AssignLanguageValue(fRegisters[0], copy.Get()))
 			result = kVariableFailed;
 		else
 			result = table->StoreFoundVariable(*variable, copy.Get());
@@ -171,6 +181,10 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 				ClearLanguageValue(value);
 				return false;
 			}
+		} else if (const LanguageValue& cell = variable->GetCell(); IsValueInCellKind(cell.fKind)) [[likely]] {
+			// A value whole in its cell: its bytes are the copy ReadWholeVariable makes.
+			std::memcpy(&value, &cell, kPlainBytes);
+			value.fMode = 0;
 		} else {
 			LanguageValue shallow;
 			VQzVariables::ReadFound(*variable, shallow);
@@ -196,8 +210,7 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
-	std::memcpy(&target, &value, sizeof(LanguageValue));
-	target.fMode = 0;
+	MoveCellHead(target, value); // each kind taken is whole in those bytes
 	return true;
 }
 
