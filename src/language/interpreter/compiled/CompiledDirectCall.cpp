@@ -49,8 +49,12 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	if (!IsKindIn(kPlainCell, kind)) {
 		if (kind == lkUnicodeText)
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
-		else
+		else if (kind == lkPointer) { // an argument "->$v": its reference let go (none: nil)
+			if (ulmo::IRefCountable* pointer = GetCellReference(ioCell))
+				pointer->Release();
+		} else {
 			ClearLanguageValue(ioCell);
+		}
 	}
 	ioCell.fKind = lkUndefined;
 	ioCell.fMode = 0;
