@@ -42,6 +42,17 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	ioCell.fKind = lkUndefined;
 }
 
+// What a call cell of a kind neither plain nor a text holds let go: a pointer argument
+// ("->$v") its reference (none: nil), the rest as a clear lets it go.
+[[gnu::noinline]] void ReleaseCallCell(LanguageValue& ioCell)
+{
+	if (ioCell.fKind != lkPointer) {
+		ClearLanguageValue(ioCell);
+	} else if (ulmo::IRefCountable* pointer = GetCellReference(ioCell)) {
+		pointer->Release();
+	}
+}
+
 // Leaves a call cell undefined and of mode 0, what it held let go.
 [[gnu::always_inline]] inline void ResetCallCell(LanguageValue& ioCell)
 {
@@ -49,12 +60,8 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	if (!IsKindIn(kPlainCell, kind)) {
 		if (kind == lkUnicodeText)
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
-		else if (kind == lkPointer) { // an argument "->$v": its reference let go (none: nil)
-			if (ulmo::IRefCountable* pointer = GetCellReference(ioCell))
-				pointer->Release();
-		} else {
-			ClearLanguageValue(ioCell);
-		}
+		else
+			ReleaseCallCell(ioCell);
 	}
 	ioCell.fKind = lkUndefined;
 	ioCell.fMode = 0;

@@ -2125,7 +2125,7 @@ private:
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
 	// reads the line (a pointer with an owner is followed without the frame).
-	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
+	[[gnu::noinline]] void RunPointedLine(const CompiledLine& inLine)
 	{
 		if (fMade)
 			BindLine();
