@@ -246,6 +246,10 @@ inline void AppendView(VString& ioText, const void* inRecord)
 	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
 }
 
+// pointer_from_name: a local's pointer names the running method's stack entry, so its body
+// runs on the run's own frame, made (never on a caller's, as a body alone may).
+constexpr int16_t kPointerFromNameCommand = 304;
+
 // The array commands a compiled line runs as steps on a lone array variable
 // (CompiledArraySteps.cpp).
 constexpr int16_t kArraySizeCommand = 274;
