@@ -16,6 +16,8 @@ const std::vector<CalledMethod> kPointerCallees = {
 	// Each level adds its $x to the level above's, through a pointer to that level's local.
 	{ "depth", "$x:=$1*10\nIf ($1>0)\n  depth($1-1;->$x)\nEnd if\n$2->:=$2->+$x\n" },
 	{ "keep", "$v:=5\n<>p:=->$v\n" },
+	// A pointer made from a local's name names the callee's own run.
+	{ "bump", "$p:=pointer_from_name(\"$loc\")\n$loc:=$1\n$p->:=$p->+1\n$0:=$loc\n" },
 	{ "twice", "$0:=$1*2\n" },
 	{ "viatwice", "$1->:=$1->+twice($2)\n" },
 	{ "divide", "$1->:=$1->/$2\n" },
@@ -41,7 +43,7 @@ TEST(CompiledCalls, PointersGivenToACalleeAgreeWithTheWalk)
 			{ "$s=18,12,15" } },
 		{ "$s:=\"\"\nFor ($k;1;3)\n  $total:=0\n  depth(3;->$total)\n  $s:=$s+value_to_text($total)+\",\"\nEnd for\n", { "$s=60,60,60," } },
 		{ "For ($k;1;3)\n  keep\n  $r:=<>p->\nEnd for\n", { "<>lines=5:-10718 5:-10718 5:-10718 " } },
-		{ "$sum:=1\n$p:=pointer_from_name(\"$sum\")\nFor ($i;1;5)\n  accumulate($p;->$n;$i)\nEnd for\n", { "$sum=16" } },
+		{ "$t:=0\nFor ($i;1;5)\n  $t:=$t+bump($i)\nEnd for\n$sum:=1\n$p:=pointer_from_name(\"$sum\")\nFor ($i;1;5)\n  accumulate($p;->$n;$i)\nEnd for\n", { "$t=20", "$sum=16" } },
 		{ "$v:=1\nFor ($i;1;4)\n  viatwice(->$v;$i)\nEnd for\n", { "$v=21" } },
 		{ "$v:=100\nFor ($i;-1;1)\n  divide(->$v;$i)\nEnd for\n$w:=\"a\"\nFor ($i;1;3)\n  settext(->$w)\n  If ($i=2)\n    $w:=2\n  End if\nEnd for\n", { "$v=-INF", "$w=2", "<>lines=1:15 " } },
 	};
