@@ -2129,17 +2129,24 @@ private:
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
 	// reads the line (a pointer with an owner is followed without the frame).
-	[[gnu::noinline]] void RunPointedLine(const CompiledLine& inLine)
+	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
+	{
+		BindPointedLine();
+		if (!StorePointed(inLine))
+			WalkPointedLine();
+		CheckStop();
+	}
+	[[gnu::noinline]] void BindPointedLine()
 	{
 		if (fMade)
-			BindLine();
+			BindCurrentLine();
 		else
 			fBindPending = true;
-		if (!StorePointed(inLine)) {
-			EnsureBound();
-			WalkUnstoredLine();
-		}
-		CheckStop();
+	}
+	[[gnu::noinline]] void WalkPointedLine()
+	{
+		EnsureBound();
+		WalkUnstoredLine();
 	}
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
