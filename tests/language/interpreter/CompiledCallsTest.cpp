@@ -22,6 +22,7 @@ const std::vector<CalledMethod> kPointerCallees = {
 	{ "viatwice", "$1->:=$1->+twice($2)\n" },
 	{ "divide", "$1->:=$1->/$2\n" },
 	{ "settext", "$1->:=$1->+\"!\"\n" },
+	{ "setto", "$1->:=$2\n" },
 };
 
 // A callee following pointers to the caller's locals, process variables and array elements
@@ -45,6 +46,9 @@ TEST(CompiledCalls, PointersGivenToACalleeAgreeWithTheWalk)
 		{ "For ($k;1;3)\n  keep\n  $r:=<>p->\nEnd for\n", { "<>lines=5:-10718 5:-10718 5:-10718 " } },
 		{ "$t:=0\nFor ($i;1;5)\n  $t:=$t+bump($i)\nEnd for\n$sum:=1\n$p:=pointer_from_name(\"$sum\")\nFor ($i;1;5)\n  accumulate($p;->$n;$i)\nEnd for\n", { "$t=20", "$sum=16" } },
 		{ "$v:=1\nFor ($i;1;4)\n  viatwice(->$v;$i)\nEnd for\n", { "$v=21" } },
+		// The callee stores another kind over the pointed variable at each call.
+		{ "$v:=0\n$s:=\"\"\nFor ($i;1;8)\n  Case of\n    : ($i%4=0)\n      setto(->$v;\"t\"+value_to_text($i))\n    : ($i%4=1)\n      setto(->$v;$i*0.5)\n    : ($i%4=2)\n      setto(->$v;$i>4)\n    Else\n      setto(->$v;$i)\n  End case\n  $s:=$s+value_to_text($v)+\",\"\nEnd for\n",
+			{ "$s=0.5,False,3,t4,2.5,True,7,t8," } },
 		{ "$v:=100\nFor ($i;-1;1)\n  divide(->$v;$i)\nEnd for\n$w:=\"a\"\nFor ($i;1;3)\n  settext(->$w)\n  If ($i=2)\n    $w:=2\n  End if\nEnd for\n", { "$v=-INF", "$w=2", "<>lines=1:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-compiled-call-pointers", cases, kPointerCallees);
