@@ -12,7 +12,7 @@
 
 namespace compiled {
 
-VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
+[[gnu::always_inline]] inline VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
 {
 	const LanguageValue* cell = nullptr;
 	if (inOperand.fSource == CompiledSource::kParameter) {
@@ -47,7 +47,7 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 
 } // namespace
 
-VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
+[[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
 	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
 	if (kept.fPointer.Get() != &inPointer) {
