@@ -42,6 +42,17 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	ioCell.fKind = lkUndefined;
 }
 
+// What a call cell of a kind neither plain nor a text holds let go: a pointer argument
+// ("->$v") its reference (none: nil), the rest as a clear lets it go.
+[[gnu::noinline]] void ReleaseCallCell(LanguageValue& ioCell)
+{
+	if (ioCell.fKind != lkPointer) {
+		ClearLanguageValue(ioCell);
+	} else if (ulmo::IRefCountable* pointer = GetCellReference(ioCell)) {
+		pointer->Release();
+	}
+}
+
 // Leaves a call cell undefined and of mode 0, what it held let go.
 [[gnu::always_inline]] inline void ResetCallCell(LanguageValue& ioCell)
 {
@@ -50,7 +61,7 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 		if (kind == lkUnicodeText)
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
 		else
-			ClearLanguageValue(ioCell);
+			ReleaseCallCell(ioCell);
 	}
 	ioCell.fKind = lkUndefined;
 	ioCell.fMode = 0;
@@ -310,6 +321,17 @@ bool PureFramesTried(const CompiledMethod& inCaller, const CompiledMethod& inCal
 
 } // namespace
 
+bool CompiledRun::PureFramesTake(const CompiledOperation& inOperation, const double* inReals) const
+{
+	// A pure caller notes its sites at each try; pure frames take reals only.
+	if (fMethod.fPure || inReals)
+		return true;
+	for (int32_t i = 0; i < int32_t(inOperation.fOperator); ++i)
+		if (fRegisters[size_t(inOperation.fTarget + i)].fKind != lkReal)
+			return false;
+	return true;
+}
+
 bool CompiledRun::TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort)
 {
 	if (fMethod.fPure)
@@ -435,6 +457,17 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	const uint64_t epoch = inEpoch;
 	OutermostRun& outer = *fOuter;
+	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
+	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
+		CompiledRunScratch& scratch = *keptFrame.fScratch;
+		const CompiledMethod& callee = *keptFrame.fCallee;
+		if (!outer.fStack) [[unlikely]]
+			ReadOuterForDirectCalls(outer);
+		if (keptFrame.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
+			return false;
+		return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
+	}
 	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fScratch->fArmedBy == &keptFrame;
 	VRefPtr<const VQzTokens> held;
 	std::unique_ptr<CompiledRunScratch> taken;
@@ -509,7 +542,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			if (!taken && keep) {
 				const bool pure = PureFramesTried(fMethod, *callee);
 				arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
-				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed && !pure };
+				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed };
 			}
 		}
 	}

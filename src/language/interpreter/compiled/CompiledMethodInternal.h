@@ -246,6 +246,10 @@ inline void AppendView(VString& ioText, const void* inRecord)
 	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
 }
 
+// pointer_from_name: a local's pointer names the running method's stack entry, so its body
+// runs on the run's own frame, made (never on a caller's, as a body alone may).
+constexpr int16_t kPointerFromNameCommand = 304;
+
 // The array commands a compiled line runs as steps on a lone array variable
 // (CompiledArraySteps.cpp).
 constexpr int16_t kArraySizeCommand = 274;
@@ -512,9 +516,20 @@ struct CompiledRunScratch {
 		uint64_t fGeneration = 0;
 		const ulmo::VCollator* fCollator = nullptr;
 		VQzVariable* fVariable = nullptr;
+		uint64_t fHolderSerial = 0; // the context that answered itself the name's holder (0: none)
 		uBYTE fName[256]; // the name as the variable operations are given it
 	};
 	static constexpr size_t kKeptPointees = 4;
+	// Pointers to a slot's variable made lately, by slot: a pointer never changes, so the next
+	// one to the same variable of the same run (the top entry's serial for a local) in the same
+	// context is the same.
+	struct MadePointer {
+		ulmo::VRefPtr<VQzPointer> fPointer;
+		const VDBLanguageContext* fContext = nullptr;
+		uint32_t fSerial = 0;
+		uint16_t fSlot = 0;
+	};
+	static constexpr size_t kMadePointers = 4;
 	// A local slot's last search that missed: good while the locals table has that generation
 	// (no table shares it) and count (0: none kept).
 	struct LocalMiss {
@@ -529,6 +544,7 @@ struct CompiledRunScratch {
 	// Made when first needed: most runs follow no pointer and make no local.
 	struct KeptTargets {
 		KeptPointee fPointees[kKeptPointees];
+		MadePointer fMadePointers[kMadePointers];
 		LocalMiss fLocalMiss;
 	};
 	// Each local slot's place among its table's kept records as last found (-1: none), and
@@ -1956,6 +1972,9 @@ private:
 	// What a callee's run made (its frame, stack entry and running frame) undone after the call,
 	// its code moved into ioHeld until the call ends.
 	[[gnu::noinline]] void EndMadeDirectCall(CompiledRun& ioRun, ulmo::VRefPtr<const VQzTokens>& ioHeld);
+	// Whether pure frames may take the call's arguments as they stand (every one a real), or
+	// the caller, pure, notes the site at each try.
+	bool PureFramesTake(const CompiledOperation& inOperation, const double* inReals) const;
 	// A call of a pure callee, or from a pure method, on pure frames: true when it was made there
 	// (outCode set); outStackShort when the frames gave up for the stack.
 	[[gnu::noinline]] bool TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort);
@@ -2108,6 +2127,27 @@ private:
 	}
 	// RunStoreLine for a kAssignPointedElement line, out of the run's loop.
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
+	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
+	// reads the line (a pointer with an owner is followed without the frame).
+	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
+	{
+		BindPointedLine();
+		if (!StorePointed(inLine))
+			WalkPointedLine();
+		CheckStop();
+	}
+	[[gnu::noinline]] void BindPointedLine()
+	{
+		if (fMade)
+			BindCurrentLine();
+		else
+			fBindPending = true;
+	}
+	[[gnu::noinline]] void WalkPointedLine()
+	{
+		EnsureBound();
+		WalkUnstoredLine();
+	}
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{

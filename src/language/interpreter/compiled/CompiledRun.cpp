@@ -2,6 +2,7 @@
 // stores, the lines and the loops.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -105,91 +106,6 @@ bool CompiledRun::StoreField(const CompiledLine& inLine)
 	EndCalls();
 	return true;
 }
-
-namespace {
-
-// An index as the walk reads $a{i}: a number rounded to a long; false for what is no number.
-[[gnu::always_inline]] inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
-{
-	switch (inIndex.fKind) {
-		case lkReal: outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset)); break;
-		case lkLongInteger: outPosition = CellGet<int32_t>(&inIndex, kValueOffset); break;
-		default:
-			if (!IsNumericValueKind(inIndex.fKind) || !LanguageValueToLong(inIndex, &outPosition, false))
-				return false;
-			break;
-	}
-	return outPosition >= 0;
-}
-
-[[gnu::always_inline]] inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
-{
-	if (inIndex.fKind == lkLongInteger)
-		outPosition = inIndex.fLong;
-	else if (inIndex.fKind == lkReal)
-		outPosition = RoundToLong(inIndex.fReal);
-	else
-		return false;
-	return outPosition >= 0;
-}
-
-// The array of a bound variable with an element at inPosition, its storage made; null for
-// what the general element access reads or refuses.
-[[gnu::always_inline]] inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
-{
-	switch (inArray.fKind) {
-		case lkLongArray: case lkRealArray: case lkIntegerArray: case lkBooleanArray: case lkUnicodeTextArray: break;
-		default: return nullptr; // a cell of another kind has no count or handle to read
-	}
-	if (inPosition > GetArrayCount(inArray))
-		return nullptr;
-	const MemHandle h = GetArrayHandle(inArray);
-	return h ? reinterpret_cast<const uBYTE*>(*h) : nullptr;
-}
-
-// ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
-// a number or nothing until then.
-[[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
-{
-	if (const uBYTE* storage = ElementStorage(array, position)) {
-		LanguageValue& target = ioTarget;
-		const size_t at = size_t(position);
-		switch (array.fKind) {
-			case lkLongArray:
-				target.fKind = lkLongInteger;
-				target.fMode = 0;
-				CellSet<int32_t>(&target, kValueOffset, CellGet<int32_t>(storage, at * 4));
-				return true;
-			case lkRealArray:
-				target.fKind = lkReal;
-				target.fMode = 0;
-				CellSet<double>(&target, kValueOffset, CellGet<double>(storage, at * 8));
-				return true;
-			case lkIntegerArray:
-				target.fKind = lkLongInteger;
-				target.fMode = 0;
-				CellSet<int32_t>(&target, kValueOffset, CellGet<int16_t>(storage, at * 2));
-				return true;
-			case lkBooleanArray:
-				target.fKind = lkBoolean;
-				target.fMode = 0;
-				target.fPayload[0] = (storage[at / 8] >> (at % 8)) & 1;
-				return true;
-			case lkUnicodeTextArray:
-				target.fKind = lkUnicodeText;
-				target.fMode = 0;
-				VInlineString::InitCopy(CellBytes(target) + kInlineStringOffset, storage + at * VInlineString::kSize);
-				return true;
-			default: break;
-		}
-	}
-	if (!IsArrayKind(array.fKind) || array.fKind == lkTwoDimArray || position > GetArrayCount(array))
-		return false;
-	ClearLanguageValue(ioTarget);
-	return GetArrayElementValue(array, position, -1, ioTarget, nullptr);
-}
-
-} // namespace
 
 // The element an index register designates, read as the walk reads $a{i}; false, nothing
 // raised, for what the walk refuses (no array, an index out of range or not a number) or
@@ -391,6 +307,9 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 	return true;
 }
 
+// StorePointedElement's, in the pointers' source.
+template bool CompiledRun::StoreElementIn<true>(const CompiledLine&, LanguageValue*);
+
 bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 {
 	const CompiledField& field = fMethod.fFields[inOperation.fOperand.fIndex];
@@ -433,197 +352,6 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 }
 
 } // namespace
-
-VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
-{
-	const LanguageValue* cell = nullptr;
-	if (inOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCell(inOperand.fIndex);
-	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
-		cell = &variable->GetCell();
-	}
-	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
-	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
-		return nullptr;
-	// A pointer to a local names its run by the stack's serials: the chain is made first.
-	Materialize();
-	return pointer;
-}
-
-namespace {
-
-// Whether a context holding variables answers for them with the interpreted context's own
-// tables (a wrapper in interpreted mode hands every variable operation to it).
-bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpreted& inInterpreted)
-{
-	return inHolder && typeid(*inHolder) == typeid(VDBLanguageContext_modeinterp) && inHolder->GetInterpretedContext() == &inInterpreted;
-}
-
-size_t PointeeSlot(const VQzPointer& inPointer)
-{
-	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
-}
-
-} // namespace
-
-VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
-{
-	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
-	if (kept.fPointer.Get() != &inPointer) {
-		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
-		kept.fTable = nullptr;
-		kept.fVariable = nullptr;
-		PointerNameToPascal(inPointer, kept.fName);
-	}
-	outName = kept.fName;
-	outTable = nullptr;
-	// The variable operations' road: the context holding the name, then its table. Only this
-	// context's own tables are kept; another context's variables are read by name.
-	const uBYTE scope = inPointer.GetScope();
-	const uint32_t owner = inPointer.GetOwnerID();
-	if (VDBLanguageContext* holder = fContext->GetContextForCode(scope, kept.fName, owner); holder != &fInterpreted && !HandsVariablesTo(holder, fInterpreted))
-		return nullptr;
-	VQzVariables* table = fInterpreted.GetScopeVariables(scope, owner);
-	if (!table)
-		return nullptr;
-	outTable = table;
-	const VCollator* collator = fInterpreted.GetCollator();
-	if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
-		return kept.fVariable;
-	kept.fVariable = table->FindVariable(collator, kept.fName);
-	kept.fTable = table;
-	kept.fGeneration = table->GetGeneration();
-	kept.fCollator = collator;
-	return kept.fVariable;
-}
-
-bool CompiledRun::StorePointed(const CompiledLine& inLine)
-{
-	VQzPointer* pointer = VariablePointer(inLine.fPointer);
-	if (!pointer)
-		return false;
-	VRefPtr<VQzPointer> hold(pointer);
-	const uBYTE* name = nullptr;
-	VQzVariables* table = nullptr;
-	VQzVariable* variable = PointedVariable(*pointer, name, table);
-	if (!variable && IsPointerFrameEnded(fContext, *pointer))
-		return false;
-	LanguageValue current;
-	bool declared = false;
-	if (variable)
-		VQzVariables::ReadFound(*variable, current, &declared);
-	else
-		ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
-	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
-		return false;
-	if (!Evaluate(inLine.fValue))
-		return EndFailedEvaluation();
-	const uBYTE kind = fRegisters[0].fKind;
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) {
-		ClearRegisters();
-		return false;
-	}
-	int32_t result;
-	// The value's evaluation may have made or dropped variables, and other pointers may have
-	// taken the kept place: the pointer is followed again (a kept target costs a compare). The
-	// table takes a copy, as the assignment gives it.
-	const VQzVariable* const before = variable;
-	variable = PointedVariable(*pointer, name, table);
-	if (variable && variable == before) {
-		StLanguageValue copy;
-		if (IsPlainKind(kind))
-			CopyLanguageValue(fRegisters[0], copy.Get());
-		if (!IsPlainKind(kind) && !AssignLanguageValue(fRegisters[0], copy.Get()))
-			result = kVariableFailed;
-		else
-			result = table->StoreFoundVariable(*variable, copy.Get());
-	} else
-		result = fContext->AssignVariableFor(pointer->GetScope(), name, pointer->GetOwnerID(), fRegisters[0]);
-	ClearRegisters();
-	EndCalls();
-	if (result == -3)
-		RaiseError(kErrorMemoryFull);
-	return true;
-}
-
-bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
-{
-	VQzPointer* pointer = VariablePointer(inLine.fPointer);
-	if (!pointer)
-		return false;
-	VRefPtr<VQzPointer> hold(pointer);
-	uBYTE name[256];
-	PointerNameToPascal(*pointer, name);
-	// The array's own cell, written in place as the walk writes an element; the index and the
-	// value call only commands that change nothing, so it stays where it is meanwhile.
-	LanguageValue* array = fContext->GetVariableCellFor(pointer->GetScope(), name, pointer->GetOwnerID());
-	if (!array || !IsArrayKind(array->fKind))
-		return false;
-	return StoreElementIn<true>(inLine, array);
-}
-
-bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
-{
-	const bool braced = inOperation.fMember == kDereferenceElement;
-	VQzPointer* pointer = VariablePointer(inOperation.fOperand, !braced);
-	if (!pointer)
-		return false;
-	// The element: the one the pointer names, or (a pointer to a whole variable) the braces'.
-	int32_t position = pointer->GetIndex1();
-	if (braced && (position >= 0 || !ElementPosition(fRegisters[inOperation.fTarget], position)))
-		return false;
-	VRefPtr<VQzPointer> hold(pointer);
-	const uBYTE* name = nullptr;
-	VQzVariables* table = nullptr;
-	LanguageValue value;
-	value.fKind = lkUndefined;
-	value.fMode = 0;
-	if (const VQzVariable* variable = PointedVariable(*pointer, name, table)) {
-		if (position >= 0) {
-			if (!ReadElementAt(variable->GetCell(), position, value)) {
-				ClearLanguageValue(value);
-				return false;
-			}
-		} else {
-			LanguageValue shallow;
-			VQzVariables::ReadFound(*variable, shallow);
-			if (!ReadWholeVariable(shallow, value)) {
-				ClearLanguageValue(value);
-				return false;
-			}
-		}
-	} else if (position >= 0 || IsPointerFrameEnded(fContext, *pointer) || !ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
-		// An element of what is not found is the walk's to read (or to raise).
-		ClearLanguageValue(value);
-		return false;
-	}
-	const uBYTE kind = value.fKind;
-	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkUndefined) {
-		ClearLanguageValue(value);
-		return false;
-	}
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
-	std::memcpy(&target, &value, sizeof(LanguageValue));
-	target.fMode = 0;
-	return true;
-}
-
-bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
-{
-	// A pointer to a local names its run by the stack's serials: the chain is made first.
-	Materialize();
-	const uint16_t slot = inOperation.fOperand.fIndex;
-	VQzPointer* pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
-	if (!pointer)
-		return false;
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
-	MakePointerValue(pointer, target);
-	return true;
-}
 
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
@@ -3771,7 +3499,7 @@ void CompiledRun::Run()
 		RunStoreLine(&CompiledRun::StoreElement, line);
 		goto lineDone;
 	lineAssignPointed:
-		RunStoreLine(&CompiledRun::StorePointed, line);
+		RunPointedLine(line);
 		goto lineDone;
 	lineAssignPointedElement:
 		RunPointedElementLine(line);
