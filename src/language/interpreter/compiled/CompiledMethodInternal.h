@@ -204,22 +204,24 @@ inline bool IsControlKeyword(uBYTE inKind)
 
 // The kinds a call's general roads take from its argument registers, by class: numbers,
 // booleans and texts always; dates and times for a built-in command (its syntax matches them
-// as they stand); objects, collections and pointers for a project method, by reference as the
-// walk passes them.
+// as they stand); objects and collections for a command or a project method, by reference as
+// the walk passes them; pointers for a project method.
 constexpr uint8_t kTakenValue = 1;
 constexpr uint8_t kTakenDate = 2;
 constexpr uint8_t kTakenReference = 4;
+constexpr uint8_t kTakenObject = 8;
 constexpr std::array<uint8_t, 256> kTakenKinds = [] {
 	std::array<uint8_t, 256> classes{};
 	for (uBYTE kind : { lkReal, lkLongInteger, lkBoolean, lkUnicodeText })
 		classes[kind] = kTakenValue;
 	classes[lkDate] = classes[lkTime] = kTakenDate;
-	classes[lkObject] = classes[lkCollection] = classes[lkPointer] = kTakenReference;
+	classes[lkObject] = classes[lkCollection] = kTakenObject;
+	classes[lkPointer] = kTakenReference;
 	return classes;
 }();
 inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 {
-	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate : inCall.fMember ? 0 : kTakenReference);
+	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate | kTakenObject : inCall.fMember ? 0 : kTakenReference | kTakenObject);
 }
 // Whether the general roads take each of the inCount argument registers from inArguments,
 // unrolled for the usual counts.

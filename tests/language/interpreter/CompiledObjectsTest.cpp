@@ -1,0 +1,72 @@
+// Objects and collections given as values to commands, run by qzlang compiled and through the
+// walk: nested object_create and collection_create calls, variables holding objects and
+// collections, the kinds changing from one run of a line to the next, and the errors of the
+// commands that refuse them (each noted by an error method with its line). An object put into
+// another is shared by reference, as the walk shares it.
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EdgeCase;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// Makers nested in makers and in a member's arguments, with more pairs than a kernel takes and
+// fewer; an object or collection made once and put into several: every holder sees a change
+// made through any other.
+TEST(CompiledObjects, NestedMakersAndObjectVariablesAsValues)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$cities:=collection_create(\"oslo\";\"rome\")\n$people:=collection_create\nFor ($i;1;4)\n"
+		  "$people.push(object_create(\"id\";$i;\"address\";object_create(\"city\";$cities[$i%2];\"zip\";100+$i);\"orders\";$i%3;\"tags\";collection_create($i;\"t\")))\n"
+		  "$people.push(object_create(\"n\";$i;\"inner\";object_create(\"k\";$i)))\nEnd for\n"
+		  "$n:=$people.length\n$z:=$people[6].address.zip\n$c:=$people[2].address.city\n$t:=$people[4].tags[1]\n$k:=$people[7].inner.k\n",
+			{ "$n=8", "$z=104", "$c=oslo", "$t=t", "$k=4" } },
+		{ "$a:=object_create(\"x\";1)\n$l:=collection_create(1;2)\n$b:=object_create(\"a\";$a;\"l\";$l;\"p\";1;\"q\";2;\"r\";3)\n"
+		  "$c:=collection_create($a;$l;$b.a)\n$a.x:=2\n$l.push(3)\n$c[2].x:=$c[2].x+10\n"
+		  "$s:=value_to_text($b.a.x)+\",\"+value_to_text($b.l.length)+\",\"+value_to_text($a.x)+\",\"+value_to_text($c[1].length)\n"
+		  "$a:=object_create(\"x\";99)\n$after:=$b.a.x\n",
+			{ "$s=12,3,12,3", "$after=12" } },
+		{ "$o:=object_create\nFor ($i;1;3)\n$o:=object_create(\"prev\";$o;\"i\";$i)\nEnd for\n$d:=$o.prev.prev.i\n$e:=object_is_empty($o.prev.prev.prev)\n",
+			{ "$d=1", "$e=True" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-nested-makers", cases, {}, true);
+}
+
+// The same line given a number one run, an object or collection the next, undefined or null
+// then: each run as the walk runs it, the made objects holding what each run gave.
+TEST(CompiledObjects, ValueKindsChangeBetweenRunsOfALine)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create\nFor ($i;1;8)\nCase of\n: ($i%4=0)\n$v:=object_create(\"i\";$i)\n: ($i%4=1)\n$v:=collection_create($i)\n"
+		  ": ($i%4=2)\n$v:=$i\nElse\n$v:=value_null\nEnd case\n"
+		  "$c.push(object_create(\"v\";$v;\"w\";collection_create($v;$v);\"t\";value_type_code($v)))\n$u:=collection_create($v)\nEnd for\n"
+		  "$s:=\"\"\nFor each ($e;$c)\n$s:=$s+value_to_text($e.t)+\":\"+value_to_text(value_type_code($e.v))+\":\"+value_to_text($e.w.length)+\",\"\nEnd for each\n"
+		  "$four:=$c[3].v.i\n$five:=$c[4].w[1][0]\n",
+			{ "$four=4", "$five=5" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-changing-kinds", cases, {}, true);
+}
+
+// Commands that change nothing given objects and collections, those whose syntax takes them
+// and those that refuse them (the error where the walk raises it, the line left as it left it),
+// in loops so that a refused kind follows a taken one on the same line.
+TEST(CompiledObjects, CommandsTakingOrRefusingObjects)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"a\";1)\n$e:=object_is_empty($o)\n$f:=object_is_empty(object_create)\n$g:=object_property_get($o;\"a\")\n"
+		  "$t:=value_type_code($o)+value_type_code(collection_create)\n$j:=object_copy(object_create(\"in\";$o)).in.a\n",
+			{ "$e=False", "$f=True", "$g=1", "$j=1" } },
+		{ "$n:=0\nFor ($i;1;3)\nIf ($i=2)\n$v:=object_create(\"a\";$i)\nElse\n$v:=\"abc\"\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=$n\n",
+			{ "$after=6" } },
+		{ "$o:=object_create(\"a\";1)\n$x:=object_create(1;$o)\n$y:=object_create(\"k\";$o;\"l\")\n$z:=$y.k.a\n", { "$z=1" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-object-commands", cases, {}, true);
+}
+
+} // namespace
