@@ -69,4 +69,26 @@ TEST(CompiledObjects, CommandsTakingOrRefusingObjects)
 	ExpectWalkAndCompiledAgree("qz-object-commands", cases, {}, true);
 }
 
+// Stores by a key a variable holds, run over keys of every kind: texts and numbers (a real
+// rounded as an index), a boolean and an undefined variable refused, a number on an object and
+// a text on a collection refused, a property missing on the way; values read by computed keys
+// and by a character of a text, which only cells hold. Reads by a text key of properties of
+// every kind, missing ones, a key of another case, keys read from members.
+TEST(CompiledObjects, ComputedKeysStoreAsTheWalkStores)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"a\";1;\"b\";2;\"t\";object_create)\n$c:=collection_create(10;20;30)\n$keys:=collection_create(\"a\";\"b\";1;\"z\";1.6;\"a\")\n"
+		  "$keys.push(1=1)\n$keys.push(\"b\")\n$s:=\"xyz\"\nFor each ($k;$keys)\n$o[$k]:=$o[$k]+1\n$c[$k]:=$c[$k]+5\n$o[$k]:=$o[$k]+$c[1]\n"
+		  "$o.t[$k]:=$s[[2]]\n$o.u[$k]:=0\nEnd for each\n$r:=value_to_text($o.a)+\",\"+value_to_text($o.b)+\",\"+value_to_text($o.z)+\",\"+value_to_text($c[2])+\",\"+$o.t.b\n"
+		  "$o[$undefined]:=1\n$after:=1\n",
+			{ "$r=48,49,,35,y", "$after=1" } },
+		{ "$o:=object_create(\"a\";1;\"s\";\"t\";\"n\";value_null;\"b\";1=1;\"o\";object_create(\"a\";5);\"c\";collection_create(7))\n"
+		  "$keys:=collection_create(\"a\";\"s\";\"n\";\"b\";\"o\";\"zz\";\"c\";\"A\")\n$r:=\"\"\n$sum:=0\nFor each ($k;$keys)\n"
+		  "$r:=$r+value_to_text(value_type_code($o[$k]))+\":\"+value_to_text(value_is_undefined($o[$k]))+\",\"\n$sum:=$sum+$o[$k]\nEnd for each\n"
+		  "$i:=object_create(\"k\";\"a\")\n$v:=$o[$i.k]+$o[\"o\"][\"a\"]+$o[$i[\"k\"]]\n$text:=\"o\"\n$w:=$o[$text].a\n$u:=$o[$i.zz]\n",
+			{ "$r=1:False,2:False,255:False,6:False,38:False,5:True,42:False,5:True,", "$sum=1", "$v=7", "$w=5" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-computed-keys", cases, {}, true);
+}
+
 } // namespace

@@ -1640,6 +1640,10 @@ private:
 	// road.
 	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
+	// ReadIndex's read of a plain object by a Unicode text key, when the property is a number or
+	// missing: read where it is into ioTarget (a real, or undefined); false, nothing done, for
+	// the rest.
+	static bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);

@@ -666,6 +666,8 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 	if (base->fKind != lkObject || !IsTextKind(index.fKind))
 		return false;
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	if (object && ReadNumberByKey(*object, index, fRegisters[inOperation.fTarget]))
+		return true;
 	VString name;
 	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
 		return false;
