@@ -18,7 +18,8 @@ using qztest::ExpectWalkAndCompiledAgree;
 
 // Makers nested in makers and in a member's arguments, with more pairs than a kernel takes and
 // fewer; an object or collection made once and put into several: every holder sees a change
-// made through any other.
+// made through any other. Nested makers given what their kernel declines (a trailing name, an
+// undefined value, a date, a time, a pointer, a name that is no text).
 TEST(CompiledObjects, NestedMakersAndObjectVariablesAsValues)
 {
 	const std::vector<EdgeCase> cases = {
@@ -34,6 +35,11 @@ TEST(CompiledObjects, NestedMakersAndObjectVariablesAsValues)
 			{ "$s=12,3,12,3", "$after=12" } },
 		{ "$o:=object_create\nFor ($i;1;3)\n$o:=object_create(\"prev\";$o;\"i\";$i)\nEnd for\n$d:=$o.prev.prev.i\n$e:=object_is_empty($o.prev.prev.prev)\n",
 			{ "$d=1", "$e=True" } },
+		{ "$c:=collection_create\n$p:=->$c\nFor ($i;1;3)\n$c.push(object_create(\"a\";object_create(\"n\";$i;\"odd\")))\n"
+		  "$c.push(object_create(\"b\";object_create(\"u\";$undefined;\"t\";?01:02:03?)))\n$c.push(object_create(\"d\";object_create(\"d\";!2020-01-02!)))\n"
+		  "$c.push(object_create(\"k\";object_create($i;\"x\")))\n$c.push(object_create(\"q\";object_create(\"p\";$p;\"e\";\"\")))\nEnd for\n"
+		  "$n:=$c.length\n$s:=value_to_text($c[6].a.n)+$c[1].d.d+$c[2].q.e\n",
+			{ "$n=9", "$s=32020-01-02T00:00:00.000+00:00", "<>lines=7:58 9:58 7:58 9:58 7:58 9:58 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-nested-makers", cases, {}, true);
 }

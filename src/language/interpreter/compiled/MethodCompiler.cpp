@@ -1229,7 +1229,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	}
 	++fNestedCalls;
 	call->fChecksBefore = !call->fBefore.empty();
-	if (call->fBodyAlone && !CommandMakesValueOnly(call->fCommand))
+	if (call->fBodyAlone)
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, count); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
