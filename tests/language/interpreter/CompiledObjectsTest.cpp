@@ -97,4 +97,34 @@ TEST(CompiledObjects, ComputedKeysStoreAsTheWalkStores)
 	ExpectWalkAndCompiledAgree("qz-computed-keys", cases, {}, true);
 }
 
+// Texts and numbers read by a member, an index and a key where they are: a text read then grown
+// leaves the object's own as it was; elements of every kind read in turn on the same line,
+// a null refused where the walk refuses it.
+TEST(CompiledObjects, PathReadsShareTextsAsTheWalkDoes)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"s\";\"abc\";\"e\";\"\";\"n\";2)\n"
+		  "$c:=collection_create(\"xy\";\"\";1.5;object_create(\"s\";\"in\");1=1;value_null)\n"
+		  "$t:=$o.s\n"
+		  "$t:=$t+\"!\"\n"
+		  "$u:=$c[0]\n"
+		  "$u:=$u+\"?\"\n"
+		  "$k:=\"s\"\n"
+		  "$v:=$o[$k]\n"
+		  "$v:=$v+\"#\"\n"
+		  "$r:=$o.s+\",\"+$c[0]+\",\"+$t+\",\"+$u+\",\"+$v+\",\"+$o.e+$c[1]+\",\"+$c[3].s+$c[3][\"s\"]\n"
+		  "$kinds:=\"\"\n"
+		  "For ($i;0;6)\n"
+		  "$x:=$c[$i]\n"
+		  "$kinds:=$kinds+value_to_text(value_type_code($x))+\"/\"+value_to_text(value_type_code($c[$i]))+\" \"\n"
+		  "End for\n"
+		  "For each ($k;collection_create(\"s\";\"e\";\"n\";\"zz\"))\n"
+		  "$y:=$o[$k]\n"
+		  "$kinds:=$kinds+value_to_text(value_type_code($y))+\" \"\n"
+		  "End for each\n",
+			{ "$r=abc,xy,abc!,xy?,abc#,,inin", "$kinds=2/2 2/2 1/1 38/38 6/6 6/255 2 2 1 1 ", "$o={\"s\":\"abc\",\"e\":\"\",\"n\":2}" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-path-texts", cases, {}, true);
+}
+
 } // namespace

@@ -247,17 +247,37 @@ bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageVal
 		return false;
 	// The key and the object are read before the target is cleared: it may be either register.
 	const sLONG at = inObject.FindPropertyIndex(VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
-	if (at >= 0 && !inObject.GetValueAt(at).IsNumber())
-		return false;
-	const double number = at >= 0 ? inObject.GetValueAt(at).GetNumber() : 0;
+	if (at >= 0)
+		return ReadPlainWhereItIs(inObject.GetValueAt(at), ioTarget);
 	if (ioTarget.fKind != lkUndefined)
 		ClearLanguageValue(ioTarget);
 	ioTarget.fMode = 0;
-	if (at >= 0) {
+	return true;
+}
+
+bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& ioTarget)
+{
+	if (inValue.IsNumber()) {
+		const double number = inValue.GetNumber();
+		if (ioTarget.fKind != lkUndefined)
+			ClearLanguageValue(ioTarget);
 		std::memset(&ioTarget, 0, kPlainBytes);
 		ioTarget.fKind = lkReal;
 		CellSet<double>(&ioTarget, kValueOffset, number);
+		return true;
 	}
+	if (!inValue.IsString())
+		return false;
+	// The text shares the value's buffer, taken before the target (which may hold the value's
+	// object or collection) is cleared.
+	const std::u16string_view units = inValue.GetStringView();
+	VString text;
+	if (units.data())
+		text.AssignBuffer(units.data(), VIndex(units.size()));
+	if (ioTarget.fKind != lkUndefined)
+		ClearLanguageValue(ioTarget);
+	std::memset(&ioTarget, 0, sizeof(LanguageValue));
+	SetLanguageValueFromString(text, ioTarget);
 	return true;
 }
 
