@@ -97,10 +97,12 @@ TEST(CompiledObjects, ComputedKeysStoreAsTheWalkStores)
 	ExpectWalkAndCompiledAgree("qz-computed-keys", cases, {}, true);
 }
 
-// Texts and numbers read by a member, an index and a key where they are: a text read then grown
-// leaves the object's own as it was; elements of every kind read in turn on the same line,
-// a null refused where the walk refuses it.
-TEST(CompiledObjects, PathReadsShareTextsAsTheWalkDoes)
+// Texts, numbers, objects and collections read by a member, an index and a key where they are:
+// a text read then grown leaves the object's own as it was, an object or collection read is
+// the one the path holds (changed through the variable, seen through the path, kept once the
+// path's holder is gone); elements of every kind read in turn on the same line, a null refused
+// where the walk refuses it.
+TEST(CompiledObjects, PathReadsShareWhatTheyReadAsTheWalkDoes)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$o:=object_create(\"s\";\"abc\";\"e\";\"\";\"n\";2)\n"
@@ -123,6 +125,18 @@ TEST(CompiledObjects, PathReadsShareTextsAsTheWalkDoes)
 		  "$kinds:=$kinds+value_to_text(value_type_code($y))+\" \"\n"
 		  "End for each\n",
 			{ "$r=abc,xy,abc!,xy?,abc#,,inin", "$kinds=2/2 2/2 1/1 38/38 6/6 6/255 2 2 1 1 ", "$o={\"s\":\"abc\",\"e\":\"\",\"n\":2}" } },
+		{ "$o:=object_create(\"a\";object_create(\"b\";object_create(\"c\";3));\"l\";collection_create(collection_create(1;2);object_create(\"k\";\"v\")))\n"
+		  "$a:=$o.a\n"
+		  "$a.b.c:=4\n"
+		  "$l:=$o.l[0]\n"
+		  "$l.push(3)\n"
+		  "$deep:=$o.a.b.c+$o.l[0][2]+$o[\"a\"][\"b\"].c\n"
+		  "$made:=object_create(\"a\";object_create(\"b\";7)).a.b\n"
+		  "$k:=$o.l[1]\n"
+		  "$o:=object_create\n"
+		  "$after:=$a.b.c+$l.length\n"
+		  "$v:=$k.k\n",
+			{ "$deep=11", "$made=7", "$after=7", "$v=v", "$a={\"b\":{\"c\":4}}" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-path-texts", cases, {}, true);
 }

@@ -266,6 +266,21 @@ bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& i
 		CellSet<double>(&ioTarget, kValueOffset, number);
 		return true;
 	}
+	if (inValue.IsObject() || inValue.IsArray()) {
+		// A plain object (no pointer nor picture: those have implementations) or a collection,
+		// held before the target, which may hold what holds it, is cleared.
+		VJSONObject* const object = inValue.GetObject();
+		IRefCountable* const reference = object ? static_cast<IRefCountable*>(object) : inValue.GetArray();
+		if (!reference || (object && object->GetImplementation()))
+			return false;
+		reference->Retain();
+		if (ioTarget.fKind != lkUndefined)
+			ClearLanguageValue(ioTarget);
+		std::memset(&ioTarget, 0, sizeof(LanguageValue));
+		ioTarget.fKind = object ? lkObject : lkCollection;
+		SetCellReference(ioTarget, reference);
+		return true;
+	}
 	if (!inValue.IsString())
 		return false;
 	// The text shares the value's buffer, taken before the target (which may hold the value's

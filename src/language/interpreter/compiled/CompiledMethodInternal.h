@@ -1640,12 +1640,13 @@ private:
 	// road.
 	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
-	// ReadIndex's read of a plain object by a Unicode text key, when the property is a number, a
-	// text or missing: read where it is into ioTarget (ReadPlainWhereItIs, or undefined); false,
-	// nothing done, for the rest.
+	// ReadIndex's read of a plain object by a Unicode text key, when the property is one
+	// ReadPlainWhereItIs reads or is missing: read where it is into ioTarget (undefined when
+	// missing); false, nothing done, for the rest.
 	static bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
-	// A path's value that is a number or a text, into ioTarget as the path's read gives it (a
-	// real; a Unicode text sharing the value's buffer); false, nothing done, for any other.
+	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
+	// the path's read gives it (a real; a Unicode text sharing the value's buffer; the object or
+	// collection by reference); false, nothing done, for any other.
 	static bool ReadPlainWhereItIs(const ulmo::VJSONValue& inValue, LanguageValue& ioTarget);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
