@@ -155,7 +155,16 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	NumberValue lone;
 	bool loneNumber = false;
 	bool cellIndexes = false;
-	if (!inLine.fEnd.IsEmpty()) {
+	// One index that is a variable alone, holding a text or a number: its key read in its cell
+	// (nothing runs before the key is taken), no register evaluated nor cleared.
+	const LanguageValue* loneCell = nullptr;
+	if (inLine.fEnd.fOperations.size() == 1) {
+		const CompiledOperation& load = inLine.fEnd.fOperations[0];
+		if (load.fCode == CompiledOpCode::kLoad && !load.fMinus && load.fOperator == OpMultiply && load.fOperand.fSource == CompiledSource::kVariable)
+			if (const VQzVariable* variable = Bind(load.fOperand.fIndex); variable && (IsTextKind(variable->GetCell().fKind) || IsNumericValueKind(variable->GetCell().fKind)))
+				loneCell = &variable->GetCell();
+	}
+	if (!inLine.fEnd.IsEmpty() && !loneCell) {
 		const bool oneIndex = path.size() == 1 ? (path[0] & kPathIndexStep) != 0 : std::count_if(path.begin(), path.end(), [](uint16_t inStep) { return (inStep & kPathIndexStep) != 0; }) == 1;
 		loneNumber = oneIndex && !inLine.fEnd.fHasCalls && EvaluateNumbersApart(inLine.fEnd, lone);
 		if (!loneNumber && !Evaluate(inLine.fEnd))
@@ -174,7 +183,7 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 		key = PathKey();
 		if (!(step & kPathIndexStep))
 			key.fName = &fMethod.fMemberNames[step];
-		else if (loneNumber ? !KeyOfNumber(lone, key) : !KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key))
+		else if (loneCell ? !KeyOfCell(*loneCell, text, key) : loneNumber ? !KeyOfNumber(lone, key) : !KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key))
 			return declined();
 		if (i + 1 == path.size())
 			break;
@@ -201,7 +210,7 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 		ClearRegisters();
 	// The value, on the number path when it takes it.
 	NumberValue number;
-	const bool onNumbers = !inLine.fValue.fHasCalls && EvaluateNumbersApart(inLine.fValue, number);
+	const bool onNumbers = !inLine.fValueInCells && EvaluateNumbersApart(inLine.fValue, number);
 	VJSONValue value = onNumbers ? NumberToJSON(number) : VJSONValue();
 	if (!onNumbers) {
 		if (!Evaluate(inLine.fValue))
@@ -229,6 +238,61 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	// its JSON form, and the store raise nothing (a refused store goes to the walk).
 	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
 		fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget)
+{
+	if (inKey.fKind != lkUnicodeText || inObject.GetImplementation())
+		return false;
+	// The key and the object are read before the target is cleared: it may be either register.
+	const sLONG at = inObject.FindPropertyIndex(VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
+	if (at >= 0)
+		return ReadPlainWhereItIs(inObject.GetValueAt(at), ioTarget);
+	if (ioTarget.fKind != lkUndefined)
+		ClearLanguageValue(ioTarget);
+	ioTarget.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& ioTarget)
+{
+	if (inValue.IsNumber()) {
+		const double number = inValue.GetNumber();
+		if (ioTarget.fKind != lkUndefined)
+			ClearLanguageValue(ioTarget);
+		std::memset(&ioTarget, 0, kPlainBytes);
+		ioTarget.fKind = lkReal;
+		CellSet<double>(&ioTarget, kValueOffset, number);
+		return true;
+	}
+	if (inValue.IsObject() || inValue.IsArray()) {
+		// A plain object (no pointer nor picture: those have implementations) or a collection,
+		// held before the target, which may hold what holds it, is cleared.
+		VJSONObject* const object = inValue.GetObject();
+		IRefCountable* const reference = object ? static_cast<IRefCountable*>(object) : inValue.GetArray();
+		if (!reference || (object && object->GetImplementation()))
+			return false;
+		reference->Retain();
+		if (ioTarget.fKind != lkUndefined)
+			ClearLanguageValue(ioTarget);
+		std::memset(&ioTarget, 0, sizeof(LanguageValue));
+		ioTarget.fKind = object ? lkObject : lkCollection;
+		SetCellReference(ioTarget, reference);
+		return true;
+	}
+	if (!inValue.IsString())
+		return false;
+	// The text shares the value's buffer, taken before the target (which may hold the value's
+	// object or collection) is cleared.
+	const std::u16string_view units = inValue.GetStringView();
+	VString text;
+	if (units.data())
+		text.AssignBuffer(units.data(), VIndex(units.size()));
+	if (ioTarget.fKind != lkUndefined)
+		ClearLanguageValue(ioTarget);
+	std::memset(&ioTarget, 0, sizeof(LanguageValue));
+	SetLanguageValueFromString(text, ioTarget);
 	return true;
 }
 

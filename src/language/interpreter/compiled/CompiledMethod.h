@@ -450,9 +450,13 @@ struct CompiledLine {
 	// A kMemberCall line "$c.name(a...)" on a variable, with arguments, none a call's result
 	// moved in: Push's road is tried first when the member kept for the name is Push.
 	bool fPushes = false;
-	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index nor the value: the
-	// number path's store into the variable's collection is tried before the line is bound.
+	// A kAssignMember line "$c[i]:=value" of one index, no calls in the index, a value the number
+	// path may take (not fValueInCells): the number path's store into the variable's collection
+	// is tried before the line is bound.
 	bool fStoresIndexedNumber = false;
+	// A kAssignMember line whose value calls, or reads what only cells hold (a field, an index, a
+	// dereference, a character, a pointer): the number path is not tried for it.
+	bool fValueInCells = false;
 	// A fStoresIndexedNumber or fPushes line right before an End for: the loop's step is taken
 	// by the line's store on the number path or its push, not by a line of its own.
 	bool fBeforeEndFor = false;

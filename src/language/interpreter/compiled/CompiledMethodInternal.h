@@ -204,22 +204,24 @@ inline bool IsControlKeyword(uBYTE inKind)
 
 // The kinds a call's general roads take from its argument registers, by class: numbers,
 // booleans and texts always; dates and times for a built-in command (its syntax matches them
-// as they stand); objects, collections and pointers for a project method, by reference as the
-// walk passes them.
+// as they stand); objects and collections for a command or a project method, by reference as
+// the walk passes them; pointers for a project method.
 constexpr uint8_t kTakenValue = 1;
 constexpr uint8_t kTakenDate = 2;
 constexpr uint8_t kTakenReference = 4;
+constexpr uint8_t kTakenObject = 8;
 constexpr std::array<uint8_t, 256> kTakenKinds = [] {
 	std::array<uint8_t, 256> classes{};
 	for (uBYTE kind : { lkReal, lkLongInteger, lkBoolean, lkUnicodeText })
 		classes[kind] = kTakenValue;
 	classes[lkDate] = classes[lkTime] = kTakenDate;
-	classes[lkObject] = classes[lkCollection] = classes[lkPointer] = kTakenReference;
+	classes[lkObject] = classes[lkCollection] = kTakenObject;
+	classes[lkPointer] = kTakenReference;
 	return classes;
 }();
 inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 {
-	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate : inCall.fMember ? 0 : kTakenReference);
+	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate | kTakenObject : inCall.fMember ? 0 : kTakenReference | kTakenObject);
 }
 // Whether the general roads take each of the inCount argument registers from inArguments,
 // unrolled for the usual counts.
@@ -1654,6 +1656,14 @@ private:
 	// road.
 	[[gnu::noinline]] bool StoreIndexedNumber(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreMemberGenerally(const CompiledLine& inLine, const LanguageValue& inCell);
+	// ReadIndex's read of a plain object by a Unicode text key, when the property is one
+	// ReadPlainWhereItIs reads or is missing: read where it is into ioTarget (undefined when
+	// missing); false, nothing done, for the rest.
+	static bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
+	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
+	// the path's read gives it (a real; a Unicode text sharing the value's buffer; the object or
+	// collection by reference); false, nothing done, for any other.
+	static bool ReadPlainWhereItIs(const ulmo::VJSONValue& inValue, LanguageValue& ioTarget);
 	// A kMemberCall line: false, nothing run nor raised, for what the walk runs (no collection,
 	// no such member, arguments the operations or the member's syntax do not take).
 	bool CallMemberLine(const CompiledLine& inLine);

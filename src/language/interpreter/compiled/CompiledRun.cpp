@@ -387,6 +387,8 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		int32_t at = -1;
 		if (!collection || !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at) || at < 0 || VSize(at) >= collection->GetCount())
 			return false;
+		if (ReadPlainWhereItIs(collection->GetValues()[VSize(at)], fRegisters[inOperation.fTarget]))
+			return true;
 		VRefPtr<VJSONArray> hold(collection); // the register may be the base
 		const VJSONValue element = collection->GetNth(VSize(at));
 		return SetPathValue(element, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
@@ -394,6 +396,8 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 	if (base->fKind != lkObject || !IsTextKind(index.fKind))
 		return false;
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	if (object && ReadNumberByKey(*object, index, fRegisters[inOperation.fTarget]))
+		return true;
 	VString name;
 	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
 		return false;
@@ -439,6 +443,8 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 		CellSet<double>(&target, kValueOffset, property.GetNumber());
 		return true;
 	}
+	if (ReadPlainWhereItIs(property, target))
+		return true;
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 

@@ -1229,7 +1229,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 	}
 	++fNestedCalls;
 	call->fChecksBefore = !call->fBefore.empty();
-	if (call->fBodyAlone && !CommandMakesValueOnly(call->fCommand))
+	if (call->fBodyAlone)
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, count); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
@@ -2400,6 +2400,24 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 
 namespace {
 
+// Whether the number paths may evaluate the expression: they call nothing, and read a field,
+// an index, a dereference, a character or a pointer only in cells (RunNumbers declines them).
+bool TakesNumberPath(const CompiledExpression& inExpression)
+{
+	if (inExpression.fHasCalls)
+		return false;
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		switch (operation.fCode) {
+			case CompiledOpCode::kField:
+			case CompiledOpCode::kIndex:
+			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo: return false;
+			default: break;
+		}
+	return true;
+}
+
 CompileResult CompileCode(const VQzTokens& inCode)
 {
 	CompileResult result;
@@ -2751,8 +2769,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				!first.fMinus && !second.fMinus && !first.fLent && first.fTarget == second.fTarget;
 		}
 		line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
+		line.fValueInCells = !TakesNumberPath(line.fValue);
 		line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
-			!line.fEnd.fHasCalls && !line.fValue.fHasCalls;
+			!line.fEnd.fHasCalls && !line.fValueInCells;
 		line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
 		line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method->GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(*method, line.fValue);
 		if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
