@@ -2851,9 +2851,38 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
 	LanguageValue* const registers = ioArguments;
-	const uint32_t lent = inCall.fLentMask;
+	const bool planned = !inCall.fPlan.empty();
+	uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kMaxKernelArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
+	if (planned) [[unlikely]] {
+		// A call whose arguments the call matches itself (text_find's): each a value in its
+		// register or a lone constant lent, its key the shapes' its memo keeps (as
+		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
+		if (inCall.fPlan.size() != count)
+			return false;
+		key = ShapesMemoKeyBase(int32_t(count), unicode);
+		lent = 0;
+		for (uint32_t i = 0; i < count; ++i) {
+			const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
+			const LanguageValue* cell;
+			if (argument.fConstant != kNoSlot) {
+				cell = View({ CompiledSource::kConstant, argument.fConstant });
+				if (cell->fMode != kPassLiteral)
+					return false;
+				lent |= 1u << i;
+			} else if (argument.fSlot == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && &fRegisters[argument.fRegister] == &registers[i]) {
+				registers[i].fMode = kPassLiteral;
+				cell = &registers[i];
+			} else {
+				return false;
+			}
+			if (cell->fKind >= kMemoVariableShape)
+				return false;
+			key |= uint64_t(cell->fKind) << (8 * i);
+			arguments[i] = cell;
+		}
+	}
 	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
 	// it stands.
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
@@ -2883,7 +2912,8 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	};
 	// The usual counts with their places known.
 	bool taken = true;
-	switch (count) {
+	switch (planned ? 0 : count) {
+		case 0: break;
 		case 1: taken = take(0); break;
 		case 2: taken = take(0) && take(1); break;
 		case 3: taken = take(0) && take(1) && take(2); break;
@@ -2896,7 +2926,8 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
 	if (!verdict || key != site.fKey) [[unlikely]] {
-		if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
+		uint32_t references = 0;
+		if (planned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
 			return false;
 		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
