@@ -1506,6 +1506,8 @@ private:
 		}
 		if (inLine.fTwoOperands)
 			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
 		if (fMade) {
 			BindLine();
 			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
@@ -1515,6 +1517,10 @@ private:
 		fBindPending = true;
 		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
 	}
+	// A condition without calls on the number path, booleans combined by & and | included: its
+	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
+	// raises nothing); -1, nothing done, when it gives no boolean.
+	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.

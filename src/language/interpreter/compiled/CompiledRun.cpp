@@ -1257,6 +1257,20 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
+	// Booleans first: the usual & and | of comparisons.
+	if (target.fKind == lkBoolean) {
+		if (operand.fKind != lkBoolean || minus)
+			return false;
+		const bool a = target.fBoolean;
+		const bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
 	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
 		target = operand;
 		return true;
@@ -1299,17 +1313,6 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 		target.fBoolean = operators::CompareReals(a, b, op, Precision());
 		return true;
 	}
-	if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
-		bool a = target.fBoolean;
-		bool b = operand.fBoolean;
-		switch (op) {
-			case OpEqual: target.fBoolean = a == b; return true;
-			case OpNotEqual: target.fBoolean = a != b; return true;
-			case OpAnd: target.fBoolean = a && b; return true;
-			case OpOr: target.fBoolean = a || b; return true;
-			default: return false;
-		}
-	}
 	return false;
 }
 
@@ -1318,6 +1321,60 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		NumberValue& target = fNumbers[operation.fTarget];
+		// The usual loads and combinations by their step, which names the operand's source; the
+		// others by their code.
+		NumberValue operand;
+		switch (operation.fStep) {
+			case CompiledStep::kLoadVariable: {
+				VQzVariable* variable = Bind(operation.fOperand.fIndex);
+				if (!variable)
+					target.fKind = lkUndefined;
+				else if (!NumberOfCell(variable->GetCell(), target))
+					return false;
+				continue;
+			}
+			case CompiledStep::kLoadConstant: {
+				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
+				target.fKind = constant.fKind;
+				target.fReal = constant.fReal;
+				target.fLong = constant.fLong;
+				if (constant.fKind == lkUndefined)
+					return false;
+				continue;
+			}
+			case CompiledStep::kLoadRegister:
+				target = fNumbers[operation.fOperand.fIndex];
+				continue;
+			case CompiledStep::kCombineVariable:
+			case CompiledStep::kNumberVariable: {
+				VQzVariable* variable = Bind(operation.fOperand.fIndex);
+				if (!variable)
+					operand.fKind = lkUndefined;
+				else if (!NumberOfCell(variable->GetCell(), operand))
+					return false;
+				break;
+			}
+			case CompiledStep::kCombineConstant:
+			case CompiledStep::kNumberConstant: {
+				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
+				operand.fKind = constant.fKind;
+				operand.fReal = constant.fReal;
+				operand.fLong = constant.fLong;
+				if (constant.fKind == lkUndefined)
+					return false;
+				break;
+			}
+			case CompiledStep::kCombineRegister:
+			case CompiledStep::kNumberRegister:
+				operand = fNumbers[operation.fOperand.fIndex];
+				break;
+			default:
+				goto byCode;
+		}
+		if (!CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+			return false;
+		continue;
+	byCode:
 		switch (operation.fCode) {
 			case CompiledOpCode::kClear:
 				target.fKind = lkUndefined;
@@ -1326,12 +1383,10 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				if (!NumberOperand(operation.fOperand, target))
 					return false;
 				break;
-			case CompiledOpCode::kCombine: {
-				NumberValue operand;
+			case CompiledOpCode::kCombine:
 				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
 					return false;
 				break;
-			}
 			case CompiledOpCode::kCall:
 				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
 					return false;
@@ -2213,6 +2268,18 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	return ConditionOfTwoOperands(inLine);
 }
 
+int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	// (Properties among the operands take Condition's road, as EvaluateNumbers orders them.)
+	if (inLine.fValue.IsEmpty() || inLine.fValue.fHasCalls || inLine.fValue.fShape == CompiledExpression::Shape::kMembers || !IsPlainKind(result.fKind) || !RunNumbers<false>(inLine.fValue) || fNumbers[0].fKind != lkBoolean)
+		return -1;
+	// As ConditionOfTwoOperands leaves it.
+	fBindPending = true;
+	operators::SetBoolean(result, fNumbers[0].fBoolean);
+	return fNumbers[0].fBoolean ? 1 : 0;
+}
+
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
 	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
@@ -2223,6 +2290,8 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		operators::SetBoolean(result, answer != 0);
 		return answer;
 	}
+	if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+		return answer;
 	if (fMade) {
 		BindLine();
 		return Condition(inLine, fRun.fTokens);
