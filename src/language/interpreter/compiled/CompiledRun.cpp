@@ -2901,7 +2901,8 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+template <bool kPlanned>
+[[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// Where the walk would not come to the call yet: MakeCall's roads.
@@ -2920,11 +2921,11 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
 	LanguageValue* const registers = ioArguments;
-	const bool planned = !inCall.fPlan.empty();
+	constexpr bool planned = kPlanned;
 	uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kMaxKernelArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
-	if (planned) [[unlikely]] {
+	if constexpr (planned) {
 		// A call whose arguments the call matches itself (text_find's): each a value in its
 		// register or a lone constant lent, its key the shapes' its memo keeps (as
 		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
@@ -2981,22 +2982,23 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	};
 	// The usual counts with their places known.
 	bool taken = true;
-	switch (planned ? 0 : count) {
-		case 0: break;
-		case 1: taken = take(0); break;
-		case 2: taken = take(0) && take(1); break;
-		case 3: taken = take(0) && take(1) && take(2); break;
-		default:
-			for (uint32_t i = 0; i < count && taken; ++i)
-				taken = take(i);
-			break;
+	if constexpr (!planned) {
+		switch (count) {
+			case 1: taken = take(0); break;
+			case 2: taken = take(0) && take(1); break;
+			case 3: taken = take(0) && take(1) && take(2); break;
+			default:
+				for (uint32_t i = 0; i < count && taken; ++i)
+					taken = take(i);
+				break;
+		}
 	}
 	if (!taken) [[unlikely]]
 		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
 	if (!verdict || key != site.fKey) [[unlikely]] {
 		uint32_t references = 0;
-		if (planned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
+		if (kPlanned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
 			return false;
 		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
@@ -3024,6 +3026,18 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	else
 		fMadeCalls = inCall.fOrdinal + 1;
 	return true;
+}
+
+bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	return CallKernelOf<true>(inCall, inIndex, inCount, ioArguments);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	if (inCall.fDetour && !inCall.fPlan.empty()) [[unlikely]]
+		return CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
+	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
