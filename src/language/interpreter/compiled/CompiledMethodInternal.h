@@ -330,6 +330,18 @@ inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
 }
 
+// A condition without calls the number path is tried on before its line is bound: no shape
+// (not one the reals take, nor properties among the operands, which take Condition's road as
+// EvaluateNumbers orders them), its last operation joining booleans or one the compiler
+// expects numbers on both sides of.
+inline bool NumbersFirstCondition(const CompiledExpression& inCondition)
+{
+	if (inCondition.fShape != CompiledExpression::Shape::kNone || inCondition.IsEmpty() || inCondition.fHasCalls)
+		return false;
+	const CompiledOperation& last = inCondition.fOperations.back();
+	return uint8_t(uint8_t(last.fStep) - uint8_t(CompiledStep::kNumberRegister)) <= uint8_t(CompiledStep::kNumberConstant) - uint8_t(CompiledStep::kNumberRegister) || last.fOperator == OpAnd || last.fOperator == OpOr;
+}
+
 inline bool IsBinaryOperator(uBYTE inCode)
 {
 	return inCode <= kLastOperatorCode;
@@ -1506,8 +1518,8 @@ private:
 		}
 		if (inLine.fTwoOperands)
 			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
-		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
-			return answer;
+		if (inLine.fNumbersFirst)
+			return ConditionNumbersFirst(inLine);
 		if (fMade) {
 			BindLine();
 			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
@@ -1519,8 +1531,24 @@ private:
 	}
 	// A condition without calls on the number path, booleans combined by & and | included: its
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
-	// raises nothing); -1, nothing done, when it gives no boolean.
+	// raises nothing); -1, nothing done, otherwise.
 	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
+	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
+	// path, or while it gives no answer on the line two texts compared (both unbound), then
+	// Condition's.
+	[[gnu::noinline]] int ConditionNumbersFirst(const CompiledLine& inLine);
+	// A line the path gave no answer for lately (texts, dates): Condition's road for a while
+	// (NoteNumbersMissed).
+	bool SkipsNumbers()
+	{
+		if (!fNumbersMissed) [[likely]]
+			return false;
+		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+		if (missed == 0)
+			return false;
+		--missed;
+		return true;
+	}
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.

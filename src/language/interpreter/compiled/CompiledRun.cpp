@@ -1368,6 +1368,20 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledStep::kNumberRegister:
 				operand = fNumbers[operation.fOperand.fIndex];
 				break;
+			case CompiledStep::kClear:
+				target.fKind = lkUndefined;
+				continue;
+			case CompiledStep::kLoadTextConstant:
+			case CompiledStep::kStartTextConstant:
+			case CompiledStep::kLendTextConstant:
+			case CompiledStep::kCombineTextConstant:
+			case CompiledStep::kAppendTextConstant:
+				return false; // a text constant
+			case CompiledStep::kElement:
+			case CompiledStep::kElementForNext:
+				if (!ReadNumberElement(operation))
+					return false;
+				continue;
 			default:
 				goto byCode;
 		}
@@ -2271,13 +2285,41 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
-	// (Properties among the operands take Condition's road, as EvaluateNumbers orders them.)
-	if (inLine.fValue.IsEmpty() || inLine.fValue.fHasCalls || inLine.fValue.fShape == CompiledExpression::Shape::kMembers || !IsPlainKind(result.fKind) || !RunNumbers<false>(inLine.fValue) || fNumbers[0].fKind != lkBoolean)
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (!RunNumbers<false>(inLine.fValue)) {
+		NoteNumbersMissed();
+		return -1;
+	}
+	if (fNumbers[0].fKind != lkBoolean)
 		return -1;
 	// As ConditionOfTwoOperands leaves it.
 	fBindPending = true;
 	operators::SetBoolean(result, fNumbers[0].fBoolean);
 	return fNumbers[0].fBoolean ? 1 : 0;
+}
+
+int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
+{
+	if (!SkipsNumbers()) {
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
+	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		// As ConditionOfTwoOperands leaves it.
+		fBindPending = true;
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
+		return answer;
+	}
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens);
+	}
+	// A callee not made is bound only when the walk takes the condition.
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
 }
 
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
@@ -2290,8 +2332,9 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		operators::SetBoolean(result, answer != 0);
 		return answer;
 	}
-	if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
-		return answer;
+	if (inLine.fNumbersFirst && !SkipsNumbers())
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
 	if (fMade) {
 		BindLine();
 		return Condition(inLine, fRun.fTokens);

@@ -2778,6 +2778,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (CompiledLine& line : method->fLines)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
+	for (CompiledLine& line : method->fLines)
+		line.fNumbersFirst = NumbersFirstCondition(line.fValue);
 	// The array steps' sites, each with its verdict's place in a run.
 	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {
 		CompiledCall& own = const_cast<CompiledCall&>(*call);
