@@ -3078,9 +3078,11 @@ bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex
 
 [[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	if (inCall.fDetour && !inCall.fPlan.empty()) [[unlikely]]
-		return CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
-	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
+	if (CallKernelOf<false>(inCall, inIndex, inCount, ioArguments)) [[likely]]
+		return true;
+	// A planned call's key is never the usual road's, which declines it having changed nothing
+	// the plan's road reads.
+	return inCall.fDetour && !inCall.fPlan.empty() && CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
