@@ -642,7 +642,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
-	std::memcpy(&target, &character, sizeof(LanguageValue));
+	std::memcpy(&target, &character, kTextCellBytes); // a text's cell: its record
 	target.fMode = 0;
 	return true;
 }
