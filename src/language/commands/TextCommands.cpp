@@ -448,8 +448,21 @@ void TextCase(CommandCallBlock& ioBlock)
 	SetResultTextOfMode(ioBlock, text);
 }
 
+// The first unit of a Unicode text held by the call (0 for an empty one).
+bool TextCharacterCodeKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	std::u16string_view units;
+	if (inCount != 1 || !inCall.fUnicode || !HeldUnicodeView(*inArguments[0], units))
+		return false;
+	outResult.fKind = lkLongInteger;
+	CellSet<int32_t>(&outResult, kValueOffset, units.empty() ? 0 : int32_t(units[0]));
+	return true;
+}
+
 void TextCharacterCode(CommandCallBlock& ioBlock)
 {
+	if (ioBlock.count == 1 && RunCommandKernel(&TextCharacterCodeKernel, ioBlock))
+		return;
 	if (!IsMacMode(ioBlock)) {
 		VString text;
 		if (GetHeldUnicodeText(ioBlock, 1, text)) {
@@ -679,6 +692,7 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 	RegisterCommandKernel(233, &TextReplace, &TextReplaceKernel, KernelCounts(3, 4));
 	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(91, &TextCharacterCode, &TextCharacterCodeKernel, KernelCounts(1, 1));
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }

@@ -9,6 +9,7 @@
 #include "runtime/text/MacText.h"
 
 #include <cmath>
+#include <new>
 #include <limits>
 
 using namespace ulmo;
@@ -540,6 +541,18 @@ int32_t GetTextCharacter(const LanguageValue& inCell, int32_t inPosition, Langua
 	outValue.fKind = lkUndefined;
 	if (!IsTextKind(inCell.fKind))
 		return kLvWrongKind;
+	if (inUnicode && inCell.fKind == lkUnicodeText) {
+		// Read where the cell keeps it; the one-unit text shares the unit's kept buffer.
+		const std::u16string_view units = VInlineString::View(CellBytes(inCell) + kInlineStringOffset);
+		if (inPosition < 1 || size_t(inPosition) > units.size())
+			return kLvOutOfRange;
+		const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(inPosition) - 1]);
+		if (!buffer)
+			throw std::bad_alloc();
+		outValue.fKind = lkUnicodeText;
+		VInlineString::InitWithBuffer(CellBytes(outValue) + kInlineStringOffset, buffer, 1);
+		return kLvOK;
+	}
 	if (inUnicode) {
 		VString text;
 		LanguageValueToString(inCell, text);

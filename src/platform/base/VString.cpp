@@ -458,6 +458,41 @@ void VString::FreeBuffer(const UniChar* inBuffer)
 	FreeBlock(header);
 }
 
+const UniChar* VString::RetainUnitBuffer(UniChar inUnit)
+{
+	// Made on first use; the table holds one reference of each, so none is ever freed.
+	static std::atomic<const UniChar*> sUnits[0x10000];
+	std::atomic<const UniChar*>& slot = sUnits[inUnit];
+	const UniChar* buffer = slot.load(std::memory_order_acquire);
+	if (!buffer) [[unlikely]] {
+		// A block of the size a buffer of its capacity takes, whichever way it is made.
+#if QZ_STRING_BUFFER_CACHE
+		constexpr size_t kBytes = ClassBlockBytes(0);
+#else
+		constexpr size_t kBytes = sizeof(VStringBufferHeader) + 2 * sizeof(UniChar);
+#endif
+		void* const block = std::malloc(kBytes);
+		if (!block)
+			return nullptr;
+		auto* header = new (block) VStringBufferHeader;
+		header->refCount.store(1, std::memory_order_relaxed);
+		header->capacity = 1;
+		UniChar* const chars = reinterpret_cast<UniChar*>(header + 1);
+		chars[0] = inUnit;
+		chars[1] = 0;
+		const UniChar* expected = nullptr;
+		if (slot.compare_exchange_strong(expected, chars, std::memory_order_acq_rel, std::memory_order_acquire)) {
+			buffer = chars;
+		} else {
+			header->~VStringBufferHeader();
+			std::free(block);
+			buffer = expected;
+		}
+	}
+	RetainBuffer(buffer);
+	return buffer;
+}
+
 UniChar* VString::FitBuffer(UniChar* ioBuffer, VIndex inLength)
 {
 	VStringBufferHeader* const header = HeaderOf(ioBuffer);

@@ -231,6 +231,10 @@ public:
 		return inBuffer ? BufferHeader(inBuffer)->refCount.load(std::memory_order_acquire) : 0;
 	}
 	static VIndex GetBufferCapacity(const UniChar* inBuffer) { return inBuffer ? BufferHeader(inBuffer)->capacity : 0; }
+	// The buffer of the one unit inUnit, shared by the texts of that unit alone and kept to the
+	// end of the process (never a holder's own, with no room to grow in place), with a
+	// reference for the caller; null when no memory could be had.
+	static const UniChar* RetainUnitBuffer(UniChar inUnit);
 	// A buffer (not null) made to hold inCapacity characters, its first inLength and the one
 	// after them kept, its count of references carried over: the same buffer when it has the
 	// room, else a new place (a large one moved without copying) and the old one gone, so the

@@ -501,6 +501,8 @@ struct CompiledLine {
 	// Its value loads an operand and combines another, without calls and off the reals road:
 	// a condition that may compare two texts before its line is bound.
 	bool fTwoOperands = false;
+	// A condition the number path is tried on before its line is bound (NumbersFirstCondition).
+	bool fNumbersFirst = false;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;

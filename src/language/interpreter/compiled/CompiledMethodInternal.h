@@ -336,6 +336,18 @@ inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
 		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
 }
 
+// A condition without calls the number path is tried on before its line is bound: no shape
+// (not one the reals take, nor properties among the operands, which take Condition's road as
+// EvaluateNumbers orders them), its last operation joining booleans or one the compiler
+// expects numbers on both sides of.
+inline bool NumbersFirstCondition(const CompiledExpression& inCondition)
+{
+	if (inCondition.fShape != CompiledExpression::Shape::kNone || inCondition.IsEmpty() || inCondition.fHasCalls)
+		return false;
+	const CompiledOperation& last = inCondition.fOperations.back();
+	return uint8_t(uint8_t(last.fStep) - uint8_t(CompiledStep::kNumberRegister)) <= uint8_t(CompiledStep::kNumberConstant) - uint8_t(CompiledStep::kNumberRegister) || last.fOperator == OpAnd || last.fOperator == OpOr;
+}
+
 inline bool IsBinaryOperator(uBYTE inCode)
 {
 	return inCode <= kLastOperatorCode;
@@ -1524,6 +1536,8 @@ private:
 		}
 		if (inLine.fTwoOperands)
 			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
+		if (inLine.fNumbersFirst)
+			return ConditionNumbersFirst(inLine);
 		if (fMade) {
 			BindLine();
 			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
@@ -1532,6 +1546,26 @@ private:
 		// made for a condition that compiles).
 		fBindPending = true;
 		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
+	}
+	// A condition without calls on the number path, booleans combined by & and | included: its
+	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
+	// raises nothing); -1, nothing done, otherwise.
+	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
+	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
+	// path, or while it gives no answer on the line two texts compared (both unbound), then
+	// Condition's.
+	[[gnu::noinline]] int ConditionNumbersFirst(const CompiledLine& inLine);
+	// A line the path gave no answer for lately (texts, dates): Condition's road for a while
+	// (NoteNumbersMissed).
+	bool SkipsNumbers()
+	{
+		if (!fNumbersMissed) [[likely]]
+			return false;
+		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+		if (missed == 0)
+			return false;
+		--missed;
+		return true;
 	}
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something
@@ -1899,6 +1933,11 @@ private:
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the
 	// kernel cannot serve.
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
+	// names them (CallPlannedKernel).
+	template <bool kPlanned>
+	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

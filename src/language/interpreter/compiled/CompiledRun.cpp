@@ -370,7 +370,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
-	std::memcpy(&target, &character, sizeof(LanguageValue));
+	std::memcpy(&target, &character, kTextCellBytes); // a text's cell: its record
 	target.fMode = 0;
 	return true;
 }
@@ -991,6 +991,20 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
+	// Booleans first: the usual & and | of comparisons.
+	if (target.fKind == lkBoolean) {
+		if (operand.fKind != lkBoolean || minus)
+			return false;
+		const bool a = target.fBoolean;
+		const bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
 	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
 		target = operand;
 		return true;
@@ -1033,17 +1047,6 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 		target.fBoolean = operators::CompareReals(a, b, op, Precision());
 		return true;
 	}
-	if (target.fKind == lkBoolean && operand.fKind == lkBoolean && !minus) {
-		bool a = target.fBoolean;
-		bool b = operand.fBoolean;
-		switch (op) {
-			case OpEqual: target.fBoolean = a == b; return true;
-			case OpNotEqual: target.fBoolean = a != b; return true;
-			case OpAnd: target.fBoolean = a && b; return true;
-			case OpOr: target.fBoolean = a || b; return true;
-			default: return false;
-		}
-	}
 	return false;
 }
 
@@ -1052,6 +1055,74 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations) {
 		NumberValue& target = fNumbers[operation.fTarget];
+		// The usual loads and combinations by their step, which names the operand's source; the
+		// others by their code.
+		NumberValue operand;
+		switch (operation.fStep) {
+			case CompiledStep::kLoadVariable: {
+				VQzVariable* variable = Bind(operation.fOperand.fIndex);
+				if (!variable)
+					target.fKind = lkUndefined;
+				else if (!NumberOfCell(variable->GetCell(), target))
+					return false;
+				continue;
+			}
+			case CompiledStep::kLoadConstant: {
+				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
+				target.fKind = constant.fKind;
+				target.fReal = constant.fReal;
+				target.fLong = constant.fLong;
+				if (constant.fKind == lkUndefined)
+					return false;
+				continue;
+			}
+			case CompiledStep::kLoadRegister:
+				target = fNumbers[operation.fOperand.fIndex];
+				continue;
+			case CompiledStep::kCombineVariable:
+			case CompiledStep::kNumberVariable: {
+				VQzVariable* variable = Bind(operation.fOperand.fIndex);
+				if (!variable)
+					operand.fKind = lkUndefined;
+				else if (!NumberOfCell(variable->GetCell(), operand))
+					return false;
+				break;
+			}
+			case CompiledStep::kCombineConstant:
+			case CompiledStep::kNumberConstant: {
+				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
+				operand.fKind = constant.fKind;
+				operand.fReal = constant.fReal;
+				operand.fLong = constant.fLong;
+				if (constant.fKind == lkUndefined)
+					return false;
+				break;
+			}
+			case CompiledStep::kCombineRegister:
+			case CompiledStep::kNumberRegister:
+				operand = fNumbers[operation.fOperand.fIndex];
+				break;
+			case CompiledStep::kClear:
+				target.fKind = lkUndefined;
+				continue;
+			case CompiledStep::kLoadTextConstant:
+			case CompiledStep::kStartTextConstant:
+			case CompiledStep::kLendTextConstant:
+			case CompiledStep::kCombineTextConstant:
+			case CompiledStep::kAppendTextConstant:
+				return false; // a text constant
+			case CompiledStep::kElement:
+			case CompiledStep::kElementForNext:
+				if (!ReadNumberElement(operation))
+					return false;
+				continue;
+			default:
+				goto byCode;
+		}
+		if (!CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+			return false;
+		continue;
+	byCode:
 		switch (operation.fCode) {
 			case CompiledOpCode::kClear:
 				target.fKind = lkUndefined;
@@ -1060,12 +1131,10 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				if (!NumberOperand(operation.fOperand, target))
 					return false;
 				break;
-			case CompiledOpCode::kCombine: {
-				NumberValue operand;
+			case CompiledOpCode::kCombine:
 				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
 					return false;
 				break;
-			}
 			case CompiledOpCode::kCall:
 				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
 					return false;
@@ -1947,6 +2016,46 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	return ConditionOfTwoOperands(inLine);
 }
 
+int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (!RunNumbers<false>(inLine.fValue)) {
+		NoteNumbersMissed();
+		return -1;
+	}
+	if (fNumbers[0].fKind != lkBoolean)
+		return -1;
+	// As ConditionOfTwoOperands leaves it.
+	fBindPending = true;
+	operators::SetBoolean(result, fNumbers[0].fBoolean);
+	return fNumbers[0].fBoolean ? 1 : 0;
+}
+
+int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
+{
+	if (!SkipsNumbers()) {
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
+	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		// As ConditionOfTwoOperands leaves it.
+		fBindPending = true;
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, answer != 0);
+		return answer;
+	}
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens);
+	}
+	// A callee not made is bound only when the walk takes the condition.
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+}
+
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
 	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
@@ -1957,6 +2066,9 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		operators::SetBoolean(result, answer != 0);
 		return answer;
 	}
+	if (inLine.fNumbersFirst && !SkipsNumbers())
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
 	if (fMade) {
 		BindLine();
 		return Condition(inLine, fRun.fTokens);
@@ -2566,7 +2678,8 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+template <bool kPlanned>
+[[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// Where the walk would not come to the call yet: MakeCall's roads.
@@ -2585,9 +2698,38 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
 	LanguageValue* const registers = ioArguments;
-	const uint32_t lent = inCall.fLentMask;
+	constexpr bool planned = kPlanned;
+	uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kMaxKernelArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
+	if constexpr (planned) {
+		// A call whose arguments the call matches itself (text_find's): each a value in its
+		// register or a lone constant lent, its key the shapes' its memo keeps (as
+		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
+		if (inCall.fPlan.size() != count)
+			return false;
+		key = ShapesMemoKeyBase(int32_t(count), unicode);
+		lent = 0;
+		for (uint32_t i = 0; i < count; ++i) {
+			const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
+			const LanguageValue* cell;
+			if (argument.fConstant != kNoSlot) {
+				cell = View({ CompiledSource::kConstant, argument.fConstant });
+				if (cell->fMode != kPassLiteral)
+					return false;
+				lent |= 1u << i;
+			} else if (argument.fSlot == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && &fRegisters[argument.fRegister] == &registers[i]) {
+				registers[i].fMode = kPassLiteral;
+				cell = &registers[i];
+			} else {
+				return false;
+			}
+			if (cell->fKind >= kMemoVariableShape)
+				return false;
+			key |= uint64_t(cell->fKind) << (8 * i);
+			arguments[i] = cell;
+		}
+	}
 	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
 	// it stands.
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
@@ -2617,20 +2759,23 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	};
 	// The usual counts with their places known.
 	bool taken = true;
-	switch (count) {
-		case 1: taken = take(0); break;
-		case 2: taken = take(0) && take(1); break;
-		case 3: taken = take(0) && take(1) && take(2); break;
-		default:
-			for (uint32_t i = 0; i < count && taken; ++i)
-				taken = take(i);
-			break;
+	if constexpr (!planned) {
+		switch (count) {
+			case 1: taken = take(0); break;
+			case 2: taken = take(0) && take(1); break;
+			case 3: taken = take(0) && take(1) && take(2); break;
+			default:
+				for (uint32_t i = 0; i < count && taken; ++i)
+					taken = take(i);
+				break;
+		}
 	}
 	if (!taken) [[unlikely]]
 		return false;
 	// Kinds the command matched before as they stood, under the syntax now answered.
 	if (!verdict || key != site.fKey) [[unlikely]] {
-		if (!KindsMatchedAsTheyStand(inCall.fMatch, key))
+		uint32_t references = 0;
+		if (kPlanned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
 			return false;
 		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
@@ -2658,6 +2803,20 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	else
 		fMadeCalls = inCall.fOrdinal + 1;
 	return true;
+}
+
+bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	return CallKernelOf<true>(inCall, inIndex, inCount, ioArguments);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	if (CallKernelOf<false>(inCall, inIndex, inCount, ioArguments)) [[likely]]
+		return true;
+	// A planned call's key is never the usual road's, which declines it having changed nothing
+	// the plan's road reads.
+	return inCall.fDetour && !inCall.fPlan.empty() && CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)

@@ -1159,8 +1159,9 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fDetour = !call->fPlan.empty();
 	// A command that changes nothing or makes a value, its kernel taking this count of
-	// arguments: run as a step.
-	if (command && call->fBodyAlone && !call->fDetour)
+	// arguments: run as a step (a planned one when its arguments are values or constants alone).
+	const bool planValuesOnly = std::all_of(call->fPlan.begin(), call->fPlan.end(), [](const CompiledCommandLine::Argument& inArgument) { return inArgument.fSlot == kNoSlot && inArgument.fOperator == CommandArgument::kNoOperatorArgument; });
+	if (command && call->fBodyAlone && (!call->fDetour || planValuesOnly))
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
@@ -2796,6 +2797,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (CompiledLine& line : method->fLines)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
+	for (CompiledLine& line : method->fLines)
+		line.fNumbersFirst = NumbersFirstCondition(line.fValue);
 	// The array steps' sites, each with its verdict's place in a run.
 	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {
 		CompiledCall& own = const_cast<CompiledCall&>(*call);
