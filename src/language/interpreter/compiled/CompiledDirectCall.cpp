@@ -426,6 +426,20 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	return scratch;
 }
 
+// A call on the frame its site kept, armed and found to hold: only the scopes it binds are
+// checked again.
+[[gnu::always_inline]] inline bool CompiledRun::RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
+{
+	CompiledRunScratch& scratch = *ioKept.fScratch;
+	const CompiledMethod& callee = *ioKept.fCallee;
+	OutermostRun& outer = *fOuter;
+	if (!outer.fStack) [[unlikely]]
+		ReadOuterForDirectCalls(outer);
+	if (ioKept.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
+		return false;
+	return RunArmedCall(inCall, inOperation, outCode, inReals, ioKept, scratch, callee, ioKept.fArm, true, nullptr, nullptr);
+}
+
 bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals)
 {
 	CompiledRunScratch::KeptFrame& keptFrame = fScratch->fSites[inOperation.fOperand.fIndex].fKept;
@@ -440,13 +454,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// moved: its target, code and working state hold under the same epoch, only the free stack
 	// is asked again.
 	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
-		CompiledRunScratch& scratch = *keptFrame.fScratch;
-		const CompiledMethod& callee = *keptFrame.fCallee;
-		if (!outer.fStack) [[unlikely]]
-			ReadOuterForDirectCalls(outer);
-		if (keptFrame.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
-			return false;
-		return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
+		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
 }
@@ -460,13 +468,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
 	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
 	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
-		CompiledRunScratch& scratch = *keptFrame.fScratch;
-		const CompiledMethod& callee = *keptFrame.fCallee;
-		if (!outer.fStack) [[unlikely]]
-			ReadOuterForDirectCalls(outer);
-		if (keptFrame.fScopes && !ScopesBindHereKept(callee, scratch, fContext, &fInterpreted)) [[unlikely]]
-			return false;
-		return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, scratch, callee, keptFrame.fArm, true, nullptr, nullptr);
+		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fScratch->fArmedBy == &keptFrame;
 	VRefPtr<const VQzTokens> held;

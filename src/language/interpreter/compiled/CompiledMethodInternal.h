@@ -1980,6 +1980,7 @@ private:
 	// cleanly. inKept:
 	// the run is the kept frame's, set again here. ioTaken: a state taken from the method, given
 	// back; ioHeld: the code held until the call ends (null: none yet).
+	[[gnu::always_inline]] inline bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
 	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
