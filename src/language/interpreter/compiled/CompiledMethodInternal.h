@@ -1391,6 +1391,8 @@ private:
 	// EvaluateNumbers for the other sources (it is inline in the runner's).
 	bool EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
+	bool NumberOfConstant(uint16_t inIndex, NumberValue& outValue);
+	bool NumberOfVariable(uint16_t inIndex, NumberValue& outValue);
 	bool CombineNumbers(NumberValue& ioTarget, const NumberValue& inOperand, uBYTE inOperator, bool inMinus);
 	// The number path over the operations; with kCalls, calls are made with number arguments
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).

@@ -950,27 +950,34 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 	}
 }
 
+// A constant's number (false for one that is none) and a variable's (or nothing).
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, NumberValue& outValue)
+{
+	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
+	outValue.fKind = constant.fKind;
+	outValue.fReal = constant.fReal;
+	outValue.fLong = constant.fLong;
+	return constant.fKind != lkUndefined;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, NumberValue& outValue)
+{
+	VQzVariable* variable = Bind(inIndex);
+	if (!variable) {
+		outValue.fKind = lkUndefined;
+		return true;
+	}
+	return NumberOfCell(variable->GetCell(), outValue);
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
 {
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
 			outValue = fNumbers[inOperand.fIndex];
 			return true;
-		case CompiledSource::kConstant: {
-			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
-			outValue.fKind = constant.fKind;
-			outValue.fReal = constant.fReal;
-			outValue.fLong = constant.fLong;
-			return constant.fKind != lkUndefined;
-		}
-		case CompiledSource::kVariable: {
-			VQzVariable* variable = Bind(inOperand.fIndex);
-			if (!variable) {
-				outValue.fKind = lkUndefined;
-				return true;
-			}
-			return NumberOfCell(variable->GetCell(), outValue);
-		}
+		case CompiledSource::kConstant: return NumberOfConstant(inOperand.fIndex, outValue);
+		case CompiledSource::kVariable: return NumberOfVariable(inOperand.fIndex, outValue);
 		case CompiledSource::kParameter: {
 			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
 			if (!cell) {
@@ -1059,45 +1066,27 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 		// others by their code.
 		NumberValue operand;
 		switch (operation.fStep) {
-			case CompiledStep::kLoadVariable: {
-				VQzVariable* variable = Bind(operation.fOperand.fIndex);
-				if (!variable)
-					target.fKind = lkUndefined;
-				else if (!NumberOfCell(variable->GetCell(), target))
+			case CompiledStep::kLoadVariable:
+				if (!NumberOfVariable(operation.fOperand.fIndex, target))
 					return false;
 				continue;
-			}
-			case CompiledStep::kLoadConstant: {
-				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
-				target.fKind = constant.fKind;
-				target.fReal = constant.fReal;
-				target.fLong = constant.fLong;
-				if (constant.fKind == lkUndefined)
+			case CompiledStep::kLoadConstant:
+				if (!NumberOfConstant(operation.fOperand.fIndex, target))
 					return false;
 				continue;
-			}
 			case CompiledStep::kLoadRegister:
 				target = fNumbers[operation.fOperand.fIndex];
 				continue;
 			case CompiledStep::kCombineVariable:
-			case CompiledStep::kNumberVariable: {
-				VQzVariable* variable = Bind(operation.fOperand.fIndex);
-				if (!variable)
-					operand.fKind = lkUndefined;
-				else if (!NumberOfCell(variable->GetCell(), operand))
+			case CompiledStep::kNumberVariable:
+				if (!NumberOfVariable(operation.fOperand.fIndex, operand))
 					return false;
 				break;
-			}
 			case CompiledStep::kCombineConstant:
-			case CompiledStep::kNumberConstant: {
-				const CompiledConstant& constant = fMethod.GetConstant(operation.fOperand.fIndex);
-				operand.fKind = constant.fKind;
-				operand.fReal = constant.fReal;
-				operand.fLong = constant.fLong;
-				if (constant.fKind == lkUndefined)
+			case CompiledStep::kNumberConstant:
+				if (!NumberOfConstant(operation.fOperand.fIndex, operand))
 					return false;
 				break;
-			}
 			case CompiledStep::kCombineRegister:
 			case CompiledStep::kNumberRegister:
 				operand = fNumbers[operation.fOperand.fIndex];
