@@ -1573,6 +1573,8 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
+	int AnswerCondition(int inAnswer);
+	int ConditionOnTokens(const CompiledLine& inLine);
 	// A fComparesTextConstant condition: the variable's text and the constant compared where
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);

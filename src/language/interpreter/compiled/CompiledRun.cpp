@@ -1991,17 +1991,34 @@ int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpre
 	return CompareTextToConstant(text, constant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), operations[1].fOperator == OpEqual);
 }
 
+// A condition answered without the walk, left as the walk leaves it: its result a boolean, the
+// line bound when something reads it.
+inline int CompiledRun::AnswerCondition(int inAnswer)
+{
+	fBindPending = true;
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		ClearLanguageValue(result);
+	operators::SetBoolean(result, inAnswer != 0);
+	return inAnswer;
+}
+
+// The condition on its tokens, the line bound first when the run is made; a callee not made
+// is bound only when the walk takes the condition.
+inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
+{
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens);
+	}
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+}
+
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 {
-	if (const int answer = CompareVariableToTextConstant(inLine.fValue); answer >= 0) {
-		// As ConditionOfTwoOperands leaves it.
-		fBindPending = true;
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, answer != 0);
-		return answer;
-	}
+	if (const int answer = CompareVariableToTextConstant(inLine.fValue); answer >= 0)
+		return AnswerCondition(answer);
 	return ConditionOfTwoOperands(inLine);
 }
 
@@ -2028,43 +2045,19 @@ int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
 		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
 			return answer;
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
-		// As ConditionOfTwoOperands leaves it.
-		fBindPending = true;
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, answer != 0);
-		return answer;
+		return AnswerCondition(answer);
 	}
-	if (fMade) {
-		BindLine();
-		return Condition(inLine, fRun.fTokens);
-	}
-	// A callee not made is bound only when the walk takes the condition.
-	fBindPending = true;
-	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+	return ConditionOnTokens(inLine);
 }
 
 int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 {
-	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
-		fBindPending = true;
-		LanguageValue& result = fRun.fResult;
-		if (!IsPlainKind(result.fKind))
-			ClearLanguageValue(result);
-		operators::SetBoolean(result, answer != 0);
-		return answer;
-	}
+	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0)
+		return AnswerCondition(answer);
 	if (inLine.fNumbersFirst && !SkipsNumbers())
 		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
 			return answer;
-	if (fMade) {
-		BindLine();
-		return Condition(inLine, fRun.fTokens);
-	}
-	// A callee not made is bound only when the walk takes the condition.
-	fBindPending = true;
-	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+	return ConditionOnTokens(inLine);
 }
 
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
