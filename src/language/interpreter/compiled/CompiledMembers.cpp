@@ -283,16 +283,16 @@ bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& i
 	}
 	if (!inValue.IsString())
 		return false;
-	// The text shares the value's buffer, taken before the target (which may hold the value's
-	// object or collection) is cleared.
-	const std::u16string_view units = inValue.GetStringView();
-	VString text;
-	if (units.data())
-		text.AssignBuffer(units.data(), VIndex(units.size()));
+	// The text shares the value's buffer, its reference taken before the target (which may hold
+	// the value's object or collection) is cleared.
+	const UniChar* const buffer = inValue.GetStringBuffer();
+	const sLONG length = buffer ? sLONG(inValue.GetStringView().size()) : 0;
+	VString::RetainBuffer(buffer);
 	if (ioTarget.fKind != lkUndefined)
 		ClearLanguageValue(ioTarget);
 	std::memset(&ioTarget, 0, sizeof(LanguageValue));
-	SetLanguageValueFromString(text, ioTarget);
+	ioTarget.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(ioTarget) + kInlineStringOffset, buffer, length);
 	return true;
 }
 
