@@ -1,0 +1,463 @@
+// The loops of compiled methods: For, For each and the branches of Case of.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
+
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "language/values/LanguageArray.h"
+#include "language/values/LanguageValueJSON.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "language/objects/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
+#include "language/registry/CommandKernels.h"
+#include "language/registry/DirectBodies.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+#include <bit>
+#include <typeinfo>
+#include <new>
+
+namespace compiled {
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
+		int32_t at = inCase.fBranches[i];
+		MemHandle tokens = fLineHandles[at - 1];
+		const CompiledLine& branch = fMethod.GetLine(at);
+		int value = ConditionComparingReal(branch.fValue);
+		if (value < 0)
+			value = Condition(branch, tokens);
+		CheckStop();
+		if (value == 1) {
+			fNext = at + 1;
+			return;
+		}
+		if (value == -1 && !HasError()) {
+			EnsureBound();
+			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
+		}
+		if (HasError()) {
+			// The branch's body does not run; the run ends unless an error method goes on.
+			fFailedLine = at;
+			fResumeBranch = i + 2;
+			fNext = 0;
+			return;
+		}
+	}
+	fNext = inCase.fJump;
+}
+
+bool NumberOf(const LanguageValue& inValue, double& outNumber)
+{
+	if (inValue.fKind == lkReal)
+		outNumber = CellGet<double>(&inValue, kValueOffset);
+	else if (inValue.fKind == lkLongInteger)
+		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
+	else
+		return false;
+	return std::isfinite(outNumber);
+}
+
+void CompiledRun::DoWalkedFor(const CompiledLine& inLine, RunLoop& ioRecord)
+{
+	BindLine();
+	fPrecisionKnown = false; // the header may run commands
+	ForHeader header;
+	bool opened;
+	if (fMadeCalls > 0) {
+		// Past calls of the header made already: the walk's reader takes their results.
+		fRun.fMadeCalls = fCallResults;
+		fRun.fMadeCallCount = fMadeCalls;
+		fRun.fMadeMemberCalls = MadeMemberCalls();
+		fRun.fMadeTags = MadeCallTags();
+		fRun.fMetCalls = 0;
+		opened = OpenForLoop(fRun, header);
+		fRun.fMadeCalls = nullptr;
+		fRun.fMadeCallCount = 0;
+		fRun.fMadeMemberCalls = 0;
+		fRun.fMadeTags = nullptr;
+		EndCalls();
+	} else {
+		opened = OpenForLoop(fRun, header);
+	}
+	if (!opened) {
+		// A refused header opens no loop: an error method goes on after its End for.
+		fNext = inLine.fJump + 1;
+		return;
+	}
+	ioRecord.fEnd = header.fEnd;
+	ioRecord.fStep = header.fStep;
+	fLoops.push_back(std::move(ioRecord));
+	if (!std::isfinite(header.fEnd) || !std::isfinite(header.fStep) || header.fStep == 0) {
+		// The walk steps such a loop, from its End for.
+		fRun.fLine = inLine.fJump;
+		HandOver();
+		return;
+	}
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoFor(const CompiledLine& inLine)
+{
+	// The bounds are read before the start is assigned: the compiler made sure they do not
+	// read the loop variable. Anything but finite numbers and a step other than 0 is the
+	// walk's to handle, from this line.
+	RunLoop record;
+	record.fReturnLine = fRun.fLine + 1;
+	record.fOpen = TokenFor;
+	record.fFor = true;
+	record.fSlot = inLine.fSlot;
+	if (inLine.fHeaderWalked) {
+		DoWalkedFor(inLine, record);
+		return;
+	}
+	if (inLine.fValue.fHasCalls || inLine.fEnd.fHasCalls || inLine.fStep.fHasCalls) [[unlikely]] {
+		DoForWithCalls(inLine, record);
+		return;
+	}
+	bool numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], record.fEnd);
+	if (numbers && !inLine.fStep.IsEmpty())
+		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], record.fStep) && record.fStep != 0;
+	double start = 0;
+	numbers = numbers && Evaluate(inLine.fValue) && NumberOf(fRegisters[0], start);
+	if (!numbers) {
+		HandOver();
+		return;
+	}
+	StoreForStart(inLine.fSlot, fRegisters[0]);
+	ClearRegisters();
+	fLoops.push_back(std::move(record));
+	if (HasError())
+		return;
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::StoreForStart(uint16_t inSlot, LanguageValue& ioValue)
+{
+	// A local of the run's own table takes the value as the walk's assignment by name gives it;
+	// another scope is found by name, as the walk finds it, in the made frame.
+	if (fSlotScopes[inSlot] == kLocalScope) {
+		if (VQzVariable* variable = Bind(inSlot)) {
+			fTables[kLocalScope]->SetFoundVariable(*variable, ioValue, kForStartFlags);
+			return;
+		}
+		if (AddLocal(inSlot, ioValue))
+			return;
+	}
+	EnsureBound();
+	fContext->ExecuteTokens(0, fMethod.GetSlotName(inSlot), 0, ioValue, kForStartFlags);
+}
+
+void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
+{
+	// Under an error method the walk goes on past a failed call in its own way: the header is its.
+	if (fContext->GetCatchErrors() != 0) {
+		DoWalkedFor(inLine, ioRecord);
+		return;
+	}
+	// The walk's order, each bound a finite number and the step not 0: the start, the end, the
+	// step, then the start assigned.
+	LanguageValue start;
+	start.fKind = lkUndefined;
+	double number = 0;
+	bool numbers = Evaluate(inLine.fValue) && NumberOf(fRegisters[0], number);
+	if (numbers) {
+		std::memcpy(&start, &fRegisters[0], kPlainBytes);
+		fRegisters[0].fKind = lkUndefined;
+		numbers = Evaluate(inLine.fEnd) && NumberOf(fRegisters[0], ioRecord.fEnd);
+	}
+	if (numbers && !inLine.fStep.IsEmpty())
+		numbers = Evaluate(inLine.fStep) && NumberOf(fRegisters[0], ioRecord.fStep) && ioRecord.fStep != 0;
+	ClearRegisters();
+	if (fCallFailed) {
+		// A bound whose call failed opens no loop, as the walk refuses the header.
+		EndCalls();
+		fNext = inLine.fJump + 1;
+		return;
+	}
+	if (!numbers) {
+		// What the walk raises or steps otherwise: its reader takes the header over.
+		DoWalkedFor(inLine, ioRecord);
+		return;
+	}
+	EndCalls();
+	StoreForStart(inLine.fSlot, start);
+	fLoops.push_back(std::move(ioRecord));
+	if (HasError())
+		return;
+	fNext = inLine.fJump;
+}
+
+void CompiledRun::DoEndFor()
+{
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = Bind(record.fSlot);
+	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
+		HandOver();
+		return;
+	}
+	StepFor(record, *variable, kind);
+}
+
+void CompiledRun::DoForEach(const CompiledLine& inLine)
+{
+	fPrecisionKnown = false; // the header may run commands
+	fLoops.push_back({ fRun.fLine + 1, TokenForEach });
+	RunLoop& record = fLoops.back();
+	record.fSlot = inLine.fSlot;
+	record.fForEach = NewForEachLoop();
+	// A header that fails leaves the loop open with nothing to iterate, as in the walk.
+	ForEachIterated iterated;
+	if (!inLine.fStep.IsEmpty())
+		iterated = [this, &inLine](LanguageValue& outValue) {
+			if (!Evaluate(inLine.fStep))
+				return false;
+			CopyLanguageValue(fRegisters[0], outValue);
+			fRegisters[0].fKind = lkUndefined;
+			return true;
+		};
+	if (OpenForEachLoop(fRun, *record.fForEach, iterated)) {
+		if (record.fSlot != kNoSlot) {
+			record.fPlainIterator = ForEachLoopPlainIterator(*record.fForEach);
+			// Not over a shared collection: another task may remove an element meanwhile.
+			record.fBorrows = inLine.fBorrowsElement && record.fPlainIterator && !record.fPlainIterator->IsOverShared();
+		}
+		if (!inLine.fValue.IsEmpty())
+			record.fClause = &inLine.fValue;
+		fNext = inLine.fJump;
+	}
+}
+
+int CompiledRun::ForEachClauseValue(const CompiledExpression& inClause)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (inClause.fShape != CompiledExpression::Shape::kNone && IsPlainKind(result.fKind) && RunRealsAlone(inClause, number)) {
+		SetNumberCell(number, result);
+	} else if (EvaluateNumbers(inClause, number)) {
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		SetNumberCell(number, result);
+	} else if (Evaluate(inClause)) {
+		ClearLanguageValue(result);
+		if (IsPlainKind(fRegisters[0].fKind))
+			std::memcpy(&result, &fRegisters[0], kPlainBytes);
+		else
+			CopyLanguageValue(fRegisters[0], result);
+		fRegisters[0].fKind = lkUndefined;
+	} else {
+		return kForEachClauseWalked;
+	}
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
+}
+
+int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLoop, LanguageValue& ioValue)
+{
+	if (VQzVariable* variable = Bind(inSlot)) {
+		const uBYTE kind = ioValue.fKind;
+		if ((kind == lkReal || kind == lkLongInteger || kind == lkBoolean) && variable->GetCell().fKind == kind) {
+			// A number over one of its kind: what the typed assignment does, counted when the
+			// value changes.
+			variable->Assign(&ioValue, false, std::nullopt, std::nullopt);
+			return kVariableOK;
+		}
+		return TableOf(inSlot)->SetFoundVariable(*variable, ioValue, kForEachFlags);
+	}
+	// Made by its first value, as the walk makes it.
+	uBYTE scope = 0;
+	const uBYTE* name = ForEachLoopName(inLoop, &scope);
+	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
+}
+
+inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop)
+{
+	// The element over a value of its kind, as the walk's assignment leaves it: a number or
+	// boolean counted when it changes, a text (sharing the element's characters), an object
+	// or collection (a reference of its own) always.
+	VariableRecord& record = ioVariable.GetRecord();
+	LanguageValue& cell = record.fCell;
+	switch (inElement.GetType()) {
+		case JSON_number: {
+			if (cell.fKind != lkReal)
+				return false;
+			const double value = inElement.GetNumber();
+			if (!(CellGet<double>(&cell, kValueOffset) == value))
+				++record.fCounter;
+			CellSet<double>(&cell, kValueOffset, value);
+			break;
+		}
+		case JSON_true:
+		case JSON_false: {
+			if (cell.fKind != lkBoolean)
+				return false;
+			const uBYTE value = inElement.GetType() == JSON_true ? 1 : 0;
+			if (cell.fPayload[0] != value)
+				++record.fCounter;
+			std::memset(cell.fPayload, 0, 8);
+			cell.fPayload[0] = value;
+			break;
+		}
+		case JSON_string: {
+			// An undeclared variable of a table in the other text form takes the text converted.
+			if (cell.fKind != lkUnicodeText || !(record.IsDeclared() || TableOf(inSlot)->IsUnicodeMode()))
+				return false;
+			// The element's buffer shared straight (its view starts at the buffer).
+			const std::u16string_view chars = inElement.GetStringView();
+			uBYTE* const text = CellBytes(cell) + kInlineStringOffset;
+			if (ioLoop && ioLoop->fBorrows) {
+				const bool lent = Lends();
+				if (!lent)
+					VString::RetainBuffer(chars.data());
+				if (!ioLoop->fBorrowed)
+					VString::ReleaseBuffer(VInlineString::GetBuffer(text));
+				VInlineString::ShowBuffer(text, chars.data(), sLONG(chars.size()));
+				NoteBorrow(*ioLoop, lent);
+			} else {
+				VInlineString::AssignBuffer(text, chars.data(), sLONG(chars.size()));
+			}
+			++record.fCounter;
+			break;
+		}
+		case JSON_object:
+		case JSON_array: {
+			const bool object = inElement.GetType() == JSON_object;
+			if (object ? cell.fKind != lkObject || inElement.GetObject()->GetImplementation() : cell.fKind != lkCollection)
+				return false;
+			IRefCountable* reference = object ? static_cast<IRefCountable*>(inElement.GetObject()) : static_cast<IRefCountable*>(inElement.GetArray());
+			if (ioLoop && ioLoop->fBorrows) {
+				const bool lent = Lends();
+				if (!lent)
+					reference->Retain();
+				if (!ioLoop->fBorrowed)
+					if (IRefCountable* old = GetCellReference(cell))
+						old->Release();
+				NoteBorrow(*ioLoop, lent);
+			} else {
+				reference->Retain();
+				if (IRefCountable* old = GetCellReference(cell))
+					old->Release();
+			}
+			SetCellReference(cell, reference);
+			++record.fCounter;
+			break;
+		}
+		default:
+			return false;
+	}
+	cell.fMode = 0;
+	return true;
+}
+
+void CompiledRun::SettleBorrow(RunLoop& ioRecord)
+{
+	if (!ioRecord.fBorrowed)
+		return;
+	ioRecord.fBorrowed = false;
+	// Bound when it borrowed; nothing since could unbind it nor change its cell.
+	VQzVariable* variable = Bind(ioRecord.fSlot);
+	if (!variable)
+		return;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (cell.fKind == lkUnicodeText)
+		VString::RetainBuffer(VInlineString::GetBuffer(CellBytes(cell) + kInlineStringOffset));
+	else if (cell.fKind == lkObject || cell.fKind == lkCollection)
+		if (IRefCountable* reference = GetCellReference(cell))
+			reference->Retain();
+}
+
+void CompiledRun::SettleAllBorrows()
+{
+	fBorrowing = false;
+	for (RunLoop& loop : fLoops)
+		SettleBorrow(loop);
+}
+
+inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+{
+	VJSONIter* iterator = ioRecord.fPlainIterator;
+	VQzVariable* variable = Bind(ioRecord.fSlot);
+	if (!variable)
+		return -1;
+	// An array's element where it is; anything else (and the end) through a holder.
+	const VJSONValue* next = iterator->PeekElement();
+	if (!next) [[unlikely]] {
+		SettleBorrow(ioRecord);
+		VJSONValue holder;
+		next = iterator->PeekValue(holder);
+		if (!next)
+			return 0;
+		if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next))
+			return -1;
+		iterator->Advance();
+		return 1;
+	}
+	if (!AssignElementInPlace(*variable, ioRecord.fSlot, *next, &ioRecord))
+		return -1; // the general step settles a borrow first
+	iterator->Advance();
+	return 1;
+}
+
+void CompiledRun::DoEndForEach()
+{
+	if (fLoops.empty()) {
+		BindCurrentLine();
+		PopLoop();
+		return;
+	}
+	RunLoop& record = fLoops.back();
+	// The plain step reads and writes nothing a frame records and raises nothing: the line is
+	// bound only for the general one.
+	if (record.fPlainIterator) {
+		const int stepped = StepForEachInPlace(record);
+		if (stepped > 0) {
+			fNext = record.fReturnLine;
+			return;
+		}
+		if (stepped == 0) {
+			// The variable keeps the last element, with a reference of its own.
+			SettleBorrow(record);
+			fLoops.pop_back();
+			return;
+		}
+	}
+	StepForEachGenerally(record);
+}
+
+void CompiledRun::StepForEachGenerally(RunLoop& ioRecord)
+{
+	SettleBorrow(ioRecord);
+	BindCurrentLine();
+	fPrecisionKnown = false; // a clause may run commands
+	const uint16_t slot = ioRecord.fSlot;
+	ForEachClause clause;
+	if (const CompiledExpression* compiledClause = ioRecord.fClause)
+		clause = [this, compiledClause] { return ForEachClauseValue(*compiledClause); };
+	bool again;
+	if (slot == kNoSlot) {
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), nullptr, clause);
+	} else {
+		auto assign = [this, slot](const ForEachLoop& inLoop, LanguageValue& ioValue) { return AssignForEachValue(slot, inLoop, ioValue); };
+		auto inPlace = [this, slot](const VJSONValue& inElement) {
+			VQzVariable* variable = Bind(slot);
+			return variable && AssignElementInPlace(*variable, slot, inElement);
+		};
+		again = StepForEachLoop(fRun, ioRecord.fForEach.get(), assign, clause, inPlace);
+	}
+	if (again) {
+		fNext = ioRecord.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+} // namespace compiled
