@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -35,5 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::vector<VRefPtr<VValueBag>> bags;
 		manager->RetainGroupBags("x-colors", bags);
 	}
+	// Removed each time: a run that stops on its time limit leaves nothing behind in /tmp.
+	std::error_code ignored;
+	std::filesystem::remove(path, ignored);
 	return 0;
 }
