@@ -147,6 +147,8 @@ const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3",
 const char* const kArrays[] = { "array_declare_real($a;3)", "array_declare_long($a;2)", "array_declare_text($a;2)", "array_declare_real($a;3)",
 	"array_declare_long($a;3)", "array_declare_text($a;3)", "array_declare_real($a;0)" };
 const char* const kProperties[] = { "\"p\"", "\"q\"", "\"r\"" };
+// Positions in a text or ends of a loop: mostly in range, now and then 0 or far past the end.
+const char* const kPositions[] = { "1", "2", "1", "3", "0", "9" };
 
 class Generator {
 public:
@@ -155,16 +157,18 @@ public:
 	{}
 
 	// An operand: a parameter, a constant, a text, a text command, an element, size or search of
-	// the method's array, a property of its object, or (with inCalls) a call of a method made
-	// before.
+	// the method's array, a property of its object, a character of its text, or (with inCalls) a
+	// call of a method made before.
 	std::string Operand(int inMethod, bool inCalls, int inDepth = 0)
 	{
-		int choices[9] = { 0, 1, 2, 3, 4, 5 };
-		int count = 6;
+		int choices[11] = { 0, 1, 2, 3, 4, 5, 9 };
+		int count = 7;
 		if (fHasArray)
 			choices[count++] = 7;
 		if (fHasObject)
 			choices[count++] = 8;
+		if (fHasText)
+			choices[count++] = 10;
 		if (inCalls && inMethod > 0 && fCallsLeft > 0)
 			choices[count++] = 6;
 		switch (choices[fChooser.Pick(count)]) {
@@ -186,6 +190,23 @@ public:
 					case 1: return "array_size($a)";
 					default: return inDepth > 1 ? std::string("array_size($a)") : "array_find($a;" + Operand(inMethod, false, inDepth + 1) + ")";
 				}
+			case 9: {
+				if (inDepth > 1)
+					return fChooser.From(kTexts);
+				const std::string text = fChooser.Pick(2) == 0 ? std::string(fChooser.From(kTexts)) : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
+				switch (fChooser.Pick(7)) {
+					case 0: return "text_substring(" + text + ";" + fChooser.From(kPositions) + ";" + fChooser.From(kPositions) + ")";
+					case 1: return "text_uppercase(" + text + ")";
+					case 2: return "text_find(" + std::string(fChooser.From(kTexts)) + ";" + text + ")";
+					case 3: return "text_replace(" + text + ";\"a\";\"b\")";
+					case 4: return "text_insert(\"#\";" + text + ";" + fChooser.From(kPositions) + ")";
+					case 5: return "text_character_code(" + text + ")";
+					default: return "text_length(text_substring(" + text + ";" + fChooser.From(kPositions) + "))";
+				}
+			}
+			case 10:
+				// A character of the method's text: positions past its end and 0 are errors.
+				return "$t[[" + std::string(fChooser.From(kPositions)) + "]]";
 			case 8:
 				if (fChooser.Pick(3) == 0)
 					return "object_is_defined($o;" + std::string(fChooser.From(kProperties)) + ")";
@@ -212,7 +233,12 @@ public:
 	{
 		fHasArray = false;
 		fHasObject = false;
+		fHasText = false;
 		std::string lines;
+		if (fChooser.Pick(3) == 0) {
+			lines += "$t:=value_to_text(" + Operand(inMethod, false) + ")+" + fChooser.From(kTexts) + "\n";
+			fHasText = true;
+		}
 		bool texts = false;
 		if (fChooser.Pick(3) != 0) {
 			const std::string declaration = fChooser.From(kArrays);
@@ -242,6 +268,32 @@ public:
 			lines += std::string("$s:=") + (texts ? "\"\"" : "0") + "\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}\nEnd for\n";
 		if (fHasObject && fChooser.Pick(3) == 0)
 			lines += "$w:=\"\"\nFor each ($v;$o)\n$w:=$w+value_to_text($v)\nEnd for each\n";
+		return lines + Loops(inMethod);
+	}
+	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
+	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer.
+	std::string Loops(int inMethod)
+	{
+		std::string lines;
+		switch (fChooser.Pick(6)) {
+			case 0:
+				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
+				break;
+			case 1:
+				lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\n$k:=$i+1\nWhile ($k>0) & (" + Operand(inMethod, false) + fChooser.From(kComparisons) + Operand(inMethod, false) + ")\n$k:=$k-1\n$x:=$x+$k\nEnd while\nEnd for\n";
+				break;
+			case 2:
+				lines += "$k:=0\n$x:=" + Operand(inMethod, false) + "\nRepeat\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nUntil ($k>=" + fChooser.From(kPositions) + ")\n";
+				break;
+			case 3:
+				lines += "Case of\n: ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n$x:=" + Operand(inMethod, false) + "\n: (" + Operand(inMethod, false) + "=" + Operand(inMethod, false) + ")\n$x:=" + Operand(inMethod, false) + "\nElse\n$x:=" + Operand(inMethod, false) + "\nEnd case\n";
+				break;
+			case 4:
+				lines += "$n:=" + Operand(inMethod, false) + "\n$p:=->$n\n$p->:=$p->+" + Operand(inMethod, false) + "\n$x:=$n\n";
+				break;
+			default:
+				break;
+		}
 		return lines;
 	}
 	std::string Method(int inMethod)
@@ -264,6 +316,7 @@ private:
 	int fCallsLeft = 0;
 	bool fHasArray = false;
 	bool fHasObject = false;
+	bool fHasText = false;
 };
 
 // A value as text: texts as they are, numbers and booleans to the last bit, arrays with their
