@@ -832,18 +832,9 @@ void VQzVariables::ReplaceStored(VQzVariable& ioVariable, LanguageValue& inWork,
 		FreeLanguageValueContents(old);
 }
 
-int32_t VQzVariables::StoreFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell)
+int32_t VQzVariables::StoreFoundOtherwise(VQzVariable& ioVariable, LanguageValue& ioCell)
 {
-	// A value whole in its cell over another: nothing to convert nor to let go; the change
-	// counted as Assign counts it.
-	LanguageValue& stored = ioVariable.fRecord.fCell;
-	if (IsValueInCellKind(ioCell.fKind) && IsValueInCellKind(stored.fKind)) [[likely]] {
-		++ioVariable.fRecord.fCounter;
-		std::memcpy(&stored, &ioCell, kPlainCellBytes);
-		stored.fMode = 0;
-		ioCell.fKind = lkUndefined;
-		return kVariableOK;
-	}
+	static_assert(kValueInCellBytes == kPlainCellBytes);
 	LanguageValue work;
 	ShallowCopy(ioCell, work);
 	ioCell.fKind = lkUndefined;

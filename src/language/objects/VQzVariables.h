@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -163,8 +164,20 @@ public:
 	int32_t SetVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, int32_t inOptions, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
 	// SetVariable for a variable of this table already found (a compiled run binds them).
 	int32_t SetFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions);
-	// StoreVariable for a variable of this table already found.
-	int32_t StoreFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell);
+	// StoreVariable for a variable of this table already found. A value whole in its cell over
+	// another: nothing to convert nor to let go; the change counted as Assign counts it.
+	int32_t StoreFoundVariable(VQzVariable& ioVariable, LanguageValue& ioCell)
+	{
+		LanguageValue& stored = ioVariable.fRecord.fCell;
+		if (IsValueInCellKind(ioCell.fKind) && IsValueInCellKind(stored.fKind)) [[likely]] {
+			++ioVariable.fRecord.fCounter;
+			std::memcpy(&stored, &ioCell, kValueInCellBytes);
+			stored.fMode = 0;
+			ioCell.fKind = lkUndefined;
+			return kVariableOK;
+		}
+		return StoreFoundOtherwise(ioVariable, ioCell);
+	}
 	// Stores the value as it is, whatever the declared kind: the cell's contents are taken
 	// over (the cell is left empty), converted to the table's text mode, and counted. 0 or -3.
 	int32_t StoreVariable(const ulmo::VCollator* inCollator, const uBYTE* inName, LanguageValue* ioCell, std::optional<bool> inCallerFlag = {}, std::optional<uint32_t> inCounter = {});
@@ -258,6 +271,9 @@ private:
 		bool operator()(const NameKey& inA, const NameKey& inB) const;
 	};
 
+	// The bytes of a cell that hold a value whole in it.
+	static constexpr size_t kValueInCellBytes = 16;
+	int32_t StoreFoundOtherwise(VQzVariable& ioVariable, LanguageValue& ioCell);
 	void ReplaceStored(VQzVariable& ioVariable, LanguageValue& inWork, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);
 	bool InsertVariable(const uBYTE* inName, ulmo::VString&& ioName, size_t inPosition, const LanguageValue* inValue, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter, bool inDeclared);
 	int32_t AssignExisting(VQzVariable& ioVariable, LanguageValue& ioCell, int32_t inOptions, std::optional<bool> inCallerFlag, std::optional<uint32_t> inCounter);

@@ -426,6 +426,22 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	return scratch;
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const
+{
+	const void* const armed = inKept.fScratch->fArmedBy;
+	if (armed == &inKept) [[likely]]
+		return true;
+	if (!armed)
+		return false;
+	// A site of this run's own (the frame armed last is one of its sites' or of another run's).
+	const std::vector<CompiledRunScratch::CallSite>& sites = fScratch->fSites;
+	const uintptr_t at = reinterpret_cast<uintptr_t>(armed) - reinterpret_cast<uintptr_t>(&sites.data()->fKept);
+	if (at >= sites.size() * sizeof(CompiledRunScratch::CallSite) || at % sizeof(CompiledRunScratch::CallSite) != 0)
+		return false;
+	const CompiledRunScratch::KeptFrame& other = sites[at / sizeof(CompiledRunScratch::CallSite)].fKept;
+	return other.fScratch == inKept.fScratch && other.fArm == inKept.fArm && other.fEpoch == inKept.fEpoch && other.fCode == inKept.fCode && other.fDescriptor == inKept.fDescriptor && other.fCallee == inKept.fCallee && other.fCount == inKept.fCount;
+}
+
 // A call on the frame its site kept, armed and found to hold: only the scopes it binds are
 // checked again.
 [[gnu::always_inline]] inline bool CompiledRun::RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
@@ -453,7 +469,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The frame the site's last clean call left, as it stands, while nothing it was armed under
 	// moved: its target, code and working state hold under the same epoch, only the free stack
 	// is asked again.
-	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
+	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
@@ -467,10 +483,10 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	OutermostRun& outer = *fOuter;
 	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
 	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
-	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && keptFrame.fScratch->fArmedBy == &keptFrame && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
-	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fScratch->fArmedBy == &keptFrame;
+	bool kept = keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && IsArmedFor(keptFrame);
 	VRefPtr<const VQzTokens> held;
 	std::unique_ptr<CompiledRunScratch> taken;
 	CompiledRunScratch* scratch = nullptr;
@@ -521,7 +537,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 				pureBackOn.fOuter = &outer;
 			}
 			pureTried = true;
-			kept = keptFrame.fScratch && keptFrame.fScratch->fArmedBy == &keptFrame;
+			kept = keptFrame.fScratch && IsArmedFor(keptFrame);
 		}
 		if (!kept) {
 			keptFrame.fArm = 0;
@@ -537,14 +553,14 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			const bool fixed = method->GetOwnerGroup() == 0 && !fInterpreted.IsPreemptive();
 			if (!scratch) {
 				if (ran && keep)
-					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, false };
+					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, false, uint16_t(inOperation.fOperator) };
 				return ran; // a pure frame ran it, or the general way runs it
 			}
 			// Set now, armed when the call ends cleanly.
 			if (!taken && keep) {
 				const bool pure = PureFramesTried(fMethod, *callee);
 				arm = pure ? fScratch->fArms | CompiledRunScratch::kPureArm : fScratch->fArms;
-				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed };
+				keptFrame = { 0, epoch, code, descriptor, scratch, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed, uint16_t(inOperation.fOperator) };
 			}
 		}
 	}

@@ -607,6 +607,7 @@ struct CompiledRunScratch {
 		// stack is asked again. Not so for a method guarded by a group (the user may change)
 		// or a preemptive context.
 		bool fTargetFixed = false;
+		uint16_t fCount = 0; // the arguments the site passes
 	};
 	static constexpr uint64_t kPureArm = uint64_t(1) << 63;
 	struct CallSite {
@@ -1984,6 +1985,9 @@ private:
 	// cleanly. inKept:
 	// the run is the kept frame's, set again here. ioTaken: a state taken from the method, given
 	// back; ioHeld: the code held until the call ends (null: none yet).
+	// Whether the callee's state stands as the kept frame's arm left it: armed from its site, or
+	// from another site of this run calling the same code the same way under the same arm.
+	[[gnu::always_inline]] bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
 	[[gnu::always_inline]] inline bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
 	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),

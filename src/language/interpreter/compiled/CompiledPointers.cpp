@@ -101,13 +101,18 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 		if (IsPointerFrameEnded(fContext, *pointer))
 			return false;
 	}
-	LanguageValue current;
+	// What the variable holds now, read where it is.
+	uBYTE current;
 	bool declared = false;
-	if (variable)
-		VQzVariables::ReadFound(*variable, current, &declared);
-	else
-		ReadVariableShallow(fContext, pointer->GetScope(), name, current, &declared, pointer->GetOwnerID());
-	if (current.fKind == lkUndefined || declared || IsArrayKind(current.fKind) || current.fKind == lkTextHandle)
+	if (variable) {
+		current = variable->GetCell().fKind;
+		declared = variable->IsDeclared();
+	} else {
+		LanguageValue shallow;
+		ReadVariableShallow(fContext, pointer->GetScope(), name, shallow, &declared, pointer->GetOwnerID());
+		current = shallow.fKind;
+	}
+	if (current == lkUndefined || declared || (!IsValueInCellKind(current) && (IsArrayKind(current) || current == lkTextHandle)))
 		return false;
 	if (!Evaluate(inLine.fValue))
 		return EndFailedEvaluation();
@@ -117,11 +122,12 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 		return false;
 	}
 	int32_t result;
-	// The value's evaluation may have made or dropped variables, and other pointers may have
-	// taken the kept place: the pointer is followed again (a kept target costs a compare). The
-	// table takes a copy, as the assignment gives it.
+	// A value with calls may have made or dropped variables, and other pointers may have taken
+	// the kept place: the pointer is followed again (a kept target costs a compare). Without
+	// calls no variable comes or goes. The table takes a copy, as the assignment gives it.
 	const VQzVariable* const before = variable;
-	variable = PointedVariable(*pointer, name, table);
+	if (inLine.fValue.fHasCalls)
+		variable = PointedVariable(*pointer, name, table);
 	if (variable && variable == before) {
 		// A plain value is its own copy: the register's is handed over.
 		StLanguageValue copy;

@@ -850,6 +850,18 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 	return true;
 }
 
+namespace {
+
+// Whether an operand's last operation may put its value in the register the operand is
+// loaded into in place of its own: a pointer made, or a pointer followed to a whole variable
+// (a pointed element's index is read in its register).
+bool MadeInTarget(const CompiledOperation& inOperation, uint16_t inRegister)
+{
+	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement));
+}
+
+} // namespace
+
 bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument)
 {
 	if (inRegister >= kMaxRegisters) {
@@ -892,7 +904,10 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 		// "-n": the number negated once, as the walk negates it.
 		if (first && minus && operand.fSource == CompiledSource::kConstant && fMethod.GetConstant(operand.fIndex).IsNumber() && NegateConstant(operand.fIndex))
 			minus = false;
-		if (first && !minus) {
+		if (first && !minus && operand.fSource == CompiledSource::kRegister && !ioExpression.fOperations.empty() && MadeInTarget(ioExpression.fOperations.back(), operand.fIndex)) {
+			// "->$v" or "$p->" first: made or read in the target itself, not copied there.
+			ioExpression.fOperations.back().fTarget = inRegister;
+		} else if (first && !minus) {
 			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
 		} else {
 			if (first)

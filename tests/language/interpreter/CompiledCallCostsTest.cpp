@@ -1,0 +1,101 @@
+// Calls of project methods from compiled runs on their cheap roads, against the walk: one
+// method called from several sites of a run, pointers made or followed where their value
+// goes, and stores through a pointer whose value reads other pointers or calls.
+
+#include "WalkAgreement.h"
+
+namespace {
+
+using qztest::CalledMethod;
+using qztest::EdgeCase;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+
+const std::vector<CalledMethod> kSiteCallees = {
+	{ "twice", "$0:=$1*2\n" },
+	{ "join2", "$0:=$1+\"-\"+$2\n" },
+	{ "opt", "$0:=method_parameter_count\nIf (method_parameter_count>1)\n  $0:=$0+$2\nEnd if\n" },
+	// A local made on some calls only: each call starts with none.
+	{ "loc", "If ($1>2)\n  $l:=$1\nEnd if\n$0:=value_is_undefined($l)\n" },
+	{ "fibr", "If ($1<2)\n  $0:=$1\nElse\n  $0:=fibr($1-1)+fibr($1-2)\nEnd if\n" },
+	{ "addx", "$0:=$1+\"x\"\n" },
+	{ "bumpp", "$1->:=$1->+$2\n" },
+};
+
+// Two or more sites of one run calling the same method, call after call: in one line and in
+// separate lines, with other argument counts, kinds changing between the sites, locals made
+// by some calls only, recursion through two sites, and one site's calls failing.
+TEST(CompiledCallCosts, SitesCallingTheSameMethodAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;6)\n  $a:=twice($i)\n  $b:=twice($i+1)\n  $s:=$s+value_to_text($a+$b)+\",\"\nEnd for\n", { "$s=6,10,14,18,22,26," } },
+		{ "$n:=0\nFor ($i;1;30)\n  $n:=$n+twice($i)+twice($i*3)\nEnd for\n", { "$n=3720" } },
+		// A site's call in another's arguments: the inner calls end before the outer starts.
+		{ "$n:=0\nFor ($i;1;20)\n  $n:=$n+twice(twice($i)+twice(1))\n  $s:=join2(join2(\"a\";value_to_text($i));join2(\"b\";\"c\"))\nEnd for\n", { "$n=920", "$s=a-20-b-c" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+value_to_text(opt($i))+\";\"+value_to_text(opt($i;10))+\",\"\nEnd for\n", { "$s=1;12,1;12,1;12,1;12," } },
+		{ "$s:=\"\"\nFor ($i;1;5)\n  $t:=join2(\"a\";value_to_text($i))\n  $u:=join2(value_to_text($i*2);\"b\")\n  $s:=$s+$t+$u+\",\"\nEnd for\n",
+			{ "$s=a-12-b,a-24-b,a-36-b,a-48-b,a-510-b," } },
+		{ "$s:=\"\"\nFor ($i;1;5)\n  $a:=loc($i)\n  $b:=loc($i+1)\n  $s:=$s+value_to_text($a)+value_to_text($b)+\",\"\nEnd for\n",
+			{ "$s=TrueTrue,TrueFalse,FalseFalse,FalseFalse,FalseFalse," } },
+		{ "$s:=\"\"\nFor ($i;1;12)\n  $s:=$s+value_to_text(fibr($i))+\",\"\nEnd for\n", { "$s=1,1,2,3,5,8,13,21,34,55,89,144," } },
+		// The second site's argument is a number on some calls: the callee's line raises.
+		{ "$s:=\"\"\nFor ($i;1;4)\n  $a:=addx(\"t\")\n  If ($i%2=0)\n    $b:=addx($i)\n  Else\n    $b:=addx(\"u\")\n  End if\n  $s:=$s+$a+$b+\",\"\nEnd for\n",
+			{ "<>lines=1:15 1:15 " } },
+		{ "$v:=0\n$w:=0\nFor ($i;1;10)\n  bumpp(->$v;$i)\n  bumpp(->$w;$i*2)\n  bumpp(->$v;1)\nEnd for\n", { "$v=65", "$w=110" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-costs-sites", cases, kSiteCallees);
+}
+
+// The same failing sites with no error method: the run stops at the callee's line.
+TEST(CompiledCallCosts, AFailingSiteWithoutAnErrorMethodStopsAsTheWalk)
+{
+	const std::vector<std::string> methods = {
+		"$s:=\"\"\nFor ($i;1;4)\n  $a:=addx(\"t\")\n  $b:=addx(\"u\")\n  If ($i=3)\n    $b:=addx($i)\n  End if\nEnd for\n$after:=1\n",
+		"$n:=0\nFor ($i;1;5)\n  $n:=$n+twice($i)+twice(\"x\")\nEnd for\n$after:=1\n",
+	};
+	ExpectSameListingBothWays("qz-call-costs-site-stops", "s", methods, kSiteCallees);
+}
+
+// A pointer made as an expression's first operand, into a variable, an argument or a
+// command's argument, and pointers followed as one: alone, combined, signed, in parentheses,
+// to an element, with braces, to a text, to what is no pointer, with an operator after a
+// pointer made.
+TEST(CompiledCallCosts, PointersMadeAndFollowedInPlaceAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$v:=3\n$p:=->$v\n$v:=4\n$x:=$p->\n$y:=$p->+1\n$z:=-$p->\n$w:=($p->)*2\n$q:=$p->*$p->\n", { "$x=4", "$y=5", "$z=-4", "$w=8", "$q=16" } },
+		{ "$t:=\"ab\"\n$p:=->$t\n$u:=$p->+\"c\"\n$n:=text_length($p->)\n", { "$u=abc", "$n=2" } },
+		{ "array_declare_long($a;3)\n$a{2}:=7\n$p:=->$a{2}\n$x:=$p->\n$q:=->$a\n$y:=$q->{2}+1\n", { "$x=7", "$y=8" } },
+		{ "$v:=1\n$b:=pointer_is_nil(->$v)\n$c:=pointer_is_valid(->$v)\n", { "$b=False", "$c=True" } },
+		{ "$v:=1\n$x:=->$v+1\n$after:=1\n", { "$after=1", "<>lines=4:15 " } },
+		{ "$n:=5\n$x:=$n->\n$after:=1\n", { "$after=1", "<>lines=4:56 " } },
+		{ "$p:=->$missing\n$x:=$p->\n$after:=1\n", { "$after=1" } },
+		{ "<>g:=2\n$p:=-><>g\nFor ($i;1;5)\n  $p->:=$p->*2\nEnd for\n$x:=<>g\n", { "$x=64" } },
+		{ "$v:=0\nFor ($i;1;6)\n  $p:=->$v\n  $p->:=$p->+$i\n  $v:=$v+1\nEnd for\n", { "$v=27" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-costs-pointers", cases, kSiteCallees);
+}
+
+// A store through a pointer whose value reads more pointers than are kept at once, whose
+// value calls a method that clears or retypes the pointed variable, and over a declared or
+// an array variable.
+TEST(CompiledCallCosts, StoresThroughPointersAgreeWithTheWalk)
+{
+	const std::vector<CalledMethod> called = {
+		{ "clearing", "variable_clear($1->)\n$0:=7\n" },
+		{ "retyping", "$1->:=\"t\"\n$0:=2\n" },
+		{ "plain", "$0:=$1+1\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=1\n$b:=2\n$c:=3\n$d:=4\n$e:=5\n$p1:=->$a\n$p2:=->$b\n$p3:=->$c\n$p4:=->$d\n$p5:=->$e\nFor ($i;1;4)\n  $p1->:=$p2->+$p3->+$p4->+$p5->+$p1->\n  $p5->:=$p1->-$p4->\nEnd for\n",
+			{ "$a=155", "$e=151" } },
+		{ "$v:=1\n$p:=->$v\nFor ($i;1;3)\n  $p->:=clearing(->$v)\nEnd for\n", { "$v=7" } },
+		{ "$v:=1\n$p:=->$v\n$p->:=retyping(->$v)\n$s:=value_to_text($v)\n", { "$s=2" } },
+		{ "$v:=1\n$p:=->$v\nFor ($i;1;5)\n  $p->:=plain($p->)*2\nEnd for\n", { "$v=94" } },
+		{ "variable_declare_long($v)\n$v:=2\n$p:=->$v\n$p->:=$p->+1.75\n$p->:=$p->+\"x\"\n", { "$v=4", "<>lines=7:15 " } },
+		{ "array_declare_long($a;2)\n$p:=->$a\n$p->:=3\n$after:=1\n", { "$after=1" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-costs-stores", cases, called);
+}
+
+} // namespace
