@@ -435,6 +435,8 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 		return false;
 	// A site of this run's own (the frame armed last is one of its sites' or of another run's).
 	const std::vector<CompiledRunScratch::CallSite>& sites = fScratch->fSites;
+	if (sites.empty())
+		return false;
 	const uintptr_t at = reinterpret_cast<uintptr_t>(armed) - reinterpret_cast<uintptr_t>(&sites.data()->fKept);
 	if (at >= sites.size() * sizeof(CompiledRunScratch::CallSite) || at % sizeof(CompiledRunScratch::CallSite) != 0)
 		return false;
