@@ -1230,6 +1230,8 @@ private:
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
 	bool ReadNumberElement(const CompiledOperation& inOperation);
+	// ReadNumberElement's read into the register given, inline on the number path.
+	bool NumberElementInto(const CompiledOperation& inOperation, NumberValue& outTarget);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
 	// A kMember operation: a plain object's property into its register, as the walk reads
@@ -1460,6 +1462,9 @@ private:
 	{
 		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
 			return answer;
+		// ConditionOtherwise's road for these, without its tests (they have no calls nor shape).
+		if (inLine.fNumbersFirst && !inLine.fTwoOperands)
+			return ConditionNumbersFirst(inLine);
 		return ConditionOtherwise(inLine);
 	}
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
@@ -1553,6 +1558,8 @@ private:
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
 	// raises nothing); -1, nothing done, otherwise.
 	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
+	// Its body, inline in ConditionNumbersFirst.
+	int AnswerOnNumbers(const CompiledLine& inLine);
 	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
 	// path, or while it gives no answer on the line two texts compared (both unbound), then
 	// Condition's.

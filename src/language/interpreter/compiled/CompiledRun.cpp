@@ -191,9 +191,8 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	return AppendToSharedText(target, element) ? next : nullptr;
 }
 
-bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+[[gnu::always_inline]] inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
 {
-	NumberValue& target = fNumbers[inOperation.fTarget];
 	int32_t position = -1;
 	if (!ElementPosition(target, position))
 		return false;
@@ -225,6 +224,11 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 		default:
 			return false;
 	}
+}
+
+bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+{
+	return NumberElementInto(inOperation, fNumbers[inOperation.fTarget]);
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
@@ -998,26 +1002,7 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
-	// Booleans first: the usual & and | of comparisons.
-	if (target.fKind == lkBoolean) {
-		if (operand.fKind != lkBoolean || minus)
-			return false;
-		const bool a = target.fBoolean;
-		const bool b = operand.fBoolean;
-		switch (op) {
-			case OpEqual: target.fBoolean = a == b; return true;
-			case OpNotEqual: target.fBoolean = a != b; return true;
-			case OpAnd: target.fBoolean = a && b; return true;
-			case OpOr: target.fBoolean = a || b; return true;
-			default: return false;
-		}
-	}
-	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
-		target = operand;
-		return true;
-	}
-	if (operand.fKind == lkUndefined)
-		return false;
+	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free).
 	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
 		int32_t a = target.fLong;
 		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
@@ -1054,14 +1039,36 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 		target.fBoolean = operators::CompareReals(a, b, op, Precision());
 		return true;
 	}
+	// Booleans: the usual & and | of comparisons.
+	if (target.fKind == lkBoolean) {
+		if (operand.fKind != lkBoolean || minus)
+			return false;
+		const bool a = target.fBoolean;
+		const bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
+	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+		target = operand;
+		return true;
+	}
 	return false;
 }
 
 template <bool kCalls>
 bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		NumberValue& target = fNumbers[operation.fTarget];
+	// Held apart: the registers' byte stores would otherwise have the run's members read again.
+	NumberValue* const numbers = fNumbers;
+	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
+	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+		const CompiledOperation& operation = *at;
+		NumberValue& target = numbers[operation.fTarget];
 		// The usual loads and combinations by their step, which names the operand's source; the
 		// others by their code.
 		NumberValue operand;
@@ -1075,7 +1082,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				continue;
 			case CompiledStep::kLoadRegister:
-				target = fNumbers[operation.fOperand.fIndex];
+				target = numbers[operation.fOperand.fIndex];
 				continue;
 			case CompiledStep::kCombineVariable:
 			case CompiledStep::kNumberVariable:
@@ -1089,7 +1096,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			case CompiledStep::kCombineRegister:
 			case CompiledStep::kNumberRegister:
-				operand = fNumbers[operation.fOperand.fIndex];
+				operand = numbers[operation.fOperand.fIndex];
 				break;
 			case CompiledStep::kClear:
 				target.fKind = lkUndefined;
@@ -1101,9 +1108,17 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledStep::kAppendTextConstant:
 				return false; // a text constant
 			case CompiledStep::kElement:
-			case CompiledStep::kElementForNext:
-				if (!ReadNumberElement(operation))
+				if (!NumberElementInto(operation, target))
 					return false;
+				continue;
+			case CompiledStep::kElementForNext:
+				if (!NumberElementInto(operation, target))
+					return false;
+				// Its copy into another register taken here, without a dispatch of its own.
+				if (at[1].fStep == CompiledStep::kLoadRegister) {
+					++at;
+					numbers[at->fTarget] = target;
+				}
 				continue;
 			default:
 				goto byCode;
@@ -1129,7 +1144,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				break;
 			case CompiledOpCode::kElement:
-				if (!ReadNumberElement(operation))
+				if (!NumberElementInto(operation, target))
 					return false;
 				break;
 			case CompiledOpCode::kMember:
@@ -2022,7 +2037,7 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	return ConditionOfTwoOperands(inLine);
 }
 
-int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+[[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind))
@@ -2039,10 +2054,15 @@ int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
 	return fNumbers[0].fBoolean ? 1 : 0;
 }
 
+int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+{
+	return AnswerOnNumbers(inLine);
+}
+
 int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
 {
 	if (!SkipsNumbers()) {
-		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+		if (const int answer = AnswerOnNumbers(inLine); answer >= 0)
 			return answer;
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		return AnswerCondition(answer);
