@@ -2920,20 +2920,24 @@ void CompiledRun::Run()
 	lineWhile: {
 		int value = Condition(line);
 		CheckStop();
+		// Its End while comes back here with the loop still open (the walk closes it there and
+		// opens it again): one record the whole loop, none made a turn.
+		const bool open = !fLoops.empty() && fLoops.back().fReturnLine == current && fLoops.back().fOpen == TokenWhile;
 		if (value == 1) {
-			fLoops.push_back({ current, TokenWhile });
+			if (!open)
+				fLoops.push_back({ current, TokenWhile });
 			goto lineDone;
 		}
+		if (open)
+			fLoops.pop_back();
 		if (value != 0 && !HasError())
 			RaiseError(kErrorBooleanExpected);
 		fNext = line.fJump;
 		goto lineDone;
 	}
 	lineEndWhile:
-		if (PopLoop()) {
+		if (PopLoop())
 			fNext = fLoops.back().fReturnLine;
-			fLoops.pop_back();
-		}
 		goto lineDone;
 	lineRepeat:
 		fLoops.push_back({ current, TokenRepeat });
