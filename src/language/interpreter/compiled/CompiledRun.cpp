@@ -360,9 +360,18 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkUnicodeText)
+		return false;
 	const LanguageValue& index = fRegisters[inOperation.fMember];
 	int32_t position = -1;
-	if (!variable || variable->GetCell().fKind != lkUnicodeText || !IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position == -1)
+	// The usual index inline, as LanguageValueToLong reads it.
+	if (index.fKind == lkReal)
+		position = RoundToLong(CellGet<double>(&index, kValueOffset));
+	else if (index.fKind == lkLongInteger)
+		position = CellGet<int32_t>(&index, kValueOffset);
+	else if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false))
+		return false;
+	if (position == -1)
 		return false;
 	LanguageValue character;
 	character.fKind = lkUndefined;
