@@ -1400,6 +1400,9 @@ private:
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
 	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
+	// Its body, inline where a condition takes it.
+	template <bool kCalls>
+	bool RunNumbersInline(const CompiledExpression& inExpression);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
 	// With kMembers, the expressions of that shape (properties among the operands): the
@@ -1558,7 +1561,8 @@ private:
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
 	// raises nothing); -1, nothing done, otherwise.
 	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
-	// Its body, inline in ConditionNumbersFirst.
+	// Its body, the number path inline (kInline) in ConditionNumbersFirst.
+	template <bool kInline>
 	int AnswerOnNumbers(const CompiledLine& inLine);
 	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
 	// path, or while it gives no answer on the line two texts compared (both unbound), then

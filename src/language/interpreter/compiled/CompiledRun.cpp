@@ -1011,24 +1011,25 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
-	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free).
+	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free), each
+	// by one dispatch on the operator.
+	bool answer = false;
 	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
 		int32_t a = target.fLong;
-		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
-		if (operators::CombineLongs(a, b, op)) {
-			target.fLong = a;
-			return true;
+		const int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		double quotient = 0;
+		switch (operators::OperateLongs(a, b, op, quotient, answer)) {
+			case operators::Outcome::kLong: target.fLong = a; return true;
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = quotient;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
 		}
-		if (op == OpDivide) {
-			target.fKind = lkReal;
-			target.fReal = double(a) / double(b);
-			return true;
-		}
-		if (!operators::IsComparisonOperator(op))
-			return false;
-		target.fKind = lkBoolean;
-		target.fBoolean = operators::CompareOrdered(a, b, op);
-		return true;
 	}
 	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
 		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
@@ -1037,16 +1038,17 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 			b = minus ? -operand.fReal : operand.fReal;
 		else
 			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
-		if (operators::CombineReals(a, b, op)) {
-			target.fKind = lkReal;
-			target.fReal = a;
-			return true;
+		switch (operators::OperateReals(a, b, op, answer, [this] { return Precision(); })) {
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = a;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
 		}
-		if (!operators::IsComparisonOperator(op))
-			return false;
-		target.fKind = lkBoolean;
-		target.fBoolean = operators::CompareReals(a, b, op, Precision());
-		return true;
 	}
 	// Booleans: the usual & and | of comparisons.
 	if (target.fKind == lkBoolean) {
@@ -1070,7 +1072,7 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 }
 
 template <bool kCalls>
-bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
 {
 	// Held apart: the registers' byte stores would otherwise have the run's members read again.
 	NumberValue* const numbers = fNumbers;
@@ -1169,6 +1171,12 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 		}
 	}
 	return true;
+}
+
+template <bool kCalls>
+bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+{
+	return RunNumbersInline<kCalls>(inExpression);
 }
 
 template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
@@ -2046,12 +2054,13 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	return ConditionOfTwoOperands(inLine);
 }
 
+template <bool kInline>
 [[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind))
 		return -1;
-	if (!RunNumbers<false>(inLine.fValue)) {
+	if (!(kInline ? RunNumbersInline<false>(inLine.fValue) : RunNumbers<false>(inLine.fValue))) {
 		NoteNumbersMissed();
 		return -1;
 	}
@@ -2065,13 +2074,13 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 
 int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
 {
-	return AnswerOnNumbers(inLine);
+	return AnswerOnNumbers<false>(inLine);
 }
 
 int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
 {
 	if (!SkipsNumbers()) {
-		if (const int answer = AnswerOnNumbers(inLine); answer >= 0)
+		if (const int answer = AnswerOnNumbers<true>(inLine); answer >= 0)
 			return answer;
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		return AnswerCondition(answer);
