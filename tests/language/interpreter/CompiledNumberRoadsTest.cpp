@@ -11,6 +11,7 @@
 
 namespace {
 
+using qztest::CalledMethod;
 using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
@@ -53,6 +54,25 @@ TEST(CompiledNumberRoads, LeadingParentheses)
 		{ "$n:=0\n$u:=($nothing*2)\n$v:=(2*$nothing)\n$w:=($n+1)*$nothing\n", { "$u=2", "<>lines=5:15 6:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_numbers_parentheses", cases);
+}
+
+// Conditions that call commands and methods: the kinds of the calls' results changing between
+// runs of the same line, array_size among them, a call that fails, and the calls' order.
+TEST(CompiledNumberRoads, ConditionsWithCalls)
+{
+	const std::vector<CalledMethod> called = {
+		{ "twice", "$0:=$1*2\n<>order:=<>order+value_to_text($1)+\",\"\n" },
+		{ "fails", "$0:=1\n$x:=$nothing*\"a\"\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;4)\nCase of\n: ($i=1)\n$t:=\"abc\"\n: ($i=2)\n$t:=\"a\"\n: ($i=3)\n$t:=5\nElse\nvariable_clear($t)\nEnd case\nIf (text_length($t)>2)\n$s:=$s+\"l\"\nElse\n$s:=$s+\"s\"\nEnd if\nEnd for\n",
+			{ "$s=lsss" } },
+		{ "<>order:=\"\"\n$n:=0\nWhile (twice($n)<(twice($n+1)-1))\n$n:=$n+1\nIf ($n>3)\n$n:=\"x\"\nEnd if\nEnd while\n$o:=<>order\n", { "$n=x" } },
+		{ "array_declare_long($a;0)\nWhile (array_size($a)<3)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=array_size($a)*2\nEnd while\n$k:=array_size($a)\n", { "$k=3" } },
+		{ "$n:=0\nIf (fails>0)\n$n:=1\nEnd if\n$m:=2\n", { "$m=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_numbers_calls", cases, called);
+	ExpectSameListingBothWays("qz_compiled_numbers_calls_stops", "s", { "$n:=0\nIf (fails>0)\n$n:=1\nEnd if\n$m:=2\n", "$t:=5\nIf (text_length($t)>2)\n$s:=1\nEnd if\n$m:=2\n" }, called);
 }
 
 // Number operations on every pairing of kinds: long arithmetic that wraps, long division into a

@@ -1465,9 +1465,15 @@ private:
 	{
 		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
 			return answer;
-		// ConditionOtherwise's road for these, without its tests (they have no calls nor shape).
-		if (inLine.fNumbersFirst && !inLine.fTwoOperands)
+		// ConditionOtherwise's roads for these, without its tests: two operands and the number
+		// path's conditions have no calls nor shape.
+		if (inLine.fTwoOperands | inLine.fNumbersFirst) {
+			if (inLine.fTwoOperands)
+				return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
 			return ConditionNumbersFirst(inLine);
+		}
+		if (inLine.fValue.fHasCalls && inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
+			return ConditionWithCalls(inLine);
 		return ConditionOtherwise(inLine);
 	}
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
