@@ -129,4 +129,50 @@ template <class T>
 	}
 }
 
+// What an operator on two numbers gave: a long, a real, a boolean, or nothing (an operator
+// they do not take).
+enum class Outcome : uint8_t { kNone, kLong, kReal, kBoolean };
+
+// +, -, *, /, % and the comparisons of reals in one dispatch on the operator: the real in
+// ioLeft, or the comparison's answer in outAnswer (inPrecision() read for a comparison only).
+template <class PrecisionOf>
+[[gnu::always_inline]] inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
+{
+	switch (inOperator) {
+		case OpPlus: CombineReals(ioLeft, inRight, OpPlus); return Outcome::kReal;
+		case OpMinus: CombineReals(ioLeft, inRight, OpMinus); return Outcome::kReal;
+		case OpMultiply: CombineReals(ioLeft, inRight, OpMultiply); return Outcome::kReal;
+		case OpDivide: CombineReals(ioLeft, inRight, OpDivide); return Outcome::kReal;
+		case OpModulo: CombineReals(ioLeft, inRight, OpModulo); return Outcome::kReal;
+		case OpLess: outAnswer = CompareReals(ioLeft, inRight, OpLess, inPrecision()); return Outcome::kBoolean;
+		case OpGreater: outAnswer = CompareReals(ioLeft, inRight, OpGreater, inPrecision()); return Outcome::kBoolean;
+		case OpEqual: outAnswer = CompareReals(ioLeft, inRight, OpEqual, inPrecision()); return Outcome::kBoolean;
+		case OpNotEqual: outAnswer = CompareReals(ioLeft, inRight, OpNotEqual, inPrecision()); return Outcome::kBoolean;
+		case OpLessOrEqual: outAnswer = CompareReals(ioLeft, inRight, OpLessOrEqual, inPrecision()); return Outcome::kBoolean;
+		case OpGreaterOrEqual: outAnswer = CompareReals(ioLeft, inRight, OpGreaterOrEqual, inPrecision()); return Outcome::kBoolean;
+		default: return Outcome::kNone;
+	}
+}
+
+// The same for longs: +, -, *, \ and % wrap into ioLeft, / gives the real quotient in outReal,
+// a comparison its answer in outAnswer.
+[[gnu::always_inline]] inline Outcome OperateLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator, double& outReal, bool& outAnswer)
+{
+	switch (inOperator) {
+		case OpPlus: CombineLongs(ioLeft, inRight, OpPlus); return Outcome::kLong;
+		case OpMinus: CombineLongs(ioLeft, inRight, OpMinus); return Outcome::kLong;
+		case OpMultiply: CombineLongs(ioLeft, inRight, OpMultiply); return Outcome::kLong;
+		case OpBackslash: CombineLongs(ioLeft, inRight, OpBackslash); return Outcome::kLong;
+		case OpModulo: CombineLongs(ioLeft, inRight, OpModulo); return Outcome::kLong;
+		case OpDivide: outReal = double(ioLeft) / double(inRight); return Outcome::kReal;
+		case OpLess: outAnswer = CompareOrdered(ioLeft, inRight, OpLess); return Outcome::kBoolean;
+		case OpGreater: outAnswer = CompareOrdered(ioLeft, inRight, OpGreater); return Outcome::kBoolean;
+		case OpEqual: outAnswer = CompareOrdered(ioLeft, inRight, OpEqual); return Outcome::kBoolean;
+		case OpNotEqual: outAnswer = CompareOrdered(ioLeft, inRight, OpNotEqual); return Outcome::kBoolean;
+		case OpLessOrEqual: outAnswer = CompareOrdered(ioLeft, inRight, OpLessOrEqual); return Outcome::kBoolean;
+		case OpGreaterOrEqual: outAnswer = CompareOrdered(ioLeft, inRight, OpGreaterOrEqual); return Outcome::kBoolean;
+		default: return Outcome::kNone;
+	}
+}
+
 } // namespace operators

@@ -1231,6 +1231,8 @@ private:
 	// A kElement operation on the number path: a numeric or boolean array's element straight
 	// into its number register; false for what the cells read (other kinds, errors).
 	bool ReadNumberElement(const CompiledOperation& inOperation);
+	// ReadNumberElement's read into the register given, inline on the number path.
+	bool NumberElementInto(const CompiledOperation& inOperation, NumberValue& outTarget);
 	// A kField operation: the field's value into its register; false when the walk must read it.
 	bool ReadField(const CompiledOperation& inOperation);
 	// A kMember operation: a plain object's property into its register, as the walk reads
@@ -1399,6 +1401,9 @@ private:
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
 	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
+	// Its body, inline where a condition takes it.
+	template <bool kCalls>
+	bool RunNumbersInline(const CompiledExpression& inExpression);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
 	// With kMembers, the expressions of that shape (properties among the operands): the
@@ -1461,6 +1466,15 @@ private:
 	{
 		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
 			return answer;
+		// ConditionOtherwise's roads for these, without its tests: two operands and the number
+		// path's conditions have no calls nor shape.
+		if (inLine.fTwoOperands | inLine.fNumbersFirst) {
+			if (inLine.fTwoOperands)
+				return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
+			return ConditionNumbersFirst(inLine);
+		}
+		if (inLine.fValue.fHasCalls && inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
+			return ConditionWithCalls(inLine);
 		return ConditionOtherwise(inLine);
 	}
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
@@ -1554,6 +1568,9 @@ private:
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
 	// raises nothing); -1, nothing done, otherwise.
 	[[gnu::noinline]] int ConditionOnNumbers(const CompiledLine& inLine);
+	// Its body, the number path inline (kInline) in ConditionNumbersFirst.
+	template <bool kInline>
+	int AnswerOnNumbers(const CompiledLine& inLine);
 	// ConditionOtherwise's road for the conditions CompiledLine::fNumbersFirst names: the number
 	// path, or while it gives no answer on the line two texts compared (both unbound), then
 	// Condition's.

@@ -191,9 +191,8 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	return AppendToSharedText(target, element) ? next : nullptr;
 }
 
-bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+[[gnu::always_inline]] inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
 {
-	NumberValue& target = fNumbers[inOperation.fTarget];
 	int32_t position = -1;
 	if (!ElementPosition(target, position))
 		return false;
@@ -225,6 +224,11 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 		default:
 			return false;
 	}
+}
+
+bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+{
+	return NumberElementInto(inOperation, fNumbers[inOperation.fTarget]);
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
@@ -356,9 +360,18 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkUnicodeText)
+		return false;
 	const LanguageValue& index = fRegisters[inOperation.fMember];
 	int32_t position = -1;
-	if (!variable || variable->GetCell().fKind != lkUnicodeText || !IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false) || position == -1)
+	// The usual index inline, as LanguageValueToLong reads it.
+	if (index.fKind == lkReal)
+		position = RoundToLong(CellGet<double>(&index, kValueOffset));
+	else if (index.fKind == lkLongInteger)
+		position = CellGet<int32_t>(&index, kValueOffset);
+	else if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false))
+		return false;
+	if (position == -1)
 		return false;
 	LanguageValue character;
 	character.fKind = lkUndefined;
@@ -998,7 +1011,46 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
-	// Booleans first: the usual & and | of comparisons.
+	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free), each
+	// by one dispatch on the operator.
+	bool answer = false;
+	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+		int32_t a = target.fLong;
+		const int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		double quotient = 0;
+		switch (operators::OperateLongs(a, b, op, quotient, answer)) {
+			case operators::Outcome::kLong: target.fLong = a; return true;
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = quotient;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
+		}
+	}
+	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+		double b;
+		if (operand.fKind == lkReal)
+			b = minus ? -operand.fReal : operand.fReal;
+		else
+			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+		switch (operators::OperateReals(a, b, op, answer, [this] { return Precision(); })) {
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = a;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
+		}
+	}
+	// Booleans: the usual & and | of comparisons.
 	if (target.fKind == lkBoolean) {
 		if (operand.fKind != lkBoolean || minus)
 			return false;
@@ -1016,52 +1068,18 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 		target = operand;
 		return true;
 	}
-	if (operand.fKind == lkUndefined)
-		return false;
-	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
-		int32_t a = target.fLong;
-		int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
-		if (operators::CombineLongs(a, b, op)) {
-			target.fLong = a;
-			return true;
-		}
-		if (op == OpDivide) {
-			target.fKind = lkReal;
-			target.fReal = double(a) / double(b);
-			return true;
-		}
-		if (!operators::IsComparisonOperator(op))
-			return false;
-		target.fKind = lkBoolean;
-		target.fBoolean = operators::CompareOrdered(a, b, op);
-		return true;
-	}
-	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
-		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
-		double b;
-		if (operand.fKind == lkReal)
-			b = minus ? -operand.fReal : operand.fReal;
-		else
-			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
-		if (operators::CombineReals(a, b, op)) {
-			target.fKind = lkReal;
-			target.fReal = a;
-			return true;
-		}
-		if (!operators::IsComparisonOperator(op))
-			return false;
-		target.fKind = lkBoolean;
-		target.fBoolean = operators::CompareReals(a, b, op, Precision());
-		return true;
-	}
 	return false;
 }
 
 template <bool kCalls>
-bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
 {
-	for (const CompiledOperation& operation : inExpression.fOperations) {
-		NumberValue& target = fNumbers[operation.fTarget];
+	// Held apart: the registers' byte stores would otherwise have the run's members read again.
+	NumberValue* const numbers = fNumbers;
+	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
+	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+		const CompiledOperation& operation = *at;
+		NumberValue& target = numbers[operation.fTarget];
 		// The usual loads and combinations by their step, which names the operand's source; the
 		// others by their code.
 		NumberValue operand;
@@ -1075,7 +1093,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				continue;
 			case CompiledStep::kLoadRegister:
-				target = fNumbers[operation.fOperand.fIndex];
+				target = numbers[operation.fOperand.fIndex];
 				continue;
 			case CompiledStep::kCombineVariable:
 			case CompiledStep::kNumberVariable:
@@ -1089,7 +1107,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 				break;
 			case CompiledStep::kCombineRegister:
 			case CompiledStep::kNumberRegister:
-				operand = fNumbers[operation.fOperand.fIndex];
+				operand = numbers[operation.fOperand.fIndex];
 				break;
 			case CompiledStep::kClear:
 				target.fKind = lkUndefined;
@@ -1101,9 +1119,17 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 			case CompiledStep::kAppendTextConstant:
 				return false; // a text constant
 			case CompiledStep::kElement:
-			case CompiledStep::kElementForNext:
-				if (!ReadNumberElement(operation))
+				if (!NumberElementInto(operation, target))
 					return false;
+				continue;
+			case CompiledStep::kElementForNext:
+				if (!NumberElementInto(operation, target))
+					return false;
+				// Its copy into another register taken here, without a dispatch of its own.
+				if (at[1].fStep == CompiledStep::kLoadRegister) {
+					++at;
+					numbers[at->fTarget] = target;
+				}
 				continue;
 			default:
 				goto byCode;
@@ -1129,7 +1155,7 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 					return false;
 				break;
 			case CompiledOpCode::kElement:
-				if (!ReadNumberElement(operation))
+				if (!NumberElementInto(operation, target))
 					return false;
 				break;
 			case CompiledOpCode::kMember:
@@ -1145,6 +1171,12 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 		}
 	}
 	return true;
+}
+
+template <bool kCalls>
+bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+{
+	return RunNumbersInline<kCalls>(inExpression);
 }
 
 template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
@@ -2022,12 +2054,13 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	return ConditionOfTwoOperands(inLine);
 }
 
-int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+template <bool kInline>
+[[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind))
 		return -1;
-	if (!RunNumbers<false>(inLine.fValue)) {
+	if (!(kInline ? RunNumbersInline<false>(inLine.fValue) : RunNumbers<false>(inLine.fValue))) {
 		NoteNumbersMissed();
 		return -1;
 	}
@@ -2039,10 +2072,15 @@ int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
 	return fNumbers[0].fBoolean ? 1 : 0;
 }
 
+int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+{
+	return AnswerOnNumbers<false>(inLine);
+}
+
 int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
 {
 	if (!SkipsNumbers()) {
-		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+		if (const int answer = AnswerOnNumbers<true>(inLine); answer >= 0)
 			return answer;
 	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
 		return AnswerCondition(answer);
@@ -2900,20 +2938,24 @@ void CompiledRun::Run()
 	lineWhile: {
 		int value = Condition(line);
 		CheckStop();
+		// Its End while comes back here with the loop still open (the walk closes it there and
+		// opens it again): one record the whole loop, none made a turn.
+		const bool open = !fLoops.empty() && fLoops.back().fReturnLine == current && fLoops.back().fOpen == TokenWhile;
 		if (value == 1) {
-			fLoops.push_back({ current, TokenWhile });
+			if (!open)
+				fLoops.push_back({ current, TokenWhile });
 			goto lineDone;
 		}
+		if (open)
+			fLoops.pop_back();
 		if (value != 0 && !HasError())
 			RaiseError(kErrorBooleanExpected);
 		fNext = line.fJump;
 		goto lineDone;
 	}
 	lineEndWhile:
-		if (PopLoop()) {
+		if (PopLoop())
 			fNext = fLoops.back().fReturnLine;
-			fLoops.pop_back();
-		}
 		goto lineDone;
 	lineRepeat:
 		fLoops.push_back({ current, TokenRepeat });

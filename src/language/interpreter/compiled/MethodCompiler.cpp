@@ -2738,7 +2738,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep }) {
 			method->fRegisters = std::max(method->fRegisters, expression->fRegisters);
 			expression->fReals = TakesRealsAlone(*method, *expression);
-			if (expression->fReals && !expression->fHasCalls)
+			if (!expression->fHasCalls)
 				FoldLeadingParenthesis(*expression);
 			if (expression->fReals) {
 				for (CompiledOperation& operation : expression->fOperations) {
