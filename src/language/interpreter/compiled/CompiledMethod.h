@@ -503,6 +503,10 @@ struct CompiledLine {
 	bool fTwoOperands = false;
 	// A condition the number path is tried on before its line is bound (NumbersFirstCondition).
 	bool fNumbersFirst = false;
+	// The road a condition takes after the comparison of a real shape (if its shape compares
+	// a constant), from the flags above: one dispatch where the run would test each.
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls };
+	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;

@@ -1468,14 +1468,13 @@ private:
 			return answer;
 		// ConditionOtherwise's roads for these, without its tests: two operands and the number
 		// path's conditions have no calls nor shape.
-		if (inLine.fTwoOperands | inLine.fNumbersFirst) {
-			if (inLine.fTwoOperands)
-				return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
-			return ConditionNumbersFirst(inLine);
+		switch (inLine.fConditionRoad) {
+			case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
+			case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
+			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
+			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+			default: return ConditionOtherwise(inLine);
 		}
-		if (inLine.fValue.fHasCalls && inLine.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
-			return ConditionWithCalls(inLine);
-		return ConditionOtherwise(inLine);
 	}
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.

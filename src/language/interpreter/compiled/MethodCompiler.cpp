@@ -2812,8 +2812,16 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (CompiledLine& line : method->fLines)
 		for (CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			DecideSteps(*method, *expression);
-	for (CompiledLine& line : method->fLines)
+	for (CompiledLine& line : method->fLines) {
 		line.fNumbersFirst = NumbersFirstCondition(line.fValue);
+		using Road = CompiledLine::ConditionRoad;
+		if (line.fTwoOperands)
+			line.fConditionRoad = line.fComparesTextConstant ? Road::kTextConstant : Road::kTwoOperands;
+		else if (line.fNumbersFirst)
+			line.fConditionRoad = Road::kNumbersFirst;
+		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
+			line.fConditionRoad = Road::kWithCalls;
+	}
 	// The array steps' sites, each with its verdict's place in a run.
 	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {
 		CompiledCall& own = const_cast<CompiledCall&>(*call);
