@@ -295,7 +295,7 @@ template <bool kPlanned>
 		// A call whose arguments the call matches itself (text_find's): each a value in its
 		// register or a lone constant lent, its key the shapes' its memo keeps (as
 		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
-		if (inCall.fPlan.size() != count)
+		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
 			return false;
 		key = ShapesMemoKeyBase(int32_t(count), unicode);
 		lent = 0;
@@ -342,7 +342,8 @@ template <bool kPlanned>
 			if (!cell || cell->fMode != kPassLiteral) [[unlikely]]
 				return false;
 		}
-		key |= uint64_t(cell->fKind) << (8 * i);
+		// (Past the key's bytes the packed key replaces it: the shift kept in range.)
+		key |= uint64_t(cell->fKind) << ((8 * i) & 63);
 		arguments[i] = cell;
 		return true;
 	};
@@ -356,6 +357,12 @@ template <bool kPlanned>
 			default:
 				for (uint32_t i = 0; i < count && taken; ++i)
 					taken = take(i);
+				// A longer list's kinds in the packed key the general road keeps (0: kinds it
+				// does not keep).
+				if (taken && count > uint32_t(CommandMatchMemo::kMemoArguments)) [[unlikely]] {
+					key = PackedMatchMemoKeyOf(arguments, int32_t(count), unicode);
+					taken = key != 0;
+				}
 				break;
 		}
 	}
