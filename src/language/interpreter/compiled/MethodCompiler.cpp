@@ -2414,6 +2414,11 @@ bool TakesNumberPath(const CompiledExpression& inExpression)
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo: return false;
+			// A step on the way of a path reads an object or a collection, never a number.
+			case CompiledOpCode::kMember:
+				if (!operation.fPathEnd)
+					return false;
+				break;
 			default: break;
 		}
 	return true;
