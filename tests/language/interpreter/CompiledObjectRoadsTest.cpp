@@ -15,7 +15,7 @@ namespace {
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
 
-// object_create of four to eight pairs in a loop, the kinds of its values changing from one
+// object_create of four to eight pairs in a loop (seven and fewer on the kernel's road), the kinds of its values changing from one
 // run to the next (a number, a text, an object, a collection, a boolean, then what the maker
 // takes otherwise: undefined, a date, a pointer), a name given twice, a name that is no text
 // past the seventh argument, and a trailing name. The made objects hold what each run gave.
@@ -23,10 +23,10 @@ TEST(CompiledObjectRoads, MakersOfManyPairs)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$c:=collection_create\nFor ($i;1;9)\nCase of\n: ($i%3=0)\n$v:=\"t\"+value_to_text($i)\n: ($i%3=1)\n$v:=object_create(\"k\";$i)\nElse\n$v:=collection_create($i;$i)\nEnd case\n"
-		  "$c.push(object_create(\"a\";$i;\"b\";$v;\"c\";$i%2=0;\"d\";$i*1.5;\"e\";$v;\"f\";\"x\";\"g\";$i;\"h\";$v))\nEnd for\n"
-		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text($o.a)+value_to_text(value_type_code($o.h))+value_to_text($o.c)+value_to_text($o.d)+\";\"\nEnd for each\n"
-		  "$k:=$c[3].b.k\n$l:=$c[4].e.length\n$t:=$c[2].h\n$same:=$c[3].b=$c[3].e\n",
-			{ "$k=4", "$l=2", "$t=t3", "<>lines=22:15 " } },
+		  "$c.push(object_create(\"a\";$i;\"b\";$v;\"c\";$i%2=0;\"d\";$i*1.5;\"e\";$v;\"f\";\"x\";\"g\";$v))\n$c.push(object_create(\"a\";$i;\"b\";$v;\"c\";$i%2=0;\"d\";$i*1.5;\"e\";$v;\"f\";\"x\";\"g\";$i;\"h\";$v))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text($o.a)+value_to_text(value_type_code($o.g))+value_to_text($o.c)+value_to_text($o.d)+\";\"\nEnd for each\n"
+		  "$k:=$c[6].b.k\n$l:=$c[8].g.length\n$t:=$c[4].g\n$h:=$c[5].h\n$same:=$c[6].b=$c[6].e\n",
+			{ "$k=4", "$l=2", "$t=t3", "$h=t3", "<>lines=24:15 " } },
 		{ "$d:=!2021-03-04!\n$p:=->$d\n$c:=collection_create\nFor ($i;1;6)\nCase of\n: ($i=2)\n$v:=$undefined\n: ($i=3)\n$v:=$d\n: ($i=4)\n$v:=$p\n: ($i=5)\n$v:=value_null\nElse\n$v:=$i\nEnd case\n"
 		  "$c.push(object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";$v;\"e\";5;\"f\";6))\nEnd for\n"
 		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text(value_type_code($o.d))+\",\"\nEnd for each\n",
