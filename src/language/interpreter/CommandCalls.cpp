@@ -23,6 +23,7 @@
 #include "platform/base/VString.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -1002,9 +1003,9 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 
 // Past CommandMatchMemo::kMemoArguments a key holds each kind in four bits, for up to
 // kPackedArguments values of the kinds PackedKind knows (bit 62 tells such keys apart).
-constexpr int32_t kPackedArguments = 14;
+constexpr int32_t kPackedArguments = CommandMatchMemo::kPackedArguments;
 
-uint64_t PackedKind(uBYTE inKind)
+constexpr uint64_t PackedKind(uBYTE inKind)
 {
 	switch (inKind) {
 		case lkReal: return 1;
@@ -1032,6 +1033,31 @@ uint64_t PackedKind(uBYTE inKind)
 	}
 	return key;
 }
+
+} // namespace
+
+uint64_t PackedMatchMemoKeyOf(const LanguageValue* const* inArguments, int32_t inCount, bool inUnicode)
+{
+	// PackedKind of every kind, read without its switch.
+	static constexpr auto kPacked = [] {
+		std::array<uBYTE, 256> packed{};
+		for (size_t kind = 0; kind < packed.size(); ++kind)
+			packed[kind] = uBYTE(PackedKind(uBYTE(kind)));
+		return packed;
+	}();
+	if (inCount > kPackedArguments)
+		return 0;
+	uint64_t key = uint64_t(1) << 62 | uint64_t(inCount) << 57 | uint64_t(inUnicode ? 1 : 0) << 56;
+	for (int32_t i = 0; i < inCount; ++i) {
+		const uint64_t packed = kPacked[inArguments[i]->fKind];
+		if (packed == 0)
+			return 0;
+		key |= packed << (4 * i);
+	}
+	return key;
+}
+
+namespace {
 
 // The kinds of the arguments, their count and the text kind of the context as one key; 0 when
 // there are too many for a memo, or kinds a long list cannot tell.

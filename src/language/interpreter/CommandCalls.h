@@ -160,6 +160,7 @@ constexpr uint64_t ArgumentsBeforeKeyPart(int32_t inIndex, uBYTE inKind, bool in
 // changes it), so a reader never takes parts of two writes.
 struct CommandMatchMemo {
 	static constexpr int32_t kMemoArguments = 7;
+	static constexpr int32_t kPackedArguments = 14; // the most a packed key holds
 	static constexpr int32_t kEntries = 2;
 	struct Entry {
 		std::atomic<uint64_t> fKey{ 0 }; // 0: nothing matched yet
@@ -241,6 +242,9 @@ constexpr uint64_t ShapesMemoKeyBase(int32_t inCount, bool inUnicode)
 // byte n) under the syntax now answered: such values match as they stand, nothing converted,
 // and a call may hand them to the body without reading the syntax.
 [[nodiscard]] inline bool KindsMatchedAsTheyStand(const CommandMatchMemo& inMemo, uint64_t inKey);
+// The packed key of more than kMemoArguments values (at most kPackedArguments) as the call
+// sites' memos keep them; 0 for a kind no packed key holds.
+uint64_t PackedMatchMemoKeyOf(const LanguageValue* const* inArguments, int32_t inCount, bool inUnicode);
 constexpr uint64_t MatchMemoKeyBase(int32_t inCount, bool inUnicode)
 {
 	return (uint64_t(inCount) << 1 | (inUnicode ? 1u : 0u)) << 56 | uint64_t(1) << 60;

@@ -100,7 +100,8 @@ struct CommandKernelCall {
 // entry; true with the result written there, or false with it left undefined.
 using CommandKernel = bool (*)(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall);
 
-constexpr int32_t kMaxKernelArguments = 7;
+// (Past CommandMatchMemo::kMemoArguments a call's kinds take the packed memo key.)
+constexpr int32_t kMaxKernelArguments = 14;
 
 // The kernel of command inNumber, for its body inBody: the table entry serves a context only
 // while that context runs that very body for the number. Set once at start-up, by the command

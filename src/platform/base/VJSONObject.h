@@ -138,6 +138,14 @@ public:
 	// Adds or replaces a property, which keeps its place; false when the implementation refuses,
 	// and, for a shared object, when its group is not in use or its group refuses the value.
 	bool SetProperty(const VString& inName, const VJSONValue& inValue);
+	// The value of the property at inIndex replaced as SetProperty replaces it, for an object
+	// that takes it as it stands (no implementation, no storage).
+	void SetValueAt(VIndex inIndex, VJSONValue&& inValue)
+	{
+		VJSONValue& value = fProperties[size_t(inIndex)].fValue;
+		value = std::move(inValue);
+		value.SetStamp(NextStamp());
+	}
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
 	// SetProperty for an object being filled by its maker (plain, not shared, a few properties):

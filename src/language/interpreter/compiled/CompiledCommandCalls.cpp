@@ -267,7 +267,7 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-template <bool kPlanned>
+template <bool kPlanned, bool kLong>
 [[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
@@ -282,20 +282,27 @@ template <bool kPlanned>
 	VDBLanguageRoot* const root = fContext->GetRoot();
 	const bool verdict = site.fEpoch == epoch && site.fContext == fContext->GetSerial() && *site.fEntry == inCall.fKernelBody;
 	// The debug log records each call: the general road's.
-	if (!verdict && ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)) [[unlikely]]
-		return false;
+	if (!verdict) [[unlikely]] {
+		if ((root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
+			return false;
+		// A longer list than a key of a byte each holds takes a road of its own, its site never
+		// kept (so it never has a verdict).
+		if constexpr (!kLong && !kPlanned)
+			if (inCount > uint32_t(CommandMatchMemo::kMemoArguments))
+				return CallLongKernel(inCall, inIndex, inCount, ioArguments);
+	}
 	const bool unicode = root ? root->IsUnicodeMode() : true;
 	const uint32_t count = inCount;
 	LanguageValue* const registers = ioArguments;
 	constexpr bool planned = kPlanned;
 	uint32_t lent = inCall.fLentMask;
-	const LanguageValue* arguments[kMaxKernelArguments];
+	const LanguageValue* arguments[kLong ? kMaxKernelArguments : CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	if constexpr (planned) {
 		// A call whose arguments the call matches itself (text_find's): each a value in its
 		// register or a lone constant lent, its key the shapes' its memo keeps (as
 		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
-		if (inCall.fPlan.size() != count)
+		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
 			return false;
 		key = ShapesMemoKeyBase(int32_t(count), unicode);
 		lent = 0;
@@ -342,13 +349,21 @@ template <bool kPlanned>
 			if (!cell || cell->fMode != kPassLiteral) [[unlikely]]
 				return false;
 		}
-		key |= uint64_t(cell->fKind) << (8 * i);
+		if constexpr (!kLong)
+			key |= uint64_t(cell->fKind) << (8 * i);
 		arguments[i] = cell;
 		return true;
 	};
 	// The usual counts with their places known.
 	bool taken = true;
-	if constexpr (!planned) {
+	if constexpr (kLong) {
+		// The kinds in the packed key the general road keeps for a longer list (0: kinds it
+		// does not keep).
+		for (uint32_t i = 0; i < count && taken; ++i)
+			taken = take(i);
+		key = taken ? PackedMatchMemoKeyOf(arguments, int32_t(count), unicode) : 0;
+		taken = key != 0;
+	} else if constexpr (!planned) {
 		switch (count) {
 			case 1: taken = take(0); break;
 			case 2: taken = take(0) && take(1); break;
@@ -366,7 +381,8 @@ template <bool kPlanned>
 		uint32_t references = 0;
 		if (kPlanned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
 			return false;
-		site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
+		if constexpr (!kLong)
+			site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
 	}
 	if (!NothingRaisedBeforeKernel()) [[unlikely]]
 		return false;
@@ -397,6 +413,11 @@ template <bool kPlanned>
 bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	return CallKernelOf<true>(inCall, inIndex, inCount, ioArguments);
+}
+
+bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	return CallKernelOf<false, true>(inCall, inIndex, inCount, ioArguments);
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)

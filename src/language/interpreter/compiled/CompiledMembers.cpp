@@ -216,13 +216,25 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 		if (!Evaluate(inLine.fValue))
 			return declined();
 		const LanguageValue& result = fRegisters[0];
-		const bool converted = LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0;
+		// A number or a boolean as LanguageValueToJSON gives it, without the context's options.
+		bool converted = true;
+		switch (result.fKind) {
+			case lkReal: value = VJSONValue(Real(CellGet<double>(&result, kValueOffset))); break;
+			case lkLongInteger: value = VJSONValue(Real(CellGet<int32_t>(&result, kValueOffset))); break;
+			case lkBoolean: value = VJSONValue(result.fPayload[0] != 0); break;
+			default: converted = LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0; break;
+		}
 		ClearRegisters();
 		if (!converted)
 			return declined();
 	}
 	if (object) {
-		if (value.IsUndefined())
+		// A property the object has takes the value in place (a name step's place kept).
+		const uint16_t last = path.back();
+		const sLONG at = value.IsUndefined() ? -1 : (last & kPathIndexStep) ? object->FindPropertyIndex(*key.fName) : FindProperty(*object, last);
+		if (at >= 0)
+			object->SetValueAt(VIndex(at), std::move(value));
+		else if (value.IsUndefined())
 			object->RemoveProperty(*key.fName);
 		else
 			object->SetProperty(*key.fName, std::move(value));
@@ -241,6 +253,34 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	return true;
 }
 
+namespace {
+
+// The bytes of a register a read writes its value into: a plain value, a text's record, a
+// reference, and the lent constant's hint past them (left 0: none).
+constexpr size_t kReadHeadBytes = 32;
+static_assert(kPlainBytes <= kReadHeadBytes && kTextCellBytes <= kReadHeadBytes && size_t(kLentConstantOffset) + sizeof(uint32_t) <= kReadHeadBytes);
+
+// What a read's target held let go, the kinds a read leaves there in line: the target is
+// written whole next.
+[[gnu::always_inline]] inline void LetGoReadTarget(LanguageValue& ioTarget)
+{
+	switch (ioTarget.fKind) {
+		case lkUndefined: return;
+		case lkUnicodeText: VInlineString::Release(CellBytes(ioTarget) + kInlineStringOffset); return;
+		case lkObject:
+		case lkCollection:
+			if (IRefCountable* const reference = GetCellReference(ioTarget))
+				reference->Release();
+			return;
+		default:
+			if (!IsPlainKind(ioTarget.fKind))
+				ClearLanguageValue(ioTarget);
+			return;
+	}
+}
+
+} // namespace
+
 bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget)
 {
 	if (inKey.fKind != lkUnicodeText || inObject.GetImplementation())
@@ -249,48 +289,45 @@ bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageVal
 	const sLONG at = inObject.FindPropertyIndex(VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
 	if (at >= 0)
 		return ReadPlainWhereItIs(inObject.GetValueAt(at), ioTarget);
-	if (ioTarget.fKind != lkUndefined)
-		ClearLanguageValue(ioTarget);
+	LetGoReadTarget(ioTarget);
+	ioTarget.fKind = lkUndefined;
 	ioTarget.fMode = 0;
 	return true;
 }
 
 bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& ioTarget)
 {
+	// Everything the value gives is read (a reference taken) before the target, which may hold
+	// what holds the value, is let go.
 	if (inValue.IsNumber()) {
 		const double number = inValue.GetNumber();
-		if (ioTarget.fKind != lkUndefined)
-			ClearLanguageValue(ioTarget);
+		LetGoReadTarget(ioTarget);
 		std::memset(&ioTarget, 0, kPlainBytes);
 		ioTarget.fKind = lkReal;
 		CellSet<double>(&ioTarget, kValueOffset, number);
 		return true;
 	}
 	if (inValue.IsObject() || inValue.IsArray()) {
-		// A plain object (no pointer nor picture: those have implementations) or a collection,
-		// held before the target, which may hold what holds it, is cleared.
+		// A plain object (no pointer nor picture: those have implementations) or a collection.
 		VJSONObject* const object = inValue.GetObject();
 		IRefCountable* const reference = object ? static_cast<IRefCountable*>(object) : inValue.GetArray();
 		if (!reference || (object && object->GetImplementation()))
 			return false;
 		reference->Retain();
-		if (ioTarget.fKind != lkUndefined)
-			ClearLanguageValue(ioTarget);
-		std::memset(&ioTarget, 0, sizeof(LanguageValue));
+		LetGoReadTarget(ioTarget);
+		std::memset(&ioTarget, 0, kReadHeadBytes);
 		ioTarget.fKind = object ? lkObject : lkCollection;
 		SetCellReference(ioTarget, reference);
 		return true;
 	}
 	if (!inValue.IsString())
 		return false;
-	// The text shares the value's buffer, its reference taken before the target (which may hold
-	// the value's object or collection) is cleared.
+	// The text shares the value's buffer.
 	const UniChar* const buffer = inValue.GetStringBuffer();
 	const sLONG length = buffer ? sLONG(inValue.GetStringView().size()) : 0;
 	VString::RetainBuffer(buffer);
-	if (ioTarget.fKind != lkUndefined)
-		ClearLanguageValue(ioTarget);
-	std::memset(&ioTarget, 0, sizeof(LanguageValue));
+	LetGoReadTarget(ioTarget);
+	std::memset(&ioTarget, 0, kReadHeadBytes);
 	ioTarget.fKind = lkUnicodeText;
 	VInlineString::InitWithBuffer(CellBytes(ioTarget) + kInlineStringOffset, buffer, length);
 	return true;

@@ -1955,10 +1955,12 @@ private:
 	// kernel cannot serve.
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
-	// names them (CallPlannedKernel).
-	template <bool kPlanned>
+	// names them (CallPlannedKernel); with kLong, a call of more arguments than a memo key of a
+	// byte each holds (CallLongKernel).
+	template <bool kPlanned, bool kLong = false>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	[[gnu::noinline]] bool CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
 	[[gnu::noinline]] uint64_t PutRealArguments(LanguageValue* ioArguments, const double* inReals, size_t inCount, LanguageValue** outPointers);

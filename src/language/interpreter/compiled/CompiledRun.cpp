@@ -442,22 +442,14 @@ bool CompiledRun::ReadMember(const CompiledOperation& inOperation)
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
 	if (!object || object->GetImplementation())
 		return false;
-	// The property read where it is: the base holds the object, unless the target register is
-	// the base, which the value replaces.
+	// The property read where it is: the base holds the object. A target register that is the
+	// base is let go only once the value is read (a reference to it taken).
 	LanguageValue& target = fRegisters[inOperation.fTarget];
-	VRefPtr<VJSONObject> hold(&target == base ? object : nullptr);
 	const sLONG at = FindProperty(*object, inOperation.fMember);
 	const VJSONValue& property = at < 0 ? VJSONValue::sUndefined : object->GetValueAt(at);
-	if (property.IsNumber()) {
-		if (target.fKind != lkUndefined)
-			ClearLanguageValue(target);
-		std::memset(&target, 0, kPlainBytes);
-		target.fKind = lkReal;
-		CellSet<double>(&target, kValueOffset, property.GetNumber());
-		return true;
-	}
 	if (ReadPlainWhereItIs(property, target))
 		return true;
+	VRefPtr<VJSONObject> hold(&target == base ? object : nullptr);
 	return SetPathValue(property, target, fContext, inOperation.fPathEnd);
 }
 

@@ -2397,7 +2397,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 			if (operand.fIndex >= inMethod.fCalls.size())
 				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
-			static_assert(kMaxKernelArguments <= CommandMatchMemo::kMemoArguments, "a kernel call's kinds are a memo key");
+			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
 				return CompiledStep::kArrayCall;
@@ -2429,6 +2429,11 @@ bool TakesNumberPath(const CompiledExpression& inExpression)
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo: return false;
+			// A step on the way of a path reads an object or a collection, never a number.
+			case CompiledOpCode::kMember:
+				if (!operation.fPathEnd)
+					return false;
+				break;
 			default: break;
 		}
 	return true;

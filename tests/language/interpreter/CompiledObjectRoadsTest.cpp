@@ -1,0 +1,95 @@
+// The roads compiled lines take on objects and collections, run by qzlang compiled and through
+// the walk: makers of many pairs, properties and elements read where they stand along a path,
+// and properties written in place into the object a variable holds. Each case a method of its
+// own; errors noted by an error method with their line.
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EdgeCase;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// object_create of four to eight pairs in a loop (seven and fewer on the kernel's road), the kinds of its values changing from one
+// run to the next (a number, a text, an object, a collection, a boolean, then what the maker
+// takes otherwise: undefined, a date, a pointer), a name given twice, a name that is no text
+// past the seventh argument, and a trailing name. The made objects hold what each run gave.
+TEST(CompiledObjectRoads, MakersOfManyPairs)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create\nFor ($i;1;9)\nCase of\n: ($i%3=0)\n$v:=\"t\"+value_to_text($i)\n: ($i%3=1)\n$v:=object_create(\"k\";$i)\nElse\n$v:=collection_create($i;$i)\nEnd case\n"
+		  "$c.push(object_create(\"a\";$i;\"b\";$v;\"c\";$i%2=0;\"d\";$i*1.5;\"e\";$v;\"f\";\"x\";\"g\";$v))\n$c.push(object_create(\"a\";$i;\"b\";$v;\"c\";$i%2=0;\"d\";$i*1.5;\"e\";$v;\"f\";\"x\";\"g\";$i;\"h\";$v))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text($o.a)+value_to_text(value_type_code($o.g))+value_to_text($o.c)+value_to_text($o.d)+\";\"\nEnd for each\n"
+		  "$k:=$c[6].b.k\n$l:=$c[8].g.length\n$t:=$c[4].g\n$h:=$c[5].h\n$same:=$c[6].b=$c[6].e\n",
+			{ "$k=4", "$l=2", "$t=t3", "$h=t3", "<>lines=24:15 " } },
+		{ "$d:=!2021-03-04!\n$p:=->$d\n$c:=collection_create\nFor ($i;1;6)\nCase of\n: ($i=2)\n$v:=$undefined\n: ($i=3)\n$v:=$d\n: ($i=4)\n$v:=$p\n: ($i=5)\n$v:=value_null\nElse\n$v:=$i\nEnd case\n"
+		  "$c.push(object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";$v;\"e\";5;\"f\";6))\nEnd for\n"
+		  "$s:=\"\"\nFor each ($o;$c)\n$s:=$s+value_to_text(value_type_code($o.d))+\",\"\nEnd for each\n",
+			{ "$s=1,1,2,23,255,1," } },
+		{ "$o:=object_create(\"a\";1;\"b\";2;\"a\";3;\"c\";4;\"b\";5)\n$s:=value_to_text($o.a)+value_to_text($o.b)+value_to_text($o.c)\n",
+			{ "$s=354" } },
+		{ "$o:=object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";4;7;5)\n$s:=value_to_text($o[\"7\"])+value_to_text($o.d)\n"
+		  "$t:=object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";4;\"e\")\n$u:=value_is_undefined($t.e)\n",
+			{ "<>lines=3:58 ", "$t={\"a\":1,\"b\":2,\"c\":3,\"d\":4}", "$u=True" } },
+		{ "$m:=object_create(\"a\";1;\"b\";2;\"c\";3;\"d\";4;\"e\";5;\"f\";6;\"g\";7;\"h\";8)\n$s:=value_to_text($m.a+$m.h)\n", { "$s=9" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-object-makers", cases, {}, true);
+}
+
+// Paths read along objects and collections: a property that is a number, a text, an object,
+// a collection, a boolean, null or missing at the path's end; a step on the way that is no
+// object (an error, as the walk raises it); a register that holds a text or an object read
+// over by the next step; a collection's element as the base of a member.
+TEST(CompiledObjectRoads, PathsReadWhereTheyStand)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"a\";object_create(\"n\";2;\"t\";\"x\";\"o\";object_create(\"z\";1);\"l\";collection_create(7;8);\"b\";(1=1);\"u\";value_null))\n"
+		  "$n:=$o.a.n\n$t:=$o.a.t\n$z:=$o.a.o.z\n$l:=$o.a.l[1]\n$b:=$o.a.b\n$u:=value_type_code($o.a.u)\n$m:=value_is_undefined($o.a.missing)\n$mm:=value_is_undefined($o.a.missing.deeper)\n",
+			{ "$n=2", "$t=x", "$z=1", "$l=8", "$b=True", "$m=True", "$mm=True" } },
+		{ "$c:=collection_create(object_create(\"a\";object_create(\"t\";\"one\")))\n$c.push(object_create(\"a\";object_create(\"t\";\"two\")))\n$s:=\"\"\n"
+		  "For ($i;0;3)\n$s:=$s+$c[$i%2].a.t+\",\"\n$r:=$c[$i%2].a\n$s:=$s+$r.t\nEnd for\n",
+			{ "$s=one,onetwo,twoone,onetwo,two" } },
+		{ "$o:=object_create(\"a\";5)\n$x:=$o.a.b\n$y:=1\n", { "$y=1" } },
+		{ "$o:=object_create(\"a\";\"text\")\n$x:=$o.a.b.c\n$y:=1\n", { "$y=1" } },
+		{ "$o:=object_create(\"p\";object_create(\"q\";object_create(\"r\";\"deep\")))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$o.p.q.r\n$o.p.q.r:=$o.p.q.r+value_to_text($i)\nEnd for\n",
+			{ "$s=deepdeep1deep12" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-object-paths", cases, {}, true);
+}
+
+// Properties written into the object a variable holds: over a property it has (at another
+// place in objects of other layouts), a new one, removed by an undefined value, by a text key
+// the object has or not; values of every kind (a long becomes a real). Objects are shared by
+// reference: a change through one holder is seen by every other. Errors (a path through no
+// object, a number variable) with their line.
+TEST(CompiledObjectRoads, PropertiesWrittenInPlace)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create(object_create(\"total\";1;\"orders\";2);object_create(\"orders\";3;\"x\";0;\"total\";5);object_create(\"orders\";4))\n"
+		  "For each ($p;$c)\n$p.total:=$p.orders*12.5\n$p.count:=$p.orders\n$p.flag:=$p.orders>2\nEnd for each\n"
+		  "$s:=\"\"\nFor each ($p;$c)\n$s:=$s+value_to_text($p.total)+\":\"+value_to_text($p.count)+\":\"+value_to_text($p.flag)+\",\"\nEnd for each\n",
+			{ "$s=25:2:False,37.5:3:True,50:4:True,", "$c=[{\"total\":25,\"orders\":2,\"count\":2,\"flag\":false},{\"orders\":3,\"x\":0,\"total\":37.5,\"count\":3,\"flag\":true},{\"orders\":4,\"total\":50,\"count\":4,\"flag\":true}]" } },
+		{ "$by:=object_create\n$cities:=collection_create(\"oslo\";\"rome\";\"oslo\";\"lima\";\"rome\")\n$i:=0\nFor each ($city;$cities)\n$i:=$i+1\n"
+		  "If (value_is_undefined($by[$city]))\n$by[$city]:=0\nEnd if\n$by[$city]:=$by[$city]+$i\nEnd for each\n"
+		  "$s:=value_to_text($by.oslo)+\",\"+value_to_text($by.rome)+\",\"+value_to_text($by[\"lima\"])\n",
+			{ "$s=4,7,4" } },
+		{ "$o:=object_create(\"a\";1;\"b\";2)\n$alias:=$o\n$held:=collection_create($o)\nFor ($i;1;3)\n$o.a:=$o.a+$i\n$alias.b:=\"t\"+value_to_text($i)\nEnd for\n"
+		  "$s:=value_to_text($held[0].a)+$held[0].b+value_to_text($alias.a)\n$o.a:=$undefined\n$n:=value_is_undefined($alias.a)\n$o.b:=value_null\n$u:=value_type_code($held[0].b)\n",
+			{ "$s=7t37", "$n=True", "$alias={\"b\":null}", "$u=255" } },
+		{ "$o:=object_create(\"v\";0)\n$s:=\"\"\n$d:=!2020-05-06!\nFor ($i;1;6)\nCase of\n: ($i=1)\n$o.v:=$i\n: ($i=2)\n$o.v:=\"text\"\n: ($i=3)\n$o.v:=$d\n: ($i=4)\n$o.v:=collection_create($i)\n"
+		  ": ($i=5)\n$o.v:=True\nElse\n$o.v:=object_create(\"in\";$i)\nEnd case\n$s:=$s+value_to_text(value_type_code($o.v))+\",\"\nEnd for\n$in:=$o.v.in\n",
+			{ "$in=6" } },
+		{ "$o:=object_create(\"a\";object_create(\"b\";1))\n$k:=\"b\"\n$o.a[$k]:=$o.a[$k]+1\n$o.a[\"c\"]:=3\n$s:=value_to_text($o.a.b)+value_to_text($o.a.c)\n", { "$s=23" } },
+		{ "$n:=5\n$n.x:=1\n$y:=2\n", { "$y=2" } },
+		{ "$o:=object_create(\"a\";5)\n$o.a.b:=1\n$y:=$o.a\n", { "$y=5" } },
+		{ "$o:=object_create(\"a\";object_create(\"n\";1))\n$o.b:=$o.a.n\n$o.c:=$o.a.n+$o.a.n\n$s:=value_to_text($o.b)+value_to_text($o.c)\n", { "$s=12" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-object-stores", cases, {}, true);
+}
+
+} // namespace
