@@ -970,7 +970,7 @@ void MarkMovedArgument(const CompiledMethod& inMethod, CompiledExpression& ioVal
 // nothing, or one that only makes a new object or collection of its values.
 bool RunsBodyAlone(int16_t inCommand)
 {
-	return inCommand != kPointerFromNameCommand && (IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand));
+	return inCommand != kPointerFromNameCommand && (CommandChangesNothing(inCommand) || CommandMakesValueOnly(inCommand));
 }
 
 } // namespace
