@@ -66,15 +66,11 @@ public:
 			ulmo::UniChar* const buffer = fBuffers[i];
 			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied,
 			// without the call.
-			const ulmo::VIndex capacity = ulmo::VString::BufferHeader(buffer)->capacity;
-			if (capacity == inCapacity) {
+			// RefitBuffer's work without the call.
+			ulmo::VStringBufferHeader* const header = ulmo::VString::BufferHeader(buffer);
+			if (ulmo::VInlineString::Refits(header->capacity, inCapacity)) {
+				header->capacity = inCapacity;
 				buffer[0] = 0;
-				fBuffers[i] = fBuffers[--fCount];
-				return buffer;
-			}
-			// A block serves another room of its eight only (NewBuffer's classes): the others
-			// passed over without the call.
-			if ((capacity >> 3) == (inCapacity >> 3) && ulmo::VInlineString::RefitBuffer(buffer, inCapacity)) {
 				fBuffers[i] = fBuffers[--fCount];
 				return buffer;
 			}

@@ -50,21 +50,13 @@ std::atomic<uint64_t> sAllocatedUnits{0};
 // lines, a document built piece by piece) and costs a few instructions a text where many stay
 // alive. Larger buffers, and every buffer under AddressSanitizer (so that a use after free
 // stays caught), go straight to malloc and free.
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_STRING_BUFFER_CACHE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_STRING_BUFFER_CACHE 0
-#endif
-#endif
-#ifndef QZ_STRING_BUFFER_CACHE
-#define QZ_STRING_BUFFER_CACHE 1
-#endif
+// (QZ_STRING_BUFFER_CACHE: VInlineString.h's.)
 
 constexpr int kClassCount = 16;
 
 #if QZ_STRING_BUFFER_CACHE
 constexpr VIndex kCachedCapacities = 8 * kClassCount; // capacities below this are cached
+static_assert(kCachedCapacities == VInlineString::kRefitLimit, "a class's blocks serve its capacities");
 constexpr size_t kBytesKept = 256 * 1024; // at most this much a thread keeps
 
 constexpr size_t ClassBlockBytes(int inClass)
@@ -582,13 +574,8 @@ bool VInlineString::RefitBuffer(UniChar* ioBuffer, VIndex inCapacity)
 	// The small capacities take their class's block, cached or not; the larger ones a block
 	// of their own size.
 	const VIndex now = header->capacity;
-#if QZ_STRING_BUFFER_CACHE
-	if (now != inCapacity && (inCapacity < 0 || now >= kCachedCapacities || inCapacity >= kCachedCapacities || (now >> 3) != (inCapacity >> 3)))
+	if (!Refits(now, inCapacity))
 		return false;
-#else
-	if (now != inCapacity)
-		return false;
-#endif
 	header->capacity = inCapacity;
 	ioBuffer[0] = 0;
 	return true;
