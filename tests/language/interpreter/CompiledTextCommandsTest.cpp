@@ -4,6 +4,8 @@
 // (accents, ligatures, case), with empty texts, positions before the start and past the end,
 // numbers that are not whole, the kinds of a line's arguments changing between its runs, and
 // the errors of the values a command refuses (each noted by an error method with its line).
+// A body runs its kernel first, so the walk's agreement alone does not check a kernel: the
+// lines expected are those the bodies' general roads give.
 
 #include "WalkAgreement.h"
 
@@ -67,7 +69,7 @@ TEST(CompiledTextCommands, SplitOfChangingKindsRaisesWhatTheWalkRaises)
 		{ "$s:=\"\"\nFor ($i;1;5)\nCase of\n: ($i=2)\n$v:=12\n: ($i=3)\n$v:=!2020-01-02!\n: ($i=4)\n$v:=$undefined\nElse\n$v:=\"p;q\"\nEnd case\n"
 		  "$f:=text_split($v;\";\")\n$s:=$s+value_to_text($f.length)+\" \"\nEnd for\n",
 			{} },
-		{ "$s:=\"\"\nFor ($i;1;4)\n$o:=$i/2\n$f:=text_split(\"a,,b\";\",\";$o)\n$s:=$s+value_to_text($f.length)+\" \"\nEnd for\n", {} },
+		{ "$s:=\"\"\nFor ($i;1;4)\n$o:=$i/2\n$f:=text_split(\"a,,b\";\",\";$o)\n$s:=$s+value_to_text($f.length)+\" \"\nEnd for\n", { "$s=2 2 3 3 " } },
 		{ "$a:=text_split(\"a,b\";\",\")\n$b:=text_split(\"a,b\";\",\")\n$a.push(\"c\")\n$n:=$a.length+($b.length*10)\n", { "$n=23" } },
 		{ "$f:=text_split(\"a,b\";12)\n$n:=$f.length\n", {} },
 	};
@@ -90,9 +92,9 @@ TEST(CompiledTextCommands, EditsAtEveryPlaceGiveTheWalksTexts)
 			remove += "$s:=$s+text_delete(\"hello\";" + std::string(position) + ";" + count + ")+\"|\"\n";
 	}
 	const std::vector<EdgeCase> cases = {
-		{ Made(insert), {} },
-		{ Made(remove), {} },
-		{ Made(overwrite), {} },
+		{ Made(insert), { "$s=XYhello|XY|hello XYhello|XY|hello XYhello|XY|hello hXYello|XY|hello hellXYo|XY|hello helloXY|XY|hello helloXY|XY|hello helloXY|XY|hello heXYllo|XY|hello XYhello|XY|hello " } },
+		{ Made(remove), { "$s=hello|hello|ello|llo||hello|hello|ello|llo||hello|hello|ello|llo||hello|hello|hllo|hlo|h|hello|hello|hell|hell|hell|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|hello|helo|heo|he|hello|hello|ello|llo||" } },
+		{ Made(overwrite), { "$s=hello|hi|hello hello|hi|hello XYZlo|XY|hello hXYZo|hX|hello hellX|hi|hello hello|hi|hello hello|hi|hello hello|hi|hello heXYZ|hi|hello XYZlo|XY|hello " } },
 		{ "$a:=text_insert(\"hello\";\"XY\";0)\n$b:=text_insert(\"hello\";\"XY\";6)\n$c:=text_delete(\"hello\";5;9)\n$d:=text_overwrite(\"hello\";\"XYZ\";4)\n",
 			{ "$a=XYhello", "$b=helloXY", "$c=hell", "$d=helXY" } },
 		{ "$t:=\"ünïcödé\"\n$a:=text_insert($t;\"ß\";3)\n$b:=text_delete($t;2;3)\n$c:=text_overwrite($t;\"ﬁ\";7)\n", { "$a=ünßïcödé", "$b=üödé", "$c=ünïcödﬁ" } },
@@ -124,8 +126,9 @@ TEST(CompiledTextCommands, CaseChangesGiveTheWalksTexts)
 			{ "$a=ORDER-12 @[`{Z]", "$b=order-12 @[`{z]", "$c=", "$d=123" } },
 		{ "$a:=text_uppercase(\"été\")\n$b:=text_uppercase(\"été\";*)\n$c:=text_lowercase(\"ÉTÉ\")\n$d:=text_uppercase(\"straße\")\n$e:=text_uppercase(\"ﬁn\")\n"
 		  "$f:=text_lowercase(\"ΣΟΦΊΑ\")\n$g:=text_uppercase(\"ıi\")\n$h:=text_lowercase(\"İI\")\n",
-			{} },
-		{ "$s:=\"\"\nFor ($i;1;6)\n$t:=(\"ab\"*$i)+(\"é\"*($i%2))+value_to_text($i)\n$s:=$s+text_uppercase($t)+\",\"+text_lowercase(text_uppercase($t))+\" \"\nEnd for\n", {} },
+			{ "$a=ETE", "$b=ÉTÉ", "$c=ete", "$d=STRASSE", "$e=FIN", "$g=II", "$h=ii" } },
+		{ "$s:=\"\"\nFor ($i;1;6)\n$t:=(\"ab\"*$i)+(\"é\"*($i%2))+value_to_text($i)\n$s:=$s+text_uppercase($t)+\",\"+text_lowercase(text_uppercase($t))+\" \"\nEnd for\n",
+			{ "$s=ABE1,abe1 ABAB2,abab2 ABABABE3,abababe3 ABABABAB4,abababab4 ABABABABABE5,abababababe5 ABABABABABAB6,abababababab6 " } },
 		{ "$s:=\"\"\nFor ($i;1;3)\nIf ($i=2)\n$v:=42\nElse\n$v:=\"mIx\"\nEnd if\n$s:=$s+text_uppercase($v)+text_lowercase($v)+\" \"\nEnd for\n", {} },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-case", cases, {}, true);
@@ -150,6 +153,24 @@ TEST(CompiledTextCommands, SearchesAndReplacementsGiveTheWalksAnswers)
 			{ "$hits=5", "$n=65", "$t=order-5-done#" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-search", cases, {}, true);
+}
+
+// Calls whose lone variables the command reads as values (text_replace, text_find): the
+// variable's kind changing between runs of the line (a text, a number, a boolean, a date, an
+// undefined value), a variable the call writes (the found length), a process variable, and a
+// variable changed on the same line before the call reads it.
+TEST(CompiledTextCommands, LoneVariablesOfPlannedCallsAreReadAsTheWalkReadsThem)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$v:=12\n: ($i=3)\n$v:=True\n: ($i=4)\n$v:=!2021-03-04!\n: ($i=5)\n$v:=$undefined\nElse\n$v:=\"a-b-\"+value_to_text($i)\nEnd case\n"
+		  "$s:=$s+text_replace($v;\"-\";\"+\")+\",\"+value_to_text(text_find(\"b\";$v))+\" \"\nEnd for\n",
+			{} },
+		{ "$t:=\"Straße und Élan\"\n$p:=\"ELAN\"\n$len:=0\n$a:=text_find($p;$t)\n$b:=text_find($p;$t;1;$len)\n$c:=text_replace($t;$p;\"x\")\n$d:=text_find(\"ss\";$t;$a)\n",
+			{ "$a=12", "$b=12", "$len=4", "$c=Straße und x" } },
+		{ "<>p:=\"one two one\"\n$s:=\"\"\nFor ($i;1;3)\n<>p:=text_replace(<>p;\"one\";value_to_text($i))\n$s:=$s+<>p+\" \"\nEnd for\n", { "$s=1 two 1 1 two 1 1 two 1 " } },
+		{ "$t:=\"abc\"\n$n:=0\nFor ($i;1;4)\n$n:=$n+text_find(\"c\";$t)\n$t:=text_insert($t;\"x\";1)\nEnd for\n", { "$n=18" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-text-lone", cases, {}, true);
 }
 
 } // namespace
