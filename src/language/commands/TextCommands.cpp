@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <set>
@@ -173,8 +174,66 @@ void TextSubstring(CommandCallBlock& ioBlock)
 	SetResultTextUnits(ioBlock, part);
 }
 
+// A text result made of pieces, in a buffer of its own of exactly their length.
+bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces, LanguageValue& outResult, KernelTextSpares* inSpares)
+{
+	size_t count = 0;
+	for (const std::u16string_view piece : inPieces)
+		count += piece.size();
+	if (count == 0 || count > size_t(kLargestLong))
+		return count == 0 && MakeTextKernelResult({}, outResult, inSpares);
+	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inSpares);
+	if (!buffer)
+		return false;
+	UniChar* to = buffer;
+	for (const std::u16string_view piece : inPieces)
+		if (!piece.empty()) {
+			std::memcpy(to, piece.data(), piece.size() * sizeof(UniChar));
+			to += piece.size();
+		}
+	*to = 0;
+	outResult.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
+	return true;
+}
+
+// Texts and whole numbers held by the call, in Unicode mode (a Mac text's limit is the body's):
+// text_insert (231), text_delete (232) and text_overwrite (234) as their bodies make them.
+bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	std::u16string_view text, other;
+	int32_t first = 0, second = 0;
+	if (inCount != 3 || !inCall.fUnicode || !HeldUnicodeView(*inArguments[0], text) || !WholeNumberOf(*inArguments[2], second))
+		return false;
+	const int64_t length = int64_t(text.size());
+	if (inCall.fCommand == 232) {
+		if (!WholeNumberOf(*inArguments[1], first))
+			return false;
+		const int64_t start = std::clamp<int64_t>(first, 1, length + 1);
+		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
+		if (removed <= 0)
+			return MakeTextKernelResult(text, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult({ text.substr(0, size_t(start - 1)), text.substr(size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
+	}
+	if (!HeldUnicodeView(*inArguments[1], other))
+		return false;
+	if (inCall.fCommand == 231) {
+		if (other.empty())
+			return MakeTextKernelResult(text, outResult, inCall.fSpares);
+		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
+		return MakeJoinedKernelResult({ text.substr(0, at), other, text.substr(at) }, outResult, inCall.fSpares);
+	}
+	if (second < 1 || second > length || other.empty())
+		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+	const size_t at = size_t(second - 1);
+	const size_t count = std::min(other.size(), text.size() - at);
+	return MakeJoinedKernelResult({ text.substr(0, at), other.substr(0, count), text.substr(at + count) }, outResult, inCall.fSpares);
+}
+
 void TextInsert(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&TextEditKernel, ioBlock))
+		return;
 	VString source, insertion;
 	if (!GetParamTextUnits(ioBlock, 1, source) || !GetParamTextUnits(ioBlock, 2, insertion))
 		return;
@@ -195,6 +254,8 @@ void TextInsert(CommandCallBlock& ioBlock)
 
 void TextDelete(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&TextEditKernel, ioBlock))
+		return;
 	VString text;
 	if (!GetParamTextUnits(ioBlock, 1, text))
 		return;
@@ -212,6 +273,8 @@ void TextDelete(CommandCallBlock& ioBlock)
 
 void TextOverwrite(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&TextEditKernel, ioBlock))
+		return;
 	VString text, replacement;
 	if (!GetParamTextUnits(ioBlock, 1, text) || !GetParamTextUnits(ioBlock, 2, replacement))
 		return;
@@ -423,10 +486,39 @@ void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDia
 	(manager ? manager : VIntlMgr::GetDefaultMgr())->ToUpperLowerCase(ioText, !inKeepDiacritics, inCommand == 13);
 }
 
+// An ASCII text's case changed as ToUpperLowerCase changes it, written into the result's own
+// buffer in one pass; false, nothing made, for a text with other units or a dialect that maps
+// ASCII otherwise.
+bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCall, LanguageValue& outResult)
+{
+	const VIntlMgr* manager = inCall.fContext ? inCall.fContext->GetIntlManager() : nullptr;
+	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
+		return false;
+	const size_t count = inUnits.size();
+	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
+	if (!buffer)
+		return false;
+	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
+	for (size_t i = 0; i < count; ++i) {
+		const UniChar unit = inUnits[i];
+		if (unit >= 0x80) {
+			VString::ReleaseBuffer(buffer);
+			return false;
+		}
+		buffer[i] = UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit);
+	}
+	buffer[count] = 0;
+	outResult.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
+	return true;
+}
+
 bool TextCaseKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
 {
 	if (inCount != 1 || !inCall.fUnicode || inArguments[0]->fKind != lkUnicodeText)
 		return false;
+	if (std::u16string_view units; HeldUnicodeView(*inArguments[0], units) && !units.empty() && ChangeASCIICase(units, inCall, outResult))
+		return true;
 	VString text;
 	VInlineString::GetString(CellBytes(*inArguments[0]) + kInlineStringOffset, text);
 	ChangeCase(inCall.fContext, inCall.fCommand, false, text);
@@ -518,8 +610,39 @@ void TextLegacyConvert(CommandCallBlock& ioBlock)
 
 // --- Splitting and keywords
 
+// The collection of inText's pieces between the separators (of its units, one each, for an
+// empty separator), as text_split makes it.
+VRefPtr<VJSONArray> SplitText(std::u16string_view inText, std::u16string_view inSeparator, int32_t inOptions)
+{
+	VRefPtr<VJSONArray> parts(new VJSONArray, false);
+	if (inSeparator.empty()) {
+		parts->Reserve(VSize(inText.size()));
+		for (const UniChar unit : inText)
+			parts->Push(VJSONValue(VString(unit)));
+		return parts;
+	}
+	parts->Reserve(VSize(VString::CountSubStringsAtMost(inText, inSeparator)));
+	VString::VisitSubStrings(inText, inSeparator, (inOptions & kSplitIgnoreEmpty) == 0, (inOptions & kSplitTrimSpaces) != 0,
+		[](void* inParts, std::u16string_view inPiece) { static_cast<VJSONArray*>(inParts)->Push(VJSONValue(VString(inPiece))); }, parts.Get());
+	return parts;
+}
+
+bool TextSplitKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	std::u16string_view text, separator;
+	int32_t options = 0;
+	if (inCount < 2 || inCount > 3 || !HeldUnicodeView(*inArguments[0], text) || !HeldUnicodeView(*inArguments[1], separator) || (inCount == 3 && !WholeNumberOf(*inArguments[2], options)))
+		return false;
+	VRefPtr<VJSONArray> parts = SplitText(text, separator, options);
+	outResult.fKind = lkCollection;
+	SetCellReference(outResult, RetainRefCountable(parts.Get()));
+	return true;
+}
+
 void TextSplit(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&TextSplitKernel, ioBlock))
+		return;
 	VString text, separator;
 	GetParamString(ioBlock, 1, text);
 	GetParamString(ioBlock, 2, separator);
@@ -527,17 +650,7 @@ void TextSplit(CommandCallBlock& ioBlock)
 	GetOptionalParamLong(ioBlock, 3, options);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	VRefPtr<VJSONArray> parts(new VJSONArray, false);
-	if (separator.IsEmpty()) {
-		for (VIndex i = 0; i < text.GetLength(); ++i)
-			parts->Push(VJSONValue(VString(text[i])));
-	} else {
-		VectorOfVString pieces;
-		text.GetSubStrings(separator, pieces, (options & kSplitIgnoreEmpty) == 0, (options & kSplitTrimSpaces) != 0);
-		for (VString& piece : pieces)
-			parts->Push(VJSONValue(piece));
-	}
-	SetResultCollection(ioBlock, parts.Get());
+	SetResultCollection(ioBlock, SplitText(text.View(), separator.View(), options).Get());
 }
 
 // Empties the array parameter, makes it a text array and appends the words of the text; with
@@ -693,6 +806,10 @@ void RegisterTextCommands(VLegacyLanguage& ioCatalog)
 	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(91, &TextCharacterCode, &TextCharacterCodeKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(231, &TextInsert, &TextEditKernel, KernelCounts(3, 3));
+	RegisterCommandKernel(232, &TextDelete, &TextEditKernel, KernelCounts(3, 3));
+	RegisterCommandKernel(234, &TextOverwrite, &TextEditKernel, KernelCounts(3, 3));
+	RegisterCommandKernel(1554, &TextSplit, &TextSplitKernel, KernelCounts(2, 3));
 	RegisterTextMatchCommands(ioCatalog);
 	RegisterTextBlobCommands(ioCatalog);
 }

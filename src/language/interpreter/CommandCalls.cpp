@@ -1237,6 +1237,14 @@ constexpr int16_t kSharedObjectCreate = 1526;
 constexpr int16_t kSharedCollectionCreate = 1527;
 } // namespace
 
+bool CommandChangesNothing(int16_t inCommand)
+{
+	// Beyond the formulas' list: commands that only make a new value of their arguments' values
+	// (a text's insertion, deletion, replacement or overwriting, its split).
+	constexpr int16_t kTextSplit = 1554;
+	return IsSideEffectFreeCommand(inCommand) || (inCommand >= 231 && inCommand <= 234) || inCommand == kTextSplit;
+}
+
 bool CommandMakesValueOnly(int16_t inCommand)
 {
 	return CommandMakesObjectOfPairs(inCommand) || inCommand == kCollectionCreate || inCommand == kSharedCollectionCreate;
@@ -1257,7 +1265,7 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !(IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand)) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (inCommand == kCommandRangeCheck || !(CommandChangesNothing(inCommand) || CommandMakesValueOnly(inCommand)) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
 		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
@@ -1368,7 +1376,7 @@ bool CallCommandWithValuesOnFrame(int16_t inCommand, LanguageValue* ioArguments,
 	void (*inMakeFrame)(void*), void* inMaker, int16_t& outCode, CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(CommandMakesValueOnly(inCommand) || IsSideEffectFreeCommand(inCommand)) || !context->CanRunCommandBodyAlone())
+	if (!context || inCount <= 0 || inCount > kMaxCommandArguments || !(CommandMakesValueOnly(inCommand) || CommandChangesNothing(inCommand)) || !context->CanRunCommandBodyAlone())
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
@@ -1586,7 +1594,7 @@ bool CommandTakesArguments(int16_t inCommand)
 
 bool CommandReadsArguments(int16_t inCommand)
 {
-	return IsSideEffectFreeCommand(inCommand) && CommandTakesArguments(inCommand);
+	return CommandChangesNothing(inCommand) && CommandTakesArguments(inCommand);
 }
 
 bool CommandTakesNoVariables(int16_t inCommand)
@@ -1762,7 +1770,7 @@ int16_t RunMatchedCommand(int16_t inCommand, LanguageValue** inCells, int32_t in
 
 bool RunsMatchedCommandOnFrame(int16_t inCommand, VDBLanguageContext* inContext)
 {
-	return inContext && IsSideEffectFreeCommand(inCommand) && inContext->CanRunCommandBodyAlone();
+	return inContext && CommandChangesNothing(inCommand) && inContext->CanRunCommandBodyAlone();
 }
 
 int16_t RunMatchedCommandOnFrame(int16_t inCommand, LanguageValue** inCells, int32_t inCount, uint32_t inLent, LanguageValue& outResult, VDBLanguageContext* inContext, calcblock& inFrame,

@@ -66,6 +66,9 @@ uBYTE CommandResultKind(int16_t inCommand);
 // name/value pairs, a collection of values, plain or shared): nothing that was there before the
 // call changes, so an expression may call it wherever it calls a command that changes nothing.
 bool CommandMakesValueOnly(int16_t inCommand);
+// Whether a built-in command changes nothing: those formulas may call (IsSideEffectFreeCommand)
+// and the others whose result is a new value made of their arguments alone.
+bool CommandChangesNothing(int16_t inCommand);
 // Such a maker of an object of name/value pairs (the others make collections of their values).
 bool CommandMakesObjectOfPairs(int16_t inCommand);
 

@@ -66,12 +66,11 @@ public:
 			ulmo::UniChar* const buffer = fBuffers[i];
 			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied,
 			// without the call.
-			if (ulmo::VString::BufferHeader(buffer)->capacity == inCapacity) {
+			// RefitBuffer's work without the call.
+			ulmo::VStringBufferHeader* const header = ulmo::VString::BufferHeader(buffer);
+			if (ulmo::VInlineString::Refits(header->capacity, inCapacity)) {
+				header->capacity = inCapacity;
 				buffer[0] = 0;
-				fBuffers[i] = fBuffers[--fCount];
-				return buffer;
-			}
-			if (ulmo::VInlineString::RefitBuffer(buffer, inCapacity)) {
 				fBuffers[i] = fBuffers[--fCount];
 				return buffer;
 			}

@@ -10,6 +10,19 @@
 #include "platform/base/VSerialBlocks.h"
 #include "platform/base/VString.h"
 
+// Small buffers are cached by size class, except under AddressSanitizer (so that a use after
+// free stays caught).
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_STRING_BUFFER_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_STRING_BUFFER_CACHE 0
+#endif
+#endif
+#ifndef QZ_STRING_BUFFER_CACHE
+#define QZ_STRING_BUFFER_CACHE 1
+#endif
+
 #include <atomic>
 #include <cstring>
 
@@ -56,6 +69,14 @@ public:
 	// NewBuffer(inCapacity) would: true, its room set, when its block is the one such a buffer
 	// takes; false, nothing changed, otherwise.
 	static bool RefitBuffer(UniChar* ioBuffer, VIndex inCapacity);
+	// RefitBuffer's answer for a buffer of room inNow, without the call.
+	static constexpr bool Refits(VIndex inNow, VIndex inCapacity)
+	{
+		return inNow == inCapacity || (inCapacity >= 0 && inNow < kRefitLimit && inCapacity < kRefitLimit && (inNow >> 3) == (inCapacity >> 3));
+	}
+	// The rooms below it come in classes of eight whose blocks serve any room of the class
+	// (none without the buffer cache).
+	static constexpr VIndex kRefitLimit = QZ_STRING_BUFFER_CACHE ? 128 : 0;
 	// Takes over the caller's reference to a buffer (one of NewBuffer's) holding
 	// inLength characters, terminated; a fresh tag.
 	static void InitWithBuffer(void* outRecord, const UniChar* inBuffer, sLONG inLength)

@@ -680,6 +680,12 @@ void VIntlMgr::FormatTime(const VTime& inTime, VString& outText, DateTimeFormat 
 
 // --- Texts
 
+bool VIntlMgr::MapsASCIICaseByLetter() const
+{
+	const char* language = fImpl->locale.getLanguage();
+	return std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0;
+}
+
 void VIntlMgr::ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const
 {
 	if (ioText.IsEmpty())
@@ -688,8 +694,7 @@ void VIntlMgr::ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool in
 	// and I map otherwise (Turkish and Azeri).
 	const std::u16string_view units = ioText.View();
 	if (std::all_of(units.begin(), units.end(), [](UniChar c) { return c < 0x80; })) {
-		const char* language = fImpl->locale.getLanguage();
-		if (std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0) {
+		if (MapsASCIICaseByLetter()) {
 			const UniChar from = inUpper ? u'a' : u'A';
 			auto changes = [from](UniChar c) { return c >= from && c <= from + 25; };
 			const auto first = std::find_if(units.begin(), units.end(), changes);

@@ -141,6 +141,9 @@ public:
 	// Case mapping by the dialect's rules (Turkish dotted i ...); with inStripDiacritics, the
 	// accents of Latin, Greek and Cyrillic letters are removed as well.
 	void ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const;
+	// Whether ToUpperLowerCase maps an ASCII text letter by letter (a-z and A-Z swapped, nothing
+	// else changed): in every dialect but those whose i and I map otherwise.
+	bool MapsASCIICaseByLetter() const;
 	// The words of a text, as 1-based start and length, by the dialect's word rules.
 	void GetWordBoundaries(const VString& inText, VectorOfStringSlice& outWords) const;
 	// Whether the word is one of the text's words (a pattern when inLike).

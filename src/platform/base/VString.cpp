@@ -50,21 +50,13 @@ std::atomic<uint64_t> sAllocatedUnits{0};
 // lines, a document built piece by piece) and costs a few instructions a text where many stay
 // alive. Larger buffers, and every buffer under AddressSanitizer (so that a use after free
 // stays caught), go straight to malloc and free.
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_STRING_BUFFER_CACHE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_STRING_BUFFER_CACHE 0
-#endif
-#endif
-#ifndef QZ_STRING_BUFFER_CACHE
-#define QZ_STRING_BUFFER_CACHE 1
-#endif
+// (QZ_STRING_BUFFER_CACHE: VInlineString.h's.)
 
 constexpr int kClassCount = 16;
 
 #if QZ_STRING_BUFFER_CACHE
 constexpr VIndex kCachedCapacities = 8 * kClassCount; // capacities below this are cached
+static_assert(kCachedCapacities == VInlineString::kRefitLimit, "a class's blocks serve its capacities");
 constexpr size_t kBytesKept = 256 * 1024; // at most this much a thread keeps
 
 constexpr size_t ClassBlockBytes(int inClass)
@@ -582,13 +574,8 @@ bool VInlineString::RefitBuffer(UniChar* ioBuffer, VIndex inCapacity)
 	// The small capacities take their class's block, cached or not; the larger ones a block
 	// of their own size.
 	const VIndex now = header->capacity;
-#if QZ_STRING_BUFFER_CACHE
-	if (now != inCapacity && (inCapacity < 0 || now >= kCachedCapacities || inCapacity >= kCachedCapacities || (now >> 3) != (inCapacity >> 3)))
+	if (!Refits(now, inCapacity))
 		return false;
-#else
-	if (now != inCapacity)
-		return false;
-#endif
 	header->capacity = inCapacity;
 	ioBuffer[0] = 0;
 	return true;
@@ -1050,14 +1037,12 @@ bool VString::EndsWith(const VString& inSuffix, bool inDiacritical) const
 	return Collator()->EndsWith(View(), inSuffix.View(), inDiacritical);
 }
 
-bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings, bool inTrimSpaces) const
+void VString::VisitSubStrings(std::u16string_view inText, std::u16string_view inSeparator, bool inReturnEmptyStrings, bool inTrimSpaces,
+	void (*inTake)(void* inContext, std::u16string_view inPiece), void* inContext)
 {
-	outStrings.clear();
-	if (fLength == 0)
-		return false;
-	std::u16string_view text = View();
-	std::u16string_view sep = inSeparator.View();
-	// Each piece trimmed where it stands, then copied once into its own buffer.
+	if (inText.empty())
+		return;
+	// Each piece trimmed where it stands.
 	auto take = [&](std::u16string_view piece) {
 		if (inTrimSpaces) {
 			size_t begin = 0, end = piece.size();
@@ -1068,22 +1053,41 @@ bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStri
 			piece = piece.substr(begin, end - begin);
 		}
 		if (inReturnEmptyStrings || !piece.empty())
-			outStrings.emplace_back(piece);
+			inTake(inContext, piece);
 	};
-	if (sep.empty()) {
-		take(text);
-	} else {
-		size_t from = 0;
-		for (;;) {
-			size_t at = sep.size() == 1 ? FindUnit(text, sep[0], from) : FindUnits(text, sep, from);
-			if (at == std::u16string_view::npos) {
-				take(text.substr(from));
-				break;
-			}
-			take(text.substr(from, at - from));
-			from = at + sep.size();
-		}
+	if (inSeparator.empty()) {
+		take(inText);
+		return;
 	}
+	size_t from = 0;
+	for (;;) {
+		const size_t at = inSeparator.size() == 1 ? FindUnit(inText, inSeparator[0], from) : FindUnits(inText, inSeparator, from);
+		if (at == std::u16string_view::npos) {
+			take(inText.substr(from));
+			return;
+		}
+		take(inText.substr(from, at - from));
+		from = at + inSeparator.size();
+	}
+}
+
+size_t VString::CountSubStringsAtMost(std::u16string_view inText, std::u16string_view inSeparator)
+{
+	if (inText.empty())
+		return 0;
+	if (inSeparator.empty())
+		return 1;
+	size_t count = 1;
+	for (size_t at = FindUnit(inText, inSeparator[0]); at != std::u16string_view::npos; at = FindUnit(inText, inSeparator[0], at + 1))
+		++count;
+	return count;
+}
+
+bool VString::GetSubStrings(const VString& inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings, bool inTrimSpaces) const
+{
+	outStrings.clear();
+	// Each piece copied once into its own buffer.
+	VisitSubStrings(View(), inSeparator.View(), inReturnEmptyStrings, inTrimSpaces, [](void* inStrings, std::u16string_view inPiece) { static_cast<VectorOfVString*>(inStrings)->emplace_back(inPiece); }, &outStrings);
 	return !outStrings.empty();
 }
 

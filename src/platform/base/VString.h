@@ -293,6 +293,12 @@ public:
 	// pieces are trimmed of spaces with inTrimSpaces. False when nothing comes out.
 	bool GetSubStrings(const VString& inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings = false, bool inTrimSpaces = false) const;
 	bool GetSubStrings(UniChar inSeparator, VectorOfVString& outStrings, bool inReturnEmptyStrings = false, bool inTrimSpaces = false) const;
+	// GetSubStrings's pieces of inText, each handed to inTake (with inContext) in order where
+	// it stands in inText.
+	static void VisitSubStrings(std::u16string_view inText, std::u16string_view inSeparator, bool inReturnEmptyStrings, bool inTrimSpaces, void (*inTake)(void* inContext, std::u16string_view inPiece),
+		void* inContext);
+	// At least as many as VisitSubStrings hands over (an empty text: none).
+	static size_t CountSubStringsAtMost(std::u16string_view inText, std::u16string_view inSeparator);
 
 	// --- Replacing
 	// Replaces inCount characters at inPos with inReplacement.

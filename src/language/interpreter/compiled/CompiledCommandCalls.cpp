@@ -300,8 +300,9 @@ template <bool kPlanned, bool kLong>
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
 	if constexpr (planned) {
 		// A call whose arguments the call matches itself (text_find's): each a value in its
-		// register or a lone constant lent, its key the shapes' its memo keeps (as
-		// CallCommandOnCellsIn reads them); a lone variable or operator takes MakeCall's roads.
+		// register, a lone constant lent or a lone variable read in its cell (when its syntax
+		// takes its value), its key the shapes' its memo keeps (as CallCommandOnCellsIn reads
+		// them); a lone operator takes MakeCall's roads.
 		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
 			return false;
 		key = ShapesMemoKeyBase(int32_t(count), unicode);
@@ -317,6 +318,19 @@ template <bool kPlanned, bool kLong>
 			} else if (argument.fSlot == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && &fRegisters[argument.fRegister] == &registers[i]) {
 				registers[i].fMode = kPassLiteral;
 				cell = &registers[i];
+			} else if (argument.fSlot != kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument) {
+				// The kinds RunKernelOnCells reads in a variable's cell.
+				const VQzVariable* const variable = Bind(argument.fSlot);
+				if (!variable)
+					return false;
+				cell = &variable->GetCell();
+				const uBYTE kind = cell->fKind;
+				if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+					return false;
+				key |= uint64_t(kMemoVariableShape | kind) << (8 * i);
+				arguments[i] = cell;
+				lent |= 1u << i; // read where it is, as a constant
+				continue;
 			} else {
 				return false;
 			}
@@ -380,6 +394,9 @@ template <bool kPlanned, bool kLong>
 	if (!verdict || key != site.fKey) [[unlikely]] {
 		uint32_t references = 0;
 		if (kPlanned ? !ShapesMatchedAsTheyStand(inCall.fMatch, key, references) : !KindsMatchedAsTheyStand(inCall.fMatch, key))
+			return false;
+		// A lone variable the syntax takes as itself is the body's to read or write.
+		if ((references & inCall.fLoneVariables) != 0)
 			return false;
 		if constexpr (!kLong)
 			site = { epoch, fContext->GetSerial(), fContext->GetCommandBodyEntry(inCall.fCommand), key };
@@ -566,6 +583,9 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
+	// The plan's kernel, its lone variables read in their cells (they have no registers).
+	if (inCall.fPlanKernelFirst && !inReals && CallPlannedKernel(inCall, inOperation.fOperand.fIndex, inOperation.fOperator, &fRegisters[inOperation.fTarget]))
+		return true;
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
 	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], inReals)) {
 		fMadeCalls = inCall.fOrdinal + 1;

@@ -101,6 +101,11 @@ struct CompiledCall {
 	// The kind a command's grammar says it answers (CommandResultKind), lkUndefined for a method
 	// or any other: the compiler's expectation for the steps that read the result, which check it.
 	uBYTE fResultKind = lkUndefined;
+	// A planned call with a kernel: the kernel is MakePlannedCall's first road (the call takes
+	// no kernel step, whose registers are the usual road's); its lone variables, a bit each,
+	// read in their cells.
+	bool fPlanKernelFirst = false;
+	uint8_t fLoneVariables = 0;
 	// The kernel for the call's count of arguments and the body it stands for (null without
 	// one): a line's own call or one nested in a maker's values runs it as a step of its own
 	// (CompiledStep::kKernelCall).

@@ -985,7 +985,7 @@ void MarkMovedArgument(const CompiledMethod& inMethod, CompiledExpression& ioVal
 // nothing, or one that only makes a new object or collection of its values.
 bool RunsBodyAlone(int16_t inCommand)
 {
-	return inCommand != kPointerFromNameCommand && (IsSideEffectFreeCommand(inCommand) || CommandMakesValueOnly(inCommand));
+	return inCommand != kPointerFromNameCommand && (CommandChangesNothing(inCommand) || CommandMakesValueOnly(inCommand));
 }
 
 } // namespace
@@ -1174,12 +1174,16 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	}
 	call->fDetour = !call->fPlan.empty();
 	// A command that changes nothing or makes a value, its kernel taking this count of
-	// arguments: run as a step (a planned one when its arguments are values or constants alone).
-	const bool planValuesOnly = std::all_of(call->fPlan.begin(), call->fPlan.end(), [](const CompiledCommandLine::Argument& inArgument) { return inArgument.fSlot == kNoSlot && inArgument.fOperator == CommandArgument::kNoOperatorArgument; });
+	// arguments: run as a step (a planned one when its arguments are values, constants or lone
+	// variables, no operator).
+	const bool planValuesOnly = std::all_of(call->fPlan.begin(), call->fPlan.end(), [](const CompiledCommandLine::Argument& inArgument) { return inArgument.fOperator == CommandArgument::kNoOperatorArgument; });
 	if (command && call->fBodyAlone && (!call->fDetour || planValuesOnly))
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
 			call->fKernelBody = entry->fBody;
+			for (size_t i = 0; i < call->fPlan.size(); ++i)
+				call->fLoneVariables |= uint8_t(call->fPlan[i].fSlot != kNoSlot ? 1u << i : 0u);
+			call->fPlanKernelFirst = !call->fPlan.empty();
 		}
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
 	// before the outer call would find it written.
@@ -1573,7 +1577,7 @@ static bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOpera
 	if (inCall.fCode != CompiledOpCode::kCall || inCall.fOperand.fIndex >= inMethod.fCalls.size())
 		return false;
 	const CompiledCall& call = *inMethod.fCalls[inCall.fOperand.fIndex];
-	return call.fKernel && call.fCommand != 0 && !call.fNested && inCall.fOperator >= 1 && inCall.fOperator <= kMaxKernelArguments;
+	return call.fKernel && !call.fPlanKernelFirst && call.fCommand != 0 && !call.fNested && inCall.fOperator >= 1 && inCall.fOperator <= kMaxKernelArguments;
 }
 
 // Whether operation inAt loads an argument that the kernel call it is given to reads where it
@@ -2299,7 +2303,8 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
 		if (operation.fCode == CompiledOpCode::kCall) {
-			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel && inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
+			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel && !inMethod.fCalls[operation.fOperand.fIndex]->fPlanKernelFirst
+				&& inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
 			if (!kernel || (target >= operation.fTarget && target < operation.fTarget + operation.fOperator))
 				return false;
 			continue;
@@ -2398,7 +2403,7 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
-			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			const bool kernel = call.fKernel && !call.fPlanKernelFirst && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
 				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
