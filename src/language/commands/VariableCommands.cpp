@@ -7,6 +7,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
+#include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -54,6 +55,16 @@ void ValueIsUndefined(CommandCallBlock& ioBlock)
 void ValueTypeCode(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, PublicTypeCode(GetParamKind(ioBlock, 1)));
+}
+
+// On a value the call holds, as the body reads its kind (a held value's own).
+bool ValueIsUndefinedKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
+{
+	if (inCount != 1)
+		return false;
+	outResult.fKind = lkBoolean;
+	outResult.fPayload[0] = inArguments[0]->fKind == lkUndefined ? 1 : 0;
+	return true;
 }
 
 // A field answers its declared type: a text of fixed length is the string type 0.
@@ -348,4 +359,5 @@ void RegisterVariableCommands(VLegacyLanguage& ioCatalog)
 		{ 157, &DebuggerTrace, kCommandPreemptive },
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
+	RegisterCommandKernel(82, &ValueIsUndefined, &ValueIsUndefinedKernel, KernelCounts(1, 1));
 }

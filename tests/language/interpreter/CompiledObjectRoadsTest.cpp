@@ -92,4 +92,25 @@ TEST(CompiledObjectRoads, PropertiesWrittenInPlace)
 	ExpectWalkAndCompiledAgree("qz-object-stores", cases, {}, true);
 }
 
+// value_is_undefined and value_type_code on one line whose argument changes kind from one run
+// to the next (a number, a text, a date, a time, a boolean, null, a pointer, an object, a
+// collection; a variable given no value keeps the one it had), and on a path that ends on a missing property or steps through one.
+TEST(CompiledObjectRoads, KindQuestionsOnValuesOfEveryKind)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"n\";1;\"t\";\"x\";\"z\";value_null)\n$c:=collection_create(1;\"a\";!2020-01-02!;?01:02:03?;(1=1);value_null;$o;collection_create(2))\n"
+		  "$s:=\"\"\nFor each ($v;$c)\n$s:=$s+value_to_text(value_type_code($v))+\"/\"+value_to_text(value_is_undefined($v))+\",\"\nEnd for each\n"
+		  "$u:=value_to_text(value_is_undefined($o.none))+value_to_text(value_is_undefined($o.z))+value_to_text(value_type_code($o.none.deeper))\n",
+			{ "$s=1/False,2/False,2/False,1/False,6/False,255/False,38/False,42/False,", "$u=TrueFalse5" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\nCase of\n: ($i=1)\n$v:=$i\n: ($i=2)\n$v:=\"t\"\n: ($i=3)\n$v:=$undefined\nElse\n$v:=!2021-01-01!\nEnd case\n"
+		  "If (value_is_undefined($v))\n$s:=$s+\"u\"\nElse\n$s:=$s+value_to_text(value_type_code($v))\nEnd if\nEnd for\n",
+			{ "$s=1224" } },
+		{ "$o:=object_create(\"n\";1;\"t\";\"x\";\"z\";value_null;\"d\";!2020-01-02!;\"o\";object_create(\"a\";1);\"c\";collection_create(1))\n"
+		  "$s:=\"\"\nFor each ($k;collection_create(\"n\";\"t\";\"z\";\"d\";\"o\";\"c\";\"missing\"))\nIf (value_is_undefined($o[$k]))\n$s:=$s+\"u\"\nEnd if\n"
+		  "If (value_type_code($o[$k])=2)\n$s:=$s+\"t\"\nEnd if\n$s:=$s+value_to_text(value_type_code($o[$k]))+\",\"\n$b:=value_is_undefined($o[$k])\n$s:=$s+value_to_text($b)+\";\"\nEnd for each\n",
+			{ "$s=1,False;t2,False;255,False;t2,False;38,False;42,False;u5,True;" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-kind-questions", cases, {}, true);
+}
+
 } // namespace
