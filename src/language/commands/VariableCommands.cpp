@@ -52,11 +52,6 @@ void ValueIsUndefined(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, GetParamKind(ioBlock, 1) == lkUndefined);
 }
 
-void ValueTypeCode(CommandCallBlock& ioBlock)
-{
-	SetResultLong(ioBlock, PublicTypeCode(GetParamKind(ioBlock, 1)));
-}
-
 // On a value the call holds, as the body reads its kind (a held value's own).
 bool ValueIsUndefinedKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
 {
@@ -65,6 +60,11 @@ bool ValueIsUndefinedKernel(const LanguageValue* const* inArguments, int32_t inC
 	outResult.fKind = lkBoolean;
 	outResult.fPayload[0] = inArguments[0]->fKind == lkUndefined ? 1 : 0;
 	return true;
+}
+
+void ValueTypeCode(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, PublicTypeCode(GetParamKind(ioBlock, 1)));
 }
 
 // A field answers its declared type: a text of fixed length is the string type 0.

@@ -64,9 +64,8 @@ public:
 		// The last kept first: a line's results come back in the order they were made.
 		for (int32_t i = fCount - 1; i >= 0; --i) {
 			ulmo::UniChar* const buffer = fBuffers[i];
-			// Of the very room asked, the buffer serves as it is (RefitBuffer's answer), emptied,
+			// A buffer of the room asked, or of its size class, serves emptied: RefitBuffer's work
 			// without the call.
-			// RefitBuffer's work without the call.
 			ulmo::VStringBufferHeader* const header = ulmo::VString::BufferHeader(buffer);
 			if (ulmo::VInlineString::Refits(header->capacity, inCapacity)) {
 				header->capacity = inCapacity;

@@ -1175,8 +1175,10 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 	call->fDetour = !call->fPlan.empty();
 	// A command that changes nothing or makes a value, its kernel taking this count of
 	// arguments: run as a step (a planned one when its arguments are values, constants or lone
-	// variables, no operator).
-	const bool planValuesOnly = std::all_of(call->fPlan.begin(), call->fPlan.end(), [](const CompiledCommandLine::Argument& inArgument) { return inArgument.fOperator == CommandArgument::kNoOperatorArgument; });
+	// variables, no operator, as many as a shapes key holds).
+	static_assert(CommandMatchMemo::kMemoArguments <= 8, "a planned call's lone variables are a bit each of a byte");
+	const bool planValuesOnly = call->fPlan.size() <= size_t(CommandMatchMemo::kMemoArguments) &&
+		std::all_of(call->fPlan.begin(), call->fPlan.end(), [](const CompiledCommandLine::Argument& inArgument) { return inArgument.fOperator == CommandArgument::kNoOperatorArgument; });
 	if (command && call->fBodyAlone && (!call->fDetour || planValuesOnly))
 		if (const CommandKernelEntry* entry = FindCommandKernelEntry(call->fCommand, int32_t(count)); entry && count >= 1) {
 			call->fKernel = entry->fKernel;
