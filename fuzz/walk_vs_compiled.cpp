@@ -141,6 +141,8 @@ const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
+// Texts the collator ranks alike or apart: case, accents, ß, the wildcard.
+const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
 // Mostly elements that exist; now and then element 0, one past the end or a computed one.
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)" };
 // Number arrays, a text array, and now and then an empty one.
@@ -193,12 +195,13 @@ public:
 			case 9: {
 				if (inDepth > 1)
 					return fChooser.From(kTexts);
-				const std::string text = fChooser.Pick(2) == 0 ? std::string(fChooser.From(kTexts)) : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
+				const int source = fChooser.Pick(3);
+				const std::string text = source == 0 ? std::string(fChooser.From(kTexts)) : source == 1 ? std::string(fChooser.From(kCollated)) : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
 				switch (fChooser.Pick(7)) {
 					case 0: return "text_substring(" + text + ";" + fChooser.From(kPositions) + ";" + fChooser.From(kPositions) + ")";
 					case 1: return "text_uppercase(" + text + ")";
-					case 2: return "text_find(" + std::string(fChooser.From(kTexts)) + ";" + text + ")";
-					case 3: return "text_replace(" + text + ";\"a\";\"b\")";
+					case 2: return "text_find(" + std::string(fChooser.From(kCollated)) + ";" + text + ")";
+					case 3: return "text_replace(" + text + ";" + fChooser.From(kCollated) + ";\"b\")";
 					case 4: return "text_insert(\"#\";" + text + ";" + fChooser.From(kPositions) + ")";
 					case 5: return "text_character_code(" + text + ")";
 					default: return "text_length(text_substring(" + text + ";" + fChooser.From(kPositions) + "))";
@@ -271,11 +274,12 @@ public:
 		return lines + Loops(inMethod);
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
-	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer.
+	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer, a Case of
+	// over texts.
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(6)) {
+		switch (fChooser.Pick(7)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -291,6 +295,19 @@ public:
 			case 4:
 				lines += "$n:=" + Operand(inMethod, false) + "\n$p:=->$n\n$p->:=$p->+" + Operand(inMethod, false) + "\n$x:=$n\n";
 				break;
+			case 5: {
+				// A text against text constants, as a Case of over codes tests it, then against
+				// another text.
+				std::string text;
+				switch (fChooser.Pick(3)) {
+					case 0: text = fChooser.From(kCollated); break;
+					case 1: text = "text_uppercase(" + std::string(fChooser.From(kCollated)) + ")"; break;
+					default: text = "value_to_text(" + Operand(inMethod, false) + ")+" + fChooser.From(kCollated); break;
+				}
+				lines += "$k:=" + text + "\nCase of\n: ($k=" + fChooser.From(kCollated) + ")\n$x:=1\n: ($k#" + fChooser.From(kCollated) + ")\n$x:=2\n: ($k=" +
+					fChooser.From(kCollated) + ")\n$x:=3\nElse\n$x:=4\nEnd case\nIf ($k" + fChooser.From(kComparisons) + fChooser.From(kCollated) + ")\n$x:=$x+10\nEnd if\n";
+				break;
+			}
 			default:
 				break;
 		}
