@@ -58,7 +58,9 @@ public:
 
 	bool Due()
 	{
-		if (--fCountdown > 0)
+		// Armed, the countdown is never below 1 (Arm, Count): one decrement in memory and its
+		// test the usual step.
+		if (--fCountdown != 0) [[likely]]
 			return false;
 		return DueAtCheck();
 	}

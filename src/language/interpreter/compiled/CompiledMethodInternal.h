@@ -2239,8 +2239,19 @@ private:
 	// nearest made frame's request.
 	void CheckStop()
 	{
-		if (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested())) [[unlikely]]
+		if (StopAsked()) [[unlikely]]
 			Stop();
+	}
+	// Whether CheckStop would stop: the process aborting, or the nearest made frame asked to.
+	bool StopAsked() const { return fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested()); }
+	// The run's own frame's stop request let go, as the walk does before each line. Only what
+	// runs outside the run's own steps asks for a stop (a command, a call, a yield, the error
+	// method), and a line that runs it looks after it (CheckStop): the run lets it go where a
+	// request can be left standing.
+	void LetGoStopRequest()
+	{
+		if (fFrame)
+			fFrame->SetStopRequested(false);
 	}
 	[[gnu::noinline, gnu::cold]] void Stop()
 	{

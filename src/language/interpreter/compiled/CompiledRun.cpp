@@ -2774,6 +2774,14 @@ void CompiledRun::Run()
 	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement };
 	static_assert(std::size(kLines) == size_t(CompiledLineKind::kAssignPointedElement) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
+	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
+	// before the line (at the run's start, at a yield, by an error method) is to be looked
+	// for after it. The lines of the run's own steps alone (numbers, conditions without calls)
+	// do not look: they cannot ask for one. The others look themselves (CheckStop).
+	uint32_t limit = uint32_t(count);
+	LetGoStopRequest();
+	if (StopAsked()) [[unlikely]]
+		limit = 0;
 	while (true) {
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
@@ -2784,9 +2792,11 @@ void CompiledRun::Run()
 			fPrecisionKnown = false;
 			yielded = true;
 			current = fRun.fLine;
+			LetGoStopRequest();
+			// (An error the yield left skips the line: the error method comes first.)
+			if (StopAsked() && !HasError())
+				limit = 0;
 		}
-		if (fFrame)
-			fFrame->SetStopRequested(false);
 		const CompiledLine& line = lines[current - 1];
 		fNext = current + 1;
 		if (yielded && HasError()) [[unlikely]]
@@ -2799,10 +2809,8 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineAssignVariable: {
-		if (line.fUpdatesNumber && UpdateNumber(line, *line.fUpdateConstant)) {
-			CheckStop();
+		if (line.fUpdatesNumber && UpdateNumber(line, *line.fUpdateConstant))
 			goto lineDone;
-		}
 	assignment: // a kUpdateVariable line its one step did not take
 		if (line.fValue.fHasCalls) {
 			fBindPending = true;
@@ -2843,7 +2851,8 @@ void CompiledRun::Run()
 			WalkLine();
 		if (fAppendTarget)
 			EndAppendTarget(line.fSlot);
-		CheckStop();
+		if (!done)
+			CheckStop();
 		goto lineDone;
 	}
 	lineAssignParameter:
@@ -2858,10 +2867,8 @@ void CompiledRun::Run()
 		// The numbers' road first, the line bound when something reads it.
 		if (!line.fValue.fHasCalls && !line.fEnd.fHasCalls) {
 			fBindPending = true;
-			if (StoreNumberElement<false>(line, nullptr)) {
-				CheckStop();
+			if (StoreNumberElement<false>(line, nullptr))
 				goto lineDone;
-			}
 		}
 		RunStoreLine(&CompiledRun::StoreElement, line);
 		goto lineDone;
@@ -2909,7 +2916,6 @@ void CompiledRun::Run()
 		NumberValue number;
 		if (IsPlainKind(result.fKind) && RunRealsWithMembers(line.fValue, number) && number.fKind == lkBoolean) {
 			SetNumberCell(number, result);
-			CheckStop();
 			if (!number.fBoolean)
 				fNext = line.fJump;
 			goto lineDone;
@@ -2929,7 +2935,9 @@ void CompiledRun::Run()
 		goto lineDone;
 	lineWhile: {
 		int value = Condition(line);
-		CheckStop();
+		// A condition without calls answering true or false ran nothing that asks for a stop.
+		if (line.fValue.fHasCalls || uint32_t(value) > 1)
+			CheckStop();
 		// Its End while comes back here with the loop still open (the walk closes it there and
 		// opens it again): one record the whole loop, none made a turn.
 		const bool open = !fLoops.empty() && fLoops.back().fReturnLine == current && fLoops.back().fOpen == TokenWhile;
@@ -2956,7 +2964,8 @@ void CompiledRun::Run()
 		if (!PopLoop())
 			goto lineDone;
 		int value = Condition(line);
-		CheckStop();
+		if (line.fValue.fHasCalls || uint32_t(value) > 1)
+			CheckStop();
 		if (value == 0) {
 			fNext = fLoops.back().fReturnLine + 1;
 			goto lineDone;
@@ -2971,6 +2980,7 @@ void CompiledRun::Run()
 		// frame of a callee not made.
 		fBindPending = true;
 		DoFor(line);
+		LetGoStopRequest(); // its bounds may call
 		goto lineDone;
 	lineCaseOf:
 		// As a condition: a callee not made is bound only for what reads the line.
@@ -2989,33 +2999,43 @@ void CompiledRun::Run()
 	lineForEach:
 		BindLine();
 		DoForEach(line);
+		LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
 		DoEndForEach();
+		LetGoStopRequest(); // its clause may call
 		goto lineDone;
 	lineUpdateVariable:
-		if (UpdateNumberByOperand(line)) {
-			CheckStop();
+		if (UpdateNumberByOperand(line))
 			goto lineDone;
-		}
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
-		if (UpdateNumberByMember(line)) {
-			CheckStop();
+		if (UpdateNumberByMember(line))
 			goto lineDone;
-		}
 		goto assignment;
 	lineDone:
 		int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
-		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count)) [[likely]] {
+		if (code == 0 && uint32_t(fNext - 1) < limit) [[likely]] {
 			current = fNext;
 			fRun.fLine = current;
 			continue;
 		}
 		if (fHandedOver)
 			return;
-		if (code != 0) {
+		if (limit == 0) [[unlikely]] {
+			// The stop asked before the line, seen after it as the line's own look would.
+			limit = uint32_t(count);
+			CheckStop();
+			code = errorState->PeekOwnErrorCode();
+			if (code == 0 && uint32_t(fNext - 1) < limit) {
+				current = fNext;
+				fRun.fLine = current;
+				continue;
+			}
+		}
+		const bool erred = code != 0;
+		if (erred) {
 			SettleBorrows(); // the error method (or the debugger) may read the variables
 			BindLine();
 			while (code != 0) {
@@ -3040,6 +3060,13 @@ void CompiledRun::Run()
 		fRun.fLine = current;
 		if (current <= 0 || current > count || (code != 0 && HasError()))
 			break;
+		if (erred) {
+			// The error method ran: its requests are let go, and a stop it asked for is seen
+			// after the next line, as before any line.
+			LetGoStopRequest();
+			if (StopAsked())
+				limit = 0;
+		}
 	}
 	SettleBorrows();
 	fLoops.clear();
