@@ -42,6 +42,7 @@ bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpret
 
 size_t PointeeSlot(const VQzPointer& inPointer)
 {
+	static_assert(CompiledRunScratch::kKeptPointees % 2 == 0, "places go in pairs");
 	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
 }
 
@@ -49,7 +50,19 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 
 [[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
-	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
+	// Two places a pointer may be kept in: two pointers followed in turn (a callee's pointer
+	// parameters) whose places are the same both stay.
+	CompiledRunScratch::KeptPointee* const pointees = fScratch->Kept().fPointees;
+	const size_t slot = PointeeSlot(inPointer);
+	CompiledRunScratch::KeptPointee* found = &pointees[slot];
+	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
+		CompiledRunScratch::KeptPointee& other = pointees[slot ^ 1];
+		if (other.fPointer.Get() == &inPointer)
+			found = &other;
+		else if (found->fPointer)
+			other = *found;
+	}
+	CompiledRunScratch::KeptPointee& kept = *found;
 	if (kept.fPointer.Get() != &inPointer) {
 		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
 		kept.fTable = nullptr;
