@@ -42,6 +42,8 @@ const std::vector<CalledMethod> kCallees = {
 	{ "failing", "$made:=$1\n$0:=$made+\"x\"\n" },
 	// Follows four pointers in turn, each line two of them.
 	{ "four", "$1->:=$1->+1\n$2->:=$2->+$1->\n$3->:=$3->+$2->\n$4->:=$4->+$3->+$1->\n" },
+	// Hands a pointer to its own local down, at each level of a recursion.
+	{ "rsum", "$acc:=0\nIf ($1>0)\n  rsum($1-1;->$acc)\nEnd if\n$2->:=$2->+$acc+$1\n" },
 	{ "recur", "$depth:=$1\nIf ($1>0)\n  $0:=recur($1-1)+$depth\nElse\n  $0:=$depth\nEnd if\n" },
 };
 
@@ -61,14 +63,17 @@ TEST(CompiledCallLocals, CalleeLocalsAcrossCallsAgreeWithTheWalk)
 }
 
 // Pointer arguments to the caller's locals: the stored value calls methods (one following the
-// same pointer), the parameter is pointed elsewhere between stores, four followed in turn, a
-// pointer to a callee's local outlives its call, and an argument that is no pointer.
+// same pointer), the parameter is pointed elsewhere between stores, four followed in turn, to
+// each level's local of a recursion, to a process variable, a pointer to a callee's local that
+// outlives its call, and an argument that is no pointer.
 TEST(CompiledCallLocals, PointerArgumentsAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$v:=1\nFor ($i;1;6)\n  addcall(->$v;$i)\nEnd for\n", { "$v=304" } },
 		{ "$a:=0\n$b:=0\nFor ($i;1;5)\n  swap(->$a;->$b)\nEnd for\n$c:=0\nswap(->$c;->$c)\n", { "$a=5", "$b=50", "$c=11" } },
 		{ "$a:=0\n$b:=0\n$c:=0\n$d:=0\nFor ($i;1;5)\n  four(->$a;->$b;->$c;->$d)\n  four(->$d;->$c;->$b;->$a)\nEnd for\n", { "$a=167686", "$b=103634", "$c=80029", "$d=49462" } },
+		{ "$total:=0\nFor ($i;1;3)\n  rsum(4;->$total)\nEnd for\n", { "$total=30" } },
+		{ "<>pv:=1\nFor ($i;1;3)\n  addcall(-><>pv;$i)\nEnd for\n$v:=<>pv\n", { "$v=30" } },
 		{ "$p:=ownptr(7)\n$r:=$p->\n", { "<>lines=4:-10718 " } },
 		{ "$v:=0\nFor ($i;1;3)\n  If ($i=2)\n    addcall($w;1)\n  Else\n    addcall(->$v;$i)\n  End if\nEnd for\n", { "$v=10", "<>lines=1:56 " } },
 	};
