@@ -123,7 +123,7 @@ bool NameMatches(const VCollator* inCollator, const VString& inName, const VStri
 constexpr size_t kPlainCellBytes = 16;
 static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
 
-void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
+[[gnu::always_inline]] inline void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
 	// The bytes the kind uses: a plain value's, a text's record, else the whole cell.
 	if (IsValueInCellKind(inSource.fKind))
@@ -234,6 +234,7 @@ void VQzVariables::DropSpares()
 		VQzVariable* const record = fSpares[i];
 		if (fSpareLive[i]) {
 			record->fKept = false;
+			record->fSpareIndex = -1;
 			continue;
 		}
 		if (record->IsIndexed()) {
@@ -265,7 +266,7 @@ void VQzVariables::EmptyHeldCycles()
 		EmptyUnreachableCycles(held);
 }
 
-void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
+void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 {
 	// One look at the variables: whether any holds an object or a collection, and whether
 	// each is a kept record.
@@ -298,6 +299,7 @@ void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 			if (fSpares.size() >= kMaxSpares)
 				break;
 			record->fKept = true;
+			record->fSpareIndex = int32_t(fSpares.size());
 			fSpares.push_back(record);
 			if (record->IsIndexed()) {
 				const uBYTE* const name = names.data() + record->fNameOffset;
@@ -333,6 +335,33 @@ void VQzVariables::RemoveAllVariables(const VCollator* inCollator)
 	std::fill(fSpareLive.begin(), fSpareLive.end(), uint8_t(0));
 	fSpareCollator = inCollator;
 	fFromSpares = !fSpares.empty();
+}
+
+void VQzVariables::EmptyMadeFromSpares()
+{
+	// Every variable is a kept record made again, in the kept order: each is left as new
+	// again where it is kept, and the recent slots stay (dormant records answer as missing).
+	for (const auto& variable : fVariables) {
+		const uBYTE kind = variable->fRecord.fCell.fKind;
+		if (kind == lkObject || kind == lkCollection) {
+			EmptyHeldCycles();
+			break;
+		}
+	}
+	fGeneration = NextTableGeneration();
+	for (auto& variable : fVariables) {
+		VQzVariable* const record = variable.release();
+		VariableRecord& kept = record->fRecord;
+		if (!IsValueInCellKind(kept.fCell.fKind))
+			ClearLanguageValue(kept.fCell);
+		kept.fCell.fKind = lkUndefined;
+		kept.fCell.fMode = 0;
+		kept.fFlags = 0;
+		kept.fCounter = 1;
+		record->fDormant = true;
+		fSpareLive[size_t(record->fSpareIndex)] = 0;
+	}
+	fVariables.clear();
 }
 
 int32_t VQzVariables::FindSpare(const VCollator* inCollator, const uBYTE* inName, int32_t inHint) const
@@ -379,10 +408,15 @@ int32_t VQzVariables::FindSpareNamed(const uBYTE* inName, int32_t inHint) const
 
 VQzVariable* VQzVariables::AddSpare(int32_t inSpare, const LanguageValue& inValue)
 {
-	const size_t position = SparePosition(inSpare);
+	// The variables are in the kept order: one kept after the last goes at the end.
+	const size_t position = fVariables.empty() || fVariables.back()->fSpareIndex < inSpare ? fVariables.size() : SparePosition(inSpare);
 	VQzVariable* const record = fSpares[size_t(inSpare)];
 	try {
-		fVariables.emplace(fVariables.begin() + std::ptrdiff_t(position), record);
+		// A method's locals are usually made in their table's order: each goes at the end.
+		if (position == fVariables.size())
+			fVariables.emplace_back(record);
+		else
+			fVariables.emplace(fVariables.begin() + std::ptrdiff_t(position), record);
 	} catch (const std::bad_alloc&) {
 		vThrowError(VE_MEMORY_FULL);
 		return nullptr;

@@ -103,6 +103,7 @@ private:
 	int32_t fNameOffset;
 	VariableRecord fRecord;
 	bool fKept = false; // among its table's kept records
+	int32_t fSpareIndex = -1; // its place among them, while kept
 	bool fDormant = false; // kept, and not made again since its table was emptied
 };
 
@@ -189,7 +190,13 @@ public:
 	// Deletes every variable, what each held let go as the table's end lets it go: the table
 	// is then as a new one (its generation renewed), its storage kept for the next variables.
 	// inCollator is the one the table was sorted under (for the records kept aside).
-	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr);
+	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr)
+	{
+		if (fFromSpares && inCollator == fSpareCollator)
+			EmptyMadeFromSpares();
+		else
+			RemoveAllOtherwise(inCollator);
+	}
 
 	// --- Locals kept between uses. When RemoveAllVariables empties a table of locals, the
 	// records of its variables stay aside, values let go, in the order they had: the next use
@@ -303,6 +310,9 @@ private:
 	bool fFromSpares = false; // every variable was made from a kept record since the emptying
 	uint64_t fSparesState = 0;
 	void DropSpares();
+	// RemoveAllVariables while every variable was made from a kept record, under its collator.
+	void EmptyMadeFromSpares();
+	void RemoveAllOtherwise(const ulmo::VCollator* inCollator);
 	int32_t FindSpareNamed(const uBYTE* inName, int32_t inHint) const;
 	size_t SparePosition(int32_t inSpare) const;
 };

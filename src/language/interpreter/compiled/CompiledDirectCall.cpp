@@ -42,15 +42,11 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	ioCell.fKind = lkUndefined;
 }
 
-// What a call cell of a kind neither plain nor a text holds let go: a pointer argument
-// ("->$v") its reference (none: nil), the rest as a clear lets it go.
+// What a call cell of a kind neither plain, a text nor a pointer holds let go, as a clear
+// lets it go.
 [[gnu::noinline]] void ReleaseCallCell(LanguageValue& ioCell)
 {
-	if (ioCell.fKind != lkPointer) {
-		ClearLanguageValue(ioCell);
-	} else if (ulmo::IRefCountable* pointer = GetCellReference(ioCell)) {
-		pointer->Release();
-	}
+	ClearLanguageValue(ioCell);
 }
 
 // Leaves a call cell undefined and of mode 0, what it held let go.
@@ -58,10 +54,15 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 {
 	const uBYTE kind = ioCell.fKind;
 	if (!IsKindIn(kPlainCell, kind)) {
-		if (kind == lkUnicodeText)
+		if (kind == lkUnicodeText) {
 			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
-		else
+		} else if (kind == lkPointer) {
+			// A pointer argument ("->$v"): its reference (none: nil).
+			if (ulmo::IRefCountable* pointer = GetCellReference(ioCell))
+				pointer->Release();
+		} else {
 			ReleaseCallCell(ioCell);
+		}
 	}
 	ioCell.fKind = lkUndefined;
 	ioCell.fMode = 0;

@@ -20,7 +20,7 @@ namespace compiled {
 	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
 		cell = &variable->GetCell();
 	}
-	VQzPointer* pointer = cell && cell->fKind == lkPointer ? GetCellPointerValue(*cell) : nullptr;
+	VQzPointer* pointer = cell && cell->fKind == lkPointer ? static_cast<VQzPointer*>(GetCellReference(*cell)) : nullptr;
 	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
 		return nullptr;
 	// A local pointer with no owner names the top entry's locals: this run's, made first. One
@@ -42,6 +42,7 @@ bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpret
 
 size_t PointeeSlot(const VQzPointer& inPointer)
 {
+	static_assert(CompiledRunScratch::kKeptPointees % 2 == 0, "places go in pairs");
 	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
 }
 
@@ -49,7 +50,19 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 
 [[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
-	CompiledRunScratch::KeptPointee& kept = fScratch->Kept().fPointees[PointeeSlot(inPointer)];
+	// Two places a pointer may be kept in: two pointers followed in turn (a callee's pointer
+	// parameters) whose places are the same both stay.
+	CompiledRunScratch::KeptPointee* const pointees = fScratch->Kept().fPointees;
+	const size_t slot = PointeeSlot(inPointer);
+	CompiledRunScratch::KeptPointee* found = &pointees[slot];
+	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
+		CompiledRunScratch::KeptPointee& other = pointees[slot ^ 1];
+		if (other.fPointer.Get() == &inPointer)
+			found = &other;
+		else if (found->fPointer)
+			other = *found;
+	}
+	CompiledRunScratch::KeptPointee& kept = *found;
 	if (kept.fPointer.Get() != &inPointer) {
 		kept.fPointer = VRefPtr<VQzPointer>(const_cast<VQzPointer*>(&inPointer));
 		kept.fTable = nullptr;
@@ -92,10 +105,14 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
 		return false;
-	VRefPtr<VQzPointer> hold(pointer);
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
 	VQzVariable* variable = PointedVariable(*pointer, name, table);
+	// The cell the pointer was read from holds it, and so does the kept place: only a value with
+	// calls (which may take that place) or the context's road runs anything meanwhile.
+	VRefPtr<VQzPointer> hold;
+	if (!variable || inLine.fValue.fHasCalls)
+		hold = VRefPtr<VQzPointer>(pointer);
 	if (!variable) {
 		Materialize();
 		if (IsPointerFrameEnded(fContext, *pointer))
@@ -175,12 +192,12 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 	int32_t position = pointer->GetIndex1();
 	if (braced && (position >= 0 || !ElementPosition(fRegisters[inOperation.fTarget], position)))
 		return false;
-	VRefPtr<VQzPointer> hold(pointer);
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
 	LanguageValue value;
 	value.fKind = lkUndefined;
 	value.fMode = 0;
+	// Reading a variable found runs nothing: the cell holding the pointer holds it meanwhile.
 	if (const VQzVariable* variable = PointedVariable(*pointer, name, table)) {
 		if (position >= 0) {
 			if (!ReadElementAt(variable->GetCell(), position, value)) {
@@ -201,6 +218,7 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 		}
 	} else {
 		// The general road reads through the frame.
+		VRefPtr<VQzPointer> hold(pointer);
 		Materialize();
 		if (position >= 0 || IsPointerFrameEnded(fContext, *pointer) || !ReadIndexedVariable(fContext, pointer->GetScope(), name, -1, -1, value, fRun.fFrame, pointer->GetOwnerID())) {
 			// An element of what is not found is the walk's to read (or to raise).
