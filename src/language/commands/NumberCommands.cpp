@@ -37,11 +37,17 @@ constexpr int32_t kTrueTextItem = 7;
 constexpr int32_t kFalseTextItem = 8;
 constexpr double kMaxRealTolerance = 0.001;
 
-// Work that changes the floating-point rounding mode ends with round-to-nearest back.
+// Work that changes the floating-point rounding mode ends with round-to-nearest back. The mode
+// is only ever set through fesetround, for both units at once: read, it is set again only when
+// it is another.
 class StRoundToNearest {
 public:
 	StRoundToNearest() = default;
-	~StRoundToNearest() { std::fesetround(FE_TONEAREST); }
+	~StRoundToNearest()
+	{
+		if (std::fegetround() != FE_TONEAREST) [[unlikely]]
+			std::fesetround(FE_TONEAREST);
+	}
 	StRoundToNearest(const StRoundToNearest&) = delete;
 	StRoundToNearest& operator=(const StRoundToNearest&) = delete;
 };

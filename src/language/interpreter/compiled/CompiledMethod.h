@@ -356,7 +356,11 @@ struct CompiledExpression {
 	Shape fShape = Shape::kNone;
 	// kRemainderCompare: the constant compared with is a whole number of the long range, so
 	// that a comparison precision below 1 compares the remainder with it as longs, exactly.
-	bool fComparesWhole = false;
+	bool fComparesWhole : 1 = false;
+	// Its value one element of an array at an index one operand gives (a variable, a parameter
+	// or a constant; no calls): the number path reads it in one step (CompiledRun::LoneElement).
+	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
+	bool fLoneElement : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

@@ -1416,6 +1416,7 @@ private:
 	template <bool kCalls, bool kMembers = false>
 	bool RunReals(const CompiledExpression& inExpression, NumberValue& outValue);
 	bool RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue);
+	bool LoneElement(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A kElement real step: the element at the register's index into it; false for what the
 	// number path reads (another kind, no element there, no array).
 	bool ReadRealElement(const CompiledOperation& inOperation, double& ioRegister);

@@ -1165,9 +1165,18 @@ template <bool kCalls>
 	return true;
 }
 
+// An fLoneElement expression's value: its index operand, then the element read at once.
+[[gnu::always_inline]] inline bool CompiledRun::LoneElement(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	return NumberOperand(operations[0].fOperand, outValue) && NumberElementInto(operations[1], outValue);
+}
+
 template <bool kCalls>
 bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
+	if (inExpression.fLoneElement && LoneElement(inExpression, fNumbers[0]))
+		return true;
 	return RunNumbersInline<kCalls>(inExpression);
 }
 

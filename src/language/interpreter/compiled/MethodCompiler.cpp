@@ -1642,6 +1642,24 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 	return true;
 }
 
+// See CompiledExpression::fLoneElement: the index loaded into a register, the element read
+// there, then copied into register 0.
+bool IsLoneElement(const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.size() != 3 || inExpression.fHasCalls)
+		return false;
+	const CompiledOperation& index = operations[0];
+	const CompiledOperation& element = operations[1];
+	const CompiledOperation& copy = operations[2];
+	const CompiledSource source = index.fOperand.fSource;
+	return index.fCode == CompiledOpCode::kLoad && !index.fMinus && index.fOperator == OpMultiply && !index.fLent &&
+		(source == CompiledSource::kVariable || source == CompiledSource::kParameter || source == CompiledSource::kConstant) && element.fCode == CompiledOpCode::kElement &&
+		!element.fMinus && element.fOperand.fSource == CompiledSource::kVariable && element.fTarget == index.fTarget && copy.fCode == CompiledOpCode::kLoad && !copy.fMinus &&
+		copy.fOperator == OpMultiply && !copy.fLent && copy.fTarget == 0 && copy.fOperand.fSource == CompiledSource::kRegister && copy.fOperand.fIndex == element.fTarget &&
+		element.fTarget != 0;
+}
+
 // The additions by + of a register that the next operation adds to by + again.
 void MarkJoins(CompiledExpression& ioExpression)
 {
@@ -2780,6 +2798,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				}
 			}
 			expression->fShape = ShapeOf(*method, *expression);
+			expression->fLoneElement = IsLoneElement(*expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
