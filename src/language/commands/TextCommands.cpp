@@ -82,8 +82,19 @@ bool GetHeldUnicodeText(const CommandCallBlock& inBlock, int32_t inNumber, VStri
 
 // --- Length and parts
 
+// The first inCount units of a view and those from inFrom on, both within it: without the
+// checks of substr.
+std::u16string_view Head(std::u16string_view inUnits, size_t inCount)
+{
+	return { inUnits.data(), inCount };
+}
+std::u16string_view Tail(std::u16string_view inUnits, size_t inFrom)
+{
+	return { inUnits.data() + inFrom, inUnits.size() - inFrom };
+}
+
 // The units of a Unicode text value held by the call itself; false for any other value.
-bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
+[[gnu::always_inline]] inline bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 {
 	if (inCell.fKind != lkUnicodeText || inCell.fMode == kPassReference)
 		return false;
@@ -93,7 +104,7 @@ bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 
 // A whole number a value cell holds (not through a variable): read as it is, nothing to convert
 // or raise.
-bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
+[[gnu::always_inline]] inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 {
 	if (inCell.fMode == kPassReference)
 		return false;
@@ -156,7 +167,16 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], wanted)))
 		return false;
 	const auto [from, taken] = SubstringRange(int64_t(units.size()), first, wanted);
-	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult, inCall.fSpares);
+	if (taken == 1) {
+		// One unit: its shared buffer, nothing made.
+		const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(from)]);
+		if (!buffer)
+			return false;
+		outResult.fKind = lkUnicodeText;
+		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, 1);
+		return true;
+	}
+	return MakeTextKernelResult(taken > 0 ? Tail(Head(units, size_t(from + taken)), size_t(from)) : std::u16string_view(), outResult, inCall.fSpares);
 }
 
 void TextSubstring(CommandCallBlock& ioBlock)
@@ -190,11 +210,16 @@ bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces,
 	if (!buffer)
 		return false;
 	UniChar* to = buffer;
-	for (const std::u16string_view piece : inPieces)
-		if (!piece.empty()) {
+	// Most pieces are a few units: moved without a call.
+	for (const std::u16string_view piece : inPieces) {
+		if (piece.size() <= 8) {
+			for (const UniChar unit : piece)
+				*to++ = unit;
+		} else {
 			std::memcpy(to, piece.data(), piece.size() * sizeof(UniChar));
 			to += piece.size();
 		}
+	}
 	*to = 0;
 	outResult.fKind = lkUnicodeText;
 	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
@@ -217,7 +242,7 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
 		if (removed <= 0)
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
-		return MakeJoinedKernelResult({ text.substr(0, size_t(start - 1)), text.substr(size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult({ Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
 	}
 	if (!HeldUnicodeView(*inArguments[1], other))
 		return false;
@@ -225,13 +250,13 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		if (other.empty())
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
 		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
-		return MakeJoinedKernelResult({ text.substr(0, at), other, text.substr(at) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult({ Head(text, at), other, Tail(text, at) }, outResult, inCall.fSpares);
 	}
 	if (second < 1 || second > length || other.empty())
 		return MakeTextKernelResult(text, outResult, inCall.fSpares);
 	const size_t at = size_t(second - 1);
 	const size_t count = std::min(other.size(), text.size() - at);
-	return MakeJoinedKernelResult({ text.substr(0, at), other.substr(0, count), text.substr(at + count) }, outResult, inCall.fSpares);
+	return MakeJoinedKernelResult({ Head(text, at), Head(other, count), Tail(text, at + count) }, outResult, inCall.fSpares);
 }
 
 void TextInsert(CommandCallBlock& ioBlock)
@@ -526,10 +551,22 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
 		return false;
 	const size_t count = inUnits.size();
+	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
+	if (count == 1) {
+		// One unit: the changed unit's shared buffer, nothing made.
+		const UniChar unit = inUnits[0];
+		if (unit >= 0x80)
+			return false;
+		const UniChar* const shared = VString::RetainUnitBuffer(UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit));
+		if (!shared)
+			return false;
+		outResult.fKind = lkUnicodeText;
+		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, shared, 1);
+		return true;
+	}
 	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
 	if (!buffer)
 		return false;
-	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
 	size_t i = 0;
 #if defined(__SSE2__)
 	// Eight units at a time: any unit past ASCII declines, a letter of the case changed has its
