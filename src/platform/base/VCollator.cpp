@@ -1342,6 +1342,26 @@ bool VCollator::FindPlainly(std::u16string_view inText, std::u16string_view inPa
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return true;
+	// A printable character in a short text, unit by unit: SearchPlainASCII's answer without
+	// folding the pattern or setting up its blocks.
+	if (const UniChar c = inPattern[0]; inPattern.size() == 1 && rest.size() < 16 && unsigned(c) - 0x20u < 0x5Fu && fImpl->SearchesPlainASCII()) {
+		const UniChar small = Impl::FoldASCII(c);
+		const UniChar capital = unsigned(small) - 'a' <= 25u ? UniChar(small - 32) : small;
+		for (size_t i = 0; i < rest.size(); ++i) {
+			const UniChar unit = rest[i];
+			if (unit == small || unit == capital) {
+				if (i + 1 < rest.size() && !Impl::IsPlainASCII(rest[i + 1]))
+					return false; // what follows could join the match
+				outAt = inStart + sLONG(i);
+				if (outMatchLength)
+					*outMatchLength = 1;
+				return true;
+			}
+			if (!Impl::IsPlainASCII(unit))
+				return false;
+		}
+		return true;
+	}
 	if (FoldedPattern folded; fImpl->SearchesPlainASCII() && folded.Fold(inPattern)) {
 		size_t at = 0;
 		const Impl::PlainSearch found = Impl::SearchPlainASCII(rest, folded.View(), at);
