@@ -75,6 +75,10 @@ TEST(CompiledTextKernels, ShortSearchesGiveTheCollatorsAnswers)
 		{ "$a:=text_find(\"e\";\"xxxxxxxxxé-e\")\n$b:=text_find(\"ae\";\"xxxxxxxxxÆ-ae\")\n$c:=text_find(\"fi\";\"xxxxxxxxxxﬁ fi\")\n"
 		  "$d:=text_find(\"E\";\"xxxxxxxxxxxxxxxxxxxxxxxxé-e\")\n$e:=text_find(\"x-\";\"xxxxxxxxxxx\"+text_from_character_code(769)+\"-x-\")\n",
 			{ "$a=10", "$b=10", "$c=11", "$d=25", "$e=11" } },
+		// The length matched: a combining mark after a character joins it.
+		{ "$len:=0\n$p:=text_find(\"e\";\"cafe\"+text_from_character_code(769);1;$len)\n$len2:=0\n$q:=text_find(\"E\";\"xyze-\";1;$len2)\n"
+		  "$len3:=0\n$r:=text_find(\"e\";\"xyzé\";2;$len3)\n",
+			{ "$p=4", "$len=2", "$q=4", "$len2=1", "$r=4", "$len3=1" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-kernel-find", cases);
 }
