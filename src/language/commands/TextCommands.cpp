@@ -26,6 +26,10 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/text/MacText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -78,8 +82,19 @@ bool GetHeldUnicodeText(const CommandCallBlock& inBlock, int32_t inNumber, VStri
 
 // --- Length and parts
 
+// The first inCount units of a view and those from inFrom on, both within it: without the
+// checks of substr.
+std::u16string_view Head(std::u16string_view inUnits, size_t inCount)
+{
+	return { inUnits.data(), inCount };
+}
+std::u16string_view Tail(std::u16string_view inUnits, size_t inFrom)
+{
+	return { inUnits.data() + inFrom, inUnits.size() - inFrom };
+}
+
 // The units of a Unicode text value held by the call itself; false for any other value.
-bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
+[[gnu::always_inline]] inline bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 {
 	if (inCell.fKind != lkUnicodeText || inCell.fMode == kPassReference)
 		return false;
@@ -89,7 +104,7 @@ bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 
 // A whole number a value cell holds (not through a variable): read as it is, nothing to convert
 // or raise.
-bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
+[[gnu::always_inline]] inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 {
 	if (inCell.fMode == kPassReference)
 		return false;
@@ -152,7 +167,16 @@ bool TextSubstringKernel(const LanguageValue* const* inArguments, int32_t inCoun
 		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], wanted)))
 		return false;
 	const auto [from, taken] = SubstringRange(int64_t(units.size()), first, wanted);
-	return MakeTextKernelResult(taken > 0 ? units.substr(size_t(from), size_t(taken)) : std::u16string_view(), outResult, inCall.fSpares);
+	if (taken == 1) {
+		// One unit: its shared buffer, nothing made.
+		const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(from)]);
+		if (!buffer)
+			return false;
+		outResult.fKind = lkUnicodeText;
+		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, 1);
+		return true;
+	}
+	return MakeTextKernelResult(taken > 0 ? Tail(Head(units, size_t(from + taken)), size_t(from)) : std::u16string_view(), outResult, inCall.fSpares);
 }
 
 void TextSubstring(CommandCallBlock& ioBlock)
@@ -186,11 +210,16 @@ bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces,
 	if (!buffer)
 		return false;
 	UniChar* to = buffer;
-	for (const std::u16string_view piece : inPieces)
-		if (!piece.empty()) {
+	// Most pieces are a few units: moved without a call.
+	for (const std::u16string_view piece : inPieces) {
+		if (piece.size() <= 8) {
+			for (const UniChar unit : piece)
+				*to++ = unit;
+		} else {
 			std::memcpy(to, piece.data(), piece.size() * sizeof(UniChar));
 			to += piece.size();
 		}
+	}
 	*to = 0;
 	outResult.fKind = lkUnicodeText;
 	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(count));
@@ -213,7 +242,7 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		const int64_t removed = std::min<int64_t>(std::max(second, 0), length - start + 1);
 		if (removed <= 0)
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
-		return MakeJoinedKernelResult({ text.substr(0, size_t(start - 1)), text.substr(size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult({ Head(text, size_t(start - 1)), Tail(text, size_t(start - 1 + removed)) }, outResult, inCall.fSpares);
 	}
 	if (!HeldUnicodeView(*inArguments[1], other))
 		return false;
@@ -221,13 +250,13 @@ bool TextEditKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 		if (other.empty())
 			return MakeTextKernelResult(text, outResult, inCall.fSpares);
 		const size_t at = second > length ? text.size() : size_t(std::max(second, 1) - 1);
-		return MakeJoinedKernelResult({ text.substr(0, at), other, text.substr(at) }, outResult, inCall.fSpares);
+		return MakeJoinedKernelResult({ Head(text, at), other, Tail(text, at) }, outResult, inCall.fSpares);
 	}
 	if (second < 1 || second > length || other.empty())
 		return MakeTextKernelResult(text, outResult, inCall.fSpares);
 	const size_t at = size_t(second - 1);
 	const size_t count = std::min(other.size(), text.size() - at);
-	return MakeJoinedKernelResult({ text.substr(0, at), other.substr(0, count), text.substr(at + count) }, outResult, inCall.fSpares);
+	return MakeJoinedKernelResult({ Head(text, at), Head(other, count), Tail(text, at + count) }, outResult, inCall.fSpares);
 }
 
 void TextInsert(CommandCallBlock& ioBlock)
@@ -296,22 +325,51 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 
 // --- Replacement and position
 
-// Replaces the matches, given left to right as 0-based (position, length) pairs that do not
-// overlap, in one pass over the text into a result sized once. False when its room cannot be
-// had.
-bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, VString& outResult)
+// The matches a replacement takes, given left to right as 0-based (position, length) pairs:
+// in order, each past the one before, none empty (an empty match would be replaced forever);
+// the length of the text with them replaced in outLength.
+size_t TakenMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, int64_t& outLength)
 {
-	// The matches taken: in order, each past the one before, none empty (an empty match would
-	// be replaced forever).
 	size_t taken = 0;
-	int64_t length = int64_t(inText.size());
+	outLength = int64_t(inText.size());
 	for (size_t from = 0; taken < inMatches.size(); ++taken) {
 		auto [at, matched] = inMatches[taken];
 		if (at < 0 || size_t(at) < from || matched <= 0)
 			break;
 		from = std::min(inText.size(), size_t(at) + size_t(matched));
-		length += int64_t(inNew.size()) - int64_t(from - size_t(at));
+		outLength += int64_t(inNew.size()) - int64_t(from - size_t(at));
 	}
+	return taken;
+}
+
+// The text with its first inTaken matches replaced, written into outBuffer (of the length
+// TakenMatches gave), terminated.
+void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, size_t inTaken, UniChar* outBuffer)
+{
+	UniChar* to = outBuffer;
+	auto put = [&to](const char16_t* inUnits, size_t inCount) {
+		if (inCount == 0)
+			return; // an empty view's data may be null, which memcpy may not be given
+		std::memcpy(to, inUnits, inCount * sizeof(UniChar));
+		to += inCount;
+	};
+	size_t from = 0;
+	for (size_t n = 0; n < inTaken; ++n) {
+		const size_t at = size_t(inMatches[n].first);
+		put(inText.data() + from, at - from);
+		put(inNew.data(), inNew.size());
+		from = std::min(inText.size(), at + size_t(inMatches[n].second));
+	}
+	put(inText.data() + from, inText.size() - from);
+	*to = 0;
+}
+
+// Replaces the matches in one pass over the text into a result sized once. False when its
+// room cannot be had.
+bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, VString& outResult)
+{
+	int64_t length = 0;
+	const size_t taken = TakenMatches(inText, inNew, inMatches, length);
 	if (taken == 0) {
 		outResult = VString(inText);
 		return true;
@@ -320,24 +378,8 @@ bool ReplaceMatches(std::u16string_view inText, std::u16string_view inNew, const
 	UniChar* const buffer = length > kLargestLong ? nullptr : VInlineString::NewBuffer(VIndex(length));
 	if (!buffer)
 		return false;
-	// The pieces written straight into the result's buffer.
-	UniChar* to = buffer;
-	auto put = [&to](const char16_t* inUnits, size_t inCount) {
-		if (inCount == 0)
-			return; // an empty view's data may be null, which memcpy may not be given
-		std::memcpy(to, inUnits, inCount * sizeof(UniChar));
-		to += inCount;
-	};
-	size_t from = 0;
-	for (size_t n = 0; n < taken; ++n) {
-		const size_t at = size_t(inMatches[n].first);
-		put(inText.data() + from, at - from);
-		put(inNew.data(), inNew.size());
-		from = std::min(inText.size(), at + size_t(inMatches[n].second));
-	}
-	put(inText.data() + from, inText.size() - from);
-	*to = 0;
-	outResult.AdoptBuffer(buffer, VIndex(to - buffer));
+	WriteReplaced(inText, inNew, inMatches, taken, buffer);
+	outResult.AdoptBuffer(buffer, VIndex(length));
 	return true;
 }
 
@@ -356,10 +398,24 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 	const VCollator* const collator = inCall.fContext->GetCollator();
 	if (!collator)
 		return false;
-	VString result;
-	if (!ReplaceMatches(text, replacement, collator->FindStrings(text, pattern, false, count), result))
+	// The matches' room kept from call to call.
+	thread_local std::vector<std::pair<sLONG, sLONG>> tMatches;
+	collator->FindStrings(text, pattern, false, count, tMatches);
+	int64_t length = 0;
+	const size_t taken = TakenMatches(text, replacement, tMatches, length);
+	if (taken == 0)
+		return MakeTextKernelResult(text, outResult, inCall.fSpares);
+	if (length == 0) {
+		outResult.fKind = lkUnicodeText;
+		VInlineString::InitEmpty(CellBytes(outResult) + kInlineStringOffset);
+		return true;
+	}
+	UniChar* const buffer = length > kLargestLong ? nullptr : NewTextResultBuffer(VIndex(length), inCall.fSpares);
+	if (!buffer)
 		return false;
-	SetLanguageValueFromString(result, outResult);
+	WriteReplaced(text, replacement, tMatches, taken, buffer);
+	outResult.fKind = lkUnicodeText;
+	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(length));
 	return true;
 }
 
@@ -495,11 +551,45 @@ bool ChangeASCIICase(std::u16string_view inUnits, const CommandKernelCall& inCal
 	if (!(manager ? manager : VIntlMgr::GetDefaultMgr())->MapsASCIICaseByLetter())
 		return false;
 	const size_t count = inUnits.size();
+	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
+	if (count == 1) {
+		// One unit: the changed unit's shared buffer, nothing made.
+		const UniChar unit = inUnits[0];
+		if (unit >= 0x80)
+			return false;
+		const UniChar* const shared = VString::RetainUnitBuffer(UniChar(unsigned(unit - from) <= 25u ? unit ^ 0x20 : unit));
+		if (!shared)
+			return false;
+		outResult.fKind = lkUnicodeText;
+		VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, shared, 1);
+		return true;
+	}
 	UniChar* const buffer = NewTextResultBuffer(VIndex(count), inCall.fSpares);
 	if (!buffer)
 		return false;
-	const UniChar from = inCall.fCommand == 13 ? u'a' : u'A';
-	for (size_t i = 0; i < count; ++i) {
+	size_t i = 0;
+#if defined(__SSE2__)
+	// Eight units at a time: any unit past ASCII declines, a letter of the case changed has its
+	// 0x20 bit flipped.
+	if (count >= 8) {
+		const __m128i pastASCII = _mm_set1_epi16(short(0xFF80));
+		const __m128i firstLetter = _mm_set1_epi16(short(from));
+		const __m128i beforeLetters = _mm_set1_epi16(-1);
+		const __m128i pastLetters = _mm_set1_epi16(26);
+		const __m128i caseBit = _mm_set1_epi16(0x20);
+		for (; i + 8 <= count; i += 8) {
+			const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inUnits.data() + i));
+			if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, pastASCII), _mm_setzero_si128())) != 0xFFFF) {
+				VString::ReleaseBuffer(buffer);
+				return false;
+			}
+			const __m128i offset = _mm_sub_epi16(units, firstLetter);
+			const __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(offset, beforeLetters), _mm_cmplt_epi16(offset, pastLetters));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + i), _mm_xor_si128(units, _mm_and_si128(letters, caseBit)));
+		}
+	}
+#endif
+	for (; i < count; ++i) {
 		const UniChar unit = inUnits[i];
 		if (unit >= 0x80) {
 			VString::ReleaseBuffer(buffer);

@@ -661,6 +661,48 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 			return PlainSearch::kFound;
 		}
 	}
+	// Then eight units at a time, the last eight of the text read again for what is left (their
+	// places before i masked off): a text of eight units or more reads no unit by itself.
+	if (size >= 8 && i < size) {
+		constexpr size_t width = 8;
+		constexpr unsigned lanes = 0xFFFFu; // two mask bits a unit
+		const __m128i firstUnits = _mm_set1_epi16(short(first));
+		const __m128i capitalUnits = _mm_set1_epi16(short(capital));
+		// Signed: a unit past 0x7FFF is below both bounds.
+		const __m128i belowPrintable = _mm_set1_epi16(0x1F);
+		const __m128i pastPrintable = _mm_set1_epi16(0x7F);
+		const __m128i belowControl = _mm_set1_epi16(0x08);
+		const __m128i pastControl = _mm_set1_epi16(0x0E);
+		for (;;) {
+			const size_t from = std::min(i, size - width);
+			const __m128i* const at = reinterpret_cast<const __m128i*>(inText.data() + from);
+			const __m128i units = _mm_loadu_si128(at);
+			const __m128i plain = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(units, belowPrintable), _mm_cmplt_epi16(units, pastPrintable)),
+				_mm_and_si128(_mm_cmpgt_epi16(units, belowControl), _mm_cmplt_epi16(units, pastControl)));
+			// The places before i and those where no match fits dropped.
+			const unsigned seen = (lanes << (2 * (i - from))) & lanes;
+			const unsigned notPlain = ~unsigned(_mm_movemask_epi8(plain)) & seen;
+			unsigned candidates = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, firstUnits), _mm_cmpeq_epi16(units, capitalUnits)))) & seen;
+			if (from + width > starts)
+				candidates &= starts > from ? (1u << (2 * (starts - from))) - 1 : 0u;
+			while (candidates | notPlain) {
+				const unsigned bit = unsigned(__builtin_ctz(candidates | notPlain));
+				if (notPlain & (1u << bit))
+					return PlainSearch::kUndecided;
+				candidates &= ~(3u << bit);
+				const size_t at = from + bit / 2;
+				if (!restMatches(at))
+					continue;
+				if (at + count < size && !IsPlainASCII(inText[at + count]))
+					return PlainSearch::kUndecided; // what follows could join the match
+				outAt = at;
+				return PlainSearch::kFound;
+			}
+			if (from + width >= size)
+				return PlainSearch::kNone;
+			i = from + width;
+		}
+	}
 #endif
 	for (; i + count <= size; ++i) {
 		const UniChar c = inText[i];
@@ -686,18 +728,41 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 
 namespace {
 
-// The pattern's folded units when it is printable ASCII throughout; false otherwise.
-bool FoldPrintableASCII(std::u16string_view inPattern, std::u16string& outFolded)
-{
-	outFolded.resize(inPattern.size());
-	for (size_t k = 0; k < inPattern.size(); ++k) {
-		const UniChar c = inPattern[k];
-		if (c < 0x20 || c >= 0x7F)
-			return false;
-		outFolded[k] = c >= 'A' && c <= 'Z' ? UniChar(c + 32) : c;
+// A pattern's units folded by case when it is printable ASCII throughout: a short one on the
+// stack (most searched patterns are), a longer one in a string.
+class FoldedPattern {
+public:
+	// False, when a unit is not printable ASCII.
+	[[gnu::always_inline]] bool Fold(std::u16string_view inPattern)
+	{
+		const size_t count = inPattern.size();
+		UniChar* folded = fShort;
+		if (count > kShort) {
+			fLong.resize(count);
+			folded = fLong.data();
+		}
+		for (size_t k = 0; k < count; ++k) {
+			const UniChar c = inPattern[k];
+			if (unsigned(c) - 0x20u >= 0x5Fu)
+				return false;
+			folded[k] = unsigned(c) - 'A' <= 25u ? UniChar(c + 32) : c;
+		}
+		fView = std::u16string_view(folded, count);
+		return true;
 	}
-	return true;
-}
+	FoldedPattern() = default;
+	FoldedPattern(const FoldedPattern&) = delete;
+	FoldedPattern& operator=(const FoldedPattern&) = delete;
+	std::u16string_view View() const { return fView; }
+	size_t size() const { return fView.size(); }
+	UniChar operator[](size_t inAt) const { return fView[inAt]; }
+
+private:
+	static constexpr size_t kShort = 32;
+	UniChar fShort[kShort];
+	std::u16string fLong;
+	std::u16string_view fView;
+};
 
 } // namespace
 
@@ -1277,9 +1342,29 @@ bool VCollator::FindPlainly(std::u16string_view inText, std::u16string_view inPa
 	std::u16string_view rest = inText.substr(size_t(inStart));
 	if (rest.empty())
 		return true;
-	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPattern, folded)) {
+	// A printable character in a short text, unit by unit: SearchPlainASCII's answer without
+	// folding the pattern or setting up its blocks.
+	if (const UniChar c = inPattern[0]; inPattern.size() == 1 && rest.size() < 16 && unsigned(c) - 0x20u < 0x5Fu && fImpl->SearchesPlainASCII()) {
+		const UniChar small = Impl::FoldASCII(c);
+		const UniChar capital = unsigned(small) - 'a' <= 25u ? UniChar(small - 32) : small;
+		for (size_t i = 0; i < rest.size(); ++i) {
+			const UniChar unit = rest[i];
+			if (unit == small || unit == capital) {
+				if (i + 1 < rest.size() && !Impl::IsPlainASCII(rest[i + 1]))
+					return false; // what follows could join the match
+				outAt = inStart + sLONG(i);
+				if (outMatchLength)
+					*outMatchLength = 1;
+				return true;
+			}
+			if (!Impl::IsPlainASCII(unit))
+				return false;
+		}
+		return true;
+	}
+	if (FoldedPattern folded; fImpl->SearchesPlainASCII() && folded.Fold(inPattern)) {
 		size_t at = 0;
-		const Impl::PlainSearch found = Impl::SearchPlainASCII(rest, folded, at);
+		const Impl::PlainSearch found = Impl::SearchPlainASCII(rest, folded.View(), at);
 		if (found == Impl::PlainSearch::kNone)
 			return true;
 		if (found == Impl::PlainSearch::kFound) {
@@ -1333,20 +1418,28 @@ sLONG VCollator::FindString(std::u16string_view inText, std::shared_ptr<const vo
 std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const
 {
 	std::vector<std::pair<sLONG, sLONG>> matches;
+	FindStrings(inText, inPattern, inWithDiacritics, inMaxCount, matches);
+	return matches;
+}
+
+void VCollator::FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches) const
+{
+	std::vector<std::pair<sLONG, sLONG>>& matches = outMatches;
+	matches.clear();
 	if (inPattern.empty() || inText.empty() || inMaxCount <= 0)
-		return matches;
+		return;
 	const sLONG length = sLONG(inPattern.size());
 	if (inWithDiacritics) {
 		for (size_t p = FindUnits(inText, inPattern); p != std::u16string_view::npos && sLONG(matches.size()) < inMaxCount; p = FindUnits(inText, inPattern, p + inPattern.size()))
 			matches.emplace_back(sLONG(p), length);
-		return matches;
+		return;
 	}
-	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPattern, folded)) {
+	if (FoldedPattern folded; fImpl->SearchesPlainASCII() && folded.Fold(inPattern)) {
 		// Each match is the one ICU finds next, its search going on past the match.
 		bool decided = true;
 		for (size_t from = 0; sLONG(matches.size()) < inMaxCount;) {
 			size_t at = 0;
-			const Impl::PlainSearch found = Impl::SearchPlainASCII(inText.substr(from), folded, at);
+			const Impl::PlainSearch found = Impl::SearchPlainASCII(inText.substr(from), folded.View(), at);
 			if (found != Impl::PlainSearch::kFound) {
 				decided = found == Impl::PlainSearch::kNone;
 				break;
@@ -1355,7 +1448,7 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 			from += at + inPattern.size();
 		}
 		if (decided)
-			return matches;
+			return;
 		matches.clear();
 	}
 	// The simple characters by their ranks, ICU only around the others (else ICU searches it
@@ -1366,11 +1459,10 @@ std::vector<std::pair<sLONG, sLONG>> VCollator::FindStrings(std::u16string_view 
 				matches.emplace_back(sLONG(inAt), sLONG(inLength));
 				return sLONG(matches.size()) < inMaxCount;
 			}))
-			return matches;
+			return;
 		matches.clear();
 	}
 	fImpl->SearchAll(inText, inPattern, inMaxCount, matches);
-	return matches;
 }
 
 bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPrefix, bool inWithDiacritics, sLONG* outMatchLength) const
@@ -1385,7 +1477,7 @@ bool VCollator::BeginsWith(std::u16string_view inText, std::u16string_view inPre
 			*outMatchLength = sLONG(inPrefix.size());
 		return ok;
 	}
-	if (std::u16string folded; fImpl->SearchesPlainASCII() && FoldPrintableASCII(inPrefix, folded)) {
+	if (FoldedPattern folded; fImpl->SearchesPlainASCII() && folded.Fold(inPrefix)) {
 		// The prefix's units against the text's, and the unit after them, all plain ASCII.
 		const size_t count = std::min(inText.size(), folded.size() + 1);
 		size_t k = 0;

@@ -154,6 +154,8 @@ public:
 	// The matches of inPattern in inText, left to right and not overlapping, at most inMaxCount
 	// of them, as (position, length) pairs; one pass over the text.
 	std::vector<std::pair<sLONG, sLONG>> FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const;
+	// The same into outMatches (emptied first), whose room a caller may keep from call to call.
+	void FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount, std::vector<std::pair<sLONG, sLONG>>& outMatches) const;
 	bool BeginsWith(std::u16string_view inText, std::u16string_view inPrefix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 	bool EndsWith(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength = nullptr) const;
 

@@ -450,13 +450,14 @@ void VString::FreeBuffer(const UniChar* inBuffer)
 	FreeBlock(header);
 }
 
-const UniChar* VString::RetainUnitBuffer(UniChar inUnit)
+std::atomic<const UniChar*> VString::sUnitBuffers[0x10000];
+
+const UniChar* VString::MakeUnitBuffer(UniChar inUnit)
 {
 	// Made on first use; the table holds one reference of each, so none is ever freed.
-	static std::atomic<const UniChar*> sUnits[0x10000];
-	std::atomic<const UniChar*>& slot = sUnits[inUnit];
+	std::atomic<const UniChar*>& slot = sUnitBuffers[inUnit];
 	const UniChar* buffer = slot.load(std::memory_order_acquire);
-	if (!buffer) [[unlikely]] {
+	if (!buffer) {
 		// A block of the size a buffer of its capacity takes, whichever way it is made.
 #if QZ_STRING_BUFFER_CACHE
 		constexpr size_t kBytes = ClassBlockBytes(0);

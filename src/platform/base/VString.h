@@ -234,7 +234,14 @@ public:
 	// The buffer of the one unit inUnit, shared by the texts of that unit alone and kept to the
 	// end of the process (never a holder's own, with no room to grow in place), with a
 	// reference for the caller; null when no memory could be had.
-	static const UniChar* RetainUnitBuffer(UniChar inUnit);
+	static const UniChar* RetainUnitBuffer(UniChar inUnit)
+	{
+		const UniChar* const buffer = sUnitBuffers[inUnit].load(std::memory_order_acquire);
+		if (!buffer) [[unlikely]]
+			return MakeUnitBuffer(inUnit);
+		RetainBuffer(buffer);
+		return buffer;
+	}
 	// A buffer (not null) made to hold inCapacity characters, its first inLength and the one
 	// after them kept, its count of references carried over: the same buffer when it has the
 	// room, else a new place (a large one moved without copying) and the old one gone, so the
@@ -378,6 +385,10 @@ public:
 	}
 
 private:
+	// The one-unit buffers made so far (RetainUnitBuffer's), each holding the table's reference.
+	static std::atomic<const UniChar*> sUnitBuffers[0x10000];
+	static const UniChar* MakeUnitBuffer(UniChar inUnit);
+
 	void AssignChars(const UniChar* inChars, VIndex inLength);
 	// Gives the string its own buffer of at least inCapacity units, keeping the characters.
 	bool MakeWritable(VIndex inCapacity);

@@ -371,20 +371,19 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 		position = CellGet<int32_t>(&index, kValueOffset);
 	else if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false))
 		return false;
-	if (position == -1)
+	// GetTextCharacter's Unicode road inline: a place out of the text is the walk's to report.
+	const std::u16string_view units = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+	if (position < 1 || size_t(position) > units.size())
 		return false;
-	LanguageValue character;
-	character.fKind = lkUndefined;
-	character.fMode = 0;
-	if (GetTextCharacter(variable->GetCell(), position, character, true) != kLvOK || character.fKind != lkUnicodeText) {
-		ClearLanguageValue(character);
-		return false;
-	}
+	const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(position) - 1]);
+	if (!buffer) [[unlikely]]
+		throw std::bad_alloc();
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
-	std::memcpy(&target, &character, kTextCellBytes); // a text's cell: its record
+	target.fKind = lkUnicodeText;
 	target.fMode = 0;
+	VInlineString::InitWithBuffer(CellBytes(target) + kInlineStringOffset, buffer, 1);
 	return true;
 }
 
