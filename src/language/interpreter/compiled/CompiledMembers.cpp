@@ -42,15 +42,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 		outKey.fIndex = inValue.fLong;
 		return true;
 	}
-	if (inValue.fKind != lkReal)
-		return false;
-	// A whole number in range is its own index; the rest rounds as the walk rounds it.
-	const double real = inValue.fReal;
-	if (real >= 0 && real <= double(INT32_MAX) && double(int32_t(real)) == real) {
-		outKey.fIndex = int32_t(real);
-		return true;
-	}
-	return ObjectNotationIndex(real, outKey.fIndex);
+	return inValue.fKind == lkReal && ObjectNotationIndex(inValue.fReal, outKey.fIndex);
 }
 
 // A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.

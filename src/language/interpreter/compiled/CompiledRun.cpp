@@ -396,9 +396,17 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		return false;
 	if (base->fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
-		double number = 0;
 		int32_t at = -1;
-		if (!collection || !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at) || at < 0 || VSize(at) >= collection->GetCount())
+		// The index's number read as LanguageValueToReal reads it (a real or a long integer in line).
+		if (index.fKind == lkReal) {
+			if (!ObjectNotationIndex(CellGet<double>(&index, kValueOffset), at))
+				return false;
+		} else if (index.fKind == lkLongInteger) {
+			at = CellGet<int32_t>(&index, kValueOffset);
+		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
+			return false;
+		}
+		if (!collection || at < 0 || VSize(at) >= collection->GetCount())
 			return false;
 		if (ReadPlainWhereItIs(collection->GetValues()[VSize(at)], fRegisters[inOperation.fTarget]))
 			return true;
