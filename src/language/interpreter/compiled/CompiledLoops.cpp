@@ -30,6 +30,17 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		MemHandle tokens = fLineHandles[at - 1];
 		const CompiledLine& branch = fMethod.GetLine(at);
 		int value = ConditionComparingReal(branch.fValue);
+		if (value < 0 && branch.fComparesTextConstant) {
+			// A code compared with a text constant (the usual branch): answered as Condition
+			// answers it, without its other tests.
+			value = CompareVariableToTextConstant(branch.fValue);
+			if (value >= 0) {
+				LanguageValue& result = fRun.fResult;
+				if (!IsPlainKind(result.fKind))
+					ClearLanguageValue(result);
+				operators::SetBoolean(result, value != 0);
+			}
+		}
 		if (value < 0)
 			value = Condition(branch, tokens);
 		CheckStop();

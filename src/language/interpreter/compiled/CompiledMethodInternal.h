@@ -516,11 +516,15 @@ struct CompiledRunScratch {
 	};
 	std::vector<KeptMember> fMembers;
 	// By constant: whether the text is a pattern of plain characters without the wildcard under
-	// those primary ranks and that wildcard, for the text constants taken that many clears ago.
+	// those primary ranks (null: the collator has none) and that wildcard, for the text
+	// constants taken that many clears ago; with the constant's characters, which its cell in
+	// fTexts holds until the texts are cleared.
 	struct PlainPattern {
-		const uint8_t* fRanks = nullptr; // null: not told
-		UniChar fWild = 0;
+		const uint8_t* fRanks = nullptr;
+		const UniChar* fUnits = nullptr;
+		uint32_t fSize = 0;
 		uint32_t fTextsCleared = 0;
+		uint32_t fWild = ~0u; // no unit: not told
 		bool fPlain = false;
 	};
 	std::vector<PlainPattern> fPlainPatterns;
@@ -1392,6 +1396,13 @@ private:
 	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
+	// The collator texts compare under, null outside the Unicode mode.
+	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
+	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
+	// not (or for other ones).
+	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const ulmo::VCollator& inCollator);
+	// A text "=" a told pattern: the plain road's answer (1 equal, 0 not), else the collator's.
+	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
