@@ -2,6 +2,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -25,15 +26,26 @@ namespace compiled {
 
 void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 {
-	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
-		int32_t at = inCase.fBranches[i];
+	// The branches comparing a variable with a text constant (the usual ones) share the
+	// collator and what they found of the text, read again after any other condition.
+	TextComparisons comparisons;
+	bool compared = false;
+	const int32_t* const branches = inCase.fBranches.data();
+	const size_t count = inCase.fBranches.size();
+	for (size_t i = inFrom; i < count; ++i) {
+		int32_t at = branches[i];
 		MemHandle tokens = fLineHandles[at - 1];
 		const CompiledLine& branch = fMethod.GetLine(at);
-		int value = ConditionComparingReal(branch.fValue);
-		if (value < 0 && branch.fComparesTextConstant) {
-			// A code compared with a text constant (the usual branch): answered as Condition
-			// answers it, without its other tests.
-			value = CompareVariableToTextConstant(branch.fValue);
+		// Such a comparison has no shape of a real's.
+		int value = branch.fComparesTextConstant ? -1 : ConditionComparingReal(branch.fValue);
+		if (branch.fComparesTextConstant) {
+			// Answered as Condition answers it, without its other tests.
+			if (!compared) {
+				comparisons = TextComparisons(TextCollator());
+				compared = true;
+			}
+			if (comparisons.fCollator)
+				value = CompareVariableToConstantUnder(branch.fValue, comparisons);
 			if (value >= 0) {
 				LanguageValue& result = fRun.fResult;
 				if (!IsPlainKind(result.fKind))
@@ -41,8 +53,10 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 				operators::SetBoolean(result, value != 0);
 			}
 		}
-		if (value < 0)
+		if (value < 0) {
 			value = Condition(branch, tokens);
+			compared = false;
+		}
 		CheckStop();
 		if (value == 1) {
 			fNext = at + 1;

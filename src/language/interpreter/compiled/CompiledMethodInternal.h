@@ -1396,13 +1396,28 @@ private:
 	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
+	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
+	// compare under and the last text found plain, neither of which changes between them.
+	struct TextComparisons {
+		TextComparisons() = default;
+		explicit TextComparisons(const ulmo::VCollator* inCollator);
+		const ulmo::VCollator* fCollator = nullptr;
+		const uint8_t* fRanks = nullptr;
+		uint32_t fWild = 0;
+		const UniChar* fPlainUnits = nullptr;
+		size_t fPlainSize = 0;
+	};
 	// The collator texts compare under, null outside the Unicode mode.
 	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
 	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
 	// not (or for other ones).
-	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const ulmo::VCollator& inCollator);
+	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);
 	// A text "=" a told pattern: the plain road's answer (1 equal, 0 not), else the collator's.
-	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, const ulmo::VCollator& inCollator);
+	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons);
+	// CompareVariableToTextConstant under the line's comparisons.
+	[[gnu::always_inline]] inline int CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons);
+	// Its road for a constant not told yet: the constant's cell taken, the pattern told.
+	[[gnu::noinline]] int CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).

@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -1912,79 +1913,17 @@ inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16str
 	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
-namespace {
-
-// Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
-[[gnu::always_inline]] inline bool AllPlainUnits(const uint8_t* inRank, const UniChar* inUnits, size_t inSize)
-{
-	for (size_t i = 0; i < inSize; ++i)
-		if (inUnits[i] >= 128 || inRank[inUnits[i]] == 0)
-			return false;
-	return true;
-}
-
-// A text and a pattern of plain characters without the wildcard, as EqualString_Like matches
-// them: 1 equal, 0 not, -1 when a unit of the text is not plain. Both plain, they are equal
-// exactly when their ranks are the same unit for unit (texts of other lengths differ); a unit
-// the same as the pattern's is plain as the pattern's is.
-[[gnu::always_inline]] inline int EqualPlainly(const uint8_t* inRank, std::u16string_view inText, const UniChar* inPattern, size_t inSize)
-{
-	const UniChar* const text = inText.data();
-	if (inText.size() != inSize)
-		return AllPlainUnits(inRank, text, inText.size()) ? 0 : -1;
-	size_t i = 0;
-	for (; i < inSize; ++i) {
-		const UniChar c = text[i];
-		if (c != inPattern[i] && (c >= 128 || inRank[c] != inRank[inPattern[i]]))
-			break;
-	}
-	if (i == inSize)
-		return 1;
-	// A plain unit that differs: unequal when the whole text is plain.
-	return text[i] < 128 && inRank[text[i]] != 0 && AllPlainUnits(inRank, text + i + 1, inSize - i - 1) ? 0 : -1;
-}
-
-} // namespace
-
-inline const ulmo::VCollator* CompiledRun::TextCollator()
-{
-	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
-	if (!root || !root->IsUnicodeMode())
-		return nullptr;
-	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
-	return (manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
-}
-
-inline const CompiledRunScratch::PlainPattern* CompiledRun::ToldPattern(uint16_t inConstant, const ulmo::VCollator& inCollator)
-{
-	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-	if (inConstant >= patterns.size()) [[unlikely]]
-		return nullptr;
-	const CompiledRunScratch::PlainPattern& known = patterns[inConstant];
-	if (known.fRanks != inCollator.GetPlainPrimaryRanks() || known.fWild != inCollator.GetWildChar() || known.fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
-		return nullptr;
-	return &known;
-}
-
-inline bool CompiledRun::EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, const ulmo::VCollator& inCollator)
-{
-	if (inPattern.fPlain) [[likely]]
-		if (const int same = EqualPlainly(inPattern.fRanks, inText, inPattern.fUnits, inPattern.fSize); same >= 0)
-			return same != 0;
-	return inCollator.EqualString_Like(inText, std::u16string_view(inPattern.fUnits, inPattern.fSize), false);
-}
-
 // A text "=" or "#" a text constant: EqualString_Like's answer, on its road for plain texts
 // when the constant is told a plain pattern (CompareTextToPattern tells it once under the
 // collator's ranks and wildcard).
 [[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
 {
-	const ulmo::VCollator* collator = TextCollator();
-	if (!collator)
+	TextComparisons comparisons(TextCollator());
+	if (!comparisons.fCollator)
 		return -1;
-	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(inConstant, *collator)) [[likely]]
-		return EqualsToldPattern(inText, *known, *collator) == inEqual ? 1 : 0;
-	return CompareTextToPattern(inText, inConstant, inPattern, inEqual, *collator);
+	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(inConstant, comparisons)) [[likely]]
+		return EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
+	return CompareTextToPattern(inText, inConstant, inPattern, inEqual, *comparisons.fCollator);
 }
 
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
@@ -2041,25 +1980,18 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 
 int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpression)
 {
-	const CompiledOperation* const operations = inExpression.fOperations.data();
-	const VQzVariable* variable = Bind(operations[0].fOperand.fIndex);
-	if (!variable || variable->GetCell().fKind != lkUnicodeText)
-		return -1;
-	const ulmo::VCollator* collator = TextCollator();
-	if (!collator)
-		return -1;
-	const std::u16string_view text = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-	const uint16_t constant = operations[1].fOperand.fIndex;
-	const bool equal = operations[1].fOperator == OpEqual;
-	// A told pattern holds the constant's characters: its cell need not be read.
-	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(constant, *collator)) [[likely]]
-		return EqualsToldPattern(text, *known, *collator) == equal ? 1 : 0;
-	const LanguageValue* pattern = &fTexts[constant];
+	TextComparisons comparisons(TextCollator());
+	return comparisons.fCollator ? CompareVariableToConstantUnder(inExpression, comparisons) : -1;
+}
+
+int CompiledRun::CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator)
+{
+	const LanguageValue* pattern = &fTexts[inConstant];
 	if (pattern->fKind == lkUndefined)
-		pattern = TakeTextConstant(constant);
+		pattern = TakeTextConstant(inConstant);
 	if (!pattern || pattern->fKind != lkUnicodeText)
 		return -1;
-	return CompareTextToPattern(text, constant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), equal, *collator);
+	return CompareTextToPattern(inText, inConstant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), inEqual, inCollator);
 }
 
 // A condition answered without the walk, left as the walk leaves it: its result a boolean, the
