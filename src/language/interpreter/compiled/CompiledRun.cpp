@@ -400,8 +400,10 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		int32_t at = -1;
 		// The index's number read as LanguageValueToReal reads it (a real or a long integer in line).
 		if (index.fKind == lkReal) {
-			if (!ObjectNotationIndex(CellGet<double>(&index, kValueOffset), at))
+			int32_t rounded = -1;
+			if (!ObjectNotationIndex(CellGet<double>(&index, kValueOffset), rounded))
 				return false;
+			at = rounded;
 		} else if (index.fKind == lkLongInteger) {
 			at = CellGet<int32_t>(&index, kValueOffset);
 		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
