@@ -24,11 +24,12 @@
 
 namespace compiled {
 
-void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+template <bool kTexts>
+[[gnu::always_inline]] inline void CompiledRun::TestBranchesFrom(const CompiledLine& inCase, size_t inFrom)
 {
-	// The branches comparing a variable with a text constant (the usual ones) share the
-	// collator and what they found of the text, read again after any other condition.
-	TextComparisons comparisons;
+	// With kTexts, the branches comparing a variable with a text constant share the collator
+	// and what they found of the text, read again after any other condition.
+	TextComparisons comparisons; // read when compared
 	bool compared = false;
 	const int32_t* const branches = inCase.fBranches.data();
 	const size_t count = inCase.fBranches.size();
@@ -36,10 +37,15 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		int32_t at = branches[i];
 		MemHandle tokens = fLineHandles[at - 1];
 		const CompiledLine& branch = fMethod.GetLine(at);
-		// Such a comparison has no shape of a real's.
-		int value = branch.fComparesTextConstant ? -1 : ConditionComparingReal(branch.fValue);
-		if (branch.fComparesTextConstant) {
-			// Answered as Condition answers it, without its other tests.
+		int value = -1;
+		if (!kTexts || !branch.fComparesTextConstant) {
+			value = ConditionComparingReal(branch.fValue);
+			// A variable compared with a text constant: the loop of a Case of over texts from here.
+			if (!kTexts && value < 0 && branch.fComparesTextConstant)
+				return TestTextBranches(inCase, i);
+		} else {
+			// Answered as Condition answers it, without its other tests (such a comparison has
+			// no shape of a real's).
 			if (!compared) {
 				comparisons = TextComparisons(TextCollator());
 				compared = true;
@@ -75,6 +81,17 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		}
 	}
 	fNext = inCase.fJump;
+}
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	// The lean loop, which hands a Case of over texts to the loop that answers those in line.
+	TestBranchesFrom<false>(inCase, inFrom);
+}
+
+void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	TestBranchesFrom<true>(inCase, inFrom);
 }
 
 bool NumberOf(const LanguageValue& inValue, double& outNumber)

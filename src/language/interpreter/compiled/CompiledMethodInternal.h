@@ -1399,13 +1399,13 @@ private:
 	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
 	// compare under and the last text found plain, neither of which changes between them.
 	struct TextComparisons {
-		TextComparisons() = default;
+		TextComparisons() = default; // nothing set
 		explicit TextComparisons(const ulmo::VCollator* inCollator);
-		const ulmo::VCollator* fCollator = nullptr;
-		const uint8_t* fRanks = nullptr;
-		uint32_t fWild = 0;
-		const UniChar* fPlainUnits = nullptr;
-		size_t fPlainSize = 0;
+		const ulmo::VCollator* fCollator;
+		const uint8_t* fRanks;
+		uint32_t fWild;
+		const UniChar* fPlainUnits;
+		size_t fPlainSize;
 	};
 	// The collator texts compare under, null outside the Unicode mode.
 	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
@@ -1700,6 +1700,10 @@ private:
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
+	// Its loop for a Case of over texts, and the loop itself (kTexts: text branches in line).
+	[[gnu::noinline]] void TestTextBranches(const CompiledLine& inCase, size_t inFrom);
+	template <bool kTexts>
+	void TestBranchesFrom(const CompiledLine& inCase, size_t inFrom);
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)

@@ -28,6 +28,8 @@ inline CompiledRun::TextComparisons::TextComparisons(const ulmo::VCollator* inCo
 	: fCollator(inCollator)
 	, fRanks(inCollator ? inCollator->GetPlainPrimaryRanks() : nullptr)
 	, fWild(inCollator ? inCollator->GetWildChar() : 0)
+	, fPlainUnits(nullptr)
+	, fPlainSize(0)
 {
 }
 
