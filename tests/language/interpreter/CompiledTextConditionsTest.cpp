@@ -38,7 +38,8 @@ const char* CaseOver(const std::string& inTexts)
 
 // Plain texts equal by their ranks (case), unequal at the first unit, the last one or by their
 // length; texts the collator answers for: accents, a soft hyphen it ignores, a tab, a letter
-// past ASCII, a combining accent; texts holding the wildcard themselves; the empty text.
+// past ASCII, a combining accent; texts holding the wildcard themselves; the empty text; a
+// Case of mixing branches over numbers with those over texts.
 TEST(CompiledTextConditions, CaseOfOverTextsAnswersAsTheCollator)
 {
 	const std::vector<EdgeCase> cases = {
@@ -47,6 +48,10 @@ TEST(CompiledTextConditions, CaseOfOverTextsAnswersAsTheCollator)
 			{ "$s=aaawwan" } },
 		{ CaseOver("\"beta\";\"BETA\";\"zeta\";\"ta\";\"a\";\"\";\"al@\";\"a@\";\"x@y\";\"@\""), { "$s=ttttnewnnn" } },
 		{ CaseOver("\"\xC3\xA9t\xC3\xA9\";\"ete\";\"\xC3\x89T\xC3\x89\";\"e\xCC\x81te\xCC\x81\";\"\xC3\xA9t\xC3\xA9s\""), { "$s=uuuun" } },
+		// Branches over numbers before, between and after the texts' ones.
+		{ "$s:=\"\"\nFor ($i;1;6)\n$k:=value_to_text($i%3)\nCase of\n: ($i=4)\n$s:=$s+\"f\"\n: ($k=\"1\")\n$s:=$s+\"a\"\n: ($i%2=0)\n$s:=$s+\"e\"\n"
+		  ": ($k=\"0\")\n$s:=$s+\"z\"\n: ($i>0)\n$s:=$s+\"x\"\nEnd case\nEnd for\n",
+			{ "$s=aezfxe" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-case-of", cases, {}, true);
 }
