@@ -63,6 +63,9 @@ template <bool kTexts>
 			value = Condition(branch, tokens);
 			compared = false;
 		}
+		// A stop (the debugger) may run code: what was read is read again.
+		if (kTexts && (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested()))) [[unlikely]]
+			compared = false;
 		CheckStop();
 		if (value == 1) {
 			fNext = at + 1;
