@@ -49,7 +49,7 @@ void SetFromJSON(const VJSONValue& inValue, LanguageValue& ioCell, calculLink& i
 
 } // namespace
 
-bool ObjectNotationIndex(double inNumber, int32_t& outIndex)
+bool RoundedObjectNotationIndex(double inNumber, int32_t& outIndex)
 {
 	if (!std::isfinite(inNumber))
 		return false;

@@ -21,9 +21,21 @@ struct LanguageValue;
 // ioFailed says that an earlier step failed (nothing is done then) and is set on failure.
 void ApplyObjectNotation(bool& ioFailed, LanguageValue& ioValue, const uBYTE* inFirst, calculLink& ioCursor);
 
+// The index a number that is not whole designates (ObjectNotationIndex's other road).
+bool RoundedObjectNotationIndex(double inNumber, int32_t& outIndex);
 // The index a number designates in "[number]": a real must round the same way away from zero
-// and to even (2.5 is refused). False for no index.
-bool ObjectNotationIndex(double inNumber, int32_t& outIndex);
+// and to even (2.5 is refused). False for no index. Inline: a whole number in range is its own.
+inline bool ObjectNotationIndex(double inNumber, int32_t& outIndex)
+{
+	if (inNumber >= -2147483648.0 && inNumber <= 2147483647.0) {
+		const int32_t whole = int32_t(inNumber);
+		if (double(whole) == inNumber) {
+			outIndex = whole;
+			return true;
+		}
+	}
+	return RoundedObjectNotationIndex(inNumber, outIndex);
+}
 
 // Reads one access: a member token's name, or the bracketed expression after "[" (an index,
 // with its decimal text as the name, or a name). inOfObject tells whether the value accessed

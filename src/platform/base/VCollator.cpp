@@ -1068,6 +1068,7 @@ VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 		&& primary.getAttribute(UCOL_NORMALIZATION_MODE, status) == UCOL_OFF && U_SUCCESS(status);
 	if (fImpl->asciiFoldsByCase)
 		fImpl->plain = prototype->GetPlainRanks();
+	fPlainPrimary = fImpl->plain ? fImpl->plain->primary.data() : nullptr;
 }
 
 bool VCollator::FoldsPrintableASCIIByCase() const
@@ -1542,32 +1543,39 @@ bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffi
 	return pos >= 0;
 }
 
-const uint8_t* VCollator::GetPlainPrimaryRanks() const
-{
-	return fImpl->plain ? fImpl->plain->primary.data() : nullptr;
-}
-
 bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
 {
 	// Two texts of plain characters, the pattern without a wildcard: equal when their primary
 	// ranks are, unit for unit (each plain character weighs something and none joins another,
 	// so texts of other lengths differ). Anything else takes the general road.
-	if (const PlainRanks* plain = fImpl->plain; plain && !inWithDiacritics) {
-		const uint8_t* rank = plain->primary.data();
+	if (const uint8_t* rank = fPlainPrimary; rank && !inWithDiacritics) {
 		const UniChar wild = fWildChar;
-		bool known = true;
-		bool same = inText.size() == inPattern.size();
-		for (size_t i = 0; known && i < inPattern.size(); ++i) {
-			const UniChar p = inPattern[i];
-			known = p < 128 && rank[p] != 0 && p != wild;
-			if (known && same) {
-				const UniChar t = inText[i];
-				known = t < 128 && rank[t] != 0;
-				same = known && rank[t] == rank[p];
+		const size_t size = inPattern.size();
+		const UniChar* const pattern = inPattern.data();
+		auto plainPattern = [&](size_t inFrom) {
+			for (size_t i = inFrom; i < size; ++i)
+				if (pattern[i] >= 128 || rank[pattern[i]] == 0 || pattern[i] == wild)
+					return false;
+			return true;
+		};
+		// The units alike from the start (a unit the same as the pattern's plain one is plain).
+		size_t i = 0;
+		if (inText.size() == size) {
+			const UniChar* const text = inText.data();
+			for (; i < size; ++i) {
+				const UniChar p = pattern[i];
+				if (p >= 128 || rank[p] == 0 || p == wild)
+					return MatchLikeGenerally(inText, inPattern, inWithDiacritics);
+				const UniChar t = text[i];
+				if (t != p && (t >= 128 || rank[t] != rank[p]))
+					break;
 			}
+			if (i == size)
+				return true;
 		}
-		if (known && (same || AllRanked(rank, inText)))
-			return same;
+		// Unequal from there, when the rest of both is plain.
+		if (plainPattern(i) && AllRanked(rank, inText.substr(i)))
+			return false;
 	}
 	return MatchLikeGenerally(inText, inPattern, inWithDiacritics);
 }

@@ -128,7 +128,8 @@ public:
 	// The primary ranks of plain ASCII (0: not plain) by which EqualString_Like matches a text
 	// and a pattern of plain characters without the wildcard unit for unit, without diacritics;
 	// null when it does not. Its collation's, never freed: the same pointer means the same ranks.
-	const uint8_t* GetPlainPrimaryRanks() const;
+	// Inline: a compiled comparison with a text constant reads it each time.
+	const uint8_t* GetPlainPrimaryRanks() const { return fPlainPrimary; }
 	// inPattern may hold the wildcard character, which matches any run of characters (the
 	// empty one too). The pattern is the second text.
 	bool EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const;
@@ -170,6 +171,7 @@ private:
 	DialectCode fDialect;
 	uBYTE fOptions;
 	UniChar fWildChar = u'@';
+	const uint8_t* fPlainPrimary = nullptr; // fImpl's plain primary ranks, when it has them
 };
 
 } // namespace ulmo

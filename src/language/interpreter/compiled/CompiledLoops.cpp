@@ -2,6 +2,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -23,15 +24,48 @@
 
 namespace compiled {
 
-void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+template <bool kTexts>
+[[gnu::always_inline]] inline void CompiledRun::TestBranchesFrom(const CompiledLine& inCase, size_t inFrom)
 {
-	for (size_t i = inFrom; i < inCase.fBranches.size(); ++i) {
-		int32_t at = inCase.fBranches[i];
+	// With kTexts, the branches comparing a variable with a text constant share the collator
+	// and what they found of the text, read again after any other condition.
+	TextComparisons comparisons; // read when compared
+	bool compared = false;
+	const int32_t* const branches = inCase.fBranches.data();
+	const size_t count = inCase.fBranches.size();
+	for (size_t i = inFrom; i < count; ++i) {
+		int32_t at = branches[i];
 		MemHandle tokens = fLineHandles[at - 1];
 		const CompiledLine& branch = fMethod.GetLine(at);
-		int value = ConditionComparingReal(branch.fValue);
-		if (value < 0)
+		int value = -1;
+		if (!kTexts || !branch.fComparesTextConstant) {
+			value = ConditionComparingReal(branch.fValue);
+			// A variable compared with a text constant: the loop of a Case of over texts from here.
+			if (!kTexts && value < 0 && branch.fComparesTextConstant)
+				return TestTextBranches(inCase, i);
+		} else {
+			// Answered as Condition answers it, without its other tests (such a comparison has
+			// no shape of a real's).
+			if (!compared) {
+				comparisons = TextComparisons(TextCollator());
+				compared = true;
+			}
+			if (comparisons.fCollator)
+				value = CompareVariableToConstantUnder(branch.fValue, comparisons);
+			if (value >= 0) {
+				LanguageValue& result = fRun.fResult;
+				if (!IsPlainKind(result.fKind))
+					ClearLanguageValue(result);
+				operators::SetBoolean(result, value != 0);
+			}
+		}
+		if (value < 0) {
 			value = Condition(branch, tokens);
+			compared = false;
+		}
+		// A stop (the debugger) may run code: what was read is read again.
+		if (kTexts && (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested()))) [[unlikely]]
+			compared = false;
 		CheckStop();
 		if (value == 1) {
 			fNext = at + 1;
@@ -50,6 +84,17 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		}
 	}
 	fNext = inCase.fJump;
+}
+
+void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	// The lean loop, which hands a Case of over texts to the loop that answers those in line.
+	TestBranchesFrom<false>(inCase, inFrom);
+}
+
+void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	TestBranchesFrom<true>(inCase, inFrom);
 }
 
 bool NumberOf(const LanguageValue& inValue, double& outNumber)

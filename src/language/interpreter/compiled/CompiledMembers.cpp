@@ -42,15 +42,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 		outKey.fIndex = inValue.fLong;
 		return true;
 	}
-	if (inValue.fKind != lkReal)
-		return false;
-	// A whole number in range is its own index; the rest rounds as the walk rounds it.
-	const double real = inValue.fReal;
-	if (real >= 0 && real <= double(INT32_MAX) && double(int32_t(real)) == real) {
-		outKey.fIndex = int32_t(real);
-		return true;
-	}
-	return ObjectNotationIndex(real, outKey.fIndex);
+	return inValue.fKind == lkReal && ObjectNotationIndex(inValue.fReal, outKey.fIndex);
 }
 
 // A value of the number path as its JSON form, as LanguageValueToJSON makes it of its cell.
@@ -299,38 +291,42 @@ bool CompiledRun::ReadPlainWhereItIs(const VJSONValue& inValue, LanguageValue& i
 {
 	// Everything the value gives is read (a reference taken) before the target, which may hold
 	// what holds the value, is let go.
-	if (inValue.IsNumber()) {
-		const double number = inValue.GetNumber();
-		LetGoReadTarget(ioTarget);
-		std::memset(&ioTarget, 0, kPlainBytes);
-		ioTarget.fKind = lkReal;
-		CellSet<double>(&ioTarget, kValueOffset, number);
-		return true;
+	switch (inValue.GetType()) {
+		case JSON_string: {
+			// The text shares the value's buffer.
+			const UniChar* const buffer = inValue.GetStringBuffer();
+			const sLONG length = buffer ? sLONG(inValue.GetStringView().size()) : 0;
+			VString::RetainBuffer(buffer);
+			LetGoReadTarget(ioTarget);
+			std::memset(&ioTarget, 0, kReadHeadBytes);
+			ioTarget.fKind = lkUnicodeText;
+			VInlineString::InitWithBuffer(CellBytes(ioTarget) + kInlineStringOffset, buffer, length);
+			return true;
+		}
+		case JSON_number: {
+			const double number = inValue.GetNumber();
+			LetGoReadTarget(ioTarget);
+			std::memset(&ioTarget, 0, kPlainBytes);
+			ioTarget.fKind = lkReal;
+			CellSet<double>(&ioTarget, kValueOffset, number);
+			return true;
+		}
+		case JSON_object:
+		case JSON_array: {
+			// A plain object (no pointer nor picture: those have implementations) or a collection.
+			VJSONObject* const object = inValue.GetObject();
+			IRefCountable* const reference = object ? static_cast<IRefCountable*>(object) : inValue.GetArray();
+			if (!reference || (object && object->GetImplementation()))
+				return false;
+			reference->Retain();
+			LetGoReadTarget(ioTarget);
+			std::memset(&ioTarget, 0, kReadHeadBytes);
+			ioTarget.fKind = object ? lkObject : lkCollection;
+			SetCellReference(ioTarget, reference);
+			return true;
+		}
+		default: return false;
 	}
-	if (inValue.IsObject() || inValue.IsArray()) {
-		// A plain object (no pointer nor picture: those have implementations) or a collection.
-		VJSONObject* const object = inValue.GetObject();
-		IRefCountable* const reference = object ? static_cast<IRefCountable*>(object) : inValue.GetArray();
-		if (!reference || (object && object->GetImplementation()))
-			return false;
-		reference->Retain();
-		LetGoReadTarget(ioTarget);
-		std::memset(&ioTarget, 0, kReadHeadBytes);
-		ioTarget.fKind = object ? lkObject : lkCollection;
-		SetCellReference(ioTarget, reference);
-		return true;
-	}
-	if (!inValue.IsString())
-		return false;
-	// The text shares the value's buffer.
-	const UniChar* const buffer = inValue.GetStringBuffer();
-	const sLONG length = buffer ? sLONG(inValue.GetStringView().size()) : 0;
-	VString::RetainBuffer(buffer);
-	LetGoReadTarget(ioTarget);
-	std::memset(&ioTarget, 0, kReadHeadBytes);
-	ioTarget.fKind = lkUnicodeText;
-	VInlineString::InitWithBuffer(CellBytes(ioTarget) + kInlineStringOffset, buffer, length);
-	return true;
 }
 
 bool CompiledRun::FindMember(uint16_t inSlot, uint16_t inName, bool inReadOnly, MemberTarget& outTarget)

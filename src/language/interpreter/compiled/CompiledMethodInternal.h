@@ -516,11 +516,15 @@ struct CompiledRunScratch {
 	};
 	std::vector<KeptMember> fMembers;
 	// By constant: whether the text is a pattern of plain characters without the wildcard under
-	// those primary ranks and that wildcard, for the text constants taken that many clears ago.
+	// those primary ranks (null: the collator has none) and that wildcard, for the text
+	// constants taken that many clears ago; with the constant's characters, which its cell in
+	// fTexts holds until the texts are cleared.
 	struct PlainPattern {
-		const uint8_t* fRanks = nullptr; // null: not told
-		UniChar fWild = 0;
+		const uint8_t* fRanks = nullptr;
+		const UniChar* fUnits = nullptr;
+		uint32_t fSize = 0;
 		uint32_t fTextsCleared = 0;
+		uint32_t fWild = ~0u; // no unit: not told
 		bool fPlain = false;
 	};
 	std::vector<PlainPattern> fPlainPatterns;
@@ -1392,6 +1396,28 @@ private:
 	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
+	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
+	// compare under and the last text found plain, neither of which changes between them.
+	struct TextComparisons {
+		TextComparisons() = default; // nothing set
+		explicit TextComparisons(const ulmo::VCollator* inCollator);
+		const ulmo::VCollator* fCollator;
+		const uint8_t* fRanks;
+		uint32_t fWild;
+		const UniChar* fPlainUnits;
+		size_t fPlainSize;
+	};
+	// The collator texts compare under, null outside the Unicode mode.
+	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
+	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
+	// not (or for other ones).
+	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);
+	// A text "=" a told pattern: the plain road's answer (1 equal, 0 not), else the collator's.
+	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons);
+	// CompareVariableToTextConstant under the line's comparisons.
+	[[gnu::always_inline]] inline int CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons);
+	// Its road for a constant not told yet: the constant's cell taken, the pattern told.
+	[[gnu::noinline]] int CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
@@ -1675,6 +1701,10 @@ private:
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
+	// Its loop for a Case of over texts, and the loop itself (kTexts: text branches in line).
+	[[gnu::noinline]] void TestTextBranches(const CompiledLine& inCase, size_t inFrom);
+	template <bool kTexts>
+	void TestBranchesFrom(const CompiledLine& inCase, size_t inFrom);
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)

@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -395,9 +396,19 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		return false;
 	if (base->fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
-		double number = 0;
 		int32_t at = -1;
-		if (!collection || !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at) || at < 0 || VSize(at) >= collection->GetCount())
+		// The index's number read as LanguageValueToReal reads it (a real or a long integer in line).
+		if (index.fKind == lkReal) {
+			int32_t rounded = -1;
+			if (!ObjectNotationIndex(CellGet<double>(&index, kValueOffset), rounded))
+				return false;
+			at = rounded;
+		} else if (index.fKind == lkLongInteger) {
+			at = CellGet<int32_t>(&index, kValueOffset);
+		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
+			return false;
+		}
+		if (!collection || at < 0 || VSize(at) >= collection->GetCount())
 			return false;
 		if (ReadPlainWhereItIs(collection->GetValues()[VSize(at)], fRegisters[inOperation.fTarget]))
 			return true;
@@ -1912,52 +1923,17 @@ inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16str
 	return operators::CompareUnicodeTexts(inLeft, inRight, inOperator, *settings.IntlManager()->GetCollator()) ? 1 : 0;
 }
 
-namespace {
-
-// Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
-[[gnu::always_inline]] inline bool AllPlainUnits(const uint8_t* inRank, std::u16string_view inText)
-{
-	for (const UniChar c : inText)
-		if (c >= 128 || inRank[c] == 0)
-			return false;
-	return true;
-}
-
-} // namespace
-
-// A text "=" or "#" a text constant. EqualString_Like's road for plain texts, the pattern's half
-// of its test made once a run (CompareTextToPattern): a pattern of plain characters without the
-// wildcard matches a text of plain characters exactly when their ranks are the same unit for unit
-// (texts of other lengths differ).
+// A text "=" or "#" a text constant: EqualString_Like's answer, on its road for plain texts
+// when the constant is told a plain pattern (CompareTextToPattern tells it once under the
+// collator's ranks and wildcard).
 [[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
 {
-	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
-	if (!root || !root->IsUnicodeMode())
+	TextComparisons comparisons(TextCollator());
+	if (!comparisons.fCollator)
 		return -1;
-	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
-	const ulmo::VCollator& collator = *(manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
-	const uint8_t* rank = collator.GetPlainPrimaryRanks();
-	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-	if (!rank || inConstant >= patterns.size() || patterns[inConstant].fRanks != rank || patterns[inConstant].fWild != collator.GetWildChar() ||
-		patterns[inConstant].fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
-		return CompareTextToPattern(inText, inConstant, inPattern, inEqual, collator);
-	if (patterns[inConstant].fPlain) {
-		const size_t size = inPattern.size();
-		if (inText.size() != size) {
-			if (AllPlainUnits(rank, inText))
-				return inEqual ? 0 : 1;
-		} else {
-			size_t i = 0;
-			while (i < size && inText[i] < 128 && rank[inText[i]] != 0 && rank[inText[i]] == rank[inPattern[i]])
-				++i;
-			if (i == size)
-				return inEqual ? 1 : 0;
-			// A plain unit that differs: unequal when the whole text is plain.
-			if (inText[i] < 128 && rank[inText[i]] != 0 && AllPlainUnits(rank, inText.substr(i + 1)))
-				return inEqual ? 0 : 1;
-		}
-	}
-	return collator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
+	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(inConstant, comparisons)) [[likely]]
+		return EqualsToldPattern(inText, *known, comparisons) == inEqual ? 1 : 0;
+	return CompareTextToPattern(inText, inConstant, inPattern, inEqual, *comparisons.fCollator);
 }
 
 // Two texts compared, read where they are ("$t=\"w7\"", "$a<$b"): what loading the first and
@@ -2006,21 +1982,26 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 	const sLONG at = FindProperty(*object, member.fMember);
 	if (at < 0 || !object->GetValueAt(at).IsString())
 		return -1;
-	return CompareTextViews(object->GetValueAt(at).GetStringView(), VInlineString::View(CellBytes(*right) + kInlineStringOffset), second.fOperator);
+	const std::u16string_view pattern = VInlineString::View(CellBytes(*right) + kInlineStringOffset);
+	if (second.fOperand.fSource == CompiledSource::kConstant && (second.fOperator == OpEqual || second.fOperator == OpNotEqual))
+		return CompareTextToConstant(object->GetValueAt(at).GetStringView(), second.fOperand.fIndex, pattern, second.fOperator == OpEqual);
+	return CompareTextViews(object->GetValueAt(at).GetStringView(), pattern, second.fOperator);
 }
 
 int CompiledRun::CompareVariableToTextConstant(const CompiledExpression& inExpression)
 {
-	const CompiledOperation* const operations = inExpression.fOperations.data();
-	const uint16_t constant = operations[1].fOperand.fIndex;
-	const LanguageValue* pattern = &fTexts[constant];
-	if (pattern->fKind == lkUndefined) [[unlikely]]
-		pattern = TakeTextConstant(constant);
-	const VQzVariable* variable = Bind(operations[0].fOperand.fIndex);
-	if (!variable || !pattern || variable->GetCell().fKind != lkUnicodeText || pattern->fKind != lkUnicodeText)
+	TextComparisons comparisons(TextCollator());
+	return comparisons.fCollator ? CompareVariableToConstantUnder(inExpression, comparisons) : -1;
+}
+
+int CompiledRun::CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator)
+{
+	const LanguageValue* pattern = &fTexts[inConstant];
+	if (pattern->fKind == lkUndefined)
+		pattern = TakeTextConstant(inConstant);
+	if (!pattern || pattern->fKind != lkUnicodeText)
 		return -1;
-	const std::u16string_view text = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-	return CompareTextToConstant(text, constant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), operations[1].fOperator == OpEqual);
+	return CompareTextToPattern(inText, inConstant, VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), inEqual, inCollator);
 }
 
 // A condition answered without the walk, left as the walk leaves it: its result a boolean, the

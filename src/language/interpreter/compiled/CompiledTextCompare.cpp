@@ -47,16 +47,17 @@ namespace {
 
 int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator)
 {
-	if (const uint8_t* rank = inCollator.GetPlainPrimaryRanks()) {
-		std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-		if (patterns.size() <= inConstant)
-			patterns.resize(fMethod.GetConstantCount());
-		CompiledRunScratch::PlainPattern& known = patterns[inConstant];
-		known.fRanks = rank;
-		known.fWild = inCollator.GetWildChar();
-		known.fTextsCleared = fScratch->fTextsCleared;
-		known.fPlain = AllRanked(rank, inPattern) && inPattern.find(known.fWild) == std::u16string_view::npos;
-	}
+	std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+	if (patterns.size() <= inConstant)
+		patterns.resize(std::max<size_t>(fMethod.GetConstantCount(), size_t(inConstant) + 1));
+	CompiledRunScratch::PlainPattern& known = patterns[inConstant];
+	const uint8_t* rank = inCollator.GetPlainPrimaryRanks();
+	known.fRanks = rank;
+	known.fUnits = inPattern.data();
+	known.fSize = uint32_t(inPattern.size());
+	known.fWild = inCollator.GetWildChar();
+	known.fTextsCleared = fScratch->fTextsCleared;
+	known.fPlain = rank && AllRanked(rank, inPattern) && inPattern.find(inCollator.GetWildChar()) == std::u16string_view::npos;
 	return inCollator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+
+// Texts compared with text constants in compiled lines, inline where conditions take them: a
+// constant's pattern is told once under the collator's plain ranks and wildcard
+// (CompareTextToPattern), and a text of plain characters is matched with a plain pattern unit
+// for unit, as EqualString_Like matches them.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "platform/base/VCollator.h"
+#include "platform/base/VInlineString.h"
+#include "platform/base/VIntlMgr.h"
+
+namespace compiled {
+
+// Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
+[[gnu::always_inline]] inline bool AllPlainUnits(const uint8_t* inRank, const UniChar* inUnits, size_t inSize)
+{
+	for (size_t i = 0; i < inSize; ++i)
+		if (inUnits[i] >= 128 || inRank[inUnits[i]] == 0)
+			return false;
+	return true;
+}
+
+inline CompiledRun::TextComparisons::TextComparisons(const ulmo::VCollator* inCollator)
+	: fCollator(inCollator)
+	, fRanks(inCollator ? inCollator->GetPlainPrimaryRanks() : nullptr)
+	, fWild(inCollator ? inCollator->GetWildChar() : 0)
+	, fPlainUnits(nullptr)
+	, fPlainSize(0)
+{
+}
+
+inline const ulmo::VCollator* CompiledRun::TextCollator()
+{
+	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
+	if (!root || !root->IsUnicodeMode())
+		return nullptr;
+	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
+	return (manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
+}
+
+inline const CompiledRunScratch::PlainPattern* CompiledRun::ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons)
+{
+	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+	if (inConstant >= patterns.size()) [[unlikely]]
+		return nullptr;
+	const CompiledRunScratch::PlainPattern& known = patterns[inConstant];
+	if (known.fRanks != inComparisons.fRanks || known.fWild != inComparisons.fWild || known.fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
+		return nullptr;
+	return &known;
+}
+
+// A text and a pattern of plain characters without the wildcard, as EqualString_Like matches
+// them: equal exactly when their ranks are the same unit for unit (texts of other lengths
+// differ), when the text is plain too. A unit the same as the pattern's is plain as the
+// pattern's is; the text found plain is noted for the line's next comparisons.
+inline bool CompiledRun::EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons)
+{
+	if (inPattern.fPlain) [[likely]] {
+		const uint8_t* const rank = inPattern.fRanks;
+		const UniChar* const text = inText.data();
+		const UniChar* const pattern = inPattern.fUnits;
+		const size_t size = inPattern.fSize;
+		size_t from = 0; // the units before are plain
+		if (inText.size() == size) {
+			while (from < size && (text[from] == pattern[from] || (text[from] < 128 && rank[text[from]] == rank[pattern[from]])))
+				++from;
+			if (from == size)
+				return true;
+		}
+		if (text == ioComparisons.fPlainUnits && inText.size() == ioComparisons.fPlainSize)
+			return false;
+		if (AllPlainUnits(rank, text + from, inText.size() - from)) {
+			ioComparisons.fPlainUnits = text;
+			ioComparisons.fPlainSize = inText.size();
+			return false;
+		}
+	}
+	return ioComparisons.fCollator->EqualString_Like(inText, std::u16string_view(inPattern.fUnits, inPattern.fSize), false);
+}
+
+inline int CompiledRun::CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons)
+{
+	const CompiledOperation* const operations = inExpression.fOperations.data();
+	const VQzVariable* variable = Bind(operations[0].fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkUnicodeText)
+		return -1;
+	const std::u16string_view text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+	const uint16_t constant = operations[1].fOperand.fIndex;
+	const bool equal = operations[1].fOperator == OpEqual;
+	// A told pattern holds the constant's characters: its cell need not be read.
+	if (const CompiledRunScratch::PlainPattern* known = ToldPattern(constant, ioComparisons)) [[likely]]
+		return EqualsToldPattern(text, *known, ioComparisons) == equal ? 1 : 0;
+	return CompareToUntoldPattern(text, constant, equal, *ioComparisons.fCollator);
+}
+
+} // namespace compiled
