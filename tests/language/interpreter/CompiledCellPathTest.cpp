@@ -4,7 +4,8 @@
 // another kind on later runs of the same line, nothing over a value, declared variables that
 // take a value as the walk converts it or refuse it, a called method's local stored again on
 // each call, and the errors of a line whose value cannot be made, with and without an error
-// method.
+// method; the operators on two booleans and on two dates, with the operators they refuse and
+// operands whose kinds change between runs of the same line.
 
 #include "WalkAgreement.h"
 
@@ -78,6 +79,41 @@ TEST(CompiledCellPath, ACalledMethodsLocalStoredOnEachCall)
 		{ "$s:=\"\"\nFor ($i;1;6)\n$s:=$s+tag($i)+\";\"\nEnd for\n", { "$s=<1>;<12>;3>;again>;again5>;again56>;" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-cell-path-called", cases, called);
+}
+
+// Two booleans under =, #, & and |; two dates apart in days and ordered both ways, equal, a
+// year apart, and the empty date; the operators neither takes (an error noted at its line); the
+// same lines given a number in place of the boolean or the date on some turns.
+TEST(CompiledCellPath, BooleansAndDatesCombined)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\n$r:=\"\"\n$start:=!2024-02-27!\nFor ($i;1;8)\n$p:=($i%2)=0\n$q:=($i%3)=0\n"
+		  "$s:=$s+value_to_text($p=$q)+value_to_text($p#$q)+value_to_text($p&$q)+value_to_text($p|$q)+\",\"\n"
+		  "$d:=date_add($start;0;$i%3;$i*20)\n"
+		  "$r:=$r+value_to_text($d-$start)+value_to_text($d<$start)+value_to_text($d>$start)+value_to_text($d<=$start)+value_to_text($d>=$start)+value_to_text($d=$start)+value_to_text($d#$start)+\",\"\n"
+		  "If ($i=3)\n$x:=$p+$q\n$y:=$d*$start\n$z:=$p<$q\n$w:=$d&$start\nEnd if\nEnd for\n$e:=!00-00-00!-$start\n$f:=!00-00-00!<$start\n",
+			{ "$s=TrueFalseFalseFalse,FalseTrueFalseTrue,FalseTrueFalseTrue,FalseTrueFalseTrue,TrueFalseFalseFalse,TrueFalseTrueTrue,TrueFalseFalseFalse,FalseTrueFalseTrue,",
+				"$r=49FalseTrueFalseTrueFalseTrue,100FalseTrueFalseTrueFalseTrue,60FalseTrueFalseTrueFalseTrue,109FalseTrueFalseTrueFalseTrue,160FalseTrueFalseTrueFalseTrue,120FalseTrueFalseTrueFalseTrue,169FalseTrueFalseTrueFalseTrue,220FalseTrueFalseTrueFalseTrue,",
+				"$e=-43887", "$f=True", "<>lines=13:11 14:14 15:11 16:14 " } },
+		{ "$r:=\"\"\n$start:=!2024-02-27!\nFor ($i;1;6)\n$d:=date_add($start;0;0;($i%4-2)*15)\nIf ($i=5)\n$d:=!2023-12-31!\nEnd if\n"
+		  "$r:=$r+value_to_text($d-$start)+value_to_text($d<$start)+value_to_text($d>$start)+value_to_text($d<=$start)+value_to_text($d>=$start)+value_to_text($d=$start)+value_to_text($d#$start)+\",\"\n"
+		  "End for\n$k:=\"\"\n$m:=\"\"\nFor ($i;1;6)\nIf ($i%3=0)\n$p:=$i\n$d:=$i*1.5\nElse\n$p:=($i%2)=0\n$d:=date_add($start;0;0;$i)\nEnd if\n"
+		  "$k:=$k+value_to_text($p|($i>3))+\",\"\n$m:=$m+value_to_text($d-$start)+\",\"\nEnd for\n",
+			{ "$r=-15TrueFalseTrueFalseFalseTrue,0FalseFalseTrueTrueTrueFalse,15FalseTrueFalseTrueFalseTrue,-30TrueFalseTrueFalseFalseTrue,-58TrueFalseTrueFalseFalseTrue,0FalseFalseTrueTrueTrueFalse,",
+				"$k=False,True,True,True,", "$m=1,2,2/22/24,4,5,2/18/24,", "<>lines=22:15 22:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-cell-path-operators", cases);
+}
+
+// Without an error method an operator two booleans or two dates refuse stops the method.
+TEST(CompiledCellPath, ARefusedOperatorStopsTheMethod)
+{
+	const qztest::WalkedListing run = ExpectSameListingBothWays("qz-cell-path-refused", "m",
+		{ "$n:=0\nFor ($i;1;4)\n$b:=(($i%2)=0)|($i>2)\nIf ($i=3)\n$c:=$b<($i>1)\nEnd if\n$n:=$n+1\nEnd for\n",
+			"$d:=!2024-01-31!\n$n:=0\nFor ($i;1;3)\n$e:=date_add($d;0;0;$i)\n$n:=$e-$d\nIf ($i=2)\n$x:=$e+$d\nEnd if\nEnd for\n" });
+	EXPECT_NE(run.fWalked.find("$n=2\n"), std::string::npos) << run.fWalked;
+	EXPECT_EQ(run.fWalked.find("$c="), std::string::npos) << run.fWalked;
+	EXPECT_EQ(run.fWalked.find("$x="), std::string::npos) << run.fWalked;
 }
 
 } // namespace

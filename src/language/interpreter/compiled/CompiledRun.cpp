@@ -633,6 +633,35 @@ bool CompiledRun::LoadOperand(LanguageValue& outAccumulated, const LanguageValue
 	return true;
 }
 
+// Two booleans, or two dates, under an operator their rows take (what the general operator
+// gives, without its copies); false, nothing done, for the rest.
+[[gnu::noinline]] static bool CombineBooleansOrDates(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator)
+{
+	if (ioAccumulated.fKind == lkBoolean) {
+		const bool a = ioAccumulated.fPayload[0] != 0;
+		const bool b = inOperand.fPayload[0] != 0;
+		switch (inOperator) {
+			case OpEqual: operators::SetBoolean(ioAccumulated, a == b); return true;
+			case OpNotEqual: operators::SetBoolean(ioAccumulated, a != b); return true;
+			case OpAnd: operators::SetBoolean(ioAccumulated, a && b); return true;
+			case OpOr: operators::SetBoolean(ioAccumulated, a || b); return true;
+			default: return false;
+		}
+	}
+	// Their difference in days, or their order by year, month and day.
+	const int16_t leftDay = CellGet<int16_t>(&ioAccumulated, kDateDayOffset), leftMonth = CellGet<int16_t>(&ioAccumulated, kDateMonthOffset), leftYear = CellGet<int16_t>(&ioAccumulated, kDateYearOffset);
+	const int16_t rightDay = CellGet<int16_t>(&inOperand, kDateDayOffset), rightMonth = CellGet<int16_t>(&inOperand, kDateMonthOffset), rightYear = CellGet<int16_t>(&inOperand, kDateYearOffset);
+	if (inOperator == OpMinus) {
+		operators::SetReal(ioAccumulated, double(DaysSince1904(leftDay, leftMonth, leftYear)) - double(DaysSince1904(rightDay, rightMonth, rightYear)));
+		return true;
+	}
+	if (!operators::IsComparisonOperator(inOperator))
+		return false;
+	auto key = [](int16_t inDay, int16_t inMonth, int16_t inYear) { return (int64_t(inYear) * 65536 + inMonth) * 65536 + inDay; };
+	operators::SetBoolean(ioAccumulated, operators::CompareOrdered(key(leftDay, leftMonth, leftYear), key(rightDay, rightMonth, rightYear), inOperator));
+	return true;
+}
+
 // The token walk's combination of an operand into the value so far, past a first operand.
 bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
@@ -673,6 +702,8 @@ bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageVal
 		return AppendToSharedText(ioAccumulated, inOperand);
 	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
 		return CompareTexts(ioAccumulated, inOperand, inOperator);
+	} else if (left == right && (left == lkBoolean || left == lkDate) && !inMinus && CombineBooleansOrDates(ioAccumulated, inOperand, inOperator)) {
+		return true;
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
