@@ -1714,6 +1714,7 @@ private:
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
 	bool StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue);
+	[[gnu::noinline]] bool StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& ioVariable, LanguageValue& ioValue);
 	bool StoreLocal(const CompiledLine& inLine) { return StoreLocal(inLine, fRegisters[0]); }
 	// A local the run's table does not hold yet, made with the value as the walk's assignment
 	// makes it (not declared, counted once, the value handed over; an undefined value makes

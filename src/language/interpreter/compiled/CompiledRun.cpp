@@ -633,6 +633,35 @@ bool CompiledRun::LoadOperand(LanguageValue& outAccumulated, const LanguageValue
 	return true;
 }
 
+// Two booleans, or two dates, under an operator their rows take (what the general operator
+// gives, without its copies); false, nothing done, for the rest.
+[[gnu::noinline]] static bool CombineBooleansOrDates(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator)
+{
+	if (ioAccumulated.fKind == lkBoolean) {
+		const bool a = ioAccumulated.fPayload[0] != 0;
+		const bool b = inOperand.fPayload[0] != 0;
+		switch (inOperator) {
+			case OpEqual: operators::SetBoolean(ioAccumulated, a == b); return true;
+			case OpNotEqual: operators::SetBoolean(ioAccumulated, a != b); return true;
+			case OpAnd: operators::SetBoolean(ioAccumulated, a && b); return true;
+			case OpOr: operators::SetBoolean(ioAccumulated, a || b); return true;
+			default: return false;
+		}
+	}
+	// Their difference in days, or their order by year, month and day.
+	const int16_t leftDay = CellGet<int16_t>(&ioAccumulated, kDateDayOffset), leftMonth = CellGet<int16_t>(&ioAccumulated, kDateMonthOffset), leftYear = CellGet<int16_t>(&ioAccumulated, kDateYearOffset);
+	const int16_t rightDay = CellGet<int16_t>(&inOperand, kDateDayOffset), rightMonth = CellGet<int16_t>(&inOperand, kDateMonthOffset), rightYear = CellGet<int16_t>(&inOperand, kDateYearOffset);
+	if (inOperator == OpMinus) {
+		operators::SetReal(ioAccumulated, double(DaysSince1904(leftDay, leftMonth, leftYear)) - double(DaysSince1904(rightDay, rightMonth, rightYear)));
+		return true;
+	}
+	if (!operators::IsComparisonOperator(inOperator))
+		return false;
+	auto key = [](int16_t inDay, int16_t inMonth, int16_t inYear) { return (int64_t(inYear) * 65536 + inMonth) * 65536 + inDay; };
+	operators::SetBoolean(ioAccumulated, operators::CompareOrdered(key(leftDay, leftMonth, leftYear), key(rightDay, rightMonth, rightYear), inOperator));
+	return true;
+}
+
 // The token walk's combination of an operand into the value so far, past a first operand.
 bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
 {
@@ -673,6 +702,8 @@ bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageVal
 		return AppendToSharedText(ioAccumulated, inOperand);
 	} else if (left == lkUnicodeText && right == lkUnicodeText && !inMinus && operators::IsComparisonOperator(inOperator)) {
 		return CompareTexts(ioAccumulated, inOperand, inOperator);
+	} else if (left == right && (left == lkBoolean || left == lkDate) && !inMinus && CombineBooleansOrDates(ioAccumulated, inOperand, inOperator)) {
+		return true;
 	}
 	return CombineGenerally(ioAccumulated, inOperand, inOperator, inMinus);
 }
@@ -2124,22 +2155,48 @@ int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool 
 // walk's assignment does it; false when the walk must do it.
 bool CompiledRun::StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue)
 {
+	VQzVariable* const variable = Bind(inLine.fSlot);
+	if (!variable) [[unlikely]]
+		return AddLocal(inLine.fSlot, ioValue);
+	VariableRecord& record = variable->GetRecord();
+	const uBYTE kind = ioValue.fKind;
+	// The usual stores, decided by the value's kind alone: the variable holds one of the same.
+	constexpr uint64_t kSameKindBytes = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkTime);
+	static_assert(lkReal < 64 && lkLongInteger < 64 && lkBoolean < 64 && lkDate < 64 && lkTime < 64, "the kinds are bits of one word");
+	if (kind == record.fCell.fKind) [[likely]] {
+		// A text over a text of an undeclared variable (a declared one is the walk's), in a
+		// table of Unicode texts: Assign's move (counted, forced), the old text's buffer let go
+		// unless the value is that very text.
+		if (kind == lkUnicodeText && !record.IsDeclared() && fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode()) {
+			LanguageValue old;
+			std::memcpy(&old, &record.fCell, kTextCellBytes);
+			++record.fCounter;
+			MoveCellHead(record.fCell, ioValue);
+			ioValue.fKind = lkUndefined;
+			if (VInlineString::GetTag(CellBytes(old) + kInlineStringOffset) != VInlineString::GetTag(CellBytes(record.fCell) + kInlineStringOffset))
+				fOuter->fTextSpares.KeepOrRelease(CellBytes(old) + kInlineStringOffset);
+			return true;
+		}
+		// A number, boolean, date or time over one of its kind (a counter, a sum, a flag),
+		// declared or not: what Assign does (counted, forced), on the cell's plain bytes.
+		if (kind < 64 && ((kSameKindBytes >> kind) & 1)) {
+			++record.fCounter;
+			std::memcpy(&record.fCell, &ioValue, kPlainBytes);
+			record.fCell.fMode = 0;
+			ioValue.fKind = lkUndefined;
+			return true;
+		}
+	}
+	return StoreLocalOtherwise(inLine, *variable, ioValue);
+}
+
+// StoreLocal's other stores: a value over one of another kind, a declared text, a reference.
+bool CompiledRun::StoreLocalOtherwise(const CompiledLine& inLine, VQzVariable& ioVariable, LanguageValue& ioValue)
+{
 	LanguageValue& value = ioValue;
-	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable)
-		return AddLocal(inLine.fSlot, value);
+	VQzVariable* const variable = &ioVariable;
 	const LanguageValue& current = variable->GetCell();
 	uBYTE kind = value.fKind;
-	// A number over a number of its kind (the usual store of a counter or a sum), declared or
-	// not: what Assign does (counted, forced), on the cell's plain bytes, with no other test.
-	if (kind == current.fKind && (kind == lkReal || kind == lkLongInteger)) [[likely]] {
-		VariableRecord& record = variable->GetRecord();
-		++record.fCounter;
-		std::memcpy(&record.fCell, &value, kPlainBytes);
-		record.fCell.fMode = 0;
-		value.fKind = lkUndefined;
-		return true;
-	}
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText && kind != lkDate && kind != lkTime) {
 		// Nothing over a variable that is not declared (nor an array): the walk leaves it as it is.
 		if (kind == lkUndefined)
