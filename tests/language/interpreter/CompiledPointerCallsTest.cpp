@@ -19,14 +19,16 @@ const std::vector<CalledMethod> kCallees = {
 	{ "square", "$1->:=$1->*$1->-$2\n" },
 	{ "mix", "$1->:=$2->+$1->\n" },
 	{ "mul", "$1->:=$1->*$2\n" },
+	// Follows five pointers in turn, more than a run keeps found at once.
+	{ "five", "$1->:=$1->+1\n$2->:=$2->+$1->\n$3->:=$3->+$2->\n$4->:=$4->+$3->\n$5->:=$5->+$4->\n" },
 	{ "scale", "$1->:=$1->*$2\n$1->:=$1->-1\n" },
 	// Counts its calls through the second pointer when the first's value is large.
 	{ "accumulate", "$1->:=$1->+$3\nIf ($3>8)\n  $2->:=$2->+1\nEnd if\n" },
 };
 
-// The variable pointed to is a long, a real, a text, a boolean and missing on runs of the same
-// callee line; the pointer is read twice, or with another pointer to the same variable or to
-// another; it points to a process variable; recursion is not needed for the line to repeat.
+// The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
+// the same callee line; the pointer is read twice, or with another pointer to the same
+// variable or to another; it points to a process variable; five pointers followed in turn.
 TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
@@ -40,6 +42,7 @@ TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 		// A boolean the operator refuses, and a parameter not given: the walk's errors.
 		{ "$f:=True\nbump(->$f;1)\n$v:=1\nbump(->$v)\n", { "$v=1", "<>lines=1:15 1:15 " } },
 		{ "<>pv:=2\nFor ($i;1;3)\n  bump(-><>pv;$i)\nEnd for\n$v:=<>pv\n", { "$v=8" } },
+		{ "$a:=0\n$b:=0\n$c:=0\n$d:=0\n$e:=0\nFor ($i;1;3)\n  five(->$a;->$b;->$c;->$d;->$e)\n  five(->$e;->$d;->$c;->$b;->$a)\nEnd for\n", { "$a=937", "$b=860", "$c=714", "$d=511", "$e=267" } },
 		// A variable of a kind the store leaves to the walk, between runs that take it.
 		{ "$v:=1\nbump(->$v;1)\n$v:=current_date\nbump(->$v;1)\n$v:=5\nbump(->$v;1)\n", { "<>lines=", "$v=6" } },
 		// The variable missing: the walk's verdict, then the store again once it is made.
