@@ -195,7 +195,7 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	}
 	bool evaluated;
 	if (variable && !inLine.fValue.fHasCalls) {
-		// "$p->:=$p->+1": the value's reads of the same pointer take the variable found here.
+		// "$p->:=$p->*$p->-1": the value's reads of the same pointer take the variable found here.
 		struct LinePointee {
 			CompiledRun& fRun;
 			~LinePointee() { fRun.fLinePointer = nullptr; }
