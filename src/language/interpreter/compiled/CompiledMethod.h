@@ -497,6 +497,9 @@ struct CompiledLine {
 	// operator and the literal.
 	bool fUpdatesNumber = false;
 	uBYTE fUpdateOperator = 0;
+	// A kAssignPointed "$p->:=$p->+x" (or -, *) with x a number literal, a parameter or a
+	// variable: a number is updated in one step where the pointer leads, by fUpdateOperator.
+	bool fUpdatesPointed = false;
 	// An assignment whose value is one call's result, loaded by its last operation (marked
 	// fLent, passed over by the cell evaluation): the store takes the result from the call
 	// (moved when of a kind the load takes as it stands, else read as the load reads it) and

@@ -1809,6 +1809,11 @@ private:
 	// method ended, another process's variable): then outName is the name to look it up by.
 	// outName is the kept place's: good until the next pointer is followed.
 	VQzVariable* PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable);
+	// While a kAssignPointed line's value with no calls is evaluated: the pointer it stores
+	// through and the variable found for it, which a read of the same pointer there takes as
+	// it is (no language code runs meanwhile, so nothing comes, goes or changes the pointer).
+	const VQzPointer* fLinePointer = nullptr;
+	VQzVariable* fLinePointee = nullptr;
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);

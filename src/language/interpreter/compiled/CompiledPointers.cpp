@@ -42,25 +42,60 @@ bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpret
 
 size_t PointeeSlot(const VQzPointer& inPointer)
 {
-	static_assert(CompiledRunScratch::kKeptPointees % 2 == 0, "places go in pairs");
+	static_assert(CompiledRunScratch::kKeptPointees % 2 == 0, "the place next to each is tried second");
 	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
+}
+
+// A variable's long or real (inRecord) combined with another number by +, - or *, as the
+// operators combine them, stored as a number over a number is: a long by a long stays a long
+// (wrapping), anything else gives a real; the change counted.
+[[gnu::always_inline]] inline void UpdatePointedNumber(VariableRecord& ioRecord, const NumberValue& inBy, uBYTE inOperator)
+{
+	LanguageValue& cell = ioRecord.fCell;
+	NumberValue result;
+	if (cell.fKind == lkLongInteger && inBy.fKind == lkLongInteger) {
+		result.fKind = lkLongInteger;
+		result.fLong = CellGet<int32_t>(&cell, kValueOffset);
+		operators::CombineLongs(result.fLong, inBy.fLong, inOperator);
+	} else {
+		result.fKind = lkReal;
+		result.fReal = cell.fKind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+		operators::CombineReals(result.fReal, inBy.fKind == lkReal ? inBy.fReal : double(inBy.fLong), inOperator);
+	}
+	++ioRecord.fCounter;
+	SetNumberCell(result, cell);
+}
+
+// PointedVariable's place for a pointer whose address gives inSlot, taken by another: where
+// it is kept, else a free place (the one next to inSlot first), else inSlot's.
+[[gnu::noinline]] CompiledRunScratch::KeptPointee* OtherPointeePlace(CompiledRunScratch::KeptPointee* ioPointees, const VQzPointer& inPointer, size_t inSlot)
+{
+	CompiledRunScratch::KeptPointee* free = ioPointees[inSlot ^ 1].fPointer ? nullptr : &ioPointees[inSlot ^ 1];
+	for (size_t i = 0; i < CompiledRunScratch::kKeptPointees; ++i) {
+		CompiledRunScratch::KeptPointee& each = ioPointees[i];
+		if (each.fPointer.Get() == &inPointer)
+			return &each;
+		if (!free && !each.fPointer)
+			free = &each;
+	}
+	return free ? free : &ioPointees[inSlot];
 }
 
 } // namespace
 
 [[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
-	// Two places a pointer may be kept in: two pointers followed in turn (a callee's pointer
-	// parameters) whose places are the same both stay.
+	// Looked for at the place its address gives, the one next to it, then the others; one not
+	// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
+	// parameters) stay kept while they are no more than the places, whatever their addresses.
 	CompiledRunScratch::KeptPointee* const pointees = fScratch->Kept().fPointees;
 	const size_t slot = PointeeSlot(inPointer);
 	CompiledRunScratch::KeptPointee* found = &pointees[slot];
 	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
-		CompiledRunScratch::KeptPointee& other = pointees[slot ^ 1];
-		if (other.fPointer.Get() == &inPointer)
-			found = &other;
+		if (CompiledRunScratch::KeptPointee& next = pointees[slot ^ 1]; next.fPointer.Get() == &inPointer)
+			found = &next;
 		else if (found->fPointer)
-			other = *found;
+			found = OtherPointeePlace(pointees, inPointer, slot);
 	}
 	CompiledRunScratch::KeptPointee& kept = *found;
 	if (kept.fPointer.Get() != &inPointer) {
@@ -131,7 +166,47 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	}
 	if (current == lkUndefined || declared || (!IsValueInCellKind(current) && (IsArrayKind(current) || current == lkTextHandle)))
 		return false;
-	if (!Evaluate(inLine.fValue))
+	if (inLine.fUpdatesPointed && variable && (current == lkLongInteger || current == lkReal)) {
+		// "$p->:=$p->+x" on a number by a number: what the value and its store give, in one step.
+		const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+		NumberValue by;
+		if (operand.fSource == CompiledSource::kConstant) {
+			const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
+			by.fKind = constant.fKind;
+			by.fReal = constant.fReal;
+			by.fLong = constant.fLong;
+		} else {
+			const LanguageValue* cell = nullptr;
+			if (operand.fSource == CompiledSource::kParameter) {
+				cell = ParameterCell(operand.fIndex);
+			} else if (const VQzVariable* other = Bind(operand.fIndex)) {
+				cell = &other->GetCell();
+			}
+			by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
+			if (by.fKind == lkReal)
+				by.fReal = CellGet<double>(cell, kValueOffset);
+			else if (by.fKind == lkLongInteger)
+				by.fLong = CellGet<int32_t>(cell, kValueOffset);
+		}
+		if (by.fKind == lkReal || by.fKind == lkLongInteger) [[likely]] {
+			UpdatePointedNumber(variable->GetRecord(), by, inLine.fUpdateOperator);
+			return true;
+		}
+	}
+	bool evaluated;
+	if (variable && !inLine.fValue.fHasCalls) {
+		// "$p->:=$p->*$p->-1": the value's reads of the same pointer take the variable found here.
+		struct LinePointee {
+			CompiledRun& fRun;
+			~LinePointee() { fRun.fLinePointer = nullptr; }
+		} linePointee{ *this };
+		fLinePointer = pointer;
+		fLinePointee = variable;
+		evaluated = Evaluate(inLine.fValue);
+	} else {
+		evaluated = Evaluate(inLine.fValue);
+	}
+	if (!evaluated)
 		return EndFailedEvaluation();
 	const uBYTE kind = fRegisters[0].fKind;
 	if (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText) {
@@ -185,7 +260,27 @@ bool CompiledRun::StorePointedElement(const CompiledLine& inLine)
 bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 {
 	const bool braced = inOperation.fMember == kDereferenceElement;
-	VQzPointer* pointer = VariablePointer(inOperation.fOperand, !braced);
+	VQzPointer* pointer;
+	if (!braced && fLinePointer) {
+		// The pointer the line stores through, read in its value: a whole variable, found.
+		const LanguageValue* cell = nullptr;
+		if (inOperation.fOperand.fSource == CompiledSource::kParameter) {
+			cell = ParameterCell(inOperation.fOperand.fIndex);
+		} else if (const VQzVariable* variable = Bind(inOperation.fOperand.fIndex)) {
+			cell = &variable->GetCell();
+		}
+		// A number or a boolean is copied whole from its cell; the rest is read below.
+		const LanguageValue& found = fLinePointee->GetCell();
+		if (cell && cell->fKind == lkPointer && GetCellReference(*cell) == fLinePointer && (found.fKind == lkReal || found.fKind == lkLongInteger || found.fKind == lkBoolean)) [[likely]] {
+			LanguageValue& target = fRegisters[inOperation.fTarget];
+			if (target.fKind != lkUndefined)
+				ClearLanguageValue(target);
+			std::memcpy(&target, &found, kPlainBytes);
+			target.fMode = 0;
+			return true;
+		}
+	}
+	pointer = VariablePointer(inOperation.fOperand, !braced);
 	if (!pointer)
 		return false;
 	// The element: the one the pointer names, or (a pointer to a whole variable) the braces'.

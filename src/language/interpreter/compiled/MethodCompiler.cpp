@@ -2686,6 +2686,17 @@ CompileResult CompileCode(const VQzTokens& inCode)
 							line.fKind = CompiledLineKind::kAssignPointed;
 							line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
 																		  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+							if (const std::vector<CompiledOperation>& operations = line.fValue.fOperations; operations.size() == 2) {
+								const CompiledOperation& read = operations[0];
+								const CompiledOperation& combine = operations[1];
+								const CompiledOperand& by = combine.fOperand;
+								const uBYTE op = combine.fOperator;
+								line.fUpdatesPointed = read.fCode == CompiledOpCode::kDereference && read.fMember != kDereferenceElement && read.fTarget == 0 && read.fOperand.fSource == line.fPointer.fSource && read.fOperand.fIndex == line.fPointer.fIndex
+									&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply)
+									&& ((by.fSource == CompiledSource::kConstant && method->GetConstant(by.fIndex).IsNumber()) || by.fSource == CompiledSource::kParameter || by.fSource == CompiledSource::kVariable);
+								if (line.fUpdatesPointed)
+									line.fUpdateOperator = op;
+							}
 						} else {
 							compiler.fReason = "method call in a pointer assignment";
 						}
