@@ -170,12 +170,20 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	VJSONValue held; // a step's object or collection
 	VString text; // the name a text index gives
 	PathKey key;
+	// A last step's key that is a lone variable's Unicode text, read where it is while nothing
+	// the value runs could change the variable: a name made of it only for a new property.
+	std::u16string_view keyUnits;
+	bool unitsKey = false;
 	for (size_t i = 0;; ++i) {
 		const uint16_t step = path[i];
 		key = PathKey();
-		if (!(step & kPathIndexStep))
+		if (!(step & kPathIndexStep)) {
 			key.fName = &fMethod.fMemberNames[step];
-		else if (loneCell ? !KeyOfCell(*loneCell, text, key) : loneNumber ? !KeyOfNumber(lone, key) : !KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key))
+		} else if (loneCell && loneCell->fKind == lkUnicodeText && i + 1 == path.size() && !inLine.fValue.fHasCalls) {
+			keyUnits = VInlineString::View(CellBytes(*loneCell) + kInlineStringOffset);
+			unitsKey = true;
+			key.fName = &text;
+		} else if (loneCell ? !KeyOfCell(*loneCell, text, key) : loneNumber ? !KeyOfNumber(lone, key) : !KeyOfCell(fRegisters[step & ~kPathIndexStep], text, key))
 			return declined();
 		if (i + 1 == path.size())
 			break;
@@ -199,7 +207,7 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 			   : key.fName || key.fIndex < 0 || collection->IsShared() || !collection->IsWritable())
 		return declined();
 	if (cellIndexes)
-		ClearRegisters();
+		ClearRegistersBelow(inLine.fEnd.fRegisters);
 	// The value, on the number path when it takes it.
 	NumberValue number;
 	const bool onNumbers = !inLine.fValueInCells && EvaluateNumbersApart(inLine.fValue, number);
@@ -216,14 +224,16 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 			case lkBoolean: value = VJSONValue(result.fPayload[0] != 0); break;
 			default: converted = LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0; break;
 		}
-		ClearRegisters();
+		ClearRegistersBelow(inLine.fValue.fRegisters);
 		if (!converted)
 			return declined();
 	}
 	if (object) {
 		// A property the object has takes the value in place (a name step's place kept).
 		const uint16_t last = path.back();
-		const sLONG at = value.IsUndefined() ? -1 : (last & kPathIndexStep) ? object->FindPropertyIndex(*key.fName) : FindProperty(*object, last);
+		const sLONG at = value.IsUndefined() ? -1 : (last & kPathIndexStep) ? FindKeyPlace(*object, unitsKey ? keyUnits : key.fName->View()) : FindProperty(*object, last);
+		if (at < 0 && unitsKey)
+			LanguageValueToString(*loneCell, text);
 		if (at >= 0)
 			object->SetValueAt(VIndex(at), std::move(value));
 		else if (value.IsUndefined())
@@ -278,7 +288,7 @@ bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageVal
 	if (inKey.fKind != lkUnicodeText || inObject.GetImplementation())
 		return false;
 	// The key and the object are read before the target is cleared: it may be either register.
-	const sLONG at = inObject.FindPropertyIndex(VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
+	const sLONG at = FindKeyPlace(inObject, VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
 	if (at >= 0)
 		return ReadPlainWhereItIs(inObject.GetValueAt(at), ioTarget);
 	LetGoReadTarget(ioTarget);

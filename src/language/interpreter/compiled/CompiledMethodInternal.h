@@ -1711,6 +1711,14 @@ private:
 			if (cell.fKind != lkUndefined)
 				DropCell(cell);
 	}
+	// ClearRegisters of the first inCount registers, those an expression uses (its fRegisters,
+	// never more than the method's).
+	void ClearRegistersBelow(size_t inCount)
+	{
+		for (LanguageValue *cell = fRegisters.data(), *end = cell + inCount; cell != end; ++cell)
+			if (cell->fKind != lkUndefined)
+				DropCell(*cell);
+	}
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
 	bool StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue);
@@ -1751,7 +1759,23 @@ private:
 	// ReadIndex's read of a plain object by a Unicode text key, when the property is one
 	// ReadPlainWhereItIs reads or is missing: read where it is into ioTarget (undefined when
 	// missing); false, nothing done, for the rest.
-	static bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
+	bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
+	// The place of a text key in a plain object, -1 when it has none: tried first where a key
+	// was last found (a line reads and writes "$o[$k]" at one place), else by the object's own
+	// search, which keeps the place. A name is at one place at most: the name there is checked.
+	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
+	{
+		const uint32_t place = fKeyPlace;
+		if (place < uint32_t(inObject.GetCount())) {
+			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
+			if (there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())))
+				return sLONG(place);
+		}
+		const sLONG at = inObject.FindPropertyIndex(inKey);
+		if (at >= 0)
+			fKeyPlace = uint32_t(at);
+		return at;
+	}
 	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
 	// the path's read gives it (a real; a Unicode text sharing the value's buffer; the object or
 	// collection by reference); false, nothing done, for any other.
@@ -2467,6 +2491,7 @@ private:
 	bool fHandedOver = false;
 	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
 	bool fPrecisionKnown = false;
+	uint32_t fKeyPlace = 0; // where FindKeyPlace last found a text key
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
