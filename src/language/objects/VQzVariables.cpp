@@ -266,6 +266,18 @@ void VQzVariables::EmptyHeldCycles()
 		EmptyUnreachableCycles(held);
 }
 
+[[gnu::always_inline]] inline void VQzVariables::MakeDormant(VQzVariable& ioRecord)
+{
+	VariableRecord& kept = ioRecord.fRecord;
+	if (!IsValueInCellKind(kept.fCell.fKind))
+		ClearLanguageValue(kept.fCell);
+	kept.fCell.fKind = lkUndefined;
+	kept.fCell.fMode = 0;
+	kept.fFlags = 0;
+	kept.fCounter = 1;
+	ioRecord.fDormant = true;
+}
+
 void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 {
 	// One look at the variables: whether any holds an object or a collection, and whether
@@ -322,14 +334,7 @@ void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 			continue;
 		}
 		VQzVariable* const record = variable.release();
-		VariableRecord& kept = record->fRecord;
-		if (!IsValueInCellKind(kept.fCell.fKind))
-			ClearLanguageValue(kept.fCell);
-		kept.fCell.fKind = lkUndefined;
-		kept.fCell.fMode = 0;
-		kept.fFlags = 0;
-		kept.fCounter = 1;
-		record->fDormant = true;
+		MakeDormant(*record);
 	}
 	fVariables.clear();
 	std::fill(fSpareLive.begin(), fSpareLive.end(), uint8_t(0));
@@ -351,14 +356,7 @@ void VQzVariables::EmptyMadeFromSpares()
 	fGeneration = NextTableGeneration();
 	for (auto& variable : fVariables) {
 		VQzVariable* const record = variable.release();
-		VariableRecord& kept = record->fRecord;
-		if (!IsValueInCellKind(kept.fCell.fKind))
-			ClearLanguageValue(kept.fCell);
-		kept.fCell.fKind = lkUndefined;
-		kept.fCell.fMode = 0;
-		kept.fFlags = 0;
-		kept.fCounter = 1;
-		record->fDormant = true;
+		MakeDormant(*record);
 		fSpareLive[size_t(record->fSpareIndex)] = 0;
 	}
 	fVariables.clear();

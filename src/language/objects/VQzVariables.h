@@ -312,6 +312,8 @@ private:
 	void DropSpares();
 	// RemoveAllVariables while every variable was made from a kept record, under its collator.
 	void EmptyMadeFromSpares();
+	// A kept record left as a new one, dormant: its value let go.
+	static void MakeDormant(VQzVariable& ioRecord);
 	void RemoveAllOtherwise(const ulmo::VCollator* inCollator);
 	int32_t FindSpareNamed(const uBYTE* inName, int32_t inHint) const;
 	size_t SparePosition(int32_t inSpare) const;
