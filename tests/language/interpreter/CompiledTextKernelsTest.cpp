@@ -85,7 +85,7 @@ TEST(CompiledTextKernels, ShortSearchesGiveTheCollatorsAnswers)
 
 // Every match replaced, in either case, or as many as counted; results emptied, longer than
 // the text, of accents the collator matches; a line whose result grows and shrinks the same
-// variable turn after turn, and results of every small length.
+// variable turn after turn, results of every small length, and thousands of matches.
 TEST(CompiledTextKernels, ReplacementsGiveEveryMatchReplaced)
 {
 	const std::vector<EdgeCase> cases = {
@@ -99,6 +99,10 @@ TEST(CompiledTextKernels, ReplacementsGiveEveryMatchReplaced)
 		{ "$t:=\"order-1-pending\"\n$all:=\"\"\nFor ($i;1;4)\n$t:=text_replace($t;\"pending\";\"done\")\n$u:=text_uppercase($t)\n$t:=text_insert(\"#\";$t;1)\n"
 		  "$all:=$all+$u+\"/\"+$t+\" \"\n$t:=\"order-\"+value_to_text($i*11)+\"-pending\"\nEnd for\n",
 			{ "$all=ORDER-1-DONE/order-1-done# ORDER-11-DONE/order-11-done# ORDER-22-DONE/order-22-done# ORDER-33-DONE/order-33-done# " } },
+		// Thousands of matches, then a few, turn after turn: the room the kernel keeps between
+		// calls taken again.
+		{ "$t:=\"\"\nFor ($i;1;3000)\n$t:=$t+\"a,\"\nEnd for\n$all:=\"\"\nFor ($i;1;2)\n$r:=text_replace($t;\",\";\"\")\n$all:=$all+value_to_text(text_length($r))+text_replace(\"a,b\";\",\";\"-\")+\" \"\nEnd for\n",
+			{ "$all=3000a-b 3000a-b " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-kernel-replace", cases);
 }
