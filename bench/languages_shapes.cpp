@@ -2,8 +2,9 @@
 // both sides (Python inside functions): project methods with a Case of, with pointers and
 // calling each other; character scans; While loops over numbers and array elements; texts
 // split into fields; objects holding objects under computed keys; short text commands; lookups
-// in arrays; dates; a Case of over texts; a Repeat loop. Each checks that both print the same
-// results; the harness is LanguageWork.h's.
+// in arrays; dates; a Case of over texts; a Repeat loop; words appended to a text array; words
+// counted in an object. Each checks that both print the same results; the harness is
+// LanguageWork.h's.
 
 #include "LanguageWork.h"
 
@@ -640,6 +641,113 @@ print('$sum=' + str(s))
 	RunWork(ioState, work);
 }
 
+// 150,000 numbers told by a Case of on remainders, each word appended to a text array and its length summed.
+void BM_ShapeFizz(benchmark::State& ioState)
+{
+	static const Work work{ "shape_fizz",
+		R"(array_declare_text($out;0)
+$n:=0
+For ($i;1;150000)
+  Case of
+    : ($i%15=0)
+      $w:="FizzBuzz"
+    : ($i%3=0)
+      $w:="Fizz"
+    : ($i%5=0)
+      $w:="Buzz"
+  Else
+      $w:=value_to_text($i)
+  End case
+  array_elements_insert($out;array_size($out)+1)
+  $out{array_size($out)}:=$w
+  $n:=$n+text_length($w)
+End for
+$last:=$out{array_size($out)}
+$count:=array_size($out)
+array_declare_text($out;0)
+)",
+		"",
+		R"(def run():
+    out = []
+    n = 0
+    for i in range(1, 150001):
+        if i % 15 == 0:
+            w = 'FizzBuzz'
+        elif i % 3 == 0:
+            w = 'Fizz'
+        elif i % 5 == 0:
+            w = 'Buzz'
+        else:
+            w = str(i)
+        out.append(w)
+        n = n + len(w)
+    return n, out[-1], len(out)
+n, last, count = run()
+print('$n=' + str(n))
+print('$last=' + last)
+print('$count=' + str(count))
+)",
+		"", true, false, {} };
+	RunWork(ioState, work);
+}
+
+// Words of a 30,000-word text split by its characters and counted in an object under their lowercase.
+void BM_ShapeWords(benchmark::State& ioState)
+{
+	static const Work work{ "shape_words",
+		R"($t:=""
+$list:=collection_create("north";"south";"East";"west";"centre";"North";"harbour")
+For ($i;1;30000)
+  $t:=$t+$list[$i%7]+" "
+End for
+$counts:=object_create()
+$w:=""
+For ($i;1;text_length($t))
+  $ch:=$t[[$i]]
+  If ($ch=" ")
+    If (text_length($w)>0)
+      $w:=text_lowercase($w)
+      If (value_is_undefined($counts[$w]))
+        $counts[$w]:=0
+      End if
+      $counts[$w]:=$counts[$w]+1
+      $w:=""
+    End if
+  Else
+    $w:=$w+$ch
+  End if
+End for
+$north:=$counts.north
+$harbour:=$counts.harbour
+$t:=""
+)",
+		"",
+		R"(def run():
+    names = ['north', 'south', 'East', 'west', 'centre', 'North', 'harbour']
+    t = ''
+    for i in range(1, 30001):
+        t += names[i % 7] + ' '
+    counts = {}
+    w = ''
+    for ch in t:
+        if ch == ' ':
+            if len(w) > 0:
+                w = w.lower()
+                if w not in counts:
+                    counts[w] = 0
+                counts[w] = counts[w] + 1
+                w = ''
+        else:
+            w = w + ch
+    return counts['north'], counts['harbour']
+north, harbour = run()
+print('$north=' + str(north))
+print('$harbour=' + str(harbour))
+)",
+		"", true, true, {} };
+	RunWork(ioState, work);
+}
+
 } // namespace
 
 BENCHMARK(BM_ShapeInvoice)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -656,3 +764,5 @@ BENCHMARK(BM_ShapeLookup)->Iterations(5)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_ShapeDates)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeCases)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeRepeat)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeFizz)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShapeWords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
