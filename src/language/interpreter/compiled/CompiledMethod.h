@@ -441,6 +441,28 @@ struct CompiledCommandLine {
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
+
+// A comparison of a condition made of comparisons of numbers joined by & and |
+// (CompiledLine::fComparisons): each side an operand that is no register (a number constant, a
+// variable, a parameter) or the element of an array at such an operand.
+struct CompiledComparison {
+	struct Side {
+		CompiledOperand fOperand;
+		uint16_t fElement = kNoSlot; // the kElement operation of the line's fValue read at the operand, or none
+		// A constant's number, at hand: a long (fLong) or a real.
+		bool fLong = false;
+		int32_t fWhole = 0;
+		double fReal = 0;
+	};
+	Side fLeft;
+	Side fRight;
+	uBYTE fOperator = 0; // one of the six comparisons
+	// OpAnd or OpOr with the answer of those before (the first: OpOr with false).
+	uBYTE fJoin = 0;
+	// The usual comparison: a variable (no element) with a constant.
+	bool fVariableWithConstant = false;
+};
+
 // A kAssignMember step that is an "[index]" (its register in the low bits), not a name.
 constexpr uint16_t kPathIndexStep = 0x8000;
 
@@ -512,8 +534,12 @@ struct CompiledLine {
 	bool fNumbersFirst = false;
 	// The road a condition takes after the comparison of a real shape (if its shape compares
 	// a constant), from the flags above: one dispatch where the run would test each.
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls };
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
+	// kComparisons: its comparisons in order, and the road the condition takes when an operand
+	// is no number (or an element is not there).
+	std::vector<CompiledComparison> fComparisons;
+	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;
