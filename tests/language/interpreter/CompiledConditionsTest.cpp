@@ -99,4 +99,17 @@ TEST(CompiledConditions, ParametersAndCalls)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameters", cases, called);
 }
 
+// Assignments whose values read what only cells hold (an element of a collection, a character,
+// a dereference), the number path not tried on them: values of every kind, nested in
+// parentheses, an index past the end, and the lines after them with fewer registers.
+TEST(CompiledConditions, AssignmentsReadInCells)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create(1;\"b\";2.5;boolean_true)\n$s:=\"\"\nFor ($i;0;5)\n$k:=$c[$i%4]\n$s:=$s+value_to_text($k)+\",\"\nEnd for\n$n:=$c[0]+($c[2]*2)\n$m:=1\n$u:=$c[9]\n$after:=1\n", { "$s=1,b,2.5,True,1,b,", "$n=6", "$m=1" } },
+		{ "$t:=\"a1b\"\n$s:=\"\"\nFor ($i;1;4)\n$ch:=$t[[$i]]\n$s:=$s+$ch+\"-\"\nEnd for\n$after:=1\n", { "$after=1" } },
+		{ "$x:=3\n$p:=->$x\n$y:=$p->+1\n$x:=\"q\"\n$z:=$p->+\"r\"\n$w:=($p->+\"s\")+$p->\n$v:=2\n", { "$y=4", "$z=qr", "$w=qsq", "$v=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_cells", cases, {}, true);
+}
+
 } // namespace

@@ -361,6 +361,9 @@ struct CompiledExpression {
 	// or a constant; no calls): the number path reads it in one step (CompiledRun::LoneElement).
 	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
 	bool fLoneElement : 1 = false;
+	// It reads what only cells hold (a field, an index, a dereference, a character, a pointer):
+	// the number path, which declines those, is not tried on it.
+	bool fInCells : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

@@ -1503,7 +1503,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		return true;
 	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
-	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
+	if (inExpression.fHasCalls || inExpression.fInCells || !RunNumbers<false>(inExpression))
 		return false;
 	outValue = fNumbers[0];
 	return true;
@@ -3000,7 +3000,7 @@ void CompiledRun::Run()
 			if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
 				fAppendTarget = &variable->GetCell();
 			done = Evaluate(line.fValue) && StoreLocal(line);
-			ClearRegisters();
+			ClearRegistersBelow(line.fValue.fRegisters);
 		}
 		if (!done)
 			WalkLine();

@@ -2918,6 +2918,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
+			expression->fInCells = std::any_of(expression->fOperations.begin(), expression->fOperations.end(), [](const CompiledOperation& inOperation) {
+				return inOperation.fCode == CompiledOpCode::kField || inOperation.fCode == CompiledOpCode::kIndex || inOperation.fCode == CompiledOpCode::kDereference || inOperation.fCode == CompiledOpCode::kCharacter || inOperation.fCode == CompiledOpCode::kPointerTo;
+			});
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
