@@ -70,6 +70,9 @@ TEST(CompiledConditions, KindsChangingBetweenRuns)
 		{ "$s:=\"\"\nFor ($k;1;5)\nCase of\n: ($k=1)\narray_declare_long($a;3)\n: ($k=2)\narray_declare_real($a;3)\n: ($k=3)\narray_declare_integer($a;3)\n: ($k=4)\narray_declare_boolean($a;3)\nElse\narray_declare_text($a;3)\nEnd case\n$a{2}:=$a{1}\n$x:=1.6\nIf ($a{$x}=$a{2}) & ($a{0}>=$a{3})\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n",
 			{} },
 		{ "array_declare_long($a;3)\n$a{1}:=5\n$s:=\"\"\nFor ($j;-1;4)\nIf ($j>=1) & ($a{$j}>0)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n$after:=1\n", {} },
+		// An element past the size on the right of a false comparison, in While and Until.
+		{ "array_declare_long($a;3)\n$j:=0\n$n:=0\nWhile ($j<9) & ($a{$j}>=0)\n$j:=$j+1\n$n:=$n+1\nIf ($n>20)\n$j:=99\nEnd if\nEnd while\n$m:=0\nRepeat\n$m:=$m+1\nUntil ($m>2) & ($a{$m}=0) | ($m>30)\n$after:=1\n",
+			{ "$j=9", "$n=9", "<>lines=6:53 6:53 6:53 6:53 6:53 6:53 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_kinds", cases);
 	// Without an error method: an index past the size on the right of & (its left false) and a

@@ -446,7 +446,7 @@ struct CompiledCommandLine {
 constexpr uint16_t kNoSlot = 0xFFFF;
 
 // A comparison of a condition made of comparisons of numbers joined by & and |
-// (CompiledLine::fComparisons): each side an operand that is no register (a number constant, a
+// (CompiledMethod::fComparisons): each side an operand that is no register (a number constant, a
 // variable, a parameter) or the element of an array at such an operand.
 struct CompiledComparison {
 	struct Side {
@@ -539,13 +539,15 @@ struct CompiledLine {
 	// a constant), from the flags above: one dispatch where the run would test each.
 	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
-	// kComparisons: its comparisons in order, and the road the condition takes when an operand
-	// is no number (or an element is not there).
-	std::vector<CompiledComparison> fComparisons;
-	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;
+	// kComparisons: the road the condition takes when an operand is no number (or an element is
+	// not there), and its comparisons, in order, in the method's fComparisons. (In room the line
+	// has here: the lines keep their size.)
+	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
+	uint8_t fComparisonCount = 0;
+	uint16_t fComparisonsAt = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
@@ -600,6 +602,7 @@ public:
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
+	std::vector<CompiledComparison> fComparisons; // the kComparisons conditions', line after line
 	// The places of the verdicts of the array steps' sites (calls' and command lines').
 	uint16_t fArraySites = 0;
 	std::vector<CompiledField> fFields;

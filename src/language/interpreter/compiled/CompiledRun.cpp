@@ -2169,7 +2169,9 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	// answered here (or would raise) leaves the condition to the road past.
 	const double precision = Precision();
 	bool answer = false;
-	for (const CompiledComparison& comparison : inLine.fComparisons) {
+	const CompiledComparison* const first = fMethod.fComparisons.data() + inLine.fComparisonsAt;
+	for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
+		const CompiledComparison& comparison = *at;
 		bool compared;
 		if (comparison.fVariableWithConstant) [[likely]] {
 			const VQzVariable* variable = Bind(comparison.fLeft.fOperand.fIndex);

@@ -2976,9 +2976,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = Road::kWithCalls;
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
-		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && !CompiledExpression::ComparesConstant(line.fValue.fShape) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(*method, line.fValue, line.fComparisons)) {
+		std::vector<CompiledComparison> comparisons;
+		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && !CompiledExpression::ComparesConstant(line.fValue.fShape) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(*method, line.fValue, comparisons) && comparisons.size() <= 0xFF && method->fComparisons.size() + comparisons.size() <= 0xFFFF) {
 			line.fRoadPastComparisons = line.fConditionRoad;
 			line.fConditionRoad = Road::kComparisons;
+			line.fComparisonsAt = uint16_t(method->fComparisons.size());
+			line.fComparisonCount = uint8_t(comparisons.size());
+			method->fComparisons.insert(method->fComparisons.end(), comparisons.begin(), comparisons.end());
 		}
 	}
 	// The array steps' sites, each with its verdict's place in a run.
