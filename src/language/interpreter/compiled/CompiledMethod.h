@@ -361,6 +361,9 @@ struct CompiledExpression {
 	// or a constant; no calls): the number path reads it in one step (CompiledRun::LoneElement).
 	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
 	bool fLoneElement : 1 = false;
+	// It reads what only cells hold (a field, an index, a dereference, a character, a pointer):
+	// the number path, which declines those, is not tried on it.
+	bool fInCells : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 
@@ -441,6 +444,28 @@ struct CompiledCommandLine {
 };
 
 constexpr uint16_t kNoSlot = 0xFFFF;
+
+// A comparison of a condition made of comparisons of numbers joined by & and |
+// (CompiledMethod::fComparisons): each side an operand that is no register (a number constant, a
+// variable, a parameter) or the element of an array at such an operand.
+struct CompiledComparison {
+	struct Side {
+		CompiledOperand fOperand;
+		uint16_t fElement = kNoSlot; // the kElement operation of the line's fValue read at the operand, or none
+		// A constant's number, at hand: a long (fLong) or a real.
+		bool fLong = false;
+		int32_t fWhole = 0;
+		double fReal = 0;
+	};
+	Side fLeft;
+	Side fRight;
+	uBYTE fOperator = 0; // one of the six comparisons
+	// OpAnd or OpOr with the answer of those before (the first: OpOr with false).
+	uBYTE fJoin = 0;
+	// The usual comparison: a variable (no element) with a constant.
+	bool fVariableWithConstant = false;
+};
+
 // A kAssignMember step that is an "[index]" (its register in the low bits), not a name.
 constexpr uint16_t kPathIndexStep = 0x8000;
 
@@ -512,11 +537,17 @@ struct CompiledLine {
 	bool fNumbersFirst = false;
 	// The road a condition takes after the comparison of a real shape (if its shape compares
 	// a constant), from the flags above: one dispatch where the run would test each.
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls };
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.
 	bool fDirectBody = false;
+	// kComparisons: the road the condition takes when an operand is no number (or an element is
+	// not there), and its comparisons, in order, in the method's fComparisons. (In room the line
+	// has here: the lines keep their size.)
+	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
+	uint8_t fComparisonCount = 0;
+	uint16_t fComparisonsAt = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
@@ -571,6 +602,7 @@ public:
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
+	std::vector<CompiledComparison> fComparisons; // the kComparisons conditions', line after line
 	// The places of the verdicts of the array steps' sites (calls' and command lines').
 	uint16_t fArraySites = 0;
 	std::vector<CompiledField> fFields;

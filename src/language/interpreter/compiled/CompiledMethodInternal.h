@@ -1505,9 +1505,18 @@ private:
 			case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
 			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+			case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
 			default: return ConditionOtherwise(inLine);
 		}
 	}
+	// A kComparisons condition: its comparisons on the numbers of their operands, the answer in
+	// the result as the number path leaves it; the road past them (fRoadPastComparisons) when
+	// an operand is no number or an element is not there.
+	[[gnu::noinline]] int ConditionOfComparisons(const CompiledLine& inLine);
+	// The answer of the comparisons (1 true, 0 false), -1, nothing written, for the road past.
+	int AnswerComparisons(const CompiledLine& inLine);
+	bool ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal);
+	bool ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal);
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
 	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)

@@ -1503,7 +1503,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		return true;
 	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
-	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
+	if (inExpression.fHasCalls || inExpression.fInCells || !RunNumbers<false>(inExpression))
 		return false;
 	outValue = fNumbers[0];
 	return true;
@@ -2108,6 +2108,117 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
 			return answer;
 	return ConditionOnTokens(inLine);
+}
+
+// A side's number: a long (outLong, outWhole) or a real (outReal).
+[[gnu::always_inline]] inline bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	const LanguageValue* cell;
+	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* variable = Bind(inSide.fOperand.fIndex);
+		if (!variable)
+			return false;
+		cell = &variable->GetCell();
+	} else if (inSide.fOperand.fSource == CompiledSource::kConstant) {
+		outLong = inSide.fLong;
+		outWhole = inSide.fWhole;
+		outReal = inSide.fReal;
+		if (inSide.fElement == kNoSlot) [[likely]]
+			return true;
+		NumberValue index;
+		index.fKind = inSide.fLong ? lkLongInteger : lkReal;
+		index.fLong = inSide.fWhole;
+		index.fReal = inSide.fReal;
+		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
+	} else {
+		cell = ParameterCell(inSide.fOperand.fIndex);
+		if (!cell)
+			return false;
+	}
+	const uBYTE kind = cell->fKind;
+	if (inSide.fElement != kNoSlot) {
+		NumberValue index;
+		if (!NumberOfCell(*cell, index))
+			return false;
+		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
+	}
+	if (kind == lkLongInteger) {
+		outLong = true;
+		outWhole = CellGet<int32_t>(cell, kValueOffset);
+		return true;
+	}
+	outLong = false;
+	outReal = CellGet<double>(cell, kValueOffset);
+	return kind == lkReal;
+}
+
+// The element at inIndex of a side's array, as the number path reads it.
+[[gnu::always_inline]] inline bool CompiledRun::ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	if (!NumberElementInto(inLine.fValue.fOperations[inSide.fElement], ioIndex))
+		return false;
+	outLong = ioIndex.fKind == lkLongInteger;
+	outWhole = ioIndex.fLong;
+	outReal = ioIndex.fReal;
+	return outLong || ioIndex.fKind == lkReal;
+}
+
+[[gnu::always_inline]] inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
+{
+	// Every comparison is made, as the walk makes both sides of & and |: one that cannot be
+	// answered here (or would raise) leaves the condition to the road past.
+	const double precision = Precision();
+	bool answer = false;
+	const CompiledComparison* const first = fMethod.fComparisons.data() + inLine.fComparisonsAt;
+	for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
+		const CompiledComparison& comparison = *at;
+		bool compared;
+		if (comparison.fVariableWithConstant) [[likely]] {
+			const VQzVariable* variable = Bind(comparison.fLeft.fOperand.fIndex);
+			if (!variable)
+				return -1;
+			const LanguageValue& cell = variable->GetCell();
+			const CompiledComparison::Side& constant = comparison.fRight;
+			if (cell.fKind == lkLongInteger) {
+				const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
+				compared = constant.fLong ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
+			} else if (cell.fKind == lkReal) {
+				compared = operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, comparison.fOperator, precision);
+			} else {
+				return -1;
+			}
+			answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+			continue;
+		}
+		bool leftLong = false, rightLong = false;
+		int32_t leftWhole = 0, rightWhole = 0;
+		double leftReal = 0, rightReal = 0;
+		if (!ComparedSide(inLine, comparison.fLeft, leftLong, leftWhole, leftReal) || !ComparedSide(inLine, comparison.fRight, rightLong, rightWhole, rightReal))
+			return -1;
+		if (leftLong && rightLong)
+			compared = operators::CompareOrdered(leftWhole, rightWhole, comparison.fOperator);
+		else
+			compared = operators::CompareReals(leftLong ? double(leftWhole) : leftReal, rightLong ? double(rightWhole) : rightReal, comparison.fOperator, precision);
+		answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+	}
+	return answer ? 1 : 0;
+}
+
+int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
+{
+	if (IsPlainKind(fRun.fResult.fKind)) [[likely]]
+		if (const int answer = AnswerComparisons(inLine); answer >= 0) {
+			fBindPending = true;
+			operators::SetBoolean(fRun.fResult, answer != 0);
+			return answer;
+		}
+	switch (inLine.fRoadPastComparisons) {
+		case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
+		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
+		case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
+		case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+		default: return ConditionOtherwise(inLine);
+	}
 }
 
 int CompiledRun::Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried)
@@ -2891,7 +3002,7 @@ void CompiledRun::Run()
 			if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
 				fAppendTarget = &variable->GetCell();
 			done = Evaluate(line.fValue) && StoreLocal(line);
-			ClearRegisters();
+			ClearRegistersBelow(line.fValue.fRegisters);
 		}
 		if (!done)
 			WalkLine();

@@ -2464,6 +2464,114 @@ bool TakesNumberPath(const CompiledExpression& inExpression)
 	return true;
 }
 
+// A condition of comparisons of two operands each (or elements at them) joined by & and |,
+// parentheses around each, into outComparisons in the order the joins take them; false for any
+// other. The operations are followed register by register: what each holds, an operand or a
+// comparison's answer.
+bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inCondition, std::vector<CompiledComparison>& outComparisons)
+{
+	if (inCondition.IsEmpty() || inCondition.fHasCalls || inCondition.fOperations.size() > 64)
+		return false;
+	struct Held {
+		enum { kNothing, kSide, kAnswer, kAnswers } fWhat = kNothing;
+		CompiledComparison::Side fSide; // kSide
+		std::vector<CompiledComparison> fComparisons; // kAnswer: one, kAnswers: joined
+	};
+	std::vector<Held> registers;
+	auto held = [&](uint16_t inRegister) -> Held& {
+		if (inRegister >= registers.size())
+			registers.resize(size_t(inRegister) + 1);
+		return registers[inRegister];
+	};
+	auto isOperand = [&](const CompiledOperand& inOperand) {
+		switch (inOperand.fSource) {
+			case CompiledSource::kVariable:
+			case CompiledSource::kParameter: return true;
+			case CompiledSource::kConstant: return inMethod.GetConstant(inOperand.fIndex).IsNumber();
+			default: return false;
+		}
+	};
+	auto side = [&](const CompiledOperand& inOperand) {
+		CompiledComparison::Side made;
+		made.fOperand = inOperand;
+		if (inOperand.fSource == CompiledSource::kConstant) {
+			const CompiledConstant& constant = inMethod.GetConstant(inOperand.fIndex);
+			made.fLong = constant.fKind == lkLongInteger;
+			made.fWhole = constant.fLong;
+			made.fReal = constant.fReal;
+		}
+		return made;
+	};
+	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
+	for (size_t at = 0; at < operations.size(); ++at) {
+		const CompiledOperation& operation = operations[at];
+		if (operation.fMinus)
+			return false;
+		Held& target = held(operation.fTarget);
+		switch (operation.fCode) {
+			case CompiledOpCode::kLoad:
+				if (operation.fOperand.fSource == CompiledSource::kRegister) {
+					Held copy = held(operation.fOperand.fIndex);
+					held(operation.fTarget) = std::move(copy);
+				} else {
+					if (!isOperand(operation.fOperand))
+						return false;
+					target = Held{ Held::kSide, side(operation.fOperand), {} };
+				}
+				break;
+			case CompiledOpCode::kElement:
+				if (target.fWhat != Held::kSide || target.fSide.fElement != kNoSlot || operation.fOperand.fSource != CompiledSource::kVariable)
+					return false;
+				target.fSide.fElement = uint16_t(at);
+				break;
+			case CompiledOpCode::kCombine: {
+				if (operators::IsComparisonOperator(operation.fOperator)) {
+					if (target.fWhat != Held::kSide)
+						return false;
+					CompiledComparison comparison;
+					comparison.fLeft = target.fSide;
+					comparison.fOperator = operation.fOperator;
+					comparison.fJoin = OpOr;
+					if (operation.fOperand.fSource == CompiledSource::kRegister) {
+						const Held& right = held(operation.fOperand.fIndex);
+						if (right.fWhat != Held::kSide)
+							return false;
+						comparison.fRight = right.fSide;
+					} else {
+						if (!isOperand(operation.fOperand))
+							return false;
+						comparison.fRight = side(operation.fOperand);
+					}
+					Held& answer = held(operation.fTarget);
+					answer.fWhat = Held::kAnswer;
+					answer.fComparisons.assign(1, comparison);
+					break;
+				}
+				if ((operation.fOperator != OpAnd && operation.fOperator != OpOr) || operation.fOperand.fSource != CompiledSource::kRegister || operation.fOperand.fIndex == operation.fTarget)
+					return false;
+				if (target.fWhat != Held::kAnswer && target.fWhat != Held::kAnswers)
+					return false;
+				const Held& right = held(operation.fOperand.fIndex);
+				if (right.fWhat != Held::kAnswer)
+					return false;
+				CompiledComparison joined = right.fComparisons.front();
+				joined.fJoin = operation.fOperator;
+				Held& answers = held(operation.fTarget);
+				answers.fComparisons.push_back(joined);
+				answers.fWhat = Held::kAnswers;
+				break;
+			}
+			default: return false;
+		}
+	}
+	if (registers.empty() || (registers[0].fWhat != Held::kAnswer && registers[0].fWhat != Held::kAnswers))
+		return false;
+	outComparisons = std::move(registers[0].fComparisons);
+	for (CompiledComparison& comparison : outComparisons)
+		comparison.fVariableWithConstant = comparison.fLeft.fOperand.fSource == CompiledSource::kVariable && comparison.fLeft.fElement == kNoSlot && comparison.fRight.fOperand.fSource == CompiledSource::kConstant && comparison.fRight.fElement == kNoSlot;
+	return true;
+}
+
 CompileResult CompileCode(const VQzTokens& inCode)
 {
 	CompileResult result;
@@ -2810,6 +2918,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
+			expression->fInCells = std::any_of(expression->fOperations.begin(), expression->fOperations.end(), [](const CompiledOperation& inOperation) {
+				return inOperation.fCode == CompiledOpCode::kField || inOperation.fCode == CompiledOpCode::kIndex || inOperation.fCode == CompiledOpCode::kDereference || inOperation.fCode == CompiledOpCode::kCharacter || inOperation.fCode == CompiledOpCode::kPointerTo;
+			});
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
@@ -2863,6 +2974,16 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = Road::kNumbersFirst;
 		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
 			line.fConditionRoad = Road::kWithCalls;
+		// Comparisons of numbers joined: answered on their operands first (those of a shape that
+		// compares a constant are answered before any road).
+		std::vector<CompiledComparison> comparisons;
+		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && !CompiledExpression::ComparesConstant(line.fValue.fShape) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(*method, line.fValue, comparisons) && comparisons.size() <= 0xFF && method->fComparisons.size() + comparisons.size() <= 0xFFFF) {
+			line.fRoadPastComparisons = line.fConditionRoad;
+			line.fConditionRoad = Road::kComparisons;
+			line.fComparisonsAt = uint16_t(method->fComparisons.size());
+			line.fComparisonCount = uint8_t(comparisons.size());
+			method->fComparisons.insert(method->fComparisons.end(), comparisons.begin(), comparisons.end());
+		}
 	}
 	// The array steps' sites, each with its verdict's place in a run.
 	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {

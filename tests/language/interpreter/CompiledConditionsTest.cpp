@@ -1,0 +1,118 @@
+// Conditions of comparisons joined by & and | run by qzlang compiled and through the walk: the
+// same answers for longs, reals and both, under a comparison tolerance, on elements, locals and
+// parameters whose kinds change between runs of the same line, with the errors either side of
+// & or | raises (noted by an error method with their line, or stopping the method).
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::CalledMethod;
+using qztest::EdgeCase;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// Every comparison on longs, reals and the two mixed, joined by & and | from left to right
+// ("(a) | (b) & (c)" is "((a) | (b)) & (c)"), three and four comparisons long, as If, While and
+// Until conditions.
+TEST(CompiledConditions, ComparisonsJoinedOnNumbers)
+{
+	// $l: longs from an array; $r: reals.
+	const std::string numbers = "array_declare_long($l;4)\n$l{1}:=-3\n$l{2}:=7\n$l{3}:=7\n$l{4}:=2147483647\n$r:=7.0\n$h:=-2.5\n$s:=\"\"\n";
+	std::string all = numbers;
+	for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+		for (const char* left : { "$l{2}", "$r", "$h", "$l{1}" })
+			for (const char* right : { "$l{3}", "$r", "7.5", "$l{4}", "-3" })
+				all += std::string("If (") + left + op + right + ") | (" + right + op + left + ") & (" + left + "#" + right + ")\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+	const std::string counted = numbers + "$i:=0\nFor ($k;1;6)\nIf ($k>=2) & ($k<=4)\n$i:=$i+1\nEnd if\nIf ($k<2) | ($k>4) | ($k=3)\n$i:=$i+10\nEnd if\nEnd for\n";
+	const std::string loops = numbers + "$j:=4\nWhile ($j>0) & ($l{$j}>$l{1}) & ($j#1)\n$j:=$j-1\nEnd while\n$n:=0\nRepeat\n$n:=$n+1\nUntil ($n>=3) & ($l{2}=$r) | ($n>9)\n";
+	const std::string assigned = numbers + "$a:=($l{4}>$l{1}) & ($r<=$l{2})\n$b:=($l{4}=2147483647) | ($h>0)\n";
+	const std::vector<EdgeCase> cases = {
+		{ all.c_str(), {} },
+		{ counted.c_str(), { "$i=43" } },
+		{ loops.c_str(), { "$j=1", "$n=3" } },
+		{ assigned.c_str(), { "$a=True", "$b=True" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_numbers", cases);
+}
+
+// Reals compared within the comparison tolerance the method sets, and longs exactly, next to
+// each other in the same conditions.
+TEST(CompiledConditions, ComparisonsUnderTolerance)
+{
+	std::string text = "array_declare_long($l;2)\n$l{1}:=3\n$l{2}:=4\n$s:=\"\"\n";
+	for (const char* tolerance : { "0", "0.001", "0.0000001" }) {
+		text += std::string("real_comparison_tolerance_set(") + tolerance + ")\n";
+		for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+			text += std::string("If ($l{1}") + op + "3.0004) | ($l{2}" + op + "$l{1}) & (3.9996" + op + "$l{2})\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+		text += "$s:=$s+\",\"\n";
+	}
+	text += "real_comparison_tolerance_set(0.000001)\n";
+	// Within 0.001, 3 and 3.0004 are equal, neither less than the other; exactly, 3 is less.
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_tolerance", { { text.c_str(), { "$s=tffttf,fftftt,tffttf," } } });
+}
+
+// The same lines run again while their operands change kind: longs, reals, texts, booleans,
+// undefined values, dates; elements of long, real, integer, boolean and text arrays; an index
+// that is a real, 0, past the size or negative. The kinds the numbers do not take answer (or
+// fail) as in the walk, with the line of the error.
+TEST(CompiledConditions, KindsChangingBetweenRuns)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\nFor ($i;1;7)\nCase of\n: ($i=1)\n$v:=2\n: ($i=2)\n$v:=text_character_code(\"A\")\n: ($i=3)\n$v:=\"b\"\n: ($i=4)\n$v:=boolean_true\n: ($i=5)\nvariable_clear($v)\n: ($i=6)\n$v:=date_current\nElse\n$v:=-1.5\nEnd case\nIf ($v>1) & ($v<100)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n$s:=$s+\",\"\nEnd for\n",
+			{} },
+		{ "$s:=\"\"\n$w:=\"b\"\nFor ($i;1;3)\nIf ($i=2)\n$w:=\"a\"\nEnd if\nIf ($w=\"a\") | ($w>\"a\")\n$s:=$s+\"t\"\nEnd if\nIf ($w#$s) & ($s#$w)\n$s:=$s+\"u\"\nEnd if\nEnd for\n", { "$s=tututu" } },
+		{ "$s:=\"\"\nFor ($k;1;5)\nCase of\n: ($k=1)\narray_declare_long($a;3)\n: ($k=2)\narray_declare_real($a;3)\n: ($k=3)\narray_declare_integer($a;3)\n: ($k=4)\narray_declare_boolean($a;3)\nElse\narray_declare_text($a;3)\nEnd case\n$a{2}:=$a{1}\n$x:=1.6\nIf ($a{$x}=$a{2}) & ($a{0}>=$a{3})\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n",
+			{} },
+		{ "array_declare_long($a;3)\n$a{1}:=5\n$s:=\"\"\nFor ($j;-1;4)\nIf ($j>=1) & ($a{$j}>0)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n$after:=1\n", {} },
+		// An element past the size on the right of a false comparison, in While and Until.
+		{ "array_declare_long($a;3)\n$j:=0\n$n:=0\nWhile ($j<9) & ($a{$j}>=0)\n$j:=$j+1\n$n:=$n+1\nIf ($n>20)\n$j:=99\nEnd if\nEnd while\n$m:=0\nRepeat\n$m:=$m+1\nUntil ($m>2) & ($a{$m}=0) | ($m>30)\n$after:=1\n",
+			{ "$j=9", "$n=9", "<>lines=6:53 6:53 6:53 6:53 6:53 6:53 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_kinds", cases);
+	// Without an error method: an index past the size on the right of & (its left false) and a
+	// text compared with a number on the left of | stop the method there.
+	ExpectSameListingBothWays("qz_compiled_conditions_kinds_stops", "s",
+		{
+			"array_declare_long($a;3)\n$j:=0\nWhile ($j<9) & ($a{$j}>=0)\n$j:=$j+1\nEnd while\n$after:=1\n",
+			"$n:=0\n$v:=1\nRepeat\n$n:=$n+1\nIf ($n=3)\n$v:=\"x\"\nEnd if\nUntil ($v>5) | ($n>4)\n$after:=1\n",
+			"array_declare_long($a;2)\n$j:=5\nIf ($j<0) & ($a{$j}=0)\n$x:=1\nEnd if\n$after:=1\n",
+		});
+}
+
+// Parameters compared with each other, with locals and with elements of a local array, in a
+// method called with numbers of each kind, texts and too few arguments; a condition of the
+// caller's whose operand a call changes.
+TEST(CompiledConditions, ParametersAndCalls)
+{
+	const std::vector<CalledMethod> called = {
+		{ "between", "array_declare_real($b;2)\n$b{1}:=0.5\n$b{2}:=9\n$0:=0\nIf ($1>=$b{1}) & ($1<=$b{2}) | ($1=$2)\n$0:=1\nEnd if\n" },
+		{ "bump", "$0:=$1+1\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\n$s:=$s+value_to_text(between(1;0))+value_to_text(between(0.4;0.4))+value_to_text(between(12;3))+value_to_text(between(text_character_code(\"a\");97))\n", { "$s=1101" } },
+		{ "$s:=\"\"\n$s:=$s+value_to_text(between(\"a\";\"a\"))\n$s:=$s+value_to_text(between(2))\n$after:=1\n", {} },
+		{ "$n:=0\n$m:=3\nWhile ($n<$m) & ($m<10)\n$n:=bump($n)\n$m:=bump($m)*1\nEnd while\n", {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameters", cases, called);
+}
+
+// Assignments whose values read what only cells hold (an element of a collection, a character,
+// a dereference), the number path not tried on them: values of every kind, nested in
+// parentheses, an index past the end, and the lines after them with fewer registers.
+TEST(CompiledConditions, AssignmentsReadInCells)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create(1;\"b\";2.5;boolean_true)\n$s:=\"\"\nFor ($i;0;5)\n$k:=$c[$i%4]\n$s:=$s+value_to_text($k)+\",\"\nEnd for\n$n:=$c[0]+($c[2]*2)\n$m:=1\n$u:=$c[9]\n$after:=1\n", { "$s=1,b,2.5,True,1,b,", "$n=6", "$m=1" } },
+		{ "$t:=\"a1b\"\n$s:=\"\"\nFor ($i;1;4)\n$ch:=$t[[$i]]\n$s:=$s+$ch+\"-\"\nEnd for\n$after:=1\n", { "$after=1" } },
+		{ "$x:=3\n$p:=->$x\n$y:=$p->+1\n$x:=\"q\"\n$z:=$p->+\"r\"\n$w:=($p->+\"s\")+$p->\n$v:=2\n", { "$y=4", "$z=qr", "$w=qsq", "$v=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_cells", cases, {}, true);
+}
+
+} // namespace
