@@ -9,6 +9,7 @@
 // command's call, which raises what it raises.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
@@ -356,11 +357,13 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
 
-// The values of an edit's line that are one array_size call, its count into the number
-// register of its argument, read at once; false, nothing done, for the number path.
+// The values of an edit's line, or an index, that are one array_size call: its count into the
+// number register of its load, read at once; false, nothing done, for the number path.
 [[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
 {
 	const std::vector<CompiledOperation>& operations = inValues.fOperations;
+	if (operations.size() == 3)
+		return SizeWithConstantAtOnce(inValues);
 	if (operations.size() != 2 || operations[0].fCode != CompiledOpCode::kCall)
 		return false;
 	const CompiledOperation& load = operations[1];
@@ -373,6 +376,74 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	NumberValue& number = fNumbers[load.fTarget];
 	number.fKind = lkLongInteger;
 	number.fLong = count;
+	return true;
+}
+
+// SizeAloneAtOnce of the count added to or taken from by a number constant ("array_size($a)+1"),
+// combined as the number path combines them.
+bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
+{
+	const std::vector<CompiledOperation>& operations = inValues.fOperations;
+	const CompiledOperation& load = operations[1];
+	const CompiledOperation& combine = operations[2];
+	if (operations[0].fCode != CompiledOpCode::kCall || load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kCallResult)
+		return false;
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	if (load.fOperand.fIndex != call.fOrdinal || !ArraySizeInPlace(operations[0], call))
+		return false;
+	if (combine.fCode != CompiledOpCode::kCombine || combine.fTarget != load.fTarget || combine.fOperand.fSource != CompiledSource::kConstant || (combine.fOperator != OpPlus && combine.fOperator != OpMinus))
+		return false;
+	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+	if (constant.fKind != lkLongInteger && constant.fKind != lkReal)
+		return false;
+	int32_t count;
+	if (!ArraySizeAtOnce(call, count))
+		return false;
+	NumberValue& number = fNumbers[load.fTarget];
+	bool answer = false;
+	if (constant.fKind == lkLongInteger) {
+		int32_t whole = count;
+		double quotient = 0;
+		const int32_t by = combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong;
+		if (operators::OperateLongs(whole, by, combine.fOperator, quotient, answer) != operators::Outcome::kLong)
+			return false;
+		number.fKind = lkLongInteger;
+		number.fLong = whole;
+		return true;
+	}
+	double real = double(count);
+	if (operators::OperateReals(real, combine.fMinus ? -constant.fReal : constant.fReal, combine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
+		return false;
+	number.fKind = lkReal;
+	number.fReal = real;
+	return true;
+}
+
+bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& outPosition)
+{
+	if (!SizeAloneAtOnce(inIndex) && !RunNumbers<false>(inIndex))
+		return false;
+	return ElementPosition(fNumbers[0], outPosition);
+}
+
+bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
+{
+	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus)
+		return false;
+	const LanguageValue* cell = nullptr;
+	if (inLoad.fOperand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* const variable = Bind(inLoad.fOperand.fIndex);
+		cell = variable ? &variable->GetCell() : nullptr;
+	} else if (inLoad.fOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inLoad.fOperand.fIndex);
+	}
+	if (!cell || cell->fKind != lkUnicodeText)
+		return false;
+	// The copy's reference taken before the element's is let go (they may share the buffer).
+	uBYTE copy[VInlineString::kSize];
+	VInlineString::InitCopy(copy, CellBytes(*cell) + kInlineStringOffset);
+	VInlineString::Release(ioElement);
+	std::memcpy(ioElement, copy, VInlineString::kSize);
 	return true;
 }
 

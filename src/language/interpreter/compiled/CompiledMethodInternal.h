@@ -1927,6 +1927,13 @@ private:
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
 	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
+	[[gnu::noinline]] bool SizeWithConstantAtOnce(const CompiledExpression& inValues);
+	// An element index whose calls are all array_size steps, on the number path; false for the
+	// cells (nothing changed nor raised, a call's result maybe made).
+	bool IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& outPosition);
+	// The text a lone variable or parameter holds (inLoad) shared into a text element; false,
+	// nothing done, for another operand or kind.
+	bool StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
 	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);
