@@ -1525,7 +1525,8 @@ private:
 				CopyLanguageValue(value, ioResult);
 			}
 			value.fKind = lkUndefined;
-			ClearRegisters();
+			// Only the condition's evaluation wrote registers, those it uses.
+			ClearRegistersBelow(inLine.fValue.fRegisters);
 			EndCalls();
 		} else {
 			EnsureBound();
