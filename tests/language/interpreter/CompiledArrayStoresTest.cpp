@@ -37,6 +37,13 @@ TEST(CompiledArrayStores, GrownByOneAndStoredAtTheEnd)
 		{ GrowAndStore("array_declare_date($a;0)", "date_add(!2020-01-01!;0;0;$i)"), { "$n=20" } },
 		{ GrowAndStore("array_declare_time($a;0)", "?00:00:01?*$i"), { "$n=20" } },
 		{ GrowAndStore("array_declare_text($a;3)\n$a{2}:=\"kept\"", "\"w\"+value_to_text($i)"), { "$n=23", "$l=w20" } },
+		// Values the compiled store leaves to the walk after their calls: the walk takes the
+		// index's count as the line read it.
+		{ "array_declare_object($a;0)\nFor ($i;1;20)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=object_create(\"n\";$i)\nEnd for\narray_elements_insert($a;array_size($a)+1)\n$n:=array_size($a)\n$l:=$a{20}.n\n$t:=value_type_code($a{21})\n",
+			{ "$n=21", "$l=20", "$t=38" } },
+		{ "array_declare_pointer($p;0)\n$n:=4\nFor ($i;1;5)\narray_elements_insert($p;array_size($p)+1)\n$p{array_size($p)}:=->$n\nEnd for\narray_elements_insert($p;array_size($p)+1)\n$m:=$p{3}->\n$z:=pointer_is_nil($p{6})\n",
+			{ "$m=4", "$z=True" } },
+		{ GrowAndStore("array_declare_long($a;0)", "text_length(value_to_text($i))"), { "$n=20", "$l=2" } },
 		// Appended past the end, at the end, in the middle and at 0 (clamped to the first).
 		{ "array_declare_text($a;2)\n$a{1}:=\"x\"\n$a{2}:=\"y\"\narray_elements_insert($a;array_size($a)+9)\n$a{array_size($a)}:=\"z\"\narray_elements_insert($a;2)\n$a{2}:=\"m\"\narray_elements_insert($a;0)\n$a{1}:=\"f\"\n$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}+\",\"\nEnd for\n",
 			{ "$s=f,x,m,y,z," } },

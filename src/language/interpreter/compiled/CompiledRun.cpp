@@ -37,8 +37,9 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 	auto failedCall = [&] { return EndFailedEvaluation(); };
 	int32_t position = -1;
 	// An index of array_size steps ("$a{array_size($a)}") on the number path, which reads the
-	// counts and raises nothing (the cells evaluate it again when it declines).
-	if (inLine.fEnd.fArraySizes != CompiledExpression::ArraySizes::kAlone || !IndexOfArraySizes(inLine.fEnd, position)) {
+	// counts and raises nothing (the cells evaluate it again when it declines). Not before a
+	// value with calls: the walk that takes over a call of the value finds the index's results.
+	if (inLine.fEnd.fArraySizes != CompiledExpression::ArraySizes::kAlone || inLine.fValue.fHasCalls || !IndexOfArraySizes(inLine.fEnd, position)) {
 		if (!Evaluate(inLine.fEnd))
 			return failedCall();
 		// A long or a real index read here, as LanguageValueToLong reads it, without the call.
