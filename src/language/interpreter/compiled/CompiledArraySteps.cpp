@@ -428,7 +428,7 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 
 bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
 {
-	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus)
+	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
 		return false;
 	const LanguageValue* cell = nullptr;
 	if (inLoad.fOperand.fSource == CompiledSource::kVariable) {
