@@ -1525,8 +1525,7 @@ private:
 				CopyLanguageValue(value, ioResult);
 			}
 			value.fKind = lkUndefined;
-			// Only the condition's evaluation wrote registers, those it uses.
-			ClearRegistersBelow(inLine.fValue.fRegisters);
+			ClearRegisters();
 			EndCalls();
 		} else {
 			EnsureBound();
