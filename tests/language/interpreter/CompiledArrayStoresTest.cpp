@@ -102,6 +102,9 @@ TEST(CompiledArrayStores, PropertiesCountedByTextKey)
 		{ "$o:=object_create()\n$o[\"k\"]:=1\n$k:=\"k\"\nFor ($i;1;4)\nIf ($i=3)\n$k:=2\nEnd if\n$o[$k]:=$i\nEnd for\n$j:=json_text_from_value($o)\n", {} },
 		{ "$w:=\"\"\n$n:=0\nFor ($i;1;6)\nIf ($i=4)\n$w:=5\nEnd if\nIf (text_length($w)>0)\n$n:=$n+1\nEnd if\n$w:=$w+\"x\"\nEnd for\n", {} },
 		{ "$o:=object_create()\n$o.a:=\"t\"\n$k:=\"a\"\nIf (value_is_undefined($o[$k]))\n$r:=1\nElse\n$r:=2\nEnd if\n$o[$k]:=$o[$k]+1\n$j:=json_text_from_value($o)\n", {} },
+		// Values read by key stored by key again: a real, a boolean, a long, a text, undefined.
+		{ "$o:=object_create(\"n\";2;\"t\";\"ab\";\"b\";0)\n$k:=\"n\"\n$o[$k]:=$o[$k]*1.5\n$k:=\"b\"\n$o[$k]:=$o[\"n\"]=3\n$k:=\"l\"\n$o[$k]:=text_length($o[\"t\"])\n$k:=\"u\"\n$o[$k]:=$o[\"t\"]+\"c\"\n$k:=\"t\"\n$o[$k]:=$o[\"missing\"]\n$j:=json_text_from_value($o)\n",
+			{ "$j={\"n\":3,\"b\":true,\"l\":2,\"u\":\"abc\"}" } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_keys", cases, {}, true);
 	ExpectSameListingBothWays("qz_compiled_array_stores_key_stops", "k",
