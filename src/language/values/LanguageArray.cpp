@@ -537,6 +537,19 @@ namespace {
 // InsertLanguageArrayElements past its append in the room.
 [[gnu::noinline]] int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
+	// One element of another kind after the last, in the room: appended as the numbers are
+	// (an element of zeros is the default of every kind of fixed elements but rows, which are
+	// made after).
+	if (const int32_t element = GetArrayElementSize(ioArray.fKind); element != 0 && inCount == 1 && ioArray.fKind != lkTwoDimArray) {
+		const int32_t count = GetArrayCount(ioArray);
+		const MemHandle h = GetArrayHandle(ioArray);
+		if (inPosition > count && h && int64_t(element) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
+			std::memset(reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(element), 0, size_t(element));
+			SetArrayCount(ioArray, count + 1);
+			LastMemError = 0;
+			return kLvOK;
+		}
+	}
 	if (!IsArrayKind(ioArray.fKind))
 		return kLvWrongKind;
 	if (inCount < 0 || inPosition < 0)

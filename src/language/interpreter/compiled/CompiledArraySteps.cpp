@@ -9,6 +9,7 @@
 // command's call, which raises what it raises.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
@@ -70,13 +71,15 @@ inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint6
 
 // The array step site whose verdict holds now for the body inBody (the epoch, the context and
 // its body entry as the site's last match left them), nothing raised before; null otherwise.
-[[gnu::always_inline]] inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody)
+[[gnu::always_inline]] inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised)
 {
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
 	VDBLanguageContext* const context = fRun.fContext;
 	if (!site || !context || site->fEpoch != epoch || site->fContext != context->GetSerial() || *site->fEntry != inBody)
 		return nullptr;
+	if (inNothingRaised)
+		return site;
 	const VErrorContext* const errors = TaskErrors();
 	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
 		return nullptr;
@@ -304,9 +307,9 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 // RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
 // arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
 // nothing done for RunArrayEdit. The values are the number path's, in their registers.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
 {
-	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
+	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
 	if (!site)
 		return false;
 	VDBLanguageContext* const context = fRun.fContext;
@@ -356,12 +359,15 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
 
-// The values of an edit's line that are one array_size call, its count into the number
-// register of its argument, read at once; false, nothing done, for the number path.
+// The values of an edit's line that are one array_size call, maybe with a constant added
+// (SizeWithConstantAtOnce): its count into the number register of its load, read at once;
+// false, nothing done, for the number path.
 [[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
 {
 	const std::vector<CompiledOperation>& operations = inValues.fOperations;
-	if (operations.size() != 2 || operations[0].fCode != CompiledOpCode::kCall)
+	if (operations.size() != 2)
+		return operations.size() == 3 && SizeWithConstantAtOnce(inValues);
+	if (operations[0].fCode != CompiledOpCode::kCall)
 		return false;
 	const CompiledOperation& load = operations[1];
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
@@ -376,39 +382,125 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	return true;
 }
 
+// SizeAloneAtOnce out of line, for an index too, and of the count added to or taken from by a
+// number constant ("array_size($a)+1"), combined as the number path combines them.
+bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
+{
+	const std::vector<CompiledOperation>& operations = inValues.fOperations;
+	const size_t size = operations.size();
+	if ((size != 2 && size != 3) || operations[0].fCode != CompiledOpCode::kCall)
+		return false;
+	const CompiledOperation& load = operations[1];
+	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kCallResult)
+		return false;
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	if (load.fOperand.fIndex != call.fOrdinal || !ArraySizeInPlace(operations[0], call))
+		return false;
+	const CompiledOperation& combine = operations[size - 1];
+	if (size == 3 && (combine.fCode != CompiledOpCode::kCombine || combine.fTarget != load.fTarget || combine.fOperand.fSource != CompiledSource::kConstant || (combine.fOperator != OpPlus && combine.fOperator != OpMinus)))
+		return false;
+	const CompiledConstant* const by = size == 3 ? &fMethod.GetConstant(combine.fOperand.fIndex) : nullptr;
+	if (by && by->fKind != lkLongInteger && by->fKind != lkReal)
+		return false;
+	int32_t count;
+	if (!ArraySizeAtOnce(call, count))
+		return false;
+	NumberValue& number = fNumbers[load.fTarget];
+	if (!by) {
+		number.fKind = lkLongInteger;
+		number.fLong = count;
+		return true;
+	}
+	const CompiledConstant& constant = *by;
+	bool answer = false;
+	if (constant.fKind == lkLongInteger) {
+		int32_t whole = count;
+		double quotient = 0;
+		const int32_t operand = combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong;
+		if (operators::OperateLongs(whole, operand, combine.fOperator, quotient, answer) != operators::Outcome::kLong)
+			return false;
+		number.fKind = lkLongInteger;
+		number.fLong = whole;
+		return true;
+	}
+	double real = double(count);
+	if (operators::OperateReals(real, combine.fMinus ? -constant.fReal : constant.fReal, combine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
+		return false;
+	number.fKind = lkReal;
+	number.fReal = real;
+	return true;
+}
+
+bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& outPosition)
+{
+	if (!SizeWithConstantAtOnce(inIndex) && !RunNumbers<false>(inIndex))
+		return false;
+	return ElementPosition(fNumbers[0], outPosition);
+}
+
+bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
+{
+	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
+		return false;
+	const LanguageValue* cell = nullptr;
+	if (inLoad.fOperand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* const variable = Bind(inLoad.fOperand.fIndex);
+		cell = variable ? &variable->GetCell() : nullptr;
+	} else if (inLoad.fOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCell(inLoad.fOperand.fIndex);
+	}
+	if (!cell || cell->fKind != lkUnicodeText)
+		return false;
+	// The copy's reference taken before the element's is let go (they may share the buffer).
+	uBYTE copy[VInlineString::kSize];
+	VInlineString::InitCopy(copy, CellBytes(*cell) + kInlineStringOffset);
+	VInlineString::Release(ioElement);
+	std::memcpy(ioElement, copy, VInlineString::kSize);
+	return true;
+}
+
 bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
 	const bool values = !inLine.fValue.IsEmpty();
 	// The values on the number path, which reads them (array_size by its step) and neither
 	// changes nor raises anything: the command's road may evaluate them again if the step
-	// declines. A value that is array_size alone ("array_elements_delete($a;array_size($a))")
-	// is the count, read at once without a call made.
-	bool done = !values || SizeAloneAtOnce(inLine.fValue) || RunNumbers<false>(inLine.fValue);
-	if (done && !ArrayEditAtOnce(command)) {
-		// RunArrayEdit's questions, on the values as the cells the cell path makes.
-		const CompiledCommandLine::Argument* const plan = command.fArguments.data();
-		const size_t count = command.fArguments.size();
-		for (size_t i = 1; done && i < count; ++i)
-			if (const CompiledCommandLine::Argument& argument = plan[i]; argument.fSlot == kNoSlot && argument.fConstant == kNoSlot) {
-				const NumberValue& number = fNumbers[argument.fRegister];
-				LanguageValue& cell = fRegisters[argument.fRegister];
-				if (cell.fKind != lkUndefined)
-					DropCell(cell);
-				done = number.fKind != lkUndefined;
-				SetNumberCell(number, cell);
-			}
-		LanguageValue result; // (an edit answers nothing)
-		result.fKind = lkUndefined;
-		result.fMode = 0;
-		done = done && RunArrayEdit<false>(command.fCommand, plan, count, command.fMatch, command.fArraySite, result, nullptr);
-		// Numbers only: nothing to release.
-		for (size_t i = 1; i < count; ++i)
-			if (plan[i].fSlot == kNoSlot && plan[i].fConstant == kNoSlot)
-				fRegisters[plan[i].fRegister].fKind = lkUndefined;
-	}
+	// declines. A value that is array_size alone ("array_elements_delete($a;array_size($a))"),
+	// or with a constant added ("array_elements_insert($a;array_size($a)+1)"), is read at once
+	// without a call made.
+	// (Read at once, the count found nothing raised: nothing could raise since.)
+	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);
+	bool done = !values || atOnce || RunNumbers<false>(inLine.fValue);
+	if (done && !ArrayEditAtOnce(command, atOnce))
+		done = ArrayEditOnCells(command);
 	if (values)
 		EndCalls();
+	return done;
+}
+
+bool CompiledRun::ArrayEditOnCells(const CompiledCommandLine& inCommand)
+{
+	// RunArrayEdit's questions, on the values as the cells the cell path makes.
+	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+	const size_t count = inCommand.fArguments.size();
+	bool done = true;
+	for (size_t i = 1; done && i < count; ++i)
+		if (const CompiledCommandLine::Argument& argument = plan[i]; argument.fSlot == kNoSlot && argument.fConstant == kNoSlot) {
+			const NumberValue& number = fNumbers[argument.fRegister];
+			LanguageValue& cell = fRegisters[argument.fRegister];
+			if (cell.fKind != lkUndefined)
+				DropCell(cell);
+			done = number.fKind != lkUndefined;
+			SetNumberCell(number, cell);
+		}
+	LanguageValue result; // (an edit answers nothing)
+	result.fKind = lkUndefined;
+	result.fMode = 0;
+	done = done && RunArrayEdit<false>(inCommand.fCommand, plan, count, inCommand.fMatch, inCommand.fArraySite, result, nullptr);
+	// Numbers only: nothing to release.
+	for (size_t i = 1; i < count; ++i)
+		if (plan[i].fSlot == kNoSlot && plan[i].fConstant == kNoSlot)
+			fRegisters[plan[i].fRegister].fKind = lkUndefined;
 	return done;
 }
 

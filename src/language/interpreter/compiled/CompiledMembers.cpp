@@ -153,7 +153,7 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	if (inLine.fEnd.fOperations.size() == 1) {
 		const CompiledOperation& load = inLine.fEnd.fOperations[0];
 		if (load.fCode == CompiledOpCode::kLoad && !load.fMinus && load.fOperator == OpMultiply && load.fOperand.fSource == CompiledSource::kVariable)
-			if (const VQzVariable* variable = Bind(load.fOperand.fIndex); variable && (IsTextKind(variable->GetCell().fKind) || IsNumericValueKind(variable->GetCell().fKind)))
+			if (const VQzVariable* variable = Bind(load.fOperand.fIndex); variable && (variable->GetCell().fKind == lkUnicodeText || IsTextKind(variable->GetCell().fKind) || IsNumericValueKind(variable->GetCell().fKind)))
 				loneCell = &variable->GetCell();
 	}
 	if (!inLine.fEnd.IsEmpty() && !loneCell) {
@@ -219,9 +219,9 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 		// A number or a boolean as LanguageValueToJSON gives it, without the context's options.
 		bool converted = true;
 		switch (result.fKind) {
-			case lkReal: value = VJSONValue(Real(CellGet<double>(&result, kValueOffset))); break;
-			case lkLongInteger: value = VJSONValue(Real(CellGet<int32_t>(&result, kValueOffset))); break;
-			case lkBoolean: value = VJSONValue(result.fPayload[0] != 0); break;
+			case lkReal: value.SetPlain(JSON_number, Real(CellGet<double>(&result, kValueOffset))); break;
+			case lkLongInteger: value.SetPlain(JSON_number, Real(CellGet<int32_t>(&result, kValueOffset))); break;
+			case lkBoolean: value.SetPlain(result.fPayload[0] != 0 ? JSON_true : JSON_false, 0); break;
 			default: converted = LanguageValueToJSON(result, value, fContext->GetCodeModeFlags()) == 0; break;
 		}
 		ClearRegistersBelow(inLine.fValue.fRegisters);

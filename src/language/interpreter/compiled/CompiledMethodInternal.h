@@ -1932,10 +1932,20 @@ private:
 	// nothing changed nor raised, for ExecuteCommand's road.
 	[[gnu::noinline]] bool RunArrayEditLine(const CompiledLine& inLine);
 	// An array step site whose verdict holds now for the body, nothing raised before; null otherwise.
-	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody);
+	// (inNothingRaised: a holding site's test found nothing raised, and nothing ran since.)
+	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false);
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
-	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand);
+	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
+	[[gnu::noinline]] bool SizeWithConstantAtOnce(const CompiledExpression& inValues);
+	// RunArrayEditLine's road when the step at once declines: the number values as cells.
+	[[gnu::noinline]] bool ArrayEditOnCells(const CompiledCommandLine& inCommand);
+	// An element index whose calls are all array_size steps, on the number path; false for the
+	// cells (nothing changed nor raised, a call's result maybe made).
+	bool IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& outPosition);
+	// The text a lone variable or parameter holds (inLoad) shared into a text element; false,
+	// nothing done, for another operand or kind.
+	bool StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
 	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);

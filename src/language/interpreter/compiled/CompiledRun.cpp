@@ -36,23 +36,34 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] { return EndFailedEvaluation(); };
 	int32_t position = -1;
-	const bool evaluated = Evaluate(inLine.fEnd);
-	if (!evaluated)
-		return failedCall();
-	// A long or a real index read here, as LanguageValueToLong reads it, without the call.
-	const LanguageValue& index = fRegisters[0];
-	const bool indexed = index.fKind == lkLongInteger ? (position = CellGet<int32_t>(&index, kValueOffset), true)
-		: index.fKind == lkReal                         ? (position = RoundToLong(CellGet<double>(&index, kValueOffset)), true)
-														: IsNumericValueKind(index.fKind) && LanguageValueToLong(index, &position, false);
-	ClearRegisters();
-	if (!indexed || position < 0)
-		return false;
+	// An index of array_size steps ("$a{array_size($a)}") on the number path, which reads the
+	// counts and raises nothing (the cells evaluate it again when it declines). Not before a
+	// value with calls: the walk that takes over a call of the value finds the index's results.
+	if (inLine.fEnd.fArraySizes != CompiledExpression::ArraySizes::kAlone || inLine.fValue.fHasCalls || !IndexOfArraySizes(inLine.fEnd, position)) {
+		if (!Evaluate(inLine.fEnd))
+			return failedCall();
+		// A long or a real index read here, as LanguageValueToLong reads it, without the call.
+		const LanguageValue& index = fRegisters[0];
+		const bool indexed = index.fKind == lkLongInteger ? (position = CellGet<int32_t>(&index, kValueOffset), true)
+			: index.fKind == lkReal                         ? (position = RoundToLong(CellGet<double>(&index, kValueOffset)), true)
+															: IsNumericValueKind(index.fKind) && LanguageValueToLong(index, &position, false);
+		ClearRegistersBelow(inLine.fEnd.fRegisters);
+		if (!indexed || position < 0)
+			return false;
+	}
 	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
 	if (!kPointed && !variable)
 		return false;
+	LanguageValue& array = kPointed ? *ioPointed : variable->GetRecord().fCell;
+	// A lone variable's or parameter's text into an element of a text array in range: the
+	// element shares its buffer, as the walk's copy of the value does.
+	if (array.fKind == lkUnicodeTextArray && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && position <= GetArrayCount(array))
+		if (const MemHandle h = GetArrayHandle(array); h && StoreLoneTextElement(inLine.fValue.fOperations[0], reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize)) {
+			EndCalls();
+			return true;
+		}
 	if (!Evaluate(inLine.fValue))
 		return failedCall();
-	LanguageValue& array = kPointed ? *ioPointed : variable->GetRecord().fCell;
 	const uBYTE valueKind = fRegisters[0].fKind;
 	bool fits;
 	switch (array.fKind) {

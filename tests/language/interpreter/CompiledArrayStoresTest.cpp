@@ -1,0 +1,114 @@
+// Arrays grown at their end and their elements stored at an index array_size gives, texts
+// shared into text elements, properties stored by a text key and conditions with calls, run by
+// qzlang compiled and through the walk: the same variables, array kinds, errors (noted by an
+// error method with their line, or stopping the method) and statuses.
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EdgeCase;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// "insert at the end, then store at array_size" over every kind of array the insert appends to
+// in place, and the kinds that need more (booleans, rows). The texts live as long as the test.
+const char* GrowAndStore(const std::string& inDeclare, const std::string& inValue)
+{
+	static std::vector<std::unique_ptr<std::string>> texts;
+	texts.push_back(std::make_unique<std::string>(inDeclare + "\nFor ($i;1;20)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=" + inValue + "\nEnd for\n$n:=array_size($a)\n$k:=value_type_code($a)\n$f:=$a{1}\n$l:=$a{array_size($a)}\n"));
+	return texts.back()->c_str();
+}
+
+TEST(CompiledArrayStores, GrownByOneAndStoredAtTheEnd)
+{
+	const std::vector<EdgeCase> cases = {
+		{ GrowAndStore("array_declare_text($a;0)", "value_to_text($i)"), { "$n=20", "$f=1", "$l=20" } },
+		{ GrowAndStore("array_declare_long($a;0)", "$i*3"), { "$n=20", "$f=3", "$l=60" } },
+		{ GrowAndStore("array_declare_real($a;0)", "$i/4"), { "$n=20", "$l=5" } },
+		{ GrowAndStore("array_declare_integer($a;0)", "$i-7"), { "$n=20", "$f=-6", "$l=13" } },
+		{ GrowAndStore("array_declare_boolean($a;0)", "($i%3)=0"), { "$n=20" } },
+		{ GrowAndStore("array_declare_date($a;0)", "date_add(!2020-01-01!;0;0;$i)"), { "$n=20" } },
+		{ GrowAndStore("array_declare_time($a;0)", "?00:00:01?*$i"), { "$n=20" } },
+		{ GrowAndStore("array_declare_text($a;3)\n$a{2}:=\"kept\"", "\"w\"+value_to_text($i)"), { "$n=23", "$l=w20" } },
+		// Values the compiled store leaves to the walk after their calls: the walk takes the
+		// index's count as the line read it.
+		{ "array_declare_object($a;0)\nFor ($i;1;20)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=object_create(\"n\";$i)\nEnd for\narray_elements_insert($a;array_size($a)+1)\n$n:=array_size($a)\n$l:=$a{20}.n\n$t:=value_type_code($a{21})\n",
+			{ "$n=21", "$l=20", "$t=38" } },
+		{ "array_declare_pointer($p;0)\n$n:=4\nFor ($i;1;5)\narray_elements_insert($p;array_size($p)+1)\n$p{array_size($p)}:=->$n\nEnd for\narray_elements_insert($p;array_size($p)+1)\n$m:=$p{3}->\n$z:=pointer_is_nil($p{6})\n",
+			{ "$m=4", "$z=True" } },
+		{ GrowAndStore("array_declare_long($a;0)", "text_length(value_to_text($i))"), { "$n=20", "$l=2" } },
+		// Appended past the end, at the end, in the middle and at 0 (clamped to the first).
+		{ "array_declare_text($a;2)\n$a{1}:=\"x\"\n$a{2}:=\"y\"\narray_elements_insert($a;array_size($a)+9)\n$a{array_size($a)}:=\"z\"\narray_elements_insert($a;2)\n$a{2}:=\"m\"\narray_elements_insert($a;0)\n$a{1}:=\"f\"\n$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}+\",\"\nEnd for\n",
+			{ "$s=f,x,m,y,z," } },
+		{ "array_declare_long($a;0)\nFor ($i;1;1000)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$i\nEnd for\n$t:=0\nFor ($i;1;array_size($a))\n$t:=$t+$a{$i}\nEnd for\n", { "$t=500500" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_grown", cases);
+}
+
+// The stored value's kind changing between runs of the same line, and indexes out of range or
+// not numbers, with the error method on and, apart, stopping the method.
+TEST(CompiledArrayStores, StoredAtTheSizeOfKindsThatChange)
+{
+	const std::string turns = "array_declare_text($a;0)\nFor ($i;1;6)\nCase of\n: ($i=1)\n$w:=\"one\"\n: ($i=2)\n$w:=2\n: ($i=3)\nvariable_clear($w)\n: ($i=4)\n$w:=!2021-02-03!\n: ($i=5)\n$w:=True\nElse\n$w:=\"six\"\nEnd case\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd for\n$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}+\",\"\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ turns.c_str(), {} },
+		{ "array_declare_long($a;0)\n$w:=\"t\"\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n$a{array_size($a)}:=4.6\n$r:=$a{1}\n", { "$r=5" } },
+		{ "array_declare_text($a;2)\n$w:=\"q\"\n$a{array_size($a)+1}:=$w\n$a{array_size($a)-3}:=$w\n$a{array_size($b)}:=$w\n$x:=\"t\"\n$a{array_size($x)}:=$w\n$a{array_size($a)}:=$w\n$l:=$a{2}\n", { "$l=q" } },
+		{ "array_declare_text($a;0)\n$w:=\"q\"\n$a{array_size($a)}:=$w\n$z:=$a{0}\n", { "$z=q" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_kinds", cases);
+	// Without an error method the first error stops the method.
+	ExpectSameListingBothWays("qz_compiled_array_stores_stops", "s",
+		{ "array_declare_text($a;1)\n$w:=\"v\"\n$a{array_size($a)+1}:=$w\n$after:=1\n", "array_declare_long($a;0)\narray_elements_insert($a;array_size($a)+1)\n$w:=\"v\"\n$a{array_size($a)}:=$w\n$after:=1\n",
+			turns });
+}
+
+// A text shared into an element stays as it was when the variable, or the element, changes
+// after: appended to in place, replaced by a character, or the element read back and stored.
+TEST(CompiledArrayStores, TextsSharedIntoElements)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($a;2)\n$w:=\"ab\"\n$a{1}:=$w\n$w:=$w+\"c\"\n$a{2}:=$w\n$w[[1]]:=\"z\"\n$p:=$a{1}\n$q:=$a{2}\n",
+			{ "$p=ab", "$q=abc", "$w=zbc" } },
+		{ "array_declare_text($a;2)\n$a{1}:=\"x\"\n$w:=$a{1}\n$a{1}:=$w\n$a{2}:=$a{1}\n$a{1}:=$a{1}+\"y\"\n$p:=$a{1}\n$q:=$a{2}\n$w:=$w+\"!\"\n",
+			{ "$p=xy", "$q=x", "$w=x!" } },
+		{ "array_declare_text($a;3)\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+\"k\"\n$a{$i}:=$s\nEnd for\n$r:=$a{1}+\"/\"+$a{2}+\"/\"+$a{3}\n", { "$r=k/kk/kkk" } },
+		// A text of its own buffer (grown by the loop): changed in place after the store only
+		// where the element does not share it.
+		{ "array_declare_text($a;2)\n$w:=\"\"\nFor ($i;1;3)\n$w:=$w+\"ab\"\nEnd for\n$a{1}:=$w\n$w[[1]]:=\"z\"\n$a{2}:=$w\nvariable_clear($w)\n$a{2}[[2]]:=\"y\"\n$p:=$a{1}\n$q:=$a{2}\n",
+			{ "$p=ababab", "$q=zyabab" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_shared", cases);
+	// A parameter's text into an element of the callee's array, the caller's text unchanged.
+	const std::vector<qztest::CalledMethod> called = { { "keep", "array_declare_text($a;2)\n$a{2}:=$1\n$1:=$1+\"+\"\n$0:=$a{2}+\"|\"+$1\n" } };
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_parameter",
+		{ { "$t:=\"p\"\n$r:=keep($t)\n$u:=keep(7)\n", { "$r=p|p+", "$t=p" } } }, called);
+}
+
+// Counts by a text key in an object: the properties in the order they came, a missing one, a
+// key whose kind changes, conditions with calls between, their errors.
+TEST(CompiledArrayStores, PropertiesCountedByTextKey)
+{
+	const std::string count = "$o:=object_create()\n$list:=collection_create(\"b\";\"a\";\"b\";\"c\";\"a\";\"b\")\nFor ($i;0;5)\n$w:=$list[$i]\nIf (value_is_undefined($o[$w]))\n$o[$w]:=0\nEnd if\n$o[$w]:=$o[$w]+1\nEnd for\n$j:=json_text_from_value($o)\n";
+	const std::vector<EdgeCase> cases = {
+		{ count.c_str(), { "$j={\"b\":3,\"a\":2,\"c\":1}" } },
+		{ "$o:=object_create()\n$o[\"k\"]:=1\n$k:=\"k\"\nFor ($i;1;4)\nIf ($i=3)\n$k:=2\nEnd if\n$o[$k]:=$i\nEnd for\n$j:=json_text_from_value($o)\n", {} },
+		{ "$w:=\"\"\n$n:=0\nFor ($i;1;6)\nIf ($i=4)\n$w:=5\nEnd if\nIf (text_length($w)>0)\n$n:=$n+1\nEnd if\n$w:=$w+\"x\"\nEnd for\n", {} },
+		{ "$o:=object_create()\n$o.a:=\"t\"\n$k:=\"a\"\nIf (value_is_undefined($o[$k]))\n$r:=1\nElse\n$r:=2\nEnd if\n$o[$k]:=$o[$k]+1\n$j:=json_text_from_value($o)\n", {} },
+		// Values read by key stored by key again: a real, a boolean, a long, a text, undefined.
+		{ "$o:=object_create(\"n\";2;\"t\";\"ab\";\"b\";0)\n$k:=\"n\"\n$o[$k]:=$o[$k]*1.5\n$k:=\"b\"\n$o[$k]:=$o[\"n\"]=3\n$k:=\"l\"\n$o[$k]:=text_length($o[\"t\"])\n$k:=\"u\"\n$o[$k]:=$o[\"t\"]+\"c\"\n$k:=\"t\"\n$o[$k]:=$o[\"missing\"]\n$j:=json_text_from_value($o)\n",
+			{ "$j={\"n\":3,\"b\":true,\"l\":2,\"u\":\"abc\"}" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_keys", cases, {}, true);
+	ExpectSameListingBothWays("qz_compiled_array_stores_key_stops", "k",
+		{ "$w:=5\n$n:=0\nIf (text_length($w)>0)\n$n:=1\nEnd if\n$after:=1\n", count }, {}, true);
+}
+
+} // namespace
