@@ -1338,6 +1338,8 @@ private:
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
+	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
+	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{
@@ -1823,6 +1825,11 @@ private:
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.
 	bool StorePointed(const CompiledLine& inLine);
+	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
+	// done, for the rest.
+	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
+	// StorePointed past that step: the value evaluated and stored.
+	[[gnu::noinline]] bool StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer);
 	// The pointer a variable or parameter operand holds when it names a whole variable whose
 	// run (for a local) is there, the chain made; null for any other.
 	// The pointer an operand holds when it names a variable, or with inElementToo an element

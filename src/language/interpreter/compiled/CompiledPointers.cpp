@@ -125,7 +125,9 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	if (!table)
 		return nullptr;
 	outTable = table;
-	const VCollator* collator = fInterpreted.GetCollator();
+	// The effective context direct calls read is the interpreted context's, for the whole run.
+	const VDBLanguageContext* const effective = fOuter->fEffective;
+	const VCollator* collator = effective ? effective->PeekOwnCollator() : fInterpreted.GetCollator();
 	if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
 		return kept.fVariable;
 	kept.fVariable = table->FindVariable(collator, kept.fName);
@@ -140,6 +142,51 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
 		return false;
+	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
+	// give, in one step, before anything the other stores hold or release.
+	if (inLine.fUpdatesPointed) {
+		const uBYTE* name = nullptr;
+		VQzVariables* table = nullptr;
+		if (VQzVariable* variable = PointedVariable(*pointer, name, table); variable && UpdatePointed(inLine, *variable))
+			return true;
+	}
+	return StorePointedValue(inLine, *pointer);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable)
+{
+	const uBYTE current = ioVariable.GetCell().fKind;
+	if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())
+		return false;
+	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+	NumberValue by;
+	if (operand.fSource == CompiledSource::kConstant) {
+		const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
+		by.fKind = constant.fKind;
+		by.fReal = constant.fReal;
+		by.fLong = constant.fLong;
+	} else {
+		const LanguageValue* cell = nullptr;
+		if (operand.fSource == CompiledSource::kParameter) {
+			cell = ParameterCellInline(operand.fIndex);
+		} else if (const VQzVariable* other = Bind(operand.fIndex)) {
+			cell = &other->GetCell();
+		}
+		by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
+		if (by.fKind == lkReal)
+			by.fReal = CellGet<double>(cell, kValueOffset);
+		else if (by.fKind == lkLongInteger)
+			by.fLong = CellGet<int32_t>(cell, kValueOffset);
+	}
+	if (by.fKind != lkReal && by.fKind != lkLongInteger) [[unlikely]]
+		return false;
+	UpdatePointedNumber(ioVariable.GetRecord(), by, inLine.fUpdateOperator);
+	return true;
+}
+
+bool CompiledRun::StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer)
+{
+	VQzPointer* pointer = &ioPointer;
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
 	VQzVariable* variable = PointedVariable(*pointer, name, table);
@@ -166,33 +213,6 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	}
 	if (current == lkUndefined || declared || (!IsValueInCellKind(current) && (IsArrayKind(current) || current == lkTextHandle)))
 		return false;
-	if (inLine.fUpdatesPointed && variable && (current == lkLongInteger || current == lkReal)) {
-		// "$p->:=$p->+x" on a number by a number: what the value and its store give, in one step.
-		const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-		NumberValue by;
-		if (operand.fSource == CompiledSource::kConstant) {
-			const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
-			by.fKind = constant.fKind;
-			by.fReal = constant.fReal;
-			by.fLong = constant.fLong;
-		} else {
-			const LanguageValue* cell = nullptr;
-			if (operand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCell(operand.fIndex);
-			} else if (const VQzVariable* other = Bind(operand.fIndex)) {
-				cell = &other->GetCell();
-			}
-			by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
-			if (by.fKind == lkReal)
-				by.fReal = CellGet<double>(cell, kValueOffset);
-			else if (by.fKind == lkLongInteger)
-				by.fLong = CellGet<int32_t>(cell, kValueOffset);
-		}
-		if (by.fKind == lkReal || by.fKind == lkLongInteger) [[likely]] {
-			UpdatePointedNumber(variable->GetRecord(), by, inLine.fUpdateOperator);
-			return true;
-		}
-	}
 	bool evaluated;
 	if (variable && !inLine.fValue.fHasCalls) {
 		// "$p->:=$p->*$p->-1": the value's reads of the same pointer take the variable found here.
@@ -339,7 +359,7 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	Materialize();
 	const uint16_t slot = inOperation.fOperand.fIndex;
 	VQzPointer* pointer = nullptr;
-	if (fContext == &fInterpreted) [[likely]] {
+	if (fContext == &fInterpreted && fScratch->fKeptTargets) [[likely]] {
 		// As the context's MakeVariablePointer makes it: a local's owned by the top entry, which
 		// notes that its locals are pointed to.
 		const uBYTE scope = fSlotScopes[slot];
@@ -351,29 +371,53 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 				serial = top->fSerial;
 			}
 		}
-		CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
-		if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) [[likely]] {
+		const CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fPointer) [[likely]] {
 			pointer = made.fPointer.Get();
 			pointer->Retain();
-		} else {
-			pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
-			if (!pointer)
-				return false;
-			made.fPointer = VRefPtr<VQzPointer>(pointer);
-			made.fContext = fContext;
-			made.fSerial = serial;
-			made.fSlot = slot;
 		}
-	} else {
-		pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
+	}
+	if (!pointer) [[unlikely]] {
+		pointer = MakePointerOtherwise(slot);
 		if (!pointer)
 			return false;
 	}
 	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
-	MakePointerValue(pointer, target);
+	target.fKind = lkPointer;
+	target.fMode = 0;
+	SetCellReference(target, pointer);
 	return true;
+}
+
+VQzPointer* CompiledRun::MakePointerOtherwise(uint16_t inSlot)
+{
+	const uint16_t slot = inSlot;
+	const uBYTE scope = fSlotScopes[slot];
+	if (fContext != &fInterpreted)
+		return MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
+	uint32_t serial = 0;
+	if (scope == kPointerLocal) {
+		if (AStackEntry* top = fInterpreted.GetExecutionStack()->Top()) {
+			if (top->fState)
+				top->fState->fLocalsPointed = true;
+			serial = top->fSerial;
+		}
+	}
+	CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
+	if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) {
+		made.fPointer->Retain();
+		return made.fPointer.Get();
+	}
+	VQzPointer* pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
+	if (!pointer)
+		return nullptr;
+	made.fPointer = VRefPtr<VQzPointer>(pointer);
+	made.fContext = fContext;
+	made.fSerial = serial;
+	made.fSlot = slot;
+	return pointer;
 }
 
 } // namespace compiled
