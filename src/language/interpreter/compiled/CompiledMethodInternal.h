@@ -291,6 +291,9 @@ static_assert(kTextCellBytes <= sizeof(LanguageValue));
 constexpr int kTextReserveOffset = 24;
 constexpr int kLentConstantOffset = 24;
 static_assert(size_t(kTextReserveOffset) >= kTextCellBytes && kTextReserveOffset + sizeof(uint32_t) <= sizeof(LanguageValue));
+// Past a pointer cell's reference, in a register MakePointerTo filled: the place among the
+// run's made pointers of the one it holds (a hint: only that pointer gives its reference back).
+constexpr int kMadePointerOffset = kReferenceOffset + int(sizeof(void*));
 
 // The first bytes of a cell that a move between the steps of a call carries: a plain kind's
 // value or a text's record, and two bytes past it.
@@ -547,9 +550,22 @@ struct CompiledRunScratch {
 	// one to the same variable of the same run (the top entry's serial for a local) in the same
 	// context is the same.
 	struct MadePointer {
+		MadePointer() = default;
+		MadePointer(const MadePointer&) = delete;
+		MadePointer& operator=(const MadePointer&) = delete;
+		~MadePointer() { LetGoReserve(); }
+		// The references to fPointer held beyond its own, for the next pointers made: a call's
+		// pointer argument gives its reference back here as the call ends, and the next call's
+		// takes it, without a count changed on the pointer.
+		void LetGoReserve()
+		{
+			for (; fReserve != 0; --fReserve)
+				fPointer->Release();
+		}
 		ulmo::VRefPtr<VQzPointer> fPointer;
 		const VDBLanguageContext* fContext = nullptr;
 		uint32_t fSerial = 0;
+		uint32_t fReserve = 0;
 		uint16_t fSlot = 0;
 	};
 	static constexpr size_t kMadePointers = 4;

@@ -371,10 +371,13 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 				serial = top->fSerial;
 			}
 		}
-		const CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
 		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fPointer) [[likely]] {
 			pointer = made.fPointer.Get();
-			pointer->Retain();
+			if (made.fReserve != 0)
+				--made.fReserve;
+			else
+				pointer->Retain();
 		}
 	}
 	if (!pointer) [[unlikely]] {
@@ -388,6 +391,7 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	target.fKind = lkPointer;
 	target.fMode = 0;
 	SetCellReference(target, pointer);
+	CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
 	return true;
 }
 
@@ -407,12 +411,16 @@ VQzPointer* CompiledRun::MakePointerOtherwise(uint16_t inSlot)
 	}
 	CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
 	if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) {
-		made.fPointer->Retain();
+		if (made.fReserve != 0)
+			--made.fReserve;
+		else
+			made.fPointer->Retain();
 		return made.fPointer.Get();
 	}
 	VQzPointer* pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
 	if (!pointer)
 		return nullptr;
+	made.LetGoReserve();
 	made.fPointer = VRefPtr<VQzPointer>(pointer);
 	made.fContext = fContext;
 	made.fSerial = serial;
