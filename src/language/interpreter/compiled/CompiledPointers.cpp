@@ -88,7 +88,8 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	// Looked for at the place its address gives, the one next to it, then the others; one not
 	// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
 	// parameters) stay kept while they are no more than the places, whatever their addresses.
-	CompiledRunScratch::KeptPointee* const pointees = fScratch->Kept().fPointees;
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	CompiledRunScratch::KeptPointee* const pointees = targets ? targets->fPointees : fScratch->Kept().fPointees;
 	const size_t slot = PointeeSlot(inPointer);
 	CompiledRunScratch::KeptPointee* found = &pointees[slot];
 	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
