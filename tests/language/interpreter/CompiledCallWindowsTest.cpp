@@ -26,6 +26,12 @@ const std::vector<CalledMethod> kCallees = {
 	{ "twice", "$0:=$1*2\n" },
 	// A pointer to its own local handed down at each level.
 	{ "lvl", "$mine:=$1\nIf ($1>0)\n  lvl($1-1;->$mine)\nEnd if\n$2->:=$2->+$mine\n" },
+	// The same pointer given twice; a pointer handed back, kept in a process variable, and a
+	// pointer parameter pointed at the callee's own local.
+	{ "same", "$1->:=$1->+1\n$2->:=$2->*2\n" },
+	{ "echo", "$0:=$1\n" },
+	{ "keep", "<>keep:=$1\n$1->:=$1->+1\n" },
+	{ "repoint", "$mine:=$2\n$1:=->$mine\n$1->:=$1->+1\n$0:=$mine\n" },
 };
 
 // The update's operand a long, a real, a text, missing and a boolean on calls of the same line;
@@ -64,6 +70,22 @@ TEST(CompiledCallWindows, CallLinesAgreeWithTheWalk)
 		"$n:=0\nFor ($i;1;3)\n  add(->$n;$i)\n  If ($i=2)\n    nosuch($i)\n  End if\nEnd for\n$after:=1\n",
 	};
 	ExpectSameListingBothWays("qz-call-windows-stops", "s", methods, kCallees);
+}
+
+// Pointers made again at each call from the same line: the same pointer twice in one call, a
+// pointer the callee hands back that the caller follows after later calls, one the callee keeps
+// in a process variable, a pointer parameter the callee points elsewhere, and the variable
+// pointed to cleared and made again between calls.
+TEST(CompiledCallWindows, PointerArgumentsMadeAtEachCallAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$v:=1\nFor ($i;1;4)\n  same(->$v;->$v)\nEnd for\n", { "$v=46" } },
+		{ "$w:=0\nFor ($i;1;5)\n  $p:=echo(->$w)\n  $p->:=$p->+$i\nEnd for\n$p->:=$p->*10\n", { "$w=150" } },
+		{ "$w:=2\nFor ($i;1;3)\n  keep(->$w)\nEnd for\n<>keep->:=<>keep->*10\n", { "$w=50" } },
+		{ "$w:=0\n$r:=0\nFor ($i;1;4)\n  $r:=$r+repoint(->$w;$i)\nEnd for\n", { "$w=0", "$r=14" } },
+		{ "$x:=1\n$w:=1\nFor ($i;1;4)\n  same(->$x;->$w)\n  If ($i=2)\n    variable_clear($x)\n    $x:=100\n  End if\nEnd for\n", { "$x=102", "$w=16" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-windows-pointers", cases, kCallees);
 }
 
 } // namespace
