@@ -359,6 +359,10 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
 	const uint16_t slot = inOperation.fOperand.fIndex;
+	// Cleared first: the road to a kept pointer then calls nothing.
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
 	VQzPointer* pointer = nullptr;
 	if (fContext == &fInterpreted && fScratch->fKeptTargets) [[likely]] {
 		// As the context's MakeVariablePointer makes it: a local's owned by the top entry, which
@@ -386,9 +390,6 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 		if (!pointer)
 			return false;
 	}
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
 	target.fKind = lkPointer;
 	target.fMode = 0;
 	SetCellReference(target, pointer);
