@@ -69,7 +69,7 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 }
 
 // A pointer argument's reference given back to the reserve of the run's made pointer it is
-// (where MakePointerTo noted it); false for any other pointer.
+// (where MakePointerTo noted it), the cell left undefined; false for any other pointer.
 [[gnu::always_inline]] inline bool GiveBackMadePointer(CompiledRunScratch& ioScratch, LanguageValue& ioCell)
 {
 	CompiledRunScratch::KeptTargets* const targets = ioScratch.fKeptTargets.get();

@@ -597,9 +597,10 @@ struct CompiledRunScratch {
 	KeptTargets& Kept()
 	{
 		if (!fKeptTargets) [[unlikely]]
-			fKeptTargets = std::make_unique<KeptTargets>();
+			MakeKeptTargets();
 		return *fKeptTargets;
 	}
+	[[gnu::noinline]] void MakeKeptTargets() { fKeptTargets = std::make_unique<KeptTargets>(); }
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
 	// Direct calls: what each call site last found, in one record: its callee, its code as
