@@ -68,6 +68,23 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	ioCell.fMode = 0;
 }
 
+// A pointer argument's reference given back to the reserve of the run's made pointer it is
+// (where MakePointerTo noted it), the cell left undefined; false for any other pointer.
+[[gnu::always_inline]] inline bool GiveBackMadePointer(CompiledRunScratch& ioScratch, LanguageValue& ioCell)
+{
+	CompiledRunScratch::KeptTargets* const targets = ioScratch.fKeptTargets.get();
+	if (!targets)
+		return false;
+	const ulmo::IRefCountable* const pointer = GetCellReference(ioCell);
+	CompiledRunScratch::MadePointer& made = targets->fMadePointers[CellGet<uint8_t>(&ioCell, kMadePointerOffset) % CompiledRunScratch::kMadePointers];
+	if (made.fPointer.Get() != pointer || !pointer)
+		return false;
+	++made.fReserve;
+	ioCell.fKind = lkUndefined;
+	ioCell.fMode = 0;
+	return true;
+}
+
 // Calls inStep on cells 1 to inCount of a window, unrolled for the usual counts (a loop there
 // costs more than the step).
 template <class Step>
@@ -662,8 +679,10 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// $0 goes to the caller as it is; the other parameters are left undefined for the next call.
 	// An argument loaded from a text constant that still holds its buffer gives its reference
 	// back to the constant's reserve, for the next call's load.
+	// A pointer argument made by this run gives its reference back to the pointer's reserve.
 	auto resetArgument = [this](LanguageValue& ioCell) __attribute__((always_inline)) {
-		if (ioCell.fKind != lkUnicodeText || !KeepLentReference(ioCell))
+		const uBYTE kind = ioCell.fKind;
+		if (kind == lkUnicodeText ? !KeepLentReference(ioCell) : kind != lkPointer || !GiveBackMadePointer(*fScratch, ioCell))
 			ResetCallCell(ioCell);
 	};
 	if (run->InWindow()) [[likely]] {

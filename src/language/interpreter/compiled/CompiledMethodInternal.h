@@ -291,6 +291,9 @@ static_assert(kTextCellBytes <= sizeof(LanguageValue));
 constexpr int kTextReserveOffset = 24;
 constexpr int kLentConstantOffset = 24;
 static_assert(size_t(kTextReserveOffset) >= kTextCellBytes && kTextReserveOffset + sizeof(uint32_t) <= sizeof(LanguageValue));
+// Past a pointer cell's reference, in a register MakePointerTo filled: the place among the
+// run's made pointers of the one it holds (a hint: only that pointer gives its reference back).
+constexpr int kMadePointerOffset = kReferenceOffset + int(sizeof(void*));
 
 // The first bytes of a cell that a move between the steps of a call carries: a plain kind's
 // value or a text's record, and two bytes past it.
@@ -547,9 +550,22 @@ struct CompiledRunScratch {
 	// one to the same variable of the same run (the top entry's serial for a local) in the same
 	// context is the same.
 	struct MadePointer {
+		MadePointer() = default;
+		MadePointer(const MadePointer&) = delete;
+		MadePointer& operator=(const MadePointer&) = delete;
+		~MadePointer() { LetGoReserve(); }
+		// The references to fPointer held beyond its own, for the next pointers made: a call's
+		// pointer argument gives its reference back here as the call ends, and the next call's
+		// takes it, without a count changed on the pointer.
+		void LetGoReserve()
+		{
+			for (; fReserve != 0; --fReserve)
+				fPointer->Release();
+		}
 		ulmo::VRefPtr<VQzPointer> fPointer;
 		const VDBLanguageContext* fContext = nullptr;
 		uint32_t fSerial = 0;
+		uint32_t fReserve = 0;
 		uint16_t fSlot = 0;
 	};
 	static constexpr size_t kMadePointers = 4;
@@ -581,9 +597,10 @@ struct CompiledRunScratch {
 	KeptTargets& Kept()
 	{
 		if (!fKeptTargets) [[unlikely]]
-			fKeptTargets = std::make_unique<KeptTargets>();
+			MakeKeptTargets();
 		return *fKeptTargets;
 	}
+	[[gnu::noinline]] void MakeKeptTargets() { fKeptTargets = std::make_unique<KeptTargets>(); }
 	// The number path's registers: each expression writes a register before it reads it.
 	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
 	// Direct calls: what each call site last found, in one record: its callee, its code as
@@ -1338,6 +1355,8 @@ private:
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
+	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
+	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
 	// The base of a kMember or kIndex operation; null when there is none.
 	const LanguageValue* PathBase(const CompiledOperand& inOperand)
 	{
@@ -1832,6 +1851,11 @@ private:
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.
 	bool StorePointed(const CompiledLine& inLine);
+	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
+	// done, for the rest.
+	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
+	// StorePointed past that step: the value evaluated and stored.
+	[[gnu::noinline]] bool StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer);
 	// The pointer a variable or parameter operand holds when it names a whole variable whose
 	// run (for a local) is there, the chain made; null for any other.
 	// The pointer an operand holds when it names a variable, or with inElementToo an element

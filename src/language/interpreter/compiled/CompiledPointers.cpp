@@ -88,7 +88,8 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	// Looked for at the place its address gives, the one next to it, then the others; one not
 	// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
 	// parameters) stay kept while they are no more than the places, whatever their addresses.
-	CompiledRunScratch::KeptPointee* const pointees = fScratch->Kept().fPointees;
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	CompiledRunScratch::KeptPointee* const pointees = targets ? targets->fPointees : fScratch->Kept().fPointees;
 	const size_t slot = PointeeSlot(inPointer);
 	CompiledRunScratch::KeptPointee* found = &pointees[slot];
 	if (found->fPointer.Get() != &inPointer) [[unlikely]] {
@@ -125,7 +126,9 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	if (!table)
 		return nullptr;
 	outTable = table;
-	const VCollator* collator = fInterpreted.GetCollator();
+	// The effective context direct calls read is the interpreted context's, for the whole run.
+	const VDBLanguageContext* const effective = fOuter->fEffective;
+	const VCollator* collator = effective ? effective->PeekOwnCollator() : fInterpreted.GetCollator();
 	if (kept.fVariable && kept.fTable == table && kept.fGeneration == table->GetGeneration() && kept.fCollator == collator) [[likely]]
 		return kept.fVariable;
 	kept.fVariable = table->FindVariable(collator, kept.fName);
@@ -140,6 +143,51 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
 		return false;
+	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
+	// give, in one step, before anything the other stores hold or release.
+	if (inLine.fUpdatesPointed) {
+		const uBYTE* name = nullptr;
+		VQzVariables* table = nullptr;
+		if (VQzVariable* variable = PointedVariable(*pointer, name, table); variable && UpdatePointed(inLine, *variable))
+			return true;
+	}
+	return StorePointedValue(inLine, *pointer);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable)
+{
+	const uBYTE current = ioVariable.GetCell().fKind;
+	if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())
+		return false;
+	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+	NumberValue by;
+	if (operand.fSource == CompiledSource::kConstant) {
+		const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
+		by.fKind = constant.fKind;
+		by.fReal = constant.fReal;
+		by.fLong = constant.fLong;
+	} else {
+		const LanguageValue* cell = nullptr;
+		if (operand.fSource == CompiledSource::kParameter) {
+			cell = ParameterCellInline(operand.fIndex);
+		} else if (const VQzVariable* other = Bind(operand.fIndex)) {
+			cell = &other->GetCell();
+		}
+		by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
+		if (by.fKind == lkReal)
+			by.fReal = CellGet<double>(cell, kValueOffset);
+		else if (by.fKind == lkLongInteger)
+			by.fLong = CellGet<int32_t>(cell, kValueOffset);
+	}
+	if (by.fKind != lkReal && by.fKind != lkLongInteger) [[unlikely]]
+		return false;
+	UpdatePointedNumber(ioVariable.GetRecord(), by, inLine.fUpdateOperator);
+	return true;
+}
+
+bool CompiledRun::StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer)
+{
+	VQzPointer* pointer = &ioPointer;
 	const uBYTE* name = nullptr;
 	VQzVariables* table = nullptr;
 	VQzVariable* variable = PointedVariable(*pointer, name, table);
@@ -166,33 +214,6 @@ bool CompiledRun::StorePointed(const CompiledLine& inLine)
 	}
 	if (current == lkUndefined || declared || (!IsValueInCellKind(current) && (IsArrayKind(current) || current == lkTextHandle)))
 		return false;
-	if (inLine.fUpdatesPointed && variable && (current == lkLongInteger || current == lkReal)) {
-		// "$p->:=$p->+x" on a number by a number: what the value and its store give, in one step.
-		const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-		NumberValue by;
-		if (operand.fSource == CompiledSource::kConstant) {
-			const CompiledConstant& constant = fMethod.GetConstant(operand.fIndex);
-			by.fKind = constant.fKind;
-			by.fReal = constant.fReal;
-			by.fLong = constant.fLong;
-		} else {
-			const LanguageValue* cell = nullptr;
-			if (operand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCell(operand.fIndex);
-			} else if (const VQzVariable* other = Bind(operand.fIndex)) {
-				cell = &other->GetCell();
-			}
-			by.fKind = cell ? cell->fKind : uBYTE(lkUndefined);
-			if (by.fKind == lkReal)
-				by.fReal = CellGet<double>(cell, kValueOffset);
-			else if (by.fKind == lkLongInteger)
-				by.fLong = CellGet<int32_t>(cell, kValueOffset);
-		}
-		if (by.fKind == lkReal || by.fKind == lkLongInteger) [[likely]] {
-			UpdatePointedNumber(variable->GetRecord(), by, inLine.fUpdateOperator);
-			return true;
-		}
-	}
 	bool evaluated;
 	if (variable && !inLine.fValue.fHasCalls) {
 		// "$p->:=$p->*$p->-1": the value's reads of the same pointer take the variable found here.
@@ -338,8 +359,12 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
 	const uint16_t slot = inOperation.fOperand.fIndex;
+	// Cleared first: the road to a kept pointer then calls nothing.
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	if (target.fKind != lkUndefined)
+		ClearLanguageValue(target);
 	VQzPointer* pointer = nullptr;
-	if (fContext == &fInterpreted) [[likely]] {
+	if (fContext == &fInterpreted && fScratch->fKeptTargets) [[likely]] {
 		// As the context's MakeVariablePointer makes it: a local's owned by the top entry, which
 		// notes that its locals are pointed to.
 		const uBYTE scope = fSlotScopes[slot];
@@ -351,29 +376,58 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 				serial = top->fSerial;
 			}
 		}
-		CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
-		if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) [[likely]] {
+		CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fPointer) [[likely]] {
 			pointer = made.fPointer.Get();
-			pointer->Retain();
-		} else {
-			pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
-			if (!pointer)
-				return false;
-			made.fPointer = VRefPtr<VQzPointer>(pointer);
-			made.fContext = fContext;
-			made.fSerial = serial;
-			made.fSlot = slot;
+			if (made.fReserve != 0)
+				--made.fReserve;
+			else
+				pointer->Retain();
 		}
-	} else {
-		pointer = MakePointerFromDescription(fSlotScopes[slot], fMethod.GetSlotName(slot), -1, -1, fContext);
+	}
+	if (!pointer) [[unlikely]] {
+		pointer = MakePointerOtherwise(slot);
 		if (!pointer)
 			return false;
 	}
-	LanguageValue& target = fRegisters[inOperation.fTarget];
-	if (target.fKind != lkUndefined)
-		ClearLanguageValue(target);
-	MakePointerValue(pointer, target);
+	target.fKind = lkPointer;
+	target.fMode = 0;
+	SetCellReference(target, pointer);
+	CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
 	return true;
+}
+
+VQzPointer* CompiledRun::MakePointerOtherwise(uint16_t inSlot)
+{
+	const uint16_t slot = inSlot;
+	const uBYTE scope = fSlotScopes[slot];
+	if (fContext != &fInterpreted)
+		return MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
+	uint32_t serial = 0;
+	if (scope == kPointerLocal) {
+		if (AStackEntry* top = fInterpreted.GetExecutionStack()->Top()) {
+			if (top->fState)
+				top->fState->fLocalsPointed = true;
+			serial = top->fSerial;
+		}
+	}
+	CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
+	if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) {
+		if (made.fReserve != 0)
+			--made.fReserve;
+		else
+			made.fPointer->Retain();
+		return made.fPointer.Get();
+	}
+	VQzPointer* pointer = MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
+	if (!pointer)
+		return nullptr;
+	made.LetGoReserve();
+	made.fPointer = VRefPtr<VQzPointer>(pointer);
+	made.fContext = fContext;
+	made.fSerial = serial;
+	made.fSlot = slot;
+	return pointer;
 }
 
 } // namespace compiled

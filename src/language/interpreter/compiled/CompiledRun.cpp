@@ -2735,29 +2735,39 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 
 void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
-	if (inLine.fKind != CompiledLineKind::kCall) {
-		// Past a call made on reals, the number path would call again: it is left out.
-		const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
-		if (fCallFailed) {
-			ClearRegisters();
+	if (inLine.fKind == CompiledLineKind::kCall) {
+		// A call stores nothing: evaluated, only its expression's registers are cleared (a call
+		// line moves no result); the rest as StoreEvaluated takes it.
+		if (Evaluate(inLine.fValue)) [[likely]] {
+			ClearRegistersBelow(inLine.fValue.fRegisters);
+			fRegistersUsed = false;
 			EndCalls();
-			return;
+		} else {
+			StoreEvaluated(inLine, false);
 		}
-		if (numbers && StoreNumber(inLine, fNumbers[0])) {
-			EndCalls();
-			return;
-		}
-		ClearRegisters();
-		// A road that made the calls and stopped past them (a result of another kind): the line
-		// goes to the cells for a while, as one whose roads stop at an operand does.
-		if (fMadeCalls > 0) [[unlikely]] {
-			NoteNumbersMissed();
-			ExecutePastCalls(inLine);
-			return;
-		}
-		if (!numbers)
-			NoteNumbersMissed();
+		return;
 	}
+	// Past a call made on reals, the number path would call again: it is left out.
+	const bool numbers = fMadeCalls == 0 && !fCallFailed && RunNumbers<true>(inLine.fValue);
+	if (fCallFailed) {
+		ClearRegisters();
+		EndCalls();
+		return;
+	}
+	if (numbers && StoreNumber(inLine, fNumbers[0])) {
+		EndCalls();
+		return;
+	}
+	ClearRegisters();
+	// A road that made the calls and stopped past them (a result of another kind): the line
+	// goes to the cells for a while, as one whose roads stop at an operand does.
+	if (fMadeCalls > 0) [[unlikely]] {
+		NoteNumbersMissed();
+		ExecutePastCalls(inLine);
+		return;
+	}
+	if (!numbers)
+		NoteNumbersMissed();
 	StoreEvaluated(inLine, Evaluate(inLine.fValue));
 }
 
