@@ -853,11 +853,12 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 namespace {
 
 // Whether an operand's last operation may put its value in the register the operand is
-// loaded into in place of its own: a pointer made, or a pointer followed to a whole variable
-// (a pointed element's index is read in its register).
+// loaded into in place of its own: a pointer made, a pointer followed to a whole variable
+// (a pointed element's index is read in its register), or a path's last "[index]" read.
 bool MadeInTarget(const CompiledOperation& inOperation, uint16_t inRegister)
 {
-	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement));
+	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement) ||
+		(inOperation.fCode == CompiledOpCode::kIndex && inOperation.fPathEnd));
 }
 
 } // namespace
