@@ -1503,7 +1503,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		return true;
 	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
-	if (inExpression.fHasCalls || !RunNumbers<false>(inExpression))
+	if (inExpression.fDeclinesNumbers || !RunNumbers<false>(inExpression))
 		return false;
 	outValue = fNumbers[0];
 	return true;

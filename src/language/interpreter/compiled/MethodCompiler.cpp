@@ -2442,6 +2442,21 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 
 namespace {
 
+// Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
+bool ReadsCells(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		switch (operation.fCode) {
+			case CompiledOpCode::kField:
+			case CompiledOpCode::kIndex:
+			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo: return true;
+			default: break;
+		}
+	return false;
+}
+
 // Whether the number paths may evaluate the expression: they call nothing, and read a field,
 // an index, a dereference, a character or a pointer only in cells (RunNumbers declines them).
 bool TakesNumberPath(const CompiledExpression& inExpression)
@@ -2811,6 +2826,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
+			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
