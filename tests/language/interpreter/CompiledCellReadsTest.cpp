@@ -92,7 +92,11 @@ TEST(CompiledCellReads, CharactersOfTexts)
 {
 	const std::vector<EdgeCase> cases = {
 		{ "$t:=\"héllo\"\n$r:=\"\"\n$ch:=0\nFor ($i;1;5)\n$ch:=$t[[6-$i]]\n$r:=$r+$ch\nEnd for\n", { "$r=olléh", "$ch=h" } },
-		{ "$t:=\"ab\"\n$ch:=$t[[3]]\n$after:=1\n$ch:=$t[[0]]\n$after:=2\n", { "$after=2" } },
+		{ "$t:=\"ab\"\n$ch:=$t[[3]]\n$after:=1\n$ch:=$t[[0]]\n$after:=2\n", { "$after=2", "<>lines=4:53 6:53 " } },
+		// Characters as a kernel's argument, joined, compared, negated; the text changed between turns.
+		{ "$t:=\"aB3e\"\n$codes:=\"\"\n$found:=0\nFor ($i;1;8)\n$codes:=$codes+value_to_text(text_character_code($t[[$i%4+1]]))+\",\"\n"
+		  "If (text_find($t[[$i%4+1]];\"aeiou\")>0)\n$found:=$found+1\nEnd if\n$pair:=$t[[1]]+$t[[$i%4+1]]\n$same:=$t[[$i%4+1]]=\"b\"\nIf ($i=4)\n$t:=\"xyzw\"\nEnd if\nEnd for\n$neg:=-$t[[1]]\n",
+			{ "$codes=66,51,101,97,121,122,119,120,", "$found=2", "$pair=xx", "$same=False", "$neg=x" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-cell-reads-characters", cases, {}, true);
 }

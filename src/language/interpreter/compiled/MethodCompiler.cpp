@@ -854,11 +854,12 @@ namespace {
 
 // Whether an operand's last operation may put its value in the register the operand is
 // loaded into in place of its own: a pointer made, a pointer followed to a whole variable
-// (a pointed element's index is read in its register), or a path's last "[index]" read.
+// (a pointed element's index is read in its register), a path's last "[index]" or a text's
+// character read.
 bool MadeInTarget(const CompiledOperation& inOperation, uint16_t inRegister)
 {
 	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement) ||
-		(inOperation.fCode == CompiledOpCode::kIndex && inOperation.fPathEnd));
+		(inOperation.fCode == CompiledOpCode::kIndex && inOperation.fPathEnd) || inOperation.fCode == CompiledOpCode::kCharacter);
 }
 
 } // namespace
