@@ -101,4 +101,19 @@ TEST(CompiledCellReads, CharactersOfTexts)
 	ExpectWalkAndCompiledAgree("qz-cell-reads-characters", cases, {}, true);
 }
 
+// Elements and characters passed to a project method, as its parameters and in its result;
+// the method reads its own parameter's element (an element that is an object, changed there).
+TEST(CompiledCellReads, ElementsPassedToMethods)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "tag", "$0:=\"<\"+$1+\">\"+$2\n" },
+		{ "bump", "$o:=$1[$2]\n$o.n:=$o.n+1\n$0:=$1[$2].n\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create(\"a\";\"b\";object_create(\"n\";1))\n$t:=\"xyz\"\n$s:=\"\"\nFor ($i;0;3)\n$s:=$s+tag($c[$i%2];$t[[$i+1]])\n$n:=bump($c;2)\nEnd for\n",
+			{ "$s=<a>x<b>y<a>z", "$n=5", "<>lines=7:53 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-cell-reads-methods", cases, called, true);
+}
+
 } // namespace
