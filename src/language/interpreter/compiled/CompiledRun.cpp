@@ -2774,8 +2774,14 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 void CompiledRun::EndAppendTarget(uint16_t inSlot)
 {
 	fAppendTarget = nullptr;
-	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText)
-		VInlineString::TerminateInBuffer(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
+	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText) {
+		// TerminateInBuffer's test inline: a text terminated where it ends (most are) is left alone.
+		uBYTE* const record = CellBytes(variable->GetRecord().fCell) + kInlineStringOffset;
+		const UniChar* const buffer = VInlineString::GetBuffer(record);
+		const sLONG length = VInlineString::GetLength(record);
+		if (buffer && length >= 0 && length <= VString::GetBufferCapacity(buffer) && buffer[length] != 0)
+			VInlineString::TerminateInBuffer(record);
+	}
 }
 
 void CompiledRun::HandOver()
