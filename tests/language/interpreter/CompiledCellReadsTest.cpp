@@ -101,6 +101,20 @@ TEST(CompiledCellReads, CharactersOfTexts)
 	ExpectWalkAndCompiledAgree("qz-cell-reads-characters", cases, {}, true);
 }
 
+// Elements and characters read by conditions, loop bounds, updates of numbers, kernels'
+// arguments, a parameter's store and stores into elements: each where its line reads it.
+TEST(CompiledCellReads, ElementsReadByEveryKindOfLine)
+{
+	const std::vector<qztest::CalledMethod> called = { { "pick", "$0:=$1[$2]\n" } };
+	const std::vector<EdgeCase> cases = {
+		{ "$c:=collection_create(4;\"beta\";2.5;\"x\")\n$t:=\"abca\"\n$hits:=0\n$sum:=0\nFor ($i;1;$c[0])\nIf ($c[$i%4]=\"beta\")\n$hits:=$hits+1\nEnd if\n"
+		  "Case of\n: ($t[[$i]]=\"a\")\n$hits:=$hits+10\nEnd case\n$sum:=$sum+$c[2]\nEnd for\n$j:=0\nWhile ($c[$j]#\"x\")\n$j:=$j+1\nEnd while\n"
+		  "$len:=text_length($c[1])+text_length(value_to_text($c[2]))\n$p:=pick($c;1)\n$c[0]:=$c[1]\narray_declare_real($a;2)\n$a{1}:=$c[2]\n$a{2}:=$c[3]\n",
+			{ "$hits=21", "$sum=10", "$j=0", "$len=7", "$p=beta", "$c=[\"beta\",\"beta\",2.5,\"x\"]", "$a=[2.5;0]", "<>lines=8:15 8:15 18:15 26:54 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-cell-reads-lines", cases, called, true);
+}
+
 // Elements and characters passed to a project method, as its parameters and in its result;
 // the method reads its own parameter's element (an element that is an object, changed there).
 TEST(CompiledCellReads, ElementsPassedToMethods)
