@@ -361,9 +361,9 @@ struct CompiledExpression {
 	// or a constant; no calls): the number path reads it in one step (CompiledRun::LoneElement).
 	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
 	bool fLoneElement : 1 = false;
-	// It reads what only cells hold (a field, an index, a dereference, a character, a pointer):
-	// the number path, which declines those, is not tried on it.
-	bool fInCells : 1 = false;
+	// It calls, or an operation reads a field, an index, a dereference, a character or a
+	// pointer (only cells hold what it reads): the number path without calls declines it at once.
+	bool fDeclinesNumbers : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

@@ -1514,7 +1514,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		return true;
 	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
 		return true;
-	if (inExpression.fHasCalls || inExpression.fInCells || !RunNumbers<false>(inExpression))
+	if (inExpression.fDeclinesNumbers || !RunNumbers<false>(inExpression))
 		return false;
 	outValue = fNumbers[0];
 	return true;
@@ -2906,8 +2906,14 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 void CompiledRun::EndAppendTarget(uint16_t inSlot)
 {
 	fAppendTarget = nullptr;
-	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText)
-		VInlineString::TerminateInBuffer(CellBytes(variable->GetRecord().fCell) + kInlineStringOffset);
+	if (VQzVariable* variable = Bind(inSlot); variable && variable->GetCell().fKind == lkUnicodeText) {
+		// TerminateInBuffer's test inline: a text terminated where it ends (most are) is left alone.
+		uBYTE* const record = CellBytes(variable->GetRecord().fCell) + kInlineStringOffset;
+		const UniChar* const buffer = VInlineString::GetBuffer(record);
+		const sLONG length = VInlineString::GetLength(record);
+		if (buffer && length >= 0 && length <= VString::GetBufferCapacity(buffer) && buffer[length] != 0)
+			VInlineString::TerminateInBuffer(record);
+	}
 }
 
 void CompiledRun::HandOver()

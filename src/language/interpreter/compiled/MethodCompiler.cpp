@@ -853,11 +853,13 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 namespace {
 
 // Whether an operand's last operation may put its value in the register the operand is
-// loaded into in place of its own: a pointer made, or a pointer followed to a whole variable
-// (a pointed element's index is read in its register).
+// loaded into in place of its own: a pointer made, a pointer followed to a whole variable
+// (a pointed element's index is read in its register), a path's last "[index]" or a text's
+// character read.
 bool MadeInTarget(const CompiledOperation& inOperation, uint16_t inRegister)
 {
-	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement));
+	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement) ||
+		(inOperation.fCode == CompiledOpCode::kIndex && inOperation.fPathEnd) || inOperation.fCode == CompiledOpCode::kCharacter);
 }
 
 } // namespace
@@ -2441,6 +2443,21 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 
 namespace {
 
+// Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
+bool ReadsCells(const CompiledExpression& inExpression)
+{
+	for (const CompiledOperation& operation : inExpression.fOperations)
+		switch (operation.fCode) {
+			case CompiledOpCode::kField:
+			case CompiledOpCode::kIndex:
+			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo: return true;
+			default: break;
+		}
+	return false;
+}
+
 // Whether the number paths may evaluate the expression: they call nothing, and read a field,
 // an index, a dereference, a character or a pointer only in cells (RunNumbers declines them).
 bool TakesNumberPath(const CompiledExpression& inExpression)
@@ -2918,9 +2935,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
-			expression->fInCells = std::any_of(expression->fOperations.begin(), expression->fOperations.end(), [](const CompiledOperation& inOperation) {
-				return inOperation.fCode == CompiledOpCode::kField || inOperation.fCode == CompiledOpCode::kIndex || inOperation.fCode == CompiledOpCode::kDereference || inOperation.fCode == CompiledOpCode::kCharacter || inOperation.fCode == CompiledOpCode::kPointerTo;
-			});
+			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
