@@ -271,9 +271,15 @@ template <bool kPlanned, bool kLong>
 [[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
-	// Where the walk would not come to the call yet: MakeCall's roads.
-	if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall)) [[unlikely]]
-		return false;
+	if (inCall.fKernelAside) [[unlikely]] {
+		// A planned call's step: the plan's road straight away (its constants have no registers).
+		if constexpr (!kPlanned && !kLong)
+			if (inCall.fPlanKernelFirst)
+				return CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
+		// Where the walk would not come to the call yet: MakeCall's roads.
+		if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall))
+			return false;
+	}
 	// The site's verdict while nothing that could change it happened and the context's entry
 	// holds the kernel's body (a component may install another); else found again. Read first:
 	// whatever moves it after this has the next call find the verdict again.
@@ -439,11 +445,7 @@ bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, u
 
 [[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	if (CallKernelOf<false>(inCall, inIndex, inCount, ioArguments)) [[likely]]
-		return true;
-	// A planned call's key is never the usual road's, which declines it having changed nothing
-	// the plan's road reads.
-	return inCall.fDetour && !inCall.fPlan.empty() && CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
+	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)

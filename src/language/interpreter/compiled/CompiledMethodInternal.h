@@ -168,6 +168,8 @@ struct CompiledCall {
 	// (KindsTakenByCall).
 	bool fGuarded = true;
 	uint8_t fTaken = 0;
+	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
+	bool fKernelAside = true;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,

@@ -2423,7 +2423,8 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
-			const bool kernel = call.fKernel && !call.fPlanKernelFirst && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			// (A planned call's kernel step takes the plan's road: CallKernel.)
+			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
 				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
@@ -2870,6 +2871,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
 			own.fArraySite = method->fArraySites++;
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
+		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
 	}
 	for (CompiledLine& line : method->fLines)
