@@ -312,8 +312,53 @@ template <bool kPlanned, bool kLong>
 		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
 			return false;
 		key = ShapesMemoKeyBase(int32_t(count), unicode);
-		lent = 0;
-		for (uint32_t i = 0; i < count; ++i) {
+		// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
+		// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
+		auto value = [&](uint32_t i) __attribute__((always_inline)) -> bool {
+			const LanguageValue* cell = &registers[i];
+			uint64_t shape;
+			if (((inCall.fPlanConstants >> i) & 1) != 0) {
+				cell = View({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+				if (cell->fMode != kPassLiteral || cell->fKind >= kMemoVariableShape)
+					return false;
+				shape = cell->fKind;
+			} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
+				const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
+				if (!variable)
+					return false;
+				cell = &variable->GetCell();
+				const uBYTE kind = cell->fKind;
+				if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+					return false;
+				shape = kMemoVariableShape | kind;
+			} else {
+				registers[i].fMode = kPassLiteral;
+				if (cell->fKind >= kMemoVariableShape)
+					return false;
+				shape = cell->fKind;
+			}
+			key |= shape << (8 * i);
+			arguments[i] = cell;
+			return true;
+		};
+		lent = inCall.fPlanConstants | inCall.fLoneVariables; // read where they are
+		bool taken = true;
+		if (inCall.fPlanValuesOnly) [[likely]] {
+			switch (count) {
+				case 1: taken = value(0); break;
+				case 2: taken = value(0) && value(1); break;
+				case 3: taken = value(0) && value(1) && value(2); break;
+				default:
+					for (uint32_t i = 0; i < count && taken; ++i)
+						taken = value(i);
+					break;
+			}
+			if (!taken)
+				return false;
+		} else {
+			lent = 0;
+		}
+		for (uint32_t i = 0; i < count && !inCall.fPlanValuesOnly; ++i) {
 			const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
 			const LanguageValue* cell;
 			if (argument.fConstant != kNoSlot) {

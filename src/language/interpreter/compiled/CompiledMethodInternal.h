@@ -106,6 +106,10 @@ struct CompiledCall {
 	// read in their cells.
 	bool fPlanKernelFirst = false;
 	uint8_t fLoneVariables = 0;
+	// A planned call with a kernel whose values are each in its register, in order: its
+	// arguments read by their bits (fPlanConstants, fLoneVariables), not by the plan's fields.
+	bool fPlanValuesOnly = false;
+	uint8_t fPlanConstants = 0;
 	// The kernel for the call's count of arguments and the body it stands for (null without
 	// one): a line's own call or one nested in a maker's values runs it as a step of its own
 	// (CompiledStep::kKernelCall).

@@ -1186,6 +1186,14 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			for (size_t i = 0; i < call->fPlan.size(); ++i)
 				call->fLoneVariables |= uint8_t(call->fPlan[i].fSlot != kNoSlot ? 1u << i : 0u);
 			call->fPlanKernelFirst = !call->fPlan.empty();
+			// The plan's constants (and lone variables) by their bits, its values each in its own
+			// register, in order.
+			call->fPlanValuesOnly = call->fPlanKernelFirst;
+			for (size_t i = 0; i < call->fPlan.size(); ++i)
+				if (call->fPlan[i].fConstant != kNoSlot)
+					call->fPlanConstants |= uint8_t(1u << i);
+				else if (call->fPlan[i].fSlot == kNoSlot && call->fPlan[i].fRegister != first + i)
+					call->fPlanValuesOnly = false;
 		}
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
 	// before the outer call would find it written.
