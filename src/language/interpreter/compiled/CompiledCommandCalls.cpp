@@ -274,8 +274,13 @@ template <bool kPlanned, bool kLong>
 	if (inCall.fKernelAside) [[unlikely]] {
 		// A planned call's step: the plan's road straight away (its constants have no registers).
 		if constexpr (!kPlanned && !kLong)
-			if (inCall.fPlanKernelFirst)
-				return CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
+			if (inCall.fPlanKernelFirst) {
+				if (CallPlannedKernel(inCall, inIndex, inCount, ioArguments))
+					return true;
+				// Declined: MakePlannedCall, next, would find the same.
+				fPlannedDeclined = &inCall;
+				return false;
+			}
 		// Where the walk would not come to the call yet: MakeCall's roads.
 		if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall))
 			return false;
@@ -630,8 +635,11 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
-	// The plan's kernel, its lone variables read in their cells (they have no registers).
-	if (inCall.fPlanKernelFirst && !inReals && CallPlannedKernel(inCall, inOperation.fOperand.fIndex, inOperation.fOperator, &fRegisters[inOperation.fTarget]))
+	// The plan's kernel, its lone variables read in their cells (they have no registers), unless
+	// its step just tried it (nothing it reads changed since).
+	const bool declined = fPlannedDeclined == &inCall;
+	fPlannedDeclined = nullptr;
+	if (inCall.fPlanKernelFirst && !inReals && !declined && CallPlannedKernel(inCall, inOperation.fOperand.fIndex, inOperation.fOperator, &fRegisters[inOperation.fTarget]))
 		return true;
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
 	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], inReals)) {

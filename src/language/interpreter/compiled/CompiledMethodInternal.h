@@ -2032,6 +2032,9 @@ private:
 	template <bool kPlanned, bool kLong = false>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
+	// (a stale one only sends a call to its body, which gives the same).
+	const CompiledCall* fPlannedDeclined = nullptr;
 	[[gnu::noinline]] bool CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.
