@@ -464,7 +464,12 @@ bool TextFindKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 	if (!text.empty() && !pattern.empty() && size_t(start) <= text.size()) {
 		const VCollator* const collator = inCall.fContext->GetCollator();
 		sLONG at = -1;
-		if (!collator || !collator->FindPlainly(text, pattern, start - 1, false, at))
+		// One character in a short text (the usual test of a character against a few) first.
+		if (!collator)
+			return false;
+		if (pattern.size() == 1 && collator->FindUnitPlainly(text.substr(size_t(start) - 1), pattern[0], at))
+			at = at < 0 ? -1 : at + start - 1;
+		else if (!collator->FindPlainly(text, pattern, start - 1, false, at))
 			return false;
 		position = at < 0 ? 0 : at + 1;
 	}

@@ -1320,6 +1320,33 @@ sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPa
 	return FindString(inText, nullptr, inPattern, inStart, inWithDiacritics, outMatchLength);
 }
 
+bool VCollator::FindUnitPlainly(std::u16string_view inText, UniChar inUnit, sLONG& outAt) const
+{
+	const size_t n = inText.size();
+	if (n - 1 >= 15u || unsigned(inUnit) - 0x20u >= 0x5Fu || !fImpl->SearchesPlainASCII())
+		return false;
+	// SearchPlainASCII's answer for a pattern of one unit, unit by unit. A letter's two cases are
+	// the same but for bit 5: set in the unit, it is the small one.
+	const unsigned small = unsigned(inUnit) - 'A' <= 25u ? unsigned(inUnit) + 32u : unsigned(inUnit);
+	const unsigned fold = small - 'a' <= 25u ? 0x20u : 0u;
+	const UniChar* const units = inText.data();
+	auto plain = [](unsigned inCode) { return inCode - 0x20u < 0x5Fu || inCode - 0x09u <= 4u; };
+	for (size_t i = 0; i < n; ++i) {
+		const unsigned unit = units[i];
+		if ((unit | fold) == small) {
+			// What follows could join the match.
+			if (i + 1 < n && !plain(units[i + 1]))
+				return false;
+			outAt = sLONG(i);
+			return true;
+		}
+		if (!plain(unit))
+			return false;
+	}
+	outAt = -1;
+	return true;
+}
+
 bool VCollator::FindPlainly(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG& outAt, sLONG* outMatchLength) const
 {
 	if (outMatchLength)
@@ -1345,21 +1372,13 @@ bool VCollator::FindPlainly(std::u16string_view inText, std::u16string_view inPa
 		return true;
 	// A printable character in a short text, unit by unit: SearchPlainASCII's answer without
 	// folding the pattern or setting up its blocks.
-	if (const UniChar c = inPattern[0]; inPattern.size() == 1 && rest.size() < 16 && unsigned(c) - 0x20u < 0x5Fu && fImpl->SearchesPlainASCII()) {
-		const UniChar small = Impl::FoldASCII(c);
-		const UniChar capital = unsigned(small) - 'a' <= 25u ? UniChar(small - 32) : small;
-		for (size_t i = 0; i < rest.size(); ++i) {
-			const UniChar unit = rest[i];
-			if (unit == small || unit == capital) {
-				if (i + 1 < rest.size() && !Impl::IsPlainASCII(rest[i + 1]))
-					return false; // what follows could join the match
-				outAt = inStart + sLONG(i);
-				if (outMatchLength)
-					*outMatchLength = 1;
-				return true;
-			}
-			if (!Impl::IsPlainASCII(unit))
-				return false;
+	if (sLONG at = -1; inPattern.size() == 1 && rest.size() < 16 && unsigned(inPattern[0]) - 0x20u < 0x5Fu && fImpl->SearchesPlainASCII()) {
+		if (!FindUnitPlainly(rest, inPattern[0], at))
+			return false;
+		if (at >= 0) {
+			outAt = inStart + at;
+			if (outMatchLength)
+				*outMatchLength = 1;
 		}
 		return true;
 	}

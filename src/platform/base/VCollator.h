@@ -152,6 +152,10 @@ public:
 	// empty pattern, a plain ASCII text and pattern under a collation that folds them by case):
 	// true with outAt (-1 for none) and outMatchLength; false when ICU must search.
 	bool FindPlainly(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG& outAt, sLONG* outMatchLength = nullptr) const;
+	// FindPlainly's answer without diacritics for a pattern of the one unit inUnit, a printable
+	// ASCII character, in a text of 1 to 15 units (a match is one unit long): false when it has
+	// none (another pattern or text, or one FindPlainly leaves to ICU).
+	bool FindUnitPlainly(std::u16string_view inText, UniChar inUnit, sLONG& outAt) const;
 	// The matches of inPattern in inText, left to right and not overlapping, at most inMaxCount
 	// of them, as (position, length) pairs; one pass over the text.
 	std::vector<std::pair<sLONG, sLONG>> FindStrings(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics, sLONG inMaxCount) const;

@@ -271,9 +271,20 @@ template <bool kPlanned, bool kLong>
 [[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
-	// Where the walk would not come to the call yet: MakeCall's roads.
-	if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall)) [[unlikely]]
-		return false;
+	if (inCall.fKernelAside) [[unlikely]] {
+		// A planned call's step: the plan's road straight away (its constants have no registers).
+		if constexpr (!kPlanned && !kLong)
+			if (inCall.fPlanKernelFirst) {
+				if (CallPlannedKernel(inCall, inIndex, inCount, ioArguments))
+					return true;
+				// Declined: MakePlannedCall, next, would find the same.
+				fPlannedDeclined = &inCall;
+				return false;
+			}
+		// Where the walk would not come to the call yet: MakeCall's roads.
+		if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall))
+			return false;
+	}
 	// The site's verdict while nothing that could change it happened and the context's entry
 	// holds the kernel's body (a component may install another); else found again. Read first:
 	// whatever moves it after this has the next call find the verdict again.
@@ -306,8 +317,53 @@ template <bool kPlanned, bool kLong>
 		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
 			return false;
 		key = ShapesMemoKeyBase(int32_t(count), unicode);
-		lent = 0;
-		for (uint32_t i = 0; i < count; ++i) {
+		// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
+		// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
+		auto value = [&](uint32_t i) __attribute__((always_inline)) -> bool {
+			const LanguageValue* cell = &registers[i];
+			uint64_t shape;
+			if (((inCall.fPlanConstants >> i) & 1) != 0) {
+				cell = View({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+				if (cell->fMode != kPassLiteral || cell->fKind >= kMemoVariableShape)
+					return false;
+				shape = cell->fKind;
+			} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
+				const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
+				if (!variable)
+					return false;
+				cell = &variable->GetCell();
+				const uBYTE kind = cell->fKind;
+				if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+					return false;
+				shape = kMemoVariableShape | kind;
+			} else {
+				registers[i].fMode = kPassLiteral;
+				if (cell->fKind >= kMemoVariableShape)
+					return false;
+				shape = cell->fKind;
+			}
+			key |= shape << (8 * i);
+			arguments[i] = cell;
+			return true;
+		};
+		lent = inCall.fPlanConstants | inCall.fLoneVariables; // read where they are
+		bool taken = true;
+		if (inCall.fPlanValuesOnly) [[likely]] {
+			switch (count) {
+				case 1: taken = value(0); break;
+				case 2: taken = value(0) && value(1); break;
+				case 3: taken = value(0) && value(1) && value(2); break;
+				default:
+					for (uint32_t i = 0; i < count && taken; ++i)
+						taken = value(i);
+					break;
+			}
+			if (!taken)
+				return false;
+		} else {
+			lent = 0;
+		}
+		for (uint32_t i = 0; i < count && !inCall.fPlanValuesOnly; ++i) {
 			const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
 			const LanguageValue* cell;
 			if (argument.fConstant != kNoSlot) {
@@ -439,11 +495,7 @@ bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, u
 
 [[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
-	if (CallKernelOf<false>(inCall, inIndex, inCount, ioArguments)) [[likely]]
-		return true;
-	// A planned call's key is never the usual road's, which declines it having changed nothing
-	// the plan's road reads.
-	return inCall.fDetour && !inCall.fPlan.empty() && CallPlannedKernel(inCall, inIndex, inCount, ioArguments);
+	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
@@ -583,8 +635,11 @@ void CompiledRun::PrepareArgument(const CompiledCommandLine::Argument& inPlanned
 
 bool CompiledRun::MakePlannedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const double* inReals)
 {
-	// The plan's kernel, its lone variables read in their cells (they have no registers).
-	if (inCall.fPlanKernelFirst && !inReals && CallPlannedKernel(inCall, inOperation.fOperand.fIndex, inOperation.fOperator, &fRegisters[inOperation.fTarget]))
+	// The plan's kernel, its lone variables read in their cells (they have no registers), unless
+	// its step just tried it (nothing it reads changed since).
+	const bool declined = fPlannedDeclined == &inCall;
+	fPlannedDeclined = nullptr;
+	if (inCall.fPlanKernelFirst && !inReals && !declined && CallPlannedKernel(inCall, inOperation.fOperand.fIndex, inOperation.fOperator, &fRegisters[inOperation.fTarget]))
 		return true;
 	// An array step reads no tokens and raises nothing: the line is bound for the call alone.
 	if (MayBeArrayStep(inCall.fCommand) && RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], inReals)) {

@@ -106,6 +106,10 @@ struct CompiledCall {
 	// read in their cells.
 	bool fPlanKernelFirst = false;
 	uint8_t fLoneVariables = 0;
+	// A planned call with a kernel whose values are each in its register, in order: its
+	// arguments read by their bits (fPlanConstants, fLoneVariables), not by the plan's fields.
+	bool fPlanValuesOnly = false;
+	uint8_t fPlanConstants = 0;
 	// The kernel for the call's count of arguments and the body it stands for (null without
 	// one): a line's own call or one nested in a maker's values runs it as a step of its own
 	// (CompiledStep::kKernelCall).
@@ -168,6 +172,8 @@ struct CompiledCall {
 	// (KindsTakenByCall).
 	bool fGuarded = true;
 	uint8_t fTaken = 0;
+	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
+	bool fKernelAside = true;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -2069,6 +2075,9 @@ private:
 	template <bool kPlanned, bool kLong = false>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
+	// (a stale one only sends a call to its body, which gives the same).
+	const CompiledCall* fPlannedDeclined = nullptr;
 	[[gnu::noinline]] bool CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// CallMatchedCommand's numbers given apart: into the argument registers as literal reals
 	// (outPointers to them); answers their kinds' part of the memo key.

@@ -1188,6 +1188,14 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 			for (size_t i = 0; i < call->fPlan.size(); ++i)
 				call->fLoneVariables |= uint8_t(call->fPlan[i].fSlot != kNoSlot ? 1u << i : 0u);
 			call->fPlanKernelFirst = !call->fPlan.empty();
+			// The plan's constants (and lone variables) by their bits, its values each in its own
+			// register, in order.
+			call->fPlanValuesOnly = call->fPlanKernelFirst;
+			for (size_t i = 0; i < call->fPlan.size(); ++i)
+				if (call->fPlan[i].fConstant != kNoSlot)
+					call->fPlanConstants |= uint8_t(1u << i);
+				else if (call->fPlan[i].fSlot == kNoSlot && call->fPlan[i].fRegister != first + i)
+					call->fPlanValuesOnly = false;
 		}
 	// The body may write a variable passed alone: in an argument, the walk taking the line over
 	// before the outer call would find it written.
@@ -2425,7 +2433,8 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
-			const bool kernel = call.fKernel && !call.fPlanKernelFirst && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
+			// (A planned call's kernel step takes the plan's road: CallKernel.)
+			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
 				return CompiledStep::kArrayCall;
 			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
@@ -3006,6 +3015,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
 			own.fArraySite = method->fArraySites++;
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
+		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
 	}
 	for (CompiledLine& line : method->fLines)

@@ -1,0 +1,97 @@
+// Commands with kernels called from compiled lines, run by qzlang compiled and through the walk:
+// one character searched in short texts (both cases, signs, controls, accents and combining
+// marks, ignorable characters, texts of 15 and 16 units, starts before, in and past the text),
+// inside and outside the Unicode mode; calls whose arguments the call matches itself (lone
+// variables, constants, values) run as steps, in a later argument of another command and of a
+// method, their variables changing kind between turns, with the errors that gives, with and
+// without an error method.
+
+#include "WalkAgreement.h"
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EdgeCase;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// Each character of $pats (letters of both cases, signs either side of the letters, a space, a
+// tab, the delete control) searched in eleven texts, from the start and from the third place;
+// a constant text searched from places before, at and past its end.
+const char* const kOneCharacterSearches =
+	"$pats:=\"aEup@`{[.,3 e\"+text_from_character_code(9)+text_from_character_code(127)\n$out:=\"\"\nFor ($n;1;11)\nCase of\n"
+	": ($n=1)\n$t:=\"aeiou\"\n: ($n=2)\n$t:=\"AEIOU\"\n: ($n=3)\n$t:=\"\"\n: ($n=4)\n$t:=\"abcdefghijklmnop\"\n: ($n=5)\n$t:=\"abcdefghijklmno\"\n"
+	": ($n=6)\n$t:=\"caf\"+text_from_character_code(233)\n: ($n=7)\n$t:=\"a\"+text_from_character_code(9)+\"b.\"+text_from_character_code(10)\n"
+	": ($n=8)\n$t:=\"e\"+text_from_character_code(769)+\"xE\"\n: ($n=9)\n$t:=\"[@]{`}\"\n: ($n=10)\n$t:=\"1,2.3 \"\n"
+	": ($n=11)\n$t:=\"P\"+text_from_character_code(173)+\"u\"\nEnd case\n"
+	"For ($k;1;text_length($pats))\n$out:=$out+value_to_text(text_find($pats[[$k]];$t))+value_to_text(text_find($pats[[$k]];$t;3))\nEnd for\n"
+	"$out:=$out+\";\"\nEnd for\n"
+	"$c:=text_find(\"o\";\"aeiou\")+text_find(\"O\";\"aeiou\";5)+text_find(\"o\";\"aeiou\";6)+text_find(\"o\";\"aeiou\";0)+text_find(\"o\";\"aeiou\";-2)\n";
+
+// A character's case and what may join it (a combining accent after it, an ignorable character
+// before it) as the collator weighs them; a control pattern and a text of 16 units left to its
+// general search, which answers the same.
+TEST(CompiledKernelCalls, OneCharacterSearchedInShortTextsAsTheCollatorAnswers)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-calls-one",
+		{ { kOneCharacterSearches,
+			{ "$out=102055000000000000000000200000;102055000000000000000000200000;000000000000000000000000000000;10550016160000000000000000550000;"
+			  "105500000000000000000000550000;204400000000000000000000440000;100000000000000044000000002000;001400000000000000000000140000;"
+			  "000000002055441000000000000000;000000000000000044205566000000;000033100000000000000000000000;",
+				"$c=12", "<>lines=" } } });
+}
+
+// Outside the Unicode mode the kernels decline and the bodies answer, on both roads alike.
+TEST(CompiledKernelCalls, OneCharacterSearchedOutsideTheUnicodeMode)
+{
+	qztest::TempFolder folder("qz-kernel-calls-mac");
+	qztest::WriteFile(folder.Path("m.qz"), kOneCharacterSearches);
+	auto run = [&](bool inWalk) {
+		return qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " --mac run" + (inWalk ? " --walk" : "") + " m.qz 2>&1");
+	};
+	const qztest::CommandResult walked = run(true);
+	const qztest::CommandResult compiled = run(false);
+	EXPECT_NE(walked.fOutput.find("$c=12\n"), std::string::npos) << walked.fOutput;
+	EXPECT_NE(walked.fOutput.find("$out=102055"), std::string::npos) << walked.fOutput;
+	EXPECT_EQ(compiled.fOutput, walked.fOutput);
+	EXPECT_EQ(compiled.fStatus, walked.fStatus);
+}
+
+// A planned call's lone variables change kind between turns (a text, then a number its syntax
+// refuses: error 59 on each line that passes it), its start a long, a real and a text; the call
+// in a later argument of another command, in a condition and in the arguments of a method, its
+// text read by character, then a number read by character (error 8).
+const char* const kChangingKinds =
+	"$out:=\"\"\nFor ($n;1;6)\nCase of\n: ($n%3=1)\n$v:=\"banana\"\n$s:=2\n: ($n%3=2)\n$v:=\"BAN\"\n$s:=1.6\nElse\n$v:=5\n$s:=\"3\"\nEnd case\n$p:=\"n\"\n"
+	"$out:=$out+value_to_text(text_find($p;$v))+value_to_text(text_find(\"A\";$v;$s))+text_substring($v;text_find(\"n\";$v);2)+\"|\"\n"
+	"If (text_find($p;$v)>2)\n$out:=$out+\"+\"\nEnd if\n$out:=$out+value_to_text(text_length(text_uppercase($v)))+\"/\"\nEnd for\n$after:=1\n";
+const char* const kInMethodArguments =
+	"$t:=\"xyzzy\"\n$r:=\"\"\nFor ($i;1;3)\n$r:=$r+wrap($t[[$i]];text_find(\"z\";$t;$i))+wrap(value_to_text($i);text_find($t[[$i]];\"zyx\"))\n"
+	"If ($i=2)\n$t:=12\nEnd if\nEnd for\n$after:=1\n";
+
+TEST(CompiledKernelCalls, PlannedCallsTakeWhatTheWalkTakes)
+{
+	const std::vector<qztest::CalledMethod> called = { { "wrap", "$0:=$1+\"<\"+value_to_text($2)+\">\"\n" } };
+	ExpectWalkAndCompiledAgree("qz-kernel-calls-planned",
+		{
+			{ kChangingKinds, { "$out=32na|+6/32N|+3/32na|+6/32N|+3/", "$after=1", "<>lines=17:59 18:59 21:59 17:59 18:59 21:59 " } },
+			{ kInMethodArguments, { "$r=x<3>1<3>y<3>2<2>", "$after=1", "<>lines=6:8 " } },
+		},
+		called);
+	// Without an error method the first refused call stops the method at its line.
+	const qztest::WalkedListing run = ExpectSameListingBothWays("qz-kernel-calls-stops", "m", { kChangingKinds, kInMethodArguments }, called);
+	EXPECT_NE(run.fWalked.find("$out=32na|+6/32N|+3/\n"), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("$r=x<3>1<3>y<3>2<2>\n"), std::string::npos) << run.fWalked;
+	EXPECT_EQ(run.fWalked.find("$after="), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("error 59\n"), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("error 8\n"), std::string::npos) << run.fWalked;
+}
+
+} // namespace
