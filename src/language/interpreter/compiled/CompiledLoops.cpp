@@ -136,6 +136,11 @@ namespace compiled {
 	return 0;
 }
 
+int CompiledRun::TestBranchApart(int32_t inLine, size_t inAt)
+{
+	return TestBranch(inLine, inAt);
+}
+
 [[gnu::always_inline]] inline void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	const int32_t* const branches = inCase.fBranches.data();
@@ -170,7 +175,7 @@ void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
 			if (i == count)
 				break;
 		}
-		if (TestBranch(branches[i], i) != 0)
+		if (TestBranchApart(branches[i], i) != 0)
 			return;
 	}
 	fNext = inCase.fJump;

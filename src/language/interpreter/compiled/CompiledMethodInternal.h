@@ -1712,6 +1712,7 @@ private:
 	// A branch (its line, its index) tested as a condition: 1 taken, 0 not, -1 failed (where the
 	// tests resume is set).
 	int TestBranch(int32_t inLine, size_t inAt);
+	[[gnu::noinline]] int TestBranchApart(int32_t inLine, size_t inAt); // out of the loop over texts
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
