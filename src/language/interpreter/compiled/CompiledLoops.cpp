@@ -24,77 +24,161 @@
 
 namespace compiled {
 
-template <bool kTexts>
-[[gnu::always_inline]] inline void CompiledRun::TestBranchesFrom(const CompiledLine& inCase, size_t inFrom)
+// A text and a pattern of plain characters without the wildcard of the same length: equal
+// exactly when their ranks are the same unit for unit. The units matched are plain as the
+// pattern's are: how many lead the text is noted.
+[[gnu::always_inline]] inline bool SamePlainRanks(const uint8_t* inRank, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, size_t& ioPlainUpTo)
 {
-	// With kTexts, the branches comparing a variable with a text constant share the collator
-	// and what they found of the text, read again after any other condition.
-	TextComparisons comparisons; // read when compared
-	bool compared = false;
-	const int32_t* const branches = inCase.fBranches.data();
-	const size_t count = inCase.fBranches.size();
-	for (size_t i = inFrom; i < count; ++i) {
-		int32_t at = branches[i];
-		MemHandle tokens = fLineHandles[at - 1];
-		const CompiledLine& branch = fMethod.GetLine(at);
-		int value = -1;
-		if (!kTexts || !branch.fComparesTextConstant) {
-			value = ConditionComparingReal(branch.fValue);
-			// A variable compared with a text constant: the loop of a Case of over texts from here.
-			if (!kTexts && value < 0 && branch.fComparesTextConstant)
-				return TestTextBranches(inCase, i);
+	const UniChar* const text = inText.data();
+	const UniChar* const pattern = inPattern.fUnits;
+	const size_t size = inText.size();
+	size_t from = SameUnits(text, pattern, size) ? size : 0;
+	while (from < size && (text[from] == pattern[from] || (text[from] < 128 && inRank[text[from]] == inRank[pattern[from]])))
+		++from;
+	if (from > ioPlainUpTo)
+		ioPlainUpTo = from;
+	return from == size;
+}
+
+// Nothing such branches read runs code: neither a variable, the collator nor a stop changes
+// between them, so each variable's text is read and found plain once, and the result cell is
+// set once, as the last branch tested leaves it.
+[[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
+{
+	const ulmo::VCollator* const collator = TextCollator();
+	if (!collator)
+		return false;
+	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
+	const uint32_t wild = collator->GetWildChar();
+	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + (inCase.fTextBranchesAt - 1);
+	const size_t end = texts[ioAt].fRunEnd;
+	size_t at = ioAt;
+	uint32_t slot = ~0u; // the variable whose text was read
+	std::u16string_view text;
+	int plain = -1; // whether it is all plain characters (-1: not known yet)
+	size_t plainUpTo = 0; // how many units that lead it are
+	bool taken = false;
+	for (; at < end; ++at) {
+		const CompiledLine::TextBranch& test = texts[at];
+		if (test.fSlot != slot) {
+			const VQzVariable* variable = Bind(test.fSlot);
+			if (!variable || variable->GetCell().fKind != lkUnicodeText)
+				break;
+			text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+			plain = -1;
+			plainUpTo = 0;
+			slot = test.fSlot;
+		}
+		// The constant's pattern as told under these ranks and wildcard since the texts were
+		// last cleared.
+		const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+		const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
+		bool equal;
+		if (known && known->fRanks == rank && known->fWild == wild && known->fTextsCleared == fScratch->fTextsCleared) [[likely]] {
+			// A plain text of another length, or another rank at some unit, differs; the
+			// collator answers for any other.
+			equal = known->fPlain && plain != 0 && text.size() == known->fSize && SamePlainRanks(rank, text, *known, plainUpTo);
+			if (!equal && known->fPlain && plain < 0)
+				plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
+			if (!equal && (!known->fPlain || plain == 0))
+				equal = collator->EqualString_Like(text, std::u16string_view(known->fUnits, known->fSize), false);
 		} else {
-			// Answered as Condition answers it, without its other tests (such a comparison has
-			// no shape of a real's).
-			if (!compared) {
-				comparisons = TextComparisons(TextCollator());
-				compared = true;
-			}
-			if (comparisons.fCollator)
-				value = CompareVariableToConstantUnder(branch.fValue, comparisons);
-			if (value >= 0) {
-				LanguageValue& result = fRun.fResult;
-				if (!IsPlainKind(result.fKind))
-					ClearLanguageValue(result);
-				operators::SetBoolean(result, value != 0);
-			}
+			const int answer = CompareToUntoldPattern(text, test.fConstant, true, *collator);
+			if (answer < 0)
+				break;
+			equal = answer != 0;
 		}
-		if (value < 0) {
-			value = Condition(branch, tokens);
-			compared = false;
-		}
-		// A stop (the debugger) may run code: what was read is read again.
-		if (kTexts && (fErrorState->PeekOwnAborting() || (fStopFrame && fStopFrame->IsStopRequested()))) [[unlikely]]
-			compared = false;
-		CheckStop();
-		if (value == 1) {
-			fNext = at + 1;
-			return;
-		}
-		if (value == -1 && !HasError()) {
-			EnsureBound();
-			RaiseLineError(kErrorBooleanExpected, tokens, &fRun);
-		}
-		if (HasError()) {
-			// The branch's body does not run; the run ends unless an error method goes on.
-			fFailedLine = at;
-			fResumeBranch = i + 2;
-			fNext = 0;
-			return;
+		if (equal == test.fEqual) {
+			taken = true;
+			break;
 		}
 	}
+	if (taken || at > ioAt) {
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, taken);
+	}
+	ioAt = at;
+	return taken;
+}
+
+[[gnu::always_inline]] inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
+{
+	const CompiledLine& branch = fMethod.GetLine(inLine);
+	int value = ConditionComparingReal(branch.fValue);
+	if (value < 0 && branch.fComparesTextConstant && (value = CompareVariableToTextConstant(branch.fValue)) >= 0) {
+		// As Condition answers it, without its other tests (such a comparison has no shape of a
+		// real's).
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, value != 0);
+	}
+	if (value < 0)
+		value = Condition(branch, fLineHandles[inLine - 1]);
+	CheckStop();
+	if (value == 1) {
+		fNext = inLine + 1;
+		return 1;
+	}
+	if (value == -1 && !HasError()) {
+		EnsureBound();
+		RaiseLineError(kErrorBooleanExpected, fLineHandles[inLine - 1], &fRun);
+	}
+	if (HasError()) {
+		// The branch's body does not run; the run ends unless an error method goes on.
+		fFailedLine = inLine;
+		fResumeBranch = inAt + 2;
+		fNext = 0;
+		return -1;
+	}
+	return 0;
+}
+
+int CompiledRun::TestBranchApart(int32_t inLine, size_t inAt)
+{
+	return TestBranch(inLine, inAt);
+}
+
+[[gnu::always_inline]] inline void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	const int32_t* const branches = inCase.fBranches.data();
+	const size_t count = inCase.fBranches.size();
+	for (size_t i = inFrom; i < count; ++i)
+		if (TestBranch(branches[i], i) != 0)
+			return;
 	fNext = inCase.fJump;
 }
 
 void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 {
-	// The lean loop, which hands a Case of over texts to the loop that answers those in line.
-	TestBranchesFrom<false>(inCase, inFrom);
+	if (inCase.fTextBranchesAt != 0) [[unlikely]]
+		TestTextBranches(inCase, inFrom);
+	else
+		TestConditionBranches(inCase, inFrom);
 }
 
 void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)
 {
-	TestBranchesFrom<true>(inCase, inFrom);
+	// Branches over texts are answered a run at a time unless a stop is asked (the debugger
+	// may run code after any branch), each of the others as a condition.
+	const int32_t* const branches = inCase.fBranches.data();
+	const size_t count = inCase.fBranches.size();
+	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + (inCase.fTextBranchesAt - 1);
+	for (size_t i = inFrom; i < count; ++i) {
+		if (texts[i].fRunEnd > i && !StopAsked()) {
+			if (AnswerTextBranches(inCase, i)) {
+				fNext = branches[i] + 1;
+				return;
+			}
+			if (i == count)
+				break;
+		}
+		if (TestBranchApart(branches[i], i) != 0)
+			return;
+	}
+	fNext = inCase.fJump;
 }
 
 bool NumberOf(const LanguageValue& inValue, double& outNumber)

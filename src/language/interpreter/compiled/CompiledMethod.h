@@ -508,11 +508,23 @@ struct CompiledLine {
 	CompiledExpression fEnd; // For
 	CompiledExpression fStep; // For, empty without a step
 	uint16_t fSlot = 0; // the variable assigned, or For's (a local); the parameter assigned
+	// Case of: 1 + where its branches start in the method's fTextBranches (0: none of them
+	// compares a variable with a text constant).
+	uint16_t fTextBranchesAt = 0;
 	// If: where a false condition goes; Else: past its End if or End case; While: past End
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
+	// A Case of's branch in its method's fTextBranches: the variable and constant it compares
+	// by "=" or "#", and the end of the branches from it on that all compare so (its own
+	// index: it does not), which are answered together.
+	struct TextBranch {
+		uint16_t fSlot = 0;
+		uint16_t fConstant = 0;
+		uint16_t fRunEnd = 0;
+		bool fEqual = false;
+	};
 	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
 	// the run's.
 	bool fHeaderWalked = false;
@@ -598,6 +610,7 @@ public:
 
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
+	std::vector<CompiledLine::TextBranch> fTextBranches; // of the Case of lines, each its branches
 	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;

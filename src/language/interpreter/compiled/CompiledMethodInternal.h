@@ -1735,10 +1735,18 @@ private:
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
 	void TestBranches(const CompiledLine& inCase, size_t inFrom);
-	// Its loop for a Case of over texts, and the loop itself (kTexts: text branches in line).
+	// Its loops: for a Case of whose branches are each tested as a condition, and for one with
+	// runs of branches over texts.
+	void TestConditionBranches(const CompiledLine& inCase, size_t inFrom);
 	[[gnu::noinline]] void TestTextBranches(const CompiledLine& inCase, size_t inFrom);
-	template <bool kTexts>
-	void TestBranchesFrom(const CompiledLine& inCase, size_t inFrom);
+	// A run of branches comparing variables with text constants answered in one step, from
+	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
+	// run's end, or at a branch its test must answer).
+	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
+	// A branch (its line, its index) tested as a condition: 1 taken, 0 not, -1 failed (where the
+	// tests resume is set).
+	int TestBranch(int32_t inLine, size_t inAt);
+	[[gnu::noinline]] int TestBranchApart(int32_t inLine, size_t inAt); // out of the loop over texts
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)

@@ -13,6 +13,8 @@
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
 
+#include <cstring>
+
 namespace compiled {
 
 // Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
@@ -20,6 +22,24 @@ namespace compiled {
 {
 	for (size_t i = 0; i < inSize; ++i)
 		if (inUnits[i] >= 128 || inRank[inUnits[i]] == 0)
+			return false;
+	return true;
+}
+
+// Whether two runs of units are the same, compared eight bytes at a time.
+[[gnu::always_inline]] inline bool SameUnits(const UniChar* inLeft, const UniChar* inRight, size_t inSize)
+{
+	size_t i = 0;
+	for (; i + 4 <= inSize; i += 4) {
+		uint64_t left;
+		uint64_t right;
+		std::memcpy(&left, inLeft + i, sizeof left);
+		std::memcpy(&right, inRight + i, sizeof right);
+		if (left != right)
+			return false;
+	}
+	for (; i < inSize; ++i)
+		if (inLeft[i] != inRight[i])
 			return false;
 	return true;
 }

@@ -2984,6 +2984,28 @@ CompileResult CompileCode(const VQzTokens& inCode)
 	for (size_t at = 0; at < method->fLines.size(); ++at)
 		if (method->fLines[at].fKind == CompiledLineKind::kForEach)
 			method->fLines[at].fBorrowsElement = BodyLetsElementBorrow(*method, at);
+	// A Case of's branches comparing variables with text constants, by runs of such branches.
+	for (CompiledLine& line : method->fLines) {
+		if (line.fKind != CompiledLineKind::kCaseOf || line.fBranches.size() >= kNoSlot)
+			continue;
+		std::vector<CompiledLine::TextBranch> texts(line.fBranches.size());
+		bool any = false;
+		for (size_t i = line.fBranches.size(); i-- > 0;) {
+			const CompiledLine& branch = method->fLines[size_t(line.fBranches[i] - 1)];
+			texts[i].fRunEnd = uint16_t(i);
+			if (branch.fKind != CompiledLineKind::kCaseBranch || !branch.fComparesTextConstant)
+				continue;
+			texts[i].fSlot = branch.fValue.fOperations[0].fOperand.fIndex;
+			texts[i].fConstant = branch.fValue.fOperations[1].fOperand.fIndex;
+			texts[i].fEqual = branch.fValue.fOperations[1].fOperator == OpEqual;
+			texts[i].fRunEnd = i + 1 < texts.size() && texts[i + 1].fRunEnd > i + 1 ? texts[i + 1].fRunEnd : uint16_t(i + 1);
+			any = true;
+		}
+		if (any && method->fTextBranches.size() + texts.size() < kNoSlot) {
+			line.fTextBranchesAt = uint16_t(method->fTextBranches.size() + 1);
+			method->fTextBranches.insert(method->fTextBranches.end(), texts.begin(), texts.end());
+		}
+	}
 	// The steps, once the locals likely to hold numbers are known.
 	MarkLikelyNumbers(*method);
 	for (CompiledLine& line : method->fLines)
