@@ -255,9 +255,13 @@ public:
 					value = texts ? "value_to_text(" + value + ")" : "text_length(value_to_text(" + value + "))";
 				lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=" + value + "\n";
 			}
-			switch (fChooser.Pick(4)) {
+			switch (fChooser.Pick(5)) {
 				case 0: lines += "array_elements_insert($a;" + std::string(fChooser.From(kIndexes)) + ";" + fChooser.From(kIndexes) + ")\n"; break;
 				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
+				case 2:
+					// Grown by one at its end, then that element stored, as a list is built.
+					lines += "array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=" + Operand(inMethod, false) + "\n";
+					break;
 				default: break;
 			}
 		}
@@ -275,11 +279,11 @@ public:
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
 	// on each turn of a For, a Repeat, a Case of, reads and stores through a pointer, a Case of
-	// over texts.
+	// over texts, an If over comparisons joined by & and |.
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(7)) {
+		switch (fChooser.Pick(8)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -306,6 +310,14 @@ public:
 				}
 				lines += "$k:=" + text + "\nCase of\n: ($k=" + fChooser.From(kCollated) + ")\n$x:=1\n: ($k#" + fChooser.From(kCollated) + ")\n$x:=2\n: ($k=" +
 					fChooser.From(kCollated) + ")\n$x:=3\nElse\n$x:=4\nEnd case\nIf ($k" + fChooser.From(kComparisons) + fChooser.From(kCollated) + ")\n$x:=$x+10\nEnd if\n";
+				break;
+			}
+			case 6: {
+				// Comparisons joined by & and |, both sides always evaluated, left to right.
+				std::string condition = "(" + Operand(inMethod, false) + fChooser.From(kComparisons) + Operand(inMethod, false) + ")";
+				for (int n = 1 + fChooser.Pick(2); n > 0; --n)
+					condition += std::string(fChooser.Pick(2) == 0 ? " & " : " | ") + "(" + Operand(inMethod, false) + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")";
+				lines += "$x:=0\nIf " + condition + "\n$x:=1\nEnd if\n";
 				break;
 			}
 			default:
