@@ -504,6 +504,13 @@ inline int32_t NumberElementSize(uBYTE inArrayKind)
 	return inArrayKind == lkLongArray ? 4 : inArrayKind == lkRealArray ? 8 : inArrayKind == lkIntegerArray ? 2 : 0;
 }
 
+// The element size of the kinds whose element appended in line is zeroed there: the numbers
+// and the texts (a null inline text is the empty text), 0 for the other kinds.
+inline int32_t AppendedElementSize(uBYTE inArrayKind)
+{
+	return inArrayKind == lkUnicodeTextArray ? VInlineString::kSize : NumberElementSize(inArrayKind);
+}
+
 int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
 int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
 
@@ -511,9 +518,9 @@ int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int3
 
 int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
-	// One number after the last, in the room an earlier growth left: the usual append, zeroed
-	// as InsertArrayGap zeroes it.
-	if (const int32_t size = NumberElementSize(ioArray.fKind); size != 0 && inCount == 1) {
+	// One number or text after the last, in the room an earlier growth left: the usual append,
+	// zeroed as InsertArrayGap zeroes it.
+	if (const int32_t size = AppendedElementSize(ioArray.fKind); size != 0 && inCount == 1) {
 		const int32_t count = GetArrayCount(ioArray);
 		const MemHandle h = GetArrayHandle(ioArray);
 		if (inPosition > count && h && int64_t(size) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
@@ -522,8 +529,10 @@ int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, 
 				CellSet<uint64_t>(added, 0, 0);
 			else if (size == 4)
 				CellSet<uint32_t>(added, 0, 0);
-			else
+			else if (size == 2)
 				CellSet<uint16_t>(added, 0, 0);
+			else
+				std::memset(added, 0, VInlineString::kSize);
 			SetArrayCount(ioArray, count + 1);
 			LastMemError = 0;
 			return kLvOK;

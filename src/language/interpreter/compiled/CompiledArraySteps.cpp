@@ -364,54 +364,41 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 // false, nothing done, for the number path.
 [[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
 {
-	const std::vector<CompiledOperation>& operations = inValues.fOperations;
-	if (operations.size() != 2)
-		return operations.size() == 3 && SizeWithConstantAtOnce(inValues);
-	if (operations[0].fCode != CompiledOpCode::kCall)
+	if (!inValues.fOneSize)
 		return false;
-	const CompiledOperation& load = operations[1];
+	const CompiledOperation* const operations = inValues.fOperations.data();
+	if (inValues.fOperations.size() != 2)
+		return SizeWithConstantAtOnce(inValues);
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
-	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kCallResult || load.fOperand.fIndex != call.fOrdinal || !ArraySizeInPlace(operations[0], call))
-		return false;
 	int32_t count;
-	if (!ArraySizeAtOnce(call, count))
+	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
 		return false;
-	NumberValue& number = fNumbers[load.fTarget];
+	NumberValue& number = fNumbers[operations[1].fTarget];
 	number.fKind = lkLongInteger;
 	number.fLong = count;
 	return true;
 }
 
 // SizeAloneAtOnce out of line, for an index too, and of the count added to or taken from by a
-// number constant ("array_size($a)+1"), combined as the number path combines them.
+// number constant ("array_size($a)+1"), combined as the number path combines them. (The
+// compiler found the operations of that shape: fOneSize.)
 bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 {
-	const std::vector<CompiledOperation>& operations = inValues.fOperations;
-	const size_t size = operations.size();
-	if ((size != 2 && size != 3) || operations[0].fCode != CompiledOpCode::kCall)
+	if (!inValues.fOneSize)
 		return false;
-	const CompiledOperation& load = operations[1];
-	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kCallResult)
-		return false;
+	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
-	if (load.fOperand.fIndex != call.fOrdinal || !ArraySizeInPlace(operations[0], call))
-		return false;
-	const CompiledOperation& combine = operations[size - 1];
-	if (size == 3 && (combine.fCode != CompiledOpCode::kCombine || combine.fTarget != load.fTarget || combine.fOperand.fSource != CompiledSource::kConstant || (combine.fOperator != OpPlus && combine.fOperator != OpMinus)))
-		return false;
-	const CompiledConstant* const by = size == 3 ? &fMethod.GetConstant(combine.fOperand.fIndex) : nullptr;
-	if (by && by->fKind != lkLongInteger && by->fKind != lkReal)
-		return false;
 	int32_t count;
-	if (!ArraySizeAtOnce(call, count))
+	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
 		return false;
-	NumberValue& number = fNumbers[load.fTarget];
-	if (!by) {
+	NumberValue& number = fNumbers[operations[1].fTarget];
+	if (inValues.fOperations.size() == 2) {
 		number.fKind = lkLongInteger;
 		number.fLong = count;
 		return true;
 	}
-	const CompiledConstant& constant = *by;
+	const CompiledOperation& combine = operations[2];
+	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
 	bool answer = false;
 	if (constant.fKind == lkLongInteger) {
 		int32_t whole = count;

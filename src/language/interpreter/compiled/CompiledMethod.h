@@ -364,6 +364,9 @@ struct CompiledExpression {
 	// It calls, or an operation reads a field, an index, a dereference, a character or a
 	// pointer (only cells hold what it reads): the number path without calls declines it at once.
 	bool fDeclinesNumbers : 1 = false;
+	// kAlone, its operations one array_size's result loaded, maybe then added to or taken from by
+	// a number constant ("array_size($a)+1"): the count read at once (SizeWithConstantAtOnce).
+	bool fOneSize : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

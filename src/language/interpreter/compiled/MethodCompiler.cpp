@@ -1829,6 +1829,14 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
 	using Sizes = CompiledExpression::ArraySizes;
 	ioExpression.fArraySizes = comparesOne ? Sizes::kComparesOne : sizes ? Sizes::kAlone : Sizes::kNone;
+	const size_t size = operations.size();
+	const bool oneSize = sizes && (size == 2 || size == 3) && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad && !operations[1].fMinus &&
+		operations[1].fOperand.fSource == CompiledSource::kCallResult && operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal;
+	const CompiledOperation* const combine = size == 3 ? &operations[2] : nullptr;
+	ioExpression.fOneSize = oneSize &&
+		(!combine ||
+			(combine->fCode == CompiledOpCode::kCombine && combine->fTarget == operations[1].fTarget && combine->fOperand.fSource == CompiledSource::kConstant && (combine->fOperator == OpPlus || combine->fOperator == OpMinus) &&
+				(inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkLongInteger || inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkReal)));
 }
 
 // A property read into a register, maybe loaded into the first, then compared with a number
