@@ -119,17 +119,59 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	return true;
 }
 
+bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
+{
+	const CompiledOperation& load = inLine.fEnd.fOperations[0];
+	if (inLine.fEnd.fOperations.size() != 1 || load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kVariable)
+		return false;
+	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+		return false;
+	const VQzVariable* keyVariable = Bind(load.fOperand.fIndex);
+	NumberValue number;
+	if (!keyVariable || keyVariable->GetCell().fKind != lkUnicodeText || !EvaluateNumbersApart(inLine.fValue, number))
+		return false;
+	// A property made, or taken away by an undefined value, is the general road's.
+	JSONType type;
+	Real real = 0;
+	switch (number.fKind) {
+		case lkReal: type = JSON_number; real = Real(number.fReal); break;
+		case lkLongInteger: type = JSON_number; real = Real(number.fLong); break;
+		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
+		default: return false;
+	}
+	const sLONG at = FindKeyPlace(ioObject, VInlineString::View(CellBytes(keyVariable->GetCell()) + kInlineStringOffset));
+	if (at < 0)
+		return false;
+	// SetValueAt's replacement of NumberToJSON's value, in place.
+	VJSONValue& value = const_cast<VJSONValue&>(ioObject.GetValueAt(VIndex(at)));
+	value.SetPlain(type, real);
+	value.SetStamp(VJSONObject::NextStamp());
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
+}
+
 bool CompiledRun::StoreIndexedNumber(const CompiledLine& inLine)
 {
-	// "$c[i]:=number": one index into the variable's own collection, index and value on the
-	// number path. Nothing runs on that path, so the general road may read them again.
+	// "$c[i]:=number", "$o[$k]:=number": one index into the variable's own collection or
+	// object, index and value on the number path. Nothing runs on that path, so the general
+	// road may read them again.
 	fBindPending = true;
 	VQzVariable* variable = Bind(inLine.fSlot);
-	if (!variable || variable->GetCell().fKind != lkCollection)
+	if (!variable)
 		return false;
-	auto* collection = static_cast<VJSONArray*>(GetCellReference(variable->GetCell()));
-	if (!collection || !StoreCollectionNumber(inLine, *collection))
+	const LanguageValue& cell = variable->GetCell();
+	if (cell.fKind == lkCollection) {
+		auto* collection = static_cast<VJSONArray*>(GetCellReference(cell));
+		if (!collection || !StoreCollectionNumber(inLine, *collection))
+			return false;
+	} else if (cell.fKind == lkObject) {
+		auto* object = static_cast<VJSONObject*>(GetCellReference(cell));
+		if (!object || !StoreObjectNumber(inLine, *object))
+			return false;
+	} else {
 		return false;
+	}
 	CheckStop();
 	if (inLine.fBeforeEndFor)
 		StepForAfter(fRun.fLine);
@@ -294,6 +336,70 @@ bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageVal
 	LetGoReadTarget(ioTarget);
 	ioTarget.fKind = lkUndefined;
 	ioTarget.fMode = 0;
+	return true;
+}
+
+bool CompiledRun::ReadNumberIndex(const CompiledOperation* inAt, const CompiledOperation* inFirst)
+{
+	const CompiledOperation& operation = *inAt;
+	const LanguageValue* base = operation.fOperand.fSource == CompiledSource::kRegister ? nullptr : PathBase(operation.fOperand);
+	if (!base)
+		return false;
+	// The key's variable when the operation before loaded it alone into the key's register.
+	const CompiledOperation* load = inAt != inFirst ? inAt - 1 : nullptr;
+	const LanguageValue* keyCell = nullptr;
+	if (load && load->fCode == CompiledOpCode::kLoad && load->fTarget == operation.fMember && !load->fMinus && load->fOperand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* variable = Bind(load->fOperand.fIndex);
+		if (!variable)
+			return false;
+		keyCell = &variable->GetCell();
+	}
+	const VJSONValue* element;
+	if (base->fKind == lkObject) {
+		const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
+		if (!keyCell || keyCell->fKind != lkUnicodeText || !object || object->GetImplementation())
+			return false;
+		const sLONG at = FindKeyPlace(*object, VInlineString::View(CellBytes(*keyCell) + kInlineStringOffset));
+		if (at < 0)
+			return false;
+		element = &object->GetValueAt(at);
+	} else if (base->fKind == lkCollection) {
+		const auto* collection = static_cast<const VJSONArray*>(GetCellReference(*base));
+		// The index as ReadIndex reads a real or a long integer.
+		NumberValue index;
+		if (keyCell) {
+			if (keyCell->fKind == lkReal) {
+				index.fKind = lkReal;
+				index.fReal = CellGet<double>(keyCell, kValueOffset);
+			} else if (keyCell->fKind == lkLongInteger) {
+				index.fKind = lkLongInteger;
+				index.fLong = CellGet<int32_t>(keyCell, kValueOffset);
+			} else {
+				return false;
+			}
+		} else {
+			index = fNumbers[operation.fMember];
+		}
+		int32_t at = -1;
+		if (index.fKind == lkReal) {
+			if (!ObjectNotationIndex(index.fReal, at))
+				return false;
+		} else if (index.fKind == lkLongInteger) {
+			at = index.fLong;
+		} else {
+			return false;
+		}
+		if (!collection || at < 0 || VSize(at) >= collection->GetCount())
+			return false;
+		element = &collection->GetValues()[VSize(at)];
+	} else {
+		return false;
+	}
+	if (!element->IsNumber())
+		return false;
+	NumberValue& target = fNumbers[operation.fTarget];
+	target.fKind = lkReal;
+	target.fReal = element->GetNumber();
 	return true;
 }
 

@@ -1793,6 +1793,9 @@ private:
 	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
+	// The same into a property a plain object has, the key a lone variable's Unicode text; false,
+	// nothing changed, for a new property or anything else.
+	[[gnu::noinline]] bool StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject);
 	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
 	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
 	// road.
@@ -1802,6 +1805,16 @@ private:
 	// ReadPlainWhereItIs reads or is missing: read where it is into ioTarget (undefined when
 	// missing); false, nothing done, for the rest.
 	bool ReadNumberByKey(const VJSONObject& inObject, const LanguageValue& inKey, LanguageValue& ioTarget);
+	// A kIndex operation on the number path (inAt among the operations from inFirst): a plain
+	// object's property at the text a variable loaded just before holds, or a collection's
+	// element at a number, when it is a number; false, nothing written, for the cells' road.
+	bool ReadNumberIndex(const CompiledOperation* inAt, const CompiledOperation* inFirst);
+	// Whether the number path's load of a variable that failed (inAt) is a text key the kIndex
+	// after it (before inEnd) reads from the variable itself.
+	static bool LoadsIndexKey(const CompiledOperation* inAt, const CompiledOperation* inEnd)
+	{
+		return inAt + 1 != inEnd && inAt[1].fCode == CompiledOpCode::kIndex && inAt[1].fMember == inAt->fTarget && inAt->fCode == CompiledOpCode::kLoad && !inAt->fMinus;
+	}
 	// The place of a text key in a plain object, -1 when it has none: tried first where a key
 	// was last found (a line reads and writes "$o[$k]" at one place), else by the object's own
 	// search, which keeps the place. A name is at one place at most: the name there is checked.

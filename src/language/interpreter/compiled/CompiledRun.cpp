@@ -1187,7 +1187,8 @@ template <bool kCalls>
 				target.fKind = lkUndefined;
 				break;
 			case CompiledOpCode::kLoad:
-				if (!NumberOperand(operation.fOperand, target))
+				// A text key is read from its variable by the kIndex after it.
+				if (!NumberOperand(operation.fOperand, target) && !LoadsIndexKey(at, end))
 					return false;
 				break;
 			case CompiledOpCode::kCombine:
@@ -1206,8 +1207,11 @@ template <bool kCalls>
 				if (!ReadNumberMember(operation))
 					return false;
 				break;
-			case CompiledOpCode::kField:
 			case CompiledOpCode::kIndex:
+				if (!ReadNumberIndex(at, inExpression.fOperations.data()))
+					return false;
+				break;
+			case CompiledOpCode::kField:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo:

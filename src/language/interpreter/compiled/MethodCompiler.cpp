@@ -2372,6 +2372,10 @@ bool JoinsFromView(const CompiledMethod& inMethod, const CompiledExpression& inE
 	return false;
 }
 
+namespace {
+bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
+} // namespace
+
 CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
@@ -2402,6 +2406,11 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 				return CompiledStep::kLoad;
 			if (ViewedUntilJoin(inMethod, inExpression, inAt))
 				return CompiledStep::kViewForJoin;
+			// The key of an index the number path reads: by the general road, where that path
+			// takes a text key for the index to read from the variable.
+			if (operand.fSource == CompiledSource::kVariable && inAt + 1 < inExpression.fOperations.size() && inExpression.fOperations[inAt + 1].fCode == CompiledOpCode::kIndex &&
+				inExpression.fOperations[inAt + 1].fMember == inOperation.fTarget && IndexesOnNumbers(inMethod, inExpression))
+				return CompiledStep::kLoad;
 			return bySource(false);
 		}
 		case CompiledOpCode::kCombine: {
@@ -2460,13 +2469,46 @@ CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression
 
 namespace {
 
-// Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
-bool ReadsCells(const CompiledExpression& inExpression)
+// Whether the number path reads the expression's "$v[key]" steps: each the end of a path of one
+// step from a variable or parameter whose element a number constant is combined with after it
+// (a count updated, compared), so that the element is expected to be a number. A text read so
+// is the cells' at once.
+bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	bool any = false;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& index = operations[i];
+		if (index.fCode != CompiledOpCode::kIndex)
+			continue;
+		if (!index.fPathEnd || (index.fOperand.fSource != CompiledSource::kVariable && index.fOperand.fSource != CompiledSource::kParameter))
+			return false;
+		// A later combine into the element's register or one below is the expression's own, not
+		// the index's.
+		bool combined = false;
+		for (size_t j = i + 1; j < operations.size() && !combined; ++j) {
+			const CompiledOperation& next = operations[j];
+			combined = next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperand.fSource == CompiledSource::kConstant &&
+				inMethod.GetConstant(next.fOperand.fIndex).IsNumber();
+		}
+		if (!combined)
+			return false;
+		any = true;
+	}
+	return any;
+}
+
+// Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
+bool ReadsCells(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const bool indexes = IndexesOnNumbers(inMethod, inExpression);
 	for (const CompiledOperation& operation : inExpression.fOperations)
 		switch (operation.fCode) {
-			case CompiledOpCode::kField:
 			case CompiledOpCode::kIndex:
+				if (!indexes)
+					return true;
+				break;
+			case CompiledOpCode::kField:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo: return true;
@@ -2476,15 +2518,20 @@ bool ReadsCells(const CompiledExpression& inExpression)
 }
 
 // Whether the number paths may evaluate the expression: they call nothing, and read a field,
-// an index, a dereference, a character or a pointer only in cells (RunNumbers declines them).
-bool TakesNumberPath(const CompiledExpression& inExpression)
+// a dereference, a character or a pointer only in cells (RunNumbers declines them), an index
+// as IndexesOnNumbers says.
+bool TakesNumberPath(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	if (inExpression.fHasCalls)
 		return false;
+	const bool indexes = IndexesOnNumbers(inMethod, inExpression);
 	for (const CompiledOperation& operation : inExpression.fOperations)
 		switch (operation.fCode) {
-			case CompiledOpCode::kField:
 			case CompiledOpCode::kIndex:
+				if (!indexes)
+					return false;
+				break;
+			case CompiledOpCode::kField:
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo: return false;
@@ -2952,7 +2999,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
-			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*expression);
+			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*method, *expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
@@ -2970,7 +3017,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 				!first.fMinus && !second.fMinus && !first.fLent && first.fTarget == second.fTarget;
 		}
 		line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
-		line.fValueInCells = !TakesNumberPath(line.fValue);
+		line.fValueInCells = !TakesNumberPath(*method, line.fValue);
 		line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 			!line.fEnd.fHasCalls && !line.fValueInCells;
 		line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
