@@ -146,6 +146,13 @@ public:
 		value = std::move(inValue);
 		value.SetStamp(NextStamp());
 	}
+	// SetValueAt of a number, true or false (inType), written over the value where it stands.
+	void SetPlainAt(VIndex inIndex, JSONType inType, Real inNumber)
+	{
+		VJSONValue& value = fProperties[size_t(inIndex)].fValue;
+		value.SetPlain(inType, inNumber);
+		value.SetStamp(NextStamp());
+	}
 	bool SetProperty(const VString& inName, VJSONValue&& inValue);
 	bool SetProperty(VString&& inName, VJSONValue&& inValue); // the name moved in when added
 	// SetProperty for an object being filled by its maker (plain, not shared, a few properties):

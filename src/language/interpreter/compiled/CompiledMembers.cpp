@@ -142,10 +142,7 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 	const sLONG at = FindKeyPlace(ioObject, VInlineString::View(CellBytes(keyVariable->GetCell()) + kInlineStringOffset));
 	if (at < 0)
 		return false;
-	// SetValueAt's replacement of NumberToJSON's value, in place.
-	VJSONValue& value = const_cast<VJSONValue&>(ioObject.GetValueAt(VIndex(at)));
-	value.SetPlain(type, real);
-	value.SetStamp(VJSONObject::NextStamp());
+	ioObject.SetPlainAt(VIndex(at), type, real);
 	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
 		EndCalls();
 	return true;
