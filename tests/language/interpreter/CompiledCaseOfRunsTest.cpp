@@ -1,0 +1,84 @@
+// Case of lines whose runs of branches compare one variable with text constants, run compiled
+// and through the walk: runs whose constants are all plain patterns (each branch then compares
+// the text alone) and runs holding one that is not, texts only the collator answers for, "#"
+// branches, a run entered past its first branch after a failed one, and the variable's kind
+// changing from one turn to the next.
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::EdgeCase;
+using qztest::ExpectWalkAndCompiledAgree;
+
+const char* Made(std::string inText)
+{
+	static std::deque<std::string> made;
+	return made.emplace_back(std::move(inText)).c_str();
+}
+
+// The texts of the list through a Case of over $k (and $j, the same texts from the last one on)
+// whose branches (inBranches, each a condition
+// and the letter it adds) make one run: the letters tell the branch each turn took.
+const char* CaseOverOne(const std::string& inTexts, const std::vector<std::pair<std::string, std::string>>& inBranches)
+{
+	std::string text = "$l:=collection_create(" + inTexts + ")\n$s:=\"\"\nFor ($i;0;$l.length-1)\n$k:=$l[$i]\n$j:=$l[$l.length-1-$i]\nCase of\n";
+	for (const auto& [condition, letter] : inBranches)
+		text += ": (" + condition + ")\n$s:=$s+\"" + letter + "\"\n";
+	return Made(text + "Else\n$s:=$s+\"-\"\nEnd case\nEnd for\n");
+}
+
+const std::vector<std::pair<std::string, std::string>> kPlain = { { "$k=\"alpha\"", "a" }, { "$k=\"beta\"", "b" }, { "$k=\"\"", "e" }, { "$k#\"gamma\"", "n" } };
+const std::vector<std::pair<std::string, std::string>> kTwoVariables = { { "$k=\"alpha\"", "a" }, { "$j=\"beta\"", "j" }, { "$k=\"beta\"", "b" }, { "$j#\"gamma\"", "n" } };
+const std::vector<std::pair<std::string, std::string>> kOneNotPlain = { { "$k=\"alpha\"", "a" }, { "$k=\"b@\"", "b" }, { "$k=\"\xC3\xA9t\xC3\xA9\"", "u" }, { "$k=\"gamma\"", "g" } };
+
+} // namespace
+
+// Plain texts of the pattern's length or not, equal by their ranks (case) or not; texts only
+// the collator answers for (an accent, a soft hyphen it ignores, a combining accent, the
+// wildcard); the empty text; in a run of plain patterns, in one with a wildcard and accents, and
+// in one over two variables.
+TEST(CompiledCaseOfRuns, RunsAnswerAsTheCollator)
+{
+	const std::string texts = "\"alpha\";\"ALPHA\";\"alph\";\"beta\";\"gamma\";\"GAMMA\";\"\";\"\xC3\x81lpha\";\"al\xC2\xADpha\";\"a\xCC\x81lpha\";"
+							  "\"\xC2\xAD\";\"b@\";\"bz\";\"\xC3\x89T\xC3\x89\";\"e\xCC\x81te\xCC\x81\";\"gamm\"";
+	const std::vector<EdgeCase> cases = {
+		{ CaseOverOne(texts, kPlain), { "$s=aanb--eaaaennnnn" } },
+		{ CaseOverOne(texts, kOneNotPlain), { "$s=aa-bgg-aaa-bbuu-" } },
+		{ CaseOverOne(texts, kTwoVariables), { "$s=aanbnnnaaa--jnnn" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-case-of-runs", cases, {}, true);
+}
+
+// $k of another kind on some turns (a number, null, an object, never set): the walk's error at
+// the run's first branch, the Case of going on at its next branch, which the run answers from
+// there; a failed branch over a number before the run, and the run entered past a branch over
+// another variable.
+TEST(CompiledCaseOfRuns, KindsThatChangeFailAsInTheWalk)
+{
+	const char* const over = "$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"1\"\n: ($k=\"b\")\n$s:=$s+\"2\"\n: ($k#\"c\")\n$s:=$s+\"3\"\n"
+							 "Else\n$s:=$s+\"x\"\nEnd case\nEnd for each\n";
+	const std::vector<EdgeCase> cases = {
+		{ Made(std::string("$l:=json_text_to_value(\"[\\\"a\\\",2,\\\"b\\\",null,{\\\"x\\\":1},\\\"c\\\",\\\"d\\\"]\")\n") + over),
+			{ "$s=1x23xx3", "<>lines=7:15 9:15 11:15 7:15 9:15 11:15 " } },
+		// The run's first branch over a variable never set, the others over $k.
+		{ "$s:=\"\"\n$l:=collection_create(\"b\";\"c\";\"z\")\nFor each ($k;$l)\nCase of\n: ($never=\"a\")\n$s:=$s+\"0\"\n: ($k=\"b\")\n$s:=$s+\"2\"\n"
+		  ": ($k=\"c\")\n$s:=$s+\"3\"\nElse\n$s:=$s+\"x\"\nEnd case\nEnd for each\n",
+			{ "$s=23x", "<>lines=7:15 7:15 7:15 " } },
+		// A number's branch that fails before the run.
+		{ "$s:=\"\"\n$l:=collection_create(\"b\";\"c\")\nFor each ($k;$l)\nCase of\n: ($k>1)\n$s:=$s+\"0\"\n: ($k=\"b\")\n$s:=$s+\"2\"\n"
+		  ": ($k=\"c\")\n$s:=$s+\"3\"\nEnd case\nEnd for each\n",
+			{ "$s=23", "<>lines=7:15 7:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-case-of-runs-kinds", cases, {}, true);
+	// Without an error method the run ends at the first failed branch.
+	qztest::ExpectSameListingBothWays("qz-case-of-runs-stop", "s",
+		{ "$l:=collection_create(\"b\";\"a\";7;\"c\")\n$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"1\"\n: ($k#\"b\")\n$s:=$s+\"2\"\nEnd case\nEnd for each\n$after:=1\n" },
+		{}, true);
+}
