@@ -82,3 +82,28 @@ TEST(CompiledCaseOfRuns, KindsThatChangeFailAsInTheWalk)
 		{ "$l:=collection_create(\"b\";\"a\";7;\"c\")\n$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"1\"\n: ($k#\"b\")\n$s:=$s+\"2\"\nEnd case\nEnd for each\n$after:=1\n" },
 		{}, true);
 }
+
+// A Case of whose branches call a project method and a command, fail in a callee, fail on a
+// number compared with a text, and raise nothing: in the run the walk starts with and in a
+// callee, each error noted with its line (the walk's error line of the callee or the branch);
+// without an error method the run ends at the first.
+TEST(CompiledCaseOfRuns, BranchesThatCallOrFailReadTheirLines)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "twice", "$0:=$1+$1\n" },
+		{ "cases", "$0:=\"\"\nFor each ($k;$1)\nCase of\n: ($k=\"a\")\n$0:=$0+\"a\"\n: (twice($k)=\"bb\")\n$0:=$0+\"b\"\n: (value_to_text($k)=\"7\")\n$0:=$0+\"7\"\n"
+				   ": ($k=1)\n$0:=$0+\"1\"\nElse\n$0:=$0+\"-\"\nEnd case\nEnd for each\n" },
+	};
+	const char* const list = "$l:=json_text_to_value(\"[\\\"a\\\",\\\"b\\\",7,\\\"c\\\",{\\\"x\\\":1},true]\")\n";
+	const std::vector<EdgeCase> cases = {
+		{ Made(std::string(list) + "$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"a\"\n: (twice($k)=\"bb\")\n$s:=$s+\"b\"\n"
+								   ": (value_to_text($k)=\"7\")\n$s:=$s+\"7\"\n: ($k=1)\n$s:=$s+\"1\"\nElse\n$s:=$s+\"-\"\nEnd case\nEnd for each\n"),
+			{ "$s=ab7---", "<>lines=7:15 9:15 13:15 7:15 1:15 9:15 11:54 13:15 7:15 1:11 9:15 13:15 " } },
+		{ Made(std::string(list) + "$s:=cases($l)\n"), { "$s=ab7---", "<>lines=4:15 6:15 10:15 4:15 1:15 6:15 8:54 10:15 4:15 1:11 6:15 10:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-case-of-runs-calls", cases, called, true);
+	qztest::ExpectSameListingBothWays("qz-case-of-runs-calls-stop", "s",
+		{ Made(std::string(list) + "$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"a\"\n: (twice($k)=\"bb\")\n$s:=$s+\"b\"\n: ($k=1)\n$s:=$s+\"1\"\nEnd case\nEnd for each\n$after:=1\n"),
+			Made(std::string(list) + "$s:=cases($l)\n$after:=1\n") },
+		called, true);
+}

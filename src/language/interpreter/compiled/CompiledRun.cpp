@@ -3167,11 +3167,8 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its bounds may call
 		goto lineDone;
 	lineCaseOf:
-		// As a condition: a callee not made is bound only for what reads the line.
-		if (fMade)
-			BindLine();
-		else
-			fBindPending = true;
+		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
+		fBindPending = true;
 		TestBranches(line, 0);
 		goto lineDone;
 	lineCaseBranch:
