@@ -2,7 +2,8 @@
 // and through the walk: runs whose constants are all plain patterns (each branch then compares
 // the text alone) and runs holding one that is not, texts only the collator answers for, "#"
 // branches, a run entered past its first branch after a failed one, and the variable's kind
-// changing from one turn to the next.
+// changing from one turn to the next; branches that call or fail, in the first run and in a
+// callee; and a real's modulo by a constant on the cells' road, as such loops index lists.
 
 #include "WalkAgreement.h"
 
@@ -106,4 +107,21 @@ TEST(CompiledCaseOfRuns, BranchesThatCallOrFailReadTheirLines)
 		{ Made(std::string(list) + "$s:=\"\"\nFor each ($k;$l)\nCase of\n: ($k=\"a\")\n$s:=$s+\"a\"\n: (twice($k)=\"bb\")\n$s:=$s+\"b\"\n: ($k=1)\n$s:=$s+\"1\"\nEnd case\nEnd for each\n$after:=1\n"),
 			Made(std::string(list) + "$s:=cases($l)\n$after:=1\n") },
 		called, true);
+}
+
+// A real's modulo by a real constant where the operands are cells (an index, a text joined):
+// the constant rounded half away from zero, a divisor that rounds to 0 or -1, negative and
+// large values, a long integer or a text on the left (the general road and its error).
+TEST(CompiledCaseOfRuns, ModuloByAConstantInCellsAsInTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$l:=json_text_to_value(\"[7,-7,7.5,-2.5,1e10,-3e9,0.5]\")\n$k:=collection_create(\"a\";\"b\";\"c\";\"d\")\n$s:=\"\"\nFor each ($x;$l)\n"
+		  "$s:=$s+value_to_text($x%2.5)+\",\"+value_to_text($x%0.4)+\",\"+value_to_text($x%-1)+\",\"+value_to_text($x%-2.5)+\",\"+$k[$x%3.5]+\" \"\nEnd for each\n",
+			{ "$s=1,0,0,1,d 2,0,0,2,a 1,0,0,1,d -2,0,0,-2,a 1,0,0,1,b ", "<>lines=7:-10712 7:-10712 " } },
+		{ "$l:=collection_create(7;8;7.5;-2.5;4;1e10;0.5)\n$k:=collection_create(\"a\";\"b\";\"c\";\"d\")\n$s:=\"\"\nFor ($i;0;$l.length-1)\n"
+		  "$v:=$k[$l[$i]%2.5]\n$w:=$k[$l[$i]%3.5]\n$s:=$s+$v+$w\nEnd for\n",
+			{ "$s=bdcacaaababdbb", "<>lines=8:-10712 " } },
+		{ "$n:=7\n$t:=\"7\"\n$s:=value_to_text($n%2.5)\n$u:=value_to_text($t%2.5)\n$after:=1\n", { "$s=1", "<>lines=6:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-modulo-cells", cases, {}, true);
 }

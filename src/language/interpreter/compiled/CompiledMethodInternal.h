@@ -1388,7 +1388,8 @@ private:
 	// past the first.
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
-	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// inRealLong: a real operand's long for a modulo, when known (see CombineReals).
+	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong = nullptr);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits);
 	// The text so far and the pieces after it in one new buffer of the value's own, made for
