@@ -42,7 +42,9 @@ namespace compiled {
 
 // Nothing such branches read runs code: neither a variable, the collator nor a stop changes
 // between them, so each variable's text is read and found plain once, and the result cell is
-// set once, as the last branch tested leaves it.
+// set once, as the last branch tested leaves it. A run over one variable whose patterns are all
+// told plain under the collator's ranks is told so once for the Case of; its branches then
+// compare the text with each pattern alone.
 [[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
 {
 	const ulmo::VCollator* const collator = TextCollator();
@@ -50,47 +52,77 @@ namespace compiled {
 		return false;
 	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
 	const uint32_t wild = collator->GetWildChar();
-	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + (inCase.fTextBranchesAt - 1);
+	const size_t first = inCase.fTextBranchesAt - 1;
+	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + first;
 	const size_t end = texts[ioAt].fRunEnd;
 	size_t at = ioAt;
-	uint32_t slot = ~0u; // the variable whose text was read
-	std::u16string_view text;
-	int plain = -1; // whether it is all plain characters (-1: not known yet)
-	size_t plainUpTo = 0; // how many units that lead it are
 	bool taken = false;
-	for (; at < end; ++at) {
-		const CompiledLine::TextBranch& test = texts[at];
-		if (test.fSlot != slot) {
-			const VQzVariable* variable = Bind(test.fSlot);
-			if (!variable || variable->GetCell().fKind != lkUnicodeText)
-				break;
-			text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-			plain = -1;
-			plainUpTo = 0;
-			slot = test.fSlot;
-		}
-		// The constant's pattern as told under these ranks and wildcard since the texts were
-		// last cleared.
-		const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-		const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
-		bool equal;
-		if (known && known->fRanks == rank && known->fWild == wild && known->fTextsCleared == fScratch->fTextsCleared) [[likely]] {
+	const std::vector<CompiledRunScratch::ToldTextRun>& runs = fScratch->fToldTextRuns;
+	const CompiledRunScratch::ToldTextRun* told = first + at < runs.size() ? &runs[first + at] : nullptr;
+	if (!told || told->fRanks != rank || told->fWild != wild || told->fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
+		told = &TellTextRun(first + at, first + end, *collator);
+	if (told->fPlain) [[likely]] {
+		const VQzVariable* variable = Bind(texts[at].fSlot);
+		if (!variable || variable->GetCell().fKind != lkUnicodeText)
+			return false;
+		const std::u16string_view text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+		const CompiledRunScratch::PlainPattern* const patterns = fScratch->fPlainPatterns.data();
+		int plain = -1; // whether the text is all plain characters (-1: not known yet)
+		size_t plainUpTo = 0; // how many units that lead it are
+		for (; at < end; ++at) {
+			const CompiledLine::TextBranch& test = texts[at];
+			const CompiledRunScratch::PlainPattern& known = patterns[test.fConstant];
 			// A plain text of another length, or another rank at some unit, differs; the
 			// collator answers for any other.
-			equal = known->fPlain && plain != 0 && text.size() == known->fSize && SamePlainRanks(rank, text, *known, plainUpTo);
-			if (!equal && known->fPlain && plain < 0)
-				plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
-			if (!equal && (!known->fPlain || plain == 0))
-				equal = collator->EqualString_Like(text, std::u16string_view(known->fUnits, known->fSize), false);
-		} else {
-			const int answer = CompareToUntoldPattern(text, test.fConstant, true, *collator);
-			if (answer < 0)
+			bool equal = text.size() == known.fSize && SamePlainRanks(rank, text, known, plainUpTo);
+			if (!equal) {
+				if (plain < 0)
+					plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
+				if (plain == 0)
+					equal = collator->EqualString_Like(text, std::u16string_view(known.fUnits, known.fSize), false);
+			}
+			if (equal == test.fEqual) {
+				taken = true;
 				break;
-			equal = answer != 0;
+			}
 		}
-		if (equal == test.fEqual) {
-			taken = true;
-			break;
+	} else {
+		uint32_t slot = ~0u; // the variable whose text was read
+		std::u16string_view text;
+		int plain = -1; // whether it is all plain characters (-1: not known yet)
+		size_t plainUpTo = 0; // how many units that lead it are
+		for (; at < end; ++at) {
+			const CompiledLine::TextBranch& test = texts[at];
+			if (test.fSlot != slot) {
+				const VQzVariable* variable = Bind(test.fSlot);
+				if (!variable || variable->GetCell().fKind != lkUnicodeText)
+					break;
+				text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+				plain = -1;
+				plainUpTo = 0;
+				slot = test.fSlot;
+			}
+			// The constant's pattern as told under these ranks and wildcard since the texts were
+			// last cleared.
+			const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+			const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
+			bool equal;
+			if (known && known->fRanks == rank && known->fWild == wild && known->fTextsCleared == fScratch->fTextsCleared) [[likely]] {
+				equal = known->fPlain && plain != 0 && text.size() == known->fSize && SamePlainRanks(rank, text, *known, plainUpTo);
+				if (!equal && known->fPlain && plain < 0)
+					plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
+				if (!equal && (!known->fPlain || plain == 0))
+					equal = collator->EqualString_Like(text, std::u16string_view(known->fUnits, known->fSize), false);
+			} else {
+				const int answer = CompareToUntoldPattern(text, test.fConstant, true, *collator);
+				if (answer < 0)
+					break;
+				equal = answer != 0;
+			}
+			if (equal == test.fEqual) {
+				taken = true;
+				break;
+			}
 		}
 	}
 	if (taken || at > ioAt) {

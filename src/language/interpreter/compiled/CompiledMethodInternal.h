@@ -537,6 +537,16 @@ struct CompiledRunScratch {
 		bool fPlain = false;
 	};
 	std::vector<PlainPattern> fPlainPatterns;
+	// By a Case of's branch in its method's fTextBranches: whether the run of branches from it
+	// compares one variable with constants all told plain patterns, under those ranks and that
+	// wildcard, that many clears ago (the patterns then need no test of their own).
+	struct ToldTextRun {
+		const uint8_t* fRanks = nullptr;
+		uint32_t fWild = ~0u; // no unit: not told
+		uint32_t fTextsCleared = 0;
+		bool fPlain = false;
+	};
+	std::vector<ToldTextRun> fToldTextRuns;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// Pointers to variables dereferenced lately, by their address: the variable each reached,
 	// kept while it is the same pointer (held), the table it reaches is the one it reached and
@@ -1378,7 +1388,8 @@ private:
 	// past the first.
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool CombineOperand(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
-	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// inRealLong: a real operand's long for a modulo, when known (see CombineReals).
+	bool CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong = nullptr);
 	[[gnu::noinline]] bool AppendToSharedText(LanguageValue& ioAccumulated, const LanguageValue& inOperand);
 	[[gnu::noinline]] bool StartText(LanguageValue& outTarget, const LanguageValue& inText, size_t inUnits);
 	// The text so far and the pieces after it in one new buffer of the value's own, made for
@@ -1743,6 +1754,11 @@ private:
 	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
 	// run's end, or at a branch its test must answer).
 	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
+	// The run of text branches from the one at inAt (of the method's fTextBranches) told under
+	// the ranks and wildcard: its patterns told that are not yet.
+	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun& TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
+	// A constant's pattern told under the collator's ranks and wildcard, its cell taken first.
+	const CompiledRunScratch::PlainPattern* TellPattern(uint16_t inConstant, std::u16string_view inPattern, const ulmo::VCollator& inCollator);
 	// A branch (its line, its index) tested as a condition: 1 taken, 0 not, -1 failed (where the
 	// tests resume is set).
 	int TestBranch(int32_t inLine, size_t inAt);

@@ -1546,7 +1546,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 // CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
 // longs; false, with nothing done, for any other kinds or an operator it leaves to the general
 // road.
-[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong)
 {
 	const uBYTE left = ioAccumulated.fKind;
 	const uBYTE right = inOperand.fKind;
@@ -1574,7 +1574,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 	if (inMinus)
 		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
-	if (operators::CombineReals(a, b, inOperator)) {
+	if (operators::CombineReals(a, b, inOperator, right == lkReal && !inMinus ? inRealLong : nullptr)) {
 		operators::SetReal(ioAccumulated, a);
 		return true;
 	}
@@ -1823,6 +1823,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepNumberConstant:
 		target = &registers[operation.fTarget];
 		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
+		// A modulo by a real constant takes the long the compiler rounded it to.
+		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus, &fMethod.GetConstant(operation.fOperand.fIndex).fNearest)) [[likely]]
+			continue;
+		goto combine;
 	numbers:
 		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
@@ -3171,11 +3175,8 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its bounds may call
 		goto lineDone;
 	lineCaseOf:
-		// As a condition: a callee not made is bound only for what reads the line.
-		if (fMade)
-			BindLine();
-		else
-			fBindPending = true;
+		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
+		fBindPending = true;
 		TestBranches(line, 0);
 		goto lineDone;
 	lineCaseBranch:

@@ -45,7 +45,7 @@ namespace {
 
 } // namespace
 
-int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator)
+const CompiledRunScratch::PlainPattern* CompiledRun::TellPattern(uint16_t inConstant, std::u16string_view inPattern, const ulmo::VCollator& inCollator)
 {
 	std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
 	if (patterns.size() <= inConstant)
@@ -58,7 +58,50 @@ int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inCon
 	known.fWild = inCollator.GetWildChar();
 	known.fTextsCleared = fScratch->fTextsCleared;
 	known.fPlain = rank && AllRanked(rank, inPattern) && inPattern.find(inCollator.GetWildChar()) == std::u16string_view::npos;
+	return &known;
+}
+
+int CompiledRun::CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator)
+{
+	TellPattern(inConstant, inPattern, inCollator);
 	return inCollator.EqualString_Like(inText, inPattern, false) == inEqual ? 1 : 0;
+}
+
+const CompiledRunScratch::ToldTextRun& CompiledRun::TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator)
+{
+	std::vector<CompiledRunScratch::ToldTextRun>& runs = fScratch->fToldTextRuns;
+	if (runs.size() <= inAt)
+		runs.resize(fMethod.fTextBranches.size());
+	CompiledRunScratch::ToldTextRun& told = runs[inAt];
+	const uint8_t* const rank = inCollator.GetPlainPrimaryRanks();
+	const uint32_t wild = inCollator.GetWildChar();
+	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data();
+	bool plain = rank != nullptr;
+	for (size_t at = inAt; plain && at < inEnd; ++at) {
+		const CompiledLine::TextBranch& test = texts[at];
+		if (test.fSlot != texts[inAt].fSlot) {
+			plain = false;
+			break;
+		}
+		const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+		const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
+		if (!known || known->fRanks != rank || known->fWild != wild || known->fTextsCleared != fScratch->fTextsCleared) {
+			const LanguageValue* pattern = &fTexts[test.fConstant];
+			if (pattern->fKind == lkUndefined)
+				pattern = TakeTextConstant(test.fConstant);
+			if (!pattern || pattern->fKind != lkUnicodeText) {
+				plain = false;
+				break;
+			}
+			known = TellPattern(test.fConstant, ulmo::VInlineString::View(CellBytes(*pattern) + kInlineStringOffset), inCollator);
+		}
+		plain = known->fPlain;
+	}
+	told.fRanks = rank;
+	told.fWild = wild;
+	told.fTextsCleared = fScratch->fTextsCleared;
+	told.fPlain = plain;
+	return told;
 }
 
 } // namespace compiled
