@@ -81,6 +81,21 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	return free ? free : &ioPointees[inSlot];
 }
 
+// The serial a made pointer to a slot of inScope is kept under, as the context's
+// MakeVariablePointer makes it: a local's is owned by the top entry, which notes that its
+// locals are pointed to; 0 for the others.
+[[gnu::always_inline]] inline uint32_t MadePointerSerial(VDBLanguageContext_interpreted& ioInterpreted, uBYTE inScope)
+{
+	if (inScope != kPointerLocal)
+		return 0;
+	AStackEntry* const top = ioInterpreted.GetExecutionStack()->Top();
+	if (!top)
+		return 0;
+	if (top->fState)
+		top->fState->fLocalsPointed = true;
+	return top->fSerial;
+}
+
 } // namespace
 
 [[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
@@ -365,17 +380,7 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 		ClearLanguageValue(target);
 	VQzPointer* pointer = nullptr;
 	if (fContext == &fInterpreted && fScratch->fKeptTargets) [[likely]] {
-		// As the context's MakeVariablePointer makes it: a local's owned by the top entry, which
-		// notes that its locals are pointed to.
-		const uBYTE scope = fSlotScopes[slot];
-		uint32_t serial = 0;
-		if (scope == kPointerLocal) {
-			if (AStackEntry* top = fInterpreted.GetExecutionStack()->Top()) {
-				if (top->fState)
-					top->fState->fLocalsPointed = true;
-				serial = top->fSerial;
-			}
-		}
+		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
 		CompiledRunScratch::MadePointer& made = fScratch->fKeptTargets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
 		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fPointer) [[likely]] {
 			pointer = made.fPointer.Get();
@@ -403,14 +408,7 @@ VQzPointer* CompiledRun::MakePointerOtherwise(uint16_t inSlot)
 	const uBYTE scope = fSlotScopes[slot];
 	if (fContext != &fInterpreted)
 		return MakePointerFromDescription(scope, fMethod.GetSlotName(slot), -1, -1, fContext);
-	uint32_t serial = 0;
-	if (scope == kPointerLocal) {
-		if (AStackEntry* top = fInterpreted.GetExecutionStack()->Top()) {
-			if (top->fState)
-				top->fState->fLocalsPointed = true;
-			serial = top->fSerial;
-		}
-	}
+	const uint32_t serial = MadePointerSerial(fInterpreted, scope);
 	CompiledRunScratch::MadePointer& made = fScratch->Kept().fMadePointers[slot % CompiledRunScratch::kMadePointers];
 	if (made.fPointer && made.fSlot == slot && made.fSerial == serial && made.fContext == fContext) {
 		if (made.fReserve != 0)
