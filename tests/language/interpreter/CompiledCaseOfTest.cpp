@@ -7,6 +7,7 @@
 // replaced between its runs.
 
 #include "InterpretedHarness.h"
+#include "LookingScheduler.h"
 #include "WalkAgreement.h"
 
 #include "language/interpreter/MethodExecState.h"
@@ -49,41 +50,11 @@ const char* CaseOverTwo(const std::string& inFirsts, const std::string& inSecond
 
 class CaseOfRunTest : public InterpretedTest {
 protected:
-	// Gives nothing away at a yield point, and runs fLook at each one.
-	class LookingScheduler : public ulmo::IFiberScheduler {
-	public:
-		std::function<void()> fLook;
-		void YieldIfSliceOver() override { Look(); }
-		void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override
-		{
-			if (inBefore)
-				inBefore(inArgument);
-			Look();
-		}
-		void YieldToOthers() override {}
-		void WaitWhileEqual(const std::atomic<ulmo::sLONG>*, ulmo::sLONG) override {}
-		void WaitWhileEqualFor(const std::atomic<ulmo::sLONG>*, ulmo::sLONG, ulmo::sLONG) override {}
-		void AdjustBusyCount(bool) override {}
-		bool MayWaitForSystemEvents() override { return false; }
-		void UpdateCurrentProcessWindows() override {}
-		void AdjustNoInterruptCount(bool) override {}
-		void WakeMainTask() override {}
-		void RequestSystemEventPoll() override {}
-		void AdjustMessageLoopCount(bool) override {}
-
-	private:
-		void Look()
-		{
-			if (fLook)
-				fLook();
-		}
-	};
-
 	void SetUp() override
 	{
 		InterpretedTest::SetUp();
 		fPrevious = ulmo::VRefPtr<ulmo::IFiberScheduler>(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-		fScheduler = ulmo::VRefPtr<LookingScheduler>(new LookingScheduler, false);
+		fScheduler = ulmo::VRefPtr<qztest::LookingScheduler>(new qztest::LookingScheduler, false);
 		ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(fScheduler.Get()));
 	}
 	void TearDown() override
@@ -121,7 +92,7 @@ protected:
 	}
 
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPrevious;
-	ulmo::VRefPtr<LookingScheduler> fScheduler;
+	ulmo::VRefPtr<qztest::LookingScheduler> fScheduler;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // removed by a command while a loop of plain lines reads them. Each case as the walk has it.
 
 #include "InterpretedHarness.h"
+#include "LookingScheduler.h"
 #include "WalkAgreement.h"
 
 #include "language/interpreter/MethodExecState.h"
@@ -20,45 +21,13 @@
 
 namespace {
 
-// Gives nothing away at a yield point, and runs fLook at every fEvery-th one.
-class LineRunnerScheduler : public ulmo::IFiberScheduler {
-public:
-	int fEvery = 1;
-	int fYields = 0;
-	std::function<void()> fLook;
-	void YieldIfSliceOver() override { Offer(); }
-	void YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgument) override
-	{
-		if (inBefore)
-			inBefore(inArgument);
-		Offer();
-	}
-	void YieldToOthers() override {}
-	void WaitWhileEqual(const std::atomic<ulmo::sLONG>*, ulmo::sLONG) override {}
-	void WaitWhileEqualFor(const std::atomic<ulmo::sLONG>*, ulmo::sLONG, ulmo::sLONG) override {}
-	void AdjustBusyCount(bool) override {}
-	bool MayWaitForSystemEvents() override { return false; }
-	void UpdateCurrentProcessWindows() override {}
-	void AdjustNoInterruptCount(bool) override {}
-	void WakeMainTask() override {}
-	void RequestSystemEventPoll() override {}
-	void AdjustMessageLoopCount(bool) override {}
-
-private:
-	void Offer()
-	{
-		if (++fYields % fEvery == 0 && fLook)
-			fLook();
-	}
-};
-
 class CompiledLineRunnerTest : public InterpretedTest {
 protected:
 	void SetUp() override
 	{
 		InterpretedTest::SetUp();
 		fPrevious = ulmo::VRefPtr<ulmo::IFiberScheduler>(ulmo::VTaskMgr::Get()->RetainFiberScheduler(), false);
-		fScheduler = ulmo::VRefPtr<LineRunnerScheduler>(new LineRunnerScheduler, false);
+		fScheduler = ulmo::VRefPtr<qztest::LookingScheduler>(new qztest::LookingScheduler, false);
 		ASSERT_TRUE(ulmo::VTaskMgr::Get()->SetFiberScheduler(fScheduler.Get()));
 	}
 	void TearDown() override
@@ -113,7 +82,7 @@ protected:
 
 	Outcome fCompiled; // WalkedAndCompiled's compiled run
 	ulmo::VRefPtr<ulmo::IFiberScheduler> fPrevious;
-	ulmo::VRefPtr<LineRunnerScheduler> fScheduler;
+	ulmo::VRefPtr<qztest::LookingScheduler> fScheduler;
 };
 
 enum class StopAsk { kStop, kAbort };
