@@ -4556,7 +4556,7 @@ TEST_F(CompiledMethodTest, TextConstantsGivenToCallsKeepTheirCount)
 		EXPECT_EQ(shared.ToUTF8(), "lent");
 		return VString::GetBufferRefCount(shared.GetCPointer());
 	};
-	const sLONG ten = countAfter(10);
+	const ulmo::sLONG ten = countAfter(10);
 	EXPECT_GE(ten, 1);
 	EXPECT_EQ(countAfter(1000), ten);
 	EXPECT_EQ(countAfter(10), ten);
