@@ -1,9 +1,12 @@
 // Generated methods run through the token walk and through their compiled forms: the input
 // bytes choose four methods (each may call those before it, at most twice, the first one itself
 // down to a bound) of comparisons, arithmetic, modulo, division, texts and their commands, an
-// array and an object made, changed, read and looped over, and the calls that run them, twice
-// in a row. Both ways must leave the same locals (kind and value, arrays element by element,
-// objects as JSON) and the same error code; a difference aborts with the listing.
+// array and an object made, changed, read and looped over, collections read by index and
+// counted by key, texts split by their characters, and the calls that run them, twice in a
+// row, object notation on. Each method pushes what its loops left to a log its caller gives.
+// Both ways must leave the same locals (kind and value, arrays element by element, objects,
+// collections and the log as JSON) and the same error code; a difference aborts with the
+// listing.
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -101,6 +104,7 @@ Program& GetProgram()
 		auto* made = new Program;
 		for (int m = 0; m < kMethods; ++m)
 			made->fNames.AddMethod(VString(MethodName(m).c_str()));
+		made->fNames.SetAcceptsDotSyntax(true);
 		SetHostCodeDatabase(&made->fNames);
 		made->fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&made->fDatabase, nullptr)), false);
 		made->fDatabase.SetLanguageRoot(made->fRoot.Get());
@@ -219,7 +223,7 @@ public:
 				--fCallsLeft;
 				const int callee = fChooser.Pick(inMethod);
 				const std::string first = callee == 0 ? std::string(fChooser.From(kConstants)) : Operand(inMethod, false, inDepth + 1);
-				return MethodName(callee) + "(" + first + ";" + Operand(inMethod, false, inDepth + 1) + ")";
+				return MethodName(callee) + "(" + first + ";" + Operand(inMethod, false, inDepth + 1) + ";$3)";
 			}
 		}
 	}
@@ -237,6 +241,7 @@ public:
 		fHasArray = false;
 		fHasObject = false;
 		fHasText = false;
+		fLocals.clear();
 		std::string lines;
 		if (fChooser.Pick(3) == 0) {
 			lines += "$t:=value_to_text(" + Operand(inMethod, false) + ")+" + fChooser.From(kTexts) + "\n";
@@ -271,10 +276,14 @@ public:
 			if (fChooser.Pick(3) == 0)
 				lines += "object_properties_set($o;" + std::string(fChooser.From(kProperties)) + ";" + Operand(inMethod, false) + ")\n";
 		}
-		if (fHasArray && fChooser.Pick(3) == 0)
+		if (fHasArray && fChooser.Pick(3) == 0) {
+			Sets("s");
 			lines += std::string("$s:=") + (texts ? "\"\"" : "0") + "\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}\nEnd for\n";
-		if (fHasObject && fChooser.Pick(3) == 0)
+		}
+		if (fHasObject && fChooser.Pick(3) == 0) {
+			Sets("w");
 			lines += "$w:=\"\"\nFor each ($v;$o)\n$w:=$w+value_to_text($v)\nEnd for each\n";
+		}
 		return lines + Loops(inMethod);
 	}
 	// Loops bounded by a counter of their own, and pointers to a local: a While entered again
@@ -283,7 +292,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(8)) {
+		switch (fChooser.Pick(11)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -320,10 +329,55 @@ public:
 				lines += "$x:=0\nIf " + condition + "\n$x:=1\nEnd if\n";
 				break;
 			}
+			case 7: {
+				// A Case of over remainders with a branch left empty, an empty Else and a
+				// comment, and an If whose true part is empty: lines that do nothing.
+				Sets("x");
+				lines += "$x:=0\nFor ($i;1;" + std::string(fChooser.From(kPositions)) + ")\nCase of\n: ($i%3=0)\n$x:=$x+1\n: ($i%2=" + fChooser.From(kConstants) +
+					")\n// nothing\n: (" + Operand(inMethod, false) + fChooser.From(kComparisons) + fChooser.From(kConstants) + ")\n$x:=$x+" + Operand(inMethod, false) +
+					"\nElse\nEnd case\nIf ($x>" + fChooser.From(kConstants) + ")\nElse\n$x:=$x-1\nEnd if\nEnd for\n";
+				break;
+			}
+			case 8: {
+				// A collection's elements counted by key in an object, as words are counted.
+				Sets("m");
+				Sets("k");
+				lines += "$c:=collection_create(" + std::string(fChooser.From(kCollated)) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) +
+					")\n$m:=object_create()\nFor ($i;0;" + fChooser.From(kPositions) + ")\n$k:=$c[$i%" + (fChooser.Pick(4) == 0 ? "4" : "3") +
+					"]\nIf (value_is_undefined($m[$k]))\n$m[$k]:=0\nEnd if\n$m[$k]:=$m[$k]+" + fChooser.From(kConstants) + "\nEnd for\n";
+				break;
+			}
+			case 9: {
+				// A text split at its spaces by its characters, each word lowered.
+				Sets("x");
+				Sets("w");
+				lines += "$x:=0\n$w:=\"\"\n$u:=" + std::string(fChooser.From(kCollated)) + "+\" \"+value_to_text(" + Operand(inMethod, false) + ")+\" \"+" +
+					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\nIf ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n$x:=$x+text_length($w)\n$w:=\"\"\nEnd if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
+				break;
+			}
 			default:
 				break;
 		}
+		for (const char* name : { "x", "k", "n" })
+			if (lines.find(std::string("$") + name + ":=") != std::string::npos)
+				Sets(name);
 		return lines;
+	}
+	// The locals the method's loops left, pushed to the log its caller gave ($3): the run
+	// compares them too.
+	std::string Logged()
+	{
+		if (fLocals.empty())
+			return "";
+		std::string line = "$3.push(collection_create(";
+		for (size_t i = 0; i < fLocals.size(); ++i)
+			line += (i ? ";$" : "$") + fLocals[i];
+		return line + "))\n";
+	}
+	void Sets(const char* inName)
+	{
+		if (std::find(fLocals.begin(), fLocals.end(), inName) == fLocals.end())
+			fLocals.push_back(inName);
 	}
 	std::string Method(int inMethod)
 	{
@@ -331,8 +385,8 @@ public:
 		fCallsLeft = 2;
 		const std::string collections = Collections(inMethod);
 		if (inMethod == 0)
-			return collections + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2)+" + Expression(0) + "\nEnd if";
-		std::string text = collections + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
+			return collections + Logged() + "If ($1<1)\n$0:=$2\nElse\n$0:=" + MethodName(0) + "($1-1;$2;$3)+" + Expression(0) + "\nEnd if";
+		std::string text = collections + Logged() + "If ($1" + std::string(fChooser.From(kComparisons)) + fChooser.From(kConstants) + ")\n";
 		switch (fChooser.Pick(3)) {
 			case 0: return text + "$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
 			case 1: return text + "$2:=" + Expression(inMethod) + "\n$0:=" + Expression(inMethod) + "\nElse\n$0:=" + Expression(inMethod) + "\nEnd if";
@@ -346,6 +400,7 @@ private:
 	bool fHasArray = false;
 	bool fHasObject = false;
 	bool fHasText = false;
+	std::vector<std::string> fLocals;
 };
 
 // A value as text: texts as they are, numbers and booleans to the last bit, arrays with their
@@ -428,8 +483,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inBytes, size_t inSize)
 	}
 	std::string run;
 	for (int call = 0; call < 3; ++call)
-		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ")\n";
-	run += run;
+		run += "$r" + std::to_string(call) + ":=" + MethodName(kMethods - 1) + "(" + chooser.From(kConstants) + ";" + (chooser.Pick(2) ? chooser.From(kConstants) : chooser.From(kTexts)) + ";$log)\n";
+	run = "$log:=collection_create\n" + run + run;
 	VRefPtr<VQzTokens> main(Tokenize(run), false);
 	if (!main)
 		return 0;
