@@ -1894,6 +1894,11 @@ private:
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.
 	bool StorePointed(const CompiledLine& inLine);
+	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
+	// top of the stack while all it was found under holds; null for the rest (StorePointedOtherwise).
+	[[gnu::always_inline]] inline VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
+	// StorePointed past its kept road (inUpdateTried: its one step declined the variable found).
+	[[gnu::noinline]] bool StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried);
 	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
 	// done, for the rest.
 	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
@@ -2362,18 +2367,15 @@ private:
 	// reads the line (a pointer with an owner is followed without the frame).
 	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
 	{
-		BindPointedLine();
+		if (fMade)
+			BindPointedLine();
+		else
+			fBindPending = true;
 		if (!StorePointed(inLine))
 			WalkPointedLine();
 		CheckStop();
 	}
-	[[gnu::noinline]] void BindPointedLine()
-	{
-		if (fMade)
-			BindCurrentLine();
-		else
-			fBindPending = true;
-	}
+	[[gnu::noinline]] void BindPointedLine() { BindCurrentLine(); }
 	[[gnu::noinline]] void WalkPointedLine()
 	{
 		EnsureBound();
