@@ -1371,6 +1371,8 @@ private:
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
+	// MakePointerTo past the pointer its run made last for the slot, from that pointer's reserve.
+	[[gnu::noinline]] bool MakePointerToOtherwise(const CompiledOperation& inOperation);
 	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
 	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
 	// The base of a kMember or kIndex operation; null when there is none.

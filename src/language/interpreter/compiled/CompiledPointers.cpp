@@ -417,6 +417,29 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 
 bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 {
+	// The usual pointer: the one made last for the slot, a reference of its reserve into an
+	// empty register, nothing called (a pointer argument gives its reference back as its call
+	// ends).
+	const uint16_t slot = inOperation.fOperand.fIndex;
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
+		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
+		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0 && made.fPointer) [[likely]] {
+			--made.fReserve;
+			target.fKind = lkPointer;
+			target.fMode = 0;
+			SetCellReference(target, made.fPointer.Get());
+			CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
+			return true;
+		}
+	}
+	return MakePointerToOtherwise(inOperation);
+}
+
+bool CompiledRun::MakePointerToOtherwise(const CompiledOperation& inOperation)
+{
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
 	const uint16_t slot = inOperation.fOperand.fIndex;
