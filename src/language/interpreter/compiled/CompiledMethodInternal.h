@@ -2369,15 +2369,18 @@ private:
 	// reads the line (a pointer with an owner is followed without the frame).
 	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
 	{
-		if (fMade)
-			BindPointedLine();
-		else
-			fBindPending = true;
+		BindPointedLine();
 		if (!StorePointed(inLine))
 			WalkPointedLine();
 		CheckStop();
 	}
-	[[gnu::noinline]] void BindPointedLine() { BindCurrentLine(); }
+	[[gnu::noinline]] void BindPointedLine()
+	{
+		if (fMade)
+			BindCurrentLine();
+		else
+			fBindPending = true;
+	}
 	[[gnu::noinline]] void WalkPointedLine()
 	{
 		EnsureBound();
