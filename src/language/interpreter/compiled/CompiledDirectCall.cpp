@@ -682,7 +682,7 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// An argument loaded from a text constant that still holds its buffer gives its reference
 	// back to the constant's reserve, for the next call's load.
 	// A pointer argument made by this run gives its reference back to the pointer's reserve.
-	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // only MakePointerTo makes them
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // the resets make none
 	auto resetArgument = [this, targets](LanguageValue& ioCell) __attribute__((always_inline)) {
 		const uBYTE kind = ioCell.fKind;
 		if (kind == lkUnicodeText ? !KeepLentReference(ioCell) : kind != lkPointer || !GiveBackMadePointer(targets, ioCell))
