@@ -482,9 +482,14 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// Read before the target and the code are: a change made since moves it on.
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
-	// A local's address is where the stack stands (the frame's would tie up a register).
+	// A local's address is where the stack stands (the frame's would tie up a register); the
+	// address sanitizer may keep locals on a stack of its own.
+#if defined(__SANITIZE_ADDRESS__)
+	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+#else
 	char here = 0;
 	const char* stackTop = &here;
+#endif
 	OutermostRun& outer = *fOuter;
 	if (!outer.fStackBottom) [[unlikely]]
 		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
