@@ -98,4 +98,49 @@ TEST(CompiledCallCosts, StoresThroughPointersAgreeWithTheWalk)
 	ExpectWalkAndCompiledAgree("qz-call-costs-stores", cases, called);
 }
 
+// Callees storing through pointers to their callers' variables, called call after call from
+// one site: the pointers re-pointed between calls, handed on to another callee, to a callee's
+// own local, to a process variable; a callee whose run is made between two of its stores;
+// recursion, down to the stack's end; the pointed variable changing kind, declared, or of a
+// kind the operator refuses.
+const std::vector<CalledMethod> kPointedCallees = {
+	{ "bump", "$1->:=$1->+$2\n" },
+	{ "tally", "$1->:=$1->+$3\nIf ($3>8)\n  $2->:=$2->+1\nEnd if\n" },
+	{ "relay", "bump($1;$2)\n" },
+	{ "down", "If ($2>0)\n  $1->:=$1->+$2\n  down($1;$2-1)\nEnd if\n" },
+	{ "ownlocal", "$l:=0\nbump(->$l;$1)\nrelay(->$l;$1)\n$0:=$l\n" },
+	// Its pointer to a local of its own has its run made past the first store.
+	{ "madelater", "$1->:=$1->+1\n$k:=0\n$q:=->$k\n$1->:=$1->+$2\n" },
+};
+
+TEST(CompiledCallCosts, StoresThroughPointerArgumentsAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=0\n$c:=0\nFor ($i;1;40)\n  tally(->$s;->$c;$i%17)\nEnd for\n", { "$s=293", "$c=16" } },
+		{ "$a:=0\n$b:=0\nFor ($i;1;6)\n  If ($i%2=0)\n    $p:=->$a\n  Else\n    $p:=->$b\n  End if\n  bump($p;$i)\n  relay($p;1)\nEnd for\n", { "$a=15", "$b=12" } },
+		{ "$d:=0\ndown(->$d;30)\n$o:=ownlocal(3)+ownlocal(4)\n", { "$d=465", "$o=14" } },
+		{ "$x:=0\nFor ($i;1;4)\n  madelater(->$x;$i)\nEnd for\n", { "$x=14" } },
+		{ "<>g:=1\nFor ($i;1;3)\n  bump(-><>g;$i)\nEnd for\n$g:=<>g\n", { "$g=7" } },
+		// A text between numbers: the callee's line fails while it stays one.
+		{ "$v:=1\nFor ($i;1;6)\n  bump(->$v;$i)\n  If ($i=2)\n    $v:=\"a\"\n  End if\n  If ($i=4)\n    $v:=5\n  End if\nEnd for\n", { "$v=16", "<>lines=1:15 1:15 " } },
+		// Cleared and made again between calls: the variable found before is gone.
+		{ "$v:=1\nFor ($i;1;4)\n  bump(->$v;$i)\n  If ($i=2)\n    variable_clear($v)\n    $v:=10\n  End if\nEnd for\n", { "$v=17" } },
+		{ "variable_declare_long($n)\n$n:=1\nFor ($i;1;3)\n  bump(->$n;$i+0.25)\nEnd for\n", { "$n=7" } },
+		{ "$f:=True\nFor ($i;1;2)\n  bump(->$f;1)\nEnd for\n$after:=1\n", { "$after=1" } },
+		// The stack's end reached by the callee calling itself: the error, then the rest.
+		{ "$d:=0\ndown(->$d;100000)\n$d:=0\n$after:=1\n", { "$after=1", "Error line=3" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-costs-pointed", cases, kPointedCallees);
+}
+
+// A pointed store in a callee failing with no error method: the run stops at the callee's line.
+TEST(CompiledCallCosts, AFailingPointedStoreWithoutAnErrorMethodStopsAsTheWalk)
+{
+	const std::vector<std::string> methods = {
+		"$v:=1\nFor ($i;1;4)\n  bump(->$v;$i)\n  If ($i=2)\n    $v:=\"a\"\n  End if\nEnd for\n$after:=1\n",
+		"$s:=0\n$c:=True\nFor ($i;1;20)\n  tally(->$s;->$c;$i)\nEnd for\n$after:=1\n",
+	};
+	ExpectSameListingBothWays("qz-call-costs-pointed-stops", "p", methods, kPointedCallees);
+}
+
 } // namespace

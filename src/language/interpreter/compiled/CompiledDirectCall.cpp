@@ -70,9 +70,9 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 
 // A pointer argument's reference given back to the reserve of the run's made pointer it is
 // (where MakePointerTo noted it), the cell left undefined; false for any other pointer.
-[[gnu::always_inline]] inline bool GiveBackMadePointer(CompiledRunScratch& ioScratch, LanguageValue& ioCell)
+[[gnu::always_inline]] inline bool GiveBackMadePointer(CompiledRunScratch::KeptTargets* ioTargets, LanguageValue& ioCell)
 {
-	CompiledRunScratch::KeptTargets* const targets = ioScratch.fKeptTargets.get();
+	CompiledRunScratch::KeptTargets* const targets = ioTargets;
 	if (!targets)
 		return false;
 	const ulmo::IRefCountable* const pointer = GetCellReference(ioCell);
@@ -482,7 +482,14 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// Read before the target and the code are: a change made since moves it on.
 	const uint64_t epoch = GetCodeSourcesEpoch();
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
+	// A local's address is where the stack stands (the frame's would tie up a register); the
+	// address sanitizer may keep locals on a stack of its own.
+#if defined(__SANITIZE_ADDRESS__)
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
+#else
+	char here = 0;
+	const char* stackTop = &here;
+#endif
 	OutermostRun& outer = *fOuter;
 	if (!outer.fStackBottom) [[unlikely]]
 		outer.fStackBottom = stackTop - VTask::GetCurrentFreeStackSize();
@@ -680,9 +687,10 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// An argument loaded from a text constant that still holds its buffer gives its reference
 	// back to the constant's reserve, for the next call's load.
 	// A pointer argument made by this run gives its reference back to the pointer's reserve.
-	auto resetArgument = [this](LanguageValue& ioCell) __attribute__((always_inline)) {
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // the resets make none
+	auto resetArgument = [this, targets](LanguageValue& ioCell) __attribute__((always_inline)) {
 		const uBYTE kind = ioCell.fKind;
-		if (kind == lkUnicodeText ? !KeepLentReference(ioCell) : kind != lkPointer || !GiveBackMadePointer(*fScratch, ioCell))
+		if (kind == lkUnicodeText ? !KeepLentReference(ioCell) : kind != lkPointer || !GiveBackMadePointer(targets, ioCell))
 			ResetCallCell(ioCell);
 	};
 	if (run->InWindow()) [[likely]] {

@@ -1371,6 +1371,8 @@ private:
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
+	// MakePointerTo past the pointer its run made last for the slot, from that pointer's reserve.
+	[[gnu::noinline]] bool MakePointerToOtherwise(const CompiledOperation& inOperation);
 	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
 	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
 	// The base of a kMember or kIndex operation; null when there is none.
@@ -1894,6 +1896,11 @@ private:
 	// exists, undeclared, with a value of a kind the operations take; false, nothing written nor
 	// raised, for the rest.
 	bool StorePointed(const CompiledLine& inLine);
+	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
+	// top of the stack while all it was found under holds; null for the rest (StorePointedOtherwise).
+	[[gnu::always_inline]] inline VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
+	// StorePointed past its kept road (inUpdateTried: its one step declined the variable found).
+	[[gnu::noinline]] bool StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried);
 	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
 	// done, for the rest.
 	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);

@@ -153,14 +153,60 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 	return kept.fVariable;
 }
 
+[[gnu::always_inline]] inline VQzVariable* CompiledRun::KeptPointedVariable(const CompiledOperand& inOperand)
+{
+	// PointedVariable's answer, read where it keeps it, under the same checks (a pointer given
+	// as an argument to the caller's local, the caller on top while the callee is not made).
+	const LanguageValue* cell = nullptr;
+	if (inOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCellInline(inOperand.fIndex);
+	} else if (const VQzVariable* variable = Bind(inOperand.fIndex)) {
+		cell = &variable->GetCell();
+	}
+	if (!cell || cell->fKind != lkPointer)
+		return nullptr;
+	const VQzPointer* const pointer = static_cast<const VQzPointer*>(GetCellReference(*cell));
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	if (!pointer || !targets || !pointer->IsVariable() || pointer->GetIndex1() >= 0 || pointer->GetScope() != kPointerLocal || pointer->GetOwnerID() == 0)
+		return nullptr;
+	const size_t slot = PointeeSlot(*pointer);
+	const CompiledRunScratch::KeptPointee* kept = &targets->fPointees[slot];
+	if (kept->fPointer.Get() != pointer) {
+		kept = &targets->fPointees[slot ^ 1];
+		if (kept->fPointer.Get() != pointer)
+			return nullptr;
+	}
+	const AStackEntry* const top = fInterpreted.GetExecutionStack()->Top();
+	const VDBLanguageContext* const effective = fOuter->fEffective;
+	if (kept->fHolderSerial != fContext->GetSerial() || !top || top->fSerial != pointer->GetOwnerID() || !effective)
+		return nullptr;
+	VQzVariables* const table = top->fLocals;
+	VQzVariable* const variable = kept->fVariable;
+	if (!variable || kept->fTable != table || kept->fGeneration != table->GetGeneration() || kept->fCollator != effective->PeekOwnCollator())
+		return nullptr;
+	return variable;
+}
+
 bool CompiledRun::StorePointed(const CompiledLine& inLine)
+{
+	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
+	// give, in one step, before anything the other stores hold or release.
+	VQzVariable* variable = nullptr;
+	if (inLine.fUpdatesPointed) {
+		variable = KeptPointedVariable(inLine.fPointer);
+		if (variable && UpdatePointed(inLine, *variable)) [[likely]]
+			return true;
+	}
+	return StorePointedOtherwise(inLine, variable != nullptr);
+}
+
+bool CompiledRun::StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried)
 {
 	VQzPointer* pointer = VariablePointer(inLine.fPointer);
 	if (!pointer)
 		return false;
-	// "$p->:=$p->+x" on a number by a number, the variable found: what the value and its store
-	// give, in one step, before anything the other stores hold or release.
-	if (inLine.fUpdatesPointed) {
+	// The variable the kept road found, found again, declines the step again.
+	if (inLine.fUpdatesPointed && !inUpdateTried) {
 		const uBYTE* name = nullptr;
 		VQzVariables* table = nullptr;
 		if (VQzVariable* variable = PointedVariable(*pointer, name, table); variable && UpdatePointed(inLine, *variable))
@@ -370,6 +416,29 @@ bool CompiledRun::ReadDereference(const CompiledOperation& inOperation)
 }
 
 bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
+{
+	// The usual pointer: the one made last for the slot, a reference of its reserve into an
+	// empty register, nothing called (a pointer argument gives its reference back as its call
+	// ends).
+	const uint16_t slot = inOperation.fOperand.fIndex;
+	LanguageValue& target = fRegisters[inOperation.fTarget];
+	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
+	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
+		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
+		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0 && made.fPointer) [[likely]] {
+			--made.fReserve;
+			target.fKind = lkPointer;
+			target.fMode = 0;
+			SetCellReference(target, made.fPointer.Get());
+			CellSet<uint8_t>(&target, kMadePointerOffset, uint8_t(slot % CompiledRunScratch::kMadePointers));
+			return true;
+		}
+	}
+	return MakePointerToOtherwise(inOperation);
+}
+
+bool CompiledRun::MakePointerToOtherwise(const CompiledOperation& inOperation)
 {
 	// A pointer to a local names its run by the stack's serials: the chain is made first.
 	Materialize();
