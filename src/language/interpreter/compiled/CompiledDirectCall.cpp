@@ -2,6 +2,7 @@
 // made when something looks at them.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "platform/base/Sanitizers.h"
 #include "resources/CodeSourcesEpoch.h"
 
 #include <array>
@@ -484,7 +485,7 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	// The task's stack is measured once per outermost run: a run stays on its task's stack.
 	// A local's address is where the stack stands (the frame's would tie up a register); the
 	// address sanitizer may keep locals on a stack of its own.
-#if defined(__SANITIZE_ADDRESS__)
+#if QZ_ADDRESS_SANITIZER
 	const char* stackTop = static_cast<const char*>(__builtin_frame_address(0));
 #else
 	char here = 0;
