@@ -43,8 +43,8 @@ const ulmo::VCollator* CompiledRun::FetchTextCollator(uint64_t inSerial)
 		ulmo::VIntlMgr* manager = fContext->GetIntlManager();
 		collator = (manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
 	}
-	fTextCollator = collator;
-	fTextCollatorSerial = inSerial;
+	fOuter->fTextCollator = collator;
+	fOuter->fTextCollatorSerial = inSerial;
 	return collator;
 }
 

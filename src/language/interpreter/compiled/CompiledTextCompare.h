@@ -56,8 +56,8 @@ inline CompiledRun::TextComparisons::TextComparisons(const ulmo::VCollator* inCo
 inline const ulmo::VCollator* CompiledRun::TextCollator()
 {
 	const uint64_t serial = ulmo::VCollator::GetSettingsSerial();
-	if (serial == fTextCollatorSerial) [[likely]]
-		return fTextCollator;
+	if (serial == fOuter->fTextCollatorSerial) [[likely]]
+		return fOuter->fTextCollator;
 	return FetchTextCollator(serial);
 }
 
