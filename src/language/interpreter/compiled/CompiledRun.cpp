@@ -2913,17 +2913,19 @@ inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
 
 namespace {
 
-// A text cell extended by characters into a buffer of its own grown as a string grows it (one
-// of the run's spares when one serves: the buffers of the texts the run let go), the old one
-// let go after; false, nothing changed, when there are none to add or no buffer could be had.
+// A small text cell extended by characters into a buffer of its own grown as a string grows
+// it (one of the run's spares when one serves: the buffers of the small texts the run let go),
+// the old one let go after; false, nothing changed, when there are none to add, the text is
+// past the spares' size (a string grows its own buffer where it is) or no buffer could be had.
 [[gnu::noinline]] bool AppendIntoGrownBuffer(LanguageValue& ioCell, std::u16string_view inChars, KernelTextSpares& ioSpares)
 {
 	uBYTE* const record = CellBytes(ioCell) + kInlineStringOffset;
 	const std::u16string_view text = VInlineString::View(record);
-	const sLONG8 length = sLONG8(text.size()) + sLONG8(inChars.size());
-	if (inChars.empty() || length >= sLONG8(std::numeric_limits<VIndex>::max()) - 1)
+	const size_t length = text.size() + inChars.size();
+	if (inChars.empty() || length > size_t(KernelTextSpares::kLargest))
 		return false;
-	const VIndex capacity = VInlineString::GrownCapacity(VString::GetBufferCapacity(VInlineString::GetBuffer(record)), VIndex(length));
+	// Within the spares' size, as the buffers they keep for the next texts.
+	const VIndex capacity = std::min(VInlineString::GrownCapacity(VString::GetBufferCapacity(VInlineString::GetBuffer(record)), VIndex(length)), KernelTextSpares::kLargest);
 	UniChar* const buffer = NewTextResultBuffer(capacity, &ioSpares);
 	if (!buffer)
 		return false;
