@@ -2098,8 +2098,11 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 {
-	if (const int answer = CompareVariableToTextConstant(inLine.fValue); answer >= 0)
-		return AnswerCondition(answer);
+	// CompareVariableToTextConstant inline.
+	TextComparisons comparisons(TextCollator());
+	if (comparisons.fCollator)
+		if (const int answer = CompareVariableToConstantUnder(inLine.fValue, comparisons); answer >= 0)
+			return AnswerCondition(answer);
 	return ConditionOfTwoOperands(inLine);
 }
 
