@@ -250,6 +250,7 @@ VDBLanguageContext* VDBLanguageContext::FindContextById(uint32_t inOwnerID, bool
 void VDBLanguageContext::SetIntlManager(VIntlMgr* inManager)
 {
 	Effective()->fIntlManager = VRefPtr<VIntlMgr>(inManager);
+	VCollator::NoteSettingsChanged();
 }
 
 void VDBLanguageContext::SetCollator(VCollator* inCollator, bool inAdopt)
@@ -259,6 +260,7 @@ void VDBLanguageContext::SetCollator(VCollator* inCollator, bool inAdopt)
 	effective->fCollator = inCollator;
 	if (inAdopt)
 		effective->fOwnCollator.reset(inCollator);
+	VCollator::NoteSettingsChanged();
 }
 
 VRegexMatcher* VDBLanguageContext::GetRegexMatcher()

@@ -6,6 +6,8 @@
 #include "platform/base/VPlainASCII.h"
 #include "platform/base/VTypes.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +56,16 @@ public:
 	DialectCode GetDialectCode() const { return fDialect; }
 	uBYTE GetOptions() const { return fOptions; }
 	UniChar GetWildChar() const { return fWildChar; }
-	void SetWildChar(UniChar inChar) { fWildChar = inChar; }
+	void SetWildChar(UniChar inChar)
+	{
+		fWildChar = inChar;
+		NoteSettingsChanged();
+	}
+	// A number that moves whenever a collator's wildcard changes or a holder of collators (a
+	// language context) takes another collator or manager: what a caller read from a holder
+	// under one value holds while the value stays. Never 0.
+	static uint64_t GetSettingsSerial() { return sSettingsSerial.load(std::memory_order_acquire); }
+	static void NoteSettingsChanged() { sSettingsSerial.fetch_add(1, std::memory_order_acq_rel); }
 
 	// With diacritics, case and accents count and texts equal under collation are ordered
 	// by their code units, so only identical texts compare equal; without, neither counts.
@@ -170,6 +181,8 @@ private:
 	bool MatchLikeGenerally(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const;
 	// Position of the rightmost match that ends at the text's end, or -1.
 	sLONG FindSuffix(std::u16string_view inText, std::u16string_view inSuffix, bool inWithDiacritics, sLONG* outMatchLength) const;
+
+	static inline std::atomic<uint64_t> sSettingsSerial{ 1 };
 
 	std::unique_ptr<Impl> fImpl;
 	DialectCode fDialect;

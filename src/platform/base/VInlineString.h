@@ -23,8 +23,10 @@
 #define QZ_STRING_BUFFER_CACHE 1
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace ulmo {
 
@@ -144,6 +146,37 @@ public:
 	// record's: the characters go past both, so inSharer's text stays as it was (though no
 	// longer terminated in the buffer: TerminateInBuffer it once the record has gone its way).
 	static bool AppendPastSharer(void* ioRecord, const void* inSharer, std::u16string_view inChars);
+	// AppendInPlace of one unit, inline: a text built a character at a time takes it each time.
+	static bool AppendUnitInPlace(void* ioRecord, UniChar inUnit)
+	{
+		UniChar* const buffer = const_cast<UniChar*>(GetBuffer(ioRecord));
+		if (!buffer)
+			return false;
+		const VStringBufferHeader* const header = VString::BufferHeader(buffer);
+		const sLONG length = GetLength(ioRecord);
+		const VIndex capacity = header->capacity;
+		if (length < 0 || length >= capacity || header->refCount.load(std::memory_order_acquire) != 1)
+			return false;
+		buffer[length] = inUnit;
+		buffer[length + 1] = 0;
+		Store<sLONG>(ioRecord, kLengthOffset, length + 1);
+		Store<uLONG>(ioRecord, kCapacityOffset, uLONG(capacity) & 0x7FFFFFFF);
+		SetTag(ioRecord, NextTag());
+		return true;
+	}
+	// The room a string's buffer grows to from inCurrent to hold inNeeded characters: half again
+	// as much, 15 at least, and never less than needed.
+	static constexpr VIndex GrownCapacity(VIndex inCurrent, VIndex inNeeded)
+	{
+		if (inNeeded <= inCurrent)
+			return inCurrent;
+		sLONG8 grown = sLONG8(inCurrent) + inCurrent / 2;
+		if (grown < inNeeded)
+			grown = inNeeded;
+		if (grown < 15)
+			grown = 15;
+		return VIndex(std::min<sLONG8>(grown, sLONG8(std::numeric_limits<VIndex>::max()) - 1));
+	}
 	// The terminator written again after the record's characters, within its buffer; the
 	// record's fields stay as they are.
 	static void TerminateInBuffer(void* ioRecord);

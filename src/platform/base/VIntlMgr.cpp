@@ -198,6 +198,8 @@ VIntlMgr::VIntlMgr(DialectCode inDialect, uBYTE inOptions)
 {
 	std::string id = LocaleIDOfDialect(inDialect);
 	fImpl->locale = id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str());
+	const char* language = fImpl->locale.getLanguage();
+	fMapsASCIICaseByLetter = std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0;
 }
 
 VIntlMgr::~VIntlMgr() = default;
@@ -679,12 +681,6 @@ void VIntlMgr::FormatTime(const VTime& inTime, VString& outText, DateTimeFormat 
 }
 
 // --- Texts
-
-bool VIntlMgr::MapsASCIICaseByLetter() const
-{
-	const char* language = fImpl->locale.getLanguage();
-	return std::strcmp(language, "tr") != 0 && std::strcmp(language, "az") != 0;
-}
 
 void VIntlMgr::ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const
 {

@@ -143,7 +143,8 @@ public:
 	void ToUpperLowerCase(VString& ioText, bool inStripDiacritics, bool inUpper) const;
 	// Whether ToUpperLowerCase maps an ASCII text letter by letter (a-z and A-Z swapped, nothing
 	// else changed): in every dialect but those whose i and I map otherwise.
-	bool MapsASCIICaseByLetter() const;
+	// Inline: a case change of a short text asks it each time.
+	bool MapsASCIICaseByLetter() const { return fMapsASCIICaseByLetter; }
 	// The words of a text, as 1-based start and length, by the dialect's word rules.
 	void GetWordBoundaries(const VString& inText, VectorOfStringSlice& outWords) const;
 	// Whether the word is one of the text's words (a pattern when inLike).
@@ -178,6 +179,7 @@ private:
 	DialectCode fDialect;
 	std::unique_ptr<VCollator> fCollator;
 	std::unique_ptr<Impl> fImpl;
+	bool fMapsASCIICaseByLetter = true; // told by the locale, which the manager keeps
 	mutable std::once_flag fFormatsOnce;
 	// Set once the formats are read: every later question is one load, not a call_once.
 	mutable std::atomic<bool> fFormatsRead{ false };

@@ -424,6 +424,10 @@ struct OutermostRun {
 	// The buffers of the small texts the calls' results held, kept past their lines for the
 	// kernels' next text results (freed at the run's end).
 	KernelTextSpares fTextSpares;
+	// The collator the runs' texts compare under (CompiledRun::TextCollator) and the collators'
+	// settings serial it was read under (0: not read). The runs share one effective context.
+	const VCollator* fTextCollator = nullptr;
+	uint64_t fTextCollatorSerial = 0;
 };
 
 class CompiledRun;
@@ -1445,8 +1449,11 @@ private:
 		const UniChar* fPlainUnits;
 		size_t fPlainSize;
 	};
-	// The collator texts compare under, null outside the Unicode mode.
+	// The collator texts compare under, null outside the Unicode mode: read once for the
+	// outermost run and the runs it calls directly, and again when the collators' settings
+	// serial moves (a context took another collator or manager).
 	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
+	[[gnu::noinline]] const ulmo::VCollator* FetchTextCollator(uint64_t inSerial);
 	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
 	// not (or for other ones).
 	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);

@@ -369,28 +369,46 @@ bool SetPathValue(const VJSONValue& inValue, LanguageValue& ioTarget, VDBLanguag
 
 } // namespace
 
+namespace {
+
+// A character index that is no long integer read as LanguageValueToLong reads it: false for
+// what is no number.
+[[gnu::noinline]] bool CharacterPosition(const LanguageValue& inIndex, int32_t& outPosition)
+{
+	if (inIndex.fKind == lkReal) {
+		outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset));
+		return true;
+	}
+	return IsNumericValueKind(inIndex.fKind) && LanguageValueToLong(inIndex, &outPosition, false);
+}
+
+} // namespace
+
 bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 {
 	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
 	if (!variable || variable->GetCell().fKind != lkUnicodeText)
 		return false;
-	const LanguageValue& index = fRegisters[inOperation.fMember];
-	int32_t position = -1;
-	// The usual index inline, as LanguageValueToLong reads it.
-	if (index.fKind == lkReal)
-		position = RoundToLong(CellGet<double>(&index, kValueOffset));
-	else if (index.fKind == lkLongInteger)
+	// Both registers found before the buffer's count is taken (an atomic step the compiler
+	// reads nothing across).
+	LanguageValue* const registers = fRegisters.data();
+	const LanguageValue& index = registers[inOperation.fMember];
+	LanguageValue& target = registers[inOperation.fTarget];
+	int32_t position;
+	if (index.fKind == lkLongInteger)
 		position = CellGet<int32_t>(&index, kValueOffset);
-	else if (!IsNumericValueKind(index.fKind) || !LanguageValueToLong(index, &position, false))
+	else if (index.fKind == lkReal)
+		position = RoundToLong(CellGet<double>(&index, kValueOffset));
+	else if (!CharacterPosition(index, position))
 		return false;
 	// GetTextCharacter's Unicode road inline: a place out of the text is the walk's to report.
-	const std::u16string_view units = VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-	if (position < 1 || size_t(position) > units.size())
+	const uBYTE* const record = CellBytes(variable->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(record);
+	if (!units || position < 1 || position > VInlineString::GetLength(record))
 		return false;
 	const UniChar* const buffer = VString::RetainUnitBuffer(units[size_t(position) - 1]);
 	if (!buffer) [[unlikely]]
 		throw std::bad_alloc();
-	LanguageValue& target = fRegisters[inOperation.fTarget];
 	if (target.fKind != lkUndefined)
 		ClearLanguageValue(target);
 	target.fKind = lkUnicodeText;
@@ -2080,8 +2098,11 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 {
-	if (const int answer = CompareVariableToTextConstant(inLine.fValue); answer >= 0)
-		return AnswerCondition(answer);
+	// CompareVariableToTextConstant inline.
+	TextComparisons comparisons(TextCollator());
+	if (comparisons.fCollator)
+		if (const int answer = CompareVariableToConstantUnder(inLine.fValue, comparisons); answer >= 0)
+			return AnswerCondition(answer);
 	return ConditionOfTwoOperands(inLine);
 }
 
@@ -2893,6 +2914,35 @@ inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
 	return appended;
 }
 
+namespace {
+
+// A small text cell extended by characters into a buffer of its own grown as a string grows
+// it (one of the run's spares when one serves: the buffers of the small texts the run let go),
+// the old one let go after; false, nothing changed, when there are none to add, the text is
+// past the spares' size (a string grows its own buffer where it is) or no buffer could be had.
+[[gnu::noinline]] bool AppendIntoGrownBuffer(LanguageValue& ioCell, std::u16string_view inChars, KernelTextSpares& ioSpares)
+{
+	uBYTE* const record = CellBytes(ioCell) + kInlineStringOffset;
+	const std::u16string_view text = VInlineString::View(record);
+	const size_t length = text.size() + inChars.size();
+	if (inChars.empty() || length > size_t(KernelTextSpares::kLargest))
+		return false;
+	// Within the spares' size, as the buffers they keep for the next texts.
+	const VIndex capacity = std::min(VInlineString::GrownCapacity(VString::GetBufferCapacity(VInlineString::GetBuffer(record)), VIndex(length)), KernelTextSpares::kLargest);
+	UniChar* const buffer = NewTextResultBuffer(capacity, &ioSpares);
+	if (!buffer)
+		return false;
+	if (!text.empty())
+		std::memcpy(buffer, text.data(), text.size() * sizeof(UniChar));
+	std::memcpy(buffer + text.size(), inChars.data(), inChars.size() * sizeof(UniChar));
+	buffer[length] = 0;
+	ioSpares.KeepOrRelease(record);
+	VInlineString::InitWithBuffer(record, buffer, sLONG(length));
+	return true;
+}
+
+} // namespace
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
@@ -2903,10 +2953,16 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
-	// In the text's own buffer while it has the room; else a string that grows it.
-	if (!VInlineString::AppendInPlace(CellBytes(cell) + kInlineStringOffset, VInlineString::View(CellBytes(*operand) + kInlineStringOffset)) && !AppendGrowing(cell, *operand))
+	uBYTE* const record = CellBytes(cell) + kInlineStringOffset;
+	const std::u16string_view chars = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+	// In the text's own buffer while it has the room; else a buffer grown, or a string that
+	// grows it (which raises nothing either).
+	const bool inPlace = chars.size() == 1 ? VInlineString::AppendUnitInPlace(record, chars[0]) : VInlineString::AppendInPlace(record, chars);
+	if (!inPlace && !AppendIntoGrownBuffer(cell, chars, fOuter->fTextSpares) && !AppendGrowing(cell, *operand))
 		return false;
-	variable->Assign(&cell, true, std::nullopt, std::nullopt);
+	// What Assign does with the variable's own cell: counted, forced.
+	++variable->GetRecord().fCounter;
+	cell.fMode = 0;
 	return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VIntlMgr.h"
 
 namespace compiled {
@@ -30,6 +31,21 @@ bool CompiledRun::CompareTexts(LanguageValue& ioAccumulated, const LanguageValue
 	ulmo::VInlineString::Release(CellBytes(ioAccumulated) + kInlineStringOffset);
 	operators::SetBoolean(ioAccumulated, answer);
 	return true;
+}
+
+// A context's root keeps its Unicode mode, and a manager its collator: the serial moves when
+// the context takes another manager.
+const ulmo::VCollator* CompiledRun::FetchTextCollator(uint64_t inSerial)
+{
+	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
+	const ulmo::VCollator* collator = nullptr;
+	if (root && root->IsUnicodeMode()) {
+		ulmo::VIntlMgr* manager = fContext->GetIntlManager();
+		collator = (manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
+	}
+	fOuter->fTextCollator = collator;
+	fOuter->fTextCollatorSerial = inSerial;
+	return collator;
 }
 
 namespace {

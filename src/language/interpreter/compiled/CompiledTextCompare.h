@@ -55,11 +55,10 @@ inline CompiledRun::TextComparisons::TextComparisons(const ulmo::VCollator* inCo
 
 inline const ulmo::VCollator* CompiledRun::TextCollator()
 {
-	const VDBLanguageRoot* root = fContext ? fContext->GetRoot() : nullptr;
-	if (!root || !root->IsUnicodeMode())
-		return nullptr;
-	ulmo::VIntlMgr* manager = fContext->GetIntlManager();
-	return (manager ? manager : ulmo::VIntlMgr::GetDefaultMgr())->GetCollator();
+	const uint64_t serial = ulmo::VCollator::GetSettingsSerial();
+	if (serial == fOuter->fTextCollatorSerial) [[likely]]
+		return fOuter->fTextCollator;
+	return FetchTextCollator(serial);
 }
 
 inline const CompiledRunScratch::PlainPattern* CompiledRun::ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons)
