@@ -419,13 +419,29 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
 			return false;
 		}
-		if (!collection || at < 0 || VSize(at) >= collection->GetCount())
+		if (!collection || at < 0)
 			return false;
-		if (ReadPlainWhereItIs(collection->GetValues()[VSize(at)], fRegisters[inOperation.fTarget]))
+		// The place checked in bytes (the count would take a division).
+		const VJSONValue* const values = collection->GetValues().data();
+		const size_t bytes = size_t(reinterpret_cast<const char*>(std::to_address(collection->GetValues().end())) - reinterpret_cast<const char*>(values));
+		if (size_t(at) * sizeof(VJSONValue) >= bytes)
+			return false;
+		const VJSONValue* const element = values + at;
+		LanguageValue& target = fRegisters.data()[inOperation.fTarget];
+		if (element->GetType() == JSON_string && target.fKind == lkUndefined) {
+			// A text into an empty register, in line: it shares the element's buffer.
+			const UniChar* const buffer = element->GetStringBuffer();
+			VString::RetainBuffer(buffer);
+			std::memset(&target, 0, size_t(kLentConstantOffset) + sizeof(uint32_t)); // no lent constant
+			target.fKind = lkUnicodeText;
+			VInlineString::InitWithBuffer(CellBytes(target) + kInlineStringOffset, buffer, buffer ? sLONG(element->GetStringView().size()) : 0);
+			return true;
+		}
+		if (ReadPlainWhereItIs(*element, target))
 			return true;
 		VRefPtr<VJSONArray> hold(collection); // the register may be the base
-		const VJSONValue element = collection->GetNth(VSize(at));
-		return SetPathValue(element, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+		const VJSONValue copy = *element;
+		return SetPathValue(copy, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 	}
 	if (base->fKind != lkObject || !IsTextKind(index.fKind))
 		return false;
