@@ -437,19 +437,29 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 			VInlineString::InitWithBuffer(CellBytes(target) + kInlineStringOffset, buffer, buffer ? sLONG(element->GetStringView().size()) : 0);
 			return true;
 		}
-		if (ReadPlainWhereItIs(*element, target))
-			return true;
-		VRefPtr<VJSONArray> hold(collection); // the register may be the base
-		const VJSONValue copy = *element;
-		return SetPathValue(copy, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+		return ReadElementOtherwise(*collection, *element, inOperation);
 	}
-	if (base->fKind != lkObject || !IsTextKind(index.fKind))
+	return ReadPropertyByKey(*base, index, inOperation);
+}
+
+bool CompiledRun::ReadElementOtherwise(VJSONArray& inCollection, const VJSONValue& inElement, const CompiledOperation& inOperation)
+{
+	if (ReadPlainWhereItIs(inElement, fRegisters[inOperation.fTarget]))
+		return true;
+	VRefPtr<VJSONArray> hold(&inCollection); // the register may be the base
+	const VJSONValue copy = inElement;
+	return SetPathValue(copy, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+}
+
+bool CompiledRun::ReadPropertyByKey(const LanguageValue& inBase, const LanguageValue& inKey, const CompiledOperation& inOperation)
+{
+	if (inBase.fKind != lkObject || !IsTextKind(inKey.fKind))
 		return false;
-	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
-	if (object && ReadNumberByKey(*object, index, fRegisters[inOperation.fTarget]))
+	auto* object = static_cast<VJSONObject*>(GetCellReference(inBase));
+	if (object && ReadNumberByKey(*object, inKey, fRegisters[inOperation.fTarget]))
 		return true;
 	VString name;
-	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
+	if (!object || object->GetImplementation() || !LanguageValueToString(inKey, name))
 		return false;
 	VRefPtr<VJSONObject> hold(object);
 	const VJSONValue property = object->GetProperty(name);
