@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <typeinfo>
 #include <new>
 
@@ -62,6 +63,20 @@ namespace compiled {
 	return inSize <= 7 || AllPlainUnits(inRank, inUnits + 7, inSize - 7);
 }
 
+// A text's first four units in a word (fewer, the rest 0): two texts of one length are the
+// same when their heads and the units past the fourth are.
+[[gnu::always_inline]] inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
+{
+	uint64_t head = 0;
+	if (inSize >= 4) {
+		std::memcpy(&head, inUnits, sizeof head);
+		return head;
+	}
+	for (size_t i = 0; i < inSize; ++i)
+		head |= uint64_t(inUnits[i]) << (16 * i);
+	return head;
+}
+
 // Whether two ranked patterns are equal under the collator: the same key, length and ranks.
 [[gnu::always_inline]] inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
 {
@@ -102,8 +117,9 @@ namespace compiled {
 		const UniChar* const units = text.data();
 		const size_t size = text.size();
 		const CompiledRunScratch::RankedBranch* const ranked = scratch.fRankedBranches.data() + first;
+		const uint64_t head = UnitsHead(units, size);
 		size_t same = at;
-		while (same < end && !(ranked[same].fSize == size && SameUnits(units, ranked[same].fUnits, size)))
+		while (same < end && !(ranked[same].fSize == size && ranked[same].fHead == head && (size <= 4 || SameUnits(units + 4, ranked[same].fUnits + 4, size - 4))))
 			++same;
 		uint64_t key = 0;
 		if (same < end) {
@@ -170,6 +186,7 @@ const CompiledRunScratch::ToldTextRun* CompiledRun::TellRankedRun(size_t inFirst
 			const CompiledRunScratch::PlainPattern& pattern = scratch.fPlainPatterns[texts[inFirst + at].fConstant];
 			CompiledRunScratch::RankedBranch& branch = ranked[at];
 			RankedKey(told.fRanks, pattern.fUnits, pattern.fSize, branch.fKey);
+			branch.fHead = UnitsHead(pattern.fUnits, pattern.fSize);
 			branch.fUnits = pattern.fUnits;
 			branch.fSize = pattern.fSize;
 			branch.fEqual = texts[inFirst + at].fEqual;

@@ -554,6 +554,7 @@ struct CompiledRunScratch {
 	// characters, whose ranks are the pattern's).
 	struct RankedBranch {
 		uint64_t fKey = 0;
+		uint64_t fHead = 0; // the first four units (UnitsHead)
 		const UniChar* fUnits = nullptr;
 		uint32_t fSize = 0;
 		uint32_t fRestAt = 0; // in fRankedRest, fRestSize of them
