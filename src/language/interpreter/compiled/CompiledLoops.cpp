@@ -103,9 +103,9 @@ namespace compiled {
 	bool taken = false;
 	CompiledRunScratch& scratch = *fScratch;
 	// The run told when its place is (the count read without a division).
-	const CompiledRunScratch::ToldTextRun* told = scratch.fRankedRuns.data() + first + at;
 	const size_t toldBytes = size_t(reinterpret_cast<const char*>(std::to_address(scratch.fRankedRuns.end())) - reinterpret_cast<const char*>(scratch.fRankedRuns.data()));
-	if ((first + at) * sizeof(CompiledRunScratch::ToldTextRun) >= toldBytes || told->fRanks != rank || told->fWild != collator->GetWildChar() || told->fTextsCleared != scratch.fTextsCleared) [[unlikely]]
+	const CompiledRunScratch::ToldTextRun* told = (first + at) * sizeof(CompiledRunScratch::ToldTextRun) < toldBytes ? scratch.fRankedRuns.data() + first + at : nullptr;
+	if (!told || told->fRanks != rank || told->fWild != collator->GetWildChar() || told->fTextsCleared != scratch.fTextsCleared) [[unlikely]]
 		told = TellRankedRun(first, at, end, *collator);
 	if (!told || !told->fPlain) [[unlikely]] {
 		taken = AnswerUnrankedBranches(texts, at, end, *collator);
