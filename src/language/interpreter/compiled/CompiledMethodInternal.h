@@ -1379,9 +1379,9 @@ private:
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
 	// ReadIndex's roads out of line: an element not read in line (a value of another kind, or
-	// into a register that holds one), and a property by a text key.
+	// into a register that holds one), and a property by a text key that holds no number.
 	[[gnu::noinline]] bool ReadElementOtherwise(ulmo::VJSONArray& inCollection, const ulmo::VJSONValue& inElement, const CompiledOperation& inOperation);
-	[[gnu::noinline]] bool ReadPropertyByKey(const LanguageValue& inBase, const LanguageValue& inKey, const CompiledOperation& inOperation);
+	[[gnu::noinline]] bool ReadPropertyByKey(ulmo::VJSONObject& inObject, const LanguageValue& inKey, const CompiledOperation& inOperation);
 	// A kDereference operation, as the walk reads "$p->" for a pointer to a whole variable whose
 	// value is a number, a boolean or a text, or to an element of an array of such values, and
 	// "$p->{i}"; false, nothing raised, for the rest (a null or ended pointer, fields, rows,

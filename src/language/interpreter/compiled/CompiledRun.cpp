@@ -439,7 +439,12 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		}
 		return ReadElementOtherwise(*collection, *element, inOperation);
 	}
-	return ReadPropertyByKey(*base, index, inOperation);
+	if (base->fKind != lkObject || !IsTextKind(index.fKind))
+		return false;
+	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
+	if (object && ReadNumberByKey(*object, index, fRegisters[inOperation.fTarget]))
+		return true;
+	return object && ReadPropertyByKey(*object, index, inOperation);
 }
 
 bool CompiledRun::ReadElementOtherwise(VJSONArray& inCollection, const VJSONValue& inElement, const CompiledOperation& inOperation)
@@ -451,18 +456,13 @@ bool CompiledRun::ReadElementOtherwise(VJSONArray& inCollection, const VJSONValu
 	return SetPathValue(copy, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 }
 
-bool CompiledRun::ReadPropertyByKey(const LanguageValue& inBase, const LanguageValue& inKey, const CompiledOperation& inOperation)
+bool CompiledRun::ReadPropertyByKey(VJSONObject& inObject, const LanguageValue& inKey, const CompiledOperation& inOperation)
 {
-	if (inBase.fKind != lkObject || !IsTextKind(inKey.fKind))
-		return false;
-	auto* object = static_cast<VJSONObject*>(GetCellReference(inBase));
-	if (object && ReadNumberByKey(*object, inKey, fRegisters[inOperation.fTarget]))
-		return true;
 	VString name;
-	if (!object || object->GetImplementation() || !LanguageValueToString(inKey, name))
+	if (inObject.GetImplementation() || !LanguageValueToString(inKey, name))
 		return false;
-	VRefPtr<VJSONObject> hold(object);
-	const VJSONValue property = object->GetProperty(name);
+	VRefPtr<VJSONObject> hold(&inObject);
+	const VJSONValue property = inObject.GetProperty(name);
 	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 }
 
