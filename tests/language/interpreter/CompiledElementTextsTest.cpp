@@ -39,8 +39,9 @@ const char* CaseOver(const std::string& inTexts, const std::vector<std::pair<std
 } // namespace
 
 // Elements of every kind read by one line turn after turn (the register left by the last turn
-// holding another kind), by a long integer, a whole real and a real that rounds, in an
-// expression and alone; a text read shares the element, yet neither changes with the other.
+// holding another kind; null refused as the walk refuses it), by a long integer, a whole real
+// and a real that rounds, in an expression and alone; a text read shares the element, yet
+// neither changes with the other.
 TEST(CompiledElementTexts, ElementsOfEachKindReadAsInTheWalk)
 {
 	const char* const mixed = "$c:=json_text_to_value(\"[\\\"ab\\\",\\\"\\\",7,2.5,null,true,{\\\"x\\\":1},[4,5],\\\"cd\\\"]\")\n";
@@ -77,13 +78,7 @@ TEST(CompiledElementTexts, IndexesAndCollectionsThatChange)
 		  ": ($i=5)\n$c:=5\nEnd case\nEnd for\n",
 			{ "$s=b.B.y.", "<>lines=6:-10713 6:-10706 6:-10716 " } },
 	};
-	const qztest::WalkedListing run = ExpectSameListingBothWays("qz-element-indexes", "i",
-		{ Made(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + cases[0].fText), Made(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + cases[1].fText),
-			Made(std::string("<>lines:=\"\"\nerror_method_set(\"Note error\")\n") + cases[2].fText) },
-		{}, true);
-	for (const EdgeCase& c : cases)
-		for (const std::string& line : c.fLines)
-			EXPECT_NE(run.fWalked.find(line + "\n"), std::string::npos) << line << "\n" << run.fWalked;
+	ExpectWalkAndCompiledAgree("qz-element-indexes", cases, {}, true);
 	// Without an error method the refused index ends the run at its line.
 	ExpectSameListingBothWays("qz-element-indexes-stop", "s", { "$c:=collection_create(\"a\";\"b\")\n$t:=\"x\"\n$v:=$c[$t]\n$after:=1\n" }, {}, true);
 }
