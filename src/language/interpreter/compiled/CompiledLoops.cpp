@@ -18,7 +18,9 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <typeinfo>
 #include <new>
 
@@ -40,88 +42,116 @@ namespace compiled {
 	return from == size;
 }
 
+// A text's key under plain ranks: the length (255 past it) in the top byte, below it the ranks
+// of the first seven units, the first highest. Two texts of plain characters are equal under
+// the collator exactly when their keys and the ranks of their other units are the same. False
+// for a text with a unit that is not plain.
+[[gnu::always_inline]] inline bool RankedKey(const uint8_t* inRank, const UniChar* inUnits, size_t inSize, uint64_t& outKey)
+{
+	uint64_t key = inSize < 255 ? inSize : 255;
+	const size_t leading = inSize < 7 ? inSize : 7;
+	for (size_t i = 0; i < leading; ++i) {
+		const UniChar unit = inUnits[i];
+		if (unit >= 128)
+			return false;
+		const uint8_t rank = inRank[unit];
+		if (rank == 0)
+			return false;
+		key = (key << 8) | rank;
+	}
+	outKey = key << (8 * (7 - leading));
+	return inSize <= 7 || AllPlainUnits(inRank, inUnits + 7, inSize - 7);
+}
+
+// A text's first four units in a word (fewer, the rest 0): two texts of one length are the
+// same when their heads and the units past the fourth are.
+[[gnu::always_inline]] inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
+{
+	uint64_t head = 0;
+	if (inSize >= 4) {
+		std::memcpy(&head, inUnits, sizeof head);
+		return head;
+	}
+	for (size_t i = 0; i < inSize; ++i)
+		head |= uint64_t(inUnits[i]) << (16 * i);
+	return head;
+}
+
+// Whether two ranked patterns are equal under the collator: the same key, length and ranks.
+[[gnu::always_inline]] inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
+{
+	return inLeft.fKey == inRight.fKey && inLeft.fSize == inRight.fSize && std::equal(inRest + inLeft.fRestAt, inRest + inLeft.fRestAt + inLeft.fRestSize, inRest + inRight.fRestAt);
+}
+
 // Nothing such branches read runs code: neither a variable, the collator nor a stop changes
 // between them, so each variable's text is read and found plain once, and the result cell is
 // set once, as the last branch tested leaves it. A run over one variable whose patterns are all
-// told plain under the collator's ranks is told so once for the Case of; its branches then
-// compare the text with each pattern alone.
+// told plain under the collator's ranks is ranked once for the Case of: a text with the same
+// characters as one of its patterns takes the branch told for that pattern; another has its
+// key made once, which each branch compares with its pattern's.
 [[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
 {
+	// The collator as the comparisons fetch it (to join a cached one when there is).
 	const ulmo::VCollator* const collator = TextCollator();
 	if (!collator)
 		return false;
 	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
-	const uint32_t wild = collator->GetWildChar();
 	const size_t first = inCase.fTextBranchesAt - 1;
 	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data() + first;
 	const size_t end = texts[ioAt].fRunEnd;
 	size_t at = ioAt;
 	bool taken = false;
-	const std::vector<CompiledRunScratch::ToldTextRun>& runs = fScratch->fToldTextRuns;
-	const CompiledRunScratch::ToldTextRun* told = first + at < runs.size() ? &runs[first + at] : nullptr;
-	if (!told || told->fRanks != rank || told->fWild != wild || told->fTextsCleared != fScratch->fTextsCleared) [[unlikely]]
-		told = &TellTextRun(first + at, first + end, *collator);
-	if (told->fPlain) [[likely]] {
+	CompiledRunScratch& scratch = *fScratch;
+	// The run told when its place is (the count read without a division).
+	const size_t toldBytes = size_t(reinterpret_cast<const char*>(std::to_address(scratch.fRankedRuns.end())) - reinterpret_cast<const char*>(scratch.fRankedRuns.data()));
+	const CompiledRunScratch::ToldTextRun* told = (first + at) * sizeof(CompiledRunScratch::ToldTextRun) < toldBytes ? scratch.fRankedRuns.data() + first + at : nullptr;
+	if (!told || told->fRanks != rank || told->fWild != collator->GetWildChar() || told->fTextsCleared != scratch.fTextsCleared) [[unlikely]]
+		told = TellRankedRun(first, at, end, *collator);
+	if (!told || !told->fPlain) [[unlikely]] {
+		taken = AnswerUnrankedBranches(texts, at, end, *collator);
+	} else {
 		const VQzVariable* variable = Bind(texts[at].fSlot);
 		if (!variable || variable->GetCell().fKind != lkUnicodeText)
 			return false;
 		const std::u16string_view text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-		const CompiledRunScratch::PlainPattern* const patterns = fScratch->fPlainPatterns.data();
-		int plain = -1; // whether the text is all plain characters (-1: not known yet)
-		size_t plainUpTo = 0; // how many units that lead it are
-		for (; at < end; ++at) {
-			const CompiledLine::TextBranch& test = texts[at];
-			const CompiledRunScratch::PlainPattern& known = patterns[test.fConstant];
-			// A plain text of another length, or another rank at some unit, differs; the
-			// collator answers for any other.
-			bool equal = text.size() == known.fSize && SamePlainRanks(rank, text, known, plainUpTo);
-			if (!equal) {
-				if (plain < 0)
-					plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
-				if (plain == 0)
-					equal = collator->EqualString_Like(text, std::u16string_view(known.fUnits, known.fSize), false);
-			}
-			if (equal == test.fEqual) {
-				taken = true;
-				break;
-			}
-		}
-	} else {
-		uint32_t slot = ~0u; // the variable whose text was read
-		std::u16string_view text;
-		int plain = -1; // whether it is all plain characters (-1: not known yet)
-		size_t plainUpTo = 0; // how many units that lead it are
-		for (; at < end; ++at) {
-			const CompiledLine::TextBranch& test = texts[at];
-			if (test.fSlot != slot) {
-				const VQzVariable* variable = Bind(test.fSlot);
-				if (!variable || variable->GetCell().fKind != lkUnicodeText)
-					break;
-				text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
-				plain = -1;
-				plainUpTo = 0;
-				slot = test.fSlot;
-			}
-			// The constant's pattern as told under these ranks and wildcard since the texts were
-			// last cleared.
-			const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-			const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
-			bool equal;
-			if (known && known->fRanks == rank && known->fWild == wild && known->fTextsCleared == fScratch->fTextsCleared) [[likely]] {
-				equal = known->fPlain && plain != 0 && text.size() == known->fSize && SamePlainRanks(rank, text, *known, plainUpTo);
-				if (!equal && known->fPlain && plain < 0)
-					plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
-				if (!equal && (!known->fPlain || plain == 0))
-					equal = collator->EqualString_Like(text, std::u16string_view(known->fUnits, known->fSize), false);
+		const UniChar* const units = text.data();
+		const size_t size = text.size();
+		const CompiledRunScratch::RankedBranch* const ranked = scratch.fRankedBranches.data() + first;
+		const uint64_t head = UnitsHead(units, size);
+		size_t same = at;
+		while (same < end && !(ranked[same].fSize == size && ranked[same].fHead == head && (size <= 4 || SameUnits(units + 4, ranked[same].fUnits + 4, size - 4))))
+			++same;
+		uint64_t key = 0;
+		if (same < end) {
+			at = ranked[same].fTakenIfSame;
+			taken = at < end;
+		} else if (RankedKey(rank, units, size, key)) {
+			if (size <= 7) {
+				for (; at < end; ++at)
+					if ((ranked[at].fKey == key) == ranked[at].fEqual) {
+						taken = true;
+						break;
+					}
 			} else {
-				const int answer = CompareToUntoldPattern(text, test.fConstant, true, *collator);
-				if (answer < 0)
-					break;
-				equal = answer != 0;
+				for (; at < end; ++at) {
+					const CompiledRunScratch::RankedBranch& branch = ranked[at];
+					bool equal = branch.fKey == key && branch.fSize == size;
+					const uint8_t* const rest = scratch.fRankedRest.data() + branch.fRestAt;
+					for (size_t i = 7; equal && i < size; ++i)
+						equal = rank[units[i]] == rest[i - 7];
+					if (equal == branch.fEqual) {
+						taken = true;
+						break;
+					}
+				}
 			}
-			if (equal == test.fEqual) {
-				taken = true;
-				break;
+		} else {
+			for (; at < end; ++at) {
+				const CompiledRunScratch::RankedBranch& branch = ranked[at];
+				if (collator->EqualString_Like(text, std::u16string_view(branch.fUnits, branch.fSize), false) == branch.fEqual) {
+					taken = true;
+					break;
+				}
 			}
 		}
 	}
@@ -130,6 +160,100 @@ namespace compiled {
 		if (!IsPlainKind(result.fKind))
 			ClearLanguageValue(result);
 		operators::SetBoolean(result, taken);
+	}
+	ioAt = at;
+	return taken;
+}
+
+const CompiledRunScratch::ToldTextRun* CompiledRun::TellRankedRun(size_t inFirst, size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator)
+{
+	// A run is ranked from its first branch alone (the tests resume after an error method at
+	// any branch): the places of two runs never overlap.
+	const CompiledLine::TextBranch* const texts = fMethod.fTextBranches.data();
+	if (inAt > 0 && texts[inFirst + inAt - 1].fRunEnd > inAt - 1)
+		return nullptr;
+	const CompiledRunScratch::ToldTextRun told = TellTextRun(inFirst + inAt, inFirst + inEnd, inCollator);
+	CompiledRunScratch& scratch = *fScratch;
+	if (scratch.fRankedRuns.size() < fMethod.fTextBranches.size()) {
+		scratch.fRankedRuns.resize(fMethod.fTextBranches.size());
+		scratch.fRankedBranches.resize(fMethod.fTextBranches.size());
+	}
+	if (told.fPlain) {
+		// Each pattern told just now: its characters are plain. A branch's ranks past the
+		// seventh unit keep their place while its constant's length is the same.
+		CompiledRunScratch::RankedBranch* const ranked = scratch.fRankedBranches.data() + inFirst;
+		for (size_t at = inAt; at < inEnd; ++at) {
+			const CompiledRunScratch::PlainPattern& pattern = scratch.fPlainPatterns[texts[inFirst + at].fConstant];
+			CompiledRunScratch::RankedBranch& branch = ranked[at];
+			RankedKey(told.fRanks, pattern.fUnits, pattern.fSize, branch.fKey);
+			branch.fHead = UnitsHead(pattern.fUnits, pattern.fSize);
+			branch.fUnits = pattern.fUnits;
+			branch.fSize = pattern.fSize;
+			branch.fEqual = texts[inFirst + at].fEqual;
+			const uint32_t restSize = pattern.fSize > 7 ? pattern.fSize - 7 : 0;
+			if (branch.fRestSize != restSize) {
+				branch.fRestAt = uint32_t(scratch.fRankedRest.size());
+				branch.fRestSize = restSize;
+				scratch.fRankedRest.resize(scratch.fRankedRest.size() + restSize);
+			}
+			for (size_t i = 7; i < pattern.fSize; ++i)
+				scratch.fRankedRest[branch.fRestAt + i - 7] = told.fRanks[pattern.fUnits[i]];
+		}
+		// A text the same as a pattern has its ranks: the branch taken is the first whose
+		// pattern is equal to it as the branch asks.
+		for (size_t same = inAt; same < inEnd; ++same) {
+			size_t at = inAt;
+			while (at < inEnd && SameRanked(ranked[at], ranked[same], scratch.fRankedRest.data()) != ranked[at].fEqual)
+				++at;
+			ranked[same].fTakenIfSame = uint16_t(at);
+		}
+	}
+	scratch.fRankedRuns[inFirst + inAt] = told;
+	return &scratch.fRankedRuns[inFirst + inAt];
+}
+
+bool CompiledRun::AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts, size_t& ioAt, size_t inEnd, const ulmo::VCollator& inCollator)
+{
+	const uint8_t* const rank = inCollator.GetPlainPrimaryRanks();
+	const uint32_t wild = inCollator.GetWildChar();
+	uint32_t slot = ~0u; // the variable whose text was read
+	std::u16string_view text;
+	int plain = -1; // whether it is all plain characters (-1: not known yet)
+	size_t plainUpTo = 0; // how many units that lead it are
+	size_t at = ioAt;
+	bool taken = false;
+	for (; at < inEnd; ++at) {
+		const CompiledLine::TextBranch& test = inTexts[at];
+		if (test.fSlot != slot) {
+			const VQzVariable* variable = Bind(test.fSlot);
+			if (!variable || variable->GetCell().fKind != lkUnicodeText)
+				break;
+			text = ulmo::VInlineString::View(CellBytes(variable->GetCell()) + kInlineStringOffset);
+			plain = -1;
+			plainUpTo = 0;
+			slot = test.fSlot;
+		}
+		// The constant's pattern as told under these ranks and wildcard since the texts were
+		// last cleared.
+		const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+		const CompiledRunScratch::PlainPattern* known = test.fConstant < patterns.size() ? &patterns[test.fConstant] : nullptr;
+		bool equal;
+		if (known && known->fRanks == rank && known->fWild == wild && known->fTextsCleared == fScratch->fTextsCleared) [[likely]] {
+			equal = known->fPlain && plain != 0 && text.size() == known->fSize && SamePlainRanks(rank, text, *known, plainUpTo);
+			if (!equal && known->fPlain && plain < 0)
+				plain = AllPlainUnits(rank, text.data() + plainUpTo, text.size() - plainUpTo) ? 1 : 0;
+			if (!equal && (!known->fPlain || plain == 0))
+				equal = inCollator.EqualString_Like(text, std::u16string_view(known->fUnits, known->fSize), false);
+		} else {
+			const int answer = CompareToUntoldPattern(text, test.fConstant, true, inCollator);
+			if (answer < 0)
+				break;
+			equal = answer != 0;
+		}
+		if (equal == test.fEqual) {
+			taken = true;
+			break;
+		}
 	}
 	ioAt = at;
 	return taken;

@@ -551,6 +551,24 @@ struct CompiledRunScratch {
 		bool fPlain = false;
 	};
 	std::vector<ToldTextRun> fToldTextRuns;
+	// By a Case of's branch that starts a run of text branches: the run told as fToldTextRuns
+	// tells it, and when plain each of its branches in fRankedBranches, at its own place, by
+	// its pattern's characters, key (RankedKey) and ranks past its seventh unit in fRankedRest;
+	// with the branch the run takes for a text of the same characters (a text of plain
+	// characters, whose ranks are the pattern's).
+	struct RankedBranch {
+		uint64_t fKey = 0;
+		uint64_t fHead = 0; // the first four units (UnitsHead)
+		const UniChar* fUnits = nullptr;
+		uint32_t fSize = 0;
+		uint32_t fRestAt = 0; // in fRankedRest, fRestSize of them
+		uint32_t fRestSize = ~0u;
+		uint16_t fTakenIfSame = 0; // among the Case of's branches; the run's end: none
+		bool fEqual = false;
+	};
+	std::vector<ToldTextRun> fRankedRuns;
+	std::vector<RankedBranch> fRankedBranches;
+	std::vector<uint8_t> fRankedRest;
 	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
 	// Pointers to variables dereferenced lately, by their address: the variable each reached,
 	// kept while it is the same pointer (held), the table it reaches is the one it reached and
@@ -1364,6 +1382,10 @@ private:
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
+	// ReadIndex's roads out of line: an element not read in line (a value of another kind, or
+	// into a register that holds one), and a property by a text key that holds no number.
+	[[gnu::noinline]] bool ReadElementOtherwise(ulmo::VJSONArray& inCollection, const ulmo::VJSONValue& inElement, const CompiledOperation& inOperation);
+	[[gnu::noinline]] bool ReadPropertyByKey(ulmo::VJSONObject& inObject, const LanguageValue& inKey, const CompiledOperation& inOperation);
 	// A kDereference operation, as the walk reads "$p->" for a pointer to a whole variable whose
 	// value is a number, a boolean or a text, or to an element of an array of such values, and
 	// "$p->{i}"; false, nothing raised, for the rest (a null or ended pointer, fields, rows,
@@ -1763,6 +1785,12 @@ private:
 	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
 	// run's end, or at a branch its test must answer).
 	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
+	// The same for a run not told plain, each pattern told or tested on its own; false with
+	// ioAt where the answer stopped.
+	[[gnu::noinline]] bool AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts, size_t& ioAt, size_t inEnd, const ulmo::VCollator& inCollator);
+	// The run from inAt to inEnd (of the method's fTextBranches) told as TellTextRun tells it,
+	// and when plain its branches ranked; null for a branch that starts no run.
+	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun* TellRankedRun(size_t inFirst, size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
 	// The run of text branches from the one at inAt (of the method's fTextBranches) told under
 	// the ranks and wildcard: its patterns told that are not yet.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun& TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);

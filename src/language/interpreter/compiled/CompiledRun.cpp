@@ -437,24 +437,50 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
 			return false;
 		}
-		if (!collection || at < 0 || VSize(at) >= collection->GetCount())
+		if (!collection || at < 0)
 			return false;
-		if (ReadPlainWhereItIs(collection->GetValues()[VSize(at)], fRegisters[inOperation.fTarget]))
+		// The place checked in bytes (the count would take a division).
+		const VJSONValue* const values = collection->GetValues().data();
+		const size_t bytes = size_t(reinterpret_cast<const char*>(std::to_address(collection->GetValues().end())) - reinterpret_cast<const char*>(values));
+		if (size_t(at) * sizeof(VJSONValue) >= bytes)
+			return false;
+		const VJSONValue* const element = values + at;
+		LanguageValue& target = fRegisters.data()[inOperation.fTarget];
+		if (element->GetType() == JSON_string && target.fKind == lkUndefined) {
+			// A text into an empty register, in line: it shares the element's buffer.
+			const UniChar* const buffer = element->GetStringBuffer();
+			VString::RetainBuffer(buffer);
+			std::memset(&target, 0, size_t(kLentConstantOffset) + sizeof(uint32_t)); // no lent constant
+			target.fKind = lkUnicodeText;
+			VInlineString::InitWithBuffer(CellBytes(target) + kInlineStringOffset, buffer, buffer ? sLONG(element->GetStringView().size()) : 0);
 			return true;
-		VRefPtr<VJSONArray> hold(collection); // the register may be the base
-		const VJSONValue element = collection->GetNth(VSize(at));
-		return SetPathValue(element, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+		}
+		return ReadElementOtherwise(*collection, *element, inOperation);
 	}
 	if (base->fKind != lkObject || !IsTextKind(index.fKind))
 		return false;
 	auto* object = static_cast<VJSONObject*>(GetCellReference(*base));
 	if (object && ReadNumberByKey(*object, index, fRegisters[inOperation.fTarget]))
 		return true;
+	return object && ReadPropertyByKey(*object, index, inOperation);
+}
+
+bool CompiledRun::ReadElementOtherwise(VJSONArray& inCollection, const VJSONValue& inElement, const CompiledOperation& inOperation)
+{
+	if (ReadPlainWhereItIs(inElement, fRegisters[inOperation.fTarget]))
+		return true;
+	VRefPtr<VJSONArray> hold(&inCollection); // the register may be the base
+	const VJSONValue copy = inElement;
+	return SetPathValue(copy, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
+}
+
+bool CompiledRun::ReadPropertyByKey(VJSONObject& inObject, const LanguageValue& inKey, const CompiledOperation& inOperation)
+{
 	VString name;
-	if (!object || object->GetImplementation() || !LanguageValueToString(index, name))
+	if (inObject.GetImplementation() || !LanguageValueToString(inKey, name))
 		return false;
-	VRefPtr<VJSONObject> hold(object);
-	const VJSONValue property = object->GetProperty(name);
+	VRefPtr<VJSONObject> hold(&inObject);
+	const VJSONValue property = inObject.GetProperty(name);
 	return SetPathValue(property, fRegisters[inOperation.fTarget], fContext, inOperation.fPathEnd);
 }
 
