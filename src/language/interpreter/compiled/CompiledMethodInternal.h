@@ -1754,6 +1754,13 @@ private:
 	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
 	// run's end, or at a branch its test must answer).
 	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
+	// For a Case of with runs of branches comparing an operand's real with a constant, each run
+	// answered in one step as AnswerNumberBranches answers it.
+	[[gnu::noinline]] void TestNumberBranches(const CompiledLine& inCase, size_t inFrom);
+	// The run of such branches from ioAt answered on their operands' reals: true with ioAt the
+	// branch taken; false with ioAt past those answered false (at the run's end, or at a branch
+	// whose operand holds no real, which its test must answer).
+	bool AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt);
 	// The run of text branches from the one at inAt (of the method's fTextBranches) told under
 	// the ranks and wildcard: its patterns told that are not yet.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun& TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
