@@ -3,7 +3,8 @@
 // operator, remainders of negative numbers, of reals that are not whole and of numbers past the
 // long range, constants that are not whole, the comparison tolerance; runs over two variables,
 // runs broken by a branch of another kind; operands whose kind changes between turns, with an
-// error method (the Case of goes on at its next branch) and without one (the run stops).
+// error method (the Case of goes on at its next branch) and without one (the run stops). Edits of
+// an array at its own count, next to edits at another array's count.
 
 #include "WalkAgreement.h"
 
@@ -105,4 +106,28 @@ TEST(CompiledNumberCases, KindsThatChangeFailAsInTheWalk)
 	qztest::ExpectSameListingBothWays("qz-number-cases-stop", "s",
 		{ "$l:=collection_create(3;5;\"b\";15)\n$s:=\"\"\nFor each ($x;$l)\nCase of\n: ($x%5=0)\n$s:=$s+\"v\"\n: ($x%3=0)\n$s:=$s+\"t\"\nEnd case\nEnd for each\n$after:=1\n" },
 		{}, true);
+}
+
+// Edits at an array's own count read at once next to edits at another array's count (which
+// take the steps apart), deletions at the count, in a local, a process and an interprocess
+// array, and the count's array emptied or replaced by another kind between the turns.
+TEST(CompiledNumberCases, EditsAtAnArraysOwnCount)
+{
+	const std::string edits = "For ($i;1;9)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$i\narray_elements_insert($b;array_size($a)-1)\n"
+							  "$b{array_size($a)-1}:=$i*10\nIf ($i%3=0)\narray_elements_delete($a;array_size($a))\narray_elements_delete($b;array_size($b)-1;2)\nEnd if\nEnd for\n";
+	const std::string listing = "$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+value_to_text($a{$i})+\",\"\nEnd for\n$n:=array_size($b)\n$r:=\"\"\nFor ($i;1;$n)\n$r:=$r+value_to_text($b{$i})+\",\"\nEnd for\n";
+	std::vector<EdgeCase> cases;
+	for (const char* scope : { "$", "p", "<>" }) {
+		std::string text = "array_declare_long($a;0)\narray_declare_long($b;2)\n$b{1}:=100\n$b{2}:=200\n" + edits + listing;
+		for (size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + std::string(scope).size()))
+			if (text.compare(at, 2, "$a") == 0 || text.compare(at, 2, "$b") == 0)
+				text.replace(at, 1, scope);
+		cases.push_back({ Made(text), { "$s=1,2,4,5,7,8,", "$n=5", "$r=20,40,50,70,80," } });
+	}
+	cases.back().fLines = { "<>a=[1;2;4;5;7;8]", "<>b=[20;40;50;70;80]" };
+	// The array emptied, of another kind, not there, as the turns go.
+	cases.push_back({ "$c:=\"\"\nFor ($t;1;8)\nCase of\n: ($t%4=1)\narray_declare_text($a;0)\n: ($t%4=2)\narray_declare_real($a;2)\n: ($t%4=3)\nvariable_clear($a)\nEnd case\n"
+					  "array_elements_insert($a;array_size($a)+1)\narray_elements_delete($a;array_size($a)-0)\n$c:=$c+value_to_text(array_size($a))+\",\"\nEnd for\n",
+		{ "$c=0,2,0,0,0,2,0,0," } });
+	ExpectWalkAndCompiledAgree("qz-number-cases-edits", cases);
 }

@@ -304,39 +304,30 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 
-// RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
-// arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
-// nothing done for RunArrayEdit. The values are the number path's, in their registers.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
+// The key of an edit's arguments past the array (its first byte the array's shape, kinds below
+// kMemoVariableShape), and the position and the count as the body reads them (a value is the
+// number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t* outNumbers)
 {
-	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
-	if (!site)
-		return false;
-	VDBLanguageContext* const context = fRun.fContext;
 	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
 	const size_t count = inCommand.fArguments.size();
-	VQzVariable* const variable = Bind(plan[0].fSlot);
-	if (!variable)
-		return false;
-	LanguageValue& array = variable->GetRecord().fCell;
-	const uBYTE arrayKind = array.fKind;
-	if (arrayKind >= kMemoVariableShape)
-		return false;
-	uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
-	// The position and the count, read as the body reads them (a value is a long or a real).
-	int32_t numbers[2] = { 0, 1 };
+	uint64_t key = ShapesMemoKeyBase(int32_t(count), inUnicode) | uint64_t(kMemoVariableShape | inArrayKind);
 	for (size_t i = 1; i < count; ++i) {
 		const CompiledCommandLine::Argument& planned = plan[i];
 		uBYTE shape;
 		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
 			const NumberValue& number = fNumbers[planned.fRegister];
 			shape = number.fKind;
-			if (shape == lkLongInteger)
-				numbers[i - 1] = number.fLong;
-			else if (shape == lkReal)
-				numbers[i - 1] = RoundToLong(number.fReal);
-			else
+			if (shape == lkLongInteger) {
+				outNumbers[i - 1] = number.fLong;
+			} else if (shape == lkReal) {
+				// A whole number in range (a count and a literal's sum) as it stands.
+				const double real = number.fReal;
+				const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
+				outNumbers[i - 1] = double(whole) == real ? whole : RoundToLong(real);
+			} else {
 				return false;
+			}
 		} else {
 			const LanguageValue* cell;
 			if (planned.fConstant != kNoSlot) {
@@ -349,12 +340,65 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 				cell = &bound->GetCell();
 				shape = uBYTE(kMemoVariableShape | cell->fKind);
 			}
-			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, outNumbers[i - 1]))
 				return false;
 		}
 		key |= uint64_t(shape) << (8 * i);
 	}
-	if (key != site->fKey)
+	outKey = key;
+	return true;
+}
+
+// RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
+// arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
+// nothing done for RunArrayEdit. The values are the number path's, in their registers.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
+{
+	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
+	if (!site)
+		return false;
+	VQzVariable* const variable = Bind(inCommand.fArguments[0].fSlot);
+	if (!variable)
+		return false;
+	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
+	if (arrayKind >= kMemoVariableShape)
+		return false;
+	// The position and the count, read as the body reads them.
+	int32_t numbers[2] = { 0, 1 };
+	uint64_t key;
+	if (!ArrayEditNumbers(inCommand, arrayKind, fRun.fContext->GetRoot()->IsUnicodeMode(), key, numbers) || key != site->fKey)
+		return false;
+	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
+}
+
+// An edit of an array at its own count, maybe with a constant added ("array_elements_insert($a;
+// array_size($a)+1)"): the two sites' verdicts, what was raised before and the array found
+// once, the count read at once into its register (as SizeWithConstantAtOnce reads it), then
+// the edit as ArrayEditAtOnce makes it. False, nothing done, for the steps apart.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
+{
+	const CompiledOperation* const operations = inValues.fOperations.data();
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	const uint16_t slot = inCommand.fArguments[0].fSlot;
+	if (call.fPlan[0].fSlot != slot || !ArraySizeInPlace(operations[0], call))
+		return false;
+	const CompiledRunScratch::CommandSite* const edit = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
+	if (!edit)
+		return false;
+	const CompiledRunScratch::CommandSite* const size = ArraySiteHolding(call.fArraySite, kArraySizeBody, true);
+	VQzVariable* const variable = size ? Bind(slot) : nullptr;
+	if (!variable)
+		return false;
+	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
+	const bool unicode = fRun.fContext->GetRoot()->IsUnicodeMode();
+	// (A key the site holds is an array's, of a kind below the shape's flag.)
+	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | uint64_t(kMemoVariableShape | arrayKind)) != size->fKey)
+		return false;
+	if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]))
+		return false;
+	int32_t numbers[2] = { 0, 1 };
+	uint64_t key;
+	if (!ArrayEditNumbers(inCommand, arrayKind, unicode, key, numbers) || key != edit->fKey)
 		return false;
 	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
@@ -391,30 +435,48 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 	int32_t count;
 	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
 		return false;
-	NumberValue& number = fNumbers[operations[1].fTarget];
+	return SizeNumber(inValues, count, fNumbers[operations[1].fTarget]);
+}
+
+// The count alone as a long, or combined with the constant (the compiler took + and - of a long
+// or a real only).
+[[gnu::always_inline]] inline bool CompiledRun::SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
+{
 	if (inValues.fOperations.size() == 2) {
-		number.fKind = lkLongInteger;
-		number.fLong = count;
+		outNumber.fKind = lkLongInteger;
+		outNumber.fLong = inCount;
 		return true;
 	}
-	const CompiledOperation& combine = operations[2];
+	const CompiledOperation& combine = inValues.fOperations.data()[2];
 	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	bool answer = false;
-	if (constant.fKind == lkLongInteger) {
-		int32_t whole = count;
-		double quotient = 0;
-		const int32_t operand = combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong;
-		if (operators::OperateLongs(whole, operand, combine.fOperator, quotient, answer) != operators::Outcome::kLong)
-			return false;
-		number.fKind = lkLongInteger;
-		number.fLong = whole;
+	// The usual literal, a real: the sum or difference OperateReals makes.
+	if (constant.fKind == lkReal && (combine.fOperator == OpPlus || combine.fOperator == OpMinus)) [[likely]] {
+		const double operand = combine.fMinus ? -constant.fReal : constant.fReal;
+		outNumber.fKind = lkReal;
+		outNumber.fReal = combine.fOperator == OpPlus ? double(inCount) + operand : double(inCount) - operand;
 		return true;
 	}
-	double real = double(count);
-	if (operators::OperateReals(real, combine.fMinus ? -constant.fReal : constant.fReal, combine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
+	return CombineSizeWithConstant(combine, constant, inCount, outNumber);
+}
+
+bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber)
+{
+	bool answer = false;
+	if (inConstant.fKind == lkLongInteger) {
+		int32_t whole = inCount;
+		double quotient = 0;
+		const int32_t operand = inCombine.fMinus ? int32_t(0u - uint32_t(inConstant.fLong)) : inConstant.fLong;
+		if (operators::OperateLongs(whole, operand, inCombine.fOperator, quotient, answer) != operators::Outcome::kLong)
+			return false;
+		outNumber.fKind = lkLongInteger;
+		outNumber.fLong = whole;
+		return true;
+	}
+	double real = double(inCount);
+	if (operators::OperateReals(real, inCombine.fMinus ? -inConstant.fReal : inConstant.fReal, inCombine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
 		return false;
-	number.fKind = lkReal;
-	number.fReal = real;
+	outNumber.fKind = lkReal;
+	outNumber.fReal = real;
 	return true;
 }
 
@@ -456,6 +518,10 @@ bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 	// or with a constant added ("array_elements_insert($a;array_size($a)+1)"), is read at once
 	// without a call made.
 	// (Read at once, the count found nothing raised: nothing could raise since.)
+	if (values && inLine.fValue.fOneSize && ArrayEditAtOwnSize(command, inLine.fValue)) {
+		EndCalls();
+		return true;
+	}
 	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);
 	bool done = !values || atOnce || RunNumbers<false>(inLine.fValue);
 	if (done && !ArrayEditAtOnce(command, atOnce))

@@ -2010,8 +2010,13 @@ private:
 	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false);
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
 	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised);
+	bool ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t* outNumbers);
+	bool ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues);
+	bool SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
 	[[gnu::noinline]] bool SizeWithConstantAtOnce(const CompiledExpression& inValues);
+	// Its combination of the count with a constant other than a real added or taken.
+	[[gnu::noinline]] bool CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber);
 	// RunArrayEditLine's road when the step at once declines: the number values as cells.
 	[[gnu::noinline]] bool ArrayEditOnCells(const CompiledCommandLine& inCommand);
 	// An element index whose calls are all array_size steps, on the number path; false for the
