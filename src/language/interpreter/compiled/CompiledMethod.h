@@ -514,9 +514,6 @@ struct CompiledLine {
 	// Case of: 1 + where its branches start in the method's fTextBranches (0: none of them
 	// compares a variable with a text constant).
 	uint16_t fTextBranchesAt = 0;
-	// Case of: 1 + where its branches start in the method's fNumberBranches (0: none of them
-	// compares an operand's real with a constant, maybe after a remainder).
-	uint16_t fNumberBranchesAt = 0;
 	// If: where a false condition goes; Else: past its End if or End case; While: past End
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
@@ -582,6 +579,10 @@ struct CompiledLine {
 	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	uint8_t fComparisonCount = 0;
 	uint16_t fComparisonsAt = 0;
+	// Case of: 1 + where its branches start in the method's fNumberBranches (0: none of them
+	// compares an operand's real with a constant, maybe after a remainder). (In the room before
+	// the pointer: the lines keep their size.)
+	uint16_t fNumberBranchesAt = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
