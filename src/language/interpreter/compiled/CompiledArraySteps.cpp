@@ -36,6 +36,13 @@ namespace {
 	return LanguageValueToLong(inValue, &outNumber, false);
 }
 
+// ArraySizeInPlace for the call of an fOneSize expression, whose step and command the compiler
+// found (an array step of array_size).
+[[gnu::always_inline]] inline bool OneSizeInPlace(const CompiledCall& inCall, bool inLocalsPointed)
+{
+	return !inCall.fChecksBefore && !(inCall.fAfterLocals && inLocalsPointed);
+}
+
 } // namespace
 
 inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
@@ -380,7 +387,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	const uint16_t slot = inCommand.fArguments[0].fSlot;
-	if (call.fPlan[0].fSlot != slot || !ArraySizeInPlace(operations[0], call))
+	if (call.fPlan[0].fSlot != slot || !OneSizeInPlace(call, fRun.fLocalsPointed))
 		return false;
 	const CompiledRunScratch::CommandSite* const edit = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
 	if (!edit)
@@ -415,7 +422,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 		return SizeWithConstantAtOnce(inValues);
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	int32_t count;
-	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
+	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
 		return false;
 	NumberValue& number = fNumbers[operations[1].fTarget];
 	number.fKind = lkLongInteger;
@@ -433,7 +440,7 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	int32_t count;
-	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
+	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
 		return false;
 	return SizeNumber(inValues, count, fNumbers[operations[1].fTarget]);
 }

@@ -255,7 +255,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	return taken;
 }
 
-void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
+[[gnu::always_inline]] inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	// Runs of branches over numbers are answered a run at a time unless a stop is asked (the
 	// debugger may run code after any branch), each of the others as a condition.

@@ -1756,7 +1756,7 @@ private:
 	bool AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt);
 	// For a Case of with runs of branches comparing an operand's real with a constant, each run
 	// answered in one step as AnswerNumberBranches answers it.
-	[[gnu::noinline]] void TestNumberBranches(const CompiledLine& inCase, size_t inFrom);
+	void TestNumberBranches(const CompiledLine& inCase, size_t inFrom);
 	// The run of such branches from ioAt answered on their operands' reals: true with ioAt the
 	// branch taken; false with ioAt past those answered false (at the run's end, or at a branch
 	// whose operand holds no real, which its test must answer).
