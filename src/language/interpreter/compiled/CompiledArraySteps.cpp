@@ -314,8 +314,9 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 // The key of an edit's arguments past the array (its first byte the array's shape, kinds below
 // kMemoVariableShape), and the position and the count as the body reads them (a value is the
 // number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
-[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t* outNumbers)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
 {
+	int32_t numbers[2] = { 0, 1 };
 	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
 	const size_t count = inCommand.fArguments.size();
 	uint64_t key = ShapesMemoKeyBase(int32_t(count), inUnicode) | uint64_t(kMemoVariableShape | inArrayKind);
@@ -326,12 +327,12 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 			const NumberValue& number = fNumbers[planned.fRegister];
 			shape = number.fKind;
 			if (shape == lkLongInteger) {
-				outNumbers[i - 1] = number.fLong;
+				numbers[i - 1] = number.fLong;
 			} else if (shape == lkReal) {
 				// A whole number in range (a count and a literal's sum) as it stands.
 				const double real = number.fReal;
 				const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
-				outNumbers[i - 1] = double(whole) == real ? whole : RoundToLong(real);
+				numbers[i - 1] = double(whole) == real ? whole : RoundToLong(real);
 			} else {
 				return false;
 			}
@@ -347,12 +348,14 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 				cell = &bound->GetCell();
 				shape = uBYTE(kMemoVariableShape | cell->fKind);
 			}
-			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, outNumbers[i - 1]))
+			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
 				return false;
 		}
 		key |= uint64_t(shape) << (8 * i);
 	}
 	outKey = key;
+	outPosition = numbers[0];
+	outCount = numbers[1];
 	return true;
 }
 
@@ -364,16 +367,49 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
 	if (!site)
 		return false;
-	VQzVariable* const variable = Bind(inCommand.fArguments[0].fSlot);
+	VDBLanguageContext* const context = fRun.fContext;
+	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+	const size_t count = inCommand.fArguments.size();
+	VQzVariable* const variable = Bind(plan[0].fSlot);
 	if (!variable)
 		return false;
-	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE arrayKind = array.fKind;
 	if (arrayKind >= kMemoVariableShape)
 		return false;
-	// The position and the count, read as the body reads them.
+	uint64_t key = ShapesMemoKeyBase(int32_t(count), context->GetRoot()->IsUnicodeMode()) | uint64_t(kMemoVariableShape | arrayKind);
+	// The position and the count, read as the body reads them (a value is a long or a real).
 	int32_t numbers[2] = { 0, 1 };
-	uint64_t key;
-	if (!ArrayEditNumbers(inCommand, arrayKind, fRun.fContext->GetRoot()->IsUnicodeMode(), key, numbers) || key != site->fKey)
+	for (size_t i = 1; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = plan[i];
+		uBYTE shape;
+		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
+			const NumberValue& number = fNumbers[planned.fRegister];
+			shape = number.fKind;
+			if (shape == lkLongInteger)
+				numbers[i - 1] = number.fLong;
+			else if (shape == lkReal)
+				numbers[i - 1] = RoundToLong(number.fReal);
+			else
+				return false;
+		} else {
+			const LanguageValue* cell;
+			if (planned.fConstant != kNoSlot) {
+				cell = LentCell({ CompiledSource::kConstant, planned.fConstant });
+				shape = cell->fKind;
+			} else {
+				const VQzVariable* const bound = Bind(planned.fSlot);
+				if (!bound)
+					return false;
+				cell = &bound->GetCell();
+				shape = uBYTE(kMemoVariableShape | cell->fKind);
+			}
+			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+				return false;
+		}
+		key |= uint64_t(shape) << (8 * i);
+	}
+	if (key != site->fKey)
 		return false;
 	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
@@ -403,11 +439,12 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 		return false;
 	if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]))
 		return false;
-	int32_t numbers[2] = { 0, 1 };
+	int32_t position;
+	int32_t count;
 	uint64_t key;
-	if (!ArrayEditNumbers(inCommand, arrayKind, unicode, key, numbers) || key != edit->fKey)
+	if (!ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count) || key != edit->fKey)
 		return false;
-	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
+	return EditArrayElements(inCommand.fCommand, *variable, position, count);
 }
 
 // The values of an edit's line that are one array_size call, maybe with a constant added

@@ -2010,7 +2010,7 @@ private:
 	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false);
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
 	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised);
-	bool ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t* outNumbers);
+	bool ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount);
 	bool ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues);
 	bool SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
