@@ -36,6 +36,13 @@ namespace {
 	return LanguageValueToLong(inValue, &outNumber, false);
 }
 
+// ArraySizeInPlace for the call of an fOneSize expression, whose step and command the compiler
+// found (an array step of array_size).
+[[gnu::always_inline]] inline bool OneSizeInPlace(const CompiledCall& inCall, bool inLocalsPointed)
+{
+	return !inCall.fChecksBefore && !(inCall.fAfterLocals && inLocalsPointed);
+}
+
 } // namespace
 
 inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
@@ -304,6 +311,54 @@ bool CompiledRun::RunArrayEdit(int16_t inCommand, const CompiledCommandLine::Arg
 template bool CompiledRun::RunArrayEdit<false>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine::Argument*, size_t, const CommandMatchMemo&, uint16_t, LanguageValue&, const double*);
 
+// The key of an edit's arguments past the array (its first byte the array's shape, kinds below
+// kMemoVariableShape), and the position and the count as the body reads them (a value is the
+// number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
+{
+	int32_t numbers[2] = { 0, 1 };
+	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
+	const size_t count = inCommand.fArguments.size();
+	uint64_t key = ShapesMemoKeyBase(int32_t(count), inUnicode) | uint64_t(kMemoVariableShape | inArrayKind);
+	for (size_t i = 1; i < count; ++i) {
+		const CompiledCommandLine::Argument& planned = plan[i];
+		uBYTE shape;
+		if (planned.fSlot == kNoSlot && planned.fConstant == kNoSlot) {
+			const NumberValue& number = fNumbers[planned.fRegister];
+			shape = number.fKind;
+			if (shape == lkLongInteger) {
+				numbers[i - 1] = number.fLong;
+			} else if (shape == lkReal) {
+				// A whole number in range (a count and a literal's sum) as it stands.
+				const double real = number.fReal;
+				const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
+				numbers[i - 1] = double(whole) == real ? whole : RoundToLong(real);
+			} else {
+				return false;
+			}
+		} else {
+			const LanguageValue* cell;
+			if (planned.fConstant != kNoSlot) {
+				cell = LentCell({ CompiledSource::kConstant, planned.fConstant });
+				shape = cell->fKind;
+			} else {
+				const VQzVariable* const bound = Bind(planned.fSlot);
+				if (!bound)
+					return false;
+				cell = &bound->GetCell();
+				shape = uBYTE(kMemoVariableShape | cell->fKind);
+			}
+			if (cell->fKind >= kMemoVariableShape || !StepNumber(*cell, numbers[i - 1]))
+				return false;
+		}
+		key |= uint64_t(shape) << (8 * i);
+	}
+	outKey = key;
+	outPosition = numbers[0];
+	outCount = numbers[1];
+	return true;
+}
+
 // RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
 // arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
 // nothing done for RunArrayEdit. The values are the number path's, in their registers.
@@ -359,6 +414,39 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	return EditArrayElements(inCommand.fCommand, *variable, numbers[0], numbers[1]);
 }
 
+// An edit of an array at its own count, maybe with a constant added ("array_elements_insert($a;
+// array_size($a)+1)"): the two sites' verdicts, what was raised before and the array found
+// once, the count read at once into its register (as SizeWithConstantAtOnce reads it), then
+// the edit as ArrayEditAtOnce makes it. False, nothing done, for the steps apart.
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
+{
+	const CompiledOperation* const operations = inValues.fOperations.data();
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	const uint16_t slot = inCommand.fArguments[0].fSlot;
+	if (call.fPlan[0].fSlot != slot || !OneSizeInPlace(call, fRun.fLocalsPointed))
+		return false;
+	const CompiledRunScratch::CommandSite* const edit = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
+	if (!edit)
+		return false;
+	const CompiledRunScratch::CommandSite* const size = ArraySiteHolding(call.fArraySite, kArraySizeBody, true);
+	VQzVariable* const variable = size ? Bind(slot) : nullptr;
+	if (!variable)
+		return false;
+	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
+	const bool unicode = fRun.fContext->GetRoot()->IsUnicodeMode();
+	// (A key the site holds is an array's, of a kind below the shape's flag.)
+	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | uint64_t(kMemoVariableShape | arrayKind)) != size->fKey)
+		return false;
+	if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]))
+		return false;
+	int32_t position;
+	int32_t count;
+	uint64_t key;
+	if (!ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count) || key != edit->fKey)
+		return false;
+	return EditArrayElements(inCommand.fCommand, *variable, position, count);
+}
+
 // The values of an edit's line that are one array_size call, maybe with a constant added
 // (SizeWithConstantAtOnce): its count into the number register of its load, read at once;
 // false, nothing done, for the number path.
@@ -371,7 +459,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 		return SizeWithConstantAtOnce(inValues);
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	int32_t count;
-	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
+	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
 		return false;
 	NumberValue& number = fNumbers[operations[1].fTarget];
 	number.fKind = lkLongInteger;
@@ -389,32 +477,50 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
 	int32_t count;
-	if (!ArraySizeInPlace(operations[0], call) || !ArraySizeAtOnce(call, count))
+	if (!OneSizeInPlace(call, fRun.fLocalsPointed) || !ArraySizeAtOnce(call, count))
 		return false;
-	NumberValue& number = fNumbers[operations[1].fTarget];
+	return SizeNumber(inValues, count, fNumbers[operations[1].fTarget]);
+}
+
+// The count alone as a long, or combined with the constant (the compiler took + and - of a long
+// or a real only).
+[[gnu::always_inline]] inline bool CompiledRun::SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
+{
 	if (inValues.fOperations.size() == 2) {
-		number.fKind = lkLongInteger;
-		number.fLong = count;
+		outNumber.fKind = lkLongInteger;
+		outNumber.fLong = inCount;
 		return true;
 	}
-	const CompiledOperation& combine = operations[2];
+	const CompiledOperation& combine = inValues.fOperations.data()[2];
 	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
-	bool answer = false;
-	if (constant.fKind == lkLongInteger) {
-		int32_t whole = count;
-		double quotient = 0;
-		const int32_t operand = combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong;
-		if (operators::OperateLongs(whole, operand, combine.fOperator, quotient, answer) != operators::Outcome::kLong)
-			return false;
-		number.fKind = lkLongInteger;
-		number.fLong = whole;
+	// The usual literal, a real: the sum or difference OperateReals makes.
+	if (constant.fKind == lkReal && (combine.fOperator == OpPlus || combine.fOperator == OpMinus)) [[likely]] {
+		const double operand = combine.fMinus ? -constant.fReal : constant.fReal;
+		outNumber.fKind = lkReal;
+		outNumber.fReal = combine.fOperator == OpPlus ? double(inCount) + operand : double(inCount) - operand;
 		return true;
 	}
-	double real = double(count);
-	if (operators::OperateReals(real, combine.fMinus ? -constant.fReal : constant.fReal, combine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
+	return CombineSizeWithConstant(combine, constant, inCount, outNumber);
+}
+
+bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber)
+{
+	bool answer = false;
+	if (inConstant.fKind == lkLongInteger) {
+		int32_t whole = inCount;
+		double quotient = 0;
+		const int32_t operand = inCombine.fMinus ? int32_t(0u - uint32_t(inConstant.fLong)) : inConstant.fLong;
+		if (operators::OperateLongs(whole, operand, inCombine.fOperator, quotient, answer) != operators::Outcome::kLong)
+			return false;
+		outNumber.fKind = lkLongInteger;
+		outNumber.fLong = whole;
+		return true;
+	}
+	double real = double(inCount);
+	if (operators::OperateReals(real, inCombine.fMinus ? -inConstant.fReal : inConstant.fReal, inCombine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
 		return false;
-	number.fKind = lkReal;
-	number.fReal = real;
+	outNumber.fKind = lkReal;
+	outNumber.fReal = real;
 	return true;
 }
 
@@ -456,6 +562,10 @@ bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 	// or with a constant added ("array_elements_insert($a;array_size($a)+1)"), is read at once
 	// without a call made.
 	// (Read at once, the count found nothing raised: nothing could raise since.)
+	if (values && inLine.fValue.fOneSize && ArrayEditAtOwnSize(command, inLine.fValue)) {
+		EndCalls();
+		return true;
+	}
 	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);
 	bool done = !values || atOnce || RunNumbers<false>(inLine.fValue);
 	if (done && !ArrayEditAtOnce(command, atOnce))

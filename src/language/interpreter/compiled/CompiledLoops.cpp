@@ -311,8 +311,94 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	if (inCase.fTextBranchesAt != 0) [[unlikely]]
 		TestTextBranches(inCase, inFrom);
+	else if (inCase.fNumberBranchesAt != 0)
+		TestNumberBranches(inCase, inFrom);
 	else
 		TestConditionBranches(inCase, inFrom);
+}
+
+// Nothing such branches read runs code or raises: neither an operand, the precision nor a stop
+// changes between them, so an operand read by the branch before is not read again (nor its
+// nearest long found again), and the result cell is set once, as the last branch tested leaves
+// it.
+[[gnu::always_inline]] inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
+{
+	const size_t end = inTests[ioAt].fRunEnd;
+	const double precision = Precision();
+	// Two whole numbers under a precision from 0 up to 1 compare as they are (CompareToConstant).
+	const bool wholesExact = std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0);
+	size_t at = ioAt;
+	bool taken = false;
+	CompiledOperand read { CompiledSource::kRegister, 0 }; // the operand whose real was read (none yet)
+	double value = 0;
+	int32_t whole = 0; // its nearest long
+	for (; at < end; ++at) {
+		const CompiledLine::NumberBranch& test = inTests[at];
+		if (test.fOperand.fSource != read.fSource || test.fOperand.fIndex != read.fIndex) {
+			// As CompareRealShape reads it: a constant's real, a cell's when it holds one.
+			const LanguageValue* cell;
+			if (test.fOperand.fSource == CompiledSource::kVariable) {
+				const VQzVariable* const variable = Bind(test.fOperand.fIndex);
+				cell = variable ? &variable->GetCell() : nullptr;
+			} else if (test.fOperand.fSource == CompiledSource::kParameter) {
+				cell = ParameterCellInline(test.fOperand.fIndex);
+			} else {
+				cell = nullptr;
+				value = fMethod.GetConstant(test.fOperand.fIndex).fReal;
+			}
+			if (cell && cell->fKind == lkReal)
+				value = CellGet<double>(cell, kValueOffset);
+			else if (test.fOperand.fSource != CompiledSource::kConstant)
+				break;
+			read = test.fOperand;
+			whole = operators::NearestLongOfWhole(value);
+		}
+		bool answer;
+		if (test.fDivisor == 0) {
+			answer = operators::CompareReals(value, test.fCompared, test.fOperator, precision);
+		} else {
+			// RealModulo without the divisor's test (neither 0 nor -1).
+			const int32_t remainder = whole % test.fDivisor;
+			if (test.fComparesWhole && wholesExact) [[likely]]
+				answer = ((test.fOutcomes >> (1 + int(remainder > test.fComparedWhole) - int(remainder < test.fComparedWhole))) & 1) != 0;
+			else
+				answer = operators::CompareReals(double(remainder), test.fCompared, test.fOperator, precision);
+		}
+		if (answer) {
+			taken = true;
+			break;
+		}
+	}
+	if (taken || at > ioAt) {
+		LanguageValue& result = fRun.fResult;
+		if (!IsPlainKind(result.fKind))
+			ClearLanguageValue(result);
+		operators::SetBoolean(result, taken);
+	}
+	ioAt = at;
+	return taken;
+}
+
+[[gnu::always_inline]] inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
+{
+	// Runs of branches over numbers are answered a run at a time unless a stop is asked (the
+	// debugger may run code after any branch), each of the others as a condition.
+	const int32_t* const branches = inCase.fBranches.data();
+	const size_t count = inCase.fBranches.size();
+	const CompiledLine::NumberBranch* const numbers = fMethod.fNumberBranches.data() + (inCase.fNumberBranchesAt - 1);
+	for (size_t i = inFrom; i < count; ++i) {
+		if (numbers[i].fRunEnd > i && !StopAsked()) {
+			if (AnswerNumberBranches(numbers, i)) {
+				fNext = branches[i] + 1;
+				return;
+			}
+			if (i == count)
+				break;
+		}
+		if (TestBranchApart(branches[i], i) != 0)
+			return;
+	}
+	fNext = inCase.fJump;
 }
 
 void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)

@@ -528,6 +528,22 @@ struct CompiledLine {
 		uint16_t fRunEnd = 0;
 		bool fEqual = false;
 	};
+	// A Case of's branch in its method's fNumberBranches: its condition's operand compared
+	// with a constant (fValue of the kCompareConstant or kRemainderCompare shape), as
+	// CompiledRun::CompareToConstant compares it, and the end of the branches from it on that
+	// all compare so (its own index: it does not), which are answered together.
+	struct NumberBranch {
+		double fCompared = 0; // the constant compared with
+		int32_t fComparedWhole = 0; // its nearest long
+		int32_t fDivisor = 0; // the remainder's (0: the operand is compared as it is)
+		CompiledOperand fOperand;
+		uBYTE fOperator = 0;
+		bool fComparesWhole = false; // CompiledExpression::fComparesWhole
+		// The operator's answers for a value below, equal to and above the constant (bits 0 to
+		// 2), as two whole numbers compare.
+		uint8_t fOutcomes = 0;
+		uint16_t fRunEnd = 0;
+	};
 	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
 	// the run's.
 	bool fHeaderWalked = false;
@@ -563,6 +579,10 @@ struct CompiledLine {
 	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	uint8_t fComparisonCount = 0;
 	uint16_t fComparisonsAt = 0;
+	// Case of: 1 + where its branches start in the method's fNumberBranches (0: none of them
+	// compares an operand's real with a constant, maybe after a remainder). (In the room before
+	// the pointer: the lines keep their size.)
+	uint16_t fNumberBranchesAt = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
@@ -614,6 +634,7 @@ public:
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
 	std::vector<CompiledLine::TextBranch> fTextBranches; // of the Case of lines, each its branches
+	std::vector<CompiledLine::NumberBranch> fNumberBranches; // of the Case of lines, each its branches
 	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them
 	std::vector<uBYTE> fSlotScopes; // the scope of each (kLocalScope ...)
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;

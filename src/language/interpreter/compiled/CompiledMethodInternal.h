@@ -1791,6 +1791,13 @@ private:
 	// The run from inAt to inEnd (of the method's fTextBranches) told as TellTextRun tells it,
 	// and when plain its branches ranked; null for a branch that starts no run.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun* TellRankedRun(size_t inFirst, size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
+	// For a Case of with runs of branches comparing an operand's real with a constant, each run
+	// answered in one step as AnswerNumberBranches answers it.
+	void TestNumberBranches(const CompiledLine& inCase, size_t inFrom);
+	// The run of such branches from ioAt answered on their operands' reals: true with ioAt the
+	// branch taken; false with ioAt past those answered false (at the run's end, or at a branch
+	// whose operand holds no real, which its test must answer).
+	bool AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt);
 	// The run of text branches from the one at inAt (of the method's fTextBranches) told under
 	// the ranks and wildcard: its patterns told that are not yet.
 	[[gnu::noinline]] const CompiledRunScratch::ToldTextRun& TellTextRun(size_t inAt, size_t inEnd, const ulmo::VCollator& inCollator);
@@ -2045,8 +2052,13 @@ private:
 	const CompiledRunScratch::CommandSite* ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised = false);
 	bool ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount);
 	bool ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised);
+	bool ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount);
+	bool ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues);
+	bool SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber);
 	bool SizeAloneAtOnce(const CompiledExpression& inValues);
 	[[gnu::noinline]] bool SizeWithConstantAtOnce(const CompiledExpression& inValues);
+	// Its combination of the count with a constant other than a real added or taken.
+	[[gnu::noinline]] bool CombineSizeWithConstant(const CompiledOperation& inCombine, const CompiledConstant& inConstant, int32_t inCount, NumberValue& outNumber);
 	// RunArrayEditLine's road when the step at once declines: the number values as cells.
 	[[gnu::noinline]] bool ArrayEditOnCells(const CompiledCommandLine& inCommand);
 	// An element index whose calls are all array_size steps, on the number path; false for the

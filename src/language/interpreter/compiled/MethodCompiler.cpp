@@ -3061,6 +3061,42 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			method->fTextBranches.insert(method->fTextBranches.end(), texts.begin(), texts.end());
 		}
 	}
+	// Its branches comparing an operand's real with a constant, by runs of such branches.
+	for (CompiledLine& line : method->fLines) {
+		if (line.fKind != CompiledLineKind::kCaseOf || line.fBranches.size() >= kNoSlot)
+			continue;
+		std::vector<CompiledLine::NumberBranch> numbers(line.fBranches.size());
+		bool any = false;
+		for (size_t i = line.fBranches.size(); i-- > 0;) {
+			const CompiledLine& branch = method->fLines[size_t(line.fBranches[i] - 1)];
+			CompiledLine::NumberBranch& test = numbers[i];
+			test.fRunEnd = uint16_t(i);
+			if (branch.fKind != CompiledLineKind::kCaseBranch || !CompiledExpression::ComparesConstant(branch.fValue.fShape))
+				continue;
+			const std::vector<CompiledOperation>& operations = branch.fValue.fOperations;
+			const CompiledSource source = operations[0].fOperand.fSource;
+			if (source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant)
+				continue;
+			const CompiledOperation& comparison = operations.back();
+			test.fOperand = operations[0].fOperand;
+			test.fOperator = comparison.fOperator;
+			for (int outcome = 0; outcome < 3; ++outcome)
+				if (operators::CompareOrdered(outcome, 1, comparison.fOperator))
+					test.fOutcomes |= uint8_t(1u << outcome);
+			test.fCompared = method->GetConstant(comparison.fOperand.fIndex).fReal;
+			test.fComparedWhole = method->GetConstant(comparison.fOperand.fIndex).fNearest;
+			if (branch.fValue.fShape == CompiledExpression::Shape::kRemainderCompare) {
+				test.fDivisor = method->GetConstant(operations[1].fOperand.fIndex).fNearest;
+				test.fComparesWhole = branch.fValue.fComparesWhole;
+			}
+			test.fRunEnd = i + 1 < numbers.size() && numbers[i + 1].fRunEnd > i + 1 ? numbers[i + 1].fRunEnd : uint16_t(i + 1);
+			any = true;
+		}
+		if (any && method->fNumberBranches.size() + numbers.size() < kNoSlot) {
+			line.fNumberBranchesAt = uint16_t(method->fNumberBranches.size() + 1);
+			method->fNumberBranches.insert(method->fNumberBranches.end(), numbers.begin(), numbers.end());
+		}
+	}
 	// The steps, once the locals likely to hold numbers are known.
 	MarkLikelyNumbers(*method);
 	for (CompiledLine& line : method->fLines)
