@@ -2965,7 +2965,7 @@ void CompiledRun::Run()
 	// Read once: the lines' calls cannot move them.
 	VYieldPacer& pacer = *fYieldPacer;
 	if (fMethod.fFirstPassed != 0)
-		pacer.Count(fMethod.fFirstPassed);
+		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
 	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing };
 	static_assert(std::size(kLines) == size_t(CompiledLine::kFollowPassing) + 1, "a label for every kind of line");
