@@ -518,6 +518,18 @@ struct CompiledLine {
 	// while (0 ends the run); For: its End for; Case of: where it goes when no branch is true
 	// (after its Else, or past End case); a Case branch: past End case.
 	int32_t fJump = 0;
+	// Where the run goes on after the line (fFollow) and where its jump goes (fJumpTarget), past
+	// the lines that do nothing there; fFollowPassed and fJumpPassed: the lines passed, which
+	// count as the lines they are for the yields. A line that may go elsewhere than its follow
+	// (a condition, a loop's line) has the next line as it is for its follow.
+	int32_t fFollow = 0;
+	int32_t fJumpTarget = 0;
+	uint16_t fFollowPassed = 0;
+	uint16_t fJumpPassed = 0;
+	// What the runner dispatches on: fKind, or kFollowPassing for a line whose follow passes
+	// lines (counted before the line runs as its kind).
+	static constexpr uint8_t kFollowPassing = uint8_t(CompiledLineKind::kAssignPointedElement) + 1;
+	uint8_t fDispatch = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
 	// A Case of's branch in its method's fTextBranches: the variable and constant it compares
 	// by "=" or "#", and the end of the branches from it on that all compare so (its own
@@ -633,6 +645,9 @@ public:
 
 	// Filled by the compiler.
 	std::vector<CompiledLine> fLines;
+	// Where a run starts: its first line past those that do nothing, and the lines passed.
+	int32_t fFirstLine = 1;
+	uint16_t fFirstPassed = 0;
 	std::vector<CompiledLine::TextBranch> fTextBranches; // of the Case of lines, each its branches
 	std::vector<CompiledLine::NumberBranch> fNumberBranches; // of the Case of lines, each its branches
 	std::vector<std::vector<uBYTE>> fSlotNames; // Pascal names of the variables, as tokens hold them

@@ -1705,6 +1705,15 @@ private:
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
 	// Its comparison (1 true, 0 false), -1 for the road of two operands.
 	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
+	// The line's jump taken, past the lines that do nothing where it goes (counted for the
+	// yields).
+	[[gnu::always_inline]] void JumpPastNothing(const CompiledLine& inLine)
+	{
+		fNext = inLine.fJumpTarget;
+		if (inLine.fJumpPassed != 0) [[unlikely]]
+			CountPassedLines(inLine.fJumpPassed);
+	}
+	[[gnu::noinline]] void CountPassedLines(uint16_t inCount) { fYieldPacer->Count(inCount); }
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
 	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
@@ -1715,7 +1724,7 @@ private:
 			return;
 		if (value == -1 && !HasError())
 			RaiseError(kErrorBooleanExpected);
-		fNext = inLine.fJump;
+		JumpPastNothing(inLine);
 	}
 	// An If line's comparison answered: the result cell, a check for a stop, and where the run
 	// goes when it is false.

@@ -3039,14 +3039,18 @@ void CompiledRun::Run()
 	if (!fRun.fLines || (fDepth == 0 && !fOutermostKept && GetMemHandleSize(fRun.fLines) < int32_t(count * sizeof(MemHandle))))
 		return;
 	fLineHandles = reinterpret_cast<MemHandle*>(*fRun.fLines);
-	fRun.fLine = 1;
+	// The lines that do nothing first are passed, as every line's follow passes them: they look
+	// for no stop (as in the walk) and count for the yields.
+	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
-	int32_t current = 1; // fRun.fLine, kept at hand
+	int32_t current = fRun.fLine; // kept at hand
 	// Read once: the lines' calls cannot move them.
 	VYieldPacer& pacer = *fYieldPacer;
+	if (fMethod.fFirstPassed != 0)
+		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement };
-	static_assert(std::size(kLines) == size_t(CompiledLineKind::kAssignPointedElement) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kFollowPassing) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -3072,9 +3076,13 @@ void CompiledRun::Run()
 				limit = 0;
 		}
 		const CompiledLine& line = lines[current - 1];
-		fNext = current + 1;
+		fNext = line.fFollow;
 		if (yielded && HasError()) [[unlikely]]
 			goto lineDone;
+		goto *kLines[line.fDispatch];
+	lineFollowPassing:
+		// On past the lines that do nothing after it, counted for the yields at once.
+		pacer.Count(line.fFollowPassed);
 		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 		goto lineDone;
@@ -3191,7 +3199,7 @@ void CompiledRun::Run()
 		if (IsPlainKind(result.fKind) && RunRealsWithMembers(line.fValue, number) && number.fKind == lkBoolean) {
 			SetNumberCell(number, result);
 			if (!number.fBoolean)
-				fNext = line.fJump;
+				JumpPastNothing(line);
 			goto lineDone;
 		}
 		RunIf(line);
@@ -3205,7 +3213,7 @@ void CompiledRun::Run()
 		goto lineDone;
 	}
 	lineElse:
-		fNext = line.fJump;
+		JumpPastNothing(line);
 		goto lineDone;
 	lineWhile: {
 		int value = Condition(line);
@@ -3224,7 +3232,7 @@ void CompiledRun::Run()
 			fLoops.pop_back();
 		if (value != 0 && !HasError())
 			RaiseError(kErrorBooleanExpected);
-		fNext = line.fJump;
+		JumpPastNothing(line);
 		goto lineDone;
 	}
 	lineEndWhile:
@@ -3262,7 +3270,7 @@ void CompiledRun::Run()
 		TestBranches(line, 0);
 		goto lineDone;
 	lineCaseBranch:
-		fNext = line.fJump;
+		JumpPastNothing(line);
 		goto lineDone;
 	lineEndFor:
 		DoEndFor();
@@ -3295,6 +3303,13 @@ void CompiledRun::Run()
 		if (fHandedOver)
 			return;
 		if (limit == 0) [[unlikely]] {
+			// A line that does nothing (reached as it is) looks for no stop, as in the walk.
+			const CompiledLineKind kind = line.fKind;
+			if (code == 0 && uint32_t(fNext - 1) < uint32_t(count) && (kind == CompiledLineKind::kNothing || kind == CompiledLineKind::kElse || kind == CompiledLineKind::kCaseBranch)) {
+				current = fNext;
+				fRun.fLine = current;
+				continue;
+			}
 			// The stop asked before the line, seen after it as the line's own look would.
 			limit = uint32_t(count);
 			CheckStop();

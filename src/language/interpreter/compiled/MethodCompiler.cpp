@@ -2653,6 +2653,51 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 	return true;
 }
 
+// Where a run that reaches inLine goes on: past the lines that do nothing there (comments,
+// End if, End case) and through the jumps of those reached only to jump (an Else, a Case
+// branch after the branch before it ran), outSkipped the lines passed.
+int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16_t& outSkipped)
+{
+	const int32_t count = inMethod.GetLineCount();
+	int32_t at = inLine;
+	outSkipped = 0;
+	while (at >= 1 && at <= count && outSkipped < 0xFFFF) {
+		const CompiledLine& passed = inMethod.GetLine(at);
+		if (passed.fKind == CompiledLineKind::kNothing)
+			++at;
+		else if (passed.fKind == CompiledLineKind::kElse || passed.fKind == CompiledLineKind::kCaseBranch)
+			at = passed.fJump;
+		else
+			break;
+		++outSkipped;
+	}
+	return at;
+}
+
+// Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
+bool AlwaysGoesOnAfter(CompiledLineKind inKind)
+{
+	switch (inKind) {
+		case CompiledLineKind::kNothing:
+		case CompiledLineKind::kAssignVariable:
+		case CompiledLineKind::kUpdateVariable:
+		case CompiledLineKind::kUpdateByMember:
+		case CompiledLineKind::kAssignParameter:
+		case CompiledLineKind::kCall:
+		case CompiledLineKind::kRepeat:
+		case CompiledLineKind::kAssignElement:
+		case CompiledLineKind::kCommand:
+		case CompiledLineKind::kAssignField:
+		case CompiledLineKind::kAssignMember:
+		case CompiledLineKind::kMemberCall:
+		case CompiledLineKind::kAssignPointed:
+		case CompiledLineKind::kAssignPointedElement:
+			return true;
+		default:
+			return false;
+	}
+}
+
 CompileResult CompileCode(const VQzTokens& inCode)
 {
 	CompileResult result;
@@ -3138,27 +3183,31 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		}
 	for (uBYTE scope : method->fSlotScopes)
 		method->fScopesUsed |= 1u << scope;
+	// The first line, each line's follow and jump past the lines that do nothing; targets past
+	// the method's end are kept as they are.
+	auto landing = [&](int32_t inLine, int32_t& outTarget, uint16_t& outPassed) {
+		uint16_t passed = 0;
+		const int32_t at = FollowPastNothing(*method, inLine, passed);
+		const bool within = at >= 1 && at <= method->GetLineCount();
+		outTarget = within ? at : inLine;
+		outPassed = within ? passed : 0;
+	};
+	landing(1, method->fFirstLine, method->fFirstPassed);
+	for (int32_t n = 1; n <= method->GetLineCount(); ++n) {
+		CompiledLine& line = method->fLines[size_t(n - 1)];
+		landing(line.fJump, line.fJumpTarget, line.fJumpPassed);
+		line.fFollow = n + 1;
+		if (AlwaysGoesOnAfter(line.fKind))
+			landing(n + 1, line.fFollow, line.fFollowPassed);
+		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
+	}
 	method->fPure = IsPure(*method);
 	if (method->fPure) {
 		// The sites stay where they are made: the steps point to them.
 		method->fPureCallSites = std::make_unique<PureCallSites>();
 		method->fPureCallSites->fSites.resize(method->fCalls.size());
 		const int32_t count = method->GetLineCount();
-		auto follow = [&](int32_t inLine, uint16_t& outSkipped) {
-			int32_t at = inLine;
-			outSkipped = 0;
-			while (at >= 1 && at <= count && outSkipped < 0xFFFF) {
-				const CompiledLine& passed = method->GetLine(at);
-				if (passed.fKind == CompiledLineKind::kNothing)
-					++at;
-				else if (passed.fKind == CompiledLineKind::kElse)
-					at = passed.fJump;
-				else
-					break;
-				++outSkipped;
-			}
-			return at;
-		};
+		auto follow = [&](int32_t inLine, uint16_t& outSkipped) { return FollowPastNothing(*method, inLine, outSkipped); };
 		method->fPureLineCount = uint32_t(count);
 		for (CompiledLine& line : method->fLines) {
 			const int32_t n = int32_t(method->fPureLines.size()) + 1;
