@@ -113,4 +113,33 @@ TEST(CompiledObjectRoads, KindQuestionsOnValuesOfEveryKind)
 	ExpectWalkAndCompiledAgree("qz-kind-questions", cases, {}, true);
 }
 
+// Conditions that only ask whether a value is undefined: a variable, a property, an element by
+// a text key. On one line the base holds an object (the key there, null, missing), a collection,
+// a number, a text, null, nothing, a pointer, run after run; keys added and taken away between
+// the tests; a While over a property set in its body; a variable given no value keeps its
+// number. The errors where the read has no object to read, with their line, with and without
+// an error method.
+TEST(CompiledObjectRoads, ConditionsAskingWhetherUndefined)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\n$d:=!2020-01-02!\nFor ($i;1;9)\nCase of\n: ($i=1)\n$o:=object_create(\"a\";1;\"b\";value_null)\n: ($i=2)\n$o:=object_create(\"b\";\"x\";\"a\";object_create)\n"
+		  ": ($i=3)\n$o:=collection_create(1;2)\n: ($i=4)\n$o:=7\n: ($i=5)\n$o:=\"text\"\n: ($i=6)\n$o:=value_null\n: ($i=7)\n$o:=$undefined\n: ($i=8)\n$o:=->$d\nElse\n$o:=object_create\nEnd case\n"
+		  "For each ($k;collection_create(\"a\";\"b\";\"c\"))\nIf (value_is_undefined($o[$k]))\n$s:=$s+\"u\"\nElse\n$s:=$s+\"d\"\nEnd if\nEnd for each\n"
+		  "If (value_is_undefined($o.a))\n$s:=$s+\"U\"\nEnd if\nIf (value_is_undefined($o))\n$s:=$s+\"V\"\nEnd if\n$s:=$s+\",\"\nEnd for\n",
+			{ "$s=ddu,ddu,ddd,ddd,ddd,ddd,ddd,ddd,uuuU,",
+				"<>lines=27:-10715 27:-10715 27:-10715 33:-10715 27:-10716 27:-10716 27:-10716 33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 18:-10718 27:-10716 27:-10716 27:-10716 "
+				"33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 " } },
+		{ "$o:=object_create(\"a\";1)\n$alias:=$o\n$s:=\"\"\nFor each ($k;collection_create(\"a\";\"b\";\"a\";\"c\";\"b\"))\nIf (value_is_undefined($o[$k]))\n$alias[$k]:=0\n$s:=$s+\"new \"+$k+\",\"\n"
+		  "Else\n$o[$k]:=$undefined\n$s:=$s+\"gone \"+$k+\",\"\nEnd if\nEnd for each\n$n:=0\nWhile (value_is_undefined($alias.stop))\n$n:=$n+1\nIf ($n=3)\n$o.stop:=(1=1)\nEnd if\nEnd while\n"
+		  "$k:=2\nIf (value_is_undefined($o[$k]))\n$s:=$s+\"num\"\nEnd if\n",
+			{ "$s=gone a,new b,new a,new c,gone b,", "$n=3", "$o={\"a\":0,\"c\":0,\"stop\":true}" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i=3)\n$v:=$undefined\nElse\n$v:=$i\nEnd if\nIf (value_is_undefined($v))\n$s:=$s+\"u\"\nElse\n$s:=$s+value_to_text($v)\nEnd if\nEnd for\n",
+			{ "$s=1224" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-undefined-conditions", cases, {}, true);
+	// No error method: the read of a number's element stops the method on its line.
+	qztest::ExpectSameListingBothWays("qz-undefined-stops", "m",
+		{ "$o:=5\n$s:=\"a\"\nIf (value_is_undefined($o[$s]))\n$s:=\"b\"\nEnd if\n$t:=1\n", "$o:=\"text\"\nIf (value_is_undefined($o.a))\n$s:=\"b\"\nEnd if\n$t:=1\n" }, {}, true);
+}
+
 } // namespace

@@ -294,6 +294,52 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	return true;
 }
 
+int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
+{
+	// The call's kernel would answer: the command's body is the built-in one, no debug log
+	// records calls, nothing raised waits.
+	const CompiledCall& call = *fMethod.fCalls[inTest.fCall];
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind) || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != call.fKernelBody)
+		return -1;
+	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return -1;
+	const VQzVariable* const variable = Bind(inTest.fSlot);
+	if (!variable)
+		return -1;
+	const LanguageValue& cell = variable->GetCell();
+	bool undefined;
+	if (inTest.fShape == CompiledKindTest::Shape::kVariable) {
+		// The kinds a value of its own holds as it stands (no array, pointer, picture, blob).
+		const uBYTE kind = cell.fKind;
+		if (cell.fMode != kPassLiteral || !(IsPlainKind(kind) || kind == lkUnicodeText || kind == lkObject || kind == lkCollection))
+			return -1;
+		undefined = kind == lkUndefined;
+	} else {
+		// A property of a plain object, found by its name or by the key variable's text.
+		if (cell.fKind != lkObject)
+			return -1;
+		const auto* const object = static_cast<const VJSONObject*>(GetCellReference(cell));
+		if (!object || object->GetImplementation())
+			return -1;
+		sLONG at;
+		if (inTest.fShape == CompiledKindTest::Shape::kMember) {
+			at = FindProperty(*object, inTest.fKey);
+		} else {
+			const VQzVariable* const key = Bind(inTest.fKey);
+			if (!key || key->GetCell().fKind != lkUnicodeText)
+				return -1;
+			at = FindKeyPlace(*object, VInlineString::View(CellBytes(key->GetCell()) + kInlineStringOffset));
+		}
+		undefined = at < 0 || object->GetValueAt(VIndex(at)).IsUndefined();
+	}
+	// It raises nothing and reads nothing of the line: bound when something reads it.
+	fBindPending = true;
+	operators::SetBoolean(result, undefined);
+	return undefined ? 1 : 0;
+}
+
 namespace {
 
 // The bytes of a register a read writes its value into: a plain value, a text's record, a

@@ -451,6 +451,17 @@ constexpr uint16_t kNoSlot = 0xFFFF;
 // A comparison of a condition made of comparisons of numbers joined by & and |
 // (CompiledMethod::fComparisons): each side an operand that is no register (a number constant, a
 // variable, a parameter) or the element of an array at such an operand.
+// A condition that asks only whether one operand is undefined (CompiledMethod::fKindTests):
+// a variable, or a property or text-keyed element of the object a variable holds, answered where
+// it is, without the operand's value nor the call.
+struct CompiledKindTest {
+	enum class Shape : uint8_t { kVariable, kMember, kKeyVariable };
+	Shape fShape = Shape::kVariable;
+	uint16_t fSlot = 0; // the variable, or the one holding the object
+	uint16_t fKey = 0; // kMember: the name; kKeyVariable: the key's slot
+	uint16_t fCall = 0; // the condition's call, in the method's fCalls
+};
+
 struct CompiledComparison {
 	struct Side {
 		CompiledOperand fOperand;
@@ -563,6 +574,7 @@ struct CompiledLine {
 	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	uint8_t fComparisonCount = 0;
 	uint16_t fComparisonsAt = 0;
+	uint16_t fKindTestAt = 0; // a kWithCalls condition: 1 + its place in fKindTests, 0 for none
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
@@ -619,6 +631,7 @@ public:
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	std::vector<CompiledComparison> fComparisons; // the kComparisons conditions', line after line
+	std::vector<CompiledKindTest> fKindTests; // the kWithCalls conditions' that test a kind
 	// The places of the verdicts of the array steps' sites (calls' and command lines').
 	uint16_t fArraySites = 0;
 	std::vector<CompiledField> fFields;

@@ -275,6 +275,9 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 }
 
+// value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
+constexpr int16_t kValueIsUndefinedCommand = 82;
+
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
 constexpr int32_t kMaxLineCalls = 8; // and as many nested in makers' arguments
@@ -1577,10 +1580,17 @@ private:
 			WalkWithCalls(inTokens, &ioResult);
 		}
 	}
+	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
+	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
+	// of its own properties, a command body or a debug log the call must meet, an error raised).
+	int AnswerKindTest(const CompiledKindTest& inTest);
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
 	{
+		if (inLine.fKindTestAt != 0)
+			if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+				return answer;
 		if (fMade)
 			BindCurrentLine();
 		else

@@ -2653,6 +2653,52 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 	return true;
 }
 
+// A condition that is value_is_undefined of a variable, or of a property or a variable-keyed
+// element of what a variable holds: its test (the call's result loaded last, into register 0).
+bool KindTestOf(const CompiledMethod& inMethod, const CompiledExpression& inCondition, CompiledKindTest& outTest)
+{
+	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
+	const size_t count = operations.size();
+	if (count < 3 || count > 4)
+		return false;
+	auto plainLoad = [](const CompiledOperation& inLoad, CompiledSource inSource) {
+		return inLoad.fCode == CompiledOpCode::kLoad && !inLoad.fMinus && inLoad.fOperator == OpMultiply && inLoad.fOperand.fSource == inSource;
+	};
+	const CompiledOperation& result = operations[count - 1];
+	const CompiledOperation& callStep = operations[count - 2];
+	if (!plainLoad(result, CompiledSource::kCallResult) || result.fTarget != 0 || callStep.fCode != CompiledOpCode::kCall || callStep.fOperator != 1)
+		return false;
+	const CompiledCall& call = *inMethod.fCalls[callStep.fOperand.fIndex];
+	if (call.fCommand != kValueIsUndefinedCommand || !call.fKernel || call.fNested || call.fPlanKernelFirst || call.fChecksBefore || call.fOrdinal != 0 || result.fOperand.fIndex != call.fOrdinal)
+		return false;
+	const uint16_t argument = callStep.fTarget;
+	outTest.fCall = callStep.fOperand.fIndex;
+	const CompiledOperation& first = operations[0];
+	if (count == 3) {
+		if (!plainLoad(first, CompiledSource::kVariable) || first.fTarget != argument)
+			return false;
+		outTest.fShape = CompiledKindTest::Shape::kVariable;
+		outTest.fSlot = first.fOperand.fIndex;
+		return true;
+	}
+	const CompiledOperation& second = operations[1];
+	if (first.fCode == CompiledOpCode::kMember && first.fOperand.fSource == CompiledSource::kVariable && first.fPathEnd && plainLoad(second, CompiledSource::kRegister)
+		&& second.fOperand.fIndex == first.fTarget && second.fTarget == argument) {
+		outTest.fShape = CompiledKindTest::Shape::kMember;
+		outTest.fSlot = first.fOperand.fIndex;
+		outTest.fKey = first.fMember;
+		return true;
+	}
+	if (plainLoad(first, CompiledSource::kVariable) && second.fCode == CompiledOpCode::kIndex && second.fOperand.fSource == CompiledSource::kVariable && second.fPathEnd
+		&& second.fMember == first.fTarget && second.fTarget == argument) {
+		outTest.fShape = CompiledKindTest::Shape::kKeyVariable;
+		outTest.fSlot = second.fOperand.fIndex;
+		outTest.fKey = first.fOperand.fIndex;
+		return true;
+	}
+	return false;
+}
+
 CompileResult CompileCode(const VQzTokens& inCode)
 {
 	CompileResult result;
@@ -3075,6 +3121,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = Road::kNumbersFirst;
 		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
 			line.fConditionRoad = Road::kWithCalls;
+		if (line.fConditionRoad == Road::kWithCalls && method->fKindTests.size() < kNoSlot - 1) {
+			CompiledKindTest test;
+			if (KindTestOf(*method, line.fValue, test)) {
+				method->fKindTests.push_back(test);
+				line.fKindTestAt = uint16_t(method->fKindTests.size());
+			}
+		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
