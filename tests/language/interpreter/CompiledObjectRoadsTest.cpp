@@ -113,6 +113,26 @@ TEST(CompiledObjectRoads, KindQuestionsOnValuesOfEveryKind)
 	ExpectWalkAndCompiledAgree("qz-kind-questions", cases, {}, true);
 }
 
+// object_create made of its registers, names and values moved out of them: a text a variable
+// holds and goes on growing, an object held elsewhere and changed after (shared by reference),
+// a command's result, a maker nested in a value, a collection; a value that becomes a number
+// where a text is added to it (errors with their line, the maker made of what there is), names
+// from variables, given twice, a number, a name without a value, values the maker does not
+// take as they stand.
+TEST(CompiledObjectRoads, MakersMovingTheirPairs)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"ab\"\n$inner:=object_create(\"k\";1)\n$c:=collection_create\n$s:=\"\"\nFor ($i;1;6)\n"
+		  "$o:=object_create(\"t\";$t;\"in\";$inner;\"n\";$i;\"low\";text_lowercase(\"X\"+$t);\"sub\";object_create(\"k\";$i;\"t\";$t+\"!\");\"list\";collection_create($i))\n"
+		  "$t:=$t+\"c\"\n$inner.k:=$inner.k+1\n$c.push($o)\nIf ($i=4)\n$t:=$i\nEnd if\nEnd for\n"
+		  "For each ($o;$c)\n$s:=$s+value_to_text($o.t)+\":\"+value_to_text($o.in.k)+\":\"+value_to_text($o.n)+\":\"+$o.low+\":\"+value_to_text($o.sub.k)+$o.sub.t+\":\"+value_to_text($o.list[0])+\";\"\nEnd for each\n"
+		  "$k:=\"name\"\n$d:=object_create($k;1;$k;2;\"x\";3)\n$n:=5\n$e:=object_create($n;1)\n$f:=object_create(\"a\";1;\"b\")\n$g:=object_create(\"a\";$undefined;\"b\";!2020-01-01!;\"c\";->$n)\n",
+			{ "$s=ab:7:1:xab:1ab!:1;abc:7:2:xabc:2abc!:2;abcc:7:3:xabcc:3abcc!:3;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;",
+				"$d={\"name\":2,\"x\":3}", "$f={\"a\":1}", "$t=4", "<>lines=8:15 9:15 8:15 9:15 22:58 24:58 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
+}
+
 // Conditions that only ask whether a value is undefined: a variable, a property, an element by
 // a text key. On one line the base holds an object (the key there, null, missing), a collection,
 // a number, a text, null, nothing, a pointer, run after run; keys added and taken away between

@@ -4,6 +4,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/values/LanguageValueJSON.h"
@@ -291,6 +292,28 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	// its JSON form, and the store raise nothing (a refused store goes to the walk).
 	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
 		fContext->CheckErrorsAfterCommand(false);
+	return true;
+}
+
+bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+{
+	// As the kernel's step: the command's own body, no debug log, nothing raised waiting; no
+	// register a view of a text it does not hold; a pair for every name.
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	if (fViewed != 0 || (inCount & 1) != 0 || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
+		return false;
+	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return false;
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	if (!MakeObjectMovingPairs(ioArguments, int32_t(inCount), result))
+		return false;
+	// A call nested in a maker's values is made with its maker.
+	if (inCall.fNested)
+		fNestedMade = true;
+	else
+		fMadeCalls = inCall.fOrdinal + 1;
 	return true;
 }
 

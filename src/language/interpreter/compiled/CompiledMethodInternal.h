@@ -174,6 +174,9 @@ struct CompiledCall {
 	uint8_t fTaken = 0;
 	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
 	bool fKernelAside = true;
+	// object_create of pairs, its kernel's step: the object made of the registers' names and
+	// values moved out of them (CompiledRun::MakeObjectOfPairs), when they are of those kinds.
+	bool fMakesObject = false;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -277,6 +280,7 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 
 // value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
 constexpr int16_t kValueIsUndefinedCommand = 82;
+constexpr int16_t kObjectCreateCommand = 1471;
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
@@ -1580,6 +1584,9 @@ private:
 			WalkWithCalls(inTokens, &ioResult);
 		}
 	}
+	// A fMakesObject call's step: its result made of its argument registers (those moved out of
+	// them), as its kernel makes it; false, nothing done, for the kernel's road.
+	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
 	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
 	// of its own properties, a command body or a debug log the call must meet, an error raised).

@@ -3146,6 +3146,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			own.fArraySite = method->fArraySites++;
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
+		own.fMakesObject = call->fCommand == kObjectCreateCommand && call->fKernel && !call->fKernelAside && call->fPlan.empty() && call->fLent.empty();
 		own.fTaken = KindsTakenByCall(*call);
 	}
 	for (CompiledLine& line : method->fLines)
