@@ -133,6 +133,26 @@ TEST(CompiledObjectRoads, MakersMovingTheirPairs)
 	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
 }
 
+// "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
+// path while both are numbers. Run after run the total holds a number, a text, null, an object
+// or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with
+// their line. A total at a constant key and at a variable's.
+TEST(CompiledObjectRoads, KeyedTotalsCombinedWithProperties)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$by:=object_create(\"a\";1;\"t\";\"x\";\"n\";value_null;\"o\";object_create)\n"
+		  "$rows:=collection_create(object_create(\"v\";2);object_create(\"v\";\"s\");object_create(\"v\";value_null);object_create;object_create(\"v\";1.5);object_create(\"v\";(1=1));object_create(\"v\";collection_create(1)))\n"
+		  "$s:=\"\"\nFor each ($k;collection_create(\"a\";\"t\";\"n\";\"o\";\"missing\"))\nFor each ($o;$rows)\n$by[$k]:=$by[$k]+$o.v\n$by[$k]:=$by[$k]-$o.v\n$by[$k]:=$by[$k]*$o.v\n"
+		  "$s:=$s+value_to_text(value_type_code($by[$k]))+\",\"\nEnd for each\n$s:=$s+\";\"\nEnd for each\n",
+			{ "$s=1,2,2,2,2,2,2,;2,2,2,2,2,2,2,;255,255,255,255,255,255,255,;38,38,38,38,38,38,38,;1,2,2,2,2,2,2,;",
+				"$by={\"a\":\"ssss\",\"t\":\"xxsxxs\",\"n\":null,\"o\":{},\"missing\":\"ssss\"}" } },
+		{ "$total:=object_create(\"x\";0)\n$lines:=collection_create(object_create(\"amount\";10);object_create(\"amount\";2.5))\n"
+		  "For each ($l;$lines)\n$total[\"x\"]:=$total[\"x\"]+$l.amount\n$key:=\"x\"\n$total[$key]:=$total[$key]+$l.amount\nEnd for each\n",
+			{ "$total={\"x\":25}" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-keyed-totals", cases, {}, true);
+}
+
 // Conditions that only ask whether a value is undefined: a variable, a property, an element by
 // a text key. On one line the base holds an object (the key there, null, missing), a collection,
 // a number, a text, null, nothing, a pointer, run after run; keys added and taken away between

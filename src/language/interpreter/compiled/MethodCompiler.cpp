@@ -2490,6 +2490,9 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 			const CompiledOperation& next = operations[j];
 			combined = next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperand.fSource == CompiledSource::kConstant &&
 				inMethod.GetConstant(next.fOperand.fIndex).IsNumber();
+			// A total added to by an object's property ("$by[$k]:=$by[$k]+$line.amount").
+			combined = combined || (next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperator <= OpMultiply && next.fOperand.fSource == CompiledSource::kRegister &&
+				j > 0 && operations[j - 1].fCode == CompiledOpCode::kMember && operations[j - 1].fPathEnd && operations[j - 1].fTarget == next.fOperand.fIndex);
 		}
 		if (!combined)
 			return false;
