@@ -574,7 +574,9 @@ struct CompiledLine {
 	ConditionRoad fRoadPastComparisons = ConditionRoad::kOtherwise;
 	uint8_t fComparisonCount = 0;
 	uint16_t fComparisonsAt = 0;
-	uint16_t fKindTestAt = 0; // a kWithCalls condition: 1 + its place in fKindTests, 0 for none
+	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
+	// place in fKindTests; 0 for none.
+	uint16_t fKindTestAt = 0;
 	const CompiledConstant* fUpdateConstant = nullptr;
 	std::shared_ptr<const CompiledCommandLine> fCommand; // kCommand, kMemberCall
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall

@@ -1595,9 +1595,6 @@ private:
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
 	{
-		if (inLine.fKindTestAt != 0)
-			if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
-				return answer;
 		if (fMade)
 			BindCurrentLine();
 		else
@@ -1630,9 +1627,13 @@ private:
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{
 		if (inLine.fValue.fHasCalls) {
-			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone)
+			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone) {
 				if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
 					return answer;
+			} else if (inLine.fKindTestAt != 0) {
+				if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+					return answer;
+			}
 			return ConditionWithCalls(inLine);
 		}
 		// Reals alone: the usual loop and If conditions.

@@ -3124,13 +3124,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = Road::kNumbersFirst;
 		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
 			line.fConditionRoad = Road::kWithCalls;
-		if (line.fConditionRoad == Road::kWithCalls && method->fKindTests.size() < kNoSlot - 1) {
-			CompiledKindTest test;
-			if (KindTestOf(*method, line.fValue, test)) {
-				method->fKindTests.push_back(test);
-				line.fKindTestAt = uint16_t(method->fKindTests.size());
-			}
-		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
@@ -3140,6 +3133,12 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fComparisonsAt = uint16_t(method->fComparisons.size());
 			line.fComparisonCount = uint8_t(comparisons.size());
 			method->fComparisons.insert(method->fComparisons.end(), comparisons.begin(), comparisons.end());
+		}
+		CompiledKindTest test;
+		if (line.fConditionRoad == Road::kWithCalls && method->fKindTests.size() < kNoSlot - 1 && KindTestOf(*method, line.fValue, test)) {
+			method->fKindTests.push_back(test);
+			line.fKindTestAt = uint16_t(method->fKindTests.size());
+			line.fConditionRoad = Road::kOtherwise;
 		}
 	}
 	// The array steps' sites, each with its verdict's place in a run.
