@@ -174,8 +174,8 @@ struct CompiledCall {
 	uint8_t fTaken = 0;
 	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
 	bool fKernelAside = true;
-	// object_create of pairs, its kernel's step: the object made of the registers' names and
-	// values moved out of them (CompiledRun::MakeObjectOfPairs), when they are of those kinds.
+	// object_create, no plan nor lent argument: its kernel's step past a memo key's arguments
+	// makes the object of its registers (CompiledRun::MakeObjectOfPairs) when it can.
 	bool fMakesObject = false;
 };
 
@@ -1584,8 +1584,9 @@ private:
 			WalkWithCalls(inTokens, &ioResult);
 		}
 	}
-	// A fMakesObject call's step: its result made of its argument registers (those moved out of
-	// them), as its kernel makes it; false, nothing done, for the kernel's road.
+	// A fMakesObject call's kernel step (CallLongKernel's, past a memo key's arguments): its
+	// result made of its argument registers (those moved out of them), as its kernel makes it;
+	// false, nothing done, for the kernel's road.
 	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
 	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
 	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object

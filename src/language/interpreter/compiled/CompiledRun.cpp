@@ -1894,8 +1894,6 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
 			continue;
-		if (call.fMakesObject && MakeObjectOfPairs(call, operation.fOperator, &registers[operation.fTarget]))
-			continue;
 		if (CallKernel(call, operation.fOperand.fIndex, operation.fOperator, &registers[operation.fTarget])) [[likely]]
 			continue;
 		goto makeCall;

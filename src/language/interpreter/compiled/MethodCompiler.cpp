@@ -3147,8 +3147,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
 			own.fArraySite = method->fArraySites++;
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
+		own.fMakesObject = call->fCommand == kObjectCreateCommand && call->fKernel && !call->fChecksBefore && !call->fPlanKernelFirst && call->fPlan.empty() && call->fLent.empty() &&
+			call->fLentMask == 0;
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
-		own.fMakesObject = call->fCommand == kObjectCreateCommand && call->fKernel && !call->fKernelAside && call->fPlan.empty() && call->fLent.empty();
 		own.fTaken = KindsTakenByCall(*call);
 	}
 	for (CompiledLine& line : method->fLines)
