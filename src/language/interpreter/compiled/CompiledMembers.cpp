@@ -12,6 +12,8 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <new>
+
 namespace compiled {
 
 namespace {
@@ -307,8 +309,14 @@ bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount
 	LanguageValue& result = fCallResults[inCall.fOrdinal];
 	if (result.fKind != lkUndefined)
 		ClearLanguageValue(result);
-	if (!MakeObjectMovingPairs(ioArguments, int32_t(inCount), result))
+	// The object is the only allocation, made before anything moves (a kernel's count of pairs
+	// stays within the room it is made with).
+	try {
+		if (!MakeObjectMovingPairs(ioArguments, int32_t(inCount), result))
+			return false;
+	} catch (const std::bad_alloc&) {
 		return false;
+	}
 	// A call nested in a maker's values is made with its maker.
 	if (inCall.fNested)
 		fNestedMade = true;
