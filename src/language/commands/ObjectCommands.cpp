@@ -437,6 +437,32 @@ void GetSharedID(CommandCallBlock& ioBlock)
 
 } // namespace
 
+bool MakeObjectMovingPairs(LanguageValue* ioCells, int32_t inCount, LanguageValue& outResult)
+{
+	for (int32_t n = 0; n + 1 < inCount; n += 2) {
+		const LanguageValue& name = ioCells[n];
+		const LanguageValue& value = ioCells[n + 1];
+		if (name.fKind != lkUnicodeText || name.fMode == kPassReference || value.fMode == kPassReference || !CollectionMembers::MovesIntoValue(value.fKind))
+			return false;
+	}
+	VRefPtr<VJSONObject> object(VJSONObject::New(inCount / 2), false);
+	for (int32_t n = 0; n + 1 < inCount; n += 2) {
+		uBYTE* const record = CellBytes(ioCells[n]) + kInlineStringOffset;
+		const VIndex length = VInlineString::GetLength(record);
+		VString name;
+		if (const UniChar* buffer = VInlineString::TakeBuffer(record))
+			name.AdoptBuffer(buffer, length);
+		ioCells[n].fKind = lkUndefined;
+		VJSONValue value;
+		CollectionMembers::MoveCellIntoValue(ioCells[n + 1], value);
+		object->FillProperty(std::move(name), std::move(value));
+	}
+	outResult.fKind = lkObject;
+	outResult.fMode = 0;
+	SetCellReference(outResult, object.Forget());
+	return true;
+}
+
 void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
 {
 	static const CommandBodyRow kRows[] = {

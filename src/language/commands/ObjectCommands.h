@@ -14,6 +14,11 @@ class VLegacyLanguage;
 void RegisterJSONCommands(VLegacyLanguage& ioCatalog);
 void RegisterCollectionArrayCommands(VLegacyLanguage& ioCatalog);
 
+// object_create of inCount cells, pairs of a name and its value, made by moving them out of the
+// cells (left undefined) into the new object in outResult (undefined on entry); a name given
+// again takes its last value at its first place. False, nothing moved, when a name is no Unicode
+// text, a value is of a kind the object does not take as it stands, or a cell is a reference.
+bool MakeObjectMovingPairs(LanguageValue* ioCells, int32_t inCount, LanguageValue& outResult);
 // A data source on parameter N when it holds an array (the caller releases it); else null,
 // with error 52 raised.
 VDataSource* GetParamArraySource(CommandCallBlock& ioBlock, int32_t inNumber);

@@ -113,4 +113,73 @@ TEST(CompiledObjectRoads, KindQuestionsOnValuesOfEveryKind)
 	ExpectWalkAndCompiledAgree("qz-kind-questions", cases, {}, true);
 }
 
+// object_create made of its registers, names and values moved out of them: a text a variable
+// holds and goes on growing, an object held elsewhere and changed after (shared by reference),
+// a command's result, a maker nested in a value, a collection; a value that becomes a number
+// where a text is added to it (errors with their line, the maker made of what there is), names
+// from variables, given twice, a number, a name without a value, values the maker does not
+// take as they stand.
+TEST(CompiledObjectRoads, MakersMovingTheirPairs)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"ab\"\n$inner:=object_create(\"k\";1)\n$c:=collection_create\n$s:=\"\"\nFor ($i;1;6)\n"
+		  "$o:=object_create(\"t\";$t;\"in\";$inner;\"n\";$i;\"low\";text_lowercase(\"X\"+$t);\"sub\";object_create(\"k\";$i;\"t\";$t+\"!\");\"list\";collection_create($i))\n"
+		  "$t:=$t+\"c\"\n$inner.k:=$inner.k+1\n$c.push($o)\nIf ($i=4)\n$t:=$i\nEnd if\nEnd for\n"
+		  "For each ($o;$c)\n$s:=$s+value_to_text($o.t)+\":\"+value_to_text($o.in.k)+\":\"+value_to_text($o.n)+\":\"+$o.low+\":\"+value_to_text($o.sub.k)+$o.sub.t+\":\"+value_to_text($o.list[0])+\";\"\nEnd for each\n"
+		  "$k:=\"name\"\n$d:=object_create($k;1;$k;2;\"x\";3)\n$n:=5\n$e:=object_create($n;1)\n$f:=object_create(\"a\";1;\"b\")\n$g:=object_create(\"a\";$undefined;\"b\";!2020-01-01!;\"c\";->$n)\n",
+			{ "$s=ab:7:1:xab:1ab!:1;abc:7:2:xabc:2abc!:2;abcc:7:3:xabcc:3abcc!:3;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;",
+				"$d={\"name\":2,\"x\":3}", "$f={\"a\":1}", "$t=4", "<>lines=8:15 9:15 8:15 9:15 22:58 24:58 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
+}
+
+// "$by[$k]:=$by[$k]+$o.v" (and - and *): a keyed total combined with a property, on the number
+// path while both are numbers. Run after run the total holds a number, a text, null, an object
+// or nothing, the property a number, a text, null, nothing, a boolean, a collection; errors with
+// their line. A total at a constant key and at a variable's.
+TEST(CompiledObjectRoads, KeyedTotalsCombinedWithProperties)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$by:=object_create(\"a\";1;\"t\";\"x\";\"n\";value_null;\"o\";object_create)\n"
+		  "$rows:=collection_create(object_create(\"v\";2);object_create(\"v\";\"s\");object_create(\"v\";value_null);object_create;object_create(\"v\";1.5);object_create(\"v\";(1=1));object_create(\"v\";collection_create(1)))\n"
+		  "$s:=\"\"\nFor each ($k;collection_create(\"a\";\"t\";\"n\";\"o\";\"missing\"))\nFor each ($o;$rows)\n$by[$k]:=$by[$k]+$o.v\n$by[$k]:=$by[$k]-$o.v\n$by[$k]:=$by[$k]*$o.v\n"
+		  "$s:=$s+value_to_text(value_type_code($by[$k]))+\",\"\nEnd for each\n$s:=$s+\";\"\nEnd for each\n",
+			{ "$s=1,2,2,2,2,2,2,;2,2,2,2,2,2,2,;255,255,255,255,255,255,255,;38,38,38,38,38,38,38,;1,2,2,2,2,2,2,;",
+				"$by={\"a\":\"ssss\",\"t\":\"xxsxxs\",\"n\":null,\"o\":{},\"missing\":\"ssss\"}" } },
+		{ "$total:=object_create(\"x\";0)\n$lines:=collection_create(object_create(\"amount\";10);object_create(\"amount\";2.5))\n"
+		  "For each ($l;$lines)\n$total[\"x\"]:=$total[\"x\"]+$l.amount\n$key:=\"x\"\n$total[$key]:=$total[$key]+$l.amount\nEnd for each\n",
+			{ "$total={\"x\":25}" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-keyed-totals", cases, {}, true);
+}
+
+// Conditions that only ask whether a value is undefined: a variable, a property, an element by
+// a text key. On one line the base holds an object (the key there, null, missing), a collection,
+// a number, a text, null, nothing, a pointer, run after run; keys added and taken away between
+// the tests; a While over a property set in its body; a variable given no value keeps its
+// number. The errors where the read has no object to read, with their line, with and without
+// an error method.
+TEST(CompiledObjectRoads, ConditionsAskingWhetherUndefined)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$s:=\"\"\n$d:=!2020-01-02!\nFor ($i;1;9)\nCase of\n: ($i=1)\n$o:=object_create(\"a\";1;\"b\";value_null)\n: ($i=2)\n$o:=object_create(\"b\";\"x\";\"a\";object_create)\n"
+		  ": ($i=3)\n$o:=collection_create(1;2)\n: ($i=4)\n$o:=7\n: ($i=5)\n$o:=\"text\"\n: ($i=6)\n$o:=value_null\n: ($i=7)\n$o:=$undefined\n: ($i=8)\n$o:=->$d\nElse\n$o:=object_create\nEnd case\n"
+		  "For each ($k;collection_create(\"a\";\"b\";\"c\"))\nIf (value_is_undefined($o[$k]))\n$s:=$s+\"u\"\nElse\n$s:=$s+\"d\"\nEnd if\nEnd for each\n"
+		  "If (value_is_undefined($o.a))\n$s:=$s+\"U\"\nEnd if\nIf (value_is_undefined($o))\n$s:=$s+\"V\"\nEnd if\n$s:=$s+\",\"\nEnd for\n",
+			{ "$s=ddu,ddu,ddd,ddd,ddd,ddd,ddd,ddd,uuuU,",
+				"<>lines=27:-10715 27:-10715 27:-10715 33:-10715 27:-10716 27:-10716 27:-10716 33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 18:-10718 27:-10716 27:-10716 27:-10716 "
+				"33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 27:-10716 27:-10716 27:-10716 33:-10716 " } },
+		{ "$o:=object_create(\"a\";1)\n$alias:=$o\n$s:=\"\"\nFor each ($k;collection_create(\"a\";\"b\";\"a\";\"c\";\"b\"))\nIf (value_is_undefined($o[$k]))\n$alias[$k]:=0\n$s:=$s+\"new \"+$k+\",\"\n"
+		  "Else\n$o[$k]:=$undefined\n$s:=$s+\"gone \"+$k+\",\"\nEnd if\nEnd for each\n$n:=0\nWhile (value_is_undefined($alias.stop))\n$n:=$n+1\nIf ($n=3)\n$o.stop:=(1=1)\nEnd if\nEnd while\n"
+		  "$k:=2\nIf (value_is_undefined($o[$k]))\n$s:=$s+\"num\"\nEnd if\n",
+			{ "$s=gone a,new b,new a,new c,gone b,", "$n=3", "$o={\"a\":0,\"c\":0,\"stop\":true}" } },
+		{ "$s:=\"\"\nFor ($i;1;4)\nIf ($i=3)\n$v:=$undefined\nElse\n$v:=$i\nEnd if\nIf (value_is_undefined($v))\n$s:=$s+\"u\"\nElse\n$s:=$s+value_to_text($v)\nEnd if\nEnd for\n",
+			{ "$s=1224" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-undefined-conditions", cases, {}, true);
+	// No error method: the read of a number's element stops the method on its line.
+	qztest::ExpectSameListingBothWays("qz-undefined-stops", "m",
+		{ "$o:=5\n$s:=\"a\"\nIf (value_is_undefined($o[$s]))\n$s:=\"b\"\nEnd if\n$t:=1\n", "$o:=\"text\"\nIf (value_is_undefined($o.a))\n$s:=\"b\"\nEnd if\n$t:=1\n" }, {}, true);
+}
+
 } // namespace

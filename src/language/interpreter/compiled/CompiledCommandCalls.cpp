@@ -490,6 +490,8 @@ bool CompiledRun::CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex
 
 bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
+	if (inCall.fMakesObject && MakeObjectOfPairs(inCall, inCount, ioArguments))
+		return true;
 	return CallKernelOf<false, true>(inCall, inIndex, inCount, ioArguments);
 }
 

@@ -4,12 +4,15 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+
+#include <new>
 
 namespace compiled {
 
@@ -292,6 +295,80 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	if (inLine.fEnd.fHasCalls || inLine.fValue.fHasCalls)
 		fContext->CheckErrorsAfterCommand(false);
 	return true;
+}
+
+bool CompiledRun::MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments)
+{
+	// As the kernel's step: the command's own body, no debug log, nothing raised waiting; no
+	// register a view of a text it does not hold; a pair for every name.
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	if (fViewed != 0 || (inCount & 1) != 0 || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(inCall.fCommand) != inCall.fKernelBody)
+		return false;
+	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return false;
+	LanguageValue& result = fCallResults[inCall.fOrdinal];
+	if (result.fKind != lkUndefined)
+		ClearLanguageValue(result);
+	// The object is the only allocation, made before anything moves (a kernel's count of pairs
+	// stays within the room it is made with).
+	try {
+		if (!MakeObjectMovingPairs(ioArguments, int32_t(inCount), result))
+			return false;
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	// A call nested in a maker's values is made with its maker.
+	if (inCall.fNested)
+		fNestedMade = true;
+	else
+		fMadeCalls = inCall.fOrdinal + 1;
+	return true;
+}
+
+int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
+{
+	// The call's kernel would answer: the command's body is the built-in one, no debug log
+	// records calls, nothing raised waits.
+	const CompiledCall& call = *fMethod.fCalls[inTest.fCall];
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind) || (root && root->IsDebugLogOn()) || fContext->GetCommandBody(call.fCommand) != call.fKernelBody)
+		return -1;
+	if (!TaskErrors()->IsEmpty() || (fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0))
+		return -1;
+	const VQzVariable* const variable = Bind(inTest.fSlot);
+	if (!variable)
+		return -1;
+	const LanguageValue& cell = variable->GetCell();
+	bool undefined;
+	if (inTest.fShape == CompiledKindTest::Shape::kVariable) {
+		// The kinds a value of its own holds as it stands (no array, pointer, picture, blob).
+		const uBYTE kind = cell.fKind;
+		if (cell.fMode != kPassLiteral || !(IsPlainKind(kind) || kind == lkUnicodeText || kind == lkObject || kind == lkCollection))
+			return -1;
+		undefined = kind == lkUndefined;
+	} else {
+		// A property of a plain object, found by its name or by the key variable's text.
+		if (cell.fKind != lkObject)
+			return -1;
+		const auto* const object = static_cast<const VJSONObject*>(GetCellReference(cell));
+		if (!object || object->GetImplementation())
+			return -1;
+		sLONG at;
+		if (inTest.fShape == CompiledKindTest::Shape::kMember) {
+			at = FindProperty(*object, inTest.fKey);
+		} else {
+			const VQzVariable* const key = Bind(inTest.fKey);
+			if (!key || key->GetCell().fKind != lkUnicodeText)
+				return -1;
+			at = FindKeyPlace(*object, VInlineString::View(CellBytes(key->GetCell()) + kInlineStringOffset));
+		}
+		undefined = at < 0 || object->GetValueAt(VIndex(at)).IsUndefined();
+	}
+	// It raises nothing and reads nothing of the line: bound when something reads it.
+	fBindPending = true;
+	operators::SetBoolean(result, undefined);
+	return undefined ? 1 : 0;
 }
 
 namespace {

@@ -451,6 +451,17 @@ constexpr uint16_t kNoSlot = 0xFFFF;
 // A comparison of a condition made of comparisons of numbers joined by & and |
 // (CompiledMethod::fComparisons): each side an operand that is no register (a number constant, a
 // variable, a parameter) or the element of an array at such an operand.
+// A condition that asks only whether one operand is undefined (CompiledMethod::fKindTests):
+// a variable, or a property or text-keyed element of the object a variable holds, answered where
+// it is, without the operand's value nor the call.
+struct CompiledKindTest {
+	enum class Shape : uint8_t { kVariable, kMember, kKeyVariable };
+	Shape fShape = Shape::kVariable;
+	uint16_t fSlot = 0; // the variable, or the one holding the object
+	uint16_t fKey = 0; // kMember: the name; kKeyVariable: the key's slot
+	uint16_t fCall = 0; // the condition's call, in the method's fCalls
+};
+
 struct CompiledComparison {
 	struct Side {
 		CompiledOperand fOperand;
@@ -530,6 +541,10 @@ struct CompiledLine {
 	// lines (counted before the line runs as its kind).
 	static constexpr uint8_t kFollowPassing = uint8_t(CompiledLineKind::kAssignPointedElement) + 1;
 	uint8_t fDispatch = 0;
+	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
+	// place in fKindTests; 0 for none.
+	// (In the room after fDispatch: the lines keep their size.)
+	uint16_t fKindTestAt = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
 	// A Case of's branch in its method's fTextBranches: the variable and constant it compares
 	// by "=" or "#", and the end of the branches from it on that all compare so (its own
@@ -600,6 +615,9 @@ struct CompiledLine {
 	std::vector<uint16_t> fPath; // kAssignMember, kMemberCall
 	CompiledOperand fPointer; // kAssignPointed, kAssignPointedElement: a variable or a parameter
 };
+// Every line run is read through this struct: a member more that does not fit a gap makes each
+// line's lookup dearer on every method.
+static_assert(sizeof(CompiledLine) <= 232, "a compiled line's members in the room it has");
 
 struct CompiledRunScratch;
 
@@ -655,6 +673,7 @@ public:
 	std::vector<std::unique_ptr<CompiledConstant>> fConstants;
 	std::vector<std::shared_ptr<const CompiledCall>> fCalls;
 	std::vector<CompiledComparison> fComparisons; // the kComparisons conditions', line after line
+	std::vector<CompiledKindTest> fKindTests; // the kWithCalls conditions' that test a kind
 	// The places of the verdicts of the array steps' sites (calls' and command lines').
 	uint16_t fArraySites = 0;
 	std::vector<CompiledField> fFields;

@@ -174,6 +174,9 @@ struct CompiledCall {
 	uint8_t fTaken = 0;
 	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
 	bool fKernelAside = true;
+	// object_create, no plan nor lent argument: its kernel's step past a memo key's arguments
+	// makes the object of its registers (CompiledRun::MakeObjectOfPairs) when it can.
+	bool fMakesObject = false;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -274,6 +277,10 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 {
 	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
 }
+
+// value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
+constexpr int16_t kValueIsUndefinedCommand = 82;
+constexpr int16_t kObjectCreateCommand = 1471;
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
@@ -1608,6 +1615,14 @@ private:
 			WalkWithCalls(inTokens, &ioResult);
 		}
 	}
+	// A fMakesObject call's kernel step (CallLongKernel's, past a memo key's arguments): its
+	// result made of its argument registers (those moved out of them), as its kernel makes it;
+	// false, nothing done, for the kernel's road.
+	[[gnu::noinline]] bool MakeObjectOfPairs(const CompiledCall& inCall, uint32_t inCount, LanguageValue* ioArguments);
+	// A fKindTestAt condition's answer (1 true, 0 false) into the result, as its call would give
+	// it; -1, nothing done, for its call's road (another kind than it reads in place, no object
+	// of its own properties, a command body or a debug log the call must meet, an error raised).
+	int AnswerKindTest(const CompiledKindTest& inTest);
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
@@ -1644,9 +1659,13 @@ private:
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
 	{
 		if (inLine.fValue.fHasCalls) {
-			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone)
+			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone) {
 				if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
 					return answer;
+			} else if (inLine.fKindTestAt != 0) {
+				if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+					return answer;
+			}
 			return ConditionWithCalls(inLine);
 		}
 		// Reals alone: the usual loop and If conditions.

@@ -2490,6 +2490,9 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 			const CompiledOperation& next = operations[j];
 			combined = next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperand.fSource == CompiledSource::kConstant &&
 				inMethod.GetConstant(next.fOperand.fIndex).IsNumber();
+			// A total added to by an object's property ("$by[$k]:=$by[$k]+$line.amount").
+			combined = combined || (next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperator <= OpMultiply && next.fOperand.fSource == CompiledSource::kRegister &&
+				j > 0 && operations[j - 1].fCode == CompiledOpCode::kMember && operations[j - 1].fPathEnd && operations[j - 1].fTarget == next.fOperand.fIndex);
 		}
 		if (!combined)
 			return false;
@@ -2696,6 +2699,52 @@ bool AlwaysGoesOnAfter(CompiledLineKind inKind)
 		default:
 			return false;
 	}
+}
+
+// A condition that is value_is_undefined of a variable, or of a property or a variable-keyed
+// element of what a variable holds: its test (the call's result loaded last, into register 0).
+bool KindTestOf(const CompiledMethod& inMethod, const CompiledExpression& inCondition, CompiledKindTest& outTest)
+{
+	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
+	const size_t count = operations.size();
+	if (count < 3 || count > 4)
+		return false;
+	auto plainLoad = [](const CompiledOperation& inLoad, CompiledSource inSource) {
+		return inLoad.fCode == CompiledOpCode::kLoad && !inLoad.fMinus && inLoad.fOperator == OpMultiply && inLoad.fOperand.fSource == inSource;
+	};
+	const CompiledOperation& result = operations[count - 1];
+	const CompiledOperation& callStep = operations[count - 2];
+	if (!plainLoad(result, CompiledSource::kCallResult) || result.fTarget != 0 || callStep.fCode != CompiledOpCode::kCall || callStep.fOperator != 1)
+		return false;
+	const CompiledCall& call = *inMethod.fCalls[callStep.fOperand.fIndex];
+	if (call.fCommand != kValueIsUndefinedCommand || !call.fKernel || call.fNested || call.fPlanKernelFirst || call.fChecksBefore || call.fOrdinal != 0 || result.fOperand.fIndex != call.fOrdinal)
+		return false;
+	const uint16_t argument = callStep.fTarget;
+	outTest.fCall = callStep.fOperand.fIndex;
+	const CompiledOperation& first = operations[0];
+	if (count == 3) {
+		if (!plainLoad(first, CompiledSource::kVariable) || first.fTarget != argument)
+			return false;
+		outTest.fShape = CompiledKindTest::Shape::kVariable;
+		outTest.fSlot = first.fOperand.fIndex;
+		return true;
+	}
+	const CompiledOperation& second = operations[1];
+	if (first.fCode == CompiledOpCode::kMember && first.fOperand.fSource == CompiledSource::kVariable && first.fPathEnd && plainLoad(second, CompiledSource::kRegister)
+		&& second.fOperand.fIndex == first.fTarget && second.fTarget == argument) {
+		outTest.fShape = CompiledKindTest::Shape::kMember;
+		outTest.fSlot = first.fOperand.fIndex;
+		outTest.fKey = first.fMember;
+		return true;
+	}
+	if (plainLoad(first, CompiledSource::kVariable) && second.fCode == CompiledOpCode::kIndex && second.fOperand.fSource == CompiledSource::kVariable && second.fPathEnd
+		&& second.fMember == first.fTarget && second.fTarget == argument) {
+		outTest.fShape = CompiledKindTest::Shape::kKeyVariable;
+		outTest.fSlot = second.fOperand.fIndex;
+		outTest.fKey = first.fOperand.fIndex;
+		return true;
+	}
+	return false;
 }
 
 CompileResult CompileCode(const VQzTokens& inCode)
@@ -3166,6 +3215,12 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fComparisonCount = uint8_t(comparisons.size());
 			method->fComparisons.insert(method->fComparisons.end(), comparisons.begin(), comparisons.end());
 		}
+		CompiledKindTest test;
+		if (line.fConditionRoad == Road::kWithCalls && method->fKindTests.size() < kNoSlot - 1 && KindTestOf(*method, line.fValue, test)) {
+			method->fKindTests.push_back(test);
+			line.fKindTestAt = uint16_t(method->fKindTests.size());
+			line.fConditionRoad = Road::kOtherwise;
+		}
 	}
 	// The array steps' sites, each with its verdict's place in a run.
 	for (const std::shared_ptr<const CompiledCall>& call : method->fCalls) {
@@ -3173,6 +3228,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (IsArrayStepCommand(call->fCommand) && !call->fPlan.empty() && method->fArraySites < kNoSlot)
 			own.fArraySite = method->fArraySites++;
 		own.fGuarded = call->fAfterLocals || call->fInArgument || call->fChecksBefore || call->fDetour;
+		own.fMakesObject = call->fCommand == kObjectCreateCommand && call->fKernel && !call->fChecksBefore && !call->fPlanKernelFirst && call->fPlan.empty() && call->fLent.empty() &&
+			call->fLentMask == 0;
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
 	}
