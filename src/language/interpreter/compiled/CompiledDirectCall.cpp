@@ -680,7 +680,6 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	if (wasMade)
 		ResetCallCell(state.fResult);
 	state.fLine = 0;
-	giveBack();
 	// With no error the task's errors to report, the check would change nothing.
 	if (outCode == 0 && !(outer.fErrorsHere && outer.fTaskErrors->IsEmpty() && fErrorState->PeekOwnErrorCode() == 0)) [[unlikely]]
 		outCode = CheckErrorsAfterDirectCall();
@@ -725,6 +724,9 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	} else {
 		keptFrame.fArm = 0;
 	}
+	// Last: a scratch given back past the ones its method keeps is deleted, with its run and
+	// state.
+	giveBack();
 	return true;
 }
 
