@@ -2,7 +2,9 @@
 // side by side in one method and one loop, run compiled and through the walk: the branch each
 // takes as the loop's value changes kind, the errors each raises with their line, the tests
 // going on at the next branch after an error method, and the run stopping without one; the
-// same in a called method, whose errors note the callee's lines.
+// same in a called method, whose errors note the callee's lines. Lines that are a call alone,
+// by pointers, on values of many kinds: the callee's errors and the caller's, with and without
+// an error method, and a call alone that recurses.
 
 #include "WalkAgreement.h"
 
@@ -80,4 +82,37 @@ TEST(CompiledCallsAndCases, RoadsInACalleeAnswerAsTheWalk)
 				"<>lines=13:15 15:15 19:15 21:55 13:15 15:15 19:15 21:55 5:15 7:15 21:55 5:15 7:15 21:55 13:15 15:15 19:15 21:55 13:15 15:15 19:15 21:55 5:15 7:15 21:55 5:15 7:15 21:55 11:15 5:15 7:15 13:15 15:15 19:15 5:15 7:15 13:15 15:15 19:15 11:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-calls-cases-callee", cases, called, true);
+}
+
+namespace {
+
+// Adds $3 to what $1 points to, and counts in $2 the values past 8.
+const CalledMethod kAccumulate = { "acc", "$1->:=$1->+$3\nIf ($3>8)\n$2->:=$2->+1\nEnd if\n" };
+// Adds $1, $1-1 ... 1 to what $2 points to, a call alone at each level.
+const CalledMethod kDown = { "down", "If ($1>0)\n$2->:=$2->+$1\ndown($1-1;$2)\nEnd if\n" };
+
+} // namespace
+
+// A number, a text, null, a boolean through the same call line: the callee fails at its own
+// lines for a text or a boolean, the caller's line for null (the walk's error); the pointers
+// are read as they were made each turn. A failed argument in the caller, and a call that
+// recurses.
+TEST(CompiledCallsAndCases, CallLinesByPointersAnswerAsTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$sum:=0\n$count:=0\n$l:=json_text_to_value(\"[3,9,\\\"x\\\",12,null,true,10]\")\nFor each ($v;$l)\nacc(->$sum;->$count;$v)\nEnd for each\n"
+		  "$t:=0\ndown(4;->$t)\nacc(->$t;->$count;$v%2)\nacc(->$t;->$count;$nothing)\n$s:=\"a\"\nacc(->$t;->$count;$s%2)\n$t:=$t+100\n",
+			{ "$sum=34", "$count=3", "$t=110", "<>lines=1:15 2:15 7:84 1:15 2:15 1:15 2:15 14:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-calls-cases-call-lines", cases, { kAccumulate, kDown });
+}
+
+// Without an error method the callee's error ends the caller too, past the calls before it.
+TEST(CompiledCallsAndCases, CallLineErrorStopsTheCaller)
+{
+	const std::vector<std::string> methods = {
+		"$sum:=0\n$count:=0\n$l:=json_text_to_value(\"[3,9,\\\"x\\\",12]\")\nFor each ($v;$l)\nacc(->$sum;->$count;$v)\nEnd for each\n",
+	};
+	const qztest::WalkedListing run = ExpectSameListingBothWays("qz-calls-cases-call-stops", "c", methods, { kAccumulate });
+	EXPECT_EQ(run.fWalked, "$count=1\n$l=[3,9,\"x\",12]\n$sum=12\n$v=x\nerror 15\n=== exit 1\n");
 }
