@@ -297,7 +297,7 @@ int CompiledRun::TestBranchApart(int32_t inLine, size_t inAt)
 	return TestBranch(inLine, inAt);
 }
 
-[[gnu::always_inline]] inline void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFrom)
+void CompiledRun::TestConditionBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	const int32_t* const branches = inCase.fBranches.data();
 	const size_t count = inCase.fBranches.size();
@@ -307,14 +307,14 @@ int CompiledRun::TestBranchApart(int32_t inLine, size_t inAt)
 	fNext = inCase.fJump;
 }
 
+// A dispatcher only, keeping no registers: each road's loop saves what it uses itself.
 void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 {
-	if (inCase.fTextBranchesAt != 0) [[unlikely]]
-		TestTextBranches(inCase, inFrom);
-	else if (inCase.fNumberBranchesAt != 0)
-		TestNumberBranches(inCase, inFrom);
-	else
-		TestConditionBranches(inCase, inFrom);
+	if (inCase.fTextBranchesAt != 0)
+		return TestTextBranches(inCase, inFrom);
+	if (inCase.fNumberBranchesAt != 0)
+		return TestNumberBranchesApart(inCase, inFrom);
+	return TestConditionBranches(inCase, inFrom);
 }
 
 // Nothing such branches read runs code or raises: neither an operand, the precision nor a stop
@@ -399,6 +399,11 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 			return;
 	}
 	fNext = inCase.fJump;
+}
+
+void CompiledRun::TestNumberBranchesApart(const CompiledLine& inCase, size_t inFrom)
+{
+	TestNumberBranches(inCase, inFrom);
 }
 
 void CompiledRun::TestTextBranches(const CompiledLine& inCase, size_t inFrom)

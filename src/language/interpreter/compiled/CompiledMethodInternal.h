@@ -1804,11 +1804,12 @@ private:
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
 	// Tests a Case of's branches from the one at inFrom; sets where the run goes, or the
 	// failed branch and where the tests resume after the error method.
-	void TestBranches(const CompiledLine& inCase, size_t inFrom);
-	// Its loops: for a Case of whose branches are each tested as a condition, and for one with
-	// runs of branches over texts.
-	void TestConditionBranches(const CompiledLine& inCase, size_t inFrom);
+	[[gnu::noinline]] void TestBranches(const CompiledLine& inCase, size_t inFrom);
+	// Its loops, each entered from it by a jump: for a Case of whose branches are each tested
+	// as a condition, for one with runs of branches over texts, and over numbers.
+	[[gnu::noinline]] void TestConditionBranches(const CompiledLine& inCase, size_t inFrom);
 	[[gnu::noinline]] void TestTextBranches(const CompiledLine& inCase, size_t inFrom);
+	[[gnu::noinline]] void TestNumberBranchesApart(const CompiledLine& inCase, size_t inFrom);
 	// A run of branches comparing variables with text constants answered in one step, from
 	// ioAt: true with ioAt the branch taken; false with ioAt past those answered false (at the
 	// run's end, or at a branch its test must answer).
