@@ -529,6 +529,12 @@ struct CompiledLine {
 	// What the runner dispatches on: fKind, or kFollowPassing for a line whose follow passes
 	// lines (counted before the line runs as its kind).
 	static constexpr uint8_t kFollowPassing = uint8_t(CompiledLineKind::kAssignPointedElement) + 1;
+	// A kAssignVariable "$c:=$t[[i]]" (a local, not interprocess, takes one character of a
+	// variable's text at an index that is an operand, maybe with whole constants added or taken
+	// away): its one step first (CompiledRun::AssignCharacter), the assignment's road otherwise;
+	// kAssignsCharacterPassing when its follow passes lines too.
+	static constexpr uint8_t kAssignsCharacter = kFollowPassing + 1;
+	static constexpr uint8_t kAssignsCharacterPassing = kFollowPassing + 2;
 	uint8_t fDispatch = 0;
 	std::vector<int32_t> fBranches; // Case of: the lines of its branches, in order
 	// A Case of's branch in its method's fTextBranches: the variable and constant it compares

@@ -2674,6 +2674,34 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 	return at;
 }
 
+// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
+// (not interprocess) takes the character of a variable at an index that is one operand, maybe
+// with whole number constants added or taken away.
+bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || operations.size() < 2 || inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
+		return false;
+	// The character read straight into the value's register, last.
+	const CompiledOperation& read = operations.back();
+	if (read.fCode != CompiledOpCode::kCharacter || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
+		return false;
+	const CompiledOperation& index = operations[0];
+	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
+		index.fOperand.fSource == CompiledSource::kCallResult)
+		return false;
+	for (size_t i = 1; i + 1 < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || (step.fOperator != OpPlus && step.fOperator != OpMinus) ||
+			step.fOperand.fSource != CompiledSource::kConstant)
+			return false;
+		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
+		if (constant.fKind != lkLongInteger && (constant.fKind != lkReal || double(constant.fNearest) != constant.fReal))
+			return false;
+	}
+	return true;
+}
+
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
 bool AlwaysGoesOnAfter(CompiledLineKind inKind)
 {
@@ -3200,6 +3228,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (AlwaysGoesOnAfter(line.fKind))
 			landing(n + 1, line.fFollow, line.fFollowPassed);
 		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
+		if (AssignsCharacter(*method, line))
+			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 	}
 	method->fPure = IsPure(*method);
 	if (method->fPure) {
