@@ -3,7 +3,8 @@
 // once another variable, an object, a collection or a text built from it shares it; indexes
 // that are operands of every kind and source, with whole constants added or taken away, out
 // of the text or out of range; targets that held other kinds, declared ones, process and
-// interprocess variables; and the errors those raise with and without an error method.
+// interprocess variables; and the errors those raise with and without an error method. Also
+// characters compared with one-unit constants.
 
 #include "WalkAgreement.h"
 
@@ -103,6 +104,25 @@ TEST(CompiledCharacterLines, StopsAndCalledMethods)
 		{ "$a:=pick(\"xyz\";2)\n$b:=pick(\"xyz\";1)\n$c:=pick(\"xyz\";4)\n$d:=pick(\"xyz\";2.5)\n$after:=$a+\"/\"+$b+\"/\"+$c+\"/\"+$d\n", {} },
 	};
 	ExpectWalkAndCompiledAgree("qz-charline-called", cases, called, true);
+}
+
+// Characters compared with one-unit constants by = and #: the same unit, another case, other
+// plain units, accented and non-Latin units, a half of a surrogate pair, the wildcard, and units
+// the collation gives no weight of their own.
+TEST(CompiledCharacterLines, OneUnitComparisonsAsInTheWalk)
+{
+	const std::vector<std::string> constants = { " ", "a", "E", "-", "@", "\t", "\xC3\xA6", "\xC3\xA9", "z" };
+	std::string method = "$t:=\"aAbB e\xC3\xA9\xC3\x89-\t@\xC3\x86\xC3\xA6zZ\xCE\xB1\xF0\x9F\x98\x80.\"\n$r:=\"\"\n$ch:=\"\"\nFor ($i;1;text_length($t))\n$ch:=$t[[$i]]\n";
+	for (const std::string& constant : constants)
+		for (const char* op : { "=", "#" })
+			method += "If ($ch" + std::string(op) + "\"" + constant + "\")\n$r:=$r+\"1\"\nElse\n$r:=$r+\"0\"\nEnd if\n";
+	method += "$r:=$r+\"|\"\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ Made(method), {} },
+		// The character a number or nothing for a run: the walk's errors, noted on their line.
+		{ "$ch:=\"a\"\n$k:=\"\"\nFor ($i;1;3)\nIf ($i=2)\n$ch:=5\nEnd if\nIf ($i=3)\n$ch:=\"b\"\nEnd if\nIf ($ch=\"b\")\n$k:=$k+\"y\"\nElse\n$k:=$k+\"n\"\nEnd if\nEnd for\n", { "$k=nny" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-charline-compare", cases, {}, true);
 }
 
 } // namespace
