@@ -4,7 +4,8 @@
 // that are operands of every kind and source, with whole constants added or taken away, out
 // of the text or out of range; targets that held other kinds, declared ones, process and
 // interprocess variables; and the errors those raise with and without an error method. Also
-// characters compared with one-unit constants.
+// characters compared with one-unit constants, and values with text constants among their
+// operands, which the number path never takes.
 
 #include "WalkAgreement.h"
 
@@ -123,6 +124,18 @@ TEST(CompiledCharacterLines, OneUnitComparisonsAsInTheWalk)
 		{ "$ch:=\"a\"\n$k:=\"\"\nFor ($i;1;3)\nIf ($i=2)\n$ch:=5\nEnd if\nIf ($i=3)\n$ch:=\"b\"\nEnd if\nIf ($ch=\"b\")\n$k:=$k+\"y\"\nElse\n$k:=$k+\"n\"\nEnd if\nEnd for\n", { "$k=nny" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-charline-compare", cases, {}, true);
+}
+
+// Values with a text constant among their operands, stored over locals of each kind: texts,
+// a number added to a text (the walk's error), a comparison of a number with a text, and a
+// property read by a text key, which stays a number.
+TEST(CompiledCharacterLines, ValuesWithTextConstantsAsInTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$n:=5\n$w:=3\n$w:=\"\"\n$w:=$w+\"x\"\n$n:=\"a\"+\"b\"\n$m:=4\n$e:=$m+\"a\"\n$f:=\"a\"+$m\n$g:=($m=\"a\")\n$o:=object_create(\"k\";2)\n$p:=$o[\"k\"]+1\n$after:=$w+$n+value_to_text($p)\n",
+			{ "$after=xab3" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-charline-textvalues", cases, {}, true);
 }
 
 } // namespace

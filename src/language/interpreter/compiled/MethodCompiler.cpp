@@ -2498,6 +2498,23 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 	return any;
 }
 
+// Whether an operation takes a text constant, which RunNumbers declines when it meets it (a
+// load that is the key of the index after it aside: that path reads the key there).
+bool TakesTextConstant(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		if ((operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine) || operation.fOperand.fSource != CompiledSource::kConstant ||
+			!inMethod.GetConstant(operation.fOperand.fIndex).IsText())
+			continue;
+		const bool key = operation.fCode == CompiledOpCode::kLoad && i + 1 < operations.size() && operations[i + 1].fCode == CompiledOpCode::kIndex && operations[i + 1].fMember == operation.fTarget;
+		if (!key)
+			return true;
+	}
+	return false;
+}
+
 // Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
 bool ReadsCells(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
@@ -3072,7 +3089,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
-			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*method, *expression);
+			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*method, *expression) || TakesTextConstant(*method, *expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
