@@ -362,7 +362,8 @@ struct CompiledExpression {
 	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
 	bool fLoneElement : 1 = false;
 	// It calls, or an operation reads a field, an index, a dereference, a character or a
-	// pointer (only cells hold what it reads): the number path without calls declines it at once.
+	// pointer (only cells hold what it reads), or takes a text constant (but as an index's key):
+	// the number path without calls declines it at once.
 	bool fDeclinesNumbers : 1 = false;
 	// kAlone, its operations one array_size's result loaded, maybe then added to or taken from by
 	// a number constant ("array_size($a)+1"): the count read at once (SizeWithConstantAtOnce).
@@ -540,6 +541,12 @@ struct CompiledLine {
 	// What the runner dispatches on: fKind, or kFollowPassing for a line whose follow passes
 	// lines (counted before the line runs as its kind).
 	static constexpr uint8_t kFollowPassing = uint8_t(CompiledLineKind::kAssignPointedElement) + 1;
+	// A kAssignVariable "$c:=$t[[i]]" (a local, not interprocess, takes one character of a
+	// variable's text at an index that is an operand, maybe with whole constants added or taken
+	// away): its one step first (CompiledRun::AssignCharacter), the assignment's road otherwise;
+	// kAssignsCharacterPassing when its follow passes lines too.
+	static constexpr uint8_t kAssignsCharacter = kFollowPassing + 1;
+	static constexpr uint8_t kAssignsCharacterPassing = kFollowPassing + 2;
 	uint8_t fDispatch = 0;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.

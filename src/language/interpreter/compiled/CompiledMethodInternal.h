@@ -1401,6 +1401,10 @@ private:
 	// A kCharacter operation, as the walk reads "$s[[i]]" of a text; false, nothing raised, for
 	// the rest (another kind, an index that is no number or out of range).
 	bool ReadCharacter(const CompiledOperation& inOperation);
+	// A line "$c:=$t[[i]]" (CompiledLine::kAssignsCharacter): the unit stored into the local's
+	// text in one step, in its own buffer when nothing shares it; false, nothing changed, for
+	// what the assignment's usual road takes.
+	[[gnu::noinline]] bool AssignCharacter(const CompiledLine& inLine);
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);

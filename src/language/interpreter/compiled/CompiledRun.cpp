@@ -417,6 +417,74 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
+bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
+{
+	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+	const size_t count = inLine.fValue.fOperations.size();
+	const LanguageValue* const index = View(operations[0].fOperand);
+	if (!index)
+		return false;
+	int64_t position;
+	if (index->fKind == lkLongInteger) {
+		position = CellGet<int32_t>(index, kValueOffset);
+	} else if (index->fKind == lkReal) {
+		const double real = CellGet<double>(index, kValueOffset);
+		if (count == 2) {
+			position = RoundToLong(real);
+		} else {
+			// Whole constants added to a whole real give the whole the walk rounds; any other
+			// real is the usual road's.
+			if (!(real > -2147483647.0 && real < 2147483647.0) || double(int32_t(real)) != real)
+				return false;
+			position = int32_t(real);
+		}
+	} else {
+		return false;
+	}
+	for (size_t i = 1; i + 1 < count; ++i) {
+		const CompiledConstant& constant = fMethod.GetConstant(operations[i].fOperand.fIndex);
+		const int32_t by = constant.fKind == lkLongInteger ? constant.fLong : constant.fNearest;
+		position = operations[i].fOperator == OpPlus ? position + by : position - by;
+		if (position <= -2147483647 || position >= 2147483647)
+			return false;
+	}
+	const VQzVariable* const source = Bind(operations[count - 1].fOperand.fIndex);
+	if (!source || source->GetCell().fKind != lkUnicodeText)
+		return false;
+	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(text);
+	if (!units || position < 1 || position > VInlineString::GetLength(text))
+		return false;
+	const UniChar unit = units[size_t(position) - 1];
+	// StoreLocal's test for a text over a text: an undeclared local in a table of Unicode texts.
+	VQzVariable* const target = Bind(inLine.fSlot);
+	if (!target)
+		return false;
+	VariableRecord& record = target->GetRecord();
+	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
+		return false;
+	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
+	UniChar* buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
+	if (!buffer || VString::GetBufferRefCount(buffer) != 1 || VString::GetBufferCapacity(buffer) < 1) {
+		// A buffer of the variable's own from then on: the text it held let go (a one-unit
+		// text's buffer is shared by every text of that unit).
+		buffer = fOuter->fTextSpares.Take(1);
+		if (!buffer)
+			buffer = VInlineString::NewBuffer(1);
+		if (!buffer) [[unlikely]]
+			throw std::bad_alloc();
+		fOuter->fTextSpares.KeepOrRelease(bytes);
+	}
+	buffer[0] = unit;
+	buffer[1] = 0;
+	// A fresh tag: the record holds another text. What Assign does: counted, forced.
+	VInlineString::InitWithBuffer(bytes, buffer, 1);
+	++record.fCounter;
+	record.fCell.fMode = 0;
+	fBindPending = true;
+	return true;
+}
+
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 {
 	const LanguageValue* base = PathBase(inOperation.fOperand);
@@ -3049,8 +3117,8 @@ void CompiledRun::Run()
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kFollowPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsCharacterPassing) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -3292,6 +3360,12 @@ void CompiledRun::Run()
 		if (UpdateNumberByMember(line))
 			goto lineDone;
 		goto assignment;
+	lineAssignsCharacterPassing:
+		pacer.Count(line.fFollowPassed);
+	lineAssignsCharacter:
+		if (AssignCharacter(line))
+			goto lineDone;
+		goto lineAssignVariable;
 	lineDone:
 		int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).

@@ -84,6 +84,15 @@ inline bool CompiledRun::EqualsToldPattern(std::u16string_view inText, const Com
 		const UniChar* const pattern = inPattern.fUnits;
 		const size_t size = inPattern.fSize;
 		size_t from = 0; // the units before are plain
+		// One unit against one (a character read from a text): the same unit, or a plain one,
+		// answers at once.
+		if (size == 1 && inText.size() == 1) {
+			const UniChar unit = text[0];
+			if (unit == pattern[0])
+				return true;
+			if (unit < 128 && rank[unit] != 0)
+				return rank[unit] == rank[pattern[0]];
+		}
 		if (inText.size() == size) {
 			while (from < size && (text[from] == pattern[from] || (text[from] < 128 && rank[text[from]] == rank[pattern[from]])))
 				++from;

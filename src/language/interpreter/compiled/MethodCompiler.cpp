@@ -2501,6 +2501,23 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 	return any;
 }
 
+// Whether an operation takes a text constant, which RunNumbers declines when it meets it (a
+// load that is the key of the index after it aside: that path reads the key there).
+bool TakesTextConstant(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	for (size_t i = 0; i < operations.size(); ++i) {
+		const CompiledOperation& operation = operations[i];
+		if ((operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine) || operation.fOperand.fSource != CompiledSource::kConstant ||
+			!inMethod.GetConstant(operation.fOperand.fIndex).IsText())
+			continue;
+		const bool key = operation.fCode == CompiledOpCode::kLoad && i + 1 < operations.size() && operations[i + 1].fCode == CompiledOpCode::kIndex && operations[i + 1].fMember == operation.fTarget;
+		if (!key)
+			return true;
+	}
+	return false;
+}
+
 // Whether an operation reads what RunNumbers declines (see CompiledExpression::fDeclinesNumbers).
 bool ReadsCells(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
@@ -2675,6 +2692,34 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 		++outSkipped;
 	}
 	return at;
+}
+
+// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
+// (not interprocess) takes the character of a variable at an index that is one operand, maybe
+// with whole number constants added or taken away.
+bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || operations.size() < 2 || inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
+		return false;
+	// The character read straight into the value's register, last.
+	const CompiledOperation& read = operations.back();
+	if (read.fCode != CompiledOpCode::kCharacter || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
+		return false;
+	const CompiledOperation& index = operations[0];
+	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
+		index.fOperand.fSource == CompiledSource::kCallResult)
+		return false;
+	for (size_t i = 1; i + 1 < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || (step.fOperator != OpPlus && step.fOperator != OpMinus) ||
+			step.fOperand.fSource != CompiledSource::kConstant)
+			return false;
+		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
+		if (constant.fKind != lkLongInteger && (constant.fKind != lkReal || double(constant.fNearest) != constant.fReal))
+			return false;
+	}
+	return true;
 }
 
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
@@ -3093,7 +3138,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			}
 			expression->fShape = ShapeOf(*method, *expression);
 			expression->fLoneElement = IsLoneElement(*expression);
-			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*method, *expression);
+			expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(*method, *expression) || TakesTextConstant(*method, *expression);
 			if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 				const CompiledConstant& compared = method->GetConstant(expression->fOperations[2].fOperand.fIndex);
 				expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;
@@ -3257,6 +3302,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		if (AlwaysGoesOnAfter(line.fKind))
 			landing(n + 1, line.fFollow, line.fFollowPassed);
 		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
+		if (AssignsCharacter(*method, line))
+			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 	}
 	method->fPure = IsPure(*method);
 	if (method->fPure) {
