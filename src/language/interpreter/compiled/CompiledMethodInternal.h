@@ -1608,7 +1608,10 @@ private:
 				CopyLanguageValue(value, ioResult);
 			}
 			value.fKind = lkUndefined;
-			ClearRegisters();
+			// The expression's registers past the value's (it uses no others).
+			for (LanguageValue *cell = fRegisters.data() + 1, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
+				if (cell->fKind != lkUndefined)
+					DropCell(*cell);
 			EndCalls();
 		} else {
 			EnsureBound();
