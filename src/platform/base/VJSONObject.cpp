@@ -208,10 +208,20 @@ sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 		auto it = index->fPositions.find(inName);
 		return it == index->fPositions.end() ? -1 : sLONG(it->second);
 	}
-	std::u16string_view name = inName;
-	for (size_t i = 0; i < fProperties.size(); ++i) {
-		if (fProperties[i].fName.View() == name)
-			return sLONG(i);
+	// Lengths told apart first, then the units one by one: names mostly differ in the first.
+	const size_t length = inName.size();
+	const UniChar* const units = inName.data();
+	const Property* const first = fProperties.begin();
+	const Property* const end = fProperties.end();
+	for (const Property* p = first; p != end; ++p) {
+		if (size_t(p->fName.GetLength()) != length)
+			continue;
+		const UniChar* const there = p->fName.GetCPointer();
+		size_t i = 0;
+		while (i < length && there[i] == units[i])
+			++i;
+		if (i == length)
+			return sLONG(p - first);
 	}
 	return -1;
 }

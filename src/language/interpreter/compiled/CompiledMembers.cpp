@@ -122,16 +122,54 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	return true;
 }
 
+namespace {
+
+// Whether a "$o[$k]:=value" line's value starts with "$o[$k]" and goes on: its key loaded from
+// the line's key variable, the line's own variable indexed by it.
+bool UpdatesOwnProperty(const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (operations.size() < 3)
+		return false;
+	const CompiledOperation& key = operations[0];
+	const CompiledOperation& index = operations[1];
+	return key.fCode == CompiledOpCode::kLoad && !key.fMinus && key.fOperand.fSource == CompiledSource::kVariable && key.fOperand.fIndex == inLine.fEnd.fOperations[0].fOperand.fIndex
+		&& index.fCode == CompiledOpCode::kIndex && index.fMember == key.fTarget && index.fOperand.fSource == CompiledSource::kVariable && index.fOperand.fIndex == inLine.fSlot;
+}
+
+} // namespace
+
 bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
 	const CompiledOperation& load = inLine.fEnd.fOperations[0];
 	if (inLine.fEnd.fOperations.size() != 1 || load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kVariable)
 		return false;
-	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+	// A plain object is writable; a shared one is the general road's.
+	if (ioObject.GetImplementation() || ioObject.IsShared())
 		return false;
 	const VQzVariable* keyVariable = Bind(load.fOperand.fIndex);
+	if (!keyVariable || keyVariable->GetCell().fKind != lkUnicodeText)
+		return false;
+	const std::u16string_view key = KeyUnits(keyVariable->GetCell());
 	NumberValue number;
-	if (!keyVariable || keyVariable->GetCell().fKind != lkUnicodeText || !EvaluateNumbersApart(inLine.fValue, number))
+	sLONG at = -1;
+	if (UpdatesOwnProperty(inLine)) {
+		// "$o[$k]:=$o[$k]...": the property read is the one stored, found once (nothing on the
+		// number path changes the object). Its number is the read's register; the rest of the
+		// value from there, else the whole path again.
+		const sLONG read = FindKeyPlace(ioObject, key);
+		if (read < 0 || !ioObject.GetValueAt(VIndex(read)).IsNumber())
+			return false;
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		NumberValue& indexed = fNumbers[operations[1].fTarget];
+		indexed.fKind = lkReal;
+		indexed.fReal = ioObject.GetValueAt(VIndex(read)).GetNumber();
+		if (RunNumbersPast(operations + 2, operations + inLine.fValue.fOperations.size())) {
+			number = fNumbers[0];
+			at = read;
+		}
+	}
+	if (at < 0 && !EvaluateNumbersApart(inLine.fValue, number))
 		return false;
 	// A property made, or taken away by an undefined value, is the general road's.
 	JSONType type;
@@ -142,7 +180,8 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
 		default: return false;
 	}
-	const sLONG at = FindKeyPlace(ioObject, VInlineString::View(CellBytes(keyVariable->GetCell()) + kInlineStringOffset));
+	if (at < 0)
+		at = FindKeyPlace(ioObject, key);
 	if (at < 0)
 		return false;
 	ioObject.SetPlainAt(VIndex(at), type, real);
@@ -361,7 +400,7 @@ int CompiledRun::AnswerKindTest(const CompiledKindTest& inTest)
 			const VQzVariable* const key = Bind(inTest.fKey);
 			if (!key || key->GetCell().fKind != lkUnicodeText)
 				return -1;
-			at = FindKeyPlace(*object, VInlineString::View(CellBytes(key->GetCell()) + kInlineStringOffset));
+			at = FindKeyPlace(*object, KeyUnits(key->GetCell()));
 		}
 		undefined = at < 0 || object->GetValueAt(VIndex(at)).IsUndefined();
 	}
@@ -404,7 +443,7 @@ bool CompiledRun::ReadNumberByKey(const VJSONObject& inObject, const LanguageVal
 	if (inKey.fKind != lkUnicodeText || inObject.GetImplementation())
 		return false;
 	// The key and the object are read before the target is cleared: it may be either register.
-	const sLONG at = FindKeyPlace(inObject, VInlineString::View(CellBytes(inKey) + kInlineStringOffset));
+	const sLONG at = FindKeyPlace(inObject, KeyUnits(inKey));
 	if (at >= 0)
 		return ReadPlainWhereItIs(inObject.GetValueAt(at), ioTarget);
 	LetGoReadTarget(ioTarget);
@@ -433,7 +472,7 @@ bool CompiledRun::ReadNumberIndex(const CompiledOperation* inAt, const CompiledO
 		const auto* object = static_cast<const VJSONObject*>(GetCellReference(*base));
 		if (!keyCell || keyCell->fKind != lkUnicodeText || !object || object->GetImplementation())
 			return false;
-		const sLONG at = FindKeyPlace(*object, VInlineString::View(CellBytes(*keyCell) + kInlineStringOffset));
+		const sLONG at = FindKeyPlace(*object, KeyUnits(*keyCell));
 		if (at < 0)
 			return false;
 		element = &object->GetValueAt(at);

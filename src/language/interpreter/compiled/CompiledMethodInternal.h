@@ -1502,6 +1502,10 @@ private:
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// EvaluateNumbers for the other sources (it is inline in the runner's).
 	bool EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue);
+	// The number path's loads, combinations and property reads from inAt to inEnd, the registers
+	// before them already set (a read the caller made); false, the registers then unknown, at
+	// any other operation or where the path would decline it.
+	bool RunNumbersPast(const CompiledOperation* inAt, const CompiledOperation* inEnd);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
 	bool NumberOfConstant(uint16_t inIndex, NumberValue& outValue);
 	bool NumberOfVariable(uint16_t inIndex, NumberValue& outValue);
@@ -1612,7 +1616,10 @@ private:
 				CopyLanguageValue(value, ioResult);
 			}
 			value.fKind = lkUndefined;
-			ClearRegisters();
+			// The expression's registers past the value's (it uses no others).
+			for (LanguageValue *cell = fRegisters.data() + 1, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
+				if (cell->fKind != lkUndefined)
+					DropCell(*cell);
 			EndCalls();
 		} else {
 			EnsureBound();
@@ -1907,6 +1914,14 @@ private:
 	static bool LoadsIndexKey(const CompiledOperation* inAt, const CompiledOperation* inEnd)
 	{
 		return inAt + 1 != inEnd && inAt[1].fCode == CompiledOpCode::kIndex && inAt[1].fMember == inAt->fTarget && inAt->fCode == CompiledOpCode::kLoad && !inAt->fMinus;
+	}
+	// A Unicode text cell's units where they are, as a key (VInlineString::View, inline).
+	[[gnu::always_inline]] static inline std::u16string_view KeyUnits(const LanguageValue& inText)
+	{
+		const uBYTE* const record = CellBytes(inText) + kInlineStringOffset;
+		const UniChar* const buffer = ulmo::VInlineString::GetBuffer(record);
+		const sLONG length = ulmo::VInlineString::GetLength(record);
+		return buffer && length > 0 ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
 	}
 	// The place of a text key in a plain object, -1 when it has none: tried first where a key
 	// was last found (a line reads and writes "$o[$k]" at one place), else by the object's own

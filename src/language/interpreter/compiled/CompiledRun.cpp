@@ -1641,6 +1641,33 @@ bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, N
 	return EvaluateNumbers(inExpression, outValue);
 }
 
+bool CompiledRun::RunNumbersPast(const CompiledOperation* inAt, const CompiledOperation* inEnd)
+{
+	NumberValue* const numbers = fNumbers;
+	for (; inAt != inEnd; ++inAt) {
+		const CompiledOperation& operation = *inAt;
+		NumberValue& target = numbers[operation.fTarget];
+		NumberValue operand;
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear: target.fKind = lkUndefined; break;
+			case CompiledOpCode::kLoad:
+				if (!NumberOperand(operation.fOperand, target))
+					return false;
+				break;
+			case CompiledOpCode::kCombine:
+				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+					return false;
+				break;
+			case CompiledOpCode::kMember:
+				if (!ReadNumberMember(operation))
+					return false;
+				break;
+			default: return false;
+		}
+	}
+	return true;
+}
+
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 {
 	// The arguments become cells in the registers the call moves them from.
