@@ -52,6 +52,26 @@ TEST(CompiledArrayEditLines, EditsAtACount)
 	ExpectWalkAndCompiledAgree("qz_compiled_edit_lines_forms", cases);
 }
 
+// Elements stored and read at a count, alone or with a constant: the index rounded as the walk
+// rounds it, past the end or below zero an error with its line, a count of a variable that is
+// no array an error too; texts and numbers alike.
+TEST(CompiledArrayEditLines, StoresAtACount)
+{
+	const std::vector<const char*> indexes = { "array_size($a)", "array_size($a)-0.5", "array_size($a)+0.5", "array_size($a)-1.5", "array_size($a)+1", "array_size($a)-9", "array_size($b)", "array_size($n)" };
+	std::vector<std::string> texts;
+	for (const char* declare : { "array_declare_long($a;3)", "array_declare_text($a;3)" })
+		for (const char* index : indexes)
+			texts.push_back(std::string(declare) + "\narray_declare_real($b;2)\n$n:=5\n$c:=\"\"\n$w:=\"w\"\nFor ($t;1;3)\n$a{" + index + "}:=" + (declare[14] == 'l' ? "$t" : "$w+value_to_text($t)") + "\n$v:=$a{" + index +
+				"}\n$c:=$c+value_to_text($v)+\",\"\nEnd for\n" + kJoined);
+	std::vector<EdgeCase> cases;
+	for (const std::string& text : texts)
+		cases.push_back({ text.c_str(), {} });
+	cases[0].fLines = { "$s=0,0,0,3,", "$c=1,2,3," };
+	cases[indexes.size()].fLines = { "$s=,,,w3,", "$c=w1,w2,w3," };
+	ExpectWalkAndCompiledAgree("qz_compiled_edit_lines_stores", cases);
+	ExpectSameListingBothWays("qz_compiled_edit_lines_store_stops", "s", { texts[4], texts[indexes.size() + 5], texts[7] });
+}
+
 // The same lines over the arrays of every scope (local, process, interprocess), with a count
 // argument, a size read of the array it is not editing, and texts stored at the new end.
 TEST(CompiledArrayEditLines, ScopesCountsAndOtherArrays)
