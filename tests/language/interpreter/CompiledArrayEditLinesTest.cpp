@@ -102,4 +102,17 @@ TEST(CompiledArrayEditLines, ArraysThatChangeUnderTheLines)
 	ExpectSameListingBothWays("qz_compiled_edit_lines_stops", "s", { edited, counted, "array_declare_long($a;2)\nFor ($t;1;3)\narray_elements_delete($a;array_size($a)-3)\n$d:=$t\nEnd for\n" });
 }
 
+// Number lines around calls of kernels of one, two and three arguments (values worked out, lone
+// variables, constants), the variables read changing kind between turns: a kind the kernel
+// does not take leaves the call to the command, which raises what it raises.
+TEST(CompiledArrayEditLines, KernelCallsOfEachCount)
+{
+	const std::string turns = "For ($t;1;6)\nCase of\n: ($t%3=1)\n$w:=\"word\"+value_to_text($t)\n$x:=$t*7.25\n: ($t%3=2)\n$w:=\"\"\n$x:=-$t\nElse\n$w:=$t\n$x:=\"no number\"\nEnd case\n"
+							  "$n:=$n+text_length($w)\n$m:=$m+math_truncate($x/2;0)+math_round($x;1)\n$k:=$k+math_truncate($x;$t%2)\n$p:=$p+text_length(text_substring($w;$t-1;2))\n$q:=$q+value_to_text($x*2)+\",\"\nEnd for\n";
+	const std::string numbers = "For ($t;1;5)\n$x:=$t*3.5\n$n:=$n+math_truncate($x;0)+math_round($x/3;2)*$t\n$l:=$l+text_length(value_to_text($x))\nEnd for\n";
+	ExpectWalkAndCompiledAgree("qz_compiled_edit_lines_kernels", { { ("$n:=0\n$m:=0\n$k:=0\n$p:=0\n$q:=\"\"\n" + turns).c_str(), { "$n=10", "$m=42.3", "$k=29.2", "$p=4", "<>lines=20:59 21:15 22:59 23:59 20:59 21:15 22:59 23:59 " } },
+		{ ("$n:=0\n$l:=0\n" + numbers).c_str(), { "$n=2917.55", "$l=14" } } });
+	ExpectSameListingBothWays("qz_compiled_edit_lines_kernel_stops", "s", { "$n:=0\n$m:=0\n$k:=0\n$p:=0\n$q:=\"\"\n" + turns });
+}
+
 } // namespace
