@@ -19,6 +19,14 @@ namespace compiled {
 
 namespace {
 
+// A real position or count as the body reads it: a whole number in range (a For counter's, a
+// count and a literal's sum) as it stands.
+[[gnu::always_inline]] inline int32_t RealStepNumber(double inReal)
+{
+	const int32_t whole = inReal >= -2147483648.0 && inReal < 2147483648.0 ? int32_t(inReal) : 0;
+	return double(whole) == inReal ? whole : RoundToLong(inReal);
+}
+
 // A position or a count as the body reads it (GetParamLong): longs and reals inline.
 [[gnu::always_inline]] inline bool StepNumber(const LanguageValue& inValue, int32_t& outNumber)
 {
@@ -27,10 +35,7 @@ namespace {
 		return true;
 	}
 	if (inValue.fKind == lkReal) {
-		// A whole number in range, a For counter's, as it stands.
-		const double real = CellGet<double>(&inValue, kValueOffset);
-		const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
-		outNumber = double(whole) == real ? whole : RoundToLong(real);
+		outNumber = RealStepNumber(CellGet<double>(&inValue, kValueOffset));
 		return true;
 	}
 	return LanguageValueToLong(inValue, &outNumber, false);
@@ -329,10 +334,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 			if (shape == lkLongInteger) {
 				numbers[i - 1] = number.fLong;
 			} else if (shape == lkReal) {
-				// A whole number in range (a count and a literal's sum) as it stands.
-				const double real = number.fReal;
-				const int32_t whole = real >= -2147483648.0 && real < 2147483648.0 ? int32_t(real) : 0;
-				numbers[i - 1] = double(whole) == real ? whole : RoundToLong(real);
+				numbers[i - 1] = RealStepNumber(number.fReal);
 			} else {
 				return false;
 			}
@@ -428,21 +430,36 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	const CompiledRunScratch::CommandSite* const edit = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
 	if (!edit)
 		return false;
-	const CompiledRunScratch::CommandSite* const size = ArraySiteHolding(call.fArraySite, kArraySizeBody, true);
-	VQzVariable* const variable = size ? Bind(slot) : nullptr;
+	// The size's verdict holds where its site was kept under the edit's epoch and context (the
+	// edit's site holds for both now).
+	const CompiledRunScratch::CommandSite* const size = ArraySiteAt(call.fArraySite);
+	if (!size || size->fEpoch != edit->fEpoch || size->fContext != edit->fContext || *size->fEntry != kArraySizeBody)
+		return false;
+	VQzVariable* const variable = Bind(slot);
 	if (!variable)
 		return false;
 	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
 	const bool unicode = fRun.fContext->GetRoot()->IsUnicodeMode();
 	// (A key the site holds is an array's, of a kind below the shape's flag.)
-	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | uint64_t(kMemoVariableShape | arrayKind)) != size->fKey)
-		return false;
-	if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]))
+	const uint64_t arrayShape = uint64_t(kMemoVariableShape | arrayKind);
+	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | arrayShape) != size->fKey)
 		return false;
 	int32_t position;
-	int32_t count;
+	int32_t count = 1;
 	uint64_t key;
-	if (!ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count) || key != edit->fKey)
+	if (const CompiledCommandLine::Argument& second = inCommand.fArguments[1];
+		inCommand.fArguments.size() == 2 && second.fSlot == kNoSlot && second.fConstant == kNoSlot && second.fRegister == operations[1].fTarget) {
+		// The array and the size's value alone: its shape and its number as ArrayEditNumbers
+		// reads them, without the register.
+		NumberValue value;
+		if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), value))
+			return false;
+		key = ShapesMemoKeyBase(2, unicode) | arrayShape | uint64_t(value.fKind) << 8;
+		position = value.fKind == lkLongInteger ? value.fLong : RealStepNumber(value.fReal);
+	} else if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]) || !ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count)) {
+		return false;
+	}
+	if (key != edit->fKey)
 		return false;
 	return EditArrayElements(inCommand.fCommand, *variable, position, count);
 }
@@ -526,7 +543,19 @@ bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, co
 
 bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& outPosition)
 {
-	if (!SizeWithConstantAtOnce(inIndex) && !RunNumbers<false>(inIndex))
+	// One count read at once (SizeWithConstantAtOnce in line): the position from its number,
+	// left in its register as the number path leaves it.
+	if (inIndex.fOneSize) {
+		const CompiledOperation* const operations = inIndex.fOperations.data();
+		const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+		int32_t count;
+		if (OneSizeInPlace(call, fRun.fLocalsPointed) && ArraySizeAtOnce(call, count)) {
+			NumberValue& number = fNumbers[operations[1].fTarget];
+			if (SizeNumber(inIndex, count, number))
+				return ElementPosition(number, outPosition);
+		}
+	}
+	if (!RunNumbers<false>(inIndex))
 		return false;
 	return ElementPosition(fNumbers[0], outPosition);
 }

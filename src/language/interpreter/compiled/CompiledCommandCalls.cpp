@@ -267,7 +267,7 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
-template <bool kPlanned, bool kLong>
+template <bool kPlanned, bool kLong, uint32_t kCount>
 [[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
@@ -303,7 +303,7 @@ template <bool kPlanned, bool kLong>
 				return CallLongKernel(inCall, inIndex, inCount, ioArguments);
 	}
 	const bool unicode = root ? root->IsUnicodeMode() : true;
-	const uint32_t count = inCount;
+	const uint32_t count = kCount != 0 ? kCount : inCount;
 	LanguageValue* const registers = ioArguments;
 	constexpr bool planned = kPlanned;
 	uint32_t lent = inCall.fLentMask;
@@ -433,6 +433,10 @@ template <bool kPlanned, bool kLong>
 			taken = take(i);
 		key = taken ? PackedMatchMemoKeyOf(arguments, int32_t(count), unicode) : 0;
 		taken = key != 0;
+	} else if constexpr (kCount == 1) {
+		taken = take(0);
+	} else if constexpr (kCount == 2) {
+		taken = take(0) && take(1);
 	} else if constexpr (!planned) {
 		switch (count) {
 			case 1: taken = take(0); break;
@@ -514,7 +518,12 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 		SetNumberCell({ lkReal, false, 0, inReals[i] }, arguments[i]);
 		fRegistersUsed = true;
 	}
-	return CallKernel(call, inOperation.fOperand.fIndex, count, arguments);
+	// The usual counts known to the call.
+	switch (count) {
+		case 1: return CallKernelOf<false, false, 1>(call, inOperation.fOperand.fIndex, 1, arguments);
+		case 2: return CallKernelOf<false, false, 2>(call, inOperation.fOperand.fIndex, 2, arguments);
+		default: return CallKernel(call, inOperation.fOperand.fIndex, count, arguments);
+	}
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()

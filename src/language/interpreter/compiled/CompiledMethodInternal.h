@@ -2210,8 +2210,8 @@ private:
 	bool CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// Its body; with kPlanned, a planned call's (CompiledCall::fPlan), its arguments as the plan
 	// names them (CallPlannedKernel); with kLong, a call of more arguments than a memo key of a
-	// byte each holds (CallLongKernel).
-	template <bool kPlanned, bool kLong = false>
+	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
+	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
