@@ -7,21 +7,13 @@
 //   0 length in UTF-16 units (32 bits), 4 buffer pointer, 12 capacity word (bit 31 a flag,
 //   the low 31 bits the capacity), 16 tag.
 
+#include "platform/base/Sanitizers.h"
 #include "platform/base/VSerialBlocks.h"
 #include "platform/base/VString.h"
 
 // Small buffers are cached by size class, except under AddressSanitizer (so that a use after
 // free stays caught).
-#if defined(__SANITIZE_ADDRESS__)
-#define QZ_STRING_BUFFER_CACHE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QZ_STRING_BUFFER_CACHE 0
-#endif
-#endif
-#ifndef QZ_STRING_BUFFER_CACHE
-#define QZ_STRING_BUFFER_CACHE 1
-#endif
+#define QZ_STRING_BUFFER_CACHE (!QZ_ADDRESS_SANITIZER)
 
 #include <algorithm>
 #include <atomic>
