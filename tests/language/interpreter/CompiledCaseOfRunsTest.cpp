@@ -18,11 +18,7 @@ namespace {
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // The texts of the list through a Case of over $k (and $j, the same texts from the last one on)
 // whose branches (inBranches, each a condition

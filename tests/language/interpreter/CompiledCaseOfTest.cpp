@@ -30,11 +30,7 @@ using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // Pairs of texts ($k from the first list, $m from the second) through a Case of whose runs of
 // text branches alternate between the two variables, with "=" and "#", split by a branch over

@@ -21,11 +21,7 @@ using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // "a", "é", "b", the two halves of U+1F600, "c".
 const std::string kText = "$t:=\"a\xC3\xA9" "b\xF0\x9F\x98\x80" "c\"\n";

@@ -25,11 +25,7 @@ using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // Reads into $c from a text of ASCII, accents and a pair of surrogates, one line run with
 // indexes of each kind, over a local that held a number, nothing, a text or an object before.

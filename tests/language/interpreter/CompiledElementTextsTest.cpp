@@ -20,11 +20,7 @@ using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // The texts of the list through a Case of over $k whose branches (each a condition and the
 // letter it adds) make one run: the letters tell the branch each turn took.

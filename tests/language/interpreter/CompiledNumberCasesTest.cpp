@@ -20,11 +20,7 @@ namespace {
 using qztest::EdgeCase;
 using qztest::ExpectWalkAndCompiledAgree;
 
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 using Branches = std::vector<std::pair<std::string, std::string>>;
 

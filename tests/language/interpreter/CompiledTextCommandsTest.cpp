@@ -24,12 +24,7 @@ using qztest::ExpectWalkAndCompiledAgree;
 // show.
 const char* const kListPieces = "$s:=\"\"\nFor each ($p;$f)\n$s:=$s+\"[\"+$p+\"]\"\nEnd for each\n$n:=$f.length\n";
 
-// The text of a case made here, kept while the cases are read.
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 const char* Split(const std::string& inCall)
 {

@@ -20,12 +20,7 @@ using qztest::EdgeCase;
 using qztest::ExpectSameListingBothWays;
 using qztest::ExpectWalkAndCompiledAgree;
 
-// The text of a case made here, kept while the cases are read.
-const char* Made(std::string inText)
-{
-	static std::deque<std::string> made;
-	return made.emplace_back(std::move(inText)).c_str();
-}
+using qztest::Made;
 
 // Each text of the list through a Case of whose branches compare it with constants: a letter
 // a branch adds to $s tells which one took it.

@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace qztest {
+
+// A text built for a case table kept alive for the whole run: the tables hold char pointers.
+inline const char* Made(std::string inText)
+{
+	static std::deque<std::string> made;
+	return made.emplace_back(std::move(inText)).c_str();
+}
 
 // Methods run by qzlang, each a file of its own (an error method notes errors with their line):
 // the walk's listing, and the methods as listed, for a trace.
