@@ -410,16 +410,7 @@ bool IsSpace(UniChar c)
 // Keeps the string a bit larger than asked so that appending in a loop stays linear.
 VIndex GrowCapacity(VIndex inCurrent, VIndex inNeeded)
 {
-	if (inNeeded <= inCurrent)
-		return inCurrent;
-	sLONG8 grown = sLONG8(inCurrent) + inCurrent / 2;
-	if (grown < inNeeded)
-		grown = inNeeded;
-	if (grown < 15)
-		grown = 15;
-	if (grown > std::numeric_limits<VIndex>::max() - 1)
-		grown = std::numeric_limits<VIndex>::max() - 1;
-	return VIndex(grown);
+	return VInlineString::GrownCapacity(inCurrent, inNeeded);
 }
 
 } // namespace
