@@ -433,7 +433,8 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
 		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
 		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
-		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0 && made.fPointer) [[likely]] {
+		// A reference in reserve is one more to the pointer kept (none is kept without one).
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0) [[likely]] {
 			--made.fReserve;
 			target.fKind = lkPointer;
 			target.fMode = 0;
