@@ -223,7 +223,9 @@ public:
 				--fCallsLeft;
 				const int callee = fChooser.Pick(inMethod);
 				const std::string first = callee == 0 ? std::string(fChooser.From(kConstants)) : Operand(inMethod, false, inDepth + 1);
-				return MethodName(callee) + "(" + first + ";" + Operand(inMethod, false, inDepth + 1) + ";$3)";
+				const std::string second = Operand(inMethod, false, inDepth + 1);
+				// Now and then two arguments: calls of other counts in turn, the callee's $3 not given.
+				return MethodName(callee) + "(" + first + ";" + second + (fChooser.Pick(4) == 0 ? ")" : ";$3)");
 			}
 		}
 	}

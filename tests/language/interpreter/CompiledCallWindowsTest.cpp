@@ -32,6 +32,11 @@ const std::vector<CalledMethod> kCallees = {
 	{ "echo", "$0:=$1\n" },
 	{ "keep", "<>keep:=$1\n$1->:=$1->+1\n" },
 	{ "repoint", "$mine:=$2\n$1:=->$mine\n$1->:=$1->+1\n$0:=$mine\n" },
+	// Functions of no to five arguments, texts and pointers among them.
+	{ "none", "$0:=\"n\"\n" },
+	{ "cat2", "$0:=$1+$2\n" },
+	{ "cat4", "$0:=$1+$2+$3+$4->\n" },
+	{ "cat5", "$0:=$1+$2+$3+$4+$5\n$0:=$0+$0\n" },
 };
 
 // The update's operand a long, a real, a text, missing and a boolean on calls of the same line;
@@ -86,6 +91,21 @@ TEST(CompiledCallWindows, PointerArgumentsMadeAtEachCallAgreeWithTheWalk)
 		{ "$x:=1\n$w:=1\nFor ($i;1;4)\n  same(->$x;->$w)\n  If ($i=2)\n    variable_clear($x)\n    $x:=100\n  End if\nEnd for\n", { "$x=102", "$w=16" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-windows-pointers", cases, kCallees);
+}
+
+// Calls of different argument counts in turn from one loop, each on the same kept frames: no
+// argument, one, two, four (a pointer last) and five, texts made at each call and constants,
+// a result given as another call's argument; the arguments of one call never seen by the next.
+TEST(CompiledCallWindows, CallsOfEachArgumentCountInTurnAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"z\"\n$s:=\"\"\nFor ($i;1;4)\n  $s:=$s+none()+echo(value_to_text($i))+cat2(\"a\";$t)\n  $s:=$s+cat4(\"b\";none();value_to_text($i);->$t)\n  $s:=$s+cat5(\"c\";\"d\";cat2(\"e\";\"f\");$t;\"\")\n  $t:=$t+\"y\"\nEnd for\n$n:=text_length($s)\n",
+			{ "$n=96" } },
+		// A missing argument after calls that had it: the walk's error in the callee and in the
+		// caller's line, which stores nothing, then the calls go on.
+		{ "$s:=\"\"\nFor ($i;1;3)\n  $s:=$s+cat2(\"a\";\"b\")\n  $s:=$s+cat2(\"c\")\n  $s:=$s+none()\nEnd for\n", { "$s=abnabnabn", "<>lines=1:15 6:15 1:15 6:15 1:15 6:15 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-windows-counts", cases, kCallees);
 }
 
 } // namespace

@@ -24,6 +24,9 @@ const std::vector<CalledMethod> kCallees = {
 	{ "scale", "$1->:=$1->*$2\n$1->:=$1->-1\n" },
 	// Counts its calls through the second pointer when the first's value is large.
 	{ "accumulate", "$1->:=$1->+$3\nIf ($3>8)\n  $2->:=$2->+1\nEnd if\n" },
+	// Hands its pointer on to bump; bumps a local of its own through a pointer it makes.
+	{ "relay", "bump($1;$2)\n" },
+	{ "ownlocal", "$mine:=$1\nbump(->$mine;$1)\n$0:=$mine\n" },
 };
 
 // The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
@@ -49,6 +52,22 @@ TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 		{ "bump(->$none;1)\n$none:=1\nbump(->$none;1)\n", { "$none=2" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-pointer-calls", cases, kCallees);
+}
+
+// One callee line given in turn pointers the kept road takes and those it leaves to the
+// others: to a whole local of the caller, to an element, to a process variable, to a local of
+// the callee's own (another run's at each call), and the caller's pointer handed on by another
+// callee (followed from a run the pointer's owner is not on top of).
+TEST(CompiledPointerCalls, PointedStoresOfPointersOfEveryKindInTurnAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($a;3)\n$v:=1\n<>pv:=5\nFor ($i;1;6)\n  bump(->$v;$i)\n  bump(->$a{2};$i)\n  bump(-><>pv;$i)\nEnd for\n$e:=$a{2}\n$f:=$a{1}\n",
+			{ "$v=22", "$e=21", "$f=0", "<>pv=26" } },
+		{ "$v:=0\n$r:=0\nFor ($i;1;5)\n  relay(->$v;$i)\n  bump(->$v;10)\n  $r:=$r+ownlocal($i)\nEnd for\n", { "$v=65", "$r=30" } },
+		// Two pointers to the same local, one of them handed on, their variable made again.
+		{ "$v:=1\n$p:=->$v\nFor ($i;1;4)\n  relay($p;$i)\n  bump(->$v;$i)\n  If ($i=2)\n    clear_variable($v)\n    $v:=100\n  End if\nEnd for\n", { "$v=114" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-pointer-kinds", cases, kCallees);
 }
 
 // The method holding the pointer: re-pointed between runs of the line to variables of other

@@ -87,19 +87,22 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 }
 
 // Calls inStep on cells 1 to inCount of a window, unrolled for the usual counts (a loop there
-// costs more than the step).
+// costs more than the step). Tests, not a switch: calls of different counts in turn (a method
+// calling another of another count) make a switch's jump miss its target each time.
 template <class Step>
 [[gnu::always_inline]] inline void ForEachArgument(LanguageValue* ioWindow, int32_t inCount, Step&& inStep)
 {
-	switch (inCount) {
-		case 0: break;
-		case 1: inStep(ioWindow[1]); break;
-		case 2: inStep(ioWindow[1]); inStep(ioWindow[2]); break;
-		case 3: inStep(ioWindow[1]); inStep(ioWindow[2]); inStep(ioWindow[3]); break;
-		case 4: inStep(ioWindow[1]); inStep(ioWindow[2]); inStep(ioWindow[3]); inStep(ioWindow[4]); break;
-		default:
-			for (int32_t i = 1; i <= inCount; ++i)
-				inStep(ioWindow[i]);
+	if (inCount >= 3) {
+		inStep(ioWindow[1]);
+		inStep(ioWindow[2]);
+		inStep(ioWindow[3]);
+		for (int32_t i = 4; i <= inCount; ++i)
+			inStep(ioWindow[i]);
+	} else if (inCount == 2) {
+		inStep(ioWindow[1]);
+		inStep(ioWindow[2]);
+	} else if (inCount == 1) {
+		inStep(ioWindow[1]);
 	}
 }
 

@@ -588,6 +588,7 @@ struct CompiledRunScratch {
 		const ulmo::VCollator* fCollator = nullptr;
 		VQzVariable* fVariable = nullptr;
 		uint64_t fHolderSerial = 0; // the context that answered itself the name's holder (0: none)
+		uint32_t fLocalOwner = 0; // a pointer to a whole local with an owner: the owner; else 0
 		uBYTE fName[256]; // the name as the variable operations are given it
 	};
 	static constexpr size_t kKeptPointees = 4;

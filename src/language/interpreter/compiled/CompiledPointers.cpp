@@ -119,6 +119,9 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 		kept.fTable = nullptr;
 		kept.fVariable = nullptr;
 		kept.fHolderSerial = 0;
+		// A pointer never changes: what KeptPointedVariable asks of it is read once.
+		const bool ownedLocal = inPointer.IsVariable() && inPointer.GetIndex1() < 0 && inPointer.GetScope() == kPointerLocal;
+		kept.fLocalOwner = ownedLocal ? inPointer.GetOwnerID() : 0;
 		PointerNameToPascal(inPointer, kept.fName);
 	}
 	outName = kept.fName;
@@ -167,7 +170,7 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 		return nullptr;
 	const VQzPointer* const pointer = static_cast<const VQzPointer*>(GetCellReference(*cell));
 	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get();
-	if (!pointer || !targets || !pointer->IsVariable() || pointer->GetIndex1() >= 0 || pointer->GetScope() != kPointerLocal || pointer->GetOwnerID() == 0)
+	if (!pointer || !targets)
 		return nullptr;
 	const size_t slot = PointeeSlot(*pointer);
 	const CompiledRunScratch::KeptPointee* kept = &targets->fPointees[slot];
@@ -176,9 +179,13 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 		if (kept->fPointer.Get() != pointer)
 			return nullptr;
 	}
+	// Only a pointer to a whole local with an owner.
+	const uint32_t owner = kept->fLocalOwner;
+	if (owner == 0)
+		return nullptr;
 	const AStackEntry* const top = fInterpreted.GetExecutionStack()->Top();
 	const VDBLanguageContext* const effective = fOuter->fEffective;
-	if (kept->fHolderSerial != fContext->GetSerial() || !top || top->fSerial != pointer->GetOwnerID() || !effective)
+	if (kept->fHolderSerial != fContext->GetSerial() || !top || top->fSerial != owner || !effective)
 		return nullptr;
 	VQzVariables* const table = top->fLocals;
 	VQzVariable* const variable = kept->fVariable;
@@ -426,7 +433,8 @@ bool CompiledRun::MakePointerTo(const CompiledOperation& inOperation)
 	if (fMade && target.fKind == lkUndefined && targets && fContext == &fInterpreted) [[likely]] {
 		const uint32_t serial = MadePointerSerial(fInterpreted, fSlotScopes[slot]);
 		CompiledRunScratch::MadePointer& made = targets->fMadePointers[slot % CompiledRunScratch::kMadePointers];
-		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0 && made.fPointer) [[likely]] {
+		// A reference in reserve is one more to the pointer kept (none is kept without one).
+		if (made.fSlot == slot && made.fSerial == serial && made.fContext == fContext && made.fReserve != 0) [[likely]] {
 			--made.fReserve;
 			target.fKind = lkPointer;
 			target.fMode = 0;
