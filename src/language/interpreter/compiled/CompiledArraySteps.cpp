@@ -615,7 +615,9 @@ bool CompiledRun::StoreTextAtOwnSize(const CompiledLine& inLine)
 		return false;
 	if (!ShareLoneTextElement(inLine.fValue.fOperations[0], reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize))
 		return false;
-	EndCalls();
+	// (No call made: EndCalls only for what was left before.)
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
 	return true;
 }
 
@@ -630,7 +632,8 @@ bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 	// without a call made.
 	// (Read at once, the count found nothing raised: nothing could raise since.)
 	if (values && inLine.fValue.fOneSize && ArrayEditAtOwnSize(command, inLine.fValue)) {
-		EndCalls();
+		if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+			EndCalls();
 		return true;
 	}
 	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);
