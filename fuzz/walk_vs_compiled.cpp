@@ -267,7 +267,7 @@ public:
 				case 1: lines += "array_elements_delete($a;" + std::string(fChooser.From(kIndexes)) + ";1)\n"; break;
 				case 2:
 					// Grown by one at its end, then that element stored, as a list is built.
-					lines += "array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=" + Operand(inMethod, false) + "\n";
+					lines += std::string("array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)") + (fChooser.Pick(4) == 0 ? "-1" : "") + "}:=" + Operand(inMethod, false) + "\n";
 					break;
 				default: break;
 			}

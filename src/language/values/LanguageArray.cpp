@@ -1,4 +1,5 @@
 #include "language/values/LanguageArray.h"
+#include "language/values/LanguageArrayAppend.h"
 
 #include "language/values/ValueHelpers.h"
 #include "runtime/memory/MemHandleRooms.h"
@@ -115,6 +116,18 @@ void GetLayout(const LanguageValue& inArray, int32_t* outHeader, int32_t* outEle
 	}
 }
 
+// An append past the room of an array whose removals shrink it to fit (not the numbers, whose
+// last one removed leaves a growth step of room): the handle grown by half as much again, so that
+// elements appended one at a time are copied a bounded number of times. False, the handle as it
+// was, for the growth to the size alone.
+bool GrowForAppend(uBYTE inKind, MemHandle ioHandle, bool inAppend, int64_t inTotal)
+{
+	if (!inAppend || inKind == lkLongArray || inKind == lkRealArray || inKind == lkIntegerArray)
+		return false;
+	const int64_t roomy = std::min<int64_t>(inTotal + inTotal / 2, std::numeric_limits<int32_t>::max());
+	return GrowMemHandle(ioHandle, int32_t(roomy)) == 0;
+}
+
 // Makes a gap of inCount zero elements at inPosition (1 to N + 1) in a handle of
 // fixed-size elements; N grows by inCount.
 int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inElement, int32_t inPosition, int32_t inCount)
@@ -129,7 +142,7 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 			return kLvNoMemory;
 	} else if (GetMemHandleSizeInLine(h) >= total) {
 		LastMemError = 0; // the room an earlier growth left, as GrowMemHandle finds it
-	} else if (GrowMemHandle(h, int32_t(total)) != 0) {
+	} else if (!GrowForAppend(ioArray.fKind, h, inPosition > count, total) && GrowMemHandle(h, int32_t(total)) != 0) {
 		return kLvNoMemory;
 	}
 	if (inPosition > count + 1)
@@ -497,20 +510,6 @@ void FreeArrayElementsStorage(LanguageValue& ioArray, int32_t inFirst, int32_t i
 
 namespace {
 
-// The element size of the arrays of numbers (an element of zeros is the kind's default), 0
-// for the other kinds.
-inline int32_t NumberElementSize(uBYTE inArrayKind)
-{
-	return inArrayKind == lkLongArray ? 4 : inArrayKind == lkRealArray ? 8 : inArrayKind == lkIntegerArray ? 2 : 0;
-}
-
-// The element size of the kinds whose element appended in line is zeroed there: the numbers
-// and the texts (a null inline text is the empty text), 0 for the other kinds.
-inline int32_t AppendedElementSize(uBYTE inArrayKind)
-{
-	return inArrayKind == lkUnicodeTextArray ? VInlineString::kSize : NumberElementSize(inArrayKind);
-}
-
 int32_t InsertElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
 int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int32_t inCount);
 
@@ -518,26 +517,9 @@ int32_t DeleteElementsOtherwise(LanguageValue& ioArray, int32_t inPosition, int3
 
 int32_t InsertLanguageArrayElements(LanguageValue& ioArray, int32_t inPosition, int32_t inCount)
 {
-	// One number or text after the last, in the room an earlier growth left: the usual append,
-	// zeroed as InsertArrayGap zeroes it.
-	if (const int32_t size = AppendedElementSize(ioArray.fKind); size != 0 && inCount == 1) {
-		const int32_t count = GetArrayCount(ioArray);
-		const MemHandle h = GetArrayHandle(ioArray);
-		if (inPosition > count && h && int64_t(size) * (int64_t(count) + 2) <= GetMemHandleSizeInLine(h)) {
-			uBYTE* const added = reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size);
-			if (size == 8)
-				CellSet<uint64_t>(added, 0, 0);
-			else if (size == 4)
-				CellSet<uint32_t>(added, 0, 0);
-			else if (size == 2)
-				CellSet<uint16_t>(added, 0, 0);
-			else
-				std::memset(added, 0, VInlineString::kSize);
-			SetArrayCount(ioArray, count + 1);
-			LastMemError = 0;
-			return kLvOK;
-		}
-	}
+	// One number or text after the last, in the room an earlier growth left: the usual append.
+	if (inCount == 1 && AppendElementInRoom(ioArray, inPosition))
+		return kLvOK;
 	return InsertElementsOtherwise(ioArray, inPosition, inCount);
 }
 

@@ -70,6 +70,29 @@ TEST(CompiledArrayStores, StoredAtTheSizeOfKindsThatChange)
 			turns });
 }
 
+// A lone text variable or parameter stored at the count of its own array: arrays of thousands
+// grown one element at a time, the same element stored twice from a text then changed in place,
+// a count with a constant reaching element 0 and below it, arrays of every scope, the array
+// changing kind between turns, and a parameter that is no text.
+TEST(CompiledArrayStores, LoneTextsStoredAtTheirArraysCount)
+{
+	const std::string changing = "$w:=\"v\"\n$c:=\"\"\nFor ($t;1;6)\nCase of\n: ($t%3=1)\narray_declare_text($a;2)\n: ($t%3=2)\narray_declare_long($a;2)\nElse\n$a:=\"none\"\nEnd case\n"
+								 "$a{array_size($a)}:=$w\n$c:=$c+value_to_text(array_size($a))+\",\"\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($a;0)\nFor ($i;1;3000)\n$w:=value_to_text($i)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd for\n$n:=array_size($a)\n$l:=$a{3000}+\"/\"+$a{1}+\"/\"+$a{1500}\n",
+			{ "$n=3000", "$l=3000/1/1500" } },
+		{ "array_declare_text($a;1)\n$w:=\"\"\nFor ($i;1;3)\n$w:=$w+\"ab\"\n$a{array_size($a)}:=$w\n$a{array_size($a)}:=$w\n$w[[1]]:=\"z\"\nEnd for\n$l:=$a{1}\n", { "$l=zbabab", "$w=zbabab" } },
+		{ "array_declare_text($a;3)\n$w:=\"q\"\nFor ($i;1;4)\n$a{array_size($a)-2}:=$w\n$w:=$w+\"r\"\narray_elements_delete($a;array_size($a))\nEnd for\n$z:=$a{0}\n", { "$z=qr", "<>lines=6:53 6:54 8:53 " } },
+		{ "array_declare_text(<>q;0)\narray_declare_text(pq;0)\nFor ($i;1;30)\n$w:=\"i\"+value_to_text($i)\narray_elements_insert(<>q;array_size(<>q)+1)\n<>q{array_size(<>q)}:=$w\narray_elements_insert(pq;array_size(pq)+1)\npq{array_size(pq)}:=$w\nEnd for\n$l:=<>q{30}+pq{1}+pq{29}\n",
+			{ "$l=i30i1i29" } },
+		{ changing.c_str(), {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_count", cases);
+	ExpectSameListingBothWays("qz_compiled_array_stores_own_count_stops", "s", { changing });
+	const std::vector<qztest::CalledMethod> called = { { "put", "array_declare_text($a;0)\nFor ($i;1;3)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$1\nEnd for\n$0:=$a{1}+$a{3}+value_to_text(array_size($a))\n" } };
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_count_parameter", { { "$r:=put(\"p\")\n$u:=put(7)\n", { "$r=pp3" } } }, called);
+}
+
 // A text shared into an element stays as it was when the variable, or the element, changes
 // after: appended to in place, replaced by a character, or the element read back and stored.
 TEST(CompiledArrayStores, TextsSharedIntoElements)

@@ -218,6 +218,54 @@ TEST(LanguageArray, AppendGrowsInSteps)
 	ClearLanguageValue(array);
 }
 
+// Texts and objects appended one at a time: the handle grows by a part of its size, so that the
+// elements are moved a bounded number of times; each appended element is empty (whatever the
+// room held before), the texts stored stay, and a removal shrinks the handle to fit.
+TEST(LanguageArray, AppendsOfTextsAndObjectsGrowByAPartOfTheSize)
+{
+	for (uBYTE kind : { lkUnicodeTextArray, lkObjectArray }) {
+		SCOPED_TRACE(int(kind));
+		const int32_t element = GetArrayElementSize(kind);
+		LanguageValue array;
+		ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, 0), kLvOK);
+		constexpr int32_t kCount = 100000;
+		int32_t resizes = 0;
+		int32_t lastSize = GetMemHandleSize(GetArrayHandle(array));
+		for (int32_t i = 1; i <= kCount; ++i) {
+			ASSERT_EQ(InsertLanguageArrayElements(array, i, 1), kLvOK);
+			const int32_t size = GetMemHandleSize(GetArrayHandle(array));
+			ASSERT_GE(size, element * (i + 1));
+			resizes += size != lastSize ? 1 : 0;
+			lastSize = size;
+			if (kind == lkUnicodeTextArray && i % 1000 == 1) {
+				ASSERT_EQ(SetTextArrayElement(array, i, VString(std::to_string(i).c_str())), kLvOK);
+			}
+		}
+		EXPECT_LT(resizes, 60);
+		EXPECT_LE(lastSize, element * (kCount + 1) * 2);
+		EXPECT_EQ(GetLanguageArraySize(array), kCount);
+		if (kind == lkUnicodeTextArray) {
+			VString text;
+			GetTextArrayElement(array, 99001, text);
+			EXPECT_EQ(text, VString("99001"));
+			GetTextArrayElement(array, 99002, text);
+			EXPECT_TRUE(text.IsEmpty());
+		}
+		ASSERT_EQ(DeleteLanguageArrayElements(array, kCount, 1), kLvOK);
+		EXPECT_EQ(GetMemHandleSize(GetArrayHandle(array)), element * kCount);
+		// Appended again past the room the removal left: empty, the others kept.
+		ASSERT_EQ(InsertLanguageArrayElements(array, kCount + 5, 1), kLvOK);
+		if (kind == lkUnicodeTextArray) {
+			VString text;
+			GetTextArrayElement(array, kCount, text);
+			EXPECT_TRUE(text.IsEmpty());
+			GetTextArrayElement(array, 1, text);
+			EXPECT_EQ(text, VString("1"));
+		}
+		ClearLanguageValue(array);
+	}
+}
+
 // Numbers appended and removed one at a time at the end: the handle keeps at most a growth
 // step of room past the elements, resizes now and then only, an element appended into that
 // room is zero whatever was removed from it, and removing several at once shrinks it to fit.

@@ -14,6 +14,7 @@
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
 #include "language/values/LanguageArray.h"
+#include "language/values/LanguageArrayAppend.h"
 
 namespace compiled {
 
@@ -193,8 +194,8 @@ namespace {
 	if (inCommand == kArrayInsertCommand) {
 		if (inPosition < 0)
 			return false;
-		// Refused only for want of memory, the array as it was.
-		result = InsertLanguageArrayElements(array, inPosition, inCount);
+		// Refused only for want of memory, the array as it was. (The usual append in line.)
+		result = inCount == 1 && AppendElementInRoom(array, inPosition) ? kLvOK : InsertLanguageArrayElements(array, inPosition, inCount);
 	} else {
 		if (inCount != 0 && (inPosition < 1 || inPosition > GetArrayCount(array)))
 			return false;
@@ -560,7 +561,7 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 	return ElementPosition(fNumbers[0], outPosition);
 }
 
-bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
+[[gnu::always_inline]] inline bool CompiledRun::ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
 {
 	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
 		return false;
@@ -581,6 +582,45 @@ bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* i
 	return true;
 }
 
+bool CompiledRun::StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
+{
+	return ShareLoneTextElement(inLoad, ioElement);
+}
+
+bool CompiledRun::StoreTextAtOwnSize(const CompiledLine& inLine)
+{
+	// IndexOfArraySizes's count read at once and StoreElementIn's store of a lone text, on the
+	// array bound once: the index's array is the line's.
+	const CompiledOperation* const operations = inLine.fEnd.fOperations.data();
+	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
+	if (call.fPlan[0].fSlot != inLine.fSlot || !OneSizeInPlace(call, fRun.fLocalsPointed))
+		return false;
+	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(call.fArraySite, kArraySizeBody);
+	if (!site)
+		return false;
+	VQzVariable* const variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	LanguageValue& array = variable->GetRecord().fCell;
+	constexpr uint64_t kShape = uint64_t(kMemoVariableShape | lkUnicodeTextArray);
+	const MemHandle h = GetArrayHandle(array);
+	if (array.fKind != lkUnicodeTextArray || !h || (ShapesMemoKeyBase(1, fRun.fContext->GetRoot()->IsUnicodeMode()) | kShape) != site->fKey)
+		return false;
+	// The position as the number path reads it, left in its register as it leaves it; in range
+	// at the count alone, or at the count with a constant (an element at 0 or before the last).
+	NumberValue& number = fNumbers[operations[1].fTarget];
+	const int32_t count = GetArrayCount(array);
+	int32_t position;
+	if (!SizeNumber(inLine.fEnd, count, number) || !ElementPosition(number, position) || position > count)
+		return false;
+	if (!ShareLoneTextElement(inLine.fValue.fOperations[0], reinterpret_cast<uBYTE*>(*h) + size_t(position) * VInlineString::kSize))
+		return false;
+	// (No call made: EndCalls only for what was left before.)
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
+}
+
 bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
@@ -592,7 +632,8 @@ bool CompiledRun::RunArrayEditLine(const CompiledLine& inLine)
 	// without a call made.
 	// (Read at once, the count found nothing raised: nothing could raise since.)
 	if (values && inLine.fValue.fOneSize && ArrayEditAtOwnSize(command, inLine.fValue)) {
-		EndCalls();
+		if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+			EndCalls();
 		return true;
 	}
 	const bool atOnce = values && SizeAloneAtOnce(inLine.fValue);

@@ -2116,6 +2116,11 @@ private:
 	// The text a lone variable or parameter holds (inLoad) shared into a text element; false,
 	// nothing done, for another operand or kind.
 	bool StoreLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
+	bool ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement);
+	// "$a{array_size($a)}:=$t", maybe with a constant added to the count (an fOneSize index of
+	// the line's own array): a lone text variable or parameter shared into that element of a
+	// text array, the count read at once; false, nothing done, for StoreElementIn's roads.
+	[[gnu::noinline]] bool StoreTextAtOwnSize(const CompiledLine& inLine);
 	bool ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const;
 	// Its roads: array_size's, and the others' (kSearch: array_find's and array_match_count's).
 	[[gnu::noinline]] bool RunArraySize(const CompiledCommandLine::Argument& inArray, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult);

@@ -33,6 +33,8 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 {
 	if (!kNumbersTried && !inLine.fValue.fHasCalls && !inLine.fEnd.fHasCalls && StoreNumberElement<kPointed>(inLine, ioPointed))
 		return true;
+	if (!kPointed && inLine.fEnd.fOneSize && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && !inLine.fValue.fHasCalls && StoreTextAtOwnSize(inLine))
+		return true;
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] { return EndFailedEvaluation(); };
 	int32_t position = -1;
