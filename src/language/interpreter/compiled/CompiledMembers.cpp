@@ -139,6 +139,24 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
+bool CompiledRun::UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber)
+{
+	// The read's real in register 0 combined with a number constant as CombineNumbers combines
+	// a real with it: +, -, *, / and %; a comparison or another operand is RunNumbersPast's.
+	const CompiledOperation& combine = inOperations[2];
+	if (combine.fCode != CompiledOpCode::kCombine || combine.fOperand.fSource != CompiledSource::kConstant || inOperations[1].fTarget != 0 || combine.fTarget != 0)
+		return false;
+	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+	double by;
+	if (constant.fKind == lkReal)
+		by = combine.fMinus ? -constant.fReal : constant.fReal;
+	else if (constant.fKind == lkLongInteger)
+		by = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+	else
+		return false;
+	return operators::CombineReals(ioNumber, by, combine.fOperator);
+}
+
 bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
 	const CompiledOperation& load = inLine.fEnd.fOperations[0];
@@ -161,12 +179,21 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		if (read < 0 || !ioObject.GetValueAt(VIndex(read)).IsNumber())
 			return false;
 		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-		NumberValue& indexed = fNumbers[operations[1].fTarget];
-		indexed.fKind = lkReal;
-		indexed.fReal = ioObject.GetValueAt(VIndex(read)).GetNumber();
-		if (RunNumbersPast(operations + 2, operations + inLine.fValue.fOperations.size())) {
-			number = fNumbers[0];
+		const size_t count = inLine.fValue.fOperations.size();
+		const double property = ioObject.GetValueAt(VIndex(read)).GetNumber();
+		double updated = property;
+		if (count == 3 && UpdatesByConstant(operations, updated)) {
+			number.fKind = lkReal;
+			number.fReal = updated;
 			at = read;
+		} else {
+			NumberValue& indexed = fNumbers[operations[1].fTarget];
+			indexed.fKind = lkReal;
+			indexed.fReal = property;
+			if (RunNumbersPast(operations + 2, operations + count)) {
+				number = fNumbers[0];
+				at = read;
+			}
 		}
 	}
 	if (at < 0 && !EvaluateNumbersApart(inLine.fValue, number))
