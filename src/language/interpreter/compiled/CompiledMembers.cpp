@@ -72,8 +72,41 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
+	const LanguageValue& cell = variable->GetCell();
+	// "$o.name:=number": a property the object has written where it stands.
+	if (inLine.fPath.size() == 1 && !(inLine.fPath[0] & kPathIndexStep) && !inLine.fValueInCells && cell.fKind == lkObject)
+		if (auto* const object = static_cast<VJSONObject*>(GetCellReference(cell)); object && StoreNamedNumber(inLine, *object))
+			return true;
 	// A fStoresIndexedNumber line's number path was tried before (StoreIndexedNumber).
-	return StoreMemberGenerally(inLine, variable->GetCell());
+	return StoreMemberGenerally(inLine, cell);
+}
+
+bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject)
+{
+	// A plain object the line may write; the value on the number path, which runs nothing (the
+	// general road may evaluate it again), a number or a boolean (nothing removes the property).
+	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+		return false;
+	NumberValue number;
+	if (!EvaluateNumbersApart(inLine.fValue, number))
+		return false;
+	JSONType type;
+	Real real = 0;
+	switch (number.fKind) {
+		case lkReal: type = JSON_number; real = Real(number.fReal); break;
+		case lkLongInteger: type = JSON_number; real = Real(number.fLong); break;
+		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
+		default: return false;
+	}
+	// Found once the value is read (which changes nothing): a property missing is made by the
+	// general road.
+	const sLONG at = FindProperty(ioObject, inLine.fPath[0]);
+	if (at < 0)
+		return false;
+	ioObject.SetPlainAt(VIndex(at), type, real);
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)

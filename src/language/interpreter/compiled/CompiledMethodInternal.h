@@ -1890,6 +1890,9 @@ private:
 	bool StorePointedElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
+	// StoreMember's "$o.name:=value" of a value the number path takes into a property a plain
+	// object has; false, nothing changed nor raised, for the general road.
+	bool StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject);
 	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
