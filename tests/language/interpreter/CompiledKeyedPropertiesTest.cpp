@@ -48,6 +48,28 @@ TEST(CompiledKeyedProperties, ObjectFindsNamesExactly)
 	}
 }
 
+// Names of one length told apart by their first unit or a later one, and the empty name,
+// which only an object having it finds: among few properties the scan, past them the index.
+TEST(CompiledKeyedProperties, ObjectFindsNamesOfOneLength)
+{
+	const std::vector<const char*> names = { "oslo", "rome", "lima", "romf", "xome", "r" };
+	for (const size_t padding : { size_t(0), size_t(20) }) {
+		SCOPED_TRACE(padding);
+		VJSONObject* object = VJSONObject::New(4);
+		for (size_t i = 0; i < padding; ++i)
+			ASSERT_TRUE(object->SetProperty(VString(("p" + std::to_string(i + 100)).c_str()), VJSONValue(Real(i))));
+		for (size_t i = 0; i < names.size(); ++i)
+			ASSERT_TRUE(object->SetProperty(VString(names[i]), VJSONValue(Real(i))));
+		for (size_t i = 0; i < names.size(); ++i)
+			EXPECT_EQ(object->FindPropertyIndex(VString(names[i])), sLONG(padding + i)) << names[i];
+		for (const char* name : { "", "kyiv", "Rome", "romg", "xom", "s" })
+			EXPECT_EQ(object->FindPropertyIndex(VString(name)), -1) << name;
+		ASSERT_TRUE(object->SetProperty(VString(""), VJSONValue(Real(9))));
+		EXPECT_EQ(object->FindPropertyIndex(VString("")), sLONG(padding + names.size()));
+		object->Release();
+	}
+}
+
 // Keys read, tested and updated on the road of numbers: exact matches only (case, last unit,
 // length), missing keys answered undefined, the empty key made then updated; the key order of
 // the object as the walk leaves it.

@@ -172,7 +172,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
-bool CompiledRun::UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber)
+[[gnu::always_inline]] inline bool CompiledRun::UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber)
 {
 	// The read's real in register 0 combined with a number constant as CombineNumbers combines
 	// a real with it: +, -, *, / and %; a comparison or another operand is RunNumbersPast's.
