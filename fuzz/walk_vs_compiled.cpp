@@ -144,6 +144,8 @@ private:
 const char* const kOperators[] = { "+", "-", "*", "/", "+", "-", "*", "%" };
 const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
+// The operators a keyed count or a property is updated by (a modulo rounds reals).
+const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // Texts the collator ranks alike or apart: case, accents, ß, the wildcard.
 const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
@@ -346,7 +348,8 @@ public:
 				Sets("k");
 				lines += "$c:=collection_create(" + std::string(fChooser.From(kCollated)) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) +
 					")\n$m:=object_create()\nFor ($i;0;" + fChooser.From(kPositions) + ")\n$k:=$c[$i%" + (fChooser.Pick(4) == 0 ? "4" : "3") +
-					"]\nIf (value_is_undefined($m[$k]))\n$m[$k]:=0\nEnd if\n$m[$k]:=$m[$k]+" + fChooser.From(kConstants) + "\nEnd for\n";
+					"]\nIf (value_is_undefined($m[$k]))\n$m[$k]:=0\nEnd if\n$m[$k]:=$m[$k]" + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n$m.n:=$i" +
+					fChooser.From(kUpdates) + fChooser.From(kConstants) + "\nEnd for\n";
 				break;
 			}
 			case 9: {

@@ -208,16 +208,27 @@ sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 		auto it = index->fPositions.find(inName);
 		return it == index->fPositions.end() ? -1 : sLONG(it->second);
 	}
-	// Lengths told apart first, then the units one by one: names mostly differ in the first.
+	// Lengths told apart first, then the first units, then the rest one by one: names mostly
+	// differ in the first.
 	const size_t length = inName.size();
-	const UniChar* const units = inName.data();
 	const Property* const first = fProperties.begin();
 	const Property* const end = fProperties.end();
+	if (length == 0) {
+		for (const Property* p = first; p != end; ++p)
+			if (p->fName.GetLength() == 0)
+				return sLONG(p - first);
+		return -1;
+	}
+	const UniChar* const units = inName.data();
+	const UniChar lead = units[0];
 	for (const Property* p = first; p != end; ++p) {
 		if (size_t(p->fName.GetLength()) != length)
 			continue;
+		// A name of this length (not 0) has its own units.
 		const UniChar* const there = p->fName.GetCPointer();
-		size_t i = 0;
+		if (there[0] != lead)
+			continue;
+		size_t i = 1;
 		while (i < length && there[i] == units[i])
 			++i;
 		if (i == length)

@@ -48,6 +48,28 @@ TEST(CompiledKeyedProperties, ObjectFindsNamesExactly)
 	}
 }
 
+// Names of one length told apart by their first unit or a later one, and the empty name,
+// which only an object having it finds: among few properties the scan, past them the index.
+TEST(CompiledKeyedProperties, ObjectFindsNamesOfOneLength)
+{
+	const std::vector<const char*> names = { "oslo", "rome", "lima", "romf", "xome", "r" };
+	for (const size_t padding : { size_t(0), size_t(20) }) {
+		SCOPED_TRACE(padding);
+		VJSONObject* object = VJSONObject::New(4);
+		for (size_t i = 0; i < padding; ++i)
+			ASSERT_TRUE(object->SetProperty(VString(("p" + std::to_string(i + 100)).c_str()), VJSONValue(Real(i))));
+		for (size_t i = 0; i < names.size(); ++i)
+			ASSERT_TRUE(object->SetProperty(VString(names[i]), VJSONValue(Real(i))));
+		for (size_t i = 0; i < names.size(); ++i)
+			EXPECT_EQ(object->FindPropertyIndex(VString(names[i])), sLONG(padding + i)) << names[i];
+		for (const char* name : { "", "kyiv", "Rome", "romg", "xom", "s" })
+			EXPECT_EQ(object->FindPropertyIndex(VString(name)), -1) << name;
+		ASSERT_TRUE(object->SetProperty(VString(""), VJSONValue(Real(9))));
+		EXPECT_EQ(object->FindPropertyIndex(VString("")), sLONG(padding + names.size()));
+		object->Release();
+	}
+}
+
 // Keys read, tested and updated on the road of numbers: exact matches only (case, last unit,
 // length), missing keys answered undefined, the empty key made then updated; the key order of
 // the object as the walk leaves it.
@@ -136,3 +158,22 @@ TEST(CompiledKeyedProperties, ConditionsWithCallsLetTheirRegistersGo)
 }
 
 } // namespace
+
+// "$o[$k]:=$o[$k] op constant" with constants of both kinds and signs: a real's modulo rounded
+// both sides (by a real constant too), a negative constant, one in parentheses, longs past the
+// long range, a modulo by 0; a comparison stored as a boolean, then a boolean updated (the error
+// with its line); an alias of the object reading what was stored, turns in which the key moves (to a
+// property read again, to one missing, which the update makes).
+TEST(CompiledKeyedProperties, UpdatesByConstants)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"a\";7.5;\"b\";-3;\"c\";2147483647;\"d\";\"t\";\"e\";(1=1))\n$p:=$o\n$k:=\"a\"\n$o[$k]:=$o[$k]%2\n$r1:=$p[$k]\n"
+		  "$o[$k]:=$o[$k]+0.25\n$o[$k]:=$o[$k]*-2\n$o[$k]:=$o[$k]-(-1)\n$o[$k]:=$o[$k]-1.5\n$r2:=$p[$k]\n$k:=\"b\"\n$o[$k]:=$o[$k]%2.6\n$o[$k]:=$o[$k]/-4\n$r3:=$o[$k]\n"
+		  "$k:=\"c\"\n$o[$k]:=$o[$k]+2147483647\n$o[$k]:=$o[$k]*2147483647\n$r4:=$o[$k]\n$k:=\"a\"\n$o[$k]:=$o[$k]%0\n$o[$k]:=$o[$k]<=0\n$r5:=$o[$k]\n$k:=\"e\"\n$o[$k]:=$o[$k]+1\n",
+			{ "$r1=0", "$r2=-1", "$r3=-0", "$r4=9.223372028265e+18", "$r5=True", "$p={\"a\":true,\"b\":-0,\"c\":9223372028264841216,\"d\":\"t\",\"e\":true}", "<>lines=26:15 " } },
+		{ "$o:=object_create(\"x\";1;\"y\";10;\"z\";100)\n$keys:=collection_create(\"x\";\"y\";\"z\";\"y\";\"w\")\n$log:=\"\"\nFor ($i;0;4)\n$k:=$keys[$i]\n"
+		  "$o[$k]:=$o[$k]*3-1\n$o[$k]:=$o[$k]+0.5\n$log:=$log+value_to_text($o[$k])+\",\"\nEnd for\n",
+			{ "$log=2.5,29.5,299.5,88,2.5,", "$o={\"x\":2.5,\"y\":88,\"z\":299.5,\"w\":2.5}" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-keyed-constants", cases, {}, true);
+}

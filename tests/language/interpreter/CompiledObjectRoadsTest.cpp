@@ -183,3 +183,22 @@ TEST(CompiledObjectRoads, ConditionsAskingWhetherUndefined)
 }
 
 } // namespace
+
+// "$o.name:=number" on one line over turns: the property holding a text, an object or null
+// written over, missing (made), the variable then holding a collection, null, a number; values
+// of longs, reals and booleans, undefined (the property removed), one the number path leaves (a
+// text property repeated); the errors of the variable holding no object, with their line; an
+// alias and a collection holding the object.
+TEST(CompiledObjectRoads, NamedPropertiesGivenNumbers)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$o:=object_create(\"n\";\"t\";\"m\";2)\n$alias:=$o\n$held:=collection_create($o)\n$s:=\"\"\nFor ($i;1;7)\nCase of\n: ($i=2)\n$o.n:=object_create(\"in\";1)\n: ($i=3)\n$o.n:=value_null\n"
+		  ": ($i=4)\nobject_property_remove($o;\"n\")\n: ($i=5)\n$o:=collection_create(1)\n: ($i=6)\n$o:=value_null\n: ($i=7)\n$o:=5\nEnd case\n"
+		  "$o.n:=$i*1.5+$alias.m\n$s:=$s+value_to_text($alias.n)+\",\"\nEnd for\n",
+			{ "$s=3.5,5,6.5,8,8,8,8,", "$alias={\"m\":2,\"n\":8}", "$held=[{\"m\":2,\"n\":8}]", "<>lines=22:-10709 22:-10716 22:-10716 " } },
+		{ "$o:=object_create(\"a\";1;\"b\";\"x\";\"c\";0)\n$k:=3\n$o.a:=$k\n$r1:=value_type_code($o.a)\n$o.a:=$k>2\n$r2:=$o.a\n$o.c:=$o.a\n$o.a:=$missing\n$r3:=value_is_undefined($o.a)\n"
+		  "$o.c:=$o.b*2\n$r4:=$o.c\n$o.a:=-$k/4\n",
+			{ "$r1=1", "$r2=True", "$r3=True", "$r4=xx", "$o={\"b\":\"x\",\"c\":\"xx\",\"a\":-0.75}", "<>lines=" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-object-named-numbers", cases, {}, true);
+}

@@ -72,8 +72,41 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable)
 		return false;
+	const LanguageValue& cell = variable->GetCell();
+	// "$o.name:=number": a property the object has written where it stands.
+	if (inLine.fPath.size() == 1 && !(inLine.fPath[0] & kPathIndexStep) && !inLine.fValueInCells && cell.fKind == lkObject)
+		if (auto* const object = static_cast<VJSONObject*>(GetCellReference(cell)); object && StoreNamedNumber(inLine, *object))
+			return true;
 	// A fStoresIndexedNumber line's number path was tried before (StoreIndexedNumber).
-	return StoreMemberGenerally(inLine, variable->GetCell());
+	return StoreMemberGenerally(inLine, cell);
+}
+
+bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject)
+{
+	// A plain object the line may write; the value on the number path, which runs nothing (the
+	// general road may evaluate it again), a number or a boolean (nothing removes the property).
+	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+		return false;
+	NumberValue number;
+	if (!EvaluateNumbersApart(inLine.fValue, number))
+		return false;
+	JSONType type;
+	Real real = 0;
+	switch (number.fKind) {
+		case lkReal: type = JSON_number; real = Real(number.fReal); break;
+		case lkLongInteger: type = JSON_number; real = Real(number.fLong); break;
+		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
+		default: return false;
+	}
+	// Found once the value is read (which changes nothing): a property missing is made by the
+	// general road.
+	const sLONG at = FindProperty(ioObject, inLine.fPath[0]);
+	if (at < 0)
+		return false;
+	ioObject.SetPlainAt(VIndex(at), type, real);
+	if (fMadeCalls != 0 || fCallFailed) [[unlikely]]
+		EndCalls();
+	return true;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
@@ -139,6 +172,24 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
+[[gnu::always_inline]] inline bool CompiledRun::UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber)
+{
+	// The read's real in register 0 combined with a number constant as CombineNumbers combines
+	// a real with it: +, -, *, / and %; a comparison or another operand is RunNumbersPast's.
+	const CompiledOperation& combine = inOperations[2];
+	if (combine.fCode != CompiledOpCode::kCombine || combine.fOperand.fSource != CompiledSource::kConstant || inOperations[1].fTarget != 0 || combine.fTarget != 0)
+		return false;
+	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+	double by;
+	if (constant.fKind == lkReal)
+		by = combine.fMinus ? -constant.fReal : constant.fReal;
+	else if (constant.fKind == lkLongInteger)
+		by = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+	else
+		return false;
+	return operators::CombineReals(ioNumber, by, combine.fOperator);
+}
+
 bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
 	const CompiledOperation& load = inLine.fEnd.fOperations[0];
@@ -161,12 +212,21 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		if (read < 0 || !ioObject.GetValueAt(VIndex(read)).IsNumber())
 			return false;
 		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-		NumberValue& indexed = fNumbers[operations[1].fTarget];
-		indexed.fKind = lkReal;
-		indexed.fReal = ioObject.GetValueAt(VIndex(read)).GetNumber();
-		if (RunNumbersPast(operations + 2, operations + inLine.fValue.fOperations.size())) {
-			number = fNumbers[0];
+		const size_t count = inLine.fValue.fOperations.size();
+		const double property = ioObject.GetValueAt(VIndex(read)).GetNumber();
+		double updated = property;
+		if (count == 3 && UpdatesByConstant(operations, updated)) {
+			number.fKind = lkReal;
+			number.fReal = updated;
 			at = read;
+		} else {
+			NumberValue& indexed = fNumbers[operations[1].fTarget];
+			indexed.fKind = lkReal;
+			indexed.fReal = property;
+			if (RunNumbersPast(operations + 2, operations + count)) {
+				number = fNumbers[0];
+				at = read;
+			}
 		}
 	}
 	if (at < 0 && !EvaluateNumbersApart(inLine.fValue, number))

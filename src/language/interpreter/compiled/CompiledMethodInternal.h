@@ -1891,12 +1891,18 @@ private:
 	bool StorePointedElement(const CompiledLine& inLine);
 	bool StoreField(const CompiledLine& inLine);
 	bool StoreMember(const CompiledLine& inLine);
+	// StoreMember's "$o.name:=value" of a value the number path takes into a property a plain
+	// object has; false, nothing changed nor raised, for the general road.
+	bool StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject);
 	// "$c[i]:=number" into a plain collection, the element written where it is; false, nothing
 	// changed nor raised, for the general road.
 	bool StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection);
 	// The same into a property a plain object has, the key a lone variable's Unicode text; false,
 	// nothing changed, for a new property or anything else.
 	[[gnu::noinline]] bool StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject);
+	// "$o[$k]:=$o[$k] op constant" (inOperations: the value's three): the property's number
+	// ioNumber combined with the constant; false, ioNumber as it is, for any other third step.
+	bool UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber);
 	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
 	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
 	// road.

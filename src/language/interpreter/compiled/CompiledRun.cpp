@@ -489,19 +489,32 @@ bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 {
-	const LanguageValue* base = PathBase(inOperation.fOperand);
-	LanguageValue& index = fRegisters[inOperation.fMember];
-	if (!base)
+	// The usual base, a variable, first: its road taken without PathBase's tests.
+	const LanguageValue* base;
+	if (inOperation.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* const variable = Bind(inOperation.fOperand.fIndex);
+		if (!variable)
+			return false;
+		base = &variable->GetCell();
+	} else if (base = PathBase(inOperation.fOperand); !base) {
 		return false;
+	}
+	LanguageValue* const registers = fRegisters.data();
+	LanguageValue& index = registers[inOperation.fMember];
 	if (base->fKind == lkCollection) {
 		auto* collection = static_cast<VJSONArray*>(GetCellReference(*base));
-		int32_t at = -1;
-		// The index's number read as LanguageValueToReal reads it (a real or a long integer in line).
+		// The index's number read as LanguageValueToReal reads it (a real or a long integer in
+		// line, a whole real in range without a call).
+		int32_t at;
 		if (index.fKind == lkReal) {
-			int32_t rounded = -1;
-			if (!ObjectNotationIndex(CellGet<double>(&index, kValueOffset), rounded))
-				return false;
-			at = rounded;
+			const double number = CellGet<double>(&index, kValueOffset);
+			at = int32_t(number >= 0 && number <= 2147483647.0 ? number : -1.0);
+			if (double(at) != number) {
+				int32_t rounded = -1;
+				if (!ObjectNotationIndex(number, rounded))
+					return false;
+				at = rounded;
+			}
 		} else if (index.fKind == lkLongInteger) {
 			at = CellGet<int32_t>(&index, kValueOffset);
 		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
@@ -515,7 +528,7 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		if (size_t(at) * sizeof(VJSONValue) >= bytes)
 			return false;
 		const VJSONValue* const element = values + at;
-		LanguageValue& target = fRegisters.data()[inOperation.fTarget];
+		LanguageValue& target = registers[inOperation.fTarget];
 		if (element->GetType() == JSON_string && target.fKind == lkUndefined) {
 			// A text into an empty register, in line: it shares the element's buffer.
 			const UniChar* const buffer = element->GetStringBuffer();
