@@ -368,6 +368,9 @@ struct CompiledExpression {
 	// kAlone, its operations one array_size's result loaded, maybe then added to or taken from by
 	// a number constant ("array_size($a)+1"): the count read at once (SizeWithConstantAtOnce).
 	bool fOneSize : 1 = false;
+	// An assignment's value with an operation on the variable assigned: only then may the text
+	// it begins as grow past the variable's characters (CompiledRun::fAppendTarget).
+	bool fReadsTarget : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

@@ -3234,8 +3234,9 @@ void CompiledRun::Run()
 			done = StoreNumber(line, number);
 		if (!done) {
 			// Not an interprocess variable: other processes may read it meanwhile.
-			if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
-				fAppendTarget = &variable->GetCell();
+			if (line.fValue.fReadsTarget)
+				if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
+					fAppendTarget = &variable->GetCell();
 			done = Evaluate(line.fValue) && StoreLocal(line);
 			ClearRegistersBelow(line.fValue.fRegisters);
 		}
