@@ -3071,6 +3071,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 						&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
 						&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
+					// "$x:="text"": the constant stored in one step too (CompiledRun::StoreTextConstant).
+					if (operations.size() == 1 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && method->GetConstant(operations[0].fOperand.fIndex).IsText())
+						line.fAppendsToTarget = true;
 					if (operations.size() == 2) {
 						const CompiledOperation& load = operations[0];
 						const CompiledOperation& combine = operations[1];
