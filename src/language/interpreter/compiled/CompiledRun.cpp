@@ -2276,9 +2276,9 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
 }
 
-// A one-unit text (a character read from a text) against a told plain pattern of one unit
-// first, with no frame of saved registers: the same unit, or a plain one, answers as
-// EqualsToldPattern answers it; ConditionOfTextConstantOtherwise for the rest.
+// A text against a told plain pattern first, with no frame of saved registers, answered as
+// EqualsToldPattern answers from the units (one unit against one at once, as a character read
+// from a text is); ConditionOfTextConstantOtherwise for the rest, the collator's comparisons.
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 {
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
@@ -2294,13 +2294,29 @@ int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 	const UniChar* const units = VInlineString::GetBuffer(record);
 	const CompiledRunScratch::PlainPattern& known = patterns[constant];
 	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
-	if (!units || VInlineString::GetLength(record) != 1 || known.fSize != 1 || !known.fPlain || known.fRanks != rank || known.fWild != collator->GetWildChar() || known.fTextsCleared != fScratch->fTextsCleared)
+	if (!known.fPlain || known.fRanks != rank || known.fWild != collator->GetWildChar() || known.fTextsCleared != fScratch->fTextsCleared)
 		return ConditionOfTextConstantOtherwise(inLine);
-	const UniChar unit = units[0];
-	const UniChar wanted = known.fUnits[0];
-	if (unit != wanted && (unit >= 128 || rank[unit] == 0))
-		return ConditionOfTextConstantOtherwise(inLine);
-	const bool same = unit == wanted || rank[unit] == rank[wanted];
+	const UniChar* const pattern = known.fUnits;
+	const size_t size = known.fSize;
+	bool same;
+	if (units && VInlineString::GetLength(record) == 1 && size == 1) {
+		const UniChar unit = units[0];
+		if (unit != pattern[0] && (unit >= 128 || rank[unit] == 0))
+			return ConditionOfTextConstantOtherwise(inLine);
+		same = unit == pattern[0] || rank[unit] == rank[pattern[0]];
+	} else {
+		const std::u16string_view text = VInlineString::View(record);
+		size_t from = 0; // the units before are plain
+		if (text.size() == size)
+			while (from < size && (text[from] == pattern[from] || (text[from] < 128 && rank[text[from]] == rank[pattern[from]])))
+				++from;
+		if (text.size() == size && from == size)
+			same = true;
+		else if (AllPlainUnits(rank, text.data() + from, text.size() - from))
+			same = false;
+		else
+			return ConditionOfTextConstantOtherwise(inLine);
+	}
 	return AnswerCondition(same == (operations[1].fOperator == OpEqual) ? 1 : 0);
 }
 
