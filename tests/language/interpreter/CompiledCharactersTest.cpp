@@ -131,7 +131,15 @@ TEST(CompiledCharacters, ComparedWithConstantsAsInTheWalk)
 		{ "$p:=\"xyxyxy\"\n$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$ch:=2\n: ($i=4)\n$ch:=object_create()\nElse\n$ch:=$p[[$i]]\nEnd case\nIf ($ch=\"x\")\n$s:=$s+\"x\"\nElse\n$s:=$s+\"-\"\nEnd if\nEnd for\n",
 			{ "$s=x-x-x-" } },
 	};
+	// Texts of several units against plain constants of two units and none: equal by case,
+	// unequal at a unit or by length, and those the collator answers for (a soft hyphen it
+	// ignores, a tab, an accent), empty.
+	const std::vector<EdgeCase> longer = {
+		{ "$l:=collection_create(\"w7\";\"W7\";\"w\xC2\xAD" "7\";\"w77\";\"w8\";\"\";\"w\t7\";\"\xC3\xBA" "7\";\"7\")\n$s:=\"\"\nFor each ($t;$l)\nIf ($t=\"w7\")\n$s:=$s+\"y\"\nElse\n$s:=$s+\"n\"\nEnd if\nIf ($t#\"\")\n$s:=$s+\".\"\nEnd if\nEnd for each\n",
+			{ "$s=y.y.y.n.n.nn.n.n." } },
+	};
 	ExpectWalkAndCompiledAgree("qz-char-compares", cases, {}, true);
+	ExpectWalkAndCompiledAgree("qz-char-compares-longer", longer, {}, true);
 }
 
 // Case changed of texts of ASCII (letters, digits, signs; one unit; none) and of texts past it,
