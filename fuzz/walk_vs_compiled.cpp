@@ -353,11 +353,16 @@ public:
 				break;
 			}
 			case 9: {
-				// A text split at its spaces by its characters, each word lowered.
+				// A text split at its spaces by its characters, each word lowered (and kept by
+				// another variable while the word starts again, in some methods).
 				Sets("x");
 				Sets("w");
+				const bool kept = fChooser.Pick(2) == 0;
+				if (kept)
+					Sets("v");
 				lines += "$x:=0\n$w:=\"\"\n$u:=" + std::string(fChooser.From(kCollated)) + "+\" \"+value_to_text(" + Operand(inMethod, false) + ")+\" \"+" +
-					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\nIf ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n$x:=$x+text_length($w)\n$w:=\"\"\nEnd if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
+					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\nIf ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n" +
+					(kept ? "$v:=$w\n$w:=\"\"\n$x:=$x+text_length($v)+text_length($w)\n" : "$x:=$x+text_length($w)\n$w:=\"\"\n") + "End if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
 				break;
 			}
 			default:

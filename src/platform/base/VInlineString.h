@@ -147,7 +147,8 @@ public:
 		const VStringBufferHeader* const header = VString::BufferHeader(buffer);
 		const sLONG length = GetLength(ioRecord);
 		const VIndex capacity = header->capacity;
-		if (length < 0 || length >= capacity || header->refCount.load(std::memory_order_acquire) != 1)
+		// A negative length is past any room as an unsigned one (a room is never negative).
+		if (uLONG(length) >= uLONG(capacity) || header->refCount.load(std::memory_order_acquire) != 1)
 			return false;
 		buffer[length] = inUnit;
 		buffer[length + 1] = 0;

@@ -75,6 +75,48 @@ TEST(CompiledCharacters, AppendsLeaveSharersAsTheyWere)
 	ExpectWalkAndCompiledAgree("qz-char-appends", cases, {}, true);
 }
 
+// "$w:="text"" over a text that others hold (a variable it was copied to, an object's property,
+// a collection's element), over one of its own that the constant fits in or does not, emptied and
+// grown again in a loop; empty texts and surrogate pairs; the variable of another kind in some
+// runs of the line; declared, process and interprocess variables.
+TEST(CompiledCharacters, ConstantTextsStoredAsInTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$w:=\"\"\nFor ($i;1;3)\n$w:=$w+\"ab\"\nEnd for\n$v:=$w\n$o:=object_create(\"p\";$w)\n$l:=collection_create($w)\n$w:=\"q\"\n$u:=$w\n$w:=\"xyz\"\n$l.push($w)\n$w:=\"\"\n"
+		  "$all:=$v+\"/\"+$o.p+\"/\"+$l[0]+\"/\"+$u+\"/\"+$l[1]+\"/\"+$w\n",
+			{ "$all=ababab/ababab/ababab/q/xyz/" } },
+		// Its own buffer written over each turn, then grown past the constant in place.
+		{ "$w:=\"\"\n$s:=\"\"\nFor ($i;1;5)\n$w:=$w+\"abc\"\n$w:=$w+value_to_text($i)\n$s:=$s+$w+\";\"\n$k:=$w\n$w:=\"k\"\nEnd for\n$all:=$s+$k+\"/\"+$w\n",
+			{ "$all=abc1;kabc2;kabc3;kabc4;kabc5;kabc5/k" } },
+		{ "$w:=\"a\"\n$w:=$w+\"b\"\n$w:=\"a text much longer than fifteen units\"\n$n:=text_length($w)\n$w:=$w+\"!\"\n$w:=\"x\"\n$m:=text_length($w)\n", { "$n=37", "$m=1", "$w=x" } },
+		// A pair of surrogates in the constant and in the text it replaces; the empty text.
+		{ "$w:=\"\xF0\x9F\x98\x80\"\n$a:=text_length($w)\n$w:=$w+\"x\"\n$w:=\"\"\n$b:=text_length($w)\n$w:=\"\xC3\xA9\xF0\x9F\x98\x80\"\n$c:=text_character_code($w[[3]])\n$w:=$w+\"\xF0\x9F\x98\x80\"\n$d:=text_length($w)\n",
+			{ "$a=2", "$b=0", "$c=56832", "$d=5" } },
+		// A number, an object, nothing in some runs of the line.
+		{ "$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$w:=5\n: ($i=4)\n$w:=object_create()\n: ($i=5)\nvariable_clear($w)\nEnd case\n$w:=\"t\"\n$w:=$w+\"u\"\n$s:=$s+$w+\";\"\nEnd for\n",
+			{ "$s=tu;tu;tu;tu;tu;tu;" } },
+		{ "variable_declare_text($d)\n$d:=\"x\"\n$d:=$d+\"y\"\n$d:=\"z\"\nvariable_declare_real($r)\n$r:=\"q\"\npv:=\"\"\n<>iv:=\"\"\nFor ($i;1;3)\npv:=pv+\"ab\"\n<>iv:=<>iv+\"cd\"\npv:=\"e\"\n<>iv:=\"f\"\nEnd for\n$after:=$d+pv+<>iv\n",
+			{ "$after=zef" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-char-constants", cases, {}, true);
+}
+
+// "$c:=$t[[$i]]" with the index a long integer or a constant, over a text another variable, an
+// object's property and a collection's element hold a character of; the text read changing its
+// kind, and a declared target (the usual road).
+TEST(CompiledCharacters, CharactersStoredLeaveHoldersAsTheyWere)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"pq\xF0\x9F\x98\x80r\"\n$c:=\"\"\n$s:=\"\"\nFor ($i;1;text_length($t))\n$c:=$t[[$i]]\nIf ($i=1)\n$v:=$c\n$o:=object_create(\"p\";$c)\n$l:=collection_create($c)\nEnd if\n$s:=$s+value_to_text(text_character_code($c))+\",\"\nEnd for\n"
+		  "$all:=$v+$o.p+$l[0]+$c+\"/\"+$t\n",
+			{ "$s=112,113,55357,56832,114,", "$all=pppr/pq\xF0\x9F\x98\x80r" } },
+		{ "$t:=\"wxyz\"\n$n:=text_length($t)\n$a:=$t[[$n]]\n$b:=$t[[2]]\n$b:=$t[[3]]\n$k:=value_type_code($n)\n$all:=$a+$b\n", { "$all=zy" } },
+		{ "$s:=\"\"\n$c:=\"\"\nFor ($i;1;4)\nIf ($i=3)\n$t:=12\nElse\n$t:=\"abcd\"\nEnd if\n$c:=$t[[$i]]\n$s:=$s+$c\nEnd for\n", { "$s=abbd", "<>lines=11:8 " } },
+		{ "variable_declare_text($d)\n$t:=\"mno\"\n$d:=\"\"\n$e:=\"\"\nFor ($i;1;3)\n$d:=$t[[$i]]\n$e:=$e+$d\nEnd for\n$after:=$d+$e\n", { "$after=omno" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-char-stores", cases, {}, true);
+}
+
 // A character compared with constants as the collator compares it: the space and other blanks
 // (a no-break space equal to it, a tab not),
 // letters of either case, accented ones equal without their accents, the wildcard alone and in
@@ -89,7 +131,15 @@ TEST(CompiledCharacters, ComparedWithConstantsAsInTheWalk)
 		{ "$p:=\"xyxyxy\"\n$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$ch:=2\n: ($i=4)\n$ch:=object_create()\nElse\n$ch:=$p[[$i]]\nEnd case\nIf ($ch=\"x\")\n$s:=$s+\"x\"\nElse\n$s:=$s+\"-\"\nEnd if\nEnd for\n",
 			{ "$s=x-x-x-" } },
 	};
+	// Texts of several units against plain constants of two units and none: equal by case,
+	// unequal at a unit or by length, and those the collator answers for (a soft hyphen it
+	// ignores, a tab, an accent), empty.
+	const std::vector<EdgeCase> longer = {
+		{ "$l:=collection_create(\"w7\";\"W7\";\"w\xC2\xAD" "7\";\"w77\";\"w8\";\"\";\"w\t7\";\"\xC3\xBA" "7\";\"7\")\n$s:=\"\"\nFor each ($t;$l)\nIf ($t=\"w7\")\n$s:=$s+\"y\"\nElse\n$s:=$s+\"n\"\nEnd if\nIf ($t#\"\")\n$s:=$s+\".\"\nEnd if\nEnd for each\n",
+			{ "$s=y.y.y.n.n.nn.n.n." } },
+	};
 	ExpectWalkAndCompiledAgree("qz-char-compares", cases, {}, true);
+	ExpectWalkAndCompiledAgree("qz-char-compares-longer", longer, {}, true);
 }
 
 // Case changed of texts of ASCII (letters, digits, signs; one unit; none) and of texts past it,
@@ -152,6 +202,27 @@ TEST_F(CharacterRunTest, ACollationChangedInTheLoopAnswersFromThen)
 	});
 	fContext->SetIntlManager(first.Get());
 	EXPECT_EQ(outcome, "code 0 s=yyyyynynyyyy");
+}
+
+// The same over a character read by a variable index and compared with "*": a plain character
+// before the first change and after the second, the wildcard between.
+TEST_F(CharacterRunTest, ACollationChangedUnderOneUnitComparisons)
+{
+	ulmo::VRefPtr<ulmo::VIntlMgr> first(fContext->GetIntlManager(), true);
+	ASSERT_TRUE(first);
+	ulmo::VRefPtr<ulmo::VIntlMgr> starred(first->Clone(), false);
+	starred->GetCollator()->SetWildChar(u'*');
+	ulmo::VRefPtr<ulmo::VIntlMgr> again(first->Clone(), false);
+	const std::string text = "$t:=\"a*b*a*b*a*b*\"\n$s:=\"\"\n$ch:=\"\"\nFor ($i;1;12)\n$ch:=$t[[$i]]\nIf ($ch=\"*\")\n$s:=$s+\"y\"\nElse\n$s:=$s+\"n\"\nEnd if\n"
+							 "If ($i=4) | ($i=8)\nalert_show(\"change\")\nEnd if\nEnd for\n";
+	int changes = 0;
+	const std::string outcome = RunBothWays(text, { "s" }, [&] {
+		fContext->SetIntlManager(first.Get());
+		changes = 0;
+		sHook = [&](CommandCallBlock&) { fContext->SetIntlManager(++changes == 1 ? starred.Get() : again.Get()); };
+	});
+	fContext->SetIntlManager(first.Get());
+	EXPECT_EQ(outcome, "code 0 s=nynyyyyynyny");
 }
 
 } // namespace

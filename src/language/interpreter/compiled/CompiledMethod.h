@@ -584,7 +584,8 @@ struct CompiledLine {
 	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
 	// the run's.
 	bool fHeaderWalked = false;
-	// "$x:=$x+y" on the same slot: a text may be extended in place.
+	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
+	// stored in one step.
 	bool fAppendsToTarget = false;
 	// "$x:=$x+n" (or -, *) with a number literal n: a number is updated in one step, by the
 	// operator and the literal.

@@ -1406,6 +1406,13 @@ private:
 	// text in one step, in its own buffer when nothing shares it; false, nothing changed, for
 	// what the assignment's usual road takes.
 	[[gnu::noinline]] bool AssignCharacter(const CompiledLine& inLine);
+	[[gnu::noinline]] bool AssignCharacterOtherwise(const CompiledLine& inLine);
+	// A slot's variable while Bind would give it without a search; null otherwise.
+	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot)
+	{
+		const uBYTE scope = fSlotScopes[inSlot];
+		return fGenerations[scope] == fTables[scope]->GetGeneration() ? fSlotCells[inSlot] : nullptr;
+	}
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
@@ -1734,6 +1741,7 @@ private:
 	// A fComparesTextConstant condition: the variable's text and the constant compared where
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
+	[[gnu::noinline]] int ConditionOfTextConstantOtherwise(const CompiledLine& inLine);
 	// Its comparison (1 true, 0 false), -1 for the road of two operands.
 	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// The line's jump taken, past the lines that do nothing where it goes (counted for the
@@ -2145,6 +2153,7 @@ private:
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
+	[[gnu::noinline]] bool StoreTextConstant(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;

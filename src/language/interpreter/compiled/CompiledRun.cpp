@@ -419,7 +419,66 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
+// The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
+// holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
+// AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
+{
+	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+	if (inLine.fValue.fOperations.size() != 2)
+		return AssignCharacterOtherwise(inLine);
+	const CompiledOperand& from = operations[0].fOperand;
+	const LanguageValue* at;
+	if (from.fSource == CompiledSource::kVariable) {
+		const VQzVariable* const variable = BoundVariable(from.fIndex);
+		if (!variable)
+			return AssignCharacterOtherwise(inLine);
+		at = &variable->GetCell();
+	} else if (from.fSource == CompiledSource::kConstant) {
+		const CompiledConstant& constant = fMethod.GetConstant(from.fIndex);
+		if (constant.IsText())
+			return AssignCharacterOtherwise(inLine);
+		at = &constant.fValue;
+	} else {
+		return AssignCharacterOtherwise(inLine);
+	}
+	const LanguageValue& index = *at;
+	int32_t position;
+	if (index.fKind == lkReal) {
+		const double real = CellGet<double>(&index, kValueOffset);
+		if (!(real >= -2147483648.0 && real < 2147483648.0) || double(int32_t(real)) != real)
+			return AssignCharacterOtherwise(inLine);
+		position = int32_t(real);
+	} else if (index.fKind == lkLongInteger) {
+		position = CellGet<int32_t>(&index, kValueOffset);
+	} else {
+		return AssignCharacterOtherwise(inLine);
+	}
+	const VQzVariable* const source = BoundVariable(operations[1].fOperand.fIndex);
+	if (!source || source->GetCell().fKind != lkUnicodeText)
+		return AssignCharacterOtherwise(inLine);
+	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(text);
+	if (!units || position < 1 || position > VInlineString::GetLength(text))
+		return AssignCharacterOtherwise(inLine);
+	VQzVariable* const target = BoundVariable(inLine.fSlot);
+	if (!target)
+		return AssignCharacterOtherwise(inLine);
+	VariableRecord& record = target->GetRecord();
+	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
+	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
+	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !buffer || VString::GetBufferRefCount(buffer) != 1 || VString::GetBufferCapacity(buffer) < 1 || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
+		return AssignCharacterOtherwise(inLine);
+	buffer[0] = units[size_t(position) - 1];
+	buffer[1] = 0;
+	VInlineString::InitWithBuffer(bytes, buffer, 1);
+	++record.fCounter;
+	record.fCell.fMode = 0;
+	fBindPending = true;
+	return true;
+}
+
+bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 {
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
 	const size_t count = inLine.fValue.fOperations.size();
@@ -2232,7 +2291,51 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
 }
 
+// A text against a told plain pattern first, with no frame of saved registers, answered as
+// EqualsToldPattern answers from the units (one unit against one at once, as a character read
+// from a text is); ConditionOfTextConstantOtherwise for the rest, the collator's comparisons.
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
+{
+	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+	const ulmo::VCollator* const collator = fOuter->fTextCollator;
+	if (ulmo::VCollator::GetSettingsSerial() != fOuter->fTextCollatorSerial || !collator) [[unlikely]]
+		return ConditionOfTextConstantOtherwise(inLine);
+	const VQzVariable* const variable = BoundVariable(operations[0].fOperand.fIndex);
+	const uint16_t constant = operations[1].fOperand.fIndex;
+	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
+	if (!variable || variable->GetCell().fKind != lkUnicodeText || constant >= patterns.size())
+		return ConditionOfTextConstantOtherwise(inLine);
+	const uBYTE* const record = CellBytes(variable->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(record);
+	const CompiledRunScratch::PlainPattern& known = patterns[constant];
+	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
+	if (!known.fPlain || known.fRanks != rank || known.fWild != collator->GetWildChar() || known.fTextsCleared != fScratch->fTextsCleared)
+		return ConditionOfTextConstantOtherwise(inLine);
+	const UniChar* const pattern = known.fUnits;
+	const size_t size = known.fSize;
+	bool same;
+	if (units && VInlineString::GetLength(record) == 1 && size == 1) {
+		const UniChar unit = units[0];
+		if (unit != pattern[0] && (unit >= 128 || rank[unit] == 0))
+			return ConditionOfTextConstantOtherwise(inLine);
+		same = unit == pattern[0] || rank[unit] == rank[pattern[0]];
+	} else {
+		const std::u16string_view text = VInlineString::View(record);
+		size_t from = 0; // the units before are plain
+		if (text.size() == size)
+			while (from < size && (text[from] == pattern[from] || (text[from] < 128 && rank[text[from]] == rank[pattern[from]])))
+				++from;
+		if (text.size() == size && from == size)
+			same = true;
+		else if (AllPlainUnits(rank, text.data() + from, text.size() - from))
+			same = false;
+		else
+			return ConditionOfTextConstantOtherwise(inLine);
+	}
+	return AnswerCondition(same == (operations[1].fOperator == OpEqual) ? 1 : 0);
+}
+
+int CompiledRun::ConditionOfTextConstantOtherwise(const CompiledLine& inLine)
 {
 	// CompareVariableToTextConstant inline.
 	TextComparisons comparisons(TextCollator());
@@ -3079,9 +3182,54 @@ namespace {
 
 } // namespace
 
+// "$s:="text"" over an undeclared text, in a table of Unicode texts (StoreLocal's test): the
+// variable holds the constant's characters, written into its own buffer when it is their one
+// holder and has the room (the appends that follow go on in place), else sharing the
+// constant's buffer as the register the walk's store moves in would; false, nothing changed,
+// for the general road.
+bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
+{
+	const CompiledOperation& load = inLine.fValue.fOperations[0];
+	if (inLine.fValue.fOperations.size() != 1 || load.fStep != CompiledStep::kLoadTextConstant)
+		return false;
+	VQzVariable* const target = Bind(inLine.fSlot);
+	if (!target)
+		return false;
+	VariableRecord& record = target->GetRecord();
+	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
+		return false;
+	const LanguageValue* text = &fTexts[load.fOperand.fIndex];
+	if (text->fKind == lkUndefined) [[unlikely]]
+		text = TakeTextConstant(load.fOperand.fIndex);
+	if (!text || text->fKind != lkUnicodeText)
+		return false;
+	const uBYTE* const constant = CellBytes(*text) + kInlineStringOffset;
+	const std::u16string_view chars = VInlineString::View(constant);
+	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
+	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
+	if (buffer && VString::GetBufferRefCount(buffer) == 1 && size_t(VString::GetBufferCapacity(buffer)) >= chars.size()) {
+		if (!chars.empty())
+			std::memcpy(buffer, chars.data(), chars.size() * sizeof(UniChar));
+		buffer[chars.size()] = 0;
+		// A fresh tag: the record holds another text.
+		VInlineString::InitWithBuffer(bytes, buffer, sLONG(chars.size()));
+	} else {
+		uBYTE old[VInlineString::kSize];
+		std::memcpy(old, bytes, sizeof old);
+		VInlineString::InitCopy(bytes, constant);
+		fOuter->fTextSpares.KeepOrRelease(old);
+	}
+	// What Assign does: counted, forced.
+	++record.fCounter;
+	record.fCell.fMode = 0;
+	return true;
+}
+
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
+	if (inLine.fValue.fOperations[0].fStep == CompiledStep::kLoadTextConstant) [[unlikely]]
+		return StoreTextConstant(inLine);
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
@@ -3090,11 +3238,12 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
 	uBYTE* const record = CellBytes(cell) + kInlineStringOffset;
-	const std::u16string_view chars = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
+	const uBYTE* const from = CellBytes(*operand) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(from);
 	// In the text's own buffer while it has the room; else a buffer grown, or a string that
 	// grows it (which raises nothing either).
-	const bool inPlace = chars.size() == 1 ? VInlineString::AppendUnitInPlace(record, chars[0]) : VInlineString::AppendInPlace(record, chars);
-	if (!inPlace && !AppendIntoGrownBuffer(cell, chars, fOuter->fTextSpares) && !AppendGrowing(cell, *operand))
+	const bool inPlace = units && VInlineString::GetLength(from) == 1 ? VInlineString::AppendUnitInPlace(record, units[0]) : VInlineString::AppendInPlace(record, VInlineString::View(from));
+	if (!inPlace && !AppendIntoGrownBuffer(cell, VInlineString::View(from), fOuter->fTextSpares) && !AppendGrowing(cell, *operand))
 		return false;
 	// What Assign does with the variable's own cell: counted, forced.
 	++variable->GetRecord().fCounter;

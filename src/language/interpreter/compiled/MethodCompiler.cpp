@@ -3074,6 +3074,9 @@ CompileResult CompileCode(const VQzTokens& inCode)
 					line.fValue.fReadsTarget = std::any_of(operations.begin(), operations.end(), [&](const CompiledOperation& inOperation) {
 						return inOperation.fOperand.fSource == CompiledSource::kVariable && inOperation.fOperand.fIndex == line.fSlot;
 					});
+					// "$x:="text"": the constant stored in one step too (CompiledRun::StoreTextConstant).
+					if (operations.size() == 1 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && method->GetConstant(operations[0].fOperand.fIndex).IsText())
+						line.fAppendsToTarget = true;
 					if (operations.size() == 2) {
 						const CompiledOperation& load = operations[0];
 						const CompiledOperation& combine = operations[1];
