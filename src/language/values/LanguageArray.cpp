@@ -116,18 +116,6 @@ void GetLayout(const LanguageValue& inArray, int32_t* outHeader, int32_t* outEle
 	}
 }
 
-// An append past the room of an array whose removals shrink it to fit (not the numbers, whose
-// last one removed leaves a growth step of room): the handle grown by half as much again, so that
-// elements appended one at a time are copied a bounded number of times. False, the handle as it
-// was, for the growth to the size alone.
-bool GrowForAppend(uBYTE inKind, MemHandle ioHandle, bool inAppend, int64_t inTotal)
-{
-	if (!inAppend || inKind == lkLongArray || inKind == lkRealArray || inKind == lkIntegerArray)
-		return false;
-	const int64_t roomy = std::min<int64_t>(inTotal + inTotal / 2, std::numeric_limits<int32_t>::max());
-	return GrowMemHandle(ioHandle, int32_t(roomy)) == 0;
-}
-
 // Makes a gap of inCount zero elements at inPosition (1 to N + 1) in a handle of
 // fixed-size elements; N grows by inCount.
 int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inElement, int32_t inPosition, int32_t inCount)
@@ -142,7 +130,7 @@ int32_t InsertArrayGap(LanguageValue& ioArray, int32_t inHeader, int32_t inEleme
 			return kLvNoMemory;
 	} else if (GetMemHandleSizeInLine(h) >= total) {
 		LastMemError = 0; // the room an earlier growth left, as GrowMemHandle finds it
-	} else if (!GrowForAppend(ioArray.fKind, h, inPosition > count, total) && GrowMemHandle(h, int32_t(total)) != 0) {
+	} else if (GrowMemHandle(h, int32_t(total)) != 0) {
 		return kLvNoMemory;
 	}
 	if (inPosition > count + 1)

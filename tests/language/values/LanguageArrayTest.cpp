@@ -221,7 +221,7 @@ TEST(LanguageArray, AppendGrowsInSteps)
 // Texts and objects appended one at a time: the handle grows by a part of its size, so that the
 // elements are moved a bounded number of times; each appended element is empty (whatever the
 // room held before), the texts stored stay, and a removal shrinks the handle to fit.
-TEST(LanguageArray, AppendsOfTextsAndObjectsGrowByAPartOfTheSize)
+TEST(LanguageArray, AppendsOfTextsAndObjectsMoveLogarithmicallyOften)
 {
 	for (uBYTE kind : { lkUnicodeTextArray, lkObjectArray }) {
 		SCOPED_TRACE(int(kind));
@@ -229,19 +229,24 @@ TEST(LanguageArray, AppendsOfTextsAndObjectsGrowByAPartOfTheSize)
 		LanguageValue array;
 		ASSERT_EQ(MakeLanguageArrayValue(array, kind, 0, 0), kLvOK);
 		constexpr int32_t kCount = 100000;
-		int32_t resizes = 0;
-		int32_t lastSize = GetMemHandleSize(GetArrayHandle(array));
+		// The elements move (are copied) a logarithmic number of times once the array is large.
+		int32_t largeMoves = 0;
+		const uBYTE* lastData = nullptr;
+		int32_t lastSize = 0;
 		for (int32_t i = 1; i <= kCount; ++i) {
 			ASSERT_EQ(InsertLanguageArrayElements(array, i, 1), kLvOK);
-			const int32_t size = GetMemHandleSize(GetArrayHandle(array));
+			const MemHandle h = GetArrayHandle(array);
+			const int32_t size = GetMemHandleSize(h);
 			ASSERT_GE(size, element * (i + 1));
-			resizes += size != lastSize ? 1 : 0;
+			const uBYTE* const data = reinterpret_cast<const uBYTE*>(*h);
+			largeMoves += data != lastData && size >= 256 * 1024 ? 1 : 0;
+			lastData = data;
 			lastSize = size;
 			if (kind == lkUnicodeTextArray && i % 1000 == 1) {
 				ASSERT_EQ(SetTextArrayElement(array, i, VString(std::to_string(i).c_str())), kLvOK);
 			}
 		}
-		EXPECT_LT(resizes, 60);
+		EXPECT_LT(largeMoves, 12);
 		EXPECT_LE(lastSize, element * (kCount + 1) * 2);
 		EXPECT_EQ(GetLanguageArraySize(array), kCount);
 		if (kind == lkUnicodeTextArray) {
