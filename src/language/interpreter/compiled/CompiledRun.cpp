@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -1418,7 +1419,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 					return false;
 				continue;
 			case CompiledRealStep::kKernelCall:
-				if (!kCalls || !KernelCallOnReals(operation, registers + operation.fTarget))
+				if (!kCalls || !(OperandKernelStep(operation, registers + operation.fTarget) || KernelCallOnReals(operation, registers + operation.fTarget)))
 					return false;
 				continue;
 			case CompiledRealStep::kLent:
