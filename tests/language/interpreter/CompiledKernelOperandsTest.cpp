@@ -3,8 +3,8 @@
 // changing kind between turns (a text, the empty text, a number, a date, never set); math_round,
 // math_truncate and math_absolute on reals and longs, negatives, reals past the long range, places
 // other than 0 (negative, fractional, past the table, far left), a text among the values; the
-// comparisons under each real comparison tolerance; errors with their lines, with and without an
-// error method.
+// comparisons under each real comparison tolerance; the parts of a date; errors with their lines,
+// with and without an error method.
 
 #include "WalkAgreement.h"
 
@@ -85,6 +85,19 @@ const char* const kToleranceConditions =
 TEST(CompiledKernelOperands, ConditionsFollowTheComparisonTolerance)
 {
 	ExpectWalkAndCompiledAgree("qz-kernel-operands-tolerance", { { kToleranceConditions, { "$seen=#t#ta=t=t=t#ta!#t!#ta!", "<>lines=" } } });
+}
+
+// The parts of a date held by a variable that changes kind (a date, the empty date, a text, a
+// long, a date made by date_add, the last date): in values, a sum and a condition.
+const char* const kDateParts =
+	"$out:=\"\"\n$n:=0\nFor ($i;1;6)\nCase of\n: ($i=1)\n$d:=!2024-02-29!\n: ($i=2)\n$d:=!00-00-00!\n: ($i=3)\n$d:=\"2024-01-01\"\n: ($i=4)\n$d:=7\n"
+	": ($i=5)\n$d:=date_add(!1900-03-01!;0;0;-1)\nElse\n$d:=!9999-12-31!\nEnd case\n"
+	"$out:=$out+value_to_text(date_day_of_week($d))+\"/\"+value_to_text(date_day_of_month($d))+\"/\"+value_to_text(date_month($d))+\"/\"+value_to_text(date_year($d))+\";\"\n"
+	"$n:=$n+date_day_of_week($d)\nIf (date_day_of_month($d)=1) | (date_day_of_week($d)=7)\n$out:=$out+\"!\"\nEnd if\nEnd for\n";
+
+TEST(CompiledKernelOperands, DatePartsOfEachKindTheVariableHolds)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-dates", { { kDateParts, { "$out=5/29/2/2024;2/0/0/0;4/28/2/1900;6/31/12/9999;", "$n=17", "<>lines=20:59 21:59 22:59 20:59 21:59 22:59 " } } });
 }
 
 } // namespace

@@ -539,12 +539,10 @@ bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inInde
 int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
-	if (!IsPlainKind(result.fKind))
-		return -1;
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
 	NumberValue value;
-	if (!OperandKernelValue(*fMethod.fCalls[end[-3].fOperand.fIndex], end[-3].fOperand.fIndex, value))
-		return -1;
+	if (!IsPlainKind(result.fKind) || !OperandKernelValue(*fMethod.fCalls[end[-3].fOperand.fIndex], end[-3].fOperand.fIndex, value)) [[unlikely]]
+		return ConditionWithCalls(inLine);
 	// The long or the real compared with the real constant as the general operator compares them.
 	const double operand = value.fKind == lkLongInteger ? double(value.fLong) : value.fReal;
 	const bool answer = operators::CompareReals(operand, fMethod.GetConstant(end[-1].fOperand.fIndex).fReal, end[-1].fOperator, Precision());

@@ -178,12 +178,10 @@ struct CompiledCall {
 	// makes the object of its registers (CompiledRun::MakeObjectOfPairs) when it can.
 	bool fMakesObject = false;
 	// A kernel the number road answers itself where the call's site verdict holds (see
-	// CompiledRun::OperandKernelValue): text_length of a text, math_round and math_truncate,
-	// math_absolute, the functions of one real. fComparedAtOnce: the call is a condition's lone
-	// operand compared with a real constant (call, its result loaded, the comparison).
+	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
+	// math_absolute, the functions of one real.
 	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction };
 	OperandKernel fOperandKernel = OperandKernel::kNone;
-	bool fComparedAtOnce = false;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -1600,6 +1598,7 @@ private:
 			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
 			case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
+			case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
 			default: return ConditionOtherwise(inLine);
 		}
 	}
@@ -1650,10 +1649,6 @@ private:
 	// Condition's road for calls in one frame.
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
 	{
-		if (const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations; operations.size() >= 3)
-			if (const CompiledOperation& call = operations.end()[-3]; call.fCode == CompiledOpCode::kCall && fMethod.fCalls[call.fOperand.fIndex]->fComparedAtOnce)
-				if (const int answer = ConditionOfOperandKernel(inLine); answer >= 0)
-					return answer;
 		if (fMade)
 			BindCurrentLine();
 		else
@@ -2242,10 +2237,10 @@ private:
 	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
 	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
 	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
-	// A condition that compares an fComparedAtOnce call's value (its operation the third from
-	// the end, past its arguments' lent loads) with its constant: the answer
-	// (1 true, 0 false) in the result as a boolean; -1, nothing done, for the road with calls.
-	int ConditionOfOperandKernel(const CompiledLine& inLine);
+	// A kOperandKernel condition: the call's value (its operation the third from the end, past
+	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
+	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
+	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;

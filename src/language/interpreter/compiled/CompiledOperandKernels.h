@@ -35,7 +35,10 @@ template <bool kPlanned>
 		if constexpr (kPlanned) {
 			// The plan's constants and lone variables (its values are in no register here).
 			if (((inCall.fPlanConstants >> i) & 1) != 0) {
-				cell = View({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+				const CompiledConstant& constant = fMethod.GetConstant(inCall.fPlan[i].fConstant);
+				cell = !constant.IsText() ? &constant.fValue : LentCell({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+				if (!cell)
+					return false;
 				shape = cell->fKind;
 			} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
 				const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
@@ -47,20 +50,15 @@ template <bool kPlanned>
 				return false;
 			}
 		} else if (((inCall.fLentMask >> i) & 1) != 0) {
+			// A variable's (most lent arguments) found here, the other sources' by LentCell.
 			const CompiledOperand& operand = inCall.fLentOperands[i];
 			if (operand.fSource == CompiledSource::kVariable) [[likely]] {
 				const VQzVariable* const variable = Bind(operand.fIndex);
 				cell = variable ? &variable->GetCell() : &kUndefinedCell;
-			} else if (operand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCell(operand.fIndex);
-				if (!cell)
-					cell = &kUndefinedCell;
-			} else if (operand.fSource == CompiledSource::kCallResult) {
-				cell = &fCallResults[operand.fIndex];
-			} else {
-				cell = View(operand);
-				if (!cell)
-					return false;
+			} else if (operand.fSource == CompiledSource::kConstant && !fMethod.GetConstant(operand.fIndex).IsText()) {
+				cell = &fMethod.GetConstant(operand.fIndex).fValue; // View's
+			} else if (!(cell = LentCell(operand))) {
+				return false;
 			}
 			shape = cell->fKind;
 		} else if (!inReals) {

@@ -2379,6 +2379,7 @@ int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
 		case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 		case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
 		default: return ConditionOtherwise(inLine);
 	}
 }

@@ -1601,7 +1601,7 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 }
 
 // Whether a condition is an fOperandKernel call's value compared with a real constant, its
-// arguments all read where they are (their loads lent, passed over), CompiledCall::fComparedAtOnce.
+// arguments all read where they are (their loads lent, passed over): ConditionRoad::kOperandKernel.
 static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition)
 {
 	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
@@ -1611,7 +1611,7 @@ static bool ComparesOperandKernel(const CompiledMethod& inMethod, const Compiled
 	const CompiledOperation& made = operations[size - 3];
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
 	const uint32_t count = made.fOperator;
-	if (call.fOperandKernel == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count)
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count)
 		return false;
 	const uint32_t all = (1u << count) - 1;
 	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables) & all) == all : (call.fLentMask & all) == all;
@@ -3293,7 +3293,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		else if (line.fNumbersFirst)
 			line.fConditionRoad = Road::kNumbersFirst;
 		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
-			line.fConditionRoad = Road::kWithCalls;
+			line.fConditionRoad = ComparesOperandKernel(*method, line.fValue) ? Road::kOperandKernel : Road::kWithCalls;
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
@@ -3323,9 +3323,6 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		own.fTaken = KindsTakenByCall(*call);
 		own.fOperandKernel = OperandKernelOf(*call);
 	}
-	for (const CompiledLine& line : method->fLines)
-		if (line.fValue.fHasCalls && ComparesOperandKernel(*method, line.fValue))
-			const_cast<CompiledCall&>(*method->fCalls[line.fValue.fOperations.end()[-3].fOperand.fIndex]).fComparedAtOnce = true;
 	for (CompiledLine& line : method->fLines)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot) {
 			const_cast<CompiledCommandLine&>(*line.fCommand).fArraySite = method->fArraySites++;
