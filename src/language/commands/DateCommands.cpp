@@ -8,6 +8,7 @@
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/ValueHelpers.h"
+#include "platform/base/VCivilDays.h"
 #include "platform/base/VTime.h"
 #include "runtime/formats/DateTimeText.h"
 
@@ -55,11 +56,16 @@ int32_t DatePartOf(int16_t inCommand, const DateFields& inDate)
 		case 24: return inDate.fMonth;
 		case 25: return inDate.fYear;
 		default: {
-			// Taken at noon so that no time zone moves it to another day.
-			VTime time;
-			if (IsEmptyDate(inDate) || !time.FromUTCTime(inDate.fYear, inDate.fMonth, inDate.fDay, 12) || time.IsNull())
+			// The weekday of the date as a time taken at noon (no time zone moves it to another
+			// day) counts it: its days from the civil calendar's origin. A date no time holds
+			// (a part 0 or out of range) has the empty date's.
+			const int32_t year = inDate.fYear;
+			const int32_t month = inDate.fMonth;
+			const int32_t day = inDate.fDay;
+			if (IsEmptyDate(inDate) || year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > VTime::GetDaysInMonth(year, month))
 				return kEmptyDateWeekDay;
-			return time.GetWeekDay() + 1;
+			const sLONG8 weekday = (DaysFromCivil(year, month, day) + 4) % 7; // 1970-01-01, day 0, a Thursday
+			return int32_t(weekday < 0 ? weekday + 7 : weekday) + 1;
 		}
 	}
 }
