@@ -2,13 +2,13 @@
 // arithmetic, dates and times from texts and back, and the reading of two-digit years.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/DateKernels.h"
 #include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageConversions.h"
 #include "language/values/ValueHelpers.h"
-#include "platform/base/VCivilDays.h"
 #include "platform/base/VTime.h"
 #include "runtime/formats/DateTimeText.h"
 
@@ -18,8 +18,7 @@ using namespace ulmo;
 
 namespace {
 
-// The weekday the commands answer for the empty date (a Monday, as day 0 of the calendar).
-constexpr int32_t kEmptyDateWeekDay = 2;
+using date_kernels::DatePartOf;
 
 void GetLocalNow(sWORD& outYear, sWORD& outMonth, sWORD& outDay, int32_t& outSeconds)
 {
@@ -46,28 +45,6 @@ void TimeCurrent(CommandCallBlock& ioBlock)
 	int32_t seconds = 0;
 	GetLocalNow(date.fYear, date.fMonth, date.fDay, seconds);
 	SetResultTime(ioBlock, seconds);
-}
-
-// 23 (day), 24 (month), 25 (year) and 114 (weekday) of a date.
-int32_t DatePartOf(int16_t inCommand, const DateFields& inDate)
-{
-	switch (inCommand) {
-		case 23: return inDate.fDay;
-		case 24: return inDate.fMonth;
-		case 25: return inDate.fYear;
-		default: {
-			// The weekday of the date as a time taken at noon (no time zone moves it to another
-			// day) counts it: its days from the civil calendar's origin. A date no time holds
-			// (a part 0 or out of range) has the empty date's.
-			const int32_t year = inDate.fYear;
-			const int32_t month = inDate.fMonth;
-			const int32_t day = inDate.fDay;
-			if (IsEmptyDate(inDate) || year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > VTime::GetDaysInMonth(year, month))
-				return kEmptyDateWeekDay;
-			const sLONG8 weekday = (DaysFromCivil(year, month, day) + 4) % 7; // 1970-01-01, day 0, a Thursday
-			return int32_t(weekday < 0 ? weekday + 7 : weekday) + 1;
-		}
-	}
 }
 
 // A date held by the call; any other value is the body's.

@@ -88,16 +88,16 @@ TEST(CompiledKernelOperands, ConditionsFollowTheComparisonTolerance)
 }
 
 // The parts of a date held by a variable that changes kind (a date, the empty date, a text, a
-// long, a date made by date_add, the last date): in values, a sum and a condition.
+// long, a date made by date_add, the last date): in values, a sum and conditions.
 const char* const kDateParts =
 	"$out:=\"\"\n$n:=0\nFor ($i;1;6)\nCase of\n: ($i=1)\n$d:=!2024-02-29!\n: ($i=2)\n$d:=!00-00-00!\n: ($i=3)\n$d:=\"2024-01-01\"\n: ($i=4)\n$d:=7\n"
 	": ($i=5)\n$d:=date_add(!1900-03-01!;0;0;-1)\nElse\n$d:=!9999-12-31!\nEnd case\n"
 	"$out:=$out+value_to_text(date_day_of_week($d))+\"/\"+value_to_text(date_day_of_month($d))+\"/\"+value_to_text(date_month($d))+\"/\"+value_to_text(date_year($d))+\";\"\n"
-	"$n:=$n+date_day_of_week($d)\nIf (date_day_of_month($d)=1) | (date_day_of_week($d)=7)\n$out:=$out+\"!\"\nEnd if\nEnd for\n";
+	"$n:=$n+date_day_of_week($d)\nIf (date_day_of_month($d)=1) | (date_day_of_week($d)=7)\n$out:=$out+\"!\"\nEnd if\nIf (date_month($d)>=2)\n$n:=$n+100\nEnd if\nEnd for\n";
 
 TEST(CompiledKernelOperands, DatePartsOfEachKindTheVariableHolds)
 {
-	ExpectWalkAndCompiledAgree("qz-kernel-operands-dates", { { kDateParts, { "$out=5/29/2/2024;2/0/0/0;4/28/2/1900;6/31/12/9999;", "$n=17", "<>lines=20:59 21:59 22:59 20:59 21:59 22:59 " } } });
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-dates", { { kDateParts, { "$out=5/29/2/2024;2/0/0/0;4/28/2/1900;6/31/12/9999;", "$n=317", "<>lines=20:59 21:59 22:59 25:59 20:59 21:59 22:59 25:59 " } } });
 }
 
 } // namespace

@@ -546,6 +546,8 @@ int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
 	// The long or the real compared with the real constant as the general operator compares them.
 	const double operand = value.fKind == lkLongInteger ? double(value.fLong) : value.fReal;
 	const bool answer = operators::CompareReals(operand, fMethod.GetConstant(end[-1].fOperand.fIndex).fReal, end[-1].fOperator, Precision());
+	// Answered without the walk: the line bound when something reads it (AnswerCondition's).
+	fBindPending = true;
 	result.fKind = lkBoolean;
 	result.fMode = 0;
 	result.fPayload[0] = answer ? 1 : 0;

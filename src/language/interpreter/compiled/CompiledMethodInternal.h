@@ -179,8 +179,8 @@ struct CompiledCall {
 	bool fMakesObject = false;
 	// A kernel the number road answers itself where the call's site verdict holds (see
 	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
-	// math_absolute, the functions of one real.
-	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction };
+	// math_absolute, the functions of one real, the parts of a date.
+	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart };
 	OperandKernel fOperandKernel = OperandKernel::kNone;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The kernels the number road answers itself (CompiledCall::fOperandKernel): text_length of a
-// text in its cell, the number kernels of reals, without the kernel's call.
+// text in its cell, the number kernels of reals, the parts of a date, without the kernel's call.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
+#include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"
 #include "language/registry/DirectBodies.h"
 
@@ -128,6 +129,19 @@ template <bool kPlanned>
 			outValue.fKind = lkReal;
 			outValue.fReal = number_kernels::FunctionOfOneReal(inCall.fCommand, x);
 			return true;
+		case Kernel::kDatePart: {
+			// DatePartKernel's: a date the cell holds.
+			const LanguageValue* const cell = inCells[0];
+			if (!cell || cell->fKind != lkDate)
+				return false;
+			DateFields date;
+			date.fDay = CellGet<int16_t>(cell, kDateDayOffset);
+			date.fMonth = CellGet<int16_t>(cell, kDateMonthOffset);
+			date.fYear = CellGet<int16_t>(cell, kDateYearOffset);
+			outValue.fKind = lkLongInteger;
+			outValue.fLong = date_kernels::DatePartOf(inCall.fCommand, date);
+			return true;
+		}
 		case Kernel::kNone: break;
 	}
 	return false;

@@ -1,6 +1,7 @@
 // The compiler: a method's lines into operations, once per code.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/registry/DirectBodies.h"
@@ -1596,7 +1597,10 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 		case kMathRoundCommand: return Kernel::kRound;
 		case kMathTruncateCommand: return Kernel::kTruncate;
 		case kMathAbsoluteCommand: return Kernel::kAbsolute;
-		default: return number_kernels::IsFunctionOfOneReal(inCall.fCommand) ? Kernel::kFunction : Kernel::kNone;
+		default:
+			if (date_kernels::IsDatePartCommand(inCall.fCommand))
+				return Kernel::kDatePart;
+			return number_kernels::IsFunctionOfOneReal(inCall.fCommand) ? Kernel::kFunction : Kernel::kNone;
 	}
 }
 
