@@ -94,15 +94,19 @@ template <bool kPlanned>
 			return false;
 		return true;
 	};
+	const Kernel kernel = inCall.fOperandKernel;
+	// The length first, tested apart: no jump taken on the kernel for the commonest one.
+	if (kernel == Kernel::kTextLength) {
+		// TextLengthKernel's: a Unicode text the cell holds, in the Unicode mode.
+		if (!inCells[0] || inCells[0]->fKind != lkUnicodeText || !inUnicode)
+			return false;
+		outValue.fKind = lkLongInteger;
+		outValue.fLong = VInlineString::GetLength(CellBytes(*inCells[0]) + kInlineStringOffset);
+		return true;
+	}
 	double x;
-	switch (inCall.fOperandKernel) {
-		case Kernel::kTextLength:
-			// TextLengthKernel's: a Unicode text the cell holds, in the Unicode mode.
-			if (!inCells[0] || inCells[0]->fKind != lkUnicodeText || !inUnicode)
-				return false;
-			outValue.fKind = lkLongInteger;
-			outValue.fLong = VInlineString::GetLength(CellBytes(*inCells[0]) + kInlineStringOffset);
-			return true;
+	switch (kernel) {
+		case Kernel::kTextLength: break;
 		case Kernel::kRound:
 		case Kernel::kTruncate: {
 			double places;
