@@ -146,6 +146,7 @@ const char* const kComparisons[] = { "<", ">", "=", "#", "<=", ">=" };
 const char* const kConstants[] = { "0", "1", "2", "0.5", "3", "7", "1.5", "10" };
 // The operators a keyed count or a property is updated by (a modulo rounds reals).
 const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
+const char* const kPlaces[] = { "0", "2", "-1", "0.7", "$1" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // Texts the collator ranks alike or apart: case, accents, ß, the wildcard.
 const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
@@ -187,7 +188,14 @@ public:
 			case 4:
 				if (inDepth > 1)
 					return fChooser.From(kTexts);
-				return fChooser.Pick(2) == 0 ? "text_length(" + Operand(inMethod, false, inDepth + 1) + ")" : "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
+				switch (fChooser.Pick(5)) {
+					case 0: return "text_length(" + Operand(inMethod, false, inDepth + 1) + ")";
+					case 1: return "value_to_text(" + Operand(inMethod, false, inDepth + 1) + ")";
+					// The number kernels on any operand, places of either sign or a variable.
+					case 2: return "math_round(" + Operand(inMethod, false, inDepth + 1) + ";" + fChooser.From(kPlaces) + ")";
+					case 3: return "math_truncate(" + Operand(inMethod, false, inDepth + 1) + ";" + fChooser.From(kPlaces) + ")";
+					default: return "math_absolute(" + Operand(inMethod, false, inDepth + 1) + ")";
+				}
 			case 5:
 				if (inDepth > 1)
 					return fChooser.From(kConstants);

@@ -2,6 +2,7 @@
 // arithmetic, dates and times from texts and back, and the reading of two-digit years.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/DateKernels.h"
 #include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -17,8 +18,7 @@ using namespace ulmo;
 
 namespace {
 
-// The weekday the commands answer for the empty date (a Monday, as day 0 of the calendar).
-constexpr int32_t kEmptyDateWeekDay = 2;
+using date_kernels::DatePartOf;
 
 void GetLocalNow(sWORD& outYear, sWORD& outMonth, sWORD& outDay, int32_t& outSeconds)
 {
@@ -47,28 +47,30 @@ void TimeCurrent(CommandCallBlock& ioBlock)
 	SetResultTime(ioBlock, seconds);
 }
 
+// A date held by the call; any other value is the body's.
+bool DatePartKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	const LanguageValue& cell = *inArguments[0];
+	if (inCount != 1 || cell.fKind != lkDate || cell.fMode == kPassReference)
+		return false;
+	DateFields date;
+	date.fDay = CellGet<int16_t>(&cell, kDateDayOffset);
+	date.fMonth = CellGet<int16_t>(&cell, kDateMonthOffset);
+	date.fYear = CellGet<int16_t>(&cell, kDateYearOffset);
+	outResult.fKind = lkLongInteger;
+	CellSet<int32_t>(&outResult, kValueOffset, DatePartOf(inCall.fCommand, date));
+	return true;
+}
+
 void DatePart(CommandCallBlock& ioBlock)
 {
+	if (RunCommandKernel(&DatePartKernel, ioBlock))
+		return;
 	DateFields date;
 	GetParamDate(ioBlock, 1, date);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	int32_t result = 0;
-	switch (ioBlock.commandNumber) {
-		case 23: result = date.fDay; break;
-		case 24: result = date.fMonth; break;
-		case 25: result = date.fYear; break;
-		default: {
-			// Taken at noon so that no time zone moves it to another day.
-			VTime time;
-			if (IsEmptyDate(date) || !time.FromUTCTime(date.fYear, date.fMonth, date.fDay, 12) || time.IsNull())
-				result = kEmptyDateWeekDay;
-			else
-				result = time.GetWeekDay() + 1;
-			break;
-		}
-	}
-	SetResultLong(ioBlock, result);
+	SetResultLong(ioBlock, DatePartOf(ioBlock.commandNumber, date));
 }
 
 // Years and months first (with carries), the day then brought back into its month, the days
@@ -248,4 +250,6 @@ void RegisterDateCommands(VLegacyLanguage& ioCatalog)
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 	RegisterCommandKernel(393, &DateAdd, &DateAddKernel, KernelCounts(4, 4));
+	for (const int32_t part : { 23, 24, 25, 114 })
+		RegisterCommandKernel(part, &DatePart, &DatePartKernel, KernelCounts(1, 1));
 }

@@ -3,6 +3,7 @@
 // comparison tolerance, values to text and back, and UUIDs.
 
 #include "language/commands/CommandBodies.h"
+#include "language/commands/NumberKernels.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/registry/CommandKernels.h"
@@ -37,20 +38,10 @@ constexpr int32_t kTrueTextItem = 7;
 constexpr int32_t kFalseTextItem = 8;
 constexpr double kMaxRealTolerance = 0.001;
 
-// Work that changes the floating-point rounding mode ends with round-to-nearest back. The mode
-// is only ever set through fesetround, for both units at once: read, it is set again only when
-// it is another.
-class StRoundToNearest {
-public:
-	StRoundToNearest() = default;
-	~StRoundToNearest()
-	{
-		if (std::fegetround() != FE_TONEAREST) [[unlikely]]
-			std::fesetround(FE_TONEAREST);
-	}
-	StRoundToNearest(const StRoundToNearest&) = delete;
-	StRoundToNearest& operator=(const StRoundToNearest&) = delete;
-};
+using number_kernels::AbsoluteOfLong;
+using number_kernels::FunctionOfOneReal;
+using number_kernels::RoundOrTruncate;
+using number_kernels::StRoundToNearest;
 
 // The integer part as the decimal text of the number (13 significant digits) shows it: a real
 // just below an integer that prints as that integer counts as it (2.9999999999999996 is 3). For
@@ -150,37 +141,6 @@ void MathFraction(CommandCallBlock& ioBlock)
 	SetResultReal(ioBlock, result);
 }
 
-// Half away from zero, with a tolerance for halves lost in the binary form.
-double RoundScaled(double inY)
-{
-	if (inY < 0)
-		return -RoundScaled(-inY);
-	double f = std::floor(inY);
-	return std::floor(inY - f >= 0.4999999 ? inY + 0.51 : inY + 0.5);
-}
-
-// 94 (inTruncate false) and 95. A scale or a scaled value that is not finite leaves X as it
-// is: the result is never NaN nor an infinity made here.
-double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
-{
-	StRoundToNearest rounding;
-	// The powers a real holds exactly are those pow gives: read from a table.
-	static constexpr double kTens[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-	const double whole = std::trunc(inPlaces);
-	double p = whole >= 0 && whole <= 22 ? kTens[int32_t(whole)] : std::pow(10.0, whole);
-	double y = x * p;
-	double result = x;
-	if (p == 0)
-		result = 0; // far more places to the left than any real has digits
-	else if (std::isfinite(p) && std::isfinite(y)) {
-		y = inTruncate ? std::floor(y + 2e-8) : RoundScaled(y);
-		result = y / p;
-		if (!std::isfinite(result))
-			result = x;
-	}
-	return result;
-}
-
 bool MathRoundOrTruncateKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
 {
 	double x, places;
@@ -225,15 +185,6 @@ void MathModulo(CommandCallBlock& ioBlock)
 	SetResultReal(ioBlock, result);
 }
 
-// The absolute value of a long integer stays one, but for the one whose negation overflows.
-bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
-{
-	if (inValue == std::numeric_limits<int32_t>::min())
-		return false;
-	outValue = inValue < 0 ? -inValue : inValue;
-	return true;
-}
-
 bool MathAbsoluteKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall&)
 {
 	if (inCount != 1)
@@ -263,21 +214,20 @@ void MathAbsolute(CommandCallBlock& ioBlock)
 	SetResultReal(ioBlock, std::fabs(GetParamReal(ioBlock, 1)));
 }
 
+bool MathFunctionKernel(const LanguageValue* const* inArguments, int32_t inCount, LanguageValue& outResult, const CommandKernelCall& inCall)
+{
+	double x;
+	if (inCount != 1 || !NumberOf(*inArguments[0], x))
+		return false;
+	SetRealResult(outResult, FunctionOfOneReal(inCall.fCommand, x));
+	return true;
+}
+
 void MathFunction(CommandCallBlock& ioBlock)
 {
-	double x = GetParamReal(ioBlock, 1);
-	double result = 0;
-	switch (ioBlock.commandNumber) {
-		case 17: result = std::sin(x); break;
-		case 18: result = std::cos(x); break;
-		case 19: result = std::tan(x); break;
-		case 20: result = std::atan(x); break;
-		case 21: result = std::exp(x); break;
-		case 22: result = std::log(x); break;
-		case 539: result = std::pow(x, 0.5); break;
-		default: break;
-	}
-	SetResultReal(ioBlock, result);
+	if (RunCommandKernel(&MathFunctionKernel, ioBlock))
+		return;
+	SetResultReal(ioBlock, FunctionOfOneReal(ioBlock.commandNumber, GetParamReal(ioBlock, 1)));
 }
 
 void MathRandom(CommandCallBlock& ioBlock)
@@ -692,6 +642,13 @@ void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
 	RegisterCommandKernel(94, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
 	RegisterCommandKernel(95, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
 	RegisterCommandKernel(99, &MathAbsolute, &MathAbsoluteKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(17, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(18, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(19, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(20, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(21, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(22, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
+	RegisterCommandKernel(539, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
 	RegisterCommandKernel(10, &ValueToText, &ValueToTextKernel, KernelCounts(1, 2));
 	RegisterCommandKernel(11, &ValueToNumber, &ValueToNumberKernel, KernelCounts(1, 2));
 }

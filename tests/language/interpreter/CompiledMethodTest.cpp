@@ -8689,6 +8689,75 @@ TEST_F(CommandKernelsTest, SitesBetweenWhoseCallsADebugLogStartsRecordWhatTheWal
 	EXPECT_NE(outcomes[0].find(" log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << outcomes[0];
 }
 
+// The kernels the number road answers itself (a length in a sum and in a condition, roundings,
+// an absolute value) at sites between whose calls a debug log starts and stops, or a body is
+// replaced and put back: the log records their calls, the new bodies answer, as in the walk.
+TEST_F(CommandKernelsTest, OperandKernelsFollowADebugLogAndReplacedBodies)
+{
+	struct Logger : VDebugLogger {
+		std::string fSeen;
+		VDebugLoggerInfo* MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock) override
+		{
+			fSeen += std::to_string(inBlock.commandNumber) + ";";
+			return nullptr;
+		}
+	};
+	VRefPtr<Logger> logger(new Logger, false);
+	const LanguageCommandProc length = fHandlers[size_t(kLengthCommand - 1)];
+	const LanguageCommandProc rounding = fHandlers[size_t(compiled::kMathRoundCommand - 1)];
+	struct Restore {
+		VDBLanguageRoot* fRoot;
+		~Restore() { fRoot->SetDebugLogger(nullptr); }
+	} restore{ fRoot.Get() };
+	const std::string text = "$t:=\"abcdefgh\"\n$n:=0\n$x:=1000\n$seen:=\"\"\nFor ($i;1;6)\n$n:=$n+text_length($t)+math_round($i/3;2)+math_absolute(-$i)\n"
+							 "$x:=math_truncate($x/3;0)\nIf (text_length($t)>4)\n$seen:=$seen+\"+\"\nEnd if\nIf (math_round($x;-1)>=30)\n$seen:=$seen+\"r\"\nEnd if\n"
+							 "alert_show(\"turn\")\nEnd for\n$after:=$n";
+	const struct {
+		const char* fWhat;
+		std::function<void(int)> fAtTurn; // after the alert of each turn
+	} cases[] = {
+		{ "a debug log from the second turn to the fourth",
+			[&](int inTurn) {
+				if (inTurn == 2 || inTurn == 4)
+					fRoot->SetDebugLogger(inTurn == 2 ? logger.Get() : nullptr);
+			} },
+		{ "text_length's body replaced at the second turn, back at the fourth",
+			[&](int inTurn) {
+				if (inTurn == 2 || inTurn == 4)
+					fHandlers[size_t(kLengthCommand - 1)] = inTurn == 2 ? &LengthAndAThousand : length;
+			} },
+		{ "math_round's body replaced at the third turn",
+			[&](int inTurn) {
+				if (inTurn == 3)
+					fHandlers[size_t(compiled::kMathRoundCommand - 1)] = [](CommandCallBlock& ioBlock) { SetResultReal(ioBlock, 100); };
+			} },
+	};
+	std::string seen;
+	for (const auto& c : cases)
+		for (bool catchErrors : { false, true }) {
+			SCOPED_TRACE(std::string(c.fWhat) + (catchErrors ? " (error method)" : " (no error method)"));
+			std::string outcomes[2];
+			for (bool compiled : { false, true }) {
+				logger->fSeen.clear();
+				int turn = 0;
+				fOnAlert = [&](const std::string&) { c.fAtTurn(++turn); };
+				outcomes[compiled] = RunOnce(text, compiled, catchErrors).Text() + "log " + logger->fSeen;
+				fOnAlert = nullptr;
+				fRoot->SetDebugLogger(nullptr);
+				fHandlers[size_t(kLengthCommand - 1)] = length;
+				fHandlers[size_t(compiled::kMathRoundCommand - 1)] = rounding;
+			}
+			EXPECT_EQ(outcomes[1], outcomes[0]);
+			seen += outcomes[0];
+		}
+	// What the cases are for happened: the calls were logged, the new bodies answered.
+	EXPECT_NE(seen.find("log " + std::to_string(kLengthCommand) + ";"), std::string::npos) << seen;
+	EXPECT_NE(seen.find(";" + std::to_string(compiled::kMathRoundCommand) + ";"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\nn 1 76 #"), std::string::npos) << seen;
+	EXPECT_NE(seen.find("\nn 1 2076 #"), std::string::npos) << seen; // a thousand more a length, two turns
+	EXPECT_NE(seen.find("\nn 1 371 #"), std::string::npos) << seen; // a hundred a rounding from the fourth turn
+}
+
 // The spare buffers kept for kernels' text results: only a text's own small buffer is kept, at
 // most kMost of them; one is given only for a room its block takes, the last kept first (the
 // rooms between those of one block: VStringBufferCache.ARefittedBufferServesTheRoomItsBlockHolds).

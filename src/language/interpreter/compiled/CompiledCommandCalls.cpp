@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/values/LanguageArray.h"
@@ -526,9 +527,31 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	}
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
+bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue)
 {
-	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	bool unicode;
+	const uint32_t count = inCall.fOperandKernel == CompiledCall::OperandKernel::kRound || inCall.fOperandKernel == CompiledCall::OperandKernel::kTruncate ? 2 : 1;
+	const bool taken = inCall.fPlanKernelFirst ? OperandKernelCells<true>(inCall, inIndex, nullptr, count, cells, unicode) : OperandKernelCells<false>(inCall, inIndex, nullptr, count, cells, unicode);
+	return taken && OperandKernelAnswer(inCall, cells, nullptr, unicode, outValue);
+}
+
+int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
+	NumberValue value;
+	if (!IsPlainKind(result.fKind) || !OperandKernelValue(*fMethod.fCalls[end[-3].fOperand.fIndex], end[-3].fOperand.fIndex, value)) [[unlikely]]
+		return ConditionWithCalls(inLine);
+	// The long or the real compared with the real constant as the general operator compares them.
+	const double operand = value.fKind == lkLongInteger ? double(value.fLong) : value.fReal;
+	const bool answer = operators::CompareReals(operand, fMethod.GetConstant(end[-1].fOperand.fIndex).fReal, end[-1].fOperator, Precision());
+	// Answered without the walk: the line bound when something reads it (AnswerCondition's).
+	fBindPending = true;
+	result.fKind = lkBoolean;
+	result.fMode = 0;
+	result.fPayload[0] = answer ? 1 : 0;
+	return answer ? 1 : 0;
 }
 
 bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode)

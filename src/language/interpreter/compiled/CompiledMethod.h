@@ -606,7 +606,9 @@ struct CompiledLine {
 	bool fNumbersFirst = false;
 	// The road a condition takes after the comparison of a real shape (if its shape compares
 	// a constant), from the flags above: one dispatch where the run would test each.
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons };
+	// kOperandKernel: a kernel call's value compared with a constant, answered where the call's
+	// arguments are (CompiledRun::ConditionOfOperandKernel), else kWithCalls's road.
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kOperandKernel };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.

@@ -177,6 +177,11 @@ struct CompiledCall {
 	// object_create, no plan nor lent argument: its kernel's step past a memo key's arguments
 	// makes the object of its registers (CompiledRun::MakeObjectOfPairs) when it can.
 	bool fMakesObject = false;
+	// A kernel the number road answers itself where the call's site verdict holds (see
+	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
+	// math_absolute, the functions of one real, the parts of a date.
+	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart };
+	OperandKernel fOperandKernel = OperandKernel::kNone;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -281,6 +286,11 @@ constexpr bool IsArrayStepCommand(int16_t inCommand)
 // value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
 constexpr int16_t kValueIsUndefinedCommand = 82;
 constexpr int16_t kObjectCreateCommand = 1471;
+// The commands whose kernels the number road answers itself (CompiledCall::fOperandKernel).
+constexpr int16_t kTextLengthCommand = 16;
+constexpr int16_t kMathRoundCommand = 94;
+constexpr int16_t kMathTruncateCommand = 95;
+constexpr int16_t kMathAbsoluteCommand = 99;
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
@@ -1596,6 +1606,7 @@ private:
 			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
 			case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
+			case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
 			default: return ConditionOtherwise(inLine);
 		}
 	}
@@ -2235,6 +2246,22 @@ private:
 	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
+	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
+	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for
+	// the kernel's road (no verdict, other kinds, a value the kernel declines).
+	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
+	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
+	// call's place; OperandKernelValue: a condition's call, its arguments all in their cells.
+	template <bool kPlanned>
+	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode);
+	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
+	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
+	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
+	// A kOperandKernel condition: the call's value (its operation the third from the end, past
+	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
+	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
+	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;

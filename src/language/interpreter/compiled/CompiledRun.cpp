@@ -3,6 +3,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
@@ -1492,7 +1493,7 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 					return false;
 				continue;
 			case CompiledRealStep::kKernelCall:
-				if (!kCalls || !KernelCallOnReals(operation, registers + operation.fTarget))
+				if (!kCalls || !(OperandKernelStep(operation, registers + operation.fTarget) || KernelCallOnReals(operation, registers + operation.fTarget)))
 					return false;
 				continue;
 			case CompiledRealStep::kLent:
@@ -2496,6 +2497,7 @@ int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
 		case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 		case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
 		default: return ConditionOtherwise(inLine);
 	}
 }

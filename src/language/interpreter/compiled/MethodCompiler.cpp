@@ -1,6 +1,8 @@
 // The compiler: a method's lines into operations, once per code.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/commands/DateKernels.h"
+#include "language/commands/NumberKernels.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
@@ -1581,6 +1583,52 @@ bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue
 		return false;
 	load.fLent = true;
 	return true;
+}
+
+// The kernel a call's value is answered by on the number road (CompiledCall::fOperandKernel):
+// the command's own kernel for its one count of arguments, the call made where it stands.
+static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
+{
+	using Kernel = CompiledCall::OperandKernel;
+	if (!inCall.fKernel || inCall.fCommand == 0 || inCall.fMember || inCall.fChecksBefore)
+		return Kernel::kNone;
+	switch (inCall.fCommand) {
+		case kTextLengthCommand: return Kernel::kTextLength;
+		case kMathRoundCommand: return Kernel::kRound;
+		case kMathTruncateCommand: return Kernel::kTruncate;
+		case kMathAbsoluteCommand: return Kernel::kAbsolute;
+		default:
+			if (date_kernels::IsDatePartCommand(inCall.fCommand))
+				return Kernel::kDatePart;
+			return number_kernels::IsFunctionOfOneReal(inCall.fCommand) ? Kernel::kFunction : Kernel::kNone;
+	}
+}
+
+// Whether a condition is an fOperandKernel call's value compared with a real constant, its
+// arguments all read where they are (their loads lent, passed over): ConditionRoad::kOperandKernel.
+static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition)
+{
+	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
+	const size_t size = operations.size();
+	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != CompiledOpCode::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
+		return false;
+	const CompiledOperation& made = operations[size - 3];
+	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
+	const uint32_t count = made.fOperator;
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count)
+		return false;
+	const uint32_t all = (1u << count) - 1;
+	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables) & all) == all : (call.fLentMask & all) == all;
+	for (size_t i = 0; i + 3 < size; ++i) {
+		const CompiledOperation& lent = operations[i];
+		if (lent.fCode != CompiledOpCode::kLoad || !lent.fLent || lent.fTarget < made.fTarget || lent.fTarget >= made.fTarget + count)
+			return false;
+	}
+	const CompiledOperation& load = operations[size - 2];
+	const CompiledOperation& compare = operations[size - 1];
+	return inPlace && load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
+		compare.fCode == CompiledOpCode::kCombine && compare.fTarget == 0 && !compare.fMinus && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
+		inMethod.GetConstant(compare.fOperand.fIndex).fKind == lkReal;
 }
 
 // Whether a call operation runs its command's kernel (DecideStep's kKernelCall).
@@ -3255,7 +3303,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		else if (line.fNumbersFirst)
 			line.fConditionRoad = Road::kNumbersFirst;
 		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
-			line.fConditionRoad = Road::kWithCalls;
+			line.fConditionRoad = ComparesOperandKernel(*method, line.fValue) ? Road::kOperandKernel : Road::kWithCalls;
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
@@ -3283,6 +3331,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			call->fLentMask == 0;
 		own.fKernelAside = call->fChecksBefore || call->fPlanKernelFirst;
 		own.fTaken = KindsTakenByCall(*call);
+		own.fOperandKernel = OperandKernelOf(*call);
 	}
 	for (CompiledLine& line : method->fLines)
 		if (line.fKind == CompiledLineKind::kCommand && line.fCommand && IsArrayStepCommand(line.fCommand->fCommand) && method->fArraySites < kNoSlot) {

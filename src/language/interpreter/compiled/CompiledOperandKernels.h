@@ -1,0 +1,180 @@
+#pragma once
+
+// The kernels the number road answers itself (CompiledCall::fOperandKernel): text_length of a
+// text in its cell, the number kernels of reals, the parts of a date, without the kernel's call.
+
+#include "language/interpreter/compiled/CompiledMethodInternal.h"
+
+#include "language/commands/DateKernels.h"
+#include "language/commands/NumberKernels.h"
+#include "language/registry/DirectBodies.h"
+
+namespace compiled {
+
+[[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
+{
+	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
+}
+
+template <bool kPlanned>
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	// CallKernelOf's verdict: the kernel was called under it for these kinds (the debug log, a
+	// body installed, a syntax changed, each moves it).
+	const CompiledRunScratch::CommandSite& site = fScratch->fKernelSites[inIndex];
+	if (site.fEpoch != gDirectRoadsEpoch.load(std::memory_order_acquire) || site.fContext != fContext->GetSerial() || *site.fEntry != inCall.fKernelBody) [[unlikely]]
+		return false;
+	VDBLanguageRoot* const root = fContext->GetRoot();
+	outUnicode = root ? root->IsUnicodeMode() : true;
+	uint64_t key = kPlanned ? ShapesMemoKeyBase(int32_t(inCount), outUnicode) : MatchMemoKeyBase(int32_t(inCount), outUnicode);
+	// Argument i's cell (null: the real in inReals) and its shape into the key, as CallKernelOf
+	// reads them.
+	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
+		const LanguageValue* cell = nullptr;
+		uint64_t shape = lkReal;
+		if constexpr (kPlanned) {
+			// The plan's constants and lone variables (its values are in no register here).
+			if (((inCall.fPlanConstants >> i) & 1) != 0) {
+				const CompiledConstant& constant = fMethod.GetConstant(inCall.fPlan[i].fConstant);
+				cell = !constant.IsText() ? &constant.fValue : LentCell({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+				if (!cell)
+					return false;
+				shape = cell->fKind;
+			} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
+				const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
+				if (!variable)
+					return false;
+				cell = &variable->GetCell();
+				shape = kMemoVariableShape | cell->fKind;
+			} else {
+				return false;
+			}
+		} else if (((inCall.fLentMask >> i) & 1) != 0) {
+			// A variable's (most lent arguments) found here, the other sources' by LentCell.
+			const CompiledOperand& operand = inCall.fLentOperands[i];
+			if (operand.fSource == CompiledSource::kVariable) [[likely]] {
+				const VQzVariable* const variable = Bind(operand.fIndex);
+				cell = variable ? &variable->GetCell() : &kUndefinedCell;
+			} else if (operand.fSource == CompiledSource::kConstant && !fMethod.GetConstant(operand.fIndex).IsText()) {
+				cell = &fMethod.GetConstant(operand.fIndex).fValue; // View's
+			} else if (!(cell = LentCell(operand))) {
+				return false;
+			}
+			shape = cell->fKind;
+		} else if (!inReals) {
+			return false;
+		}
+		if (cell && (cell->fMode != kPassLiteral || cell->fKind >= kMemoVariableShape))
+			return false;
+		key |= shape << (8 * i);
+		outCells[i] = cell;
+		return true;
+	};
+	if (!take(0) || (inCount == 2 && !take(1)))
+		return false;
+	return key == site.fKey && NothingRaisedBeforeKernel();
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue)
+{
+	using Kernel = CompiledCall::OperandKernel;
+	// Argument i as the kernels read a number (a real or a long), false for another kind.
+	auto number = [&](uint32_t i, double& outNumber) __attribute__((always_inline)) {
+		const LanguageValue* const cell = inCells[i];
+		if (!cell) {
+			outNumber = inReals[i];
+			return true;
+		}
+		if (cell->fKind == lkReal)
+			outNumber = CellGet<double>(cell, kValueOffset);
+		else if (cell->fKind == lkLongInteger)
+			outNumber = CellGet<int32_t>(cell, kValueOffset);
+		else
+			return false;
+		return true;
+	};
+	const Kernel kernel = inCall.fOperandKernel;
+	// The length first, tested apart: no jump taken on the kernel for the commonest one.
+	if (kernel == Kernel::kTextLength) {
+		// TextLengthKernel's: a Unicode text the cell holds, in the Unicode mode.
+		if (!inCells[0] || inCells[0]->fKind != lkUnicodeText || !inUnicode)
+			return false;
+		outValue.fKind = lkLongInteger;
+		outValue.fLong = VInlineString::GetLength(CellBytes(*inCells[0]) + kInlineStringOffset);
+		return true;
+	}
+	double x;
+	switch (kernel) {
+		case Kernel::kTextLength: break;
+		case Kernel::kRound:
+		case Kernel::kTruncate: {
+			double places;
+			if (!number(0, x) || !number(1, places))
+				return false;
+			outValue.fKind = lkReal;
+			outValue.fReal = number_kernels::RoundOrTruncate(x, places, inCall.fOperandKernel == Kernel::kTruncate);
+			return true;
+		}
+		case Kernel::kAbsolute:
+			// MathAbsoluteKernel's: a long stays one where its negation does not overflow.
+			if (inCells[0] && inCells[0]->fKind == lkLongInteger && number_kernels::AbsoluteOfLong(CellGet<int32_t>(inCells[0], kValueOffset), outValue.fLong)) {
+				outValue.fKind = lkLongInteger;
+				return true;
+			}
+			if (!number(0, x))
+				return false;
+			outValue.fKind = lkReal;
+			outValue.fReal = std::fabs(x);
+			return true;
+		case Kernel::kFunction:
+			if (!number(0, x))
+				return false;
+			outValue.fKind = lkReal;
+			outValue.fReal = number_kernels::FunctionOfOneReal(inCall.fCommand, x);
+			return true;
+		case Kernel::kDatePart: {
+			// DatePartKernel's: a date the cell holds.
+			const LanguageValue* const cell = inCells[0];
+			if (!cell || cell->fKind != lkDate)
+				return false;
+			DateFields date;
+			date.fDay = CellGet<int16_t>(cell, kDateDayOffset);
+			date.fMonth = CellGet<int16_t>(cell, kDateMonthOffset);
+			date.fYear = CellGet<int16_t>(cell, kDateYearOffset);
+			outValue.fKind = lkLongInteger;
+			outValue.fLong = date_kernels::DatePartOf(inCall.fCommand, date);
+			return true;
+		}
+		case Kernel::kNone: break;
+	}
+	return false;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	bool unicode;
+	NumberValue value;
+	if (call.fOperandKernel == CompiledCall::OperandKernel::kNone || !OperandKernelCells<false>(call, inOperation.fOperand.fIndex, inReals, inOperation.fOperator, cells, unicode) ||
+		!OperandKernelAnswer(call, cells, inReals, unicode, value))
+		return false;
+	// The kernel's result in the call's place, as the kernel writes it.
+	LanguageValue& result = fCallResults[call.fOrdinal];
+	if (!IsPlainKind(result.fKind)) [[unlikely]]
+		ClearLanguageValue(result);
+	result.fKind = value.fKind;
+	result.fMode = 0;
+	if (value.fKind == lkLongInteger)
+		CellSet<int32_t>(&result, kValueOffset, value.fLong);
+	else
+		CellSet<double>(&result, kValueOffset, value.fReal);
+	if (call.fNested)
+		fNestedMade = true;
+	else
+		fMadeCalls = call.fOrdinal + 1;
+	return true;
+}
+
+} // namespace compiled

@@ -1,0 +1,103 @@
+// Kernels the number road answers itself, run by qzlang compiled and through the walk:
+// text_length of a local or a parameter as a number operand and in a condition, the variable
+// changing kind between turns (a text, the empty text, a number, a date, never set); math_round,
+// math_truncate and math_absolute on reals and longs, negatives, reals past the long range, places
+// other than 0 (negative, fractional, past the table, far left), a text among the values; the
+// comparisons under each real comparison tolerance; the parts of a date; errors with their lines,
+// with and without an error method.
+
+#include "WalkAgreement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::CalledMethod;
+using qztest::ExpectSameListingBothWays;
+using qztest::ExpectWalkAndCompiledAgree;
+
+// $w a text, the empty text, a long and a date by turns: the number and the condition refuse
+// the last two (error 59 on each of their lines), the turns go on.
+const char* const kLengthsOfChangingKinds =
+	"$n:=0\n$seen:=\"\"\nFor ($i;1;8)\nCase of\n: ($i%4=1)\n$w:=\"abc\"\n: ($i%4=2)\n$w:=\"\"\n: ($i%4=3)\n$w:=12\nElse\n$w:=!2024-01-02!\nEnd case\n"
+	"$n:=$n+text_length($w)\nIf (text_length($w)>2)\n$seen:=$seen+\"+\"\nElse\n$seen:=$seen+\"-\"\nEnd if\nEnd for\n$after:=1\n";
+// A callee's parameters measured in a condition and a sum; a local never set, measured in an
+// assignment and a condition.
+const char* const kLengthsOfParameters =
+	"$r:=\"\"\nFor ($i;1;4)\n$r:=$r+value_to_text(lenof(\"ab\"*$i;\"xyz\"))+\",\"\nEnd for\n$u:=text_length($never)\nIf (text_length($never2)=0)\n$r:=$r+\"empty\"\nEnd if\n";
+const CalledMethod kLengthOf = { "lenof", "$0:=0\nIf (text_length($1)>3)\n$0:=100\nEnd if\n$0:=$0+text_length($1)+text_length($2)\n" };
+
+TEST(CompiledKernelOperands, TextLengthsOfEachKindTheVariableHolds)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-lengths",
+		{
+			{ kLengthsOfChangingKinds, { "$n=6", "$seen=+---+---", "$after=1", "<>lines=16:59 17:59 16:59 17:59 16:59 17:59 16:59 17:59 " } },
+			{ kLengthsOfParameters, { "$r=5,107,109,111,", "<>lines=7:59 8:59 " } },
+		},
+		{ kLengthOf });
+	// Without an error method the first refused kind stops the method at its line.
+	const qztest::WalkedListing run = ExpectSameListingBothWays("qz-kernel-operands-stops", "m", { kLengthsOfChangingKinds, kLengthsOfParameters }, { kLengthOf });
+	EXPECT_NE(run.fWalked.find("$n=3\n"), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("$seen=+-\n"), std::string::npos) << run.fWalked;
+	EXPECT_EQ(run.fWalked.find("$after="), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("$r=5,107,109,111,\n"), std::string::npos) << run.fWalked;
+	EXPECT_NE(run.fWalked.find("error 59\n"), std::string::npos) << run.fWalked;
+}
+
+// Each turn a value (halves either sign, past the long range, a real's binary half, a large
+// and a tiny real, a negative that rounds to -0, a long, the long range's lowest, a text) taken
+// to places 0, 2, -2 to 3 by turns, those plus 0.7, 25 and -400; absolute values, 1 over the
+// rounded value (the sign of a zero), square roots and thirds summed.
+const char* const kRoundings =
+	"$out:=\"\"\n$s:=0\nFor ($i;1;12)\nCase of\n: ($i=1)\n$x:=2.5\n: ($i=2)\n$x:=-2.5\n: ($i=3)\n$x:=1000000000000.5\n: ($i=4)\n$x:=-30000000000.7\n"
+	": ($i=5)\n$x:=1.005\n: ($i=6)\n$x:=-123456.789\n: ($i=7)\n$x:=1E+300\n: ($i=8)\n$x:=-0.2\n: ($i=9)\n$x:=text_length(\"abcdefg\")\n: ($i=10)\n$x:=-2147483647-1\n"
+	": ($i=11)\n$x:=\"7\"\nElse\n$x:=0.000123456\nEnd case\n$p:=($i%6)-2\n$r:=math_round($x;0)+math_truncate($x;0)\n"
+	"$out:=$out+value_to_text($r)+\"|\"+value_to_text(math_round($x;2))+\"|\"+value_to_text(math_truncate($x;$p))+\"|\"+value_to_text(math_round($x;$p+0.7))\n"
+	"$a:=math_absolute($x)\n"
+	"$out:=$out+\"|\"+value_to_text($a)+\"|\"+value_to_text(1/math_round($x;0))+\"|\"+value_to_text(math_round($x;25))+\"|\"+value_to_text(math_truncate($x;-400))+\";\"\n"
+	"$s:=$s+math_square_root(math_absolute($x))+math_round($x/3;3)\nEnd for\n$after:=1\n";
+
+TEST(CompiledKernelOperands, RoundingsAndAbsoluteValuesOfRealsAndLongs)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-roundings",
+		{ { kRoundings,
+			{ "$out=5|2.5|0|3|2.5|0.3333333333333|2.5|0;-6|-2.5|-3|-3|2.5|-0.3333333333333|-2.5|0;"
+			  "2000000000001|1000000000000|1000000000000|1000000000000|1000000000000|0.000000000000999999999999|1000000000000|0;"
+			  "-60000000002|-30000000000.7|-30000000000.7|-30000000000.7|30000000000.7|-0.00000000003333333333222|-30000000000.7|0;"
+			  "2|1.01|1.005|1.005|1.005|1|1.005|0;-246914|-123456.79|-123500|-123460|123456.789|-0.000008099986230023|-123456.789|0;"
+			  "2e+300|1e+300|1e+300|1e+300|1e+300|1e-300|1e+300|0;-1|-0.2|-1|-0|0.2|-INF|-0.2|0;14|7|7|7|7|0.1428571428571|7|0;"
+			  "-4294967296|-2147483648|-2147483648|-2147483648|2147483648|-0.0000000004656612873077|-2147483648|0;"
+			  "0|0|0|0|0.000123456|INF|0.000123456|0;",
+				"$s=3.333333333333e+299", "$after=1", "<>lines=33:59 34:59 35:59 36:59 37:59 " } } });
+}
+
+// Conditions on rounded, truncated and absolute values and on a length, compared with their
+// constants under the default tolerance, a wide one from the third turn and a narrow one from
+// the sixth.
+const char* const kToleranceConditions =
+	"$seen:=\"\"\nFor ($i;1;8)\nIf ($i=3)\nreal_comparison_tolerance_set(0.001)\nEnd if\nIf ($i=6)\nreal_comparison_tolerance_set(0.00000000000001)\nEnd if\n"
+	"$x:=($i%2)*0.0004+(1/3)\nIf (math_round($x;4)=0.3335)\n$seen:=$seen+\"=\"\nElse\n$seen:=$seen+\"#\"\nEnd if\nIf (math_truncate($x;3)>=0.333)\n$seen:=$seen+\"t\"\nEnd if\n"
+	"If (math_absolute(-$x)<0.3335)\n$seen:=$seen+\"a\"\nEnd if\nIf (text_length($seen)>12)\n$seen:=$seen+\"!\"\nEnd if\nEnd for\n";
+
+TEST(CompiledKernelOperands, ConditionsFollowTheComparisonTolerance)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-tolerance", { { kToleranceConditions, { "$seen=#t#ta=t=t=t#ta!#t!#ta!", "<>lines=" } } });
+}
+
+// The parts of a date held by a variable that changes kind (a date, the empty date, a text, a
+// long, a date made by date_add, the last date): in values, a sum and conditions.
+const char* const kDateParts =
+	"$out:=\"\"\n$n:=0\nFor ($i;1;6)\nCase of\n: ($i=1)\n$d:=!2024-02-29!\n: ($i=2)\n$d:=!00-00-00!\n: ($i=3)\n$d:=\"2024-01-01\"\n: ($i=4)\n$d:=7\n"
+	": ($i=5)\n$d:=date_add(!1900-03-01!;0;0;-1)\nElse\n$d:=!9999-12-31!\nEnd case\n"
+	"$out:=$out+value_to_text(date_day_of_week($d))+\"/\"+value_to_text(date_day_of_month($d))+\"/\"+value_to_text(date_month($d))+\"/\"+value_to_text(date_year($d))+\";\"\n"
+	"$n:=$n+date_day_of_week($d)\nIf (date_day_of_month($d)=1) | (date_day_of_week($d)=7)\n$out:=$out+\"!\"\nEnd if\nIf (date_month($d)>=2)\n$n:=$n+100\nEnd if\nEnd for\n";
+
+TEST(CompiledKernelOperands, DatePartsOfEachKindTheVariableHolds)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-dates", { { kDateParts, { "$out=5/29/2/2024;2/0/0/0;4/28/2/1900;6/31/12/9999;", "$n=317", "<>lines=20:59 21:59 22:59 25:59 20:59 21:59 22:59 25:59 " } } });
+}
+
+} // namespace
