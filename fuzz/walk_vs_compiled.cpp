@@ -279,6 +279,10 @@ public:
 					// Grown by one at its end, then that element stored, as a list is built.
 					lines += std::string("array_elements_insert($a;array_size($a)+1)\n$a{array_size($a)") + (fChooser.Pick(4) == 0 ? "-1" : "") + "}:=" + Operand(inMethod, false) + "\n";
 					break;
+				case 3:
+					// An element stored from another alone, as a sort shifts them.
+					lines += "$a{" + std::string(fChooser.From(kIndexes)) + "}:=$a{" + fChooser.From(kIndexes) + "}\n";
+					break;
 				default: break;
 			}
 		}

@@ -86,11 +86,42 @@ TEST(CompiledArrayStores, LoneTextsStoredAtTheirArraysCount)
 		{ "array_declare_text(<>q;0)\narray_declare_text(pq;0)\nFor ($i;1;30)\n$w:=\"i\"+value_to_text($i)\narray_elements_insert(<>q;array_size(<>q)+1)\n<>q{array_size(<>q)}:=$w\narray_elements_insert(pq;array_size(pq)+1)\npq{array_size(pq)}:=$w\nEnd for\n$l:=<>q{30}+pq{1}+pq{29}\n",
 			{ "$l=i30i1i29" } },
 		{ changing.c_str(), {} },
+		// The line after a store its line did not bind raises with its own line, the store's
+		// line again where it declines.
+		{ "array_declare_text($a;0)\n$w:=\"q\"\nFor ($i;1;3)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n$z:=$a{$i+1}\n$a{array_size($a)+1}:=$w\nEnd for\n$n:=array_size($a)\n",
+			{ "$n=3", "<>lines=8:53 9:53 8:53 9:53 8:53 9:53 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_count", cases);
 	ExpectSameListingBothWays("qz_compiled_array_stores_own_count_stops", "s", { changing });
 	const std::vector<qztest::CalledMethod> called = { { "put", "array_declare_text($a;0)\nFor ($i;1;3)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$1\nEnd for\n$0:=$a{1}+$a{3}+value_to_text(array_size($a))\n" } };
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_own_count_parameter", { { "$r:=put(\"p\")\n$u:=put(7)\n", { "$r=pp3" } } }, called);
+}
+
+// An element read alone stored into a number element ("$a{$j+1}:=$a{$j}"): an insertion sort
+// shifting a long array's elements, the element's kind against the array's (reals rounded into
+// longs, a negative zero, longs out of an integer's range, booleans, texts), real indexes,
+// elements read out of range, and the source array changing kind between turns.
+TEST(CompiledArrayStores, LoneElementsStoredAsNumbers)
+{
+	const std::string sort = "array_declare_long($a;50)\nFor ($i;1;50)\n$a{$i}:=($i*37)%101\nEnd for\nFor ($i;2;50)\n$v:=$a{$i}\n$j:=$i-1\nWhile ($j>0) & ($a{$j}>$v)\n$a{$j+1}:=$a{$j}\n$j:=$j-1\nEnd while\n$a{$j+1}:=$v\nEnd for\n"
+							 "$f:=$a{1}\n$m:=$a{25}\n$l:=$a{50}\n";
+	const std::string changing = "array_declare_long($d;5)\nFor ($t;1;5)\nCase of\n: ($t=1)\narray_declare_long($s;2)\n$s{1}:=7\n: ($t=2)\narray_declare_real($s;2)\n$s{1}:=7.5\n: ($t=3)\n$s:=\"x\"\n: ($t=4)\narray_declare_text($s;2)\n$s{1}:=\"8\"\n"
+								 "Else\narray_declare_boolean($s;2)\nEnd case\n$d{$t}:=$s{1}\nEnd for\n$r:=$d{1}+$d{2}\n";
+	const std::vector<EdgeCase> cases = {
+		{ sort.c_str(), { "$f=2", "$m=49", "$l=100" } },
+		{ "array_declare_real($r;4)\n$r{1}:=2.5\n$r{2}:=-3.5\n$r{3}:=-0\n$r{4}:=1e12\narray_declare_long($l;4)\nFor ($i;1;4)\n$l{$i}:=$r{$i}\nEnd for\narray_declare_real($s;4)\nFor ($i;1;4)\n$s{$i}:=$l{$i}\n$s{5-$i}:=$r{$i}\nEnd for\n"
+		  "$x:=$l{1}\n$y:=$l{2}\n$z:=value_to_text(1/$s{2})\n$w:=$s{1}\n",
+			{ "$x=3", "$y=-4", "$w=1000000000000" } },
+		{ "array_declare_long($l;2)\n$l{1}:=40000\n$l{2}:=-7\narray_declare_integer($n;2)\n$n{1}:=$l{1}\n$n{2}:=$l{2}\narray_declare_real($r;1)\n$r{1}:=70000.6\n$n{1}:=$r{1}\n$l{1}:=$n{2}\n$p:=$n{1}\n$q:=$l{1}\n",
+			{ "$q=-7" } },
+		{ "array_declare_boolean($b;3)\n$b{1}:=boolean_true\n$b{2}:=$b{1}\n$b{3}:=$b{0}\narray_declare_long($l;1)\n$l{1}:=$b{1}\n$b{1}:=$l{1}\n$r:=$b{2}\n", { "$r=True" } },
+		{ "array_declare_long($a;3)\n$a{1}:=5\n$a{2}:=6\n$k:=1.5\n$a{3}:=$a{$k}\n$a{1}:=$a{4}\n$a{2}:=$a{-1}\narray_declare_text($t;1)\n$t{1}:=\"9\"\n$a{1}:=$t{1}\n$a{1}:=$u{1}\n$x:=$a{3}\n$after:=1\n",
+			{ "$x=6", "$after=1" } },
+		{ changing.c_str(), {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_lone_elements", cases);
+	ExpectSameListingBothWays("qz_compiled_array_stores_lone_element_stops", "s",
+		{ "array_declare_long($a;2)\n$a{1}:=4\n$a{2}:=$a{3}\n$after:=1\n", changing });
 }
 
 // A text shared into an element stays as it was when the variable, or the element, changes

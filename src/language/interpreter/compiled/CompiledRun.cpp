@@ -293,10 +293,12 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 	NumberValue value;
 	int32_t whole = 0;
 	const bool isWhole = kind == lkLongArray && WholeOfShape(inLine.fValue, whole);
+	// A lone element ("$a{$j}") read at once: in its own kind where the reals' road would give
+	// it as a real, the same number once stored into a long, real or boolean element.
 	if (isWhole) {
 		value.fKind = lkReal;
 		value.fReal = double(whole);
-	} else if (!EvaluateNumbers(inLine.fValue, value)) {
+	} else if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && LoneElement(inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value)) {
 		return false;
 	}
 	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
@@ -3408,10 +3410,11 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineAssignElement:
-		// The numbers' road first, the line bound when something reads it.
-		if (!line.fValue.fHasCalls && !line.fEnd.fHasCalls) {
+		// The numbers' road first, or a lone text's at the array's own count read at once, the
+		// line bound when something reads it (neither makes a call nor asks for a stop).
+		if (!line.fValue.fHasCalls) {
 			fBindPending = true;
-			if (StoreNumberElement<false>(line, nullptr))
+			if (!line.fEnd.fHasCalls ? StoreNumberElement<false>(line, nullptr) : line.fEnd.fOneSize && line.fValue.fShape == CompiledExpression::Shape::kOperand && StoreTextAtOwnSize(line))
 				goto lineDone;
 		}
 		RunStoreLine(&CompiledRun::StoreElement, line);
