@@ -308,7 +308,7 @@ public:
 	std::string Loops(int inMethod)
 	{
 		std::string lines;
-		switch (fChooser.Pick(11)) {
+		switch (fChooser.Pick(12)) {
 			case 0:
 				lines += "$k:=0\n$x:=0\nWhile ($k<3) & ($x<" + std::string(fChooser.From(kConstants)) + ")\n$k:=$k+1\n$x:=$x+" + Operand(inMethod, false) + "\nEnd while\n";
 				break;
@@ -377,6 +377,16 @@ public:
 					(kept ? "$v:=$w\n$w:=\"\"\n$x:=$x+text_length($v)+text_length($w)\n" : "$x:=$x+text_length($w)\n$w:=\"\"\n") + "End if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
 				break;
 			}
+			case 10:
+				// A call alone on a line, its result let go; its last argument now and then a call
+				// or a text made past the call's window.
+				if (inMethod > 0 && fCallsLeft > 0) {
+					--fCallsLeft;
+					const int callee = fChooser.Pick(inMethod);
+					const std::string first = callee == 0 ? std::string(fChooser.From(kConstants)) : Operand(inMethod, false);
+					lines += MethodName(callee) + "(" + first + ";" + Operand(inMethod, true) + ";$3)\n";
+				}
+				break;
 			default:
 				break;
 		}

@@ -77,6 +77,22 @@ TEST(CompiledCallWindows, CallLinesAgreeWithTheWalk)
 	ExpectSameListingBothWays("qz-call-windows-stops", "s", methods, kCallees);
 }
 
+// Call lines whose arguments evaluate past the call's window: calls of more arguments nested in
+// the last argument (their windows beyond the outer one's end), an element's index, a text
+// made there; each call line's leftovers cleared before the next line reads those registers.
+TEST(CompiledCallWindows, CallLinesEvaluatingPastTheirWindowAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$n:=0\n$t:=\"xy\"\nFor ($i;1;4)\n  add(->$n;text_length(cat5(\"a\";$t;value_to_text($i);$t+\"z\";\"\")))\n  add(->$n;text_length(text_substring($t+value_to_text($i);2)))\nEnd for\n",
+			{ "$n=64" } },
+		{ "array_declare_long($a;3)\n$a{1}:=5\n$a{2}:=7\n$a{3}:=11\n$n:=0\nFor ($i;1;6)\n  add(->$n;$a{$i%3+1})\n  dec(->$n)\n  $s:=cat2(\"p\";value_to_text($n))\nEnd for\n",
+			{ "$n=40", "$s=p40" } },
+		// The same line's values of other kinds from one call to the next: a text, a number.
+		{ "$n:=0\nFor ($i;1;4)\n  If ($i%2=0)\n    $v:=\"abc\"+value_to_text($i)\n  Else\n    $v:=$i\n  End if\n  textarg(cat2(\"<\";value_to_text($v));->$n)\nEnd for\n", { "$n=18" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-call-windows-past", cases, kCallees);
+}
+
 // Pointers made again at each call from the same line: the same pointer twice in one call, a
 // pointer the callee hands back that the caller follows after later calls, one the callee keeps
 // in a process variable, a pointer parameter the callee points elsewhere, and the variable

@@ -3011,7 +3011,15 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 		// A call stores nothing: evaluated, only its expression's registers are cleared (a call
 		// line moves no result); the rest as StoreEvaluated takes it.
 		if (Evaluate(inLine.fValue)) [[likely]] {
-			ClearRegistersBelow(inLine.fValue.fRegisters);
+			// The line's last operation is its call. A project method's call made (on any road)
+			// leaves its window undefined, its $0's register and its arguments' (they are moved
+			// into the call), and nothing of the line writes below it: only the registers past
+			// the window, where the arguments' own calls and indexes are evaluated, may hold a
+			// value.
+			const CompiledOperation& call = inLine.fValue.fOperations.back();
+			for (LanguageValue *cell = fRegisters.data() + call.fTarget + call.fOperator, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
+				if (cell->fKind != lkUndefined)
+					DropCell(*cell);
 			fRegistersUsed = false;
 			EndCalls();
 		} else {
