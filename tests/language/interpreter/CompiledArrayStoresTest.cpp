@@ -56,7 +56,7 @@ TEST(CompiledArrayStores, GrownByOneAndStoredAtTheEnd)
 // not numbers, with the error method on and, apart, stopping the method.
 TEST(CompiledArrayStores, StoredAtTheSizeOfKindsThatChange)
 {
-	const std::string turns = "array_declare_text($a;0)\nFor ($i;1;6)\nCase of\n: ($i=1)\n$w:=\"one\"\n: ($i=2)\n$w:=2\n: ($i=3)\nvariable_clear($w)\n: ($i=4)\n$w:=!2021-02-03!\n: ($i=5)\n$w:=True\nElse\n$w:=\"six\"\nEnd case\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd for\n$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}+\",\"\nEnd for\n";
+	const std::string turns = "array_declare_text($a;0)\nFor ($i;1;6)\nCase of\n: ($i=1)\n$w:=\"one\"\n: ($i=2)\n$w:=2\n: ($i=3)\nvariable_clear($w)\n: ($i=4)\n$w:=!2021-02-03!\n: ($i=5)\n$w:=boolean_true\nElse\n$w:=\"six\"\nEnd case\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd for\n$s:=\"\"\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}+\",\"\nEnd for\n";
 	const std::vector<EdgeCase> cases = {
 		{ turns.c_str(), {} },
 		{ "array_declare_long($a;0)\n$w:=\"t\"\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n$a{array_size($a)}:=4.6\n$r:=$a{1}\n", { "$r=5" } },

@@ -126,7 +126,7 @@ TEST(CompiledCallCosts, StoresThroughPointerArgumentsAgreeWithTheWalk)
 		// Cleared and made again between calls: the variable found before is gone.
 		{ "$v:=1\nFor ($i;1;4)\n  bump(->$v;$i)\n  If ($i=2)\n    variable_clear($v)\n    $v:=10\n  End if\nEnd for\n", { "$v=17" } },
 		{ "variable_declare_long($n)\n$n:=1\nFor ($i;1;3)\n  bump(->$n;$i+0.25)\nEnd for\n", { "$n=7" } },
-		{ "$f:=True\nFor ($i;1;2)\n  bump(->$f;1)\nEnd for\n$after:=1\n", { "$after=1" } },
+		{ "$f:=boolean_true\nFor ($i;1;2)\n  bump(->$f;1)\nEnd for\n$after:=1\n", { "$after=1" } },
 		// The stack's end reached by the callee calling itself: the error, then the rest.
 		{ "$d:=0\ndown(->$d;100000)\n$d:=0\n$after:=1\n", { "$after=1", "Error line=3" } },
 	};
@@ -138,7 +138,7 @@ TEST(CompiledCallCosts, AFailingPointedStoreWithoutAnErrorMethodStopsAsTheWalk)
 {
 	const std::vector<std::string> methods = {
 		"$v:=1\nFor ($i;1;4)\n  bump(->$v;$i)\n  If ($i=2)\n    $v:=\"a\"\n  End if\nEnd for\n$after:=1\n",
-		"$s:=0\n$c:=True\nFor ($i;1;20)\n  tally(->$s;->$c;$i)\nEnd for\n$after:=1\n",
+		"$s:=0\n$c:=boolean_true\nFor ($i;1;20)\n  tally(->$s;->$c;$i)\nEnd for\n$after:=1\n",
 	};
 	ExpectSameListingBothWays("qz-call-costs-pointed-stops", "p", methods, kPointedCallees);
 }

@@ -34,8 +34,8 @@ TEST(CompiledCalls, PointersGivenToACalleeAgreeWithTheWalk)
 	const std::vector<EdgeCase> cases = {
 		{ "$sum:=0\n$count:=0\nFor ($i;1;40)\n  accumulate(->$sum;->$count;$i%17)\nEnd for\n", { "$sum=293", "$count=16" } },
 		// The kinds met at the pointed variables change between calls.
-		{ "$sum:=0\n$count:=0\nFor ($i;1;12)\n  If ($i=5)\n    $sum:=0.5\n  End if\n  If ($i=7)\n    $count:=True\n  End if\n  accumulate(->$sum;->$count;$i)\nEnd for\n",
-			{ "$sum=68.5", "$count=4" } },
+		{ "$sum:=0\n$count:=0\nFor ($i;1;12)\n  If ($i=5)\n    $sum:=0.5\n  End if\n  If ($i=7)\n    $count:=boolean_true\n  End if\n  accumulate(->$sum;->$count;$i)\nEnd for\n",
+			{ "$sum=68.5", "$count=True", "<>lines=3:15 3:15 3:15 3:15 " } },
 		{ "$sum:=0\nFor ($i;1;6)\n  If ($i=4)\n    $sum:=\"t\"\n  End if\n  accumulate(->$sum;->$count;$i)\nEnd for\n", { "$sum=t", "<>lines=1:15 1:15 1:15 " } },
 		// Cleared, then made again by the store the walk makes through the pointer.
 		{ "$sum:=0\n$n:=0\nFor ($i;1;6)\n  accumulate(->$sum;->$n;$i)\n  If ($i=3)\n    variable_clear($sum)\n  End if\nEnd for\n", { "$sum=15" } },

@@ -35,7 +35,7 @@ TEST(CompiledCellPath, StoresOverTextsAndChangingKinds)
 		  ": ($i%6=4)\n$v:=$missing\nElse\n$v:=$i/4\nEnd case\n$kinds:=$kinds+value_to_text(value_type_code($v))+\",\"\nEnd for\n",
 			{ "$kinds=6,4,11,11,1,2,6,4,11,11,1,2,", "$v=t12" } },
 		// Texts, booleans, dates and times over their own kind, a number over a text and back.
-		{ "$s:=\"a\"\n$b:=True\n$d:=!2024-02-29!\n$n:=\"\"\nFor ($i;1;5)\n$s:=$s+value_to_text($i)\n$b:=($i%2)=0\n$d:=$d+1\n"
+		{ "$s:=\"a\"\n$b:=boolean_true\n$d:=!2024-02-29!\n$n:=\"\"\nFor ($i;1;5)\n$s:=$s+value_to_text($i)\n$b:=($i%2)=0\n$d:=$d+1\n"
 		  "$tm:=time_from_text(\"0\"+value_to_text($i)+\":02:03\")\nIf ($i%2=0)\n$n:=$i\nElse\n$n:=\"n\"+value_to_text($i)\nEnd if\nEnd for\n",
 			{ "$s=a12345", "$b=False", "$d=2024-03-05", "$tm=05:02:03", "$n=n5" } },
 	};

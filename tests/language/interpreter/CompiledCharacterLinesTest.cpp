@@ -59,7 +59,7 @@ TEST(CompiledCharacterLines, IndexesAsInTheWalk)
 		{ Made("$t:=\"abcdef\"\n$c:=\"-\"\n$r:=2.0\n$c:=$t[[$r]]\n$a:=$c\n$r:=2.6\n$c:=$t[[$r]]\n$b:=$c\n$r:=2.5\n$c:=$t[[$r+1]]\n$d:=$c\n$n:=5\n$c:=$t[[$n-1.0]]\n$after:=$a+$b+$d+$c\n"),
 			{ "$after=bcdd", "<>lines=" } },
 		// A constant index, a text, a boolean, a date; past the range of a long.
-		{ Made(kText + "$c:=\"-\"\n$c:=$t[[6]]\n$a:=$c\n$k:=\"2\"\n$c:=$t[[$k]]\n$b:=$c\n$f:=True\n$c:=$t[[$f]]\n$n:=2147483647\n$c:=$t[[$n+1]]\n$c:=$t[[$n-2147483646]]\n$after:=$a+$b+$c\n"),
+		{ Made(kText + "$c:=\"-\"\n$c:=$t[[6]]\n$a:=$c\n$k:=\"2\"\n$c:=$t[[$k]]\n$b:=$c\n$f:=boolean_true\n$c:=$t[[$f]]\n$n:=2147483647\n$c:=$t[[$n+1]]\n$c:=$t[[$n-2147483646]]\n$after:=$a+$b+$c\n"),
 			{ "$after=cca", "<>lines=8:7 11:7 13:53 " } },
 		// Out of the text: 0, past the end, a negative index, an empty text; each noted.
 		{ "$t:=\"ab\"\n$e:=\"\"\n$c:=\"x\"\n$i:=0\n$c:=$t[[$i]]\n$c:=$t[[$i+3]]\n$c:=$t[[$i-1]]\n$c:=$e[[$i+1]]\n$after:=$c\n", { "$after=x", "<>lines=7:53 8:53 9:53 10:53 " } },

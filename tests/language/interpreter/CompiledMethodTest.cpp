@@ -2098,7 +2098,7 @@ TEST_F(CompiledMethodTest, NumbersStoredByIndexLeaveWhatTheWalkLeaves)
 		// The store the last line of its loop, which takes the loop's step.
 		"$c:=collection_create\nFor ($i;9;0;-4)\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
 		"$c:=collection_create\nFor ($i;0;6)\n$i:=$i+1\n$c[$i]:=$i\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
-		"$c:=collection_create\nFor ($i;0;3)\nIf ($i=1)\n$i:=True\nEnd if\n$c[0]:=1\nEnd for\n$after:=$c.length",
+		"$c:=collection_create\nFor ($i;0;3)\nIf ($i=1)\n$i:=boolean_true\nEnd if\n$c[0]:=1\nEnd for\n$after:=$c.length",
 		"variable_declare_long($i)\n$c:=collection_create\nFor ($i;0;3)\n$c[$i]:=$i/2\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)",
 		"$c:=collection_create\nFor ($k;0;2)\nFor ($i;0;1)\n$c[$k*2+$i]:=$k\nEnd for\nEnd for\n$after:=$c.join(\",\")+\"/\"+value_to_text($i)+value_to_text($k)",
 		// Values and indexes led by parentheses.
@@ -8017,7 +8017,7 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 		// A kernel's value the kernel declines and the body converts.
 		"$c:=collection_create\nFor ($i;1;4)\n$c.push(object_create(\"sku\";value_to_text($i;\"##0.00\");\"n\";value_to_number(\"1,5\";\",\")+$i;\"v\";text_length(\"\")))\nEnd for" + readObjects,
 		// A command raising in the middle of the line, at the third turn only.
-		"$c:=collection_create\nFor ($i;1;5)\nIf ($i=3)\n$v:=True\nElse\n$v:=\"ab\"\nEnd if\n$c.push(object_create(\"sku\";\"k\";\"n\";text_length($v);\"v\";$i))\nEnd for\n$after:=$c.length" + readObjects,
+		"$c:=collection_create\nFor ($i;1;5)\nIf ($i=3)\n$v:=boolean_true\nElse\n$v:=\"ab\"\nEnd if\n$c.push(object_create(\"sku\";\"k\";\"n\";text_length($v);\"v\";$i))\nEnd for\n$after:=$c.length" + readObjects,
 		"$c:=collection_create\nFor ($i;1;3)\n$c.push(collection_create(text_substring(\"abc\";$i);text_length($i=2)))\nEnd for\n$after:=$c.length",
 		// The maker raising: a name that is no text, a plain object into a shared one; the member
 		// raising: a shared collection changed outside Use.
@@ -8085,7 +8085,7 @@ TEST_F(CommandKernelsTest, KernelCallSitesOverChangingValuesLeaveWhatTheWalkLeav
 		"$n:=0\nFor ($i;-3;3)\n$n:=$n+math_absolute($i)+math_floor($i/2)+math_round($i/3;1)+math_truncate($i/3;2)\nEnd for",
 		"$s:=\"\"\nFor ($i;1;6)\nIf (text_substring(\"abcabc\";$i;1)=\"b\")\n$s:=$s+text_uppercase(text_substring(\"abcabc\";$i))\nElse\n$s:=$s+text_lowercase(\"X\"+value_to_text($i))\nEnd if\nEnd for",
 		// A kind the site refuses arriving mid-loop: the error on its line both ways.
-		"$n:=0\nFor ($i;1;5)\nIf ($i=4)\n$v:=True\nElse\n$v:=\"ab\"+value_to_text($i)\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1",
+		"$n:=0\nFor ($i;1;5)\nIf ($i=4)\n$v:=boolean_true\nElse\n$v:=\"ab\"+value_to_text($i)\nEnd if\n$n:=$n+text_length($v)\nEnd for\n$after:=1",
 		"$n:=0\nFor ($i;1;5)\nIf ($i=3)\n$v:=12\nElse\n$v:=\"1.5\"\nEnd if\n$n:=$n+value_to_number($v)+value_to_number($v;\".\")\nEnd for\n$after:=1",
 		// Results compared and stored into typed variables and parameters of other kinds.
 		"variable_declare_long($l)\nvariable_declare_text($x)\nFor ($i;1;4)\n$l:=value_to_number(value_to_text($i)+\".6\")\n$x:=math_round($i/3;2)\n$b:=(value_to_text($i)=text_substring(\"1234\";$i;1))\nEnd for",
@@ -8562,7 +8562,7 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 		// changed in place.
 		"$t:=\"abc\"\n$all:=\"\"\nFor ($i;1;12)\n$c:=value_to_text($t)+text_substring($t;$i%3;2)\n$t:=$t+value_to_text($i%10)\n$all:=$all+$c+\"/\"+$t\nEnd for",
 		// A kind the site refuses mid-loop after texts were made: the error and what was left.
-		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=True\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
+		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=boolean_true\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
 	};
 	for (const std::string& text : texts) {
 		ExpectKernelsLeaveWhatBodiesLeave(text);

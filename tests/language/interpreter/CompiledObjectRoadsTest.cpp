@@ -82,7 +82,7 @@ TEST(CompiledObjectRoads, PropertiesWrittenInPlace)
 		  "$s:=value_to_text($held[0].a)+$held[0].b+value_to_text($alias.a)\n$o.a:=$undefined\n$n:=value_is_undefined($alias.a)\n$o.b:=value_null\n$u:=value_type_code($held[0].b)\n",
 			{ "$s=7t37", "$n=True", "$alias={\"b\":null}", "$u=255" } },
 		{ "$o:=object_create(\"v\";0)\n$s:=\"\"\n$d:=!2020-05-06!\nFor ($i;1;6)\nCase of\n: ($i=1)\n$o.v:=$i\n: ($i=2)\n$o.v:=\"text\"\n: ($i=3)\n$o.v:=$d\n: ($i=4)\n$o.v:=collection_create($i)\n"
-		  ": ($i=5)\n$o.v:=True\nElse\n$o.v:=object_create(\"in\";$i)\nEnd case\n$s:=$s+value_to_text(value_type_code($o.v))+\",\"\nEnd for\n$in:=$o.v.in\n",
+		  ": ($i=5)\n$o.v:=boolean_true\nElse\n$o.v:=object_create(\"in\";$i)\nEnd case\n$s:=$s+value_to_text(value_type_code($o.v))+\",\"\nEnd for\n$in:=$o.v.in\n",
 			{ "$in=6" } },
 		{ "$o:=object_create(\"a\";object_create(\"b\";1))\n$k:=\"b\"\n$o.a[$k]:=$o.a[$k]+1\n$o.a[\"c\"]:=3\n$s:=value_to_text($o.a.b)+value_to_text($o.a.c)\n", { "$s=23" } },
 		{ "$n:=5\n$n.x:=1\n$y:=2\n", { "$y=2" } },

@@ -43,7 +43,7 @@ TEST(CompiledPointerCalls, PointedStoresReadingTheSamePointerAgreeWithTheWalk)
 		{ "$m:=text_length(\"ab\")\nFor ($i;1;5)\n  $a:=$m\n  mul(->$m;$m)\nEnd for\n$t:=$a\\3\n$v:=2147483647\nbump(->$v;1)\n$w:=3\nFor ($i;1;3)\n  scale(->$w;$i)\nEnd for\n$r:=0.5\nscale(->$r;3)\n", { "$m=0", "$t=21845", "$v=2147483648", "$w=8", "$r=0.5" } },
 		{ "$a:=1\n$b:=10\nFor ($i;1;3)\n  mix(->$a;->$b)\n  mix(->$b;->$b)\nEnd for\n", { "$a=71", "$b=80" } },
 		// A boolean the operator refuses, and a parameter not given: the walk's errors.
-		{ "$f:=True\nbump(->$f;1)\n$v:=1\nbump(->$v)\n", { "$v=1", "<>lines=1:15 1:15 " } },
+		{ "$f:=boolean_true\nbump(->$f;1)\n$v:=1\nbump(->$v)\n", { "$v=1", "<>lines=1:15 1:15 " } },
 		{ "<>pv:=2\nFor ($i;1;3)\n  bump(-><>pv;$i)\nEnd for\n$v:=<>pv\n", { "$v=8" } },
 		{ "$a:=0\n$b:=0\n$c:=0\n$d:=0\n$e:=0\nFor ($i;1;3)\n  five(->$a;->$b;->$c;->$d;->$e)\n  five(->$e;->$d;->$c;->$b;->$a)\nEnd for\n", { "$a=937", "$b=860", "$c=714", "$d=511", "$e=267" } },
 		// A variable of a kind the store leaves to the walk, between runs that take it.

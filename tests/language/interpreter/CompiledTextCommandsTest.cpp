@@ -157,7 +157,7 @@ TEST(CompiledTextCommands, SearchesAndReplacementsGiveTheWalksAnswers)
 TEST(CompiledTextCommands, LoneVariablesOfPlannedCallsAreReadAsTheWalkReadsThem)
 {
 	const std::vector<EdgeCase> cases = {
-		{ "$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$v:=12\n: ($i=3)\n$v:=True\n: ($i=4)\n$v:=!2021-03-04!\n: ($i=5)\n$v:=$undefined\nElse\n$v:=\"a-b-\"+value_to_text($i)\nEnd case\n"
+		{ "$s:=\"\"\nFor ($i;1;6)\nCase of\n: ($i=2)\n$v:=12\n: ($i=3)\n$v:=boolean_true\n: ($i=4)\n$v:=!2021-03-04!\n: ($i=5)\n$v:=$undefined\nElse\n$v:=\"a-b-\"+value_to_text($i)\nEnd case\n"
 		  "$s:=$s+text_replace($v;\"-\";\"+\")+\",\"+value_to_text(text_find(\"b\";$v))+\" \"\nEnd for\n",
 			{} },
 		{ "$t:=\"Straße und Élan\"\n$p:=\"ELAN\"\n$len:=0\n$a:=text_find($p;$t)\n$b:=text_find($p;$t;1;$len)\n$c:=text_replace($t;$p;\"x\")\n$d:=text_find(\"ss\";$t;$a)\n",
