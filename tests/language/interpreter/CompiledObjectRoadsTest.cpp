@@ -129,6 +129,11 @@ TEST(CompiledObjectRoads, MakersMovingTheirPairs)
 		  "$k:=\"name\"\n$d:=object_create($k;1;$k;2;\"x\";3)\n$n:=5\n$e:=object_create($n;1)\n$f:=object_create(\"a\";1;\"b\")\n$g:=object_create(\"a\";$undefined;\"b\";!2020-01-01!;\"c\";->$n)\n",
 			{ "$s=ab:7:1:xab:1ab!:1;abc:7:2:xabc:2abc!:2;abcc:7:3:xabcc:3abcc!:3;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;",
 				"$d={\"name\":2,\"x\":3}", "$f={\"a\":1}", "$t=4", "<>lines=8:15 9:15 8:15 9:15 22:58 24:58 " } },
+		// Names moved in where they are made: one from a variable that grows after, the empty
+		// name, and two given again (the first place kept, the last value).
+		{ "$e:=\"\"\n$k:=\"a\"\n$s:=\"\"\nFor ($i;1;3)\n$o:=object_create($k;$i;\"b\";$k+\"x\";$e;$i*2;\"a\";\"again\";\"c\";$i;\"b\";$i)\n"
+		  "$s:=$s+value_to_text($o[$k])+$o.a+value_to_text($o.b)+value_to_text($o[\"\"])+value_to_text($o.c)+\";\"\n$k:=$k+\"a\"\nEnd for\n",
+			{ "$s=againagain121;2again242;3again363;", "$o={\"aaa\":3,\"b\":3,\"\":6,\"a\":\"again\",\"c\":3}", "$k=aaaa" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
 }
