@@ -83,9 +83,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 
 bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
-	// A plain object the line may write; the value on the number path, which runs nothing (the
-	// general road may evaluate it again), a number or a boolean (nothing removes the property).
-	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+	// A plain object (one that is not shared is writable); the value on the number path, which
+	// runs nothing (the general road may evaluate it again), a number or a boolean (nothing
+	// removes the property).
+	if (ioObject.GetImplementation() || ioObject.IsShared())
 		return false;
 	NumberValue number;
 	if (!EvaluateNumbersApart(inLine.fValue, number))
