@@ -355,13 +355,20 @@ public:
 				break;
 			}
 			case 8: {
-				// A collection's elements counted by key in an object, as words are counted.
+				// A collection's elements counted by key in an object, as words are counted (in
+				// some methods also by a property, read again through a step on the way).
 				Sets("m");
 				Sets("k");
+				std::string byProperty;
+				if (fChooser.Pick(2) == 0) {
+					Sets("q");
+					Sets("y");
+					byProperty = std::string("\n$m[$k]:=$m[$k]") + fChooser.From(kUpdates) + "$m.n\n$q:=object_create(\"in\";$m)\n$y:=$q.in.n+$q.in[$k]";
+				}
 				lines += "$c:=collection_create(" + std::string(fChooser.From(kCollated)) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) +
 					")\n$m:=object_create()\nFor ($i;0;" + fChooser.From(kPositions) + ")\n$k:=$c[$i%" + (fChooser.Pick(4) == 0 ? "4" : "3") +
 					"]\nIf (value_is_undefined($m[$k]))\n$m[$k]:=0\nEnd if\n$m[$k]:=$m[$k]" + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n$m.n:=$i" +
-					fChooser.From(kUpdates) + fChooser.From(kConstants) + "\nEnd for\n";
+					fChooser.From(kUpdates) + fChooser.From(kConstants) + byProperty + "\nEnd for\n";
 				break;
 			}
 			case 9: {

@@ -449,6 +449,14 @@ bool MakeObjectMovingPairs(LanguageValue* ioCells, int32_t inCount, LanguageValu
 	for (int32_t n = 0; n + 1 < inCount; n += 2) {
 		uBYTE* const record = CellBytes(ioCells[n]) + kInlineStringOffset;
 		const VIndex length = VInlineString::GetLength(record);
+		// A new name's property made in place, the name's and the value's references moved
+		// over from their cells; a name given again (or no room) through FillProperty.
+		LanguageValue& cell = ioCells[n + 1];
+		if (object->PlaceProperty<true>(VInlineString::GetBuffer(record), length, [&cell](VJSONValue& ioValue) { CollectionMembers::MoveCellIntoValue(cell, ioValue); })) {
+			VInlineString::TakeBuffer(record);
+			ioCells[n].fKind = lkUndefined;
+			continue;
+		}
 		VString name;
 		if (const UniChar* buffer = VInlineString::TakeBuffer(record))
 			name.AdoptBuffer(buffer, length);

@@ -6,6 +6,7 @@
 #include "platform/base/VJSONWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace ulmo {
@@ -202,14 +203,40 @@ bool VJSONObject::TypeOf(const VString& inClassName) const
 
 // --- Lookup
 
+namespace {
+
+// Two runs of inCount units (1 or more) alike, four units a step from four units on (the last
+// four compared last, over units compared before).
+inline bool SameUnits(const UniChar* inA, const UniChar* inB, size_t inCount)
+{
+	if (inCount < 4) {
+		for (size_t i = 0; i < inCount; ++i)
+			if (inA[i] != inB[i])
+				return false;
+		return true;
+	}
+	const auto same4 = [](const UniChar* inLeft, const UniChar* inRight) {
+		uint64_t left, right;
+		std::memcpy(&left, inLeft, sizeof left);
+		std::memcpy(&right, inRight, sizeof right);
+		return left == right;
+	};
+	for (size_t i = 0; i + 4 < inCount; i += 4)
+		if (!same4(inA + i, inB + i))
+			return false;
+	return same4(inA + inCount - 4, inB + inCount - 4);
+}
+
+} // namespace
+
 sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 {
 	if (const Index* index = GetIndex()) {
 		auto it = index->fPositions.find(inName);
 		return it == index->fPositions.end() ? -1 : sLONG(it->second);
 	}
-	// Lengths told apart first, then the first units, then the rest one by one: names mostly
-	// differ in the first.
+	// Lengths told apart first, then the first units, then the whole: names mostly differ in
+	// the first.
 	const size_t length = inName.size();
 	const Property* const first = fProperties.begin();
 	const Property* const end = fProperties.end();
@@ -226,12 +253,7 @@ sLONG VJSONObject::FindIndex(std::u16string_view inName) const
 			continue;
 		// A name of this length (not 0) has its own units.
 		const UniChar* const there = p->fName.GetCPointer();
-		if (there[0] != lead)
-			continue;
-		size_t i = 1;
-		while (i < length && there[i] == units[i])
-			++i;
-		if (i == length)
+		if (there[0] == lead && SameUnits(there, units, length))
 			return sLONG(p - first);
 	}
 	return -1;

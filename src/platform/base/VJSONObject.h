@@ -170,9 +170,10 @@ public:
 		FillPropertyGenerally(std::move(inName), std::move(inValue));
 	}
 	// FillProperty made in place: a new last property named by a shared buffer (null for ""),
-	// taking a reference of its own, its value (undefined) set by inSetValue, then stamped.
-	// False, nothing done, when the object is not a plain one with room, or has the name.
-	template <class SetValue>
+	// taking a reference of its own (kTakesName: the caller's, handed over on success), its
+	// value (undefined) set by inSetValue, then stamped. False, nothing done, when the object
+	// is not a plain one with room, or has the name.
+	template <bool kTakesName = false, class SetValue>
 	bool PlaceProperty(const UniChar* inNameBuffer, VIndex inNameLength, SetValue&& inSetValue)
 	{
 		const size_t count = fProperties.size();
@@ -180,7 +181,8 @@ public:
 			return false;
 		if (FindIndexAmongFew(std::u16string_view(inNameBuffer ? inNameBuffer : u"", inNameBuffer ? size_t(inNameLength) : 0)) >= 0)
 			return false;
-		VString::RetainBuffer(inNameBuffer);
+		if constexpr (!kTakesName)
+			VString::RetainBuffer(inNameBuffer);
 		Property& made = fProperties.PlaceAtEnd();
 		made.fName.AdoptBuffer(inNameBuffer, inNameLength);
 		inSetValue(made.fValue);

@@ -272,12 +272,6 @@ VJSONValue VJSONValue::MakeDate(sLONG8 inMilliseconds)
 	return v;
 }
 
-void VJSONValue::SetNumber(Real inValue)
-{
-	Assign(JSON_number);
-	fNumber = inValue;
-}
-
 void VJSONValue::SetDate(sLONG8 inMilliseconds)
 {
 	Assign(JSON_date);

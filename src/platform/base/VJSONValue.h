@@ -141,7 +141,11 @@ public:
 	void SetUndefined() { Assign(JSON_undefined); }
 	void SetNull() { Assign(JSON_null); }
 	void SetBool(bool inValue) { Assign(inValue ? JSON_true : JSON_false); }
-	void SetNumber(Real inValue);
+	void SetNumber(Real inValue)
+	{
+		Assign(JSON_number);
+		fNumber = inValue;
+	}
 	void SetString(const VString& inString);
 	// Takes over a buffer the caller holds a reference to (null for ""), without retaining it.
 	void AdoptString(const UniChar* inBuffer, VIndex inLength)

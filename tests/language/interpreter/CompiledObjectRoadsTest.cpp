@@ -58,6 +58,14 @@ TEST(CompiledObjectRoads, PathsReadWhereTheyStand)
 		{ "$o:=object_create(\"a\";\"text\")\n$x:=$o.a.b.c\n$y:=1\n", { "$y=1" } },
 		{ "$o:=object_create(\"p\";object_create(\"q\";object_create(\"r\";\"deep\")))\n$s:=\"\"\nFor ($i;1;3)\n$s:=$s+$o.p.q.r\n$o.p.q.r:=$o.p.q.r+value_to_text($i)\nEnd for\n",
 			{ "$s=deepdeep1deep12" } },
+		// Values read through a step on the way on lines that store a local, a named property
+		// and a keyed one, and in a condition, the step's value and the end's changing kinds
+		// turn after turn: an object with a number, with a text, with a boolean; a collection.
+		{ "$s:=\"\"\n$k:=\"m\"\nFor ($i;1;4)\nCase of\n: ($i=1)\n$o:=object_create(\"a\";object_create(\"n\";2))\n: ($i=2)\n$o:=object_create(\"a\";object_create(\"n\";\"t\"))\n"
+		  ": ($i=3)\n$o:=object_create(\"a\";collection_create(4;5;6))\nElse\n$o:=object_create(\"a\";object_create(\"n\";(1=1)))\nEnd case\n"
+		  "$x:=$o.a.n\n$o.m:=$o.a.n\n$o[$k]:=$o.a.n\n$l:=$o.a.length+1\nIf ($o.a.length=3)\n$s:=$s+\"three,\"\nEnd if\n"
+		  "$s:=$s+value_to_text($x)+\":\"+value_to_text(value_type_code($o.m))+\":\"+value_to_text($l)+\";\"\nEnd for\n",
+			{ "$l=1" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-object-paths", cases, {}, true);
 }
@@ -129,6 +137,11 @@ TEST(CompiledObjectRoads, MakersMovingTheirPairs)
 		  "$k:=\"name\"\n$d:=object_create($k;1;$k;2;\"x\";3)\n$n:=5\n$e:=object_create($n;1)\n$f:=object_create(\"a\";1;\"b\")\n$g:=object_create(\"a\";$undefined;\"b\";!2020-01-01!;\"c\";->$n)\n",
 			{ "$s=ab:7:1:xab:1ab!:1;abc:7:2:xabc:2abc!:2;abcc:7:3:xabcc:3abcc!:3;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;abccc:7:4:xabccc:4abccc!:4;",
 				"$d={\"name\":2,\"x\":3}", "$f={\"a\":1}", "$t=4", "<>lines=8:15 9:15 8:15 9:15 22:58 24:58 " } },
+		// Names moved in where they are made: one from a variable that grows after, the empty
+		// name, and two given again (the first place kept, the last value).
+		{ "$e:=\"\"\n$k:=\"a\"\n$s:=\"\"\nFor ($i;1;3)\n$o:=object_create($k;$i;\"b\";$k+\"x\";$e;$i*2;\"a\";\"again\";\"c\";$i;\"b\";$i)\n"
+		  "$s:=$s+value_to_text($o[$k])+$o.a+value_to_text($o.b)+value_to_text($o[\"\"])+value_to_text($o.c)+\";\"\n$k:=$k+\"a\"\nEnd for\n",
+			{ "$s=againagain121;2again242;3again363;", "$o={\"aaa\":3,\"b\":3,\"\":6,\"a\":\"again\",\"c\":3}", "$k=aaaa" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-makers-moving", cases, {}, true);
 }
@@ -146,6 +159,12 @@ TEST(CompiledObjectRoads, KeyedTotalsCombinedWithProperties)
 		  "$s:=$s+value_to_text(value_type_code($by[$k]))+\",\"\nEnd for each\n$s:=$s+\";\"\nEnd for each\n",
 			{ "$s=1,2,2,2,2,2,2,;2,2,2,2,2,2,2,;255,255,255,255,255,255,255,;38,38,38,38,38,38,38,;1,2,2,2,2,2,2,;",
 				"$by={\"a\":\"ssss\",\"t\":\"xxsxxs\",\"n\":null,\"o\":{},\"missing\":\"ssss\"}" } },
+		// The property combined with is the total's own object's (the key's property itself on
+		// one turn), a collection's length, a divisor and a remainder's; a division by 0.
+		{ "$by:=object_create(\"a\";8;\"b\";3)\n$c:=collection_create(1;2;3)\n$z:=object_create(\"v\";0;\"w\";2)\n$s:=\"\"\n"
+		  "For each ($k;collection_create(\"a\";\"b\";\"a\"))\n$by[$k]:=$by[$k]+$by.a\n$by[$k]:=$by[$k]+$c.length\n$by[$k]:=$by[$k]%$z.w\n$by[$k]:=$by[$k]/$z.w\n"
+		  "$s:=$s+value_to_text($by[$k])+\",\"\nEnd for each\n$by[$k]:=$by[$k]+1\n$by[$k]:=$by[$k]/$z.v\n$big:=$by.a>1000000\n",
+			{ "$s=0.5,0.5,0,", "$big=True" } },
 		{ "$total:=object_create(\"x\";0)\n$lines:=collection_create(object_create(\"amount\";10);object_create(\"amount\";2.5))\n"
 		  "For each ($l;$lines)\n$total[\"x\"]:=$total[\"x\"]+$l.amount\n$key:=\"x\"\n$total[$key]:=$total[$key]+$l.amount\nEnd for each\n",
 			{ "$total={\"x\":25}" } },

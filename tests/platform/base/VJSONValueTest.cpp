@@ -629,6 +629,32 @@ TEST(VJSONObject, NamesSharingBuffersFindTheirOwnProperty)
 	}
 }
 
+// Names of one length told apart by one unit, at each place (the first, those read four at a
+// time, the last four), among few properties: each finds its own, a third none.
+TEST(VJSONObject, NamesOfOneLengthToldApartAtEachUnit)
+{
+	for (size_t length = 1; length <= 11; ++length) {
+		for (size_t differs = 0; differs < length; ++differs) {
+			SCOPED_TRACE(testing::Message() << length << " units, unit " << differs);
+			std::u16string name(length, u'a');
+			for (size_t i = 0; i < length; ++i)
+				name[i] = char16_t(u'a' + i);
+			std::u16string other = name;
+			other[differs] = u'Z';
+			std::u16string third = name;
+			third[differs] = u'Y';
+			VRefPtr<VJSONObject> o(VJSONObject::New(3), false);
+			ASSERT_TRUE(o->SetProperty(VString(std::u16string_view(other)), VJSONValue(Real(1))));
+			ASSERT_TRUE(o->SetProperty(VString(std::u16string_view(name)), VJSONValue(Real(2))));
+			ASSERT_TRUE(o->SetProperty(VString(std::u16string_view(name.substr(0, length - 1) + u"!")), VJSONValue(Real(3))));
+			EXPECT_EQ(o->FindPropertyIndex(std::u16string_view(other)), 0);
+			EXPECT_EQ(o->FindPropertyIndex(std::u16string_view(name)), 1);
+			EXPECT_EQ(o->FindPropertyIndex(std::u16string_view(third)), -1);
+			EXPECT_EQ(o->FindPropertyIndex(std::u16string_view(name + u"k")), -1);
+		}
+	}
+}
+
 TEST(VJSONObject, TypedReadsAndWrites)
 {
 	VRefPtr<VJSONObject> o(new VJSONObject, false);

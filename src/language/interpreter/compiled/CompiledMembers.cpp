@@ -83,9 +83,10 @@ bool CompiledRun::StoreMember(const CompiledLine& inLine)
 
 bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
-	// A plain object the line may write; the value on the number path, which runs nothing (the
-	// general road may evaluate it again), a number or a boolean (nothing removes the property).
-	if (ioObject.GetImplementation() || ioObject.IsShared() || !ioObject.IsWritable())
+	// A plain object (one that is not shared is writable); the value on the number path, which
+	// runs nothing (the general road may evaluate it again), a number or a boolean (nothing
+	// removes the property).
+	if (ioObject.GetImplementation() || ioObject.IsShared())
 		return false;
 	NumberValue number;
 	if (!EvaluateNumbersApart(inLine.fValue, number))
@@ -172,21 +173,37 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
-[[gnu::always_inline]] inline bool CompiledRun::UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber)
+[[gnu::always_inline]] inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
 {
-	// The read's real in register 0 combined with a number constant as CombineNumbers combines
-	// a real with it: +, -, *, / and %; a comparison or another operand is RunNumbersPast's.
-	const CompiledOperation& combine = inOperations[2];
-	if (combine.fCode != CompiledOpCode::kCombine || combine.fOperand.fSource != CompiledSource::kConstant || inOperations[1].fTarget != 0 || combine.fTarget != 0)
+	// The read's real in register 0 combined with a number constant, or with a property's number
+	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
+	// / and %; a comparison or another operand is RunNumbersPast's.
+	const CompiledOperation& combine = inOperations[inCount - 1];
+	if (combine.fCode != CompiledOpCode::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
 		return false;
-	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
 	double by;
-	if (constant.fKind == lkReal)
-		by = combine.fMinus ? -constant.fReal : constant.fReal;
-	else if (constant.fKind == lkLongInteger)
-		by = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
-	else
+	if (inCount == 3 && combine.fOperand.fSource == CompiledSource::kConstant) {
+		const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
+		if (constant.fKind == lkReal)
+			by = combine.fMinus ? -constant.fReal : constant.fReal;
+		else if (constant.fKind == lkLongInteger)
+			by = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+		else
+			return false;
+	} else if (inCount == 4 && combine.fOperand.fSource == CompiledSource::kRegister) {
+		const CompiledOperation& member = inOperations[2];
+		if (member.fCode != CompiledOpCode::kMember || member.fTarget == 0 || combine.fOperand.fIndex != member.fTarget || !ReadNumberMember(member))
+			return false;
+		const NumberValue& read = fNumbers[member.fTarget];
+		if (read.fKind == lkReal)
+			by = combine.fMinus ? -read.fReal : read.fReal;
+		else if (read.fKind == lkLongInteger)
+			by = double(combine.fMinus ? int32_t(0u - uint32_t(read.fLong)) : read.fLong);
+		else
+			return false;
+	} else {
 		return false;
+	}
 	return operators::CombineReals(ioNumber, by, combine.fOperator);
 }
 
@@ -215,7 +232,7 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		const size_t count = inLine.fValue.fOperations.size();
 		const double property = ioObject.GetValueAt(VIndex(read)).GetNumber();
 		double updated = property;
-		if (count == 3 && UpdatesByConstant(operations, updated)) {
+		if (UpdatesByOperand(operations, count, updated)) {
 			number.fKind = lkReal;
 			number.fReal = updated;
 			at = read;

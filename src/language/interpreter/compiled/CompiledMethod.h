@@ -361,9 +361,9 @@ struct CompiledExpression {
 	// or a constant; no calls): the number path reads it in one step (CompiledRun::LoneElement).
 	// (A bit in fComparesWhole's byte: the expressions, and the lines, keep their size.)
 	bool fLoneElement : 1 = false;
-	// It calls, or an operation reads a field, an index, a dereference, a character or a
-	// pointer (only cells hold what it reads), or takes a text constant (but as an index's key):
-	// the number path without calls declines it at once.
+	// It calls, or an operation reads a field, an index, a dereference, a character, a pointer
+	// or a path's step on the way (only cells hold what it reads), or takes a text constant
+	// (but as an index's key): the number path without calls declines it at once.
 	bool fDeclinesNumbers : 1 = false;
 	// kAlone, its operations one array_size's result loaded, maybe then added to or taken from by
 	// a number constant ("array_size($a)+1"): the count read at once (SizeWithConstantAtOnce).

@@ -1919,9 +1919,10 @@ private:
 	// The same into a property a plain object has, the key a lone variable's Unicode text; false,
 	// nothing changed, for a new property or anything else.
 	[[gnu::noinline]] bool StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject);
-	// "$o[$k]:=$o[$k] op constant" (inOperations: the value's three): the property's number
-	// ioNumber combined with the constant; false, ioNumber as it is, for any other third step.
-	bool UpdatesByConstant(const CompiledOperation* inOperations, double& ioNumber);
+	// "$o[$k]:=$o[$k] op constant" or "... op $p.name" (inOperations: the value's inCount): the
+	// property's number ioNumber combined with the constant or the property's number; false,
+	// ioNumber as it is, for any other steps past the read.
+	bool UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber);
 	// A fStoresIndexedNumber line's store on the number path, the line not bound (nothing there
 	// reads it), then the check for a stop; false, nothing changed nor raised, for StoreMember's
 	// road.

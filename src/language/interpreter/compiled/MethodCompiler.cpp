@@ -2580,6 +2580,12 @@ bool ReadsCells(const CompiledMethod& inMethod, const CompiledExpression& inExpr
 			case CompiledOpCode::kDereference:
 			case CompiledOpCode::kCharacter:
 			case CompiledOpCode::kPointerTo: return true;
+			// A step on the way of a path reads an object or a collection: the next step, from
+			// its register, is the cells'.
+			case CompiledOpCode::kMember:
+				if (!operation.fPathEnd)
+					return true;
+				break;
 			default: break;
 		}
 	return false;
