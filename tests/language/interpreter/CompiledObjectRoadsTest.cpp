@@ -65,7 +65,7 @@ TEST(CompiledObjectRoads, PathsReadWhereTheyStand)
 		  ": ($i=3)\n$o:=object_create(\"a\";collection_create(4;5;6))\nElse\n$o:=object_create(\"a\";object_create(\"n\";(1=1)))\nEnd case\n"
 		  "$x:=$o.a.n\n$o.m:=$o.a.n\n$o[$k]:=$o.a.n\n$l:=$o.a.length+1\nIf ($o.a.length=3)\n$s:=$s+\"three,\"\nEnd if\n"
 		  "$s:=$s+value_to_text($x)+\":\"+value_to_text(value_type_code($o.m))+\":\"+value_to_text($l)+\";\"\nEnd for\n",
-			{ "$l=1" } },
+			{ "$s=2:1:;t:2:;three,t:5:4;True:6:4;", "<>lines=19:15 20:15 19:15 20:15 16:-10715 17:-10715 18:-10715 19:15 20:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-object-paths", cases, {}, true);
 }
