@@ -15,18 +15,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-// Tables are made and emptied by any process: the count is shared between threads. At one
-// a nanosecond it would last five centuries.
-uint64_t NextTableGeneration()
-{
-	static std::atomic<uint64_t> sGenerations{ 0 };
-	return sGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-} // namespace
-
 uint32_t HashPascalString(const uBYTE* inPascal)
 {
 	const uint32_t n = inPascal[0];
@@ -291,7 +279,7 @@ void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 	}
 	if (holdsObjects)
 		EmptyHeldCycles();
-	fGeneration = NextTableGeneration();
+	fGeneration = NextQuietGeneration();
 	// At most this many records are kept aside (a method's locals, not a table's worth).
 	constexpr size_t kMaxSpares = 64;
 	// The recent slots may name records about to go or be renamed; when every variable is a
@@ -324,7 +312,7 @@ void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 			}
 		}
 		fSpareLive.assign(fSpares.size(), 1);
-		fSparesState = fSpares.empty() ? 0 : NextTableGeneration();
+		fSparesState = fSpares.empty() ? 0 : NextQuietGeneration();
 	}
 	// Each value goes as the table's end lets it go, in the table's order; the kept records
 	// are left as new ones, out of the searches until made again.
@@ -353,7 +341,7 @@ void VQzVariables::EmptyMadeFromSpares()
 			break;
 		}
 	}
-	fGeneration = NextTableGeneration();
+	fGeneration = NextQuietGeneration();
 	for (auto& variable : fVariables) {
 		VQzVariable* const record = variable.release();
 		MakeDormant(*record);

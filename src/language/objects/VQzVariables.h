@@ -189,7 +189,9 @@ public:
 	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
 	// Deletes every variable, what each held let go as the table's end lets it go: the table
 	// is then as a new one (its generation renewed), its storage kept for the next variables.
-	// inCollator is the one the table was sorted under (for the records kept aside).
+	// inCollator is the one the table was sorted under (for the records kept aside). For a
+	// table no run holds bound but the one it served, which binds its tables again before it
+	// reads a variable: the generation is drawn apart, GetLastGeneration stays as it was.
 	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr)
 	{
 		if (fFromSpares && inCollator == fSpareCollator)
@@ -258,6 +260,10 @@ public:
 	// so no two tables, nor two states of one, ever share it: it also tells this table from
 	// another made later at the same address.
 	uint64_t GetGeneration() const { return fGeneration; }
+	// The last generation drawn for any table but those RemoveAllVariables empties: while it
+	// stays the same, no table a run may hold bound has a new generation (a run checks the
+	// variables it found against it, one load for all its tables).
+	static uint64_t GetLastGeneration() { return sGenerations.load(std::memory_order_relaxed); }
 
 protected:
 	~VQzVariables() override;
@@ -302,6 +308,14 @@ private:
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
 	uint64_t fGeneration;
+	// Tables are made and emptied by any process: the count is shared between threads. At one
+	// a nanosecond it would last five centuries.
+	static inline std::atomic<uint64_t> sGenerations{ 0 };
+	static uint64_t NextTableGeneration() { return sGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
+	// RemoveAllVariables' generations, apart from the others (their top bit set), so that no two
+	// tables, nor two states of one, share one still.
+	static inline std::atomic<uint64_t> sQuietGenerations{ 0 };
+	static uint64_t NextQuietGeneration() { return (sQuietGenerations.fetch_add(1, std::memory_order_relaxed) + 1) | (uint64_t(1) << 63); }
 	// The kept records, in the order of the table they came from; a live one is owned by
 	// fVariables, the others by the table through this list.
 	std::vector<VQzVariable*> fSpares;

@@ -8875,3 +8875,77 @@ TEST(KernelTextSpares, KeepOrReleaseKeepsOnlyWhatKeepKeeps)
 	EXPECT_EQ(spares.Count(), KernelTextSpares::kMost);
 	spares.Clear();
 }
+
+// A table whose generation moves while a compiled run holds its variables found (a variable
+// removed under the run, in each scope, between two turns of a loop): the run finds them again
+// at their next read and reads what the walk reads, whether the variable was made again (after
+// another made where its record went), left removed, or another of the table removed.
+TEST_F(CompiledMethodTest, VariablesFoundAgainWhenTheirTableChangesUnderTheRun)
+{
+	const std::string text = "$a:=1\nvp:=2\n<>ip:=3\n$s:=0\nFor ($i;1;5)\n$s:=$s+$a+vp+<>ip\n$t:=$a*10+vp\nIf (<>ip=3)\n$u:=$s\nEnd if\nalert_show(\"x\")\nEnd for";
+	struct Case {
+		const char* fWhat;
+		int fScope; // -1: the locals
+		const char* fName;
+		bool fMadeAgain;
+		const char* fS; // $s at the end (null: an error stops the run)
+	};
+	const Case cases[] = {
+		{ "a local made again", -1, "a", true, "42" },
+		{ "a process variable made again", kProcessScope, "vp", true, "39" },
+		{ "an interprocess variable made again", kInterprocessScope, "ip", true, "39" },
+		{ "another local removed", -1, "u", false, "30" },
+		{ "another process variable removed", kProcessScope, "other", false, "30" },
+		{ "a local left removed", -1, "a", false, nullptr },
+		{ "an interprocess variable left removed", kInterprocessScope, "ip", false, nullptr },
+	};
+	EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		std::string outcomes[2];
+		for (bool compiled : { false, true }) {
+			VQzVariables* const process = fInterpreted->GetScopeVariables(kProcessScope, 0);
+			uBYTE other[256];
+			MakeVariableName(VString("other"), other);
+			LanguageValue value{};
+			SetRealValue(value, 0);
+			process->StoreVariable(fContext->GetCollator(), other, &value);
+			int turn = 0;
+			fOnAlert = [&](const std::string&) {
+				if (++turn != 2)
+					return;
+				VQzVariables* const table = c.fScope < 0 ? fLocals.Get() : fInterpreted->GetScopeVariables(uint8_t(c.fScope), 0);
+				uBYTE name[256];
+				MakeVariableName(VString(c.fName), name);
+				const uint64_t generation = table->GetGeneration();
+				ASSERT_EQ(table->RemoveVariables(nullptr, name), 1);
+				EXPECT_NE(table->GetGeneration(), generation);
+				if (!c.fMadeAgain)
+					return;
+				// Another variable first, where the removed record's memory likely went.
+				uBYTE filler[256];
+				MakeVariableName(VString("filler"), filler);
+				SetRealValue(value, 1000);
+				table->StoreVariable(fContext->GetCollator(), filler, &value);
+				SetRealValue(value, c.fScope == kInterprocessScope ? 6 : 5);
+				table->StoreVariable(fContext->GetCollator(), name, &value);
+			};
+			const RunOutcome outcome = RunOnce(text, compiled, false);
+			fOnAlert = nullptr;
+			outcomes[compiled] = outcome.Text();
+			if (c.fS) {
+				EXPECT_EQ(outcome.fCode, 0) << (compiled ? "compiled" : "walked");
+				EXPECT_EQ(Local("s"), c.fS) << (compiled ? "compiled" : "walked");
+			} else {
+				EXPECT_NE(outcome.fCode, 0) << (compiled ? "compiled" : "walked");
+			}
+			for (int scope : { kProcessScope, kInterprocessScope })
+				for (const char* name : { "vp", "ip", "other", "filler" }) {
+					uBYTE pascal[256];
+					MakeVariableName(VString(name), pascal);
+					fInterpreted->GetScopeVariables(uint8_t(scope), 0)->RemoveVariables(nullptr, pascal);
+				}
+		}
+		EXPECT_EQ(outcomes[1], outcomes[0]);
+	}
+}

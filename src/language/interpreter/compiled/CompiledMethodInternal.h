@@ -1014,6 +1014,10 @@ private:
 			BindTables();
 			KeepOrDropBindings();
 			NoteBindings();
+		} else {
+			// The locals emptied since (RemoveAllVariables) moved no GetLastGeneration: the
+			// generations are looked at again at the first Bind.
+			fGenerationsAt = 0;
 		}
 	}
 	// The slots the last run in this working state found stay bound where their table's
@@ -1038,14 +1042,17 @@ private:
 			if (dropped & (1u << fSlotScopes[slot]))
 				fSlots[slot] = nullptr;
 	}
-	// The tables the slots bind in, and their generations.
+	// The tables the slots bind in, and their generations (current as of the last generation
+	// drawn before they were read).
 	[[gnu::always_inline]] void BindTables()
 	{
+		const uint64_t last = VQzVariables::GetLastGeneration();
 		fTables[kLocalScope] = fRun.fLocals;
 		if (fMethod.UsesScope(kLocalScope))
 			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
 		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
 			BindSharedTables();
+		fGenerationsAt = last;
 	}
 	// BindTables' step for the process and interprocess tables.
 	void BindSharedTables()
@@ -1195,18 +1202,50 @@ private:
 	}
 
 	// The variable of a slot, null while it does not exist. A record stays valid while its
-	// table's generation is the same (a declaration, deletion or clearing moves it on).
+	// table's generation is the same (a deletion or clearing moves it on); while no generation
+	// at all was drawn since the tables' were last read (fGenerationsAt), none moved.
 	[[gnu::always_inline]] VQzVariable* Bind(uint16_t inSlot)
 	{
-		const uBYTE scope = fSlotScopes[inSlot];
 		VQzVariable* slot = fSlotCells[inSlot];
-		if (fGenerations[scope] != fTables[scope]->GetGeneration() || !slot) [[unlikely]]
+		if (VQzVariables::GetLastGeneration() != fGenerationsAt || !slot) [[unlikely]]
 			return BindAgain(inSlot);
 		return slot;
 	}
-	// Bind's other road: the table's generation moved on (every slot of its scope forgotten), or
-	// the variable not found yet.
+	// The tables' generations read again, the slots of each scope whose generation moved on
+	// forgotten.
+	[[gnu::noinline]] void CheckGenerations()
+	{
+		const uint64_t last = VQzVariables::GetLastGeneration();
+		for (uBYTE scope = 0; scope < 3; ++scope) {
+			const VQzVariables* const table = fTables[scope];
+			if (!fMethod.UsesScope(scope) || !table || table->GetGeneration() == fGenerations[scope])
+				continue;
+			for (size_t slot = 0; slot < fSlots.size(); ++slot)
+				if (fSlotScopes[slot] == scope)
+					fSlotCells[slot] = nullptr;
+			fGenerations[scope] = table->GetGeneration();
+		}
+		fGenerationsAt = last;
+	}
+	// Bind's other road: a table's generation may have moved on (every slot of its scope
+	// forgotten then), or the variable not found yet. Usually another table moved (a callee's
+	// locals emptied as its call ended): the generations are found the same, the slots kept.
 	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot)
+	{
+		if (const uint64_t last = VQzVariables::GetLastGeneration(); last != fGenerationsAt) {
+			const unsigned used = fMethod.fScopesUsed;
+			auto moved = [&](uBYTE inScope) { return ((used >> inScope) & 1) && (!fTables[inScope] || fTables[inScope]->GetGeneration() != fGenerations[inScope]); };
+			if (moved(kLocalScope) || moved(kProcessScope) || moved(kInterprocessScope)) [[unlikely]]
+				CheckGenerations();
+			else
+				fGenerationsAt = last;
+			if (VQzVariable* const slot = fSlotCells[inSlot])
+				return slot;
+		}
+		return BindMissing(inSlot);
+	}
+	// BindAgain's road for a slot not found yet, its tables' generations current.
+	[[gnu::noinline]] VQzVariable* BindMissing(uint16_t inSlot)
 	{
 		// The usual case, with no call: a callee's local not bound yet in this call, its table
 		// made again from the records its last call left, its record's place known from then
@@ -1417,11 +1456,11 @@ private:
 	// what the assignment's usual road takes.
 	[[gnu::noinline]] bool AssignCharacter(const CompiledLine& inLine);
 	[[gnu::noinline]] bool AssignCharacterOtherwise(const CompiledLine& inLine);
-	// A slot's variable while Bind would give it without a search; null otherwise.
+	// A slot's variable while Bind would give it without a search or a look at the tables'
+	// generations; null otherwise.
 	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot)
 	{
-		const uBYTE scope = fSlotScopes[inSlot];
-		return fGenerations[scope] == fTables[scope]->GetGeneration() ? fSlotCells[inSlot] : nullptr;
+		return VQzVariables::GetLastGeneration() == fGenerationsAt ? fSlotCells[inSlot] : nullptr;
 	}
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
@@ -2680,6 +2719,8 @@ private:
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
 	uint64_t fGenerations[3] = { 0, 0, 0 };
+	// The last table generation drawn when fGenerations were all read current (0: never).
+	uint64_t fGenerationsAt = 0;
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
 	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
 	bool fInRow = false; // armed by RearmOutermostInRow
