@@ -2,6 +2,11 @@
 
 #include "platform/emulation/MacMemoryRooms.h"
 
+#include "platform/base/Sanitizers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -98,7 +103,46 @@ Size RoomSizeOf(Size inSize)
 // The allocations from which a growing block takes room ahead.
 constexpr size_t kGrowAheadFrom = 64 * 1024;
 
+// From this size on a block's data is pages mapped for it alone, grown and shrunk by remapping
+// them: the pages it has are neither copied nor touched again (a copy into a new allocation
+// touches every page of it: a large array grown one element at a time would touch three times
+// its size). Not under AddressSanitizer, whose leak check reads only the memory it allocates
+// (the handles a mapped array holds would seem lost).
+constexpr size_t kMapFrom = QZ_ADDRESS_SANITIZER ? std::numeric_limits<size_t>::max() : 256 * 1024;
+
+size_t PageRounded(size_t inBytes)
+{
+	static const size_t sPage = [] {
+		const long page = sysconf(_SC_PAGESIZE);
+		return page > 0 ? size_t(page) : size_t(4096);
+	}();
+	return (inBytes + sPage - 1) / sPage * sPage;
+}
+
+// The block's data in inRoom mapped bytes (page rounded), its first inKept bytes kept: the
+// mapped data remapped, other data copied into new pages and freed. Null, the data as it was,
+// when the pages cannot be had.
+char* MapData(MasterBlock* ioBlock, size_t inRoom, size_t inKept)
+{
+	if (ioBlock->fMapped) {
+		void* moved = mremap(ioBlock->fData, ioBlock->fCapacity, inRoom, MREMAP_MAYMOVE);
+		return moved == MAP_FAILED ? nullptr : static_cast<char*>(moved);
+	}
+	void* pages = mmap(nullptr, inRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (pages == MAP_FAILED)
+		return nullptr;
+	std::memcpy(pages, ioBlock->fData, inKept);
+	if (!HasInlineData(ioBlock))
+		std::free(ioBlock->fData);
+	return static_cast<char*>(pages);
+}
+
 } // namespace
+
+void macmemory::UnmapData(char* inData, size_t inBytes)
+{
+	munmap(inData, inBytes);
+}
 
 Handle NewHandle(Size inSize)
 {
@@ -121,6 +165,7 @@ Handle NewHandle(Size inSize)
 	block->fMagic = kLiveMagic;
 	block->fCapacity = uint32_t(DataBytes(inSize));
 	block->fInRoom = false;
+	block->fMapped = false;
 	sLiveCount.fetch_add(1, std::memory_order_relaxed);
 	sMemError = noErr;
 	return &block->fData;
@@ -204,10 +249,29 @@ void SetHandleSize(Handle inHandle, Size inNewSize)
 		size_t room = needed;
 		if (inNewSize > block->fSize && capacity >= kGrowAheadFrom)
 			room = std::max(needed, std::min(capacity + capacity / 2, size_t(std::numeric_limits<int32_t>::max())));
-		data = static_cast<char*>(std::realloc(block->fData, room));
-		if (!data && room > needed) {
-			room = needed;
+		const size_t kept = std::min(size_t(block->fSize), needed);
+		if (room >= kMapFrom) {
+			room = PageRounded(room);
+			data = MapData(block, room, kept);
+			if (!data && room > PageRounded(needed)) {
+				room = PageRounded(needed);
+				data = MapData(block, room, kept);
+			}
+			if (data)
+				block->fMapped = true;
+		} else if (block->fMapped) {
+			// Shrunk below the mapped sizes: back among the allocations.
+			if ((data = static_cast<char*>(std::malloc(room))) != nullptr) {
+				std::memcpy(data, block->fData, kept);
+				macmemory::UnmapData(block->fData, block->fCapacity);
+				block->fMapped = false;
+			}
+		} else {
 			data = static_cast<char*>(std::realloc(block->fData, room));
+			if (!data && room > needed) {
+				room = needed;
+				data = static_cast<char*>(std::realloc(block->fData, room));
+			}
 		}
 		capacity = room;
 	} else if ((data = static_cast<char*>(std::malloc(needed))) != nullptr) {

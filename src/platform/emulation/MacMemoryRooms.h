@@ -25,6 +25,7 @@ struct MasterBlock {
 	uint32_t fMagic;
 	uint32_t fCapacity;
 	bool fInRoom; // in memory of the caller's (NewHandleInRoom)
+	bool fMapped = false; // fData pages mapped for it alone, fCapacity bytes (see SetHandleSize)
 };
 static_assert(offsetof(MasterBlock, fData) == 0);
 constexpr uint32_t kLiveMagic = 0x4D424C4B; // 'MBLK'
@@ -36,6 +37,8 @@ constexpr size_t DataBytes(Size inSize) { return inSize > 0 ? size_t(inSize) : 1
 // HandleRoomSize of a size known to fit, where it is compiled.
 constexpr size_t RoomBytesOf(Size inSize) { return kInlineDataOffset + DataBytes(inSize); }
 
+// Gives back the pages of a mapped block's data.
+void UnmapData(char* inData, size_t inBytes);
 // The result of the thread's last call (MemError).
 extern constinit thread_local OSErr sMemError __attribute__((tls_model("initial-exec")));
 // Live handles; the allocations left (-1: no budget); the allocations before the simulated
@@ -133,7 +136,9 @@ inline bool FreeRoomHandleUncounted(Handle inHandle)
 		return false;
 	}
 	block->fMagic = 0;
-	if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
+	if (block->fMapped) [[unlikely]]
+		UnmapData(block->fData, block->fCapacity);
+	else if (block->fData != reinterpret_cast<char*>(block) + kInlineDataOffset)
 		std::free(block->fData);
 	return true;
 }

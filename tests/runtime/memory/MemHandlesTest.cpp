@@ -317,6 +317,19 @@ TEST(MemHandles, LargeHandleGrownAndShrunkStepByStep)
 			ASSERT_EQ((*h)[at], char(at / kStep + 1)) << at << " of " << inSize;
 	};
 	expectBytes(kLargest);
+	// Large (its pages mapped outside the sanitizers' builds): copied and disposed of as any,
+	// alone or with others.
+	MemHandle copy = h;
+	ASSERT_EQ(HandToHand(&copy), noErr);
+	ASSERT_EQ(GetMemHandleSize(copy), kLargest);
+	EXPECT_EQ(std::memcmp(*copy, *h, size_t(kLargest)), 0);
+	MemHandle other = NewMemHandle(0);
+	ASSERT_EQ(SetMemHandleSize(other, 2 << 20), 0);
+	std::memset(*other, 0x3C, size_t(2 << 20));
+	ASSERT_EQ(SetMemHandleSize(other, 5 << 20), 0);
+	EXPECT_EQ((*other)[(2 << 20) - 1], 0x3C);
+	const MemHandle both[] = { copy, other };
+	DisposeMemHandles(both, 2);
 	// Within the room it took ahead, a growth still asks the budget.
 	EmuSetAllocationBudget(0);
 	EXPECT_EQ(SetMemHandleSize(h, kLargest + 4), memFullErr);
