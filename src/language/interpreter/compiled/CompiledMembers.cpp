@@ -18,6 +18,18 @@ namespace compiled {
 
 namespace {
 
+// A number of the number path as a JSON value's type and number; false for another kind.
+bool JSONOfNumber(const NumberValue& inNumber, JSONType& outType, Real& outReal)
+{
+	outReal = 0;
+	switch (inNumber.fKind) {
+		case lkReal: outType = JSON_number; outReal = Real(inNumber.fReal); return true;
+		case lkLongInteger: outType = JSON_number; outReal = Real(inNumber.fLong); return true;
+		case lkBoolean: outType = inNumber.fBoolean ? JSON_true : JSON_false; return true;
+		default: return false;
+	}
+}
+
 // A path step's key as the walk's ReadMemberName reads it: a name (a text), or an index (a
 // number, rounded as the walk rounds it). False for what the walk refuses.
 struct PathKey {
@@ -92,13 +104,9 @@ bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioOb
 	if (!EvaluateNumbersApart(inLine.fValue, number))
 		return false;
 	JSONType type;
-	Real real = 0;
-	switch (number.fKind) {
-		case lkReal: type = JSON_number; real = Real(number.fReal); break;
-		case lkLongInteger: type = JSON_number; real = Real(number.fLong); break;
-		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
-		default: return false;
-	}
+	Real real;
+	if (!JSONOfNumber(number, type, real))
+		return false;
 	// Found once the value is read (which changes nothing): a property missing is made by the
 	// general road.
 	const sLONG at = FindProperty(ioObject, inLine.fPath[0]);
@@ -250,13 +258,9 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 		return false;
 	// A property made, or taken away by an undefined value, is the general road's.
 	JSONType type;
-	Real real = 0;
-	switch (number.fKind) {
-		case lkReal: type = JSON_number; real = Real(number.fReal); break;
-		case lkLongInteger: type = JSON_number; real = Real(number.fLong); break;
-		case lkBoolean: type = number.fBoolean ? JSON_true : JSON_false; break;
-		default: return false;
-	}
+	Real real;
+	if (!JSONOfNumber(number, type, real))
+		return false;
 	if (at < 0)
 		at = FindKeyPlace(ioObject, key);
 	if (at < 0)
