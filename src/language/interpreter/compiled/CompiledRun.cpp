@@ -425,6 +425,21 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 // The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
 // holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
+namespace {
+
+// One unit written as a variable's whole text into inBuffer (its own, of room for it): a fresh
+// tag, the record holding another text; what Assign does then: counted, forced.
+[[gnu::always_inline]] inline void StoreOneUnit(VariableRecord& ioRecord, uBYTE* ioBytes, UniChar* ioBuffer, UniChar inUnit)
+{
+	ioBuffer[0] = inUnit;
+	ioBuffer[1] = 0;
+	VInlineString::InitWithBuffer(ioBytes, ioBuffer, 1);
+	++ioRecord.fCounter;
+	ioRecord.fCell.fMode = 0;
+}
+
+} // namespace
+
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 {
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
@@ -472,11 +487,7 @@ bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
 	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !buffer || VString::GetBufferRefCount(buffer) != 1 || VString::GetBufferCapacity(buffer) < 1 || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
 		return AssignCharacterOtherwise(inLine);
-	buffer[0] = units[size_t(position) - 1];
-	buffer[1] = 0;
-	VInlineString::InitWithBuffer(bytes, buffer, 1);
-	++record.fCounter;
-	record.fCell.fMode = 0;
+	StoreOneUnit(record, bytes, buffer, units[size_t(position) - 1]);
 	fBindPending = true;
 	return true;
 }
@@ -539,12 +550,7 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 			throw std::bad_alloc();
 		fOuter->fTextSpares.KeepOrRelease(bytes);
 	}
-	buffer[0] = unit;
-	buffer[1] = 0;
-	// A fresh tag: the record holds another text. What Assign does: counted, forced.
-	VInlineString::InitWithBuffer(bytes, buffer, 1);
-	++record.fCounter;
-	record.fCell.fMode = 0;
+	StoreOneUnit(record, bytes, buffer, unit);
 	fBindPending = true;
 	return true;
 }
