@@ -1456,6 +1456,9 @@ private:
 	// what the assignment's usual road takes.
 	[[gnu::noinline]] bool AssignCharacter(const CompiledLine& inLine);
 	[[gnu::noinline]] bool AssignCharacterOtherwise(const CompiledLine& inLine);
+	// StoreLocal's test for a text stored over a text: the slot's record when it is an
+	// undeclared text variable in a table of Unicode texts, else null.
+	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
 	// A slot's variable while Bind would give it without a search or a look at the tables'
 	// generations; null otherwise.
 	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot)

@@ -425,6 +425,17 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 // The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
 // holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
+VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
+{
+	VQzVariable* const variable = Bind(inSlot);
+	if (!variable)
+		return nullptr;
+	VariableRecord& record = variable->GetRecord();
+	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inSlot]]->IsUnicodeMode())
+		return nullptr;
+	return &record;
+}
+
 namespace {
 
 // One unit written as a variable's whole text into inBuffer (its own, of room for it): a fresh
@@ -531,13 +542,10 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 	if (!units || position < 1 || position > VInlineString::GetLength(text))
 		return false;
 	const UniChar unit = units[size_t(position) - 1];
-	// StoreLocal's test for a text over a text: an undeclared local in a table of Unicode texts.
-	VQzVariable* const target = Bind(inLine.fSlot);
+	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
 		return false;
-	VariableRecord& record = target->GetRecord();
-	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
-		return false;
+	VariableRecord& record = *target;
 	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
 	UniChar* buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
 	if (!buffer || VString::GetBufferRefCount(buffer) != 1 || VString::GetBufferCapacity(buffer) < 1) {
@@ -3210,12 +3218,10 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 	const CompiledOperation& load = inLine.fValue.fOperations[0];
 	if (inLine.fValue.fOperations.size() != 1 || load.fStep != CompiledStep::kLoadTextConstant)
 		return false;
-	VQzVariable* const target = Bind(inLine.fSlot);
+	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
 		return false;
-	VariableRecord& record = target->GetRecord();
-	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
-		return false;
+	VariableRecord& record = *target;
 	const LanguageValue* text = &fTexts[load.fOperand.fIndex];
 	if (text->fKind == lkUndefined) [[unlikely]]
 		text = TakeTextConstant(load.fOperand.fIndex);
