@@ -149,6 +149,9 @@ const char* const kUpdates[] = { "+", "+", "-", "*", "%", "/", "-(-1)*" };
 const char* const kPlaces[] = { "0", "2", "-1", "0.7", "$1" };
 const char* const kTexts[] = { "\"\"", "\"a\"", "\"bc\"", "\"12\"", "\"x y\"" };
 // Texts the collator ranks alike or apart: case, accents, ß, the wildcard.
+// Indexes of a collection of three elements read by a counter from 0: in range, past the
+// end, negative, not whole.
+const char* const kElementIndexes[] = { "$i%3", "$i%3", "$i%3", "$i%4", "$i%-3", "($i-1)*1", "$i*0.5", "2" };
 const char* const kCollated[] = { "\"a\"", "\"A\"", "\"à\"", "\"BC\"", "\"bc\"", "\"b@\"", "\"@\"", "\"ß\"", "\"ss\"", "\"Straße\"", "\"x y\"", "\"\"" };
 // Mostly elements that exist; now and then element 0, one past the end or a computed one.
 const char* const kIndexes[] = { "1", "2", "array_size($a)", "1", "2", "0", "3", "($1%3)" };
@@ -366,7 +369,7 @@ public:
 					byProperty = std::string("\n$m[$k]:=$m[$k]") + fChooser.From(kUpdates) + "$m.n\n$q:=object_create(\"in\";$m)\n$y:=$q.in.n+$q.in[$k]";
 				}
 				lines += "$c:=collection_create(" + std::string(fChooser.From(kCollated)) + ";" + fChooser.From(kCollated) + ";" + Operand(inMethod, false) +
-					")\n$m:=object_create()\nFor ($i;0;" + fChooser.From(kPositions) + ")\n$k:=$c[$i%" + (fChooser.Pick(4) == 0 ? "4" : "3") +
+					")\n$m:=object_create()\nFor ($i;0;" + fChooser.From(kPositions) + ")\n$k:=$c[" + fChooser.From(kElementIndexes) +
 					"]\nIf (value_is_undefined($m[$k]))\n$m[$k]:=0\nEnd if\n$m[$k]:=$m[$k]" + fChooser.From(kUpdates) + fChooser.From(kConstants) + "\n$m.n:=$i" +
 					fChooser.From(kUpdates) + fChooser.From(kConstants) + byProperty + "\nEnd for\n";
 				break;

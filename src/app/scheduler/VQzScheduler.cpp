@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <utility>
 
 using namespace ulmo;
@@ -167,6 +168,29 @@ sLONG8 VQzScheduler::Now()
 {
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+
+// Now()'s clock at its last tick: cheaper to read, behind Now() by less than CoarseLag().
+sLONG8 CoarseNow()
+{
+	timespec now{};
+	clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+	return sLONG8(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+sLONG8 CoarseLag()
+{
+	static const sLONG8 lag = [] {
+		timespec resolution{};
+		if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
+			return sLONG8(1000000000);
+		return std::max<sLONG8>(sLONG8(resolution.tv_sec) * 1000000000 + resolution.tv_nsec, 1000000);
+	}();
+	return lag;
+}
+
+} // namespace
 
 sLONG8 VQzScheduler::TicksToClock(double inTicks) { return sLONG8(inTicks * kClockPerTick); }
 
@@ -462,6 +486,10 @@ void VQzScheduler::YieldIfSliceOverAfter(BeforeYieldProc inBefore, void* inArgum
 
 bool VQzScheduler::IsSliceOver()
 {
+	// Far from the deadline the coarse clock tells it (a process asks at every few lines it
+	// runs): the precise one is read near the deadline only.
+	if (fSliceDeadline != 0 && CoarseNow() + CoarseLag() < fSliceDeadline)
+		return false;
 	sLONG8 now = Now();
 	if (fSliceDeadline == 0) {
 		fSliceDeadline = now + TicksToClock(fSliceTicks);

@@ -758,17 +758,23 @@ void VTask::Yield()
 bool VYieldPacer::DueAtCheck()
 {
 	CountRuns();
+	if (fSteps >= kStepsPerYield && fLastTicks >= 0) {
+		// The budget is spent: the yield comes whatever the clock says, and the next read tells
+		// whether it moved meanwhile.
+		fSteps = 0;
+		++fYields;
+		Arm(fReadEvery);
+		return true;
+	}
 	const sLONG8 now = GetCoarseClockTicks();
 	++fClockReads;
 	if (now == fLastTicks) {
-		if (fSteps < kStepsPerYield) {
-			fReadEvery = std::min(fReadEvery * 2, kMostStepsPerClockRead);
-			ArmWithinBudget();
-			return false;
-		}
-	} else {
-		fReadEvery = kStepsPerClockRead;
+		// (Within the budget: a clock read before is the last one.)
+		fReadEvery = std::min(fReadEvery * 2, kMostStepsPerClockRead);
+		ArmWithinBudget();
+		return false;
 	}
+	fReadEvery = kStepsPerClockRead;
 	fSteps = 0;
 	fLastTicks = now;
 	++fYields;

@@ -46,7 +46,7 @@ VServiceSlot<IFiberYieldShortcut>& FiberYieldShortcutSlot();
 
 // Spaces out the yield points of a loop that offers one at every step: Due() is true at the
 // first call, then once every kStepsPerYield calls, and sooner when the coarse monotonic
-// clock has moved on since the last true, so that a loop of slow steps still yields every few
+// clock has moved on since it was last read, so that a loop of slow steps still yields every few
 // milliseconds. The clock is read every kStepsPerClockRead calls while it shows the steps may
 // be slow (it moved between two reads); while it stands still the reads space out, up to
 // kMostStepsPerClockRead calls apart: quick steps pay for few reads.

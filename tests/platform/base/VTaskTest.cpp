@@ -431,7 +431,7 @@ TEST(VYieldPacer, FirstStepThenBoundedGapsAndSoonAfterTheClockMoves)
 }
 
 // While the clock stands still between reads the steps are quick: the reads space out to one
-// every kMostStepsPerClockRead steps; once steps turn slow, a yield comes within that many
+// every kMostStepsPerClockRead steps, none at the budget's yield; once steps turn slow, a yield comes within that many
 // steps of the clock moving, and the reads come every kStepsPerClockRead steps again.
 TEST(VYieldPacer, QuickStepsReadTheClockSeldomSlowOnesOften)
 {
@@ -445,8 +445,10 @@ TEST(VYieldPacer, QuickStepsReadTheClockSeldomSlowOnesOften)
 		for (sLONG step = 0; step < 16 * VYieldPacer::kStepsPerYield; ++step)
 			pacer.Due();
 		quickStretch = VYieldPacer::GetCoarseClockTicks() == before;
+		// One read within each budget (the budget's own yield reads no clock), and the few of
+		// the widening after the clock was last seen moving.
 		if (quickStretch) {
-			EXPECT_LE(pacer.GetClockReads() - readsBefore, uint32_t(16 * VYieldPacer::kStepsPerYield / VYieldPacer::kMostStepsPerClockRead + 3));
+			EXPECT_LE(pacer.GetClockReads() - readsBefore, uint32_t(16 * VYieldPacer::kStepsPerYield / (2 * VYieldPacer::kMostStepsPerClockRead) + 3));
 		}
 	}
 	ASSERT_TRUE(quickStretch);

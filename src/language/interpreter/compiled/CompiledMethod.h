@@ -550,6 +550,12 @@ struct CompiledLine {
 	// kAssignsCharacterPassing when its follow passes lines too.
 	static constexpr uint8_t kAssignsCharacter = kFollowPassing + 1;
 	static constexpr uint8_t kAssignsCharacterPassing = kFollowPassing + 2;
+	// A kAssignVariable "$x:=$c[i]" (a local, not interprocess, takes the element of a variable's
+	// collection at an index that is an operand, maybe combined with real constants): its one
+	// step first (CompiledRun::AssignElement), the assignment's road otherwise;
+	// kAssignsElementPassing when its follow passes lines too.
+	static constexpr uint8_t kAssignsElement = kFollowPassing + 3;
+	static constexpr uint8_t kAssignsElementPassing = kFollowPassing + 4;
 	uint8_t fDispatch = 0;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.

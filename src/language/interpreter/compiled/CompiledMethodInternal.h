@@ -47,6 +47,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -338,6 +339,21 @@ static_assert(kPlainBytes <= kMovedHeadBytes && kTextCellBytes <= kMovedHeadByte
 	std::memcpy(&head, &inCell, sizeof(head));
 	std::memcpy(&tail, reinterpret_cast<const uBYTE*>(&inCell) + sizeof(head), sizeof(tail));
 	head &= kAllButMode;
+	std::memcpy(&outCell, &head, sizeof(head));
+	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
+}
+
+// Fills a cell with a text (mode 0) whose string record is inLength, inBuffer, inCapacityWord
+// and inTag, its first kMovedHeadBytes written as MoveCellHead reads them (one store of 16
+// bytes and one of 8), so that a move of the cell soon after takes them from those stores.
+[[gnu::always_inline]] inline void StoreTextHead(LanguageValue& outCell, sLONG inLength, const UniChar* inBuffer, uLONG inCapacityWord, uLONG inTag)
+{
+	static_assert(std::endian::native == std::endian::little);
+	static_assert(kInlineStringOffset == 2 && VInlineString::kLengthOffset == 0 && VInlineString::kBufferOffset == 4 && VInlineString::kCapacityOffset == 12 && VInlineString::kTagOffset == 16 && kMovedHeadBytes == 24);
+	using Head = uint64_t __attribute__((vector_size(16)));
+	const uint64_t buffer = uint64_t(reinterpret_cast<uintptr_t>(inBuffer));
+	const Head head = { uint64_t(lkUnicodeText) | (uint64_t(uint32_t(inLength)) << 16) | (buffer << 48), (buffer >> 16) | (uint64_t(inCapacityWord) << 48) };
+	const uint64_t tail = (uint64_t(inCapacityWord) >> 16) | (uint64_t(inTag) << 16);
 	std::memcpy(&outCell, &head, sizeof(head));
 	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
 }
@@ -1456,6 +1472,11 @@ private:
 	// what the assignment's usual road takes.
 	[[gnu::noinline]] bool AssignCharacter(const CompiledLine& inLine);
 	[[gnu::noinline]] bool AssignCharacterOtherwise(const CompiledLine& inLine);
+	// A line "$x:=$c[i]" (CompiledLine::kAssignsElement): a text element shared by the local's
+	// text, a number element stored over its real, in one step; false, nothing changed, for
+	// what the assignment's usual road takes (another kind on either side, an index that is no
+	// number or out of range).
+	[[gnu::noinline]] bool AssignElement(const CompiledLine& inLine);
 	// StoreLocal's test for a text stored over a text: the slot's record when it is an
 	// undeclared text variable in a table of Unicode texts, else null.
 	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);

@@ -563,6 +563,83 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 	return true;
 }
 
+namespace {
+
+// The place "[number]" designates in a collection as the walk reads a real index (a whole
+// number in range without a call); false for none.
+[[gnu::always_inline]] inline bool CollectionPlace(double inNumber, int32_t& outAt)
+{
+	int32_t at = int32_t(inNumber >= 0 && inNumber <= 2147483647.0 ? inNumber : -1.0);
+	if (double(at) != inNumber) {
+		int32_t rounded = -1;
+		if (!ObjectNotationIndex(inNumber, rounded))
+			return false;
+		at = rounded;
+	}
+	outAt = at;
+	return at >= 0;
+}
+
+} // namespace
+
+bool CompiledRun::AssignElement(const CompiledLine& inLine)
+{
+	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+	const size_t count = inLine.fValue.fOperations.size();
+	// The index as the operations would leave it in its register.
+	const LanguageValue* const index = View(operations[0].fOperand);
+	double number;
+	if (index->fKind == lkReal) {
+		number = CellGet<double>(index, kValueOffset);
+		for (size_t i = 1; i + 1 < count; ++i)
+			CombineReals(number, fMethod.GetConstant(operations[i].fOperand.fIndex).fReal, operations[i], fMethod);
+	} else if (index->fKind == lkLongInteger && count == 2) {
+		number = CellGet<int32_t>(index, kValueOffset);
+	} else {
+		return false;
+	}
+	int32_t at;
+	if (!CollectionPlace(number, at))
+		return false;
+	const VQzVariable* const source = Bind(operations[count - 1].fOperand.fIndex);
+	if (!source || source->GetCell().fKind != lkCollection)
+		return false;
+	const auto* const collection = static_cast<const VJSONArray*>(GetCellReference(source->GetCell()));
+	if (!collection)
+		return false;
+	const VJSONValue* const values = collection->GetValues().data();
+	const size_t bytes = size_t(reinterpret_cast<const char*>(std::to_address(collection->GetValues().end())) - reinterpret_cast<const char*>(values));
+	if (size_t(at) * sizeof(VJSONValue) >= bytes)
+		return false;
+	const VJSONValue& element = values[at];
+	if (element.GetType() == JSON_string) {
+		// StoreLocal's text over a text, the element's buffer shared.
+		VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
+		if (!target)
+			return false;
+		const UniChar* const buffer = element.GetStringBuffer();
+		uBYTE old[VInlineString::kSize];
+		std::memcpy(old, CellBytes(target->fCell) + kInlineStringOffset, sizeof(old));
+		VString::RetainBuffer(buffer);
+		StoreTextHead(target->fCell, buffer ? sLONG(element.GetStringView().size()) : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF, VInlineString::NextTag());
+		++target->fCounter;
+		fOuter->fTextSpares.KeepOrRelease(old);
+	} else if (element.GetType() == JSON_number) {
+		// StoreLocal's real over a real.
+		VQzVariable* const variable = Bind(inLine.fSlot);
+		if (!variable || variable->GetCell().fKind != lkReal)
+			return false;
+		VariableRecord& record = variable->GetRecord();
+		++record.fCounter;
+		CellSet<double>(&record.fCell, kValueOffset, element.GetNumber());
+		record.fCell.fMode = 0;
+	} else {
+		return false;
+	}
+	fBindPending = true;
+	return true;
+}
+
 bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 {
 	// The usual base, a variable, first: its road taken without PathBase's tests.
@@ -583,14 +660,8 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 		// line, a whole real in range without a call).
 		int32_t at;
 		if (index.fKind == lkReal) {
-			const double number = CellGet<double>(&index, kValueOffset);
-			at = int32_t(number >= 0 && number <= 2147483647.0 ? number : -1.0);
-			if (double(at) != number) {
-				int32_t rounded = -1;
-				if (!ObjectNotationIndex(number, rounded))
-					return false;
-				at = rounded;
-			}
+			if (!CollectionPlace(CellGet<double>(&index, kValueOffset), at))
+				return false;
 		} else if (index.fKind == lkLongInteger) {
 			at = CellGet<int32_t>(&index, kValueOffset);
 		} else if (double number = 0; !IsNumericValueKind(index.fKind) || !LanguageValueToReal(index, &number, false) || !ObjectNotationIndex(number, at)) {
@@ -609,9 +680,8 @@ bool CompiledRun::ReadIndex(const CompiledOperation& inOperation)
 			// A text into an empty register, in line: it shares the element's buffer.
 			const UniChar* const buffer = element->GetStringBuffer();
 			VString::RetainBuffer(buffer);
-			std::memset(&target, 0, size_t(kLentConstantOffset) + sizeof(uint32_t)); // no lent constant
-			target.fKind = lkUnicodeText;
-			VInlineString::InitWithBuffer(CellBytes(target) + kInlineStringOffset, buffer, buffer ? sLONG(element->GetStringView().size()) : 0);
+			StoreTextHead(target, buffer ? sLONG(element->GetStringView().size()) : 0, buffer, uLONG(VString::GetBufferCapacity(buffer)) & 0x7FFFFFFF, VInlineString::NextTag());
+			CellSet<uint32_t>(&target, kLentConstantOffset, 0); // no lent constant
 			return true;
 		}
 		return ReadElementOtherwise(*collection, *element, inOperation);
@@ -3332,8 +3402,8 @@ void CompiledRun::Run()
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsCharacterPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsElementPassing) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -3581,6 +3651,12 @@ void CompiledRun::Run()
 		pacer.Count(line.fFollowPassed);
 	lineAssignsCharacter:
 		if (AssignCharacter(line))
+			goto lineDone;
+		goto lineAssignVariable;
+	lineAssignsElementPassing:
+		pacer.Count(line.fFollowPassed);
+	lineAssignsElement:
+		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
 	lineDone:

@@ -2776,6 +2776,33 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 	return true;
 }
 
+// Whether an assignment is "$x:=$c[i]" as CompiledLine::kAssignsElement names it: a local (not
+// interprocess) takes the element of a variable's collection at an index that is one operand,
+// maybe combined with real constants by +, -, * or % (by a constant whose long is not 0).
+bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || inLine.fAppendsToTarget || inLine.fUpdatesNumber || operations.size() < 2 ||
+		inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
+		return false;
+	const CompiledOperation& read = operations.back();
+	if (read.fCode != CompiledOpCode::kIndex || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
+		return false;
+	const CompiledOperation& index = operations[0];
+	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
+		index.fOperand.fSource == CompiledSource::kCallResult)
+		return false;
+	for (size_t i = 1; i + 1 < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant)
+			return false;
+		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
+		if (constant.fKind != lkReal || !(step.fOperator == OpPlus || step.fOperator == OpMinus || step.fOperator == OpMultiply || (step.fOperator == OpModulo && constant.fNearest != 0)))
+			return false;
+	}
+	return true;
+}
+
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
 bool AlwaysGoesOnAfter(CompiledLineKind inKind)
 {
@@ -3365,6 +3392,8 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kFollowPassing : uint8_t(line.fKind);
 		if (AssignsCharacter(*method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
+		else if (AssignsElement(*method, line))
+			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsElementPassing : CompiledLine::kAssignsElement;
 	}
 	method->fPure = IsPure(*method);
 	if (method->fPure) {
