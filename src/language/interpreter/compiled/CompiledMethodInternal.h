@@ -2576,18 +2576,16 @@ private:
 	// reads the line (a pointer with an owner is followed without the frame).
 	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
 	{
-		BindPointedLine();
+		// (A callee not made, the usual one, only notes the binding put off: no call.)
+		if (fMade) [[unlikely]]
+			BindPointedLine();
+		else
+			fBindPending = true;
 		if (!StorePointed(inLine))
 			WalkPointedLine();
 		CheckStop();
 	}
-	[[gnu::noinline]] void BindPointedLine()
-	{
-		if (fMade)
-			BindCurrentLine();
-		else
-			fBindPending = true;
-	}
+	[[gnu::noinline]] void BindPointedLine() { BindCurrentLine(); }
 	[[gnu::noinline]] void WalkPointedLine()
 	{
 		EnsureBound();
