@@ -180,9 +180,17 @@ struct CompiledCall {
 	bool fMakesObject = false;
 	// A kernel the number road answers itself where the call's site verdict holds (see
 	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
-	// math_absolute, the functions of one real, the parts of a date.
-	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart };
+	// math_absolute, the functions of one real, the parts of a date, text_find of two texts,
+	// text_character_code.
+	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart, kTextFind, kCharacterCode };
+	// The kernels of two arguments, a bit each.
+	static constexpr uint32_t kTwoArgumentKernels = (1u << uint32_t(OperandKernel::kRound)) | (1u << uint32_t(OperandKernel::kTruncate)) | (1u << uint32_t(OperandKernel::kTextFind));
 	OperandKernel fOperandKernel = OperandKernel::kNone;
+	// A kOperandKernel condition whose argument is a character of a text read by its line
+	// ("$t[[$i]]", the index a variable, parameter or constant): 1 + the place of that
+	// kCharacter operation among the condition's, its index loaded by the one before; 0 for none.
+	// The condition hands the kernel that unit where the text holds it.
+	uint8_t fUnitRead = 0;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -292,6 +300,8 @@ constexpr int16_t kTextLengthCommand = 16;
 constexpr int16_t kMathRoundCommand = 94;
 constexpr int16_t kMathTruncateCommand = 95;
 constexpr int16_t kMathAbsoluteCommand = 99;
+constexpr int16_t kTextFindCommand = 15;
+constexpr int16_t kTextCharacterCodeCommand = 91;
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
@@ -2317,15 +2327,33 @@ private:
 	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
 	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
 	// call's place; OperandKernelValue: a condition's call, its arguments all in their cells.
-	template <bool kPlanned>
-	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode);
+	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
+	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	static constexpr uint32_t kNoUnitArgument = 0xFF;
+	// kUnit: inUnitArgument may name one.
+	template <bool kPlanned, bool kUnit = false>
+	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
+		uint32_t inUnitArgument = kNoUnitArgument);
 	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
+	// The text kernels' answer (kTextFind, kCharacterCode), in conditions alone: the number road
+	// leaves them to KernelCallOnReals.
+	bool TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit);
+	// The count of arguments an fOperandKernel call takes.
+	static uint32_t OperandKernelCount(const CompiledCall& inCall) { return 1 + ((CompiledCall::kTwoArgumentKernels >> uint32_t(inCall.fOperandKernel)) & 1); }
 	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
 	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
+	// The unit a condition's character read "$t[[i]]" (inRead, its index loaded by inIndex) would
+	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
+	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
+	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
+	// Its road for a call with a character read as an argument (CompiledCall::fUnitRead).
+	[[gnu::noinline]] int ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall);
+	// The answer of a kOperandKernel condition on the call's value, into the result.
+	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;

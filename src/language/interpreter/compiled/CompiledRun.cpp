@@ -422,6 +422,40 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
+bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit)
+{
+	// The index as its load would put it in the read's register.
+	const LanguageValue* index;
+	const CompiledOperand& operand = inIndex.fOperand;
+	if (operand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* const variable = Bind(operand.fIndex);
+		if (!variable)
+			return false;
+		index = &variable->GetCell();
+	} else if (operand.fSource == CompiledSource::kParameter) {
+		if (!(index = ParameterCell(operand.fIndex)))
+			return false;
+	} else {
+		index = &fMethod.GetConstant(operand.fIndex).fValue;
+	}
+	int32_t position;
+	if (index->fKind == lkLongInteger)
+		position = CellGet<int32_t>(index, kValueOffset);
+	else if (index->fKind == lkReal)
+		position = RoundToLong(CellGet<double>(index, kValueOffset));
+	else
+		return false;
+	const VQzVariable* const text = Bind(inRead.fOperand.fIndex);
+	if (!text || text->GetCell().fKind != lkUnicodeText)
+		return false;
+	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(record);
+	if (!units || position < 1 || position > VInlineString::GetLength(record))
+		return false;
+	outUnit = std::u16string_view(units + (position - 1), 1);
+	return true;
+}
+
 // The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
 // holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).

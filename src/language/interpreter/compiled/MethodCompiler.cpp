@@ -1597,6 +1597,9 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 		case kMathRoundCommand: return Kernel::kRound;
 		case kMathTruncateCommand: return Kernel::kTruncate;
 		case kMathAbsoluteCommand: return Kernel::kAbsolute;
+		// (In conditions alone: of two texts, its arguments as a planned call's plan reads them.)
+		case kTextFindCommand: return inCall.fPlanKernelFirst && inCall.fPlan.size() == 2 ? Kernel::kTextFind : Kernel::kNone;
+		case kTextCharacterCodeCommand: return Kernel::kCharacterCode;
 		default:
 			if (date_kernels::IsDatePartCommand(inCall.fCommand))
 				return Kernel::kDatePart;
@@ -1605,9 +1608,12 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 }
 
 // Whether a condition is an fOperandKernel call's value compared with a real constant, its
-// arguments all read where they are (their loads lent, passed over): ConditionRoad::kOperandKernel.
-static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition)
+// arguments all read where they are (their loads lent, passed over), but for one that may be a
+// character of a variable's text at an index that is one operand ("$t[[$i]]", its place in
+// outUnitRead as CompiledCall::fUnitRead keeps it): ConditionRoad::kOperandKernel.
+static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
 {
+	outUnitRead = 0;
 	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
 	const size_t size = operations.size();
 	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != CompiledOpCode::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
@@ -1615,15 +1621,31 @@ static bool ComparesOperandKernel(const CompiledMethod& inMethod, const Compiled
 	const CompiledOperation& made = operations[size - 3];
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
 	const uint32_t count = made.fOperator;
-	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count)
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count + 1)
 		return false;
 	const uint32_t all = (1u << count) - 1;
-	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables) & all) == all : (call.fLentMask & all) == all;
+	uint32_t unit = 0; // the argument that is a character read, a bit
 	for (size_t i = 0; i + 3 < size; ++i) {
 		const CompiledOperation& lent = operations[i];
-		if (lent.fCode != CompiledOpCode::kLoad || !lent.fLent || lent.fTarget < made.fTarget || lent.fTarget >= made.fTarget + count)
+		if (lent.fCode == CompiledOpCode::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
+			continue;
+		// The character read: its index loaded alone into the register it reads, the unit into
+		// an argument's register (a planned call's read as a value there).
+		if (unit != 0 || i + 4 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
 			return false;
+		const CompiledOperation& read = operations[i + 1];
+		const CompiledSource source = lent.fOperand.fSource;
+		if (lent.fCode != CompiledOpCode::kLoad || lent.fLent || lent.fMinus || lent.fOperator != OpMultiply ||
+			(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant) || read.fCode != CompiledOpCode::kCharacter ||
+			read.fOperand.fSource != CompiledSource::kVariable || read.fMinus || read.fOperator != OpMultiply || read.fMember != lent.fTarget || read.fTarget < made.fTarget ||
+			read.fTarget >= made.fTarget + count || i + 2 > 0xFE)
+			return false;
+		unit = 1u << (read.fTarget - made.fTarget);
+		outUnitRead = uint8_t(i + 2);
+		++i;
 	}
+	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables | unit) & all) == all && ((call.fPlanConstants | call.fLoneVariables) & unit) == 0
+											   : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
 	const CompiledOperation& load = operations[size - 2];
 	const CompiledOperation& compare = operations[size - 1];
 	return inPlace && load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
@@ -3335,8 +3357,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = line.fComparesTextConstant ? Road::kTextConstant : Road::kTwoOperands;
 		else if (line.fNumbersFirst)
 			line.fConditionRoad = Road::kNumbersFirst;
-		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
-			line.fConditionRoad = ComparesOperandKernel(*method, line.fValue) ? Road::kOperandKernel : Road::kWithCalls;
+		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone) {
+			uint8_t unitRead = 0;
+			const bool kernel = ComparesOperandKernel(*method, line.fValue, unitRead);
+			line.fConditionRoad = kernel ? Road::kOperandKernel : Road::kWithCalls;
+			if (kernel)
+				const_cast<CompiledCall&>(*method->fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 3].fOperand.fIndex]).fUnitRead = unitRead;
+		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
