@@ -409,7 +409,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 				const VQzVariable* const variable = Bind(operand.fIndex);
 				cell = variable ? &variable->GetCell() : &kUndefinedCell;
 			} else if (operand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCell(operand.fIndex);
+				cell = ParameterCellInline(operand.fIndex);
 				if (!cell)
 					cell = &kUndefinedCell;
 			} else if (operand.fSource == CompiledSource::kCallResult) {
