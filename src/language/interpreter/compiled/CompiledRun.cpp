@@ -2411,7 +2411,8 @@ namespace {
 [[gnu::always_inline]] inline int AnswerInLeaf(bool& ioBindPending, LanguageValue& ioResult, int inAnswer)
 {
 	ioBindPending = true;
-	if (!IsPlainKind(ioResult.fKind)) [[unlikely]]
+	// Mostly the answer of the line's last turn: a boolean.
+	if (ioResult.fKind != lkBoolean && !IsPlainKind(ioResult.fKind)) [[unlikely]]
 		return AnswerClearingResult(ioResult, inAnswer);
 	operators::SetBoolean(ioResult, inAnswer != 0);
 	return inAnswer;
