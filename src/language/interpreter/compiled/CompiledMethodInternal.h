@@ -2243,7 +2243,6 @@ private:
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
 	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreTextConstant(const CompiledLine& inLine);
-	[[gnu::noinline]] bool StoreTextConstantOtherwise(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;

@@ -3259,11 +3259,24 @@ bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
 	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
 	// the update keeps.
 	const LanguageValue* bound = nullptr;
-	if (operand.fSource == CompiledSource::kVariable)
-		if (const VQzVariable* const variable = BoundVariable(operand.fIndex)) {
+	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
+		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
 			bound = &variable->GetCell();
-			if (bound->fKind != lkReal && bound->fKind != lkLongInteger)
+			const uBYTE kind = bound->fKind;
+			if (kind != lkReal && kind != lkLongInteger)
 				return false;
+			// UpdateNumber's usual case with no frame either: a real by a real, + - * or /.
+			const uBYTE op = inLine.fUpdateOperator;
+			VQzVariable* const target = fSlotCells[inLine.fSlot];
+			if (kind == lkReal && target && target->GetCell().fKind == lkReal && (op == OpPlus || op == OpMinus || op == OpMultiply || op == OpDivide)) {
+				VariableRecord& record = target->GetRecord();
+				double result = CellGet<double>(&record.fCell, kValueOffset);
+				++record.fCounter;
+				operators::CombineReals(result, CellGet<double>(bound, kValueOffset), op);
+				CellSet<double>(&record.fCell, kValueOffset, result);
+				record.fCell.fMode = 0;
+				return true;
+			}
 		}
 	return UpdateNumberByOperandOtherwise(inLine, bound);
 }
@@ -3355,47 +3368,11 @@ namespace {
 // holder and has the room (the appends that follow go on in place), else sharing the
 // constant's buffer as the register the walk's store moves in would; false, nothing changed,
 // for the general road.
-//
-// Its usual case first, with no call (no frame of saved registers): the variable bound, the
-// constant's cell taken, a short text written into the variable's own buffer that has the room;
-// StoreTextConstantOtherwise for the rest, from the start (nothing is changed before).
 bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 {
 	const CompiledOperation& load = inLine.fValue.fOperations[0];
 	if (inLine.fValue.fOperations.size() != 1 || load.fStep != CompiledStep::kLoadTextConstant)
 		return false;
-	VQzVariable* const variable = BoundVariable(inLine.fSlot);
-	const LanguageValue& text = fTexts[load.fOperand.fIndex];
-	if (!variable || text.fKind != lkUnicodeText)
-		return StoreTextConstantOtherwise(inLine);
-	VariableRecord& record = variable->GetRecord();
-	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
-		return StoreTextConstantOtherwise(inLine);
-	const std::u16string_view chars = VInlineString::View(CellBytes(text) + kInlineStringOffset);
-	uBYTE* const bytes = CellBytes(record.fCell) + kInlineStringOffset;
-	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
-	constexpr size_t kUnitsInLine = 4; // copied one by one; longer ones by a call
-	const size_t size = chars.size();
-	if (size > kUnitsInLine || !buffer || VString::GetBufferRefCount(buffer) != 1 || size_t(VString::GetBufferCapacity(buffer)) < size)
-		return StoreTextConstantOtherwise(inLine);
-	// A fresh tag: the record holds another text.
-	if (!VInlineString::InitWithBufferInBlock(bytes, buffer, sLONG(size)))
-		return StoreTextConstantOtherwise(inLine);
-	const UniChar* const units = chars.data();
-#pragma GCC unroll 4
-	for (size_t i = 0; i < kUnitsInLine; ++i)
-		if (i < size)
-			buffer[i] = units[i];
-	buffer[size] = 0;
-	// What Assign does: counted, forced.
-	++record.fCounter;
-	record.fCell.fMode = 0;
-	return true;
-}
-
-bool CompiledRun::StoreTextConstantOtherwise(const CompiledLine& inLine)
-{
-	const CompiledOperation& load = inLine.fValue.fOperations[0];
 	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
 		return false;
@@ -3438,8 +3415,13 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 	// A variable operand bound as the target was (the generations just looked at) read at
 	// once; any other through View.
 	const CompiledOperand& by = inLine.fValue.fOperations[1].fOperand;
-	const VQzVariable* const bound = by.fSource == CompiledSource::kVariable ? BoundVariable(by.fIndex) : nullptr;
-	const LanguageValue* const operand = bound ? &bound->GetCell() : View(by);
+	const LanguageValue* operand;
+	if (by.fSource != CompiledSource::kVariable)
+		operand = View(by);
+	else if (const VQzVariable* const bound = BoundVariable(by.fIndex))
+		operand = &bound->GetCell();
+	else
+		operand = View(by);
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;
