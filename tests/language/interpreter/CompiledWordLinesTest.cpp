@@ -92,6 +92,9 @@ TEST(CompiledWordLines, UpdatesByAnOperandOfAnyKind)
 		{ "$n:=0\n$log:=\"\"\n$values:=collection_create(1.5;2;\"t\";(1=1);value_null;3)\nFor ($i;0;6)\n$x:=$values[$i%6]\nIf ($i=5)\nvariable_clear($x)\nEnd if\n$n:=$n+$x\n$log:=$log+value_to_text($n)+\",\"\nEnd for\n",
 			{} },
 		{ "$n:=\"a\"\n$x:=\"b\"\nFor ($i;1;3)\n$n:=$n+$x\nIf ($i=2)\n$n:=1\n$x:=2\nEnd if\nEnd for\n$a:=add(5)\n$b:=add(2.5)\n$c:=add(\"s\")\n", { "$n=3", "$a=15", "$b=12.5" } },
+		// Reals by reals with each operator, the variable its own operand, a long over a real.
+		{ "$r:=10.5\n$y:=2.0\n$r:=$r-$y\n$r:=$r*$y\n$r:=$r/$y\n$m:=7.5\n$m:=$m%$y\n$s:=1.5\n$s:=$s+$s\n$l:=5\n$l:=$l+$y\n$l:=$l*$l\n$after:=value_to_text($r)+\"/\"+value_to_text($m)+\"/\"+value_to_text($s)+\"/\"+value_to_text($l)\n",
+			{ "$after=8.5/0/3/49" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-wordlines-updates", cases, called, true);
 }
