@@ -471,6 +471,10 @@ struct OutermostRun {
 	// settings serial it was read under (0: not read). The runs share one effective context.
 	const VCollator* fTextCollator = nullptr;
 	uint64_t fTextCollatorSerial = 0;
+	// Where CompiledRun::FindKeyPlace last found a text key of each hash (KeyPlaceSlot): a
+	// place to try first in any object, its name checked there.
+	static constexpr size_t kKeyPlaces = 16;
+	uint32_t fKeyPlaces[kKeyPlaces] = {};
 };
 
 class CompiledRun;
@@ -1826,6 +1830,7 @@ private:
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
 	[[gnu::noinline]] int ConditionOfTextConstantOtherwise(const CompiledLine& inLine);
+	[[gnu::noinline]] int ConditionOfTextPattern(const CompiledLine& inLine, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern);
 	// Its comparison (1 true, 0 false), -1 for the road of two operands.
 	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// The line's jump taken, past the lines that do nothing where it goes (counted for the
@@ -2023,12 +2028,21 @@ private:
 		const sLONG length = ulmo::VInlineString::GetLength(record);
 		return buffer && length > 0 ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
 	}
+	// A text key's hash among OutermostRun::fKeyPlaces: its length and its first and last units.
+	[[gnu::always_inline]] static size_t KeyPlaceSlot(std::u16string_view inKey)
+	{
+		const size_t size = inKey.size();
+		const uint32_t mixed = size == 0 ? 0 : uint32_t(inKey[0]) ^ (uint32_t(inKey[size - 1]) << 1) ^ (uint32_t(size) << 2);
+		return mixed & (OutermostRun::kKeyPlaces - 1);
+	}
 	// The place of a text key in a plain object, -1 when it has none: tried first where a key
-	// was last found (a line reads and writes "$o[$k]" at one place), else by the object's own
-	// search, which keeps the place. A name is at one place at most: the name there is checked.
+	// of its hash was last found (a line reads and writes "$o[$k]" at one place, a loop reads a
+	// few keys in turn), else by the object's own search, which keeps the place. A name is at
+	// one place at most: the name there is checked.
 	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
 	{
-		const uint32_t place = fKeyPlace;
+		uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
+		const uint32_t place = hint;
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
 			if (there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())))
@@ -2036,7 +2050,7 @@ private:
 		}
 		const sLONG at = inObject.FindPropertyIndex(inKey);
 		if (at >= 0)
-			fKeyPlace = uint32_t(at);
+			hint = uint32_t(at);
 		return at;
 	}
 	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
@@ -2246,6 +2260,9 @@ private:
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
+	// not read yet).
+	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
 	// A kUpdateByMember line's property read as a real: the update in one step, or false with
 	// nothing done (no plain object, no such property, a property of another kind).
 	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
@@ -2822,7 +2839,6 @@ private:
 	bool fHandedOver = false;
 	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
 	bool fPrecisionKnown = false;
-	uint32_t fKeyPlace = 0; // where FindKeyPlace last found a text key
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's
