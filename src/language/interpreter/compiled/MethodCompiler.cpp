@@ -2770,17 +2770,18 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 	return at;
 }
 
-// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
-// (not interprocess) takes the character of a variable at an index that is one operand, maybe
-// with whole number constants added or taken away.
-bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+// Whether an assignment to a local (not interprocess) without calls stores one read (inRead) of
+// a variable at an index that is one operand (not a register nor a call's result), maybe
+// combined with constants, each step one inStepTakes takes.
+template <class StepTakes>
+bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inLine, CompiledOpCode inRead, StepTakes inStepTakes)
 {
 	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
 	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || operations.size() < 2 || inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
 		return false;
-	// The character read straight into the value's register, last.
+	// The read straight into the value's register, last.
 	const CompiledOperation& read = operations.back();
-	if (read.fCode != CompiledOpCode::kCharacter || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
+	if (read.fCode != inRead || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
 		return false;
 	const CompiledOperation& index = operations[0];
 	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
@@ -2788,14 +2789,21 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 		return false;
 	for (size_t i = 1; i + 1 < operations.size(); ++i) {
 		const CompiledOperation& step = operations[i];
-		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || (step.fOperator != OpPlus && step.fOperator != OpMinus) ||
-			step.fOperand.fSource != CompiledSource::kConstant)
-			return false;
-		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
-		if (constant.fKind != lkLongInteger && (constant.fKind != lkReal || double(constant.fNearest) != constant.fReal))
+		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant ||
+			!inStepTakes(step.fOperator, inMethod.GetConstant(step.fOperand.fIndex)))
 			return false;
 	}
 	return true;
+}
+
+// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
+// (not interprocess) takes the character of a variable at an index that is one operand, maybe
+// with whole number constants added or taken away.
+bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	return ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kCharacter, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+		return (inOperator == OpPlus || inOperator == OpMinus) && (inConstant.fKind == lkLongInteger || (inConstant.fKind == lkReal && double(inConstant.fNearest) == inConstant.fReal));
+	});
 }
 
 // Whether an assignment is "$x:=$c[i]" as CompiledLine::kAssignsElement names it: a local (not
@@ -2803,26 +2811,10 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 // maybe combined with real constants by +, -, * or % (by a constant whose long is not 0).
 bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine)
 {
-	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
-	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || inLine.fAppendsToTarget || inLine.fUpdatesNumber || operations.size() < 2 ||
-		inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
-		return false;
-	const CompiledOperation& read = operations.back();
-	if (read.fCode != CompiledOpCode::kIndex || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
-		return false;
-	const CompiledOperation& index = operations[0];
-	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
-		index.fOperand.fSource == CompiledSource::kCallResult)
-		return false;
-	for (size_t i = 1; i + 1 < operations.size(); ++i) {
-		const CompiledOperation& step = operations[i];
-		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant)
-			return false;
-		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
-		if (constant.fKind != lkReal || !(step.fOperator == OpPlus || step.fOperator == OpMinus || step.fOperator == OpMultiply || (step.fOperator == OpModulo && constant.fNearest != 0)))
-			return false;
-	}
-	return true;
+	return !inLine.fAppendsToTarget && !inLine.fUpdatesNumber &&
+		ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kIndex, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+			return inConstant.fKind == lkReal && (inOperator == OpPlus || inOperator == OpMinus || inOperator == OpMultiply || (inOperator == OpModulo && inConstant.fNearest != 0));
+		});
 }
 
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
