@@ -2363,6 +2363,9 @@ private:
 	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
 	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
 	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
+	// The unit at a 1-based place of a variable's text; null when it holds no text or the place
+	// is out of it.
+	[[gnu::always_inline]] inline const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.

@@ -422,6 +422,18 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
+const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
+{
+	const VQzVariable* const text = Bind(inSlot);
+	if (!text || text->GetCell().fKind != lkUnicodeText)
+		return nullptr;
+	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(record);
+	if (!units || inPosition < 1 || inPosition > VInlineString::GetLength(record))
+		return nullptr;
+	return units + (inPosition - 1);
+}
+
 bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit)
 {
 	// The index as its load would put it in the read's register.
@@ -445,14 +457,10 @@ bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const Co
 		position = RoundToLong(CellGet<double>(index, kValueOffset));
 	else
 		return false;
-	const VQzVariable* const text = Bind(inRead.fOperand.fIndex);
-	if (!text || text->GetCell().fKind != lkUnicodeText)
+	const UniChar* const unit = UnitOfText(inRead.fOperand.fIndex, position);
+	if (!unit)
 		return false;
-	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
-	const UniChar* const units = VInlineString::GetBuffer(record);
-	if (!units || position < 1 || position > VInlineString::GetLength(record))
-		return false;
-	outUnit = std::u16string_view(units + (position - 1), 1);
+	outUnit = std::u16string_view(unit, 1);
 	return true;
 }
 
@@ -587,14 +595,10 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 		if (position <= -2147483647 || position >= 2147483647)
 			return false;
 	}
-	const VQzVariable* const source = Bind(operations[count - 1].fOperand.fIndex);
-	if (!source || source->GetCell().fKind != lkUnicodeText)
+	const UniChar* const read = UnitOfText(operations[count - 1].fOperand.fIndex, position);
+	if (!read)
 		return false;
-	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
-	const UniChar* const units = VInlineString::GetBuffer(text);
-	if (!units || position < 1 || position > VInlineString::GetLength(text))
-		return false;
-	const UniChar unit = units[size_t(position) - 1];
+	const UniChar unit = *read;
 	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
 		return false;
