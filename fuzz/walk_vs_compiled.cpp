@@ -382,8 +382,11 @@ public:
 				const bool kept = fChooser.Pick(2) == 0;
 				if (kept)
 					Sets("v");
+				// In some methods each character also searched for in a constant and its code added.
+				const bool searched = fChooser.Pick(3) == 0;
 				lines += "$x:=0\n$w:=\"\"\n$u:=" + std::string(fChooser.From(kCollated)) + "+\" \"+value_to_text(" + Operand(inMethod, false) + ")+\" \"+" +
-					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\nIf ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n" +
+					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\n" + (searched ? "If (text_find($u[[$i]];" + std::string(fChooser.From(kCollated)) + ")>0)\n$x:=$x+text_character_code($u[[$i]])\nEnd if\n" : "") +
+					"If ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n" +
 					(kept ? "$v:=$w\n$w:=\"\"\n$x:=$x+text_length($v)+text_length($w)\n" : "$x:=$x+text_length($w)\n$w:=\"\"\n") + "End if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
 				break;
 			}

@@ -325,6 +325,81 @@ void TextOverwrite(CommandCallBlock& ioBlock)
 
 // --- Replacement and position
 
+// A pattern of printable ASCII searched in short texts of plain ASCII (printable, and the
+// controls from tab to carriage return) by their units folded by case: under a collation that
+// folds printable ASCII by case (VCollator::FoldsPrintableASCIIByCase) each of those units
+// weighs one primary weight, equal only to the other case's, so the first folded match is the
+// collator's. Serves only where it holds (Folds); Find declines any other text.
+class ShortPlainSearch {
+public:
+	static constexpr size_t kLongestPattern = 16;
+	static constexpr size_t kLongestText = 64;
+
+	// False, nothing to search by, for a pattern empty, too long or not printable ASCII, a
+	// collator that does not fold printable ASCII by case.
+	[[gnu::always_inline]] bool Folds(const VCollator& inCollator, std::u16string_view inPattern)
+	{
+		const size_t count = inPattern.size();
+		if (count == 0 || count > kLongestPattern)
+			return false;
+		for (size_t k = 0; k < count; ++k) {
+			const UniChar c = inPattern[k];
+			if (unsigned(c) - 0x20u >= 0x5Fu)
+				return false;
+			fFolded[k] = FoldASCIIUnit(c);
+		}
+		fCount = count;
+		return inCollator.FoldsPrintableASCIIByCase();
+	}
+	// Whether a text is short and all plain ASCII: the texts Find answers for.
+	static bool Takes(std::u16string_view inText) { return inText.size() <= kLongestText && AllPlainASCII(inText); }
+	// The first match in a text Takes from 0-based inFrom on, its 0-based place; -1 for none.
+	[[gnu::always_inline]] sLONG Find(std::u16string_view inText, size_t inFrom) const
+	{
+		const size_t size = inText.size();
+		if (inFrom + fCount > size)
+			return -1;
+		const size_t last = size - fCount; // the last place a match may start
+		const UniChar first = fFolded[0];
+		auto restAt = [&](size_t inAt) {
+			size_t k = 1;
+			while (k < fCount && FoldASCIIUnit(inText[inAt + k]) == fFolded[k])
+				++k;
+			return k == fCount;
+		};
+		size_t i = inFrom;
+#if defined(__SSE2__)
+		// Eight places at a time where the first unit stands folded, the last eight units of the
+		// text read again for the places left (those before i and past the last dropped).
+		if (size >= 8) {
+			const __m128i firsts = _mm_set1_epi16(short(first));
+			while (i <= last) {
+				const size_t at = std::min(i, size - 8);
+				const __m128i found = _mm_cmpeq_epi16(plain_ascii_detail::Folded(plain_ascii_detail::Load8(inText.data() + at)), firsts);
+				unsigned places = unsigned(_mm_movemask_epi8(_mm_packs_epi16(found, _mm_setzero_si128()))) & (0xFFu << (i - at));
+				if (last < at + 7)
+					places &= (1u << (last - at + 1)) - 1;
+				for (; places != 0; places &= places - 1)
+					if (const size_t place = at + size_t(__builtin_ctz(places)); restAt(place))
+						return sLONG(place);
+				i = at + 8;
+			}
+			return -1;
+		}
+#endif
+		for (; i <= last; ++i)
+			if (FoldASCIIUnit(inText[i]) == first && restAt(i))
+				return sLONG(i);
+		return -1;
+	}
+	size_t Count() const { return fCount; }
+
+private:
+	UniChar fFolded[kLongestPattern];
+	size_t fCount = 0;
+};
+
+
 // The matches a replacement takes, given left to right as 0-based (position, length) pairs:
 // in order, each past the one before, none empty (an empty match would be replaced forever);
 // the length of the text with them replaced in outLength.
@@ -344,7 +419,7 @@ size_t TakenMatches(std::u16string_view inText, std::u16string_view inNew, const
 
 // The text with its first inTaken matches replaced, written into outBuffer (of the length
 // TakenMatches gave), terminated.
-void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, size_t inTaken, UniChar* outBuffer)
+void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const std::pair<sLONG, sLONG>* inMatches, size_t inTaken, UniChar* outBuffer)
 {
 	UniChar* to = outBuffer;
 	auto put = [&to](const char16_t* inUnits, size_t inCount) {
@@ -362,6 +437,10 @@ void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const 
 	}
 	put(inText.data() + from, inText.size() - from);
 	*to = 0;
+}
+void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const std::vector<std::pair<sLONG, sLONG>>& inMatches, size_t inTaken, UniChar* outBuffer)
+{
+	WriteReplaced(inText, inNew, inMatches.data(), inTaken, outBuffer);
 }
 
 // Replaces the matches in one pass over the text into a result sized once. False when its
@@ -398,11 +477,40 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 	const VCollator* const collator = inCall.fContext->GetCollator();
 	if (!collator)
 		return false;
-	// The matches' room kept from call to call.
-	thread_local std::vector<std::pair<sLONG, sLONG>> tMatches;
-	collator->FindStrings(text, pattern, false, count, tMatches);
 	int64_t length = 0;
-	const size_t taken = TakenMatches(text, replacement, tMatches, length);
+	size_t taken = 0;
+	// A short plain text: its few matches found here, kept on the stack.
+	std::pair<sLONG, sLONG> found[4];
+	const std::vector<std::pair<sLONG, sLONG>>* matches = nullptr;
+	std::vector<std::pair<sLONG, sLONG>> few;
+	if (ShortPlainSearch search; text.size() <= ShortPlainSearch::kLongestText && search.Folds(*collator, pattern) && ShortPlainSearch::Takes(text)) {
+		size_t made = 0;
+		bool more = false;
+		for (sLONG at = search.Find(text, 0); at >= 0 && sLONG(made) < count; at = search.Find(text, size_t(at) + search.Count())) {
+			if (made == std::size(found)) {
+				more = true;
+				break;
+			}
+			found[made++] = { at, sLONG(pattern.size()) };
+		}
+		if (!more) {
+			// Each match past the one before, none empty: all of them are taken.
+			length = int64_t(text.size()) + int64_t(made) * (int64_t(replacement.size()) - int64_t(pattern.size()));
+			taken = made;
+		} else {
+			few.assign(found, found + made);
+			for (sLONG at = search.Find(text, size_t(few.back().first) + search.Count()); at >= 0 && sLONG(few.size()) < count; at = search.Find(text, size_t(at) + search.Count()))
+				few.emplace_back(at, sLONG(pattern.size()));
+			matches = &few;
+		}
+	} else {
+		// The matches' room kept from call to call.
+		thread_local std::vector<std::pair<sLONG, sLONG>> tMatches;
+		collator->FindStrings(text, pattern, false, count, tMatches);
+		matches = &tMatches;
+	}
+	if (matches)
+		taken = TakenMatches(text, replacement, *matches, length);
 	if (taken == 0)
 		return MakeTextKernelResult(text, outResult, inCall.fSpares);
 	if (length == 0) {
@@ -413,7 +521,10 @@ bool TextReplaceKernel(const LanguageValue* const* inArguments, int32_t inCount,
 	UniChar* const buffer = length > kLargestLong ? nullptr : NewTextResultBuffer(VIndex(length), inCall.fSpares);
 	if (!buffer)
 		return false;
-	WriteReplaced(text, replacement, tMatches, taken, buffer);
+	if (matches)
+		WriteReplaced(text, replacement, *matches, taken, buffer);
+	else
+		WriteReplaced(text, replacement, found, taken, buffer);
 	outResult.fKind = lkUnicodeText;
 	VInlineString::InitWithBuffer(CellBytes(outResult) + kInlineStringOffset, buffer, sLONG(length));
 	return true;
@@ -456,25 +567,12 @@ bool TextFindKernel(const LanguageValue* const* inArguments, int32_t inCount, La
 {
 	std::u16string_view pattern, text;
 	int32_t start = 1;
-	if ((inCount != 2 && inCount != 3) || !inCall.fUnicode || !inCall.fContext || !HeldUnicodeView(*inArguments[0], pattern) || !HeldUnicodeView(*inArguments[1], text)
-		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], start)))
+	int32_t position = 0;
+	if ((inCount != 2 && inCount != 3) || !inCall.fUnicode || !HeldUnicodeView(*inArguments[0], pattern) || !HeldUnicodeView(*inArguments[1], text)
+		|| (inCount == 3 && !WholeNumberOf(*inArguments[2], start)) || !FindTextPlainly(inCall.fContext, pattern, text, start, position))
 		return false;
-	start = std::max(start, 1);
-	VIndex position = 0;
-	if (!text.empty() && !pattern.empty() && size_t(start) <= text.size()) {
-		const VCollator* const collator = inCall.fContext->GetCollator();
-		sLONG at = -1;
-		// One character in a short text (the usual test of a character against a few) first.
-		if (!collator)
-			return false;
-		if (pattern.size() == 1 && collator->FindUnitPlainly(text.substr(size_t(start) - 1), pattern[0], at))
-			at = at < 0 ? -1 : at + start - 1;
-		else if (!collator->FindPlainly(text, pattern, start - 1, false, at))
-			return false;
-		position = at < 0 ? 0 : at + 1;
-	}
 	outResult.fKind = lkLongInteger;
-	CellSet<int32_t>(&outResult, kValueOffset, int32_t(position));
+	CellSet<int32_t>(&outResult, kValueOffset, position);
 	return true;
 }
 
@@ -794,6 +892,30 @@ void PictureKeywords(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPattern, std::u16string_view inText, int32_t inStart, int32_t& outPosition)
+{
+	if (!inContext)
+		return false;
+	const int32_t start = std::max(inStart, 1);
+	outPosition = 0;
+	if (inText.empty() || inPattern.empty() || size_t(start) > inText.size())
+		return true;
+	const VCollator* const collator = inContext->GetCollator();
+	if (!collator)
+		return false;
+	sLONG at = -1;
+	// One character in a short text (the usual test of a character against a few) first.
+	if (inPattern.size() == 1 && collator->FindUnitPlainly(inText.substr(size_t(start) - 1), inPattern[0], at))
+		at = at < 0 ? -1 : at + start - 1;
+	else if (ShortPlainSearch search; inPattern.size() > 1 && inText.size() - size_t(start - 1) <= ShortPlainSearch::kLongestText && search.Folds(*collator, inPattern) &&
+			 ShortPlainSearch::Takes(inText.substr(size_t(start) - 1)))
+		at = search.Find(inText, size_t(start) - 1);
+	else if (!collator->FindPlainly(inText, inPattern, start - 1, false, at))
+		return false;
+	outPosition = at < 0 ? 0 : at + 1;
+	return true;
+}
 
 bool GetParamTextUnits(CommandCallBlock& ioBlock, int32_t inNumber, VString& outUnits)
 {

@@ -156,6 +156,11 @@ inline bool BodiesRunKernels()
 	return gBodiesRunKernels.load(std::memory_order_relaxed);
 }
 
+// text_find's answer (the 1-based position of inPattern in inText from inStart on, a start
+// below 1 taken as 1; 0 for none) as its kernel gives it, under inContext's collator: false,
+// nothing answered, when the search needs ICU or there is no context or collator.
+bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPattern, std::u16string_view inText, int32_t inStart, int32_t& outPosition);
+
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.

@@ -36,14 +36,19 @@ inline int32_t AppendedElementSize(uBYTE inArrayKind)
 	if (inPosition <= count || !h || int64_t(size) * (int64_t(count) + 2) > GetMemHandleSizeInLine(h))
 		return false;
 	uBYTE* const added = reinterpret_cast<uBYTE*>(*h) + size_t(count + 1) * size_t(size);
-	if (size == 8)
+	if (size == ulmo::VInlineString::kSize) {
+		// Three stores, not a string operation.
+		static_assert(ulmo::VInlineString::kSize == 20, "an inline text's record zeroed in three stores");
 		CellSet<uint64_t>(added, 0, 0);
-	else if (size == 4)
+		CellSet<uint64_t>(added, 8, 0);
+		CellSet<uint32_t>(added, 16, 0);
+	} else if (size == 8) {
+		CellSet<uint64_t>(added, 0, 0);
+	} else if (size == 4) {
 		CellSet<uint32_t>(added, 0, 0);
-	else if (size == 2)
+	} else {
 		CellSet<uint16_t>(added, 0, 0);
-	else
-		std::memset(added, 0, ulmo::VInlineString::kSize);
+	}
 	SetArrayCount(ioArray, count + 1);
 	LastMemError = 0;
 	return true;

@@ -78,6 +78,17 @@ public:
 		SetFields(outRecord, inLength, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
 		SetTag(outRecord, NextTag());
 	}
+	// InitWithBuffer when this thread's block of tags has one left, with no call (a leaf keeps
+	// no frame for it); false, nothing changed, when a block is to be drawn.
+	[[gnu::always_inline]] static bool InitWithBufferInBlock(void* outRecord, const UniChar* inBuffer, sLONG inLength)
+	{
+		uLONG tag;
+		if (!VSerialCounter::NextInBlock(tInlineStringTags, tag))
+			return false;
+		SetFields(outRecord, inLength, inBuffer, uLONG(VString::GetBufferCapacity(inBuffer)) & 0x7FFFFFFF);
+		SetTag(outRecord, tag);
+		return true;
+	}
 	// Shares the source's buffer; a fresh tag.
 	static void InitCopy(void* outRecord, const void* inSource)
 	{

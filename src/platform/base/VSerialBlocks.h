@@ -28,6 +28,15 @@ public:
 			Refill(ioBlock);
 		return ++ioBlock.fLast;
 	}
+	// Next's number when the block has one left, with no call; false, nothing drawn, when a
+	// block is to be drawn.
+	static bool NextInBlock(VSerialBlock& ioBlock, uLONG& outNumber)
+	{
+		if (ioBlock.fLast == ioBlock.fEnd) [[unlikely]]
+			return false;
+		outNumber = ++ioBlock.fLast;
+		return true;
+	}
 
 private:
 	[[gnu::noinline]] void Refill(VSerialBlock& ioBlock)

@@ -69,4 +69,46 @@ TEST(CompiledArrayAppends, ArraysThatChangeBetweenRuns)
 		{ turns, "array_declare_text($a;1)\n$a{array_size($a)+1}:=\"v\"\n$after:=1\n", "$a:=3\narray_elements_insert($a;array_size($a)+1)\n$after:=1\n" });
 }
 
+// Filled, cut back by deletions at the end (the array shrunk), then appended to again at the
+// count (grown, then inside the room a growth left): each element appended reads as the kind's
+// empty value before it is stored; a text taken from an element before its deletion keeps its
+// characters.
+TEST(CompiledArrayAppends, AppendsAfterDeletionsAtTheEnd)
+{
+	struct Kind {
+		const char* fDeclare;
+		const char* fValue; // stored at $i
+		std::vector<std::string> fLines;
+	};
+	const std::vector<Kind> kinds = {
+		{ "array_declare_text", "\"t\"+value_to_text($i*7)", { "$was=,,,,,,,,", "$kept=t35", "$n=12", "$l=t84" } },
+		{ "array_declare_long", "$i*7+1", { "$was=0,0,0,0,0,0,0,0,", "$n=12", "$l=85" } },
+		{ "array_declare_real", "$i*7+0.5", { "$was=0,0,0,0,0,0,0,0,", "$n=12", "$l=84.5" } },
+		{ "array_declare_integer", "$i*7-3", { "$was=0,0,0,0,0,0,0,0,", "$n=12", "$l=81" } },
+	};
+	std::vector<std::string> texts;
+	for (const Kind& kind : kinds)
+		texts.push_back(std::string(kind.fDeclare) + "($a;0)\nFor ($i;1;12)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=" + kind.fValue
+			+ "\nEnd for\n$kept:=$a{5}\nFor ($i;1;8)\narray_elements_delete($a;array_size($a))\nEnd for\n$was:=\"\"\nFor ($i;5;12)\narray_elements_insert($a;array_size($a)+1)\n$was:=$was+value_to_text($a{array_size($a)})+\",\"\n$a{array_size($a)}:="
+			+ kind.fValue + "\nEnd for\n$n:=array_size($a)\n$l:=$a{array_size($a)}\n");
+	std::vector<EdgeCase> cases;
+	for (size_t i = 0; i < kinds.size(); ++i)
+		cases.push_back({ texts[i].c_str(), kinds[i].fLines });
+	ExpectWalkAndCompiledAgree("qz_compiled_appends_room", cases);
+}
+
+// A text stored at the count shares its characters with the variable it came from: the
+// variable changed after, the element and a third holder keep theirs; the element replaced,
+// the variable keeps its own. A declared text variable, and a process array.
+TEST(CompiledArrayAppends, TextsStoredAtTheCountStayApartFromTheirHolders)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_text($a;0)\n$w:=\"x\"\nFor ($i;1;5)\n$w:=$w+\"y\"\n$other:=$w\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\n$w:=$w+\"!\"\n$a{array_size($a)}:=$a{array_size($a)}+\"-\"\nEnd for\n$s:=$a{1}+\",\"+$a{5}+\",\"+$w+\",\"+$other\n",
+			{ "$s=xy-,xy!y!y!y!y-,xy!y!y!y!y!,xy!y!y!y!y" } },
+		{ "var_declare_text($d)\narray_declare_text($a;0)\nFor ($i;1;4)\n$d:=value_to_text($i)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$d\nEnd for\n$s:=$a{1}+$a{4}+$d\n", { "$s=144" } },
+		{ "array_declare_text(<>pa;0)\n$w:=\"p\"\nFor ($i;1;4)\narray_elements_insert(<>pa;array_size(<>pa)+1)\n<>pa{array_size(<>pa)}:=$w+value_to_text($i)\nEnd for\n$s:=<>pa{1}+<>pa{4}\n$n:=array_size(<>pa)\n", { "$s=p1p4", "$n=4" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_appends_shared", cases);
+}
+
 } // namespace

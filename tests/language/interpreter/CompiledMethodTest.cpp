@@ -7969,13 +7969,24 @@ TEST_F(CommandKernelsTest, KernelsLeaveWhatTheWalkLeaves)
 			{ "\"b\";\"abc\"", "\"bc\";\"abcabc\";3", "\"bc\";\"abcabc\";5", "\"B\";\"abc\"", "\"\xC3\xA9\";\"caf\xC3\xA9\"", "\"e\";\"caf\xC3\xA9\"", "\"\";\"abc\"", "\"a\";\"\"",
 				"\"a\";\"abc\";0", "\"a\";\"abc\";-3", "\"c\";\"abc\";3", "\"c\";\"abc\";4", "\"c\";\"abc\";2.5", "\"a\";\"abc\";True", "\"a\";\"abc\";\"2\"", "5;\"a5\"",
 				"\"a\";12", "$t;$t", "\"z\";$t", "\"y\";$t;2", "\"y\";$t;$n+1", "\"ab\";\"aab\";1e10", "\"ab\";\"aab\";-1e10", "\"\xF0\x9F\x98\x80\";\"a\xF0\x9F\x98\x80\"",
-				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*" } },
+				"\"b\";\"abc\";1;$len", "\"b\";\"abc\";*", "\"b\"", "$nothing;$t", "\"b\";\"abc\";1;$len;*",
+				// Patterns of a few units in short texts of plain ASCII: cases, punctuation, controls
+				// and line ends around the match, a start past a match, texts of 64 and 65 units, a
+				// pattern of 16 and 17 units, a unit past ASCII before and after the match.
+				"\"DONE\";\"ORDER-12-done\"", "\"-Do\";\"a-dO-DO\";3", "\"b c\";\"a\"+text_from_character_code(9)+\"b c\"+text_from_character_code(13)+text_from_character_code(10)", "\"c\"+text_from_character_code(13);\"abc\"+text_from_character_code(13)+text_from_character_code(10)+\"x\"", "\"xy\";\"xxy\";2", "\"xy\";\"xxy\";3",
+				"\"zz\";\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaazz\"", "\"zz\";\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaazz\"", "\"abcdefghijklmnop\";\"-ABCDEFGHIJKLMNOP\"",
+				"\"abcdefghijklmnopq\";\"-abcdefghijklmnopq\"", "\"ab\";\"\xC3\xA9zab\"", "\"ab\";\"zab\xC3\xA9\"", "\"a~\";\"A~a\"", "\"q{\";\"Q[q{\"" } },
 		{ "text_replace", true,
 			{ "\"a/b/c\";\"/\";\"--\"", "\"aBcb\";\"b\";\"x\"", "\"aBcb\";\"b\";\"x\";*", "\"abab\";\"ab\";\"\"", "\"aaaa\";\"aa\";\"a\"", "\"abcabc\";\"b\";\"\";1",
 				"\"abcabc\";\"b\";\"-\";0", "\"abcabc\";\"b\";\"-\";-1", "\"abcabc\";\"b\";\"-\";2.5", "\"abcabc\";\"b\";\"-\";1e10", "\"abcabc\";\"B\";\"-\";1;*", "\"abc\";\"\";\"x\"",
 				"\"\";\"a\";\"x\"", "\"ab\";\"abc\";\"x\"", "\"caf\xC3\xA9\";\"e\";\"x\"", "\"caf\xC3\xA9\";\"\xC3\xA9\";\"e\"", "\"a\xF0\x9F\x98\x80\x62\";\"\xF0\x9F\x98\x80\";\"-\"",
 				"$t;\"y\";$t", "$t;$t;\"\"", "123;\"2\";\"x\"", "\"a1b\";1;2", "\"abc\";\"b\";\"x\";\"1\"", "\"abc\";\"b\";\"x\";True", "$nothing;\"a\";\"b\"", "\"abc\";\"b\"",
-				"\"abc\";\"b\";\"x\";1;2" } },
+				"\"abc\";\"b\";\"x\";1;2",
+				// Short plain texts: more matches than a few, a count at and past them, matches at
+				// both ends, cases, controls, a text of 64 and 65 units, a unit past ASCII.
+				"\"order-7-pending\";\"pending\";\"done\"", "\"a-b-c-d-e-f-g\";\"-\";\"+\"", "\"a-b-c-d-e-f-g\";\"-\";\"+\";4", "\"a-b-c-d-e-f-g\";\"-\";\"+\";5",
+				"\"aaaaaaaaaaa\";\"aa\";\"b\"", "\"xAbxaBxab\";\"AB\";\"\"", "text_from_character_code(9)+\"ab\"+text_from_character_code(13)+text_from_character_code(10)+\"ab\";\"ab\";\"[]\"", "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqab-ab\";\"ab\";\"z\"",
+				"\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqab-ab\";\"ab\";\"z\"", "\"ab\xC3\xA9" "ab\";\"ab\";\"-\"", "\"abab\";\"ab\";\"abab\"" } },
 		{ "date_add", false,
 			{ "!2024-01-31!;0;1;0", "!2024-02-29!;1;0;0", "!2024-02-29!;-1;0;0", "!2024-03-31!;0;-1;0", "!2024-01-01!;0;0;366", "!2024-01-01!;0;0;-1", "!2024-01-01!;0;-25;0",
 				"!2024-01-01!;0;13;0", "!0001-01-01!;-1;0;0", "!2024-01-01!;-2024;0;0", "!9999-12-31!;0;0;1", "!2024-01-01!;40000;0;0", "!00-00-00!;0;0;0", "!00-00-00!;0;0;5",

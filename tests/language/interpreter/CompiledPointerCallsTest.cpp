@@ -27,6 +27,8 @@ const std::vector<CalledMethod> kCallees = {
 	// Hands its pointer on to bump; bumps a local of its own through a pointer it makes.
 	{ "relay", "bump($1;$2)\n" },
 	{ "ownlocal", "$mine:=$1\nbump(->$mine;$1)\n$0:=$mine\n" },
+	// Two pointers followed in each order, the second line reading the first's variable.
+	{ "pair", "$1->:=$1->+1\n$2->:=$2->*2-$1->\n" },
 };
 
 // The variable pointed to is a long, a real, a text, a boolean, a date and missing on runs of
@@ -96,6 +98,21 @@ TEST(CompiledPointerCalls, ErrorsInPointedStoresAgreeWithTheWalk)
 		"$v:=8\n$p:=->$v\nFor ($i;1;3)\n  $p->:=$p->+$i\n  If ($i=2)\n    $v:=\"t\"\n  End if\nEnd for\n$n:=1\n",
 	};
 	ExpectSameListingBothWays("qz-pointer-stops", "s", methods, kCallees);
+}
+
+// Pointers to more locals than the places a run keeps followed pointers in, made in turn in
+// every order, with locals made and cleared between the calls (a table's generation moved), a
+// variable's kind changed, and process variables among them.
+TEST(CompiledPointerCalls, PointersToManyVariablesFollowedInTurnAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "$a:=0\n$b:=0\n$c:=0\n$d:=0\n$e:=0\n$f:=0\nFor ($i;1;24)\n  Case of\n    : ($i%6=0)\n      bump(->$a;$i)\n    : ($i%6=1)\n      bump(->$f;$i)\n    : ($i%6=2)\n      pair(->$b;->$e)\n    : ($i%6=3)\n      pair(->$e;->$c)\n    : ($i%6=4)\n      accumulate(->$d;->$a;$i)\n  Else\n      accumulate(->$c;->$b;$i%17)\n  End case\nEnd for\n$s:=value_to_text($a)+\",\"+value_to_text($b)+\",\"+value_to_text($c)+\",\"+value_to_text($d)+\",\"+value_to_text($e)+\",\"+value_to_text($f)\n",
+			{} },
+		{ "$x:=1\n$y:=2\nFor ($i;1;8)\n  pair(->$x;->$y)\n  If ($i%3=0)\n    variable_clear($x)\n    $x:=$i\n    $new:=$i\n  End if\n  If ($i=5)\n    $y:=\"text\"\n  End if\n  If ($i=6)\n    $y:=1\n  End if\n  accumulate(->$y;->$x;$i)\nEnd for\n",
+			{} },
+		{ "<>p:=0\n<>q:=0\n$l:=0\nFor ($i;1;9)\n  accumulate(-><>p;->$l;$i)\n  accumulate(->$l;-><>q;$i)\nEnd for\n", { "<>p=45", "<>q=1", "$l=46" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-pointer-many", cases, kCallees);
 }
 
 } // namespace

@@ -428,22 +428,29 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	const uint16_t slot = inCommand.fArguments[0].fSlot;
 	if (call.fPlan[0].fSlot != slot || !OneSizeInPlace(call, fRun.fLocalsPointed))
 		return false;
-	const CompiledRunScratch::CommandSite* const edit = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody);
-	if (!edit)
+	// Both sites' verdicts hold under the epoch read now, in this context, for the bodies their
+	// entries hold (ArraySiteHolding's tests, the sites and the context read once for both).
+	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
+	const std::vector<CompiledRunScratch::CommandSite>& sites = fScratch->fArraySites;
+	VDBLanguageContext* const context = fRun.fContext;
+	if (inCommand.fArraySite >= sites.size() || call.fArraySite >= sites.size() || !context)
 		return false;
-	// The size's verdict holds where its site was kept under the edit's epoch and context (the
-	// edit's site holds for both now).
-	const CompiledRunScratch::CommandSite* const size = ArraySiteAt(call.fArraySite);
-	if (!size || size->fEpoch != edit->fEpoch || size->fContext != edit->fContext || *size->fEntry != kArraySizeBody)
+	const CompiledRunScratch::CommandSite& edit = sites[inCommand.fArraySite];
+	const CompiledRunScratch::CommandSite& size = sites[call.fArraySite];
+	const uint64_t serial = context->GetSerial();
+	if (edit.fEpoch != epoch || size.fEpoch != epoch || edit.fContext != serial || size.fContext != serial || *edit.fEntry != kArrayEditBody || *size.fEntry != kArraySizeBody)
+		return false;
+	const VErrorContext* const errors = TaskErrors();
+	if (!errors || !errors->IsEmpty() || context->PeekLanguageErrorCode() != 0)
 		return false;
 	VQzVariable* const variable = Bind(slot);
 	if (!variable)
 		return false;
 	const uBYTE arrayKind = variable->GetRecord().fCell.fKind;
-	const bool unicode = fRun.fContext->GetRoot()->IsUnicodeMode();
+	const bool unicode = context->GetRoot()->IsUnicodeMode();
 	// (A key the site holds is an array's, of a kind below the shape's flag.)
 	const uint64_t arrayShape = uint64_t(kMemoVariableShape | arrayKind);
-	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | arrayShape) != size->fKey)
+	if (arrayKind >= kMemoVariableShape || (ShapesMemoKeyBase(1, unicode) | arrayShape) != size.fKey)
 		return false;
 	int32_t position;
 	int32_t count = 1;
@@ -460,7 +467,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 	} else if (!SizeNumber(inValues, GetArrayCount(variable->GetRecord().fCell), fNumbers[operations[1].fTarget]) || !ArrayEditNumbers(inCommand, arrayKind, unicode, key, position, count)) {
 		return false;
 	}
-	if (key != edit->fKey)
+	if (key != edit.fKey)
 		return false;
 	return EditArrayElements(inCommand.fCommand, *variable, position, count);
 }

@@ -409,7 +409,7 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 				const VQzVariable* const variable = Bind(operand.fIndex);
 				cell = variable ? &variable->GetCell() : &kUndefinedCell;
 			} else if (operand.fSource == CompiledSource::kParameter) {
-				cell = ParameterCell(operand.fIndex);
+				cell = ParameterCellInline(operand.fIndex);
 				if (!cell)
 					cell = &kUndefinedCell;
 			} else if (operand.fSource == CompiledSource::kCallResult) {
@@ -531,20 +531,18 @@ bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inInde
 {
 	const LanguageValue* cells[2] = { nullptr, nullptr };
 	bool unicode;
-	const uint32_t count = inCall.fOperandKernel == CompiledCall::OperandKernel::kRound || inCall.fOperandKernel == CompiledCall::OperandKernel::kTruncate ? 2 : 1;
+	const uint32_t count = OperandKernelCount(inCall);
 	const bool taken = inCall.fPlanKernelFirst ? OperandKernelCells<true>(inCall, inIndex, nullptr, count, cells, unicode) : OperandKernelCells<false>(inCall, inIndex, nullptr, count, cells, unicode);
-	return taken && OperandKernelAnswer(inCall, cells, nullptr, unicode, outValue);
+	return taken &&
+		(inCall.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(inCall, cells, unicode, outValue, {}) : OperandKernelAnswer(inCall, cells, nullptr, unicode, outValue));
 }
 
-int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
+[[gnu::always_inline]] inline int CompiledRun::AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue)
 {
-	LanguageValue& result = fRun.fResult;
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
-	NumberValue value;
-	if (!IsPlainKind(result.fKind) || !OperandKernelValue(*fMethod.fCalls[end[-3].fOperand.fIndex], end[-3].fOperand.fIndex, value)) [[unlikely]]
-		return ConditionWithCalls(inLine);
+	LanguageValue& result = fRun.fResult;
 	// The long or the real compared with the real constant as the general operator compares them.
-	const double operand = value.fKind == lkLongInteger ? double(value.fLong) : value.fReal;
+	const double operand = inValue.fKind == lkLongInteger ? double(inValue.fLong) : inValue.fReal;
 	const bool answer = operators::CompareReals(operand, fMethod.GetConstant(end[-1].fOperand.fIndex).fReal, end[-1].fOperator, Precision());
 	// Answered without the walk: the line bound when something reads it (AnswerCondition's).
 	fBindPending = true;
@@ -552,6 +550,39 @@ int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
 	result.fMode = 0;
 	result.fPayload[0] = answer ? 1 : 0;
 	return answer ? 1 : 0;
+}
+
+int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
+	const CompiledCall& call = *fMethod.fCalls[end[-3].fOperand.fIndex];
+	if (call.fUnitRead != 0)
+		return ConditionOfUnitKernel(inLine, call);
+	NumberValue value;
+	if (!IsPlainKind(result.fKind) || !OperandKernelValue(call, end[-3].fOperand.fIndex, value)) [[unlikely]]
+		return ConditionWithCalls(inLine);
+	return AnswerOperandKernel(inLine, value);
+}
+
+int CompiledRun::ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall)
+{
+	const CompiledOperation* const begin = inLine.fValue.fOperations.data();
+	const CompiledOperation& made = begin[inLine.fValue.fOperations.size() - 3];
+	// The character read as the argument: its unit where the text holds it, no cell made of it.
+	const CompiledOperation& read = begin[inCall.fUnitRead - 1];
+	std::u16string_view unit;
+	const LanguageValue* cells[2] = { nullptr, nullptr };
+	bool unicode;
+	NumberValue value;
+	const uint32_t count = OperandKernelCount(inCall);
+	const uint32_t argument = uint32_t(read.fTarget - made.fTarget);
+	if (!IsPlainKind(fRun.fResult.fKind) || !UnitOfCharacterRead(begin[inCall.fUnitRead - 2], read, unit) ||
+		!(inCall.fPlanKernelFirst ? OperandKernelCells<true, true>(inCall, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
+								  : OperandKernelCells<false, true>(inCall, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) ||
+		!TextKernelAnswer(inCall, cells, unicode, value, unit))
+		return ConditionWithCalls(inLine);
+	return AnswerOperandKernel(inLine, value);
 }
 
 bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts, uint8_t inLent, int16_t& outCode)

@@ -690,11 +690,21 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// An argument loaded from a text constant that still holds its buffer gives its reference
 	// back to the constant's reserve, for the next call's load.
 	// A pointer argument made by this run gives its reference back to the pointer's reserve.
+	// A text argument's own small buffer (one made for the call, as a join's) stays with the
+	// outermost run for the next text results, as a line's call results do.
 	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // the resets make none
-	auto resetArgument = [this, targets](LanguageValue& ioCell) __attribute__((always_inline)) {
+	KernelTextSpares& spares = outer.fTextSpares;
+	auto resetArgument = [this, targets, &spares](LanguageValue& ioCell) __attribute__((always_inline)) {
 		const uBYTE kind = ioCell.fKind;
-		if (kind == lkUnicodeText ? !KeepLentReference(ioCell) : kind != lkPointer || !GiveBackMadePointer(targets, ioCell))
+		if (kind == lkUnicodeText) {
+			if (!KeepLentReference(ioCell)) {
+				spares.KeepOrRelease(CellBytes(ioCell) + kInlineStringOffset);
+				ioCell.fKind = lkUndefined;
+				ioCell.fMode = 0;
+			}
+		} else if (kind != lkPointer || !GiveBackMadePointer(targets, ioCell)) {
 			ResetCallCell(ioCell);
+		}
 	};
 	if (run->InWindow()) [[likely]] {
 		MoveCallCell(result, window[0]);

@@ -180,9 +180,17 @@ struct CompiledCall {
 	bool fMakesObject = false;
 	// A kernel the number road answers itself where the call's site verdict holds (see
 	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
-	// math_absolute, the functions of one real, the parts of a date.
-	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart };
+	// math_absolute, the functions of one real, the parts of a date, text_find of two texts,
+	// text_character_code.
+	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart, kTextFind, kCharacterCode };
+	// The kernels of two arguments, a bit each.
+	static constexpr uint32_t kTwoArgumentKernels = (1u << uint32_t(OperandKernel::kRound)) | (1u << uint32_t(OperandKernel::kTruncate)) | (1u << uint32_t(OperandKernel::kTextFind));
 	OperandKernel fOperandKernel = OperandKernel::kNone;
+	// A kOperandKernel condition whose argument is a character of a text read by its line
+	// ("$t[[$i]]", the index a variable, parameter or constant): 1 + the place of that
+	// kCharacter operation among the condition's, its index loaded by the one before; 0 for none.
+	// The condition hands the kernel that unit where the text holds it.
+	uint8_t fUnitRead = 0;
 };
 
 // The callee of a call of a pure method as the usual way of calling last found it: its target,
@@ -292,6 +300,8 @@ constexpr int16_t kTextLengthCommand = 16;
 constexpr int16_t kMathRoundCommand = 94;
 constexpr int16_t kMathTruncateCommand = 95;
 constexpr int16_t kMathAbsoluteCommand = 99;
+constexpr int16_t kTextFindCommand = 15;
+constexpr int16_t kTextCharacterCodeCommand = 91;
 
 constexpr uint16_t kMaxRegisters = 32;
 constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
@@ -461,6 +471,10 @@ struct OutermostRun {
 	// settings serial it was read under (0: not read). The runs share one effective context.
 	const VCollator* fTextCollator = nullptr;
 	uint64_t fTextCollatorSerial = 0;
+	// Where CompiledRun::FindKeyPlace last found a text key of each hash (KeyPlaceSlot): a
+	// place to try first in any object, its name checked there.
+	static constexpr size_t kKeyPlaces = 16;
+	uint32_t fKeyPlaces[kKeyPlaces] = {};
 };
 
 class CompiledRun;
@@ -1816,6 +1830,7 @@ private:
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
 	[[gnu::noinline]] int ConditionOfTextConstantOtherwise(const CompiledLine& inLine);
+	[[gnu::noinline]] int ConditionOfTextPattern(const CompiledLine& inLine, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern);
 	// Its comparison (1 true, 0 false), -1 for the road of two operands.
 	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// The line's jump taken, past the lines that do nothing where it goes (counted for the
@@ -2013,12 +2028,21 @@ private:
 		const sLONG length = ulmo::VInlineString::GetLength(record);
 		return buffer && length > 0 ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
 	}
+	// A text key's hash among OutermostRun::fKeyPlaces: its length and its first and last units.
+	[[gnu::always_inline]] static size_t KeyPlaceSlot(std::u16string_view inKey)
+	{
+		const size_t size = inKey.size();
+		const uint32_t mixed = size == 0 ? 0 : uint32_t(inKey[0]) ^ (uint32_t(inKey[size - 1]) << 1) ^ (uint32_t(size) << 2);
+		return mixed & (OutermostRun::kKeyPlaces - 1);
+	}
 	// The place of a text key in a plain object, -1 when it has none: tried first where a key
-	// was last found (a line reads and writes "$o[$k]" at one place), else by the object's own
-	// search, which keeps the place. A name is at one place at most: the name there is checked.
+	// of its hash was last found (a line reads and writes "$o[$k]" at one place, a loop reads a
+	// few keys in turn), else by the object's own search, which keeps the place. A name is at
+	// one place at most: the name there is checked.
 	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
 	{
-		const uint32_t place = fKeyPlace;
+		uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
+		const uint32_t place = hint;
 		if (place < uint32_t(inObject.GetCount())) {
 			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
 			if (there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())))
@@ -2026,7 +2050,7 @@ private:
 		}
 		const sLONG at = inObject.FindPropertyIndex(inKey);
 		if (at >= 0)
-			fKeyPlace = uint32_t(at);
+			hint = uint32_t(at);
 		return at;
 	}
 	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
@@ -2236,6 +2260,9 @@ private:
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
+	// not read yet).
+	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
 	// A kUpdateByMember line's property read as a real: the update in one step, or false with
 	// nothing done (no plain object, no such property, a property of another kind).
 	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
@@ -2317,15 +2344,36 @@ private:
 	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
 	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
 	// call's place; OperandKernelValue: a condition's call, its arguments all in their cells.
-	template <bool kPlanned>
-	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode);
+	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
+	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	static constexpr uint32_t kNoUnitArgument = 0xFF;
+	// kUnit: inUnitArgument may name one.
+	template <bool kPlanned, bool kUnit = false>
+	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
+		uint32_t inUnitArgument = kNoUnitArgument);
 	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
+	// The text kernels' answer (kTextFind, kCharacterCode), in conditions alone: the number road
+	// leaves them to KernelCallOnReals.
+	bool TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit);
+	// The count of arguments an fOperandKernel call takes.
+	static uint32_t OperandKernelCount(const CompiledCall& inCall) { return 1 + ((CompiledCall::kTwoArgumentKernels >> uint32_t(inCall.fOperandKernel)) & 1); }
 	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
 	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
+	// The unit a condition's character read "$t[[i]]" (inRead, its index loaded by inIndex) would
+	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
+	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
+	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
+	// The unit at a 1-based place of a variable's text; null when it holds no text or the place
+	// is out of it.
+	[[gnu::always_inline]] inline const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
+	// Its road for a call with a character read as an argument (CompiledCall::fUnitRead).
+	[[gnu::noinline]] int ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall);
+	// The answer of a kOperandKernel condition on the call's value, into the result.
+	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again
 	// (a stale one only sends a call to its body, which gives the same).
 	const CompiledCall* fPlannedDeclined = nullptr;
@@ -2576,18 +2624,16 @@ private:
 	// reads the line (a pointer with an owner is followed without the frame).
 	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
 	{
-		BindPointedLine();
+		// (A callee not made, the usual one, only notes the binding put off: no call.)
+		if (fMade) [[unlikely]]
+			BindPointedLine();
+		else
+			fBindPending = true;
 		if (!StorePointed(inLine))
 			WalkPointedLine();
 		CheckStop();
 	}
-	[[gnu::noinline]] void BindPointedLine()
-	{
-		if (fMade)
-			BindCurrentLine();
-		else
-			fBindPending = true;
-	}
+	[[gnu::noinline]] void BindPointedLine() { BindCurrentLine(); }
 	[[gnu::noinline]] void WalkPointedLine()
 	{
 		EnsureBound();
@@ -2796,7 +2842,6 @@ private:
 	bool fHandedOver = false;
 	bool fBorrowing = false; // a loop of fLoops may have fBorrowed set
 	bool fPrecisionKnown = false;
-	uint32_t fKeyPlace = 0; // where FindKeyPlace last found a text key
 	double fPrecision = 0;
 	NumberValue* fNumbers; // the scratch's
 	LanguageValue* fCallResults; // the scratch's

@@ -1,7 +1,8 @@
 #pragma once
 
 // The kernels the number road answers itself (CompiledCall::fOperandKernel): text_length of a
-// text in its cell, the number kernels of reals, the parts of a date, without the kernel's call.
+// text in its cell, the number kernels of reals, the parts of a date, text_find of two texts and
+// text_character_code, without the kernel's call.
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
@@ -11,13 +12,18 @@
 
 namespace compiled {
 
+// The argument cell of OperandKernelCells that stands for the unit a condition read of a text
+// (CompiledCall::fUnitRead): only the text kernels take it, as the one unit given apart.
+inline const LanguageValue kUnitArgumentCell{ lkUndefined, 0, {} };
+
 [[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
 {
 	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
 }
 
-template <bool kPlanned>
-[[gnu::always_inline]] inline bool CompiledRun::OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode)
+template <bool kPlanned, bool kUnit>
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
+	uint32_t inUnitArgument)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	// CallKernelOf's verdict: the kernel was called under it for these kinds (the debug log, a
@@ -33,6 +39,12 @@ template <bool kPlanned>
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
 		const LanguageValue* cell = nullptr;
 		uint64_t shape = lkReal;
+		if (kUnit && i == inUnitArgument) {
+			// A unit read of a text: a text value in its register, for the verdict.
+			key |= uint64_t(lkUnicodeText) << (8 * i);
+			outCells[i] = &kUnitArgumentCell;
+			return true;
+		}
 		if constexpr (kPlanned) {
 			// The plan's constants and lone variables (its values are in no register here).
 			if (((inCall.fPlanConstants >> i) & 1) != 0) {
@@ -146,9 +158,48 @@ template <bool kPlanned>
 			outValue.fLong = date_kernels::DatePartOf(inCall.fCommand, date);
 			return true;
 		}
-		case Kernel::kNone: break;
+		case Kernel::kNone:
+		case Kernel::kTextFind:
+		case Kernel::kCharacterCode: break;
 	}
 	return false;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit)
+{
+	using Kernel = CompiledCall::OperandKernel;
+	if (!inUnicode)
+		return false;
+	// Argument i's units as the text kernels read them (HeldUnicodeView's): a Unicode text its
+	// cell holds, or the unit given apart; false for another kind.
+	auto units = [&](uint32_t i, std::u16string_view& outUnits) __attribute__((always_inline)) {
+		const LanguageValue* const cell = inCells[i];
+		if (cell == &kUnitArgumentCell) {
+			outUnits = inUnit;
+			return true;
+		}
+		if (!cell || cell->fKind != lkUnicodeText)
+			return false;
+		outUnits = VInlineString::View(CellBytes(*cell) + kInlineStringOffset);
+		return true;
+	};
+	std::u16string_view first;
+	if (!units(0, first))
+		return false;
+	if (inCall.fOperandKernel == Kernel::kCharacterCode) {
+		// TextCharacterCodeKernel's: the first unit of a text, 0 for the empty one.
+		outValue.fKind = lkLongInteger;
+		outValue.fLong = first.empty() ? 0 : int32_t(first[0]);
+		return true;
+	}
+	// TextFindKernel's: two texts, from the first place.
+	std::u16string_view text;
+	int32_t position = 0;
+	if (inCall.fOperandKernel != Kernel::kTextFind || !units(1, text) || !FindTextPlainly(fContext, first, text, 1, position))
+		return false;
+	outValue.fKind = lkLongInteger;
+	outValue.fLong = position;
+	return true;
 }
 
 [[gnu::always_inline]] inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)

@@ -42,8 +42,11 @@ bool HandsVariablesTo(VDBLanguageContext* inHolder, VDBLanguageContext_interpret
 
 size_t PointeeSlot(const VQzPointer& inPointer)
 {
-	static_assert(CompiledRunScratch::kKeptPointees % 2 == 0, "the place next to each is tried second");
-	return (reinterpret_cast<uintptr_t>(&inPointer) >> 6) % CompiledRunScratch::kKeptPointees;
+	static_assert(CompiledRunScratch::kKeptPointees == 4, "the place next to each is tried second; two bits");
+	// The top bits of a multiplicative hash: every bit of the address counts, so pointers made
+	// together (a few blocks apart, or at the same place in blocks of a power of two apart)
+	// spread over the places rather than falling in one.
+	return size_t((uint64_t(reinterpret_cast<uintptr_t>(&inPointer)) * 0x9E3779B97F4A7C15ull) >> 62);
 }
 
 // A variable's long or real (inRecord) combined with another number by +, - or *, as the

@@ -422,6 +422,48 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
+const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
+{
+	const VQzVariable* const text = Bind(inSlot);
+	if (!text || text->GetCell().fKind != lkUnicodeText)
+		return nullptr;
+	const uBYTE* const record = CellBytes(text->GetCell()) + kInlineStringOffset;
+	const UniChar* const units = VInlineString::GetBuffer(record);
+	if (!units || inPosition < 1 || inPosition > VInlineString::GetLength(record))
+		return nullptr;
+	return units + (inPosition - 1);
+}
+
+bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit)
+{
+	// The index as its load would put it in the read's register.
+	const LanguageValue* index;
+	const CompiledOperand& operand = inIndex.fOperand;
+	if (operand.fSource == CompiledSource::kVariable) {
+		const VQzVariable* const variable = Bind(operand.fIndex);
+		if (!variable)
+			return false;
+		index = &variable->GetCell();
+	} else if (operand.fSource == CompiledSource::kParameter) {
+		if (!(index = ParameterCell(operand.fIndex)))
+			return false;
+	} else {
+		index = &fMethod.GetConstant(operand.fIndex).fValue;
+	}
+	int32_t position;
+	if (index->fKind == lkLongInteger)
+		position = CellGet<int32_t>(index, kValueOffset);
+	else if (index->fKind == lkReal)
+		position = RoundToLong(CellGet<double>(index, kValueOffset));
+	else
+		return false;
+	const UniChar* const unit = UnitOfText(inRead.fOperand.fIndex, position);
+	if (!unit)
+		return false;
+	outUnit = std::u16string_view(unit, 1);
+	return true;
+}
+
 // The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
 // holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
@@ -453,13 +495,16 @@ namespace {
 
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 {
+	// The generations looked at once for the line's three slots (an atomic load each time
+	// otherwise); nothing below calls, and every decline is a jump to the other road.
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-	if (inLine.fValue.fOperations.size() != 2)
+	if (inLine.fValue.fOperations.size() != 2 || VQzVariables::GetLastGeneration() != fGenerationsAt)
 		return AssignCharacterOtherwise(inLine);
+	VQzVariable* const* const cells = fSlotCells;
 	const CompiledOperand& from = operations[0].fOperand;
 	const LanguageValue* at;
 	if (from.fSource == CompiledSource::kVariable) {
-		const VQzVariable* const variable = BoundVariable(from.fIndex);
+		const VQzVariable* const variable = cells[from.fIndex];
 		if (!variable)
 			return AssignCharacterOtherwise(inLine);
 		at = &variable->GetCell();
@@ -471,26 +516,33 @@ bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 	} else {
 		return AssignCharacterOtherwise(inLine);
 	}
-	const LanguageValue& index = *at;
-	int32_t position;
-	if (index.fKind == lkReal) {
-		const double real = CellGet<double>(&index, kValueOffset);
-		if (!(real >= -2147483648.0 && real < 2147483648.0) || double(int32_t(real)) != real)
-			return AssignCharacterOtherwise(inLine);
-		position = int32_t(real);
-	} else if (index.fKind == lkLongInteger) {
-		position = CellGet<int32_t>(&index, kValueOffset);
-	} else {
-		return AssignCharacterOtherwise(inLine);
-	}
-	const VQzVariable* const source = BoundVariable(operations[1].fOperand.fIndex);
+	const VQzVariable* const source = cells[operations[1].fOperand.fIndex];
 	if (!source || source->GetCell().fKind != lkUnicodeText)
 		return AssignCharacterOtherwise(inLine);
 	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(text);
-	if (!units || position < 1 || position > VInlineString::GetLength(text))
+	const int32_t length = VInlineString::GetLength(text);
+	// A place within the text: a whole real (any other, NaN included, is the other road's) or
+	// a long.
+	const LanguageValue& index = *at;
+	int32_t position;
+	if (index.fKind == lkReal) {
+		const double real = CellGet<double>(&index, kValueOffset);
+		if (!(real >= 1.0 && real <= double(length)))
+			return AssignCharacterOtherwise(inLine);
+		position = int32_t(real);
+		if (double(position) != real)
+			return AssignCharacterOtherwise(inLine);
+	} else if (index.fKind == lkLongInteger) {
+		position = CellGet<int32_t>(&index, kValueOffset);
+		if (position < 1 || position > length)
+			return AssignCharacterOtherwise(inLine);
+	} else {
 		return AssignCharacterOtherwise(inLine);
-	VQzVariable* const target = BoundVariable(inLine.fSlot);
+	}
+	if (!units)
+		return AssignCharacterOtherwise(inLine);
+	VQzVariable* const target = cells[inLine.fSlot];
 	if (!target)
 		return AssignCharacterOtherwise(inLine);
 	VariableRecord& record = target->GetRecord();
@@ -498,7 +550,16 @@ bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 	UniChar* const buffer = const_cast<UniChar*>(VInlineString::GetBuffer(bytes));
 	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !buffer || VString::GetBufferRefCount(buffer) != 1 || VString::GetBufferCapacity(buffer) < 1 || !fTables[fSlotScopes[inLine.fSlot]]->IsUnicodeMode())
 		return AssignCharacterOtherwise(inLine);
-	StoreOneUnit(record, bytes, buffer, units[size_t(position) - 1]);
+	// The record's fresh tag drawn from this thread's block with no call (the other road draws
+	// a block when none is left: nothing is changed before).
+	const UniChar unit = units[size_t(position) - 1];
+	if (!VInlineString::InitWithBufferInBlock(bytes, buffer, 1))
+		return AssignCharacterOtherwise(inLine);
+	buffer[0] = unit;
+	buffer[1] = 0;
+	// What Assign does then: counted, forced.
+	++record.fCounter;
+	record.fCell.fMode = 0;
 	fBindPending = true;
 	return true;
 }
@@ -534,14 +595,10 @@ bool CompiledRun::AssignCharacterOtherwise(const CompiledLine& inLine)
 		if (position <= -2147483647 || position >= 2147483647)
 			return false;
 	}
-	const VQzVariable* const source = Bind(operations[count - 1].fOperand.fIndex);
-	if (!source || source->GetCell().fKind != lkUnicodeText)
+	const UniChar* const read = UnitOfText(operations[count - 1].fOperand.fIndex, position);
+	if (!read)
 		return false;
-	const uBYTE* const text = CellBytes(source->GetCell()) + kInlineStringOffset;
-	const UniChar* const units = VInlineString::GetBuffer(text);
-	if (!units || position < 1 || position > VInlineString::GetLength(text))
-		return false;
-	const UniChar unit = units[size_t(position) - 1];
+	const UniChar unit = *read;
 	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
 		return false;
@@ -2378,48 +2435,86 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
 }
 
+namespace {
+
+// AnswerCondition's road for a result that holds what is to be let go, out of line.
+[[gnu::noinline]] int AnswerClearingResult(LanguageValue& ioResult, int inAnswer)
+{
+	ClearLanguageValue(ioResult);
+	operators::SetBoolean(ioResult, inAnswer != 0);
+	return inAnswer;
+}
+
+// AnswerCondition for a function that calls nothing else: its clearing a jump out of line.
+[[gnu::always_inline]] inline int AnswerInLeaf(bool& ioBindPending, LanguageValue& ioResult, int inAnswer)
+{
+	ioBindPending = true;
+	// Mostly the answer of the line's last turn: a boolean.
+	if (ioResult.fKind != lkBoolean && !IsPlainKind(ioResult.fKind)) [[unlikely]]
+		return AnswerClearingResult(ioResult, inAnswer);
+	operators::SetBoolean(ioResult, inAnswer != 0);
+	return inAnswer;
+}
+
+} // namespace
+
 // A text against a told plain pattern first, with no frame of saved registers, answered as
 // EqualsToldPattern answers from the units (one unit against one at once, as a character read
 // from a text is); ConditionOfTextConstantOtherwise for the rest, the collator's comparisons.
 int CompiledRun::ConditionOfTextConstant(const CompiledLine& inLine)
 {
-	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-	const ulmo::VCollator* const collator = fOuter->fTextCollator;
-	if (ulmo::VCollator::GetSettingsSerial() != fOuter->fTextCollatorSerial || !collator) [[unlikely]]
+	const OutermostRun& outer = *fOuter;
+	const ulmo::VCollator* const collator = outer.fTextCollator;
+	if (ulmo::VCollator::GetSettingsSerial() != outer.fTextCollatorSerial || !collator) [[unlikely]]
 		return ConditionOfTextConstantOtherwise(inLine);
-	const VQzVariable* const variable = BoundVariable(operations[0].fOperand.fIndex);
-	const uint16_t constant = operations[1].fOperand.fIndex;
-	const std::vector<CompiledRunScratch::PlainPattern>& patterns = fScratch->fPlainPatterns;
-	if (!variable || variable->GetCell().fKind != lkUnicodeText || constant >= patterns.size())
+	// The pattern first, then the variable: fewer values held at once (no frame).
+	const CompiledRunScratch& scratch = *fScratch;
+	const std::vector<CompiledRunScratch::PlainPattern>& patterns = scratch.fPlainPatterns;
+	const uint16_t constant = inLine.fValue.fOperations[1].fOperand.fIndex;
+	if (constant >= patterns.size())
+		return ConditionOfTextConstantOtherwise(inLine);
+	const CompiledRunScratch::PlainPattern& known = patterns[constant];
+	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
+	if (!known.fPlain || known.fRanks != rank || known.fWild != collator->GetWildChar() || known.fTextsCleared != scratch.fTextsCleared)
+		return ConditionOfTextConstantOtherwise(inLine);
+	const VQzVariable* const variable = BoundVariable(inLine.fValue.fOperations[0].fOperand.fIndex);
+	if (!variable || variable->GetCell().fKind != lkUnicodeText)
 		return ConditionOfTextConstantOtherwise(inLine);
 	const uBYTE* const record = CellBytes(variable->GetCell()) + kInlineStringOffset;
 	const UniChar* const units = VInlineString::GetBuffer(record);
-	const CompiledRunScratch::PlainPattern& known = patterns[constant];
-	const uint8_t* const rank = collator->GetPlainPrimaryRanks();
-	if (!known.fPlain || known.fRanks != rank || known.fWild != collator->GetWildChar() || known.fTextsCleared != fScratch->fTextsCleared)
-		return ConditionOfTextConstantOtherwise(inLine);
-	const UniChar* const pattern = known.fUnits;
-	const size_t size = known.fSize;
-	bool same;
-	if (units && VInlineString::GetLength(record) == 1 && size == 1) {
-		const UniChar unit = units[0];
-		if (unit != pattern[0] && (unit >= 128 || rank[unit] == 0))
+	// Other sizes out of line: the one unit against one keeps no frame.
+	if (!units || VInlineString::GetLength(record) != 1 || known.fSize != 1)
+		return ConditionOfTextPattern(inLine, VInlineString::View(record), known);
+	const UniChar unit = units[0];
+	const UniChar pattern = known.fUnits[0];
+	bool same = true;
+	if (unit != pattern) {
+		if (unit >= 128 || rank[unit] == 0)
 			return ConditionOfTextConstantOtherwise(inLine);
-		same = unit == pattern[0] || rank[unit] == rank[pattern[0]];
-	} else {
-		const std::u16string_view text = VInlineString::View(record);
-		size_t from = 0; // the units before are plain
-		if (text.size() == size)
-			while (from < size && (text[from] == pattern[from] || (text[from] < 128 && rank[text[from]] == rank[pattern[from]])))
-				++from;
-		if (text.size() == size && from == size)
-			same = true;
-		else if (AllPlainUnits(rank, text.data() + from, text.size() - from))
-			same = false;
-		else
-			return ConditionOfTextConstantOtherwise(inLine);
+		same = rank[unit] == rank[pattern];
 	}
-	return AnswerCondition(same == (operations[1].fOperator == OpEqual) ? 1 : 0);
+	return AnswerInLeaf(fBindPending, fRun.fResult, same == (inLine.fValue.fOperations[1].fOperator == OpEqual) ? 1 : 0);
+}
+
+// ConditionOfTextConstant's text of another size than one unit, or against a longer pattern,
+// the pattern told plain under the collator's ranks.
+int CompiledRun::ConditionOfTextPattern(const CompiledLine& inLine, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern)
+{
+	const uint8_t* const rank = inPattern.fRanks;
+	const UniChar* const pattern = inPattern.fUnits;
+	const size_t size = inPattern.fSize;
+	size_t from = 0; // the units before are plain
+	if (inText.size() == size)
+		while (from < size && (inText[from] == pattern[from] || (inText[from] < 128 && rank[inText[from]] == rank[pattern[from]])))
+			++from;
+	bool same;
+	if (inText.size() == size && from == size)
+		same = true;
+	else if (AllPlainUnits(rank, inText.data() + from, inText.size() - from))
+		same = false;
+	else
+		return ConditionOfTextConstantOtherwise(inLine);
+	return AnswerInLeaf(fBindPending, fRun.fResult, same == (inLine.fValue.fOperations[1].fOperator == OpEqual) ? 1 : 0);
 }
 
 int CompiledRun::ConditionOfTextConstantOtherwise(const CompiledLine& inLine)
@@ -3199,10 +3294,38 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
 {
 	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-	const LanguageValue* cell;
-	if (operand.fSource == CompiledSource::kParameter) {
+	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
+	// the update keeps.
+	const LanguageValue* bound = nullptr;
+	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
+		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
+			bound = &variable->GetCell();
+			const uBYTE kind = bound->fKind;
+			if (kind != lkReal && kind != lkLongInteger)
+				return false;
+			// UpdateNumber's usual case with no frame either: a real by a real, + - * or /.
+			const uBYTE op = inLine.fUpdateOperator;
+			VQzVariable* const target = fSlotCells[inLine.fSlot];
+			if (kind == lkReal && target && target->GetCell().fKind == lkReal && (op == OpPlus || op == OpMinus || op == OpMultiply || op == OpDivide)) {
+				VariableRecord& record = target->GetRecord();
+				double result = CellGet<double>(&record.fCell, kValueOffset);
+				++record.fCounter;
+				operators::CombineReals(result, CellGet<double>(bound, kValueOffset), op);
+				CellSet<double>(&record.fCell, kValueOffset, result);
+				record.fCell.fMode = 0;
+				return true;
+			}
+		}
+	return UpdateNumberByOperandOtherwise(inLine, bound);
+}
+
+bool CompiledRun::UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound)
+{
+	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+	const LanguageValue* cell = inBound;
+	if (!cell && operand.fSource == CompiledSource::kParameter) {
 		cell = ParameterCell(operand.fIndex);
-	} else {
+	} else if (!cell) {
 		const VQzVariable* other = Bind(operand.fIndex);
 		cell = other ? &other->GetCell() : nullptr;
 	}
@@ -3327,7 +3450,16 @@ bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
 		return false;
-	const LanguageValue* operand = View(inLine.fValue.fOperations[1].fOperand);
+	// A variable operand bound as the target was (the generations just looked at) read at
+	// once; any other through View.
+	const CompiledOperand& by = inLine.fValue.fOperations[1].fOperand;
+	const LanguageValue* operand;
+	if (by.fSource != CompiledSource::kVariable)
+		operand = View(by);
+	else if (const VQzVariable* const bound = BoundVariable(by.fIndex))
+		operand = &bound->GetCell();
+	else
+		operand = View(by);
 	if (!operand || operand->fKind != lkUnicodeText)
 		return false;
 	LanguageValue& cell = variable->GetRecord().fCell;

@@ -1597,6 +1597,9 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 		case kMathRoundCommand: return Kernel::kRound;
 		case kMathTruncateCommand: return Kernel::kTruncate;
 		case kMathAbsoluteCommand: return Kernel::kAbsolute;
+		// (In conditions alone: of two texts, its arguments as a planned call's plan reads them.)
+		case kTextFindCommand: return inCall.fPlanKernelFirst && inCall.fPlan.size() == 2 ? Kernel::kTextFind : Kernel::kNone;
+		case kTextCharacterCodeCommand: return Kernel::kCharacterCode;
 		default:
 			if (date_kernels::IsDatePartCommand(inCall.fCommand))
 				return Kernel::kDatePart;
@@ -1605,9 +1608,12 @@ static CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 }
 
 // Whether a condition is an fOperandKernel call's value compared with a real constant, its
-// arguments all read where they are (their loads lent, passed over): ConditionRoad::kOperandKernel.
-static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition)
+// arguments all read where they are (their loads lent, passed over), but for one that may be a
+// character of a variable's text at an index that is one operand ("$t[[$i]]", its place in
+// outUnitRead as CompiledCall::fUnitRead keeps it): ConditionRoad::kOperandKernel.
+static bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
 {
+	outUnitRead = 0;
 	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
 	const size_t size = operations.size();
 	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != CompiledOpCode::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
@@ -1615,15 +1621,31 @@ static bool ComparesOperandKernel(const CompiledMethod& inMethod, const Compiled
 	const CompiledOperation& made = operations[size - 3];
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
 	const uint32_t count = made.fOperator;
-	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count)
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count + 1)
 		return false;
 	const uint32_t all = (1u << count) - 1;
-	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables) & all) == all : (call.fLentMask & all) == all;
+	uint32_t unit = 0; // the argument that is a character read, a bit
 	for (size_t i = 0; i + 3 < size; ++i) {
 		const CompiledOperation& lent = operations[i];
-		if (lent.fCode != CompiledOpCode::kLoad || !lent.fLent || lent.fTarget < made.fTarget || lent.fTarget >= made.fTarget + count)
+		if (lent.fCode == CompiledOpCode::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
+			continue;
+		// The character read: its index loaded alone into the register it reads, the unit into
+		// an argument's register (a planned call's read as a value there).
+		if (unit != 0 || i + 4 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
 			return false;
+		const CompiledOperation& read = operations[i + 1];
+		const CompiledSource source = lent.fOperand.fSource;
+		if (lent.fCode != CompiledOpCode::kLoad || lent.fLent || lent.fMinus || lent.fOperator != OpMultiply ||
+			(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant) || read.fCode != CompiledOpCode::kCharacter ||
+			read.fOperand.fSource != CompiledSource::kVariable || read.fMinus || read.fOperator != OpMultiply || read.fMember != lent.fTarget || read.fTarget < made.fTarget ||
+			read.fTarget >= made.fTarget + count || i + 2 > 0xFE)
+			return false;
+		unit = 1u << (read.fTarget - made.fTarget);
+		outUnitRead = uint8_t(i + 2);
+		++i;
 	}
+	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables | unit) & all) == all && ((call.fPlanConstants | call.fLoneVariables) & unit) == 0
+											   : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
 	const CompiledOperation& load = operations[size - 2];
 	const CompiledOperation& compare = operations[size - 1];
 	return inPlace && load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
@@ -2748,17 +2770,18 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 	return at;
 }
 
-// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
-// (not interprocess) takes the character of a variable at an index that is one operand, maybe
-// with whole number constants added or taken away.
-bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+// Whether an assignment to a local (not interprocess) without calls stores one read (inRead) of
+// a variable at an index that is one operand (not a register nor a call's result), maybe
+// combined with constants, each step one inStepTakes takes.
+template <class StepTakes>
+bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inLine, CompiledOpCode inRead, StepTakes inStepTakes)
 {
 	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
 	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || operations.size() < 2 || inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
 		return false;
-	// The character read straight into the value's register, last.
+	// The read straight into the value's register, last.
 	const CompiledOperation& read = operations.back();
-	if (read.fCode != CompiledOpCode::kCharacter || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
+	if (read.fCode != inRead || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
 		return false;
 	const CompiledOperation& index = operations[0];
 	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
@@ -2766,14 +2789,21 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 		return false;
 	for (size_t i = 1; i + 1 < operations.size(); ++i) {
 		const CompiledOperation& step = operations[i];
-		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || (step.fOperator != OpPlus && step.fOperator != OpMinus) ||
-			step.fOperand.fSource != CompiledSource::kConstant)
-			return false;
-		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
-		if (constant.fKind != lkLongInteger && (constant.fKind != lkReal || double(constant.fNearest) != constant.fReal))
+		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant ||
+			!inStepTakes(step.fOperator, inMethod.GetConstant(step.fOperand.fIndex)))
 			return false;
 	}
 	return true;
+}
+
+// Whether an assignment is "$c:=$t[[i]]" as CompiledLine::kAssignsCharacter names it: a local
+// (not interprocess) takes the character of a variable at an index that is one operand, maybe
+// with whole number constants added or taken away.
+bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
+{
+	return ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kCharacter, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+		return (inOperator == OpPlus || inOperator == OpMinus) && (inConstant.fKind == lkLongInteger || (inConstant.fKind == lkReal && double(inConstant.fNearest) == inConstant.fReal));
+	});
 }
 
 // Whether an assignment is "$x:=$c[i]" as CompiledLine::kAssignsElement names it: a local (not
@@ -2781,26 +2811,10 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 // maybe combined with real constants by +, -, * or % (by a constant whose long is not 0).
 bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine)
 {
-	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
-	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || inLine.fAppendsToTarget || inLine.fUpdatesNumber || operations.size() < 2 ||
-		inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
-		return false;
-	const CompiledOperation& read = operations.back();
-	if (read.fCode != CompiledOpCode::kIndex || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
-		return false;
-	const CompiledOperation& index = operations[0];
-	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
-		index.fOperand.fSource == CompiledSource::kCallResult)
-		return false;
-	for (size_t i = 1; i + 1 < operations.size(); ++i) {
-		const CompiledOperation& step = operations[i];
-		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant)
-			return false;
-		const CompiledConstant& constant = inMethod.GetConstant(step.fOperand.fIndex);
-		if (constant.fKind != lkReal || !(step.fOperator == OpPlus || step.fOperator == OpMinus || step.fOperator == OpMultiply || (step.fOperator == OpModulo && constant.fNearest != 0)))
-			return false;
-	}
-	return true;
+	return !inLine.fAppendsToTarget && !inLine.fUpdatesNumber &&
+		ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kIndex, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+			return inConstant.fKind == lkReal && (inOperator == OpPlus || inOperator == OpMinus || inOperator == OpMultiply || (inOperator == OpModulo && inConstant.fNearest != 0));
+		});
 }
 
 // Whether a line that ends without an error, a stop or a hand-over always goes on to the next.
@@ -3335,8 +3349,13 @@ CompileResult CompileCode(const VQzTokens& inCode)
 			line.fConditionRoad = line.fComparesTextConstant ? Road::kTextConstant : Road::kTwoOperands;
 		else if (line.fNumbersFirst)
 			line.fConditionRoad = Road::kNumbersFirst;
-		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone)
-			line.fConditionRoad = ComparesOperandKernel(*method, line.fValue) ? Road::kOperandKernel : Road::kWithCalls;
+		else if (line.fValue.fHasCalls && line.fValue.fArraySizes == CompiledExpression::ArraySizes::kNone) {
+			uint8_t unitRead = 0;
+			const bool kernel = ComparesOperandKernel(*method, line.fValue, unitRead);
+			line.fConditionRoad = kernel ? Road::kOperandKernel : Road::kWithCalls;
+			if (kernel)
+				const_cast<CompiledCall&>(*method->fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 3].fOperand.fIndex]).fUnitRead = unitRead;
+		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
 		std::vector<CompiledComparison> comparisons;
