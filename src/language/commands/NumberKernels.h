@@ -77,7 +77,8 @@ public:
 		result = 0; // far more places to the left than any real has digits
 	else if (std::isfinite(p) && std::isfinite(y)) {
 		y = inTruncate ? FloorOf(y + 2e-8) : RoundScaled(y);
-		result = y / p;
+		// (No places: the division by 1 is exact, and left out of the usual call's way.)
+		result = p == 1 ? y : y / p;
 		if (!std::isfinite(result))
 			result = x;
 	}
