@@ -77,10 +77,14 @@ public:
 		result = 0; // far more places to the left than any real has digits
 	else if (std::isfinite(p) && std::isfinite(y)) {
 		y = inTruncate ? FloorOf(y + 2e-8) : RoundScaled(y);
-		// (No places: the division by 1 is exact, and left out of the usual call's way.)
-		result = p == 1 ? y : y / p;
-		if (!std::isfinite(result))
-			result = x;
+		// No places: the division by 1 is exact (the whole is finite), left out of the way.
+		if (p == 1) {
+			result = y;
+		} else {
+			result = y / p;
+			if (!std::isfinite(result))
+				result = x;
+		}
 	}
 	return result;
 }
