@@ -47,7 +47,6 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstddef>

@@ -464,9 +464,6 @@ bool CompiledRun::UnitOfCharacterRead(const CompiledOperation& inIndex, const Co
 	return true;
 }
 
-// The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
-// holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
-// AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
 VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
 {
 	VQzVariable* const variable = Bind(inSlot);
@@ -493,6 +490,9 @@ namespace {
 
 } // namespace
 
+// The usual line first, with no frame of saved registers: "$c:=$t[[$i]]", $i a bound variable
+// holding a whole number, $t a bound text, $c a bound undeclared text whose buffer is its own;
+// AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 {
 	// The generations looked at once for the line's three slots (an atomic load each time
@@ -3303,10 +3303,11 @@ bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
 			const uBYTE kind = bound->fKind;
 			if (kind != lkReal && kind != lkLongInteger)
 				return false;
-			// UpdateNumber's usual case with no frame either: a real by a real, + - * or /.
+			// UpdateNumber's usual case with no frame either: a real by a real (the line's
+			// operator one of +, - and *).
 			const uBYTE op = inLine.fUpdateOperator;
 			VQzVariable* const target = fSlotCells[inLine.fSlot];
-			if (kind == lkReal && target && target->GetCell().fKind == lkReal && (op == OpPlus || op == OpMinus || op == OpMultiply || op == OpDivide)) {
+			if (kind == lkReal && target && target->GetCell().fKind == lkReal) {
 				VariableRecord& record = target->GetRecord();
 				double result = CellGet<double>(&record.fCell, kValueOffset);
 				++record.fCounter;
