@@ -101,9 +101,9 @@ TEST(CompiledCallLocals, ErrorsInTheCalleeAgreeWithTheWalk)
 // they held (objects and collections too) and leaves none to be found.
 TEST(CompiledCallLocals, LocalsMadeAgainFromKeptRecordsListOnlyTheLiveOnes)
 {
-	ulmo::VCollator collator{ DC_ENGLISH_US };
+	ulmo::VCollator collator{ ulmo::DC_ENGLISH_US };
 	TableHolder table(true);
-	const sLONG objectsBefore = ulmo::VJSONObject::GetInstanceCount();
+	const ulmo::sLONG objectsBefore = ulmo::VJSONObject::GetInstanceCount();
 	using Maker = std::function<void(LanguageValue&)>;
 	const Maker text = [](LanguageValue& outCell) { MakePascalText(outCell, "abc"); };
 	const Maker number = [](LanguageValue& outCell) { MakeLong(outCell, 7); };

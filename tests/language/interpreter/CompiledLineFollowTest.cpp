@@ -7,6 +7,8 @@
 #include "WalkAgreement.h"
 
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/CommandCallBlock.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"

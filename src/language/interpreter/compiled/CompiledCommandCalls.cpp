@@ -500,11 +500,6 @@ bool CompiledRun::CallLongKernel(const CompiledCall& inCall, uint16_t inIndex, u
 	return CallKernelOf<false, true>(inCall, inIndex, inCount, ioArguments);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
-{
-	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
-}
-
 bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals)
 {
 	// The lent arguments are constants, parameters and variables of no interprocess scope

@@ -569,20 +569,6 @@ void CompiledRun::DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord)
 	fNext = inLine.fJump;
 }
 
-void CompiledRun::DoEndFor()
-{
-	if (!PopLoop())
-		return;
-	RunLoop& record = fLoops.back();
-	VQzVariable* variable = Bind(record.fSlot);
-	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
-	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
-		HandOver();
-		return;
-	}
-	StepFor(record, *variable, kind);
-}
-
 void CompiledRun::DoForEach(const CompiledLine& inLine)
 {
 	fPrecisionKnown = false; // the header may run commands
