@@ -9,8 +9,11 @@
 #   ./build.sh fuzz [SECONDS]  deps, the sanitizer build, then every fuzz target at random for
 #                          SECONDS each (default 300); reproducers stay in $ASAN_BUILD_DIR/fuzz-findings/
 # Options: --times (or QZ_TIMES=1) prints the wall and CPU time of each stage at the end.
-# QZ_WERROR=1 makes warnings errors and QZ_UNITY=1 compiles each target in a few large batches
-# (both used by .ci/run); QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
+# Every build compiles each target in a few large batches (a cold build costs much less that
+# way), but for the sanitizer build's library, compiled file by file so that neither way of
+# building breaks unseen; QZ_UNITY=0 compiles file by file instead (an edit costs much less
+# that way), the sanitizer build's library then in batches. QZ_WERROR=1 makes warnings errors;
+# QZ_SKIP_ASAN=1 leaves out the sanitizer run of `test`.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -66,7 +69,7 @@ bench_deps() {
 common_options() {
   local o=()
   [ "${QZ_WERROR:-0}" = 1 ] && o+=(-DQZ_WERROR=ON) || o+=(-DQZ_WERROR=OFF)
-  [ "${QZ_UNITY:-0}" = 1 ] && o+=(-DQZ_UNITY=ON) || o+=(-DQZ_UNITY=OFF)
+  [ "${QZ_UNITY:-1}" = 1 ] && o+=(-DQZ_UNITY=ON) || o+=(-DQZ_UNITY=OFF)
   printf '%s\n' "${o[@]}"
 }
 
@@ -88,9 +91,14 @@ build() {
 }
 
 # The sanitizer build uses clang, which also builds the fuzz targets with libFuzzer.
+# Its library is compiled the other way than the normal build's (file by file when that one
+# batches): a batch hides a source that leans on another's includes or file-local names, or calls
+# an inline function another source defines; one by one hides two sources' clashing names.
 build_asan() {
+  local library_unity=OFF
+  [ "${QZ_UNITY:-1}" = 1 ] || library_unity=ON
   CC=clang-16 CXX=clang++-16 configure "$ASAN_BUILD_DIR" -DQZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQZ_LIBRARY_UNITY=$library_unity
   cmake --build "$ASAN_BUILD_DIR" -j "$JOBS"
 }
 

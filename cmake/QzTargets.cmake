@@ -4,19 +4,27 @@ set(QZ_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 
 # Build cost. Precompiled headers take the standard and third-party headers off every
 # compilation; they are on by default since they cost nothing per edit. A unity build
-# compiles each target as a few large sources: much cheaper cold (CI), but an edit then
-# recompiles a whole batch and one cache entry covers many files, so developers leave it off.
+# compiles each target as a few large sources: much cheaper cold (a new machine's first
+# build, CI's), but an edit then recompiles a whole batch and one cache entry covers many
+# files, so a developer editing the code may turn it off (QZ_UNITY=0 with build.sh).
 option(QZ_PCH "Precompile the standard and test framework headers" ON)
-option(QZ_UNITY "Compile each target as batches of its sources (cold builds such as CI's)" OFF)
+option(QZ_UNITY "Compile each target as batches of its sources" ON)
+# The library's own areas may go the other way than the rest: the sanitizer build compiles them
+# one by one when the normal build batches them (and the reverse), so that a source leaning on
+# another's includes or file-local names, or on an inline function another source defines,
+# fails one of the two builds whichever way a developer builds.
+if(NOT DEFINED QZ_LIBRARY_UNITY)
+  set(QZ_LIBRARY_UNITY ${QZ_UNITY})
+endif()
 set(QZ_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${QZ_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH_SIZE})
-if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if((QZ_UNITY OR QZ_LIBRARY_UNITY) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A source included in a batch looks like a header to gcc, which then warns about every
   # class with a member of a file-local type.
   add_compile_options(-Wno-subobject-linkage)
 endif()
-if(QZ_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if((QZ_UNITY OR QZ_LIBRARY_UNITY) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang reports a private field as unused only when one translation unit defines every
   # member of its class, which a batch does where the single sources did not.
   add_compile_options(-Wno-unused-private-field)
@@ -42,11 +50,12 @@ set(QZ_PCH_HEADERS
 # name) go to different batches; qz_unity_groups.py finds them from the code's layout when
 # the build is configured. A build configured before such a clash was written may need
 # configuring again; CI always configures afresh.
-if(QZ_UNITY)
+if(QZ_UNITY OR QZ_LIBRARY_UNITY)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
-function(qz_unity_batches target sources)
-  if(NOT QZ_UNITY)
+function(qz_unity_batches target sources batched)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${batched})
+  if(NOT batched)
     return()
   endif()
   execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/qz_unity_groups.py
@@ -84,7 +93,7 @@ function(qz_add_area name dir)
       target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS})
     endif()
   endif()
-  qz_unity_batches(${name} "${sources}")
+  qz_unity_batches(${name} "${sources}" ${QZ_LIBRARY_UNITY})
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -140,7 +149,7 @@ function(qz_add_test_folder name dir)
   # The sqlite3 shell of the tests loads the engine's collations.
   add_dependencies(${name} qzcollation)
   qz_test_program_options(${name})
-  qz_unity_batches(${name} "${sources}")
+  qz_unity_batches(${name} "${sources}" ${QZ_UNITY})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(QZ_SUITES_PROGRAM [=[$<TARGET_FILE:${name}>]=])
