@@ -76,9 +76,10 @@ void CopySourceFolder(const fs::path& inSource, const fs::path& inFolder, const 
 	std::error_code ec;
 	fs::create_directory(inTarget, ec);
 	for (auto it = fs::recursive_directory_iterator(inFolder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-		fs::path relative = fs::relative(it->path(), inSource);
+		// Lexically: the entry's own path, not its link's target.
+		fs::path relative = it->path().lexically_relative(inSource);
 		fs::path resolved = InsideSource(inSource, relative.string(), "the file");
-		fs::path target = inTarget / fs::relative(it->path(), inFolder);
+		fs::path target = inTarget / it->path().lexically_relative(inFolder);
 		if (fs::is_directory(resolved)) {
 			if (it->is_symlink())
 				it.disable_recursion_pending(); // its entries are reached through its own path
