@@ -12,6 +12,8 @@
 # joins the bar while the form runs (not while a dialog nested in it runs) and leaves with it;
 # on a display
 # under Xvfb the shortcut runs Report and clicks open the sizes' sub-menu, shown as captured.
+# Titles given as character data in menus.xml (the item Leave, the menu Format) are built,
+# extracted and shown as titles.
 # usage: menus_checks.sh QZ QZAPP FIXTURE_DIR
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -36,6 +38,11 @@ grep -qP '^BAQz\t1\t.*\tMain$' res.txt || fail "no BAQz 1 named Main: $(cat res.
 "$QZAPP" menus "$STRUCTURE" >first.json
 "$QZAPP" extract "$STRUCTURE" extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
 xmllint --noout extracted/menus.xml || fail "xmllint refuses the extracted menus.xml"
+# The titles given as character data come back as the titles' attributes.
+[ "$(xmllint --xpath 'count(//Menu/MenuItem[@String="Leave"])' extracted/menus.xml)" = "1" ] ||
+  fail "the item titled by character data is not extracted: $(cat extracted/menus.xml)"
+[ "$(xmllint --xpath 'count(//Menu/CustomData[@DistantName="Format"])' extracted/menus.xml)" = "1" ] ||
+  fail "the menu titled by character data is not extracted: $(cat extracted/menus.xml)"
 "$QZAPP" build extracted again >rebuild.txt 2>&1 || fail "qzapp build of the extraction: $(cat rebuild.txt)"
 "$QZAPP" menus again/MenuShop.qzbase/MenuShop.QzB >second.json
 diff first.json second.json >/dev/null || fail "the round trip changed the menus: $(diff first.json second.json)"

@@ -36,8 +36,8 @@ public:
 			ADD_FAILURE() << built.fOutput;
 			return;
 		}
+		// The build copies the web folder into the package.
 		fPackage = fs::path(fFolder.Path("out")) / (inName + ".qzbase");
-		fs::copy(inSource / "WebFolder", fPackage / "WebFolder", fs::copy_options::recursive);
 		inPrepare(fPackage);
 		Start((fPackage / (inName + ".QzB")).string());
 	}

@@ -1,8 +1,10 @@
 // qzapp build [--keep-going] SRC OUT: the application of a source folder as OUT/NAME.qzbase/
-// (NAME.QzB, its data file NAME.QzD, the Resources folder and the Forms folder). Methods that would fail when
-// run (their lines as the interpreter reads them) stop the build unless --keep-going is given. The package is made in a temporary folder
-// beside it and renamed into place; a data file already there is kept when it belongs to the
-// structure (the same base UUID) and the build is refused when it belongs to another.
+// (NAME.QzB, its data file NAME.QzD, the Resources, Forms and WebFolder folders). Methods that
+// would fail when run (their lines as the interpreter reads them) stop the build unless
+// --keep-going is given. The package is made in a temporary folder beside it and renamed into
+// place. Of a package already there, the data file is kept when it belongs to the structure
+// (the same base UUID) and the build is refused when it belongs to another; what the
+// application wrote there (anything the build does not make) is kept too.
 // docs/structure-xml.md describes the source folder.
 
 #include "QzAppBuild.h"
@@ -66,20 +68,18 @@ fs::path InsideSource(const fs::path& inSource, const std::string& inRelative, c
 	return resolved;
 }
 
-// The forms described in files (SRC/Forms) copied beside the structure, where the application
-// finds them by path ("Forms/Entry.json"). Every entry is confined to the source folder as
-// every read is: a link that leads outside is refused.
-void CopyFormsFolder(const fs::path& inSource, const fs::path& inPackage)
+// A folder of the source copied into the package as TARGET: the resources, the forms
+// ("Forms/Entry.json", found by the application by path) and the web folder. Every entry is
+// confined to the source folder as every read is: a link that leads outside is refused.
+void CopySourceFolder(const fs::path& inSource, const fs::path& inFolder, const fs::path& inTarget, const std::string& inWhat)
 {
-	if (!fs::is_directory(inSource / "Forms"))
-		return;
-	fs::path forms = InsideSource(inSource, "Forms", "the forms folder");
 	std::error_code ec;
-	fs::create_directory(inPackage / "Forms", ec);
-	for (auto it = fs::recursive_directory_iterator(forms, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-		fs::path relative = fs::relative(it->path(), inSource);
-		fs::path resolved = InsideSource(inSource, relative.string(), "the form file");
-		fs::path target = inPackage / relative;
+	fs::create_directory(inTarget, ec);
+	for (auto it = fs::recursive_directory_iterator(inFolder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+		// Lexically: the entry's own path, not its link's target.
+		fs::path relative = it->path().lexically_relative(inSource);
+		fs::path resolved = InsideSource(inSource, relative.string(), "the file");
+		fs::path target = inTarget / it->path().lexically_relative(inFolder);
 		if (fs::is_directory(resolved)) {
 			if (it->is_symlink())
 				it.disable_recursion_pending(); // its entries are reached through its own path
@@ -91,7 +91,40 @@ void CopyFormsFolder(const fs::path& inSource, const fs::path& inPackage)
 			throw Refusal{ "cannot copy " + relative.string() };
 	}
 	if (ec)
-		throw Refusal{ "cannot read the forms folder" };
+		throw Refusal{ "cannot read " + inWhat };
+}
+
+// The folders the build makes in the package, each from the source's folder of that name
+// (the resources from the definition's "resources" path): a package holds the source's copy
+// or, when the source has none, none.
+constexpr const char* kBuiltFolders[] = { "Resources", "Forms", "WebFolder" };
+
+// True for an entry of an existing package that the build makes anew: the structure file, the
+// data file (adopted on its own) with their journals, and the built folders.
+bool IsBuiltEntry(const std::string& inEntry, const std::string& inName)
+{
+	for (const char* file : { ".QzB", ".QzD" })
+		for (const char* side : { "", "-wal", "-shm", "-journal" })
+			if (inEntry == inName + file + side)
+				return true;
+	return std::any_of(std::begin(kBuiltFolders), std::end(kBuiltFolders), [&](const char* inFolder) { return inEntry == inFolder; });
+}
+
+// What the application wrote into an existing package (its reports, Logs/, Preferences/ ...):
+// everything but what the build makes, copied into the new package as it is (links as links).
+void KeepApplicationFiles(const fs::path& inPackage, const fs::path& inNew, const std::string& inName)
+{
+	std::error_code ec;
+	for (const fs::directory_entry& entry : fs::directory_iterator(inPackage, ec)) {
+		std::string entryName = entry.path().filename().string();
+		if (IsBuiltEntry(entryName, inName))
+			continue;
+		fs::copy(entry.path(), inNew / entryName, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+		if (ec)
+			throw Refusal{ "cannot keep " + entry.path().string() };
+	}
+	if (ec)
+		throw Refusal{ "cannot read " + inPackage.string() };
 }
 
 // A method's name from its file name: 1 to 31 characters of the Mac character set.
@@ -405,12 +438,13 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 		CompleteStructure(structure, CountDefinedTables(*checked), methods, choiceLists, *filters, inKeepGoing);
 		if (fs::path menus = source / "menus.xml"; fs::exists(menus))
 			qzapp::StoreMenus(structure, menus);
-		if (fs::is_directory(resources)) {
-			fs::copy(resources, temporary / "Resources", fs::copy_options::recursive, ec);
-			if (ec)
-				throw Refusal{ "cannot copy the resources folder" };
-		}
-		CopyFormsFolder(source, temporary);
+		if (fs::is_directory(resources))
+			CopySourceFolder(source, resources, temporary / kBuiltFolders[0], "the resources folder");
+		for (const char* folder : { kBuiltFolders[1], kBuiltFolders[2] })
+			if (fs::is_directory(source / folder))
+				CopySourceFolder(source, InsideSource(source, folder, std::string("the folder ") + folder), temporary / folder, std::string("the folder ") + folder);
+		if (fs::is_directory(package))
+			KeepApplicationFiles(package, temporary, name);
 		fs::path previous = inOut / ("." + name + ".qzbase.old-" + std::to_string(getpid()));
 		if (fs::exists(package)) {
 			fs::rename(package, previous, ec);

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 using namespace ulmo;
@@ -57,6 +58,35 @@ void WithStructureMenus(const fs::path& inStructure, bool inReadOnly, F&& inCall
 		throw Refusal{ problem };
 }
 
+// A title given as character data (<MenuItem><![CDATA[Save & Quit]]><CustomData .../></MenuItem>)
+// is the title, without the layout's white space around it: an item's becomes its String, a
+// bar's or menu's the DistantName of its first CustomData, unless the attribute is there.
+// Inline menus of items are read the same way.
+void TakeCDataTitles(VValueBag& ioBag)
+{
+	for (const char* kind : { "MenuBar", "Menu", "MenuItem" }) {
+		for (VIndex n = 1; n <= ioBag.GetElementsCount(kind); ++n) {
+			VValueBag* element = ioBag.GetNthElement(kind, n);
+			VString title;
+			if (element->GetCData(title)) {
+				element->RemoveAttribute(VValueBag::CDataAttributeName);
+				title.TrimeSpaces();
+				if (std::string_view(kind) == "MenuItem") {
+					if (!element->AttributeExists("String"))
+						element->SetString("String", title);
+				} else {
+					VValueBag* custom = element->GetNthElement("CustomData", 1);
+					if (!custom)
+						custom = element->AddNewElement("CustomData");
+					if (!custom->AttributeExists("DistantName"))
+						custom->SetString("DistantName", title);
+				}
+			}
+			TakeCDataTitles(*element);
+		}
+	}
+}
+
 } // namespace
 
 void qzapp::StoreMenus(const fs::path& inStructure, const fs::path& inMenusXML)
@@ -66,6 +96,7 @@ void qzapp::StoreMenus(const fs::path& inStructure, const fs::path& inMenusXML)
 	VRefPtr<VValueBag> bag(LoadBagFromXMLFile(*file, Text("menus"), &message), false);
 	if (!bag)
 		throw Refusal{ "menus.xml: " + message.ToUTF8() };
+	TakeCDataTitles(*bag);
 	WithStructureMenus(inStructure, false, [&](VMenuList& ioList, CPseudoResDBQz* inStore) {
 		StPseudoResChanges changes(inStore);
 		(void)ioList.StoreListBag(std::move(*bag));

@@ -1,7 +1,7 @@
 // qzapp build and extract run as a user runs them: a source folder becomes a package that
 // sqlite3 reads and checks, extracting and building again gives the same structure, a rebuild
-// keeps the data file that belongs to the structure, and a source that names what it must not
-// is refused with nothing written. The shop example's methods give its expected output.
+// keeps the data file that belongs to the structure and what the application wrote, and a
+// source that names what it must not is refused with nothing written. The shop example's methods give its expected output.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -180,6 +180,72 @@ TEST_F(QzAppBuildTest, RebuildKeepsTheDataFileOfTheSameStructureOnly)
 	EXPECT_EQ(refused.fStatus, 256);
 	EXPECT_NE(refused.fOutput.find("belongs to another structure"), std::string::npos) << refused.fOutput;
 	EXPECT_EQ(Tree(Path("out")), before);
+}
+
+// A second build replaces what the build makes (the structure, Resources/, Forms/,
+// WebFolder/) and keeps what the application wrote into the package: its reports, Logs/,
+// Preferences/, links as links, and the data file.
+TEST_F(QzAppBuildTest, RebuildKeepsWhatTheApplicationWrote)
+{
+	fs::path source = ShopSource("src");
+	qztest::WriteFile(source / "WebFolder" / "index.html", "<html><body>shop</body></html>\n");
+	qztest::WriteFile(source / "WebFolder" / "css" / "shop.css", "body {}\n");
+	qztest::WriteFile(source / "methods" / "Write_report.qzm", "document_text_write(\"report.txt\";\"the report\")\n");
+	Build(source, Path("out"));
+	fs::path package = Path("out") / "Shop.qzbase";
+	EXPECT_EQ(ReadFile(package / "WebFolder" / "index.html"), "<html><body>shop</body></html>\n");
+	EXPECT_EQ(ReadFile(package / "WebFolder" / "css" / "shop.css"), "body {}\n");
+	EXPECT_EQ(ReadFile(package / "Forms" / "Customer.json"), ReadFile(Examples() / "shop" / "Forms" / "Customer.json"));
+
+	// What the application writes: a report through a relative path, a log, preferences, a
+	// link; and files it should not have put into the folders the build makes.
+	qztest::CommandResult wrote = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --writable --structure " + Quote((package / "Shop.QzB").string()) + " Write_report 2>&1");
+	EXPECT_EQ(ReadFile(package / "report.txt"), "\xEF\xBB\xBFthe report") << wrote.fOutput;
+	qztest::WriteFile(package / "Logs" / "shop.log", "started\n");
+	qztest::WriteFile(package / "Preferences" / "window.json", "{}\n");
+	fs::create_symlink("Logs/shop.log", package / "latest.log");
+	qztest::WriteFile(package / "Resources" / "cache.bin", "stale");
+	qztest::WriteFile(package / "Forms" / "Old.json", "{}");
+	ASSERT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "INSERT INTO t1(f1, f2) VALUES(7, 'Dupont');"), "");
+
+	// The source changes: a new page, no forms any more.
+	qztest::WriteFile(source / "WebFolder" / "index.html", "<html><body>shop 2</body></html>\n");
+	fs::remove_all(source / "Forms");
+	Build(source, Path("out"));
+	EXPECT_EQ(ReadFile(package / "report.txt"), "\xEF\xBB\xBFthe report");
+	EXPECT_EQ(ReadFile(package / "Logs" / "shop.log"), "started\n");
+	EXPECT_EQ(ReadFile(package / "Preferences" / "window.json"), "{}\n");
+	ASSERT_TRUE(fs::is_symlink(package / "latest.log"));
+	EXPECT_EQ(fs::read_symlink(package / "latest.log"), fs::path("Logs/shop.log"));
+	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f2 FROM t1 WHERE f1 = 7;"), "Dupont\n");
+	EXPECT_EQ(ReadFile(package / "WebFolder" / "index.html"), "<html><body>shop 2</body></html>\n");
+	EXPECT_FALSE(fs::exists(package / "Resources" / "cache.bin"));
+	EXPECT_EQ(ReadFile(package / "Resources" / "images" / "logo.txt"), "the shop's logo\n");
+	EXPECT_FALSE(fs::exists(package / "Forms")) << "the source has no forms any more";
+	// Nothing of the builds is left beside the package.
+	std::vector<std::string> beside;
+	for (const fs::directory_entry& entry : fs::directory_iterator(Path("out")))
+		beside.push_back(entry.path().filename().string());
+	EXPECT_EQ(beside, std::vector<std::string>{ "Shop.qzbase" });
+}
+
+// Every folder the build copies keeps to the source folder: a link in it that leads outside
+// is refused, with nothing built.
+TEST_F(QzAppBuildTest, CopiedFoldersKeepToTheSourceFolder)
+{
+	qztest::WriteFile(Path("secret.txt"), "TOP-SECRET-TEXT");
+	int n = 0;
+	for (const char* folder : { "Resources", "Forms", "WebFolder" }) {
+		fs::path source = Path("src" + std::to_string(++n));
+		qztest::WriteFile(source / "structure.xml", "<base name=\"App\"><table name=\"T\"><field name=\"F\"/></table></base>\n");
+		qztest::WriteFile(source / folder / "inside.txt", "inside");
+		fs::create_symlink(Path("secret.txt"), source / folder / "secret.txt");
+		fs::path out = Path("out" + std::to_string(n));
+		qztest::CommandResult refused = Run("build " + Quote(source.string()) + " " + Quote(out.string()), true);
+		EXPECT_EQ(refused.fStatus, 256) << folder;
+		EXPECT_NE(refused.fOutput.find(std::string(folder) + "/secret.txt\" leads outside the source folder"), std::string::npos) << folder << ": " << refused.fOutput;
+		EXPECT_TRUE(Tree(out).empty()) << folder << ": nothing is written";
+	}
 }
 
 TEST_F(QzAppBuildTest, RefusesSourcesThatNameWhatTheyMustNot)

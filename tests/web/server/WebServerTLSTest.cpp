@@ -30,6 +30,8 @@ public:
 	explicit SecureSite(bool inDHParams)
 	{
 		fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", fFolder.Path("site"), fs::copy_options::recursive);
+		// No web folder in the source, so none in the package: the start makes one.
+		fs::remove_all(fFolder.Path("site/WebFolder"));
 		qztest::WriteFile(fFolder.Path("site/settings.QzSettings"), "<preferences><com.qz><web><standalone_server><configuration allow_ssl=\"true\"/><options><web_passwords kind=\"1\"/></options></standalone_server></web></com.qz></preferences>");
 		qztest::WriteFile(fFolder.Path("site/methods/Hsts.qzm"), "// Published: HSTS on for a year\nweb_option_set(87;31536000)\nweb_option_set(86;1)\n$on:=0\nweb_option_get(86;$on)\nweb_text_send(value_to_text($on))\n");
 		// The session's last use: within the last minute.
@@ -42,7 +44,7 @@ public:
 			ADD_FAILURE() << build.fOutput;
 			return;
 		}
-		// No web folder: the start makes one with the default index page.
+		// The start makes the web folder with the default index page.
 		const std::string package = fFolder.Path("out/Site.qzbase");
 		qztest::CommandResult made = qztest::RunCommand("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + qztest::Quote(package + "/key.pem") + " -out " + qztest::Quote(package + "/cert.pem") + " 2>&1");
 		if (made.fStatus != 0) {

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One served application: built into a temporary folder, then served until stopped.
+// One served application: built into a temporary folder (the build copies its WebFolder/),
+// then served until stopped.
 class ServedSite {
 public:
 	// inSettings: the settings file of the build (the fixture's when empty); inMaxRequest, when
@@ -42,7 +43,6 @@ public:
 			ADD_FAILURE() << build.fOutput;
 			return;
 		}
-		fs::copy(fFolder.Path("site/WebFolder"), fFolder.Path("out/Site.qzbase/WebFolder"), fs::copy_options::recursive);
 		if (inMaxRequest != 0) {
 			qztest::WriteFile(fFolder.Path("rmax"), std::string(reinterpret_cast<const char*>(&inMaxRequest), sizeof(inMaxRequest)));
 			qztest::ToolRun put = qztest::RunTool(QZ_QZAPP_PATH, "res put " + qztest::Quote(fFolder.Path("out/Site.qzbase/Site.QzB")) + " rmax -1 " + qztest::Quote(fFolder.Path("rmax")));
