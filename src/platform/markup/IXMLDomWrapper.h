@@ -58,6 +58,8 @@ public:
 
 // The most ancestors an element of a parsed document may have.
 constexpr int32_t kMaxXmlParseDepth = 256;
+// The most bytes (UTF-16) of replacement text the entity references of a parse may expand to.
+constexpr uint64_t kMaxXmlEntityExpansionBytes = uint64_t(8) << 20;
 
 struct VXMLParseRequest {
 	enum Source { kURI, kBytes, kText };
@@ -79,6 +81,10 @@ struct VXMLParseRequest {
 	// An element with more ancestors stops the parse with a fatal problem (xmllint's default
 	// limit); 0: no limit.
 	int32_t fMaxDepth = kMaxXmlParseDepth;
+	// Entity references expanding to more stop the parse with a fatal problem (the library
+	// bounds their number only). The memory the parse may hold follows from it and from the
+	// source's size (entities in attribute values are seen only there); 0: neither is bounded.
+	uint64_t fMaxEntityExpansionBytes = kMaxXmlEntityExpansionBytes;
 };
 
 // One DOM document with the parser that built it, if any; destroying it frees both.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using ulmo::sLONG;
 using ulmo::uLONG;
@@ -95,6 +96,8 @@ std::string EscapedAttribute(const std::string& inText)
 	return out;
 }
 
+// Reads the parsed tree without recursion, an explicit stack holding the open elements: a
+// text nested deeper than the limit is refused rather than walked.
 class SpanTextReader {
 public:
 	SpanTextReader(VDocParagraph& outParagraph, uLONG inMask)
@@ -102,7 +105,49 @@ public:
 		, fMask(inMask)
 	{}
 
-	void Walk(const GumboNode* inNode, const VDocCharacterStyle& inStyle)
+	// False when an element has more ancestors than the limit.
+	bool Read(const GumboNode* inRoot, const VDocCharacterStyle& inBase)
+	{
+		Visit(inRoot, inBase);
+		while (!fOpen.empty()) {
+			Frame& top = fOpen.back();
+			const GumboVector& children = Children(top.fNode);
+			if (top.fNext < children.length) {
+				const GumboNode* child = static_cast<const GumboNode*>(children.data[top.fNext++]);
+				// The child's ancestors below the root are the open frames but the root's.
+				if (IsElement(child) && fOpen.size() - 1 > size_t(VDocHTMLParserSerializer::kMaxSpanTextDepth))
+					return false;
+				const VDocCharacterStyle style = top.fStyle;
+				Visit(child, style);
+				continue;
+			}
+			if (top.fBlock && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
+				fPendingBlockEnd = true;
+			fOpen.pop_back();
+		}
+		return true;
+	}
+
+private:
+	struct Frame {
+		const GumboNode* fNode;
+		VDocCharacterStyle fStyle; // what the children are read in
+		bool fBlock;
+		unsigned fNext = 0; // the next child to read
+	};
+
+	static bool IsElement(const GumboNode* inNode)
+	{
+		return inNode->type == GUMBO_NODE_ELEMENT || inNode->type == GUMBO_NODE_TEMPLATE;
+	}
+
+	static const GumboVector& Children(const GumboNode* inNode)
+	{
+		return inNode->type == GUMBO_NODE_DOCUMENT ? inNode->v.document.children : inNode->v.element.children;
+	}
+
+	// Reads a text at once; opens a frame for a node whose children are read.
+	void Visit(const GumboNode* inNode, const VDocCharacterStyle& inStyle)
 	{
 		switch (inNode->type) {
 		case GUMBO_NODE_TEXT:
@@ -111,25 +156,18 @@ public:
 			AppendText(inNode->v.text.text, inStyle);
 			return;
 		case GUMBO_NODE_DOCUMENT:
-			WalkChildren(inNode->v.document.children, inStyle);
+			fOpen.push_back(Frame{ inNode, inStyle, false });
 			return;
 		case GUMBO_NODE_ELEMENT:
 		case GUMBO_NODE_TEMPLATE:
-			WalkElement(inNode, inStyle);
+			OpenElement(inNode, inStyle);
 			return;
 		default:
 			return;
 		}
 	}
 
-private:
-	void WalkChildren(const GumboVector& inChildren, const VDocCharacterStyle& inStyle)
-	{
-		for (unsigned i = 0; i < inChildren.length; ++i)
-			Walk(static_cast<const GumboNode*>(inChildren.data[i]), inStyle);
-	}
-
-	void WalkElement(const GumboNode* inNode, const VDocCharacterStyle& inStyle)
+	void OpenElement(const GumboNode* inNode, const VDocCharacterStyle& inStyle)
 	{
 		const GumboElement& element = inNode->v.element;
 		VDocCharacterStyle style = inStyle;
@@ -184,22 +222,23 @@ private:
 		const bool block = element.tag == GUMBO_TAG_P || element.tag == GUMBO_TAG_DIV;
 		if (block && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
 			AppendText("\r", inStyle);
-		WalkChildren(element.children, style);
-		if (block && fParagraph.GetLength() > 0 && !fParagraph.GetText().View().ends_with(u'\r'))
-			fPendingBlockEnd = true;
+		fOpen.push_back(Frame{ inNode, std::move(style), block });
 	}
 
-	// The text of an element's descendants, markup left out.
+	// The text of an element's descendants in document order, markup left out.
 	static std::string ElementText(const GumboNode* inNode)
 	{
-		if (inNode->type == GUMBO_NODE_TEXT || inNode->type == GUMBO_NODE_WHITESPACE || inNode->type == GUMBO_NODE_CDATA)
-			return inNode->v.text.text;
-		if (inNode->type != GUMBO_NODE_ELEMENT && inNode->type != GUMBO_NODE_TEMPLATE)
-			return std::string();
 		std::string text;
-		const GumboVector& children = inNode->v.element.children;
-		for (unsigned i = 0; i < children.length; ++i)
-			text += ElementText(static_cast<const GumboNode*>(children.data[i]));
+		std::vector<const GumboNode*> pending{ inNode };
+		while (!pending.empty()) {
+			const GumboNode* node = pending.back();
+			pending.pop_back();
+			if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA)
+				text += node->v.text.text;
+			else if (IsElement(node))
+				for (unsigned i = node->v.element.children.length; i > 0; --i)
+					pending.push_back(static_cast<const GumboNode*>(node->v.element.children.data[i - 1]));
+		}
 		return text;
 	}
 
@@ -231,6 +270,7 @@ private:
 	VDocParagraph& fParagraph;
 	const uLONG fMask;
 	bool fPendingBlockEnd = false;
+	std::vector<Frame> fOpen;
 };
 
 } // namespace
@@ -242,13 +282,18 @@ bool VDocHTMLParserSerializer::ParseSpanText(const VString& inSpanText, VDocPara
 	GumboOptions options = kGumboDefaultOptions;
 	options.fragment_context = GUMBO_TAG_BODY;
 	options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+	// No parse error kept: each would copy the stack of open elements, quadratic in the depth
+	// of a text whose elements are left open.
+	options.max_errors = 0;
 	GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
 	if (!output)
 		return false;
 	SpanTextReader reader(outParagraph, inMask);
-	reader.Walk(output->root, inBase ? *inBase : VDocCharacterStyle());
+	const bool read = reader.Read(output->root, inBase ? *inBase : VDocCharacterStyle());
 	gumbo_destroy_output(&options, output);
-	return true;
+	if (!read)
+		outParagraph.SetText(VString());
+	return read;
 }
 
 VString VDocHTMLParserSerializer::StyleToCSS(const VDocCharacterStyle& inStyle)

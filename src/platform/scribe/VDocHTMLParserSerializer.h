@@ -11,9 +11,13 @@
 
 class VDocHTMLParserSerializer {
 public:
+	// The most ancestors an element of span text may have, as for a parsed XML document.
+	static constexpr int kMaxSpanTextDepth = 256;
+
 	// Reads the span text into the paragraph (replaced), styles relative to inBase (none:
 	// no base) and kept only for the attributes of inMask. False when the markup cannot be
-	// parsed (the paragraph is then empty).
+	// parsed or an element has more than kMaxSpanTextDepth ancestors (the paragraph is then
+	// empty).
 	static bool ParseSpanText(const ulmo::VString& inSpanText, VDocParagraph& outParagraph, const VDocCharacterStyle* inBase = nullptr, ulmo::uLONG inMask = kDocStyleAll);
 	// The paragraph as span text. With a base style, attributes equal to the base's are left
 	// out; with inWriteBase the whole text is wrapped in a span of the base's attributes.

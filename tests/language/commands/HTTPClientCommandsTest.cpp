@@ -264,6 +264,19 @@ TEST_F(HTTPClientCommandsTest, FailedExchangesNameTheHost)
 	EXPECT_NE(late.find("The server did not answer in time: 127.0.0.1"), std::string::npos) << late;
 }
 
+// A compressed answer of a few hundred kilobytes that decodes past the client's limit (tens of
+// megabytes) is refused as it decodes, into a BLOB as into a text.
+TEST_F(HTTPClientCommandsTest, ACompressedAnswerIsBoundedAsItDecodes)
+{
+	const std::string bomb = "/gzip?n=" + std::to_string((64 << 20) + 1);
+	std::string output = RunKeepingErrorTexts(
+		"http_client_option_set(6;1)\nvariable_declare_blob($b)\n$s:=http_get_send($1+\"" + bomb + "\";$b)\n$e1:=<>err\n$size:=blob_size_get($b)\n"
+		"<>err:=0\n$t:=\"\"\n$s2:=http_get_send($1+\"" + bomb + "\";$t)\n$e2:=<>err\n$tl:=text_length($t)\n",
+		fServer.URL(""));
+	for (const char* line : { "$e1=-10005", "$size=0", "$e2=-10005", "$tl=0" })
+		EXPECT_TRUE(HasLine(output, line)) << line << "\n" << output;
+}
+
 // With the star the connection stays open for the next request; without it each request has
 // its own.
 TEST_F(HTTPClientCommandsTest, TheStarKeepsTheConnection)

@@ -180,6 +180,20 @@ TEST(XMLParseCommands, NestingBoundedAsXmllint)
 	}
 }
 
+TEST(XMLParseCommands, EntityAmplificationIsBoundedInBytes)
+{
+	// One entity of 100 KB referenced 100,000 times: 20 GB of text from a 400 KB document,
+	// refused by its bytes long before the library's count of expansions.
+	qztest::TempFolder folder("qz-xml-amplified");
+	std::string text = "<!DOCTYPE a [<!ENTITY e \"" + std::string(100000, 'x') + "\">]>\n<a>";
+	for (int i = 0; i < 100000; ++i)
+		text += "&e;";
+	qztest::WriteFile(folder.GetPath() / "amplified.xml", text + "</a>\n");
+	std::string output = RunIn(folder, "$r:=xml_parse_source(\"amplified.xml\")\n$e:=<>err\narray_declare_long($codes;0)\narray_declare_text($parts;0)\narray_declare_text($texts;0)\nerror_stack_to_arrays($codes;$parts;$texts)\n");
+	EXPECT_NE(output.find("$e=-9935"), std::string::npos) << output.substr(0, 400);
+	EXPECT_NE(output.find("Excessive entity expansion"), std::string::npos) << output.substr(0, 400);
+}
+
 TEST(XMLParseCommands, TheDepthProblemSaysWhereTheElementIs)
 {
 	// One element a line: the 258th start tag, on line 258, is the one refused.

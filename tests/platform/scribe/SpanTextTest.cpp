@@ -115,6 +115,53 @@ TEST(SpanText, ReadsRunsBlocksAndEntities)
 	EXPECT_EQ(based.GetStyleAt(1).fFontSize, 10.0);
 }
 
+namespace {
+
+// inDepth elements inside one another around "x", closed when inClosed.
+std::string Nested(const char* inOpen, const char* inClose, int inDepth, bool inClosed)
+{
+	std::string text;
+	for (int i = 0; i < inDepth; ++i)
+		text += inOpen;
+	text += "x";
+	for (int i = 0; inClosed && i < inDepth; ++i)
+		text += inClose;
+	return text;
+}
+
+} // namespace
+
+TEST(SpanText, NestingPastTheDepthLimitIsRefusedWithoutRecursion)
+{
+	constexpr int kLimit = VDocHTMLParserSerializer::kMaxSpanTextDepth;
+	const char* const kSpan = "<span style=\"font-weight:bold\">";
+	const char* const kRef = "<span qz-ref-type=\"1\" qz-ref=\"[a]b\">";
+	struct Row {
+		std::string fSpanText;
+		bool fRead;
+	};
+	for (const Row& row : std::vector<Row>{
+			 // The innermost element has kLimit ancestors: still read.
+			 { Nested(kSpan, "</span>", kLimit + 1, true), true },
+			 { Nested("<i>", "</i>", kLimit + 1, false), true },
+			 { Nested(kSpan, "</span>", kLimit + 2, true), false },
+			 { Nested(kSpan, "</span>", 5000, true), false },
+			 // Left open: the parser's errors would each copy the open elements.
+			 { Nested(kSpan, "</span>", 20000, false), false },
+			 // A reference reads the text of all its descendants first.
+			 { std::string(kRef) + Nested("<b>", "</b>", 20000, true) + "</span>", false },
+		 }) {
+		VDocParagraph paragraph;
+		paragraph.SetText(VString("before"));
+		EXPECT_EQ(VDocHTMLParserSerializer::ParseSpanText(VString(row.fSpanText), paragraph), row.fRead) << row.fSpanText.size();
+		EXPECT_EQ(paragraph.GetText().ToUTF8(), row.fRead ? "x" : "") << row.fSpanText.size();
+		if (row.fRead)
+			EXPECT_TRUE(paragraph.GetStyleAt(0).fBold == true || paragraph.GetStyleAt(0).fItalic == true);
+		else
+			EXPECT_TRUE(paragraph.GetRuns().empty());
+	}
+}
+
 TEST(SpanText, WritesWhatItReads)
 {
 	VDocParagraph paragraph;

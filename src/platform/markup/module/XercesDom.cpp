@@ -8,20 +8,26 @@
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLEntityDecl.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/sax/Locator.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLChar.hpp>
+#include <xercesc/util/XMLDOMMsg.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/validators/common/Grammar.hpp>
 
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace ulmo {
@@ -189,10 +195,12 @@ void ConfigureSafely(DOMConfiguration* ioConfig, bool inResolveExternal, DOMLSRe
 
 class XercesDomDocument final : public IXMLDomDocument {
 public:
-	XercesDomDocument(DOMLSParser* inParser, DOMDocument* inDocument, std::unique_ptr<SecurityManager> inSecurity)
+	// The memory, when given, is the parser's and the document's; it outlives both.
+	XercesDomDocument(DOMLSParser* inParser, DOMDocument* inDocument, std::unique_ptr<SecurityManager> inSecurity, std::unique_ptr<MemoryManager> inMemory = nullptr)
 		: fParser(inParser)
 		, fDocument(inDocument)
 		, fSecurity(std::move(inSecurity))
+		, fMemory(std::move(inMemory))
 	{}
 
 	~XercesDomDocument() override
@@ -444,6 +452,7 @@ private:
 	DOMLSParser* fParser;
 	DOMDocument* fDocument;
 	std::unique_ptr<SecurityManager> fSecurity;
+	std::unique_ptr<MemoryManager> fMemory;
 };
 
 bool XercesDomDocument::InsertFragment(XMLDomNode inParent, XMLDomNode inBefore, const VString& inText)
@@ -513,32 +522,132 @@ bool XercesDomDocument::Serialize(XMLDomNode inNode, const VString& inEncoding, 
 	}
 }
 
+// The memory of one parse and of the document it builds. While bounded, the parse may hold no
+// more than the limit: entities expanded in attribute values, which the scanner reports to no
+// handler, stop there instead of exhausting memory.
+class ParseMemory final : public MemoryManager {
+public:
+	MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
+
+	void* allocate(XMLSize_t inSize) override
+	{
+		if (fLimit > 0 && fLive + inSize > fLimit) {
+			// What the unwinding may still allocate is given.
+			fLimit = 0;
+			fExceeded = true;
+			throw OutOfMemoryException();
+		}
+		unsigned char* block;
+		try {
+			block = static_cast<unsigned char*>(::operator new(inSize + kHeader));
+		} catch (const std::bad_alloc&) {
+			throw OutOfMemoryException();
+		}
+		*reinterpret_cast<XMLSize_t*>(block) = inSize;
+		fLive += inSize;
+		return block + kHeader;
+	}
+
+	void deallocate(void* inBlock) override
+	{
+		if (!inBlock)
+			return;
+		unsigned char* block = static_cast<unsigned char*>(inBlock) - kHeader;
+		fLive -= *reinterpret_cast<XMLSize_t*>(block);
+		::operator delete(block);
+	}
+
+	// 0: no bound (the document's later edits are not the parse's).
+	void SetLimit(uint64_t inBytes) { fLimit = inBytes; }
+	bool Exceeded() const { return fExceeded; }
+
+private:
+	static constexpr size_t kHeader = alignof(std::max_align_t);
+	uint64_t fLimit = 0;
+	uint64_t fLive = 0;
+	bool fExceeded = false;
+};
+
+// What a parse may hold: its source many times over (the tree of small elements takes tens of
+// bytes for each byte of markup) and the entity allowance many times over, for the nodes its
+// text makes and the grammars. 0 (no bound) without an entity limit, or for a URL, whose size
+// is not known.
+uint64_t ParseMemoryLimit(const VXMLParseRequest& inRequest)
+{
+	constexpr uint64_t kPerSourceByte = 64;
+	constexpr uint64_t kPerEntityByte = 32;
+	if (inRequest.fMaxEntityExpansionBytes == 0)
+		return 0;
+	uint64_t source = 0;
+	switch (inRequest.fSource) {
+	case VXMLParseRequest::kBytes:
+		source = inRequest.fLength;
+		break;
+	case VXMLParseRequest::kText:
+		source = uint64_t(inRequest.fText.GetLength()) * sizeof(UniChar);
+		break;
+	case VXMLParseRequest::kURI: {
+		if (inRequest.fURI.empty() || inRequest.fURI[0] != '/')
+			return 0;
+		std::error_code error;
+		const auto size = std::filesystem::file_size(inRequest.fURI, error);
+		source = error ? 0 : uint64_t(size);
+		break;
+	}
+	}
+	return source * kPerSourceByte + inRequest.fMaxEntityExpansionBytes * kPerEntityByte;
+}
+
 // The library's load-save parser, telling where its scanner is: a problem found outside the
-// scanner (the depth limit) keeps its line and column.
+// scanner (the limits) keeps its line and column. It also bounds the replacement text its
+// entity references expand to, which the library's security manager does only by count.
 class LocatingLSParser final : public DOMLSParserImpl {
 public:
-	LocatingLSParser()
-		: DOMLSParserImpl(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr)
+	LocatingLSParser(MemoryManager* inMemory, IXMLParseProblems* inProblems, bool& ioFailed)
+		: DOMLSParserImpl(nullptr, inMemory, nullptr)
+		, fProblems(inProblems)
+		, fFailed(ioFailed)
 	{}
 
-	void GetPosition(XMLFileLoc& outLine, XMLFileLoc& outColumn) const
+	// A fatal problem where the scanner is; the parse has failed.
+	void ReportFatal(const VString& inMessage) const
 	{
+		fFailed = true;
+		if (!fProblems)
+			return;
 		const XMLScanner* scanner = getScanner();
 		const Locator* locator = scanner ? scanner->getLocator() : nullptr;
-		outLine = locator ? locator->getLineNumber() : 0;
-		outColumn = locator ? locator->getColumnNumber() : 0;
+		fProblems->HandleProblem(3, inMessage, locator ? int64_t(locator->getLineNumber()) : 0, locator ? int64_t(locator->getColumnNumber()) : 0);
 	}
+
+	// 0: no bound.
+	void SetMaxEntityExpansionBytes(uint64_t inBytes) { fMaxExpansionBytes = inBytes; }
+
+	void startEntityReference(const XMLEntityDecl& inEntity) override
+	{
+		fExpansionBytes += uint64_t(inEntity.getValueLen()) * sizeof(XMLCh);
+		if (fMaxExpansionBytes > 0 && fExpansionBytes > fMaxExpansionBytes) {
+			ReportFatal(VString::Printf("Excessive entity expansion in document: entity references expand to more than %llu bytes", static_cast<unsigned long long>(fMaxExpansionBytes)));
+			// What an interrupting filter makes the parser throw: the parse ends here.
+			throw DOMLSException(DOMLSException::PARSE_ERR, XMLDOMMsg::LSParser_ParsingAborted, getMemoryManager());
+		}
+		DOMLSParserImpl::startEntityReference(inEntity);
+	}
+
+private:
+	IXMLParseProblems* fProblems;
+	bool& fFailed;
+	uint64_t fMaxExpansionBytes = 0;
+	uint64_t fExpansionBytes = 0;
 };
 
 // Stops the parse at an element with more ancestors than the limit: the library serializes, clones
 // and releases trees recursively, so a deeper tree could exhaust a fiber's stack.
 class DepthLimitFilter final : public DOMLSParserFilter {
 public:
-	DepthLimitFilter(const LocatingLSParser& inParser, int32_t inMaxDepth, IXMLParseProblems* inProblems, bool& ioFailed)
+	DepthLimitFilter(const LocatingLSParser& inParser, int32_t inMaxDepth)
 		: fParser(inParser)
 		, fMaxDepth(inMaxDepth)
-		, fProblems(inProblems)
-		, fFailed(ioFailed)
 	{}
 
 	FilterAction startElement(DOMElement*) override
@@ -546,12 +655,7 @@ public:
 		// fDepth counts the element's ancestors.
 		if (fDepth++ <= fMaxDepth)
 			return DOMLSParserFilter::FILTER_ACCEPT;
-		fFailed = true;
-		if (fProblems) {
-			XMLFileLoc line = 0, column = 0;
-			fParser.GetPosition(line, column);
-			fProblems->HandleProblem(3, VString::Printf("Excessive depth in document: an element has more than %d ancestors", fMaxDepth), line, column);
-		}
+		fParser.ReportFatal(VString::Printf("Excessive depth in document: an element has more than %d ancestors", fMaxDepth));
 		return DOMLSParserFilter::FILTER_INTERRUPT;
 	}
 
@@ -567,9 +671,26 @@ private:
 	const LocatingLSParser& fParser;
 	int32_t fMaxDepth;
 	int32_t fDepth = 0;
-	IXMLParseProblems* fProblems;
-	bool& fFailed;
 };
+
+// Parses the request's source; what the library throws goes through.
+DOMDocument* ParseSource(LocatingLSParser& ioParser, const VXMLParseRequest& inRequest)
+{
+	if (inRequest.fSource == VXMLParseRequest::kURI && !inRequest.fURI.empty() && inRequest.fURI[0] == '/') {
+		// A path is a file, whatever characters a URL would read otherwise.
+		VString path;
+		path.FromUTF8(inRequest.fURI);
+		Wrapper4InputSource input(new LocalFileInputSource(X(path)), true);
+		return ioParser.parse(&input);
+	}
+	if (inRequest.fSource == VXMLParseRequest::kURI)
+		return ioParser.parseURI(inRequest.fURI.c_str());
+	InputSource* source = inRequest.fSource == VXMLParseRequest::kBytes
+		? static_cast<InputSource*>(MakeBytesSource(inRequest.fBytes, inRequest.fLength, X(VString("Blob")), false))
+		: MakeTextSource(inRequest.fText, VString("Blob"));
+	Wrapper4InputSource input(source, true);
+	return ioParser.parse(&input);
+}
 
 class XercesDomWrapper final : public IXMLDomWrapper {
 public:
@@ -591,16 +712,18 @@ public:
 
 	IXMLDomDocument* Parse(const VXMLParseRequest& inRequest) override
 	{
+		auto memory = std::make_unique<ParseMemory>();
+		ProblemsAdapter problems(inRequest.fProblems);
 		LocatingLSParser* parser = nullptr;
 		try {
 			// What the implementation's createLSParser makes (synchronous, the default pool).
-			parser = new LocatingLSParser();
+			parser = new LocatingLSParser(memory.get(), inRequest.fProblems, problems.fFailed);
 			auto security = std::make_unique<SecurityManager>();
 			ResolverAdapter resolver(inRequest.fResolver);
-			ProblemsAdapter problems(inRequest.fProblems);
-			DepthLimitFilter depthLimit(*parser, inRequest.fMaxDepth, inRequest.fProblems, problems.fFailed);
+			DepthLimitFilter depthLimit(*parser, inRequest.fMaxDepth);
 			if (inRequest.fMaxDepth > 0)
 				parser->setFilter(&depthLimit);
+			parser->SetMaxEntityExpansionBytes(inRequest.fMaxEntityExpansionBytes);
 			DOMConfiguration* config = parser->getDomConfig();
 			ConfigureSafely(config, inRequest.fResolveExternalEntities, &resolver, security.get());
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(&problems));
@@ -614,34 +737,26 @@ public:
 			config->setParameter(XMLUni::fgXercesLoadExternalDTD, inRequest.fLoadExternalDTD);
 			config->setParameter(XMLUni::fgXercesUseCachedGrammarInParse, inRequest.fUseCachedGrammar);
 			SetIfAccepted(config, XMLUni::fgXercesSkipDTDValidation, inRequest.fSkipDTDValidation);
+			const uint64_t memoryLimit = ParseMemoryLimit(inRequest);
+			memory->SetLimit(memoryLimit);
 			DOMDocument* document = nullptr;
 			try {
 				if (!inRequest.fSchemaToLoad.empty() && !parser->loadGrammar(inRequest.fSchemaToLoad.c_str(), Grammar::SchemaGrammarType, true))
 					problems.fFailed = true;
-				if (!problems.fFailed) {
-					if (inRequest.fSource == VXMLParseRequest::kURI && !inRequest.fURI.empty() && inRequest.fURI[0] == '/') {
-						// A path is a file, whatever characters a URL would read otherwise.
-						VString path;
-						path.FromUTF8(inRequest.fURI);
-						Wrapper4InputSource input(new LocalFileInputSource(X(path)), true);
-						document = parser->parse(&input);
-					} else if (inRequest.fSource == VXMLParseRequest::kURI)
-						document = parser->parseURI(inRequest.fURI.c_str());
-					else {
-						InputSource* source = inRequest.fSource == VXMLParseRequest::kBytes
-							? static_cast<InputSource*>(MakeBytesSource(inRequest.fBytes, inRequest.fLength, X(VString("Blob")), false))
-							: MakeTextSource(inRequest.fText, VString("Blob"));
-						Wrapper4InputSource input(source, true);
-						document = parser->parse(&input);
-					}
-				}
+				if (!problems.fFailed)
+					document = ParseSource(*parser, inRequest);
 			} catch (const DOMLSException&) {
 				document = nullptr;
 			} catch (const XMLException&) {
 				document = nullptr;
 			} catch (const DOMException&) {
 				document = nullptr;
+			} catch (const OutOfMemoryException&) {
+				document = nullptr;
+				if (memory->Exceeded())
+					parser->ReportFatal(VString::Printf("Excessive memory for document: its parse would hold more than %llu bytes", static_cast<unsigned long long>(memoryLimit)));
 			}
+			memory->SetLimit(0);
 			config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<const void*>(nullptr));
 			config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
 			parser->setFilter(nullptr);
@@ -649,7 +764,7 @@ public:
 				parser->release();
 				return nullptr;
 			}
-			return new XercesDomDocument(parser, document, std::move(security));
+			return new XercesDomDocument(parser, document, std::move(security), std::move(memory));
 		} catch (...) {
 			if (parser)
 				parser->release();

@@ -8,8 +8,9 @@ namespace ulmo {
 
 namespace {
 
-// A BLOB holds at most 2^31 - 1 bytes.
-constexpr uint64_t kDefaultMaxBodySize = 0x7FFFFFFF;
+// The decoded body read into a text or a BLOB: a compressed answer of a few megabytes can
+// expand to gigabytes.
+constexpr uint64_t kDefaultMaxBodySize = uint64_t(64) << 20;
 // How long the waiting task sleeps between two progress calls.
 constexpr sLONG kProgressIntervalMs = 50;
 

@@ -117,7 +117,8 @@ public:
 	void SetResetAuthenticationInfos(bool inReset) { fResetAuthenticationInfos = inReset; }
 	bool GetUseHTTPCompression() const { return fUseHTTPCompression; }
 	void SetUseHTTPCompression(bool inUse) { fUseHTTPCompression = inUse; }
-	// The largest decoded body accepted; a larger one ends the exchange with an error.
+	// The largest decoded body accepted (64 MiB unless set), checked as the body decodes; a
+	// larger one ends the exchange with kHTTPClientErrorBodyTooLarge.
 	uint64_t GetMaxResponseBodySize() const { return fMaxResponseBodySize; }
 	void SetMaxResponseBodySize(uint64_t inBytes) { fMaxResponseBodySize = inBytes; }
 

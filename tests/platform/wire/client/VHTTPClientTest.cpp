@@ -252,6 +252,26 @@ TEST_F(HTTPClientTest, DecodesCompressedBodiesWithinTheLimit)
 	EXPECT_EQ(client.GetResponseBody().size(), 100u);
 }
 
+TEST_F(HTTPClientTest, BoundsTheDecodedBodyAsItStreams)
+{
+	// A small compressed answer expanding past the default limit ends the exchange.
+	VHTTPClient client;
+	client.SetUseHTTPCompression(true);
+	const uint64_t limit = client.GetMaxResponseBodySize();
+	EXPECT_GE(limit, uint64_t(10) << 20);
+	EXPECT_LE(limit, uint64_t(100) << 20);
+	Prepare(client, fServer.URL("/gzip?n=" + std::to_string(limit + 1)));
+	EXPECT_EQ(client.Send(HTTP_GET), kHTTPClientErrorBodyTooLarge);
+	EXPECT_TRUE(client.GetResponseBody().empty());
+
+	// Decoded in many writes, a body just under the limit never holds more room than it.
+	client.SetMaxResponseBodySize(100000);
+	Prepare(client, fServer.URL("/gzip?n=99999"));
+	ASSERT_EQ(client.Send(HTTP_GET), 0);
+	EXPECT_EQ(client.GetResponseBody(), std::string(99999, '\0'));
+	EXPECT_LE(client.GetResponseBody().capacity(), 100000u);
+}
+
 // The progress callback runs in the waiting task while the answer is held back; here it
 // releases the held request itself after a few calls, so the answer comes only then.
 TEST_F(HTTPClientTest, CallsProgressInTheWaitingTask)

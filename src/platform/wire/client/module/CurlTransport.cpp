@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -92,9 +93,20 @@ size_t WriteCallback(char* inData, size_t inSize, size_t inCount, void* inJob)
 		if (curl_easy_getinfo(job->fEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 && uint64_t(announced) <= job->fRequest->fMaxBodySize)
 			body.reserve(size_t(announced));
 	}
-	if (uint64_t(body.size()) + length > job->fRequest->fMaxBodySize) {
+	const uint64_t limit = job->fRequest->fMaxBodySize;
+	const uint64_t needed = uint64_t(body.size()) + length;
+	if (needed > limit) {
 		job->fBodyTooLarge = true;
 		return 0;
+	}
+	// The body grows by doubling, never past the limit: a string left to grow by itself
+	// could take twice the limit for a body just under it. A fresh string is reserved, as a
+	// reserve of less than twice the capacity would double it anyway.
+	if (needed > body.capacity()) {
+		std::string grown;
+		grown.reserve(size_t(std::min(limit, std::max(needed, uint64_t(body.capacity()) * 2))));
+		grown.append(body);
+		body.swap(grown);
 	}
 	body.append(inData, length);
 	return length;
