@@ -9,6 +9,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/TaskErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,17 @@ TEST_F(MethodRecursion, UnderAnErrorMethodTheFailingLevelsLineIsSkippedAndTheCal
 {
 	for (const char* method : { "ByCommand", "ByFormula" }) {
 		SCOPED_TRACE(method);
+		const int32_t reports = GetRuntimeErrorReportCount();
 		EXPECT_EQ(RunInProcess(method, true), 0);
 		const sLONG depth = Interprocess("depth");
 		EXPECT_GT(depth, 2);
-		EXPECT_GE(Interprocess("caught"), 1);
-		// The stack error, or the error method's own failure when it ran out of stack too.
-		const sLONG error = Interprocess("error");
-		EXPECT_TRUE(error == kErrorStackOverflow || error == kErrorErrorMethodFailed) << error;
+		// The error method saw the stack error, or ran out of stack itself: its own failure
+		// then reached the error dialog, and was not caught again.
+		if (Interprocess("caught") >= 1) {
+			EXPECT_EQ(Interprocess("error"), kErrorStackOverflow);
+		} else {
+			EXPECT_GT(GetRuntimeErrorReportCount(), reports);
+		}
 		EXPECT_GE(Interprocess("after"), depth - 1) << "the callers go on";
 	}
 }

@@ -54,9 +54,10 @@ ulmo::VString Text(const std::string& inUTF8);
 // answers 1; otherwise 0.
 int RunBody(const std::function<void()>& inBody);
 
-// Installs the language catalog and the method names the list holds (and inName) for
-// tokenizing and rendering method text, with the tables and fields of the structure when
-// given, and object notation when inDotSyntax. False with the reason when the grammar is missing.
+// Installs the language as qzlang and the runtime read method text (UseLanguageForMethodText:
+// commands, constants, keywords) with the method names the list holds (and inName), the tables
+// and fields of the structure when given, and object notation when inDotSyntax. False with the
+// reason when the language cannot start.
 bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
 	bool inDotSyntax = false);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).

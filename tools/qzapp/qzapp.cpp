@@ -40,8 +40,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/parser/VListLanguageCatalog.h"
-#include "language/registry/InternalCommands.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
@@ -542,16 +541,7 @@ const Command kCommands[] = {
 
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {
-	const char* env = std::getenv("QZ_SHARE_DIR");
-	std::filesystem::path grammar = std::filesystem::path(env && *env ? env : GetSourceShareFolder()) / "gram.qzsyntax";
-	static VListLanguageCatalog catalog;
 	static VListCodeDatabase names; // kept across calls: a name is listed once
-	if (!catalog.LoadGrammarFile(grammar)) {
-		outError = "cannot read the grammar file " + grammar.string();
-		return false;
-	}
-	// Methods call the internal commands by name, as the runtime's catalogue knows them.
-	RegisterInternalCommands(catalog);
 	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
 		MethodListEntry entry;
 		VString name;
@@ -572,8 +562,11 @@ bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, 
 		}
 	}
 	names.SetAcceptsDotSyntax(inDotSyntax);
-	SetProgramLanguageCatalog(&catalog);
-	SetHostCodeDatabase(&names);
+	// The language qzlang and the runtime read method text with: commands, constants, keywords.
+	if (!UseLanguageForMethodText(&names)) {
+		outError = "cannot start the language (grammar file or texts missing)";
+		return false;
+	}
 	return true;
 }
 

@@ -18,6 +18,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
+#include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VProcess.h"
@@ -170,17 +171,24 @@ int main(int argc, char** argv)
 	std::string command = argv[i];
 	if (command != "tokenize" && command != "render")
 		return Usage();
-	std::filesystem::path grammar = ShareDir() / "gram.qzsyntax";
-	if (!catalog.LoadGrammarFile(grammar)) {
-		std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+	if (names) {
+		// A names file's own commands over the grammar's, for tests of the parser.
+		std::filesystem::path grammar = ShareDir() / "gram.qzsyntax";
+		if (!catalog.LoadGrammarFile(grammar)) {
+			std::fprintf(stderr, "qzlang: cannot read the grammar file %s\n", grammar.c_str());
+			return 1;
+		}
+		if (!(catalog.LoadNamesFile(names) && database.LoadNamesFile(names))) {
+			std::fprintf(stderr, "qzlang: cannot read %s\n", names);
+			return 1;
+		}
+		SetProgramLanguageCatalog(&catalog);
+		SetHostCodeDatabase(&database);
+	} else if (!UseLanguageForMethodText(&database)) {
+		// As run reads the text, and as qzapp build stores it.
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
 	}
-	if (names && !(catalog.LoadNamesFile(names) && database.LoadNamesFile(names))) {
-		std::fprintf(stderr, "qzlang: cannot read %s\n", names);
-		return 1;
-	}
-	SetProgramLanguageCatalog(&catalog);
-	SetHostCodeDatabase(&database);
 
 	VString text;
 	if (!ReadMethodTextFile(argv[i + 1], text)) {

@@ -29,6 +29,7 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "language/interpreter/MethodTextCheck.h"
 #include "language/interpreter/MethodTokenVerification.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
@@ -344,7 +345,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 	}
 	for (auto& method : methods)
 		ioCodeDatabase.AddMethod(VString(method.first.c_str()));
-	SetHostCodeDatabase(&ioCodeDatabase);
+	// The language qzapp build stores method text with.
+	(void)UseLanguageForMethodText(&ioCodeDatabase);
 
 	if (!each)
 		return RunInProcessOne(methods, argc, argv, i, ioCodeDatabase, inUnicode);
@@ -453,7 +455,12 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	} host{ bool(engine) };
 	if (engine)
 		VQzDatabase::SetHostDatabase(&database);
-	auto tokenize = [&](const std::string& inPath) -> VQzTokens* {
+	// A line of the method the run starts from whose parentheses, braces or character indexes
+	// are out of balance is refused as qzapp build refuses it, with the same words; what else
+	// the build refuses (names unknown, structures left open) the run meets as errors where it
+	// reaches them, and a method it may call fails once it reaches a line that cannot run. With
+	// --transform the object-syntax parser reads the text and tells.
+	auto tokenize = [&](const std::string& inPath, bool inRefuseProblems) -> VQzTokens* {
 		VString text;
 		if (!ReadMethodTextFile(inPath, text)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", inPath.c_str());
@@ -463,6 +470,14 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		VQzTokens* tokens = TokenizeText(text, 0, &result);
 		if (!tokens) {
 			std::fprintf(stderr, "qzlang: %s can't be tokenized (%d)\n", inPath.c_str(), int(result));
+			return nullptr;
+		}
+		std::vector<MethodTextProblem> problems = inRefuseProblems && !sTransform ? CheckMethodTokens(tokens) : std::vector<MethodTextProblem>();
+		std::erase_if(problems, [](const MethodTextProblem& inProblem) { return !inProblem.fUnbalanced; });
+		for (const MethodTextProblem& problem : problems)
+			std::fprintf(stderr, "%s:%d: %s\n", inPath.c_str(), int(problem.fLine), problem.fMessage.ToUTF8().c_str());
+		if (!problems.empty()) {
+			tokens->Release();
 			return nullptr;
 		}
 		// Without object notation "$w[1]" or "$o.a" is a variable's name: tell it, since the
@@ -492,7 +507,7 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		return rewritten ? SplitStatements(*rewritten) : nullptr;
 	};
 	for (auto& method : methods) {
-		VQzTokens* tokens = tokenize(method.second);
+		VQzTokens* tokens = tokenize(method.second, false);
 		if (!tokens)
 			return 1;
 		database.AddMethodCode(method.first, tokens);
@@ -514,7 +529,7 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 			return 1;
 		}
 	} else {
-		main.Adopt(tokenize(argv[i]));
+		main.Adopt(tokenize(argv[i], true));
 		if (!main)
 			return 1;
 	}

@@ -11,6 +11,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/values/VLanguageParameterList.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
@@ -72,6 +73,38 @@ void SetProcessText(VDBLanguageContext* inContext, const char* inName, const VSt
 	SetProcessVariable(inContext, inName, cell.Get());
 }
 
+// The errors a failing error method ended with, then its failure (-10532), reach the error
+// dialog with the place they were raised in, before errors are caught again: left pending, the
+// failure would run the error method once more. Only the error method ends; its caller goes on.
+void ReportErrorMethodFailure(VDBLanguageContext* inContext, const VString& inName, const VErrorContext* inEarlier)
+{
+	VString reports;
+	auto add = [&reports](const VErrorBase& inError) {
+		reports += FormatErrorReport(inError);
+		reports.AppendUniChar('\n');
+	};
+	TaskErrorPlace place;
+	VString method;
+	VErrorContext* own = inContext->GetLastErrors();
+	if (own && own != inEarlier) {
+		for (const auto& error : own->GetErrorStack())
+			add(*error);
+		if (inContext->GetLastErrorPlace(method, place.fLine))
+			place.fMethod = &method;
+	}
+	// Errors still pending, as a method that is not found leaves them.
+	if (VErrorContext* pending = VErrorTaskContext::GetCurrent()->GetContext()) {
+		for (const auto& error : pending->GetErrorStack())
+			add(*error);
+		pending->Flush();
+	}
+	VValueBag params;
+	params.SetString("methodName", inName);
+	VRefPtr<VErrorBase> failed(new VErrorBase(MakeLanguageError(kErrorErrorMethodFailed), &params), false);
+	add(*failed);
+	ShowRuntimeErrorReport(reports, place);
+}
+
 } // namespace
 
 sWORD VQzDatabase::ExecuteFormMethod(VDBLanguageContext* inContext, sLONG inMethodID, VDBQzTableProxy* inTable, sLONG* outResult)
@@ -130,13 +163,10 @@ void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)
 	SetProcessLong(inContext, "Error line", line);
 	SetProcessText(inContext, "Error method", methodName);
 	SetProcessText(inContext, "Error formula", lineText);
+	VRefPtr<VErrorContext> before(inContext->GetLastErrors());
 	sWORD result = ExecuteProjectMethodByName(inContext, name);
-	if (result != 0 && result != kErrorAborted) {
-		VValueBag params;
-		params.SetString("methodName", name);
-		VRefPtr<VErrorBase> error(new VErrorBase(MakeLanguageError(kErrorErrorMethodFailed), &params), false);
-		VErrorTaskContext::GetCurrent()->PushError(error.Get());
-	}
+	if (result != 0 && result != kErrorAborted)
+		ReportErrorMethodFailure(inContext, name, before.Get());
 	inContext->ChangeErrorMethodDepth(false);
 	inContext->SetCatchErrors(1);
 }

@@ -226,16 +226,22 @@ void SystemFolderPath(CommandCallBlock& ioBlock)
 		SetResultPath(ioBlock, GetSystemFolderForKind(kind));
 }
 
-// The host database answers the executable (or its server's name when remote, which needs
-// the client); a component its own structure file, else the host's.
+// The structure file of the command's database (of the host with the star); a component
+// without one answers the host's. (A remote host would answer its server's name, which needs
+// the client.)
 void StructureFilePath(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* database = GetDatabaseForStar(ioBlock, 1);
 	VString path;
-	if (database && database->IsComponent() && !database->GetStructureFilePath().IsEmpty())
+	if (database)
 		path = database->GetStructureFilePath();
-	else
-		VProcess::GetExecutableFilePath(path);
+	if (path.IsEmpty() && database && database->IsComponent()) {
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		if (!host)
+			host = database->GetApplication();
+		if (host)
+			path = host->GetStructureFilePath();
+	}
 	SetResultString(ioBlock, path);
 }
 

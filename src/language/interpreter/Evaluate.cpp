@@ -845,6 +845,9 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 			}
 			case TokenOpenParen:
 				EvaluateExpression(operand, ioCursor, false);
+				// "((1": a parenthesis the line leaves open has no value.
+				if (!failed() && !ioCursor.fStoppedAtClose)
+					RaiseEvalError(kErrorParenthesisExpected, &ioCursor);
 				if (!failed() && ApplyDereference(operand, ioCursor))
 					ApplyCharacterIndex(operand, ioCursor);
 				break;

@@ -141,7 +141,7 @@ public:
 			{ indexes, kIndexClosesNothing, kIndexNotClosed } };
 		for (const auto& balance : balances) {
 			if (balance.fBalance.fClosedNothing || balance.fBalance.fOpen > 0) {
-				Add(inNumber, CheckMessage(kBalanceMessageList, balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed));
+				Add(inNumber, CheckMessage(kBalanceMessageList, balance.fBalance.fClosedNothing ? balance.fClosesNothing : balance.fNotClosed), true);
 				return;
 			}
 		}
@@ -199,7 +199,7 @@ private:
 		return text;
 	}
 
-	void Add(int32_t inLine, const VString& inMessage) { fProblems.push_back(MethodTextProblem{ inLine, inMessage }); }
+	void Add(int32_t inLine, const VString& inMessage, bool inUnbalanced = false) { fProblems.push_back(MethodTextProblem{ inLine, inMessage, inUnbalanced }); }
 
 	const ICodeDatabase* fStructure;
 	const ILanguageCatalog* fCatalog;

@@ -19,6 +19,9 @@ class VQzTokens;
 struct MethodTextProblem {
 	int32_t fLine = 0; // 1-based line of the method text
 	ulmo::VString fMessage;
+	// The line's parentheses, braces or character indexes are out of balance: no reading of its
+	// text gives it a meaning, whatever the names it meets and the lines around it.
+	bool fUnbalanced = false;
 };
 
 // The problems of the code, in line order. Null structure or catalogue: the host database's

@@ -82,7 +82,7 @@ void VLegacyLanguage::Clear()
 	fCooperative.clear();
 	fPreemptive.clear();
 	fNames.clear();
-	fGrammarNames.clear();
+	fSignatureNames.clear();
 	fThemeNames.clear();
 	fThemes.clear();
 	fKeywords.clear();
@@ -229,6 +229,7 @@ void VLegacyLanguage::SetGrammarLine(int32_t inNumber, const VString& inLine)
 	if (inNumber < 1)
 		return;
 	ReplaceRecord(inNumber, MakeLanguageCommand(inNumber, inLine, 0, nullptr, nullptr));
+	fSignatureNames.erase(inNumber);
 	std::erase_if(fNames, [inNumber](const auto& inEntry) { return inEntry.second == inNumber; });
 	const VQzLanguageCommand* record = fRecords[size_t(inNumber - 1)];
 	if (!record->GetName().IsEmpty())
@@ -241,7 +242,7 @@ void VLegacyLanguage::IndexNames()
 	for (const VQzLanguageCommand* record : fRecords)
 		if (!record->GetName().IsEmpty() && record->GetNumber() != 0)
 			fNames[FoldNameForLookup(record->GetName())] = record->GetNumber();
-	for (const auto& [number, name] : fGrammarNames)
+	for (const auto& [number, name] : fSignatureNames)
 		fNames.emplace(FoldNameForLookup(name), number);
 }
 
@@ -272,16 +273,30 @@ void VLegacyLanguage::RegisterCommand(int32_t inNumber, const VString& inSignatu
 {
 	if (inNumber < 1)
 		return;
-	// A grammar line's name stays the name users call the command by.
+	VQzLanguageCommand* record = MakeLanguageCommand(inNumber, inSignature, inFlags | kCommandInternal, inBody, nullptr);
+	// A command the grammar names stays the command users call: its name, theme and parameters
+	// are the grammar's, the signature gives its body and flags and a second name to find it by.
 	if (size_t(inNumber) <= fRecords.size()) {
 		const VQzLanguageCommand* previous = fRecords[size_t(inNumber - 1)];
-		if (!previous->IsEmpty() && !previous->GetName().IsEmpty() && (previous->GetFlags() & kCommandInternal) == 0)
-			fGrammarNames[inNumber] = previous->GetName();
+		if (!previous->IsEmpty() && !previous->GetName().IsEmpty() && (previous->GetFlags() & kCommandInternal) == 0 && !record->IsEmpty()) {
+			auto* named = new VQzLanguageCommand(*previous);
+			named->fFlags = inFlags & ~kCommandInternal;
+			named->fBody = inBody;
+			fSignatureNames[inNumber] = record->GetName();
+			record->Release();
+			record = named;
+		}
 	}
-	ReplaceRecord(inNumber, MakeLanguageCommand(inNumber, inSignature, inFlags | kCommandInternal, inBody, nullptr));
-	const VQzLanguageCommand* record = fRecords[size_t(inNumber - 1)];
-	if (!record->GetName().IsEmpty())
-		fNames[FoldNameForLookup(record->GetName())] = record->GetNumber();
+	ReplaceRecord(inNumber, record);
+	for (const VString* name : { &record->GetName(), SignatureNameOf(inNumber) })
+		if (name && !name->IsEmpty())
+			fNames[FoldNameForLookup(*name)] = inNumber;
+}
+
+const VString* VLegacyLanguage::SignatureNameOf(int32_t inNumber) const
+{
+	auto found = fSignatureNames.find(inNumber);
+	return found == fSignatureNames.end() ? nullptr : &found->second;
 }
 
 bool VLegacyLanguage::RegisterMemberFunction(VQzMemberFunctionBody inBody, const VString& inName, const VString& inSignature)
@@ -321,8 +336,8 @@ void VLegacyLanguage::BuildThemes()
 		else
 			noTheme.fCommands.push_back(record->GetNumber());
 	}
-	// Grammar names of replaced records answer for their number unless a record took the name.
-	for (const auto& [number, name] : fGrammarNames)
+	// The signature names of grammar commands answer for their number unless a record took the name.
+	for (const auto& [number, name] : fSignatureNames)
 		fNames.emplace(FoldNameForLookup(name), number);
 	fThemeNames.push_back(VString(kNoThemeName));
 	noTheme.fNumber = int32_t(fThemeNames.size());
@@ -421,10 +436,7 @@ int32_t VLegacyLanguage::GetCommandNumber(const VString& inName) const
 void VLegacyLanguage::GetCommandName(int32_t inNumber, VString& outName) const
 {
 	outName.Clear();
-	auto alias = fGrammarNames.find(inNumber);
-	if (alias != fGrammarNames.end())
-		outName = alias->second;
-	else if (const VQzLanguageCommand* record = GetCommand(inNumber))
+	if (const VQzLanguageCommand* record = GetCommand(inNumber))
 		outName = record->GetName();
 }
 

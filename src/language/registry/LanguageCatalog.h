@@ -23,6 +23,7 @@ namespace ulmo {
 class VFolder;
 class VJSONArray;
 }
+class ICodeDatabase;
 class VQzLocalizationManager;
 class VQzMemberFunction;
 using VQzMemberFunctionBody = void (*)(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
@@ -107,7 +108,9 @@ public:
 	// After a fill: gives a command that has a record but no body yet a stand-in body (the
 	// body tables are to be built again). False when the number has no record or a body.
 	bool SetMissingCommandBody(int32_t inNumber, LanguageCommandProc inBody, int32_t inFlags);
-	// By signature: creates or replaces the record of the number, flags | kCommandInternal.
+	// By signature: creates or replaces the record of the number, flags | kCommandInternal. A
+	// number whose grammar line names a command keeps that line's name, theme and parameters
+	// (not internal, inFlags alone) and is also found by the signature's name.
 	void RegisterCommand(int32_t inNumber, const ulmo::VString& inSignature, LanguageCommandProc inBody, int32_t inFlags);
 	// A member function by name (case counts); a second registration of a name replaces it.
 	bool RegisterMemberFunction(VQzMemberFunctionBody inBody, const ulmo::VString& inName, const ulmo::VString& inSignature);
@@ -150,7 +153,6 @@ public:
 	// ILanguageCatalog
 	int32_t GetCommandCount() const override { return GetRecordCount(); }
 	int32_t FindCommandNumber(const ulmo::VString& inName) const override { return GetCommandNumber(inName); }
-	// A command registered by signature over a grammar line keeps the grammar's name here.
 	void GetCommandName(int32_t inNumber, ulmo::VString& outName) const override;
 	bool IsCommandAvailable(int32_t inNumber) const override { return IsCommandDefined(inNumber); }
 	bool FindKeyword(const ulmo::VString& inName, uint8_t& outTokenKind) const override;
@@ -171,6 +173,8 @@ private:
 	VQzLanguageCommand* MakeLanguageCommand(int32_t inNumber, const ulmo::VString& inLine, int32_t inFlags, LanguageCommandProc inBody,
 		const std::vector<ulmo::VString>* inLocalizedNames) const;
 	void ReplaceRecord(int32_t inNumber, VQzLanguageCommand* inRecord);
+	// The name a registration by signature gave a grammar command; null for none.
+	const ulmo::VString* SignatureNameOf(int32_t inNumber) const;
 	bool LoadGrammar(VQzLocalizationManager* inManager, const ulmo::VFolder* inResources, bool inUseLocalizedNames);
 	bool LoadKeywords(VQzLocalizationManager* inManager);
 
@@ -180,7 +184,7 @@ private:
 	std::vector<LanguageCommandProc> fCooperative;
 	std::vector<LanguageCommandProc> fPreemptive;
 	std::map<std::u16string, int32_t> fNames; // folded name -> number
-	std::map<int32_t, ulmo::VString> fGrammarNames; // grammar names of records replaced by signature
+	std::map<int32_t, ulmo::VString> fSignatureNames; // signature names of grammar commands registered by signature
 	std::vector<ulmo::VString> fThemeNames;
 	std::vector<LanguageTheme> fThemes;
 	std::vector<ulmo::VString> fKeywords;
@@ -220,6 +224,11 @@ bool InitLanguageCatalogue(bool inUseLocalizedLanguage);
 // (VLanguageContextServices). False when the catalogue cannot be filled. Programs start
 // through StartRuntime (app/ProgramEntry.h), which calls this.
 bool StartLanguage(bool inUseLocalizedLanguage = false, VLegacyLanguage::Registrar inStandIns = nullptr);
+// Method text turns into tokens (and back) alike in the runtime and in every tool: with the
+// started language (StartLanguage, once; the catalogue names the commands, internal ones
+// included, and the shipped constant themes name the constants) and with inNames naming the
+// code's tables, fields and methods (SetHostCodeDatabase). False when the language cannot start.
+bool UseLanguageForMethodText(ICodeDatabase* inNames);
 // The interpreter's hooks over the process-wide catalogue.
 bool GetCatalogueCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable);
 VQzMemberFunction* FindCatalogueMemberFunction(const ulmo::VString& inName);

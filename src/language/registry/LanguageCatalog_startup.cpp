@@ -9,6 +9,7 @@
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/objects/ConstantThemes.h"
+#include "language/parser/ICodeDatabase.h"
 #include "language/registry/CommandTable.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
@@ -123,6 +124,14 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	// The shipped constant themes, and what the completion proposes of them.
 	RegisterProgramConstants();
 	LoadProgramSmartConstants();
+	return true;
+}
+
+bool UseLanguageForMethodText(ICodeDatabase* inNames)
+{
+	if (GetProgramLanguageCatalog() != &GetLanguageCatalogue() && !StartLanguage())
+		return false;
+	SetHostCodeDatabase(inNames);
 	return true;
 }
 

@@ -50,6 +50,12 @@ protected:
 		return qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " " + inArguments + (inWithErrors ? " 2>&1" : " 2>/dev/null"));
 	}
 	fs::path Path(const std::string& inName) const { return fFolder.GetPath() / inName; }
+	// qz on a built package, with settings and state folders of the test's own.
+	qztest::CommandResult RunQz(const fs::path& inPackage, const std::string& inRedirect = " 2>&1")
+	{
+		return qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " + Quote(QZ_QZ_PATH) + " " +
+			Quote(inPackage.string()) + inRedirect);
+	}
 
 	// The shop example as a source folder of its own, with settings and a resource file.
 	fs::path ShopSource(const std::string& inName)
@@ -376,8 +382,7 @@ TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
 		qztest::WriteFile(source / "database" / "onStartup.qzm", "$o:=object_create(\"a\";1)\n$x:=$o.a\nevent_log_write(1;\"[\"+value_to_text($x)+\"]\")\n");
 		fs::path out = Path("out-dots" + std::to_string(n));
 		Build(source, out);
-		qztest::CommandResult run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
-			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
+		qztest::CommandResult run = RunQz(out / "Dots.qzbase");
 		EXPECT_EQ(run.fOutput, c.fPrinted) << (c.fSettings ? c.fSettings : "no settings");
 
 		// A method stored into the built structure is read as its settings say too.
@@ -385,8 +390,7 @@ TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
 		std::string structure = (out / "Dots.qzbase" / "Dots.QzB").string();
 		qztest::CommandResult set = Run("dbmethod set " + Quote(structure) + " onStartup " + Quote(Path("startup.qzm").string()), true);
 		EXPECT_EQ(set.fStatus, 0) << set.fOutput;
-		run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
-			Quote(QZ_QZ_PATH) + " " + Quote((out / "Dots.qzbase").string()) + " 2>&1");
+		run = RunQz(out / "Dots.qzbase");
 		EXPECT_EQ(run.fOutput, std::string(c.fPrinted) == "[1]\n" ? "[2]\n" : "[]\n") << (c.fSettings ? c.fSettings : "no settings");
 	}
 }
@@ -408,9 +412,85 @@ TEST_F(QzAppBuildTest, FormulasOfARunningApplicationNameItsStructure)
 		"event_log_write(1;\"[\"+vSeen+\"]\")\n");
 	fs::path out = Path("out-names");
 	Build(source, out);
-	qztest::CommandResult run = qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " +
-		Quote(QZ_QZ_PATH) + " " + Quote((out / "Names.qzbase").string()) + " 2>&1");
+	qztest::CommandResult run = RunQz(out / "Names.qzbase");
 	EXPECT_NE(run.fOutput.find("[Rex42]\n"), std::string::npos) << run.fOutput;
+}
+
+// A built application reads its methods as qzlang does: constants by their values, command
+// names as the grammar gives them; and it knows its own structure file.
+TEST_F(QzAppBuildTest, ABuiltApplicationReadsItsMethodsAsQzlangDoes)
+{
+	fs::path source = Path("read");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Read\"/>\n");
+	const std::string method =
+		"$day:=value_to_text(day_monday)\n"
+		"$named:=command_name_get(1452)+\"/\"+command_name_get(1520)\n"
+		"$iso:=value_to_text(!2024-03-09!;date_format_iso)\n";
+	qztest::WriteFile(source / "database" / "onStartup.qzm", method +
+		"event_log_write(1;$day+\" \"+$named+\" \"+$iso)\n"
+		"event_log_write(1;structure_file_path)\n");
+	fs::path out = Path("out-read");
+	Build(source, out);
+	fs::path structure = fs::canonical(out / "Read.qzbase" / "Read.QzB");
+	qztest::CommandResult run = RunQz(out / "Read.qzbase");
+	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
+	EXPECT_EQ(run.fOutput, "2 datastore_connect/error_throw 2024-03-09T00:00:00\n" + structure.string() + "\n");
+
+	// qzlang run reads the same text alike.
+	qztest::WriteFile(Path("read.qzm"), method);
+	qztest::CommandResult ran = qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " run " + Quote(Path("read.qzm").string()) + " 2>&1");
+	EXPECT_EQ(ran.fStatus, 0) << ran.fOutput;
+	EXPECT_NE(ran.fOutput.find("$day=2\n"), std::string::npos) << ran.fOutput;
+	EXPECT_NE(ran.fOutput.find("$named=datastore_connect/error_throw\n"), std::string::npos) << ran.fOutput;
+	EXPECT_NE(ran.fOutput.find("$iso=2024-03-09T00:00:00\n"), std::string::npos) << ran.fOutput;
+}
+
+// A parenthesis left open is one verdict in every tool: the build and qzlang run refuse it
+// with the same words, and an expression evaluated alone fails.
+TEST_F(QzAppBuildTest, AnUnclosedParenthesisIsRefusedByEveryTool)
+{
+	fs::path source = Path("paren");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Paren\"/>\n");
+	qztest::WriteFile(source / "methods" / "Open.qzm", "$x:=((1\n");
+	qztest::CommandResult built = Run("build " + Quote(source.string()) + " " + Quote(Path("out").string()), true);
+	EXPECT_EQ(built.fStatus, 256) << built.fOutput;
+	const std::string told = ":1: An opening parenthesis \"(\" is not closed.\n";
+	EXPECT_NE(built.fOutput.find("methods/Open.qzm" + told), std::string::npos) << built.fOutput;
+
+	fs::path file = source / "methods" / "Open.qzm";
+	qztest::CommandResult ran = qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " run " + Quote(file.string()) + " 2>&1");
+	EXPECT_EQ(ran.fStatus, 256) << ran.fOutput;
+	EXPECT_EQ(ran.fOutput, file.string() + told);
+
+	// Evaluated alone, a parenthesis was expected; closed, the value.
+	qztest::CommandResult evaluated = qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " eval '((1' 2>&1");
+	EXPECT_EQ(evaluated.fStatus, 256) << evaluated.fOutput;
+	EXPECT_EQ(evaluated.fOutput, "error 1\n");
+	EXPECT_EQ(qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " eval '((1)+2)*3' 2>&1").fOutput, "9\n");
+}
+
+// An error inside the installed error method reaches the error dialog (printed, the run ends
+// with status 1) and ends that method only: the start-up goes on after the line that failed.
+TEST_F(QzAppBuildTest, AnErrorInTheErrorMethodIsReported)
+{
+	fs::path source = Path("errs");
+	qztest::WriteFile(source / "structure.xml", "<base name=\"Errs\"/>\n");
+	qztest::WriteFile(source / "methods" / "Handler.qzm",
+		"event_log_write(1;\"handler \"+value_to_text(Error))\n"
+		"$u:=text_substring(\"abc\";\"y\")\n"
+		"event_log_write(1;\"not reached\")\n");
+	qztest::WriteFile(source / "database" / "onStartup.qzm",
+		"error_method_set(\"Handler\")\n"
+		"$t:=text_substring(\"abc\";\"x\")\n"
+		"event_log_write(1;\"after \"+value_to_text(Error))\n");
+	fs::path out = Path("out-errs");
+	Build(source, out);
+	qztest::CommandResult run = RunQz(out / "Errs.qzbase", " 2>" + Quote(Path("errs.txt").string()));
+	EXPECT_EQ(run.fStatus, 256) << run.fOutput;
+	EXPECT_EQ(run.fOutput, "handler 59\nafter 59\n") << "the error method runs once, its caller goes on";
+	std::string said = ReadFile(Path("errs.txt"));
+	for (const char* part : { "Error 59 (QzRT)", "Error -10532 (QzRT)", "methodName=\"Handler\"", "method: Handler, line 2\n" })
+		EXPECT_NE(said.find(part), std::string::npos) << part << " in\n" << said;
 }
 
 TEST_F(QzAppBuildTest, ShopMethodsWriteTheExpectedLines)

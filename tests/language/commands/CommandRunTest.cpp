@@ -255,6 +255,10 @@ TEST(ErrorCommands, EdgeCases)
 {
 	RunCases({
 		{ "an object holding only a description", "error_throw(object_create(\"description\";\"only\"))", { "<>err=-1" } },
+		// The error thrown is that number of the running database, with the text; the language's
+		// code of an error of another component than the runtime's is -1.
+		{ "a number and a text", "error_throw(5;\"x\")\narray_declare_long($c;0)\narray_declare_text($k;0)\narray_declare_text($t;0)\nerror_stack_to_arrays($c;$k;$t)\n$n:=$c{1}\n$w:=$k{1}\n$d:=$t{1}\n$s:=array_size($c)",
+			{ "<>err=-1", "$n=5", "$w=host", "$d=x", "$s=1" } },
 		{ "no parameter outside the error method", "error_throw\n$after:=1", { "$after=1" }, { "<>err=-1" } },
 		{ "an empty stack gives empty arrays", "array_declare_long($c;2)\narray_declare_text($k;2)\narray_declare_text($t;2)\nerror_stack_to_arrays($c;$k;$t)\n$n:=array_size($c)\n$m:=array_size($t)", { "$n=0", "$m=0" } },
 		{ "a parameter of the wrong array kind", "array_declare_text($c;0)\narray_declare_text($k;0)\narray_declare_text($t;0)\nerror_stack_to_arrays($c;$k;$t)", { "<>err=73" } },
@@ -284,6 +288,8 @@ TEST(MethodExecutionCommands, EdgeCases)
 		{ "choose by number", "$a:=value_choose(0;10;20;30)\n$b:=value_choose(2;10;20;30)\n$c:=value_choose(5;10;20;30)", { "$a=10", "$b=30", "$c=0" } },
 		{ "to boolean", "$a:=value_to_boolean(0)\n$b:=value_to_boolean(0.5)\n$c:=value_to_boolean(\"1\")\n$d:=value_to_boolean(boolean_true)", { "$a=False", "$b=True", "$c=False", "$d=True" } },
 		{ "a command's name", "$n:=command_name_get(16;$p;$t)\n$ok:=OK", { "$n=text_length", "$ok=1" } },
+		{ "a command the table registers by signature keeps its grammar name",
+			"$a:=command_name_get(1452;$p;$t)\n$b:=command_name_get(1520;$q)\n$h:=command_name_get(968)\n$ok:=OK", { "$a=datastore_connect", "$t=Database engine", "$p=0", "$b=error_throw", "$q=1", "$h=", "$ok=1" } },
 		{ "no command of that number", "OK:=1\n$n:=command_name_get(99999)\n$ok:=OK", { "$n=", "$ok=0" } },
 		{ "a local pointer resolved", "$x:=1\n$p:=->$x\npointer_resolve($p;$name;$i;$j)", { "$name=$x" } },
 		{ "a nil pointer", "variable_declare_pointer($p)\npointer_resolve($p;$name;$i;$j)", { "$name=", "$i=0", "$j=0" } },

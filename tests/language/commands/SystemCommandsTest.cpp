@@ -408,6 +408,31 @@ TEST_F(SystemCommandBodyTest, ApplicationFoldersOfTheDatabaseOrTheHost)
 	EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The structure file of the command's database, or of the host with the star; not the
+// executable that runs it.
+TEST_F(SystemCommandBodyTest, StructureFilePathIsTheStructures)
+{
+	fHarness.fHost.SetStructureFilePath(VString("/apps/Shop.qzbase/Shop.QzB"));
+	VQzDatabase host(nullptr);
+	host.SetStructureFilePath(VString("/apps/Other/Other.QzB"));
+	VQzDatabase* saved = VQzDatabase::GetHostDatabase();
+	LanguageValue star;
+	MakeOperatorReferenceCell(star, 3);
+	RunFresh(489, {});
+	EXPECT_EQ(ResultText(), "/apps/Shop.qzbase/Shop.QzB");
+	VQzDatabase::SetHostDatabase(&host);
+	RunFresh(489, { &star });
+	EXPECT_EQ(ResultText(), "/apps/Other/Other.QzB");
+	RunFresh(489, {});
+	EXPECT_EQ(ResultText(), "/apps/Shop.qzbase/Shop.QzB");
+	VQzDatabase::SetHostDatabase(saved);
+	// No structure at all: no path, rather than another file's.
+	fHarness.fHost.SetStructureFilePath(VString());
+	RunFresh(489, {});
+	EXPECT_EQ(ResultText(), "");
+	EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(SystemCommandBodyTest, ComponentsAndApplication)
 {
 	fHarness.fComponents[0].SetComponentName(VString("first"));

@@ -28,7 +28,7 @@ TEST(XMLDomCommands, ReferencesAndNavigation)
 		{ "the no-node reference never resolves", "$x:=xml_first_child(\"0000000000000000\")", { "<>err=-9926" } },
 		{ "an invalid path gives -9918", (std::string(parse) + "$x:=xml_element_find($r;\"a/b[0]\")").c_str(), { "<>err=-9918" } },
 		{ "a one-segment path finds the child", (std::string(parse) + "$x:=xml_element_find($r;\"b\")\nxml_element_name_get($x;$n)").c_str(), { "$n=b" } },
-		{ "an unclosed tag raises -9935 with its line", "$x:=xml_parse_variable(\"<a>\n<b></b>\")", { "<>err=-9935" } },
+		{ "an unclosed tag raises -9935 with its line", "$x:=xml_parse_variable(\"<a>\"+text_from_character_code(10)+\"<b></b>\")", { "<>err=-9935" } },
 		{ "the root's parent is the document node", (std::string(parse) + "$p:=xml_parent($r)\nxml_child_nodes_get($p;$k;$vals)\n$n:=array_size($k)").c_str(), { "$n=1" } },
 		{ "a child's reference does not close the document", (std::string(parse) + "$b:=xml_first_child($r)\nxml_document_close($b)\n$e:=<>err\n<>err:=0\nxml_document_close($r)\n$ok:=<>err\nxml_document_close($r)").c_str(), { "$e=-9926", "$ok=0", "<>err=-9926" } },
 		{ "a removed root leaves a document that cannot be closed", "$r:=xml_root_create(\"d\")\n$d:=xml_document_node_get($r)\nxml_element_remove($r)\nxml_document_close($d)\n$e:=<>err\n<>err:=0\n$k:=xml_child_node_append($d;2;\"left\")\nxml_child_nodes_get($d;$kinds;$v)", { "$e=-9926", "$kinds=[2]" } },

@@ -16,6 +16,7 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzWorker.h"
 #include "language/objects/VQzPointer.h"
+#include "runtime/errors/TaskErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,12 @@ TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure
 	process->SetErrorMethodName(VString("onError"));
 	process->SetCatchErrors(1);
 	fHarness.fHost.fMethods["onError"] = 12;
+	// Its failure reaches the error dialog at once, counted as a report: left pending, it would
+	// be caught and run the error method again.
+	static std::vector<std::string> sShown;
+	sShown.clear();
+	AlertSink previousSink = SetAlertSink([](const AlertRecord& inAlert) { sShown.push_back(inAlert.fText.ToUTF8()); });
+	int32_t reports = GetRuntimeErrorReportCount();
 	fHarness.fHost.RunErrorMethod(process.Get(), 57);
 	ASSERT_EQ(fHarness.fHost.fRuns.size(), 1u);
 	EXPECT_EQ(fHarness.fHost.fCatchDuringRun[0], 0) << "no re-entry while it runs";
@@ -394,9 +401,11 @@ TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure
 	EXPECT_EQ(AsTest(process.Get())->GetLong("Error line"), 0);
 	EXPECT_TRUE(AsTest(process.Get())->HasVariable("Error method"));
 	VErrorContext* errors = VErrorTaskContext::GetCurrent()->GetContext();
-	ASSERT_FALSE(errors->IsEmpty());
-	EXPECT_EQ(errors->GetLast()->GetError(), MakeVError(MakeOsType("QzRT"), -10532));
-	errors->Flush();
+	EXPECT_TRUE(errors->IsEmpty()) << "nothing left to catch";
+	ASSERT_EQ(sShown.size(), 1u);
+	EXPECT_NE(sShown[0].find("Error -10532 (QzRT)"), std::string::npos) << sShown[0];
+	EXPECT_NE(sShown[0].find("methodName=\"onError\""), std::string::npos) << sShown[0];
+	EXPECT_EQ(GetRuntimeErrorReportCount(), reports + 1);
 
 	// An aborted error method is no failure; no name runs nothing.
 	fHarness.fHost.fMethods["onError"] = kErrorAborted;
@@ -405,6 +414,8 @@ TEST_F(LanguageContextTest, ErrorMethodRunSetsErrorVariablesAndReportsItsFailure
 	process->SetErrorMethodName(VString());
 	fHarness.fHost.RunErrorMethod(process.Get(), 57);
 	EXPECT_EQ(fHarness.fHost.fRuns.size(), 2u);
+	EXPECT_EQ(sShown.size(), 1u);
+	SetAlertSink(previousSink);
 }
 
 TEST_F(LanguageContextTest, AbortTable)

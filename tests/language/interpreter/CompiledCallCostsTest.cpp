@@ -127,10 +127,31 @@ TEST(CompiledCallCosts, StoresThroughPointerArgumentsAgreeWithTheWalk)
 		{ "$v:=1\nFor ($i;1;4)\n  bump(->$v;$i)\n  If ($i=2)\n    variable_clear($v)\n    $v:=10\n  End if\nEnd for\n", { "$v=17" } },
 		{ "variable_declare_long($n)\n$n:=1\nFor ($i;1;3)\n  bump(->$n;$i+0.25)\nEnd for\n", { "$n=7" } },
 		{ "$f:=boolean_true\nFor ($i;1;2)\n  bump(->$f;1)\nEnd for\n$after:=1\n", { "$after=1" } },
-		// The stack's end reached by the callee calling itself: the error, then the rest.
-		{ "$d:=0\ndown(->$d;100000)\n$d:=0\n$after:=1\n", { "$after=1", "Error line=3" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-call-costs-pointed", cases, kPointedCallees);
+}
+
+// The stack's end reached by the callee calling itself, under an error method: the stack error,
+// the error method's own failure for want of stack reported, then the rest of the method. The
+// line the stack runs out on is each road's own (their frames differ).
+TEST(CompiledCallCosts, TheStacksEndUnderAnErrorMethodIsReportedAndTheRestRuns)
+{
+	qztest::TempFolder folder("qz-call-costs-stack");
+	qztest::WriteFile(folder.Path("note_error.qz"), "<>lines:=<>lines+value_to_text(Error line)+\":\"+value_to_text(Error)+\" \"\n");
+	std::string called;
+	for (const CalledMethod& method : kPointedCallees) {
+		qztest::WriteFile(folder.Path(method.fName + ".qz"), method.fText);
+		called += " --method " + qztest::Quote(method.fName + "=" + method.fName + ".qz");
+	}
+	qztest::WriteFile(folder.Path("deep.qz"), "<>lines:=\"\"\nerror_method_set(\"Note error\")\n$d:=0\ndown(->$d;100000)\n$d:=0\n$after:=1\n");
+	for (bool walk : { false, true }) {
+		SCOPED_TRACE(walk ? "walked" : "compiled");
+		qztest::CommandResult run = qztest::RunCommand("cd " + qztest::Quote(folder.GetPath().string()) + " && " + qztest::Quote(QZ_QZLANG_PATH) + " run" + (walk ? " --walk" : "") +
+			" --method 'Note error=note_error.qz'" + called + " deep.qz 2>&1");
+		EXPECT_EQ(run.fStatus, 0) << run.fOutput;
+		for (const char* line : { "\n$after=1\n", "\nError=-9996\n", "methodName=\"Note error\"" })
+			EXPECT_NE(run.fOutput.find(line), std::string::npos) << line << " in\n" << run.fOutput;
+	}
 }
 
 // A pointed store in a callee failing with no error method: the run stops at the callee's line.

@@ -126,8 +126,9 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 		{ 4, true, "_gamma_probe", 1, 0, nullptr, 0 },
 		{ 5, true, "", 2, 0, nullptr, 1 },
 		{ 6, true, "delta_list", 9, 0, nullptr, 2 },
-		// Replaced by signature: the record is the internal one, the grammar's name stays.
-		{ 7, true, "Alpha_add", 2, kCommandInternal, &BodyA, 1 },
+		// Registered by signature over a named grammar line: the grammar's command (name, theme,
+		// parameters) with the registration's body and flags.
+		{ 7, true, "Alpha_add", 2, 0, &BodyA, 2 },
 		{ 8, false, "", 0, kCommandEmpty, nullptr, 0 },
 		{ 9, true, "epsilon_run", 1, 0, nullptr, 0 },
 		{ 10, true, "zeta_last", 2, 0, nullptr, 1 },
@@ -151,7 +152,11 @@ TEST_F(CatalogTest, RecordsFollowTheGrammarLinesAndTheRegistrations)
 			EXPECT_EQ(record, VQzLanguageCommand::GetEmpty());
 		}
 	}
-	EXPECT_EQ(fCatalog.GetCommand(7)->GetName().ToUTF8(), "_Alpha add fast");
+	EXPECT_EQ(fCatalog.GetCommand(7)->GetName().ToUTF8(), "Alpha_add");
+	EXPECT_FALSE(fCatalog.GetCommand(7)->IsHidden());
+	// The signature's name finds it too.
+	EXPECT_EQ(fCatalog.GetCommandNumber(VString("_alpha ADD fast")), 7);
+	EXPECT_EQ(fCatalog.GetCommandNumber(VString("alpha_add")), 7);
 
 	// Out of range: no record, the empty syntax, nothing defined.
 	for (int32_t number : { 0, -3, 13, 100000 }) {
@@ -237,7 +242,7 @@ TEST_F(CatalogTest, ThemesHoldTheVisibleCommandsInNameOrder)
 		return {};
 	};
 	EXPECT_EQ(find(1), (std::vector<int32_t>{ 3, 9 }));
-	EXPECT_EQ(find(2), (std::vector<int32_t>{ 1, 10 }));
+	EXPECT_EQ(find(2), (std::vector<int32_t>{ 7, 1, 10 })) << "7 keeps its grammar name and theme";
 	EXPECT_EQ(find(4), (std::vector<int32_t>{ 6 }));
 	// Ordered by theme name: "Arrays" before "Values".
 	auto position = [&](int32_t inTheme) {

@@ -114,8 +114,10 @@ TEST_F(ShippedCatalogTest, FlagsAndBodiesFollowTheTables)
 			EXPECT_EQ(preemptive.fHandlers[row.fNumber - 1], &NotPreemptiveCommandBody);
 		}
 	}
+	// Internal unless the grammar names the command (1452, 1520): then the registration's flags.
 	for (const auto& [number, flags] : internal)
-		EXPECT_EQ(Catalog().GetCommand(number)->GetFlags(), flags | kCommandInternal) << number;
+		EXPECT_EQ(Catalog().GetCommand(number)->GetFlags(), number == 1452 ? flags : flags | kCommandInternal) << number;
+	EXPECT_EQ(Catalog().GetCommand(1520)->GetFlags(), kCommandPreemptive);
 
 	// The bodies written so far; 311 may run in preemptive processes, 367 and 782 may not.
 	struct Body {
@@ -139,39 +141,47 @@ TEST_F(ShippedCatalogTest, CommandsRegisteredBySignatureKeepTheirGrammarNames)
 	struct Case {
 		int32_t fNumber;
 		const char* fGrammarName; // empty when the grammar has no line for it
-		const char* fRecordName;
+		const char* fSignatureName;
 		int32_t fFlags;
+		int32_t fTheme;
 	};
 	const Case cases[] = {
-		{ 1520, "error_throw", "_Qz THROW ERROR", kCommandInternal | kCommandPreemptive },
-		{ 1452, "datastore_connect", "_Qz_Open datastore", kCommandInternal },
-		{ 968, "", "_Qz Run Tests", kCommandInternal },
-		{ 1564, "", "Get Shared ID", kCommandInternal | kCommandPreemptive },
-		{ 1398, "", "Test Cache", kCommandInternal },
+		{ 1520, "error_throw", "_Qz THROW ERROR", kCommandPreemptive, 17 },
+		{ 1452, "datastore_connect", "_Qz_Open datastore", 0, 25 },
+		{ 968, "", "_Qz Run Tests", kCommandInternal, 0 },
+		{ 1564, "", "Get Shared ID", kCommandInternal | kCommandPreemptive, 0 },
+		{ 1398, "", "Test Cache", kCommandInternal, 1 },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fNumber);
 		const VQzLanguageCommand* record = Catalog().GetCommand(c.fNumber);
-		EXPECT_EQ(record->GetName().ToUTF8(), c.fRecordName);
+		bool named = *c.fGrammarName != 0;
+		// A command the grammar names is the grammar's command, with the table's body and flags.
+		EXPECT_EQ(record->GetName().ToUTF8(), named ? c.fGrammarName : c.fSignatureName);
 		EXPECT_EQ(record->GetFlags(), c.fFlags);
-		EXPECT_TRUE(record->IsHidden());
-		EXPECT_EQ(Catalog().GetCommandNumber(VString(c.fRecordName)), c.fNumber);
+		EXPECT_EQ(record->IsHidden(), !named);
+		// Found by either name; shown by the one users call it by.
+		EXPECT_EQ(Catalog().GetCommandNumber(VString(c.fSignatureName)), c.fNumber);
 		VString shown;
 		Catalog().GetCommandName(c.fNumber, shown);
-		if (*c.fGrammarName) {
+		EXPECT_EQ(shown.ToUTF8(), named ? c.fGrammarName : c.fSignatureName);
+		if (named) {
+			EXPECT_NE(record->GetBody(), nullptr);
 			EXPECT_EQ(Catalog().GetCommandNumber(VString(c.fGrammarName)), c.fNumber);
-			EXPECT_EQ(shown.ToUTF8(), c.fGrammarName) << "code renders the name users call it by";
-		} else {
-			EXPECT_EQ(shown.ToUTF8(), c.fRecordName);
+			EXPECT_EQ(record->GetTheme(), c.fTheme);
 		}
+		size_t listed = 0;
 		for (const LanguageTheme& theme : Catalog().GetThemes())
-			for (int32_t listed : theme.fCommands)
-				EXPECT_NE(listed, c.fNumber);
+			for (int32_t number : theme.fCommands)
+				if (number == c.fNumber) {
+					++listed;
+					EXPECT_EQ(theme.fNumber, c.fTheme);
+				}
+		EXPECT_EQ(listed, named ? 1u : 0u) << "listed in its grammar theme, or hidden";
 	}
-	// 1520 as the command table gives it: theme 17, no result; nothing, a number and an
-	// optional text, or an object.
+	// 1520 as the grammar gives it: theme 17, no result; nothing, a number and an optional
+	// text, or an object.
 	const VQzLanguageCommand* thrower = Catalog().GetCommand(1520);
-	EXPECT_EQ(thrower->GetTheme(), 17);
 	EXPECT_EQ(GetGrammarResultKind(thrower->GetGrammar()), 2);
 	EXPECT_EQ(GetGrammarNodeCount(thrower->GetGrammar()), 4);
 }
