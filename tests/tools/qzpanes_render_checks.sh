@@ -33,6 +33,26 @@ probe 5 5 "srgba(255,255,255,1)"
 diff="$(compare -metric AE "$WORK/shapes.png" "$FIXTURES/shapes.png" null: 2>&1 || true)"
 [ "$diff" = "0" ] || fail "$diff pixels differ from the golden"
 
+# Lines and frames of whole widths on whole coordinates, some drawn backwards or scaled: the
+# PNG is the PDF of the same scene as poppler draws it, pixel for pixel, and a one-pixel line
+# covers one row.
+"$QZPANES" render "$FIXTURES/lines.json" "$WORK/lines.png"
+"$QZPANES" render "$FIXTURES/lines.json" "$WORK/lines.pdf"
+pdftoppm -r 72 -png -singlefile "$WORK/lines.pdf" "$WORK/lines-pdf"
+diff="$(compare -metric AE "$WORK/lines.png" "$WORK/lines-pdf.png" null: 2>&1 || true)"
+[ "$diff" = "0" ] || fail "$diff pixels differ between the PNG and the PDF of the lines"
+lines_probe() { # x y expected
+  local got
+  got="$(convert "$WORK/lines.png" -format "%[pixel:p{$1,$2}]" info:)"
+  [ "$got" = "$3" ] || fail "lines: pixel ($1,$2) is $got, not $3"
+}
+lines_probe 100 9 "srgba(255,255,255,1)"
+lines_probe 100 10 "srgba(0,0,0,1)"
+lines_probe 100 11 "srgba(255,255,255,1)"
+lines_probe 9 60 "srgba(255,255,255,1)"
+lines_probe 10 60 "srgba(0,0,0,1)"
+lines_probe 11 60 "srgba(255,255,255,1)"
+
 # Text to PDF: the page in points and the texts, markup as it was written.
 "$QZPANES" render "$FIXTURES/text.json" "$WORK/text.pdf"
 pdfinfo "$WORK/text.pdf" | grep -q "^Page size: *400 x 150 pts" || fail "PDF page size: $(pdfinfo "$WORK/text.pdf" | grep 'Page size')"
