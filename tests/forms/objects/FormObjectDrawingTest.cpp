@@ -1,0 +1,228 @@
+// Form objects drawn into images: shapes against the same shapes drawn with plain Cairo,
+// static text in the font its description gives, and the fill of inputs by kind.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/objects/VFormObject.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/panes/VWindow.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kWidth = 160, kHeight = 100;
+
+class FormObjectDrawingTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	void Load(const std::string& inObjects)
+	{
+		const std::string form = R"({"pages": [{"objects": {}}, {"objects": {)" + inObjects + "}}]}";
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	// The object drawn on white.
+	VRefPtr<VImage> Drawn(const char* inName)
+	{
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kWhiteColor);
+		VImageGraphicContext context(*image);
+		if (VFormObject* object = Object(inName))
+			object->Draw(context, 0);
+		return image;
+	}
+	// What plain Cairo draws on white.
+	static VRefPtr<VImage> Cairo(const std::function<void(cairo_t*)>& inDraw)
+	{
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kWhiteColor);
+		cairo_t* cairo = cairo_create(image->GetCairoSurface());
+		inDraw(cairo);
+		cairo_destroy(cairo);
+		cairo_surface_flush(image->GetCairoSurface());
+		return image;
+	}
+	static sLONG CountDifferences(const VImage& inOne, const VImage& inOther)
+	{
+		sLONG count = 0;
+		for (sLONG y = 0; y < kHeight; ++y) {
+			for (sLONG x = 0; x < kWidth; ++x)
+				count += inOne.GetPixel(x, y) != inOther.GetPixel(x, y);
+		}
+		return count;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+void Ellipse(cairo_t* inCairo, double inLeft, double inTop, double inRight, double inBottom)
+{
+	cairo_new_path(inCairo);
+	cairo_save(inCairo);
+	cairo_translate(inCairo, (inLeft + inRight) / 2, (inTop + inBottom) / 2);
+	cairo_scale(inCairo, (inRight - inLeft) / 2, (inBottom - inTop) / 2);
+	cairo_arc(inCairo, 0, 0, 1, 0, 2 * M_PI);
+	cairo_close_path(inCairo);
+	cairo_restore(inCairo);
+}
+
+void RoundedRectangle(cairo_t* inCairo, double inLeft, double inTop, double inRight, double inBottom, double inRadius)
+{
+	cairo_new_path(inCairo);
+	cairo_arc(inCairo, inRight - inRadius, inTop + inRadius, inRadius, -M_PI / 2, 0);
+	cairo_arc(inCairo, inRight - inRadius, inBottom - inRadius, inRadius, 0, M_PI / 2);
+	cairo_arc(inCairo, inLeft + inRadius, inBottom - inRadius, inRadius, M_PI / 2, M_PI);
+	cairo_arc(inCairo, inLeft + inRadius, inTop + inRadius, inRadius, M_PI, 3 * M_PI / 2);
+	cairo_close_path(inCairo);
+}
+
+// Each shape, its frame inside its rectangle and its lines on whole pixels, as Cairo draws
+// it with the path laid half a line inside (and lines half a pixel over).
+TEST_F(FormObjectDrawingTest, ShapesMatchPlainCairo)
+{
+	struct Case {
+		const char* fName;
+		const char* fObject;
+		std::function<void(cairo_t*)> fDraw;
+	};
+	const auto yellowFill = [](cairo_t* c) { cairo_set_source_rgb(c, 1, 0.8, 0); };
+	const auto blueLine = [](cairo_t* c, double inWidth) {
+		cairo_set_source_rgb(c, 0, 0, 1);
+		cairo_set_line_width(c, inWidth);
+		cairo_stroke(c);
+	};
+	const Case cases[] = {
+		{ "rect", R"("type": "rectangle", "left": 10, "top": 10, "width": 60, "height": 40, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 3)",
+			[&](cairo_t* c) {
+				cairo_rectangle(c, 10, 10, 60, 40);
+				yellowFill(c);
+				cairo_fill(c);
+				cairo_rectangle(c, 11.5, 11.5, 57, 37);
+				blueLine(c, 3);
+			} },
+		{ "thin", R"("type": "rectangle", "left": 20, "top": 20, "width": 50, "height": 30, "fill": "transparent", "stroke": "#0000FF")",
+			[&](cairo_t* c) {
+				cairo_rectangle(c, 20.5, 20.5, 49, 29);
+				blueLine(c, 1);
+			} },
+		{ "oval", R"("type": "oval", "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 2)",
+			[&](cairo_t* c) {
+				Ellipse(c, 10, 10, 90, 60);
+				yellowFill(c);
+				cairo_fill(c);
+				Ellipse(c, 11, 11, 89, 59);
+				blueLine(c, 2);
+			} },
+		{ "round", R"("type": "rectangle", "borderRadius": 10, "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF")",
+			[&](cairo_t* c) {
+				RoundedRectangle(c, 10, 10, 90, 60, 10);
+				yellowFill(c);
+				cairo_fill(c);
+				RoundedRectangle(c, 10.5, 10.5, 89.5, 59.5, 9.5);
+				blueLine(c, 1);
+			} },
+		{ "across", R"("type": "line", "left": 10, "top": 30, "width": 100, "height": 0, "stroke": "#0000FF")",
+			[&](cairo_t* c) {
+				cairo_move_to(c, 10, 30.5);
+				cairo_line_to(c, 110, 30.5);
+				blueLine(c, 1);
+			} },
+		{ "down", R"("type": "line", "left": 40, "top": 10, "width": 0, "height": 70, "stroke": "#0000FF", "strokeWidth": 3)",
+			[&](cairo_t* c) {
+				cairo_move_to(c, 40.5, 10);
+				cairo_line_to(c, 40.5, 80);
+				blueLine(c, 3);
+			} },
+	};
+	std::string objects;
+	for (const Case& test : cases)
+		objects += std::string(objects.empty() ? "" : ", ") + "\"" + test.fName + "\": {" + test.fObject + "}";
+	Load(objects);
+	for (const Case& test : cases) {
+		ASSERT_TRUE(Object(test.fName)) << test.fName;
+		EXPECT_EQ(CountDifferences(*Drawn(test.fName), *Cairo(test.fDraw)), 0) << test.fName;
+	}
+}
+
+// Without a family the painter's font is drawn at the description's size and weight.
+TEST_F(FormObjectDrawingTest, StaticTextTakesItsSizeAndWeightWithoutAFamily)
+{
+	Load(R"("plain": {"type": "text", "text": "Marrowin", "left": 10, "top": 10, "width": 200, "height": 40},
+		"big": {"type": "text", "text": "Marrowin", "fontSize": 24, "left": 10, "top": 10, "width": 200, "height": 40},
+		"bold": {"type": "text", "text": "Marrowin", "fontWeight": "bold", "left": 10, "top": 10, "width": 200, "height": 40},
+		"named": {"type": "text", "text": "Marrowin", "fontFamily": "DejaVu Serif", "fontSize": 24, "left": 10, "top": 10, "width": 200, "height": 40})");
+	auto best = [&](const char* inName) {
+		int16_t width = 0, height = 0;
+		EXPECT_TRUE(Object(inName)->ComputeBestSize(width, height)) << inName;
+		return std::pair<int, int>(width, height);
+	};
+	const VFont standard = VFont::RetainStdFont(2);
+	const auto plain = best("plain");
+	EXPECT_EQ(plain.first, int(std::ceil(standard.GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_EQ(best("big").first, int(std::ceil(standard.DeriveFontSize(24).GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_GT(best("big").second, 2 * plain.second - 4);
+	EXPECT_EQ(best("bold").first, int(std::ceil(standard.DeriveFontFace(kFontBold).GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_EQ(best("named").first, int(std::ceil(VFont(VString("DejaVu Serif"), 24).GetTextWidth(VString("Marrowin")))) + 2);
+	VRecordingGraphicContext recording;
+	Object("big")->Draw(recording, 0);
+	ASSERT_FALSE(recording.GetCalls().empty());
+	EXPECT_EQ(recording.GetCalls().back().fOperation, "DrawText");
+	EXPECT_EQ(recording.GetCalls().back().fArguments.back(), 24);
+}
+
+// An input that cannot be entered shows the button face, one that can the window colour; a
+// fill of its own stands for either, and a transparent one leaves what is below.
+TEST_F(FormObjectDrawingTest, InputsFillByWhetherTheyCanBeEntered)
+{
+	Load(R"("entry": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20},
+		"readOnly": {"type": "input", "enterable": false, "left": 10, "top": 10, "width": 100, "height": 20},
+		"own": {"type": "input", "enterable": false, "fill": "#FFCC00", "left": 10, "top": 10, "width": 100, "height": 20},
+		"clear": {"type": "input", "fill": "transparent", "left": 10, "top": 10, "width": 100, "height": 20})");
+	const struct {
+		const char* fName;
+		VColor fFill;
+	} cases[] = {
+		{ "entry", kWhiteColor },
+		{ "readOnly", VColor::FromRGB(0xD4D0C8) },
+		{ "own", VColor::FromRGB(0xFFCC00) },
+		{ "clear", kBlackColor },
+	};
+	for (const auto& test : cases) {
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kBlackColor);
+		{
+			VImageGraphicContext context(*image);
+			Object(test.fName)->Draw(context, 0);
+		}
+		EXPECT_EQ(image->GetPixel(60, 20), test.fFill) << test.fName;
+	}
+}
+
+} // namespace
