@@ -107,59 +107,47 @@ void RoundedRectangle(cairo_t* inCairo, double inLeft, double inTop, double inRi
 // it with the path laid half a line inside (and lines half a pixel over).
 TEST_F(FormObjectDrawingTest, ShapesMatchPlainCairo)
 {
+	// The reference lays its path (for frames half the line inside), fills it yellow when the
+	// shape is filled and strokes it blue.
 	struct Case {
 		const char* fName;
 		const char* fObject;
-		std::function<void(cairo_t*)> fDraw;
-	};
-	const auto yellowFill = [](cairo_t* c) { cairo_set_source_rgb(c, 1, 0.8, 0); };
-	const auto blueLine = [](cairo_t* c, double inWidth) {
-		cairo_set_source_rgb(c, 0, 0, 1);
-		cairo_set_line_width(c, inWidth);
-		cairo_stroke(c);
+		std::function<void(cairo_t*, double inInset)> fPath;
+		bool fFilled;
+		double fWidth;
 	};
 	const Case cases[] = {
 		{ "rect", R"("type": "rectangle", "left": 10, "top": 10, "width": 60, "height": 40, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 3)",
-			[&](cairo_t* c) {
-				cairo_rectangle(c, 10, 10, 60, 40);
-				yellowFill(c);
-				cairo_fill(c);
-				cairo_rectangle(c, 11.5, 11.5, 57, 37);
-				blueLine(c, 3);
-			} },
+			[](cairo_t* c, double inInset) { cairo_rectangle(c, 10 + inInset, 10 + inInset, 60 - 2 * inInset, 40 - 2 * inInset); }, true, 3 },
 		{ "thin", R"("type": "rectangle", "left": 20, "top": 20, "width": 50, "height": 30, "fill": "transparent", "stroke": "#0000FF")",
-			[&](cairo_t* c) {
-				cairo_rectangle(c, 20.5, 20.5, 49, 29);
-				blueLine(c, 1);
-			} },
+			[](cairo_t* c, double inInset) { cairo_rectangle(c, 20 + inInset, 20 + inInset, 50 - 2 * inInset, 30 - 2 * inInset); }, false, 1 },
 		{ "oval", R"("type": "oval", "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 2)",
-			[&](cairo_t* c) {
-				Ellipse(c, 10, 10, 90, 60);
-				yellowFill(c);
-				cairo_fill(c);
-				Ellipse(c, 11, 11, 89, 59);
-				blueLine(c, 2);
-			} },
+			[](cairo_t* c, double inInset) { Ellipse(c, 10 + inInset, 10 + inInset, 90 - inInset, 60 - inInset); }, true, 2 },
 		{ "round", R"("type": "rectangle", "borderRadius": 10, "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF")",
-			[&](cairo_t* c) {
-				RoundedRectangle(c, 10, 10, 90, 60, 10);
-				yellowFill(c);
-				cairo_fill(c);
-				RoundedRectangle(c, 10.5, 10.5, 89.5, 59.5, 9.5);
-				blueLine(c, 1);
-			} },
+			[](cairo_t* c, double inInset) { RoundedRectangle(c, 10 + inInset, 10 + inInset, 90 - inInset, 60 - inInset, 10 - inInset); }, true, 1 },
 		{ "across", R"("type": "line", "left": 10, "top": 30, "width": 100, "height": 0, "stroke": "#0000FF")",
-			[&](cairo_t* c) {
+			[](cairo_t* c, double) {
 				cairo_move_to(c, 10, 30.5);
 				cairo_line_to(c, 110, 30.5);
-				blueLine(c, 1);
-			} },
+			}, false, 1 },
 		{ "down", R"("type": "line", "left": 40, "top": 10, "width": 0, "height": 70, "stroke": "#0000FF", "strokeWidth": 3)",
-			[&](cairo_t* c) {
+			[](cairo_t* c, double) {
 				cairo_move_to(c, 40.5, 10);
 				cairo_line_to(c, 40.5, 80);
-				blueLine(c, 3);
-			} },
+			}, false, 3 },
+	};
+	const auto reference = [](const Case& inCase) {
+		return [&inCase](cairo_t* c) {
+			if (inCase.fFilled) {
+				inCase.fPath(c, 0);
+				cairo_set_source_rgb(c, 1, 0.8, 0);
+				cairo_fill(c);
+			}
+			inCase.fPath(c, inCase.fWidth / 2);
+			cairo_set_source_rgb(c, 0, 0, 1);
+			cairo_set_line_width(c, inCase.fWidth);
+			cairo_stroke(c);
+		};
 	};
 	std::string objects;
 	for (const Case& test : cases)
@@ -167,7 +155,7 @@ TEST_F(FormObjectDrawingTest, ShapesMatchPlainCairo)
 	Load(objects);
 	for (const Case& test : cases) {
 		ASSERT_TRUE(Object(test.fName)) << test.fName;
-		EXPECT_EQ(CountDifferences(*Drawn(test.fName), *Cairo(test.fDraw)), 0) << test.fName;
+		EXPECT_EQ(CountDifferences(*Drawn(test.fName), *Cairo(reference(test))), 0) << test.fName;
 	}
 }
 

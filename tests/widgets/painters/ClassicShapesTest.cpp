@@ -21,6 +21,21 @@ protected:
 		object.SetFrameFromRect(inRect);
 		return object;
 	}
+	// The shapes drawn on an image of the colour, as a window's back buffer is.
+	VRefPtr<VImage> DrawOnImage(std::vector<VIObj> inShapes, sLONG inWidth, sLONG inHeight, const VColor& inBackground)
+	{
+		VRefPtr<VImage> image = VImage::Create(inWidth, inHeight);
+		if (!image)
+			return image;
+		image->Fill(inBackground);
+		VImageGraphicContext context(*image);
+		for (VIObj& shape : inShapes) {
+			shape.fContext = &context;
+			fPainter.PrepareColors(shape);
+			fPainter.DrawWidget(shape);
+		}
+		return image;
+	}
 	const std::vector<VDrawCall>& Draw(VIObj& ioObject)
 	{
 		fContext.ClearCalls();
@@ -128,20 +143,8 @@ TEST_F(ClassicShapesTest, DottedStylesFrameWithTheDottedPattern)
 // colour, with no half-covered column beside it.
 TEST_F(ClassicShapesTest, OnePixelLinesAreCrispOnAnImage)
 {
-	VRefPtr<VImage> image = VImage::Create(40, 70);
+	VRefPtr<VImage> image = DrawOnImage({ Shape(kVILine, 5, { 20, 10, 20, 60 }), Shape(kVILine, 3, { 5, 10, 5, 60 }) }, 40, 70, kBlackColor);
 	ASSERT_TRUE(image);
-	image->Fill(kBlackColor);
-	{
-		VImageGraphicContext context(*image);
-		VIObj line = Shape(kVILine, 5, { 20, 10, 20, 60 });
-		line.fContext = &context;
-		fPainter.PrepareColors(line);
-		fPainter.DrawWidget(line);
-		VIObj splitter = Shape(kVILine, 3, { 5, 10, 5, 60 });
-		splitter.fContext = &context;
-		fPainter.PrepareColors(splitter);
-		fPainter.DrawWidget(splitter);
-	}
 	for (sLONG y = 12; y < 58; ++y) {
 		EXPECT_EQ(image->GetPixel(19, y), kBlackColor) << y;
 		EXPECT_EQ(image->GetPixel(20, y), kWhiteColor) << y;
@@ -160,17 +163,10 @@ TEST_F(ClassicShapesTest, OnePixelLinesAreCrispOnAnImage)
 // corners cut.
 TEST_F(ClassicShapesTest, RoundedFramesLieInsideTheirRectangle)
 {
-	VRefPtr<VImage> image = VImage::Create(60, 40);
+	VIObj shape = Shape(kVIRoundRectangle, 5, { 10, 5, 50, 35 });
+	shape.fCornerRadius = 8;
+	VRefPtr<VImage> image = DrawOnImage({ shape }, 60, 40, kBlackColor);
 	ASSERT_TRUE(image);
-	image->Fill(kBlackColor);
-	{
-		VImageGraphicContext context(*image);
-		VIObj shape = Shape(kVIRoundRectangle, 5, { 10, 5, 50, 35 });
-		shape.fCornerRadius = 8;
-		shape.fContext = &context;
-		fPainter.PrepareColors(shape);
-		fPainter.DrawWidget(shape);
-	}
 	const VColor face = VColor::FromRGB(0xD4D0C8), shadow = VColor::FromRGB(0x808080);
 	// From the outside in: highlight, two rows of face, shadow.
 	const VColor rows[] = { kBlackColor, kWhiteColor, face, face, shadow, kBlackColor };
