@@ -1,11 +1,14 @@
 #include "forms/objects/VFormObject_Shape.h"
 
 #include "forms/context/FormObjectMoves.h"
+#include "forms/descriptions/JSONPropertyValues.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "widgets/painters/GCVI_Handler_WindowsClassic.h"
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -36,6 +39,10 @@ void VFormObject_Shape::Draw(VGraphicContext& inContext, sLONG inFlags)
 	// A line without a line style is left by the painter too.
 	const bool leftToCaller = object.fNotDrawn == 1 || (GetKind() == kRecordKindLine && object.fBorderStyle == 0);
 	if (stroke && leftToCaller) {
+		// A dashed line mode: the drawing's dash pattern.
+		std::vector<double> dash;
+		if (drawing && drawing->GetEffectiveLineMode() == 3 && GetDashArray(*drawing, dash))
+			inContext.SetLineDashPattern(std::move(dash));
 		// Frames lie inside the rectangle: the context's frames inset their own line.
 		switch (GetKind()) {
 			case kRecordKindOval: inContext.FrameOval(rect); break;

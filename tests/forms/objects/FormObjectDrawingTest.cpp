@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -156,6 +157,26 @@ TEST_F(FormObjectDrawingTest, ShapesMatchPlainCairo)
 	for (const Case& test : cases) {
 		ASSERT_TRUE(Object(test.fName)) << test.fName;
 		EXPECT_EQ(CountDifferences(*Drawn(test.fName), *Cairo(reference(test))), 0) << test.fName;
+	}
+}
+
+// A shape whose line the painter leaves frames with the dash pattern of its description.
+TEST_F(FormObjectDrawingTest, DashedShapesFrameWithTheirPattern)
+{
+	Load(R"("dashed": {"type": "oval", "strokeDashArray": "2 2", "left": 10, "top": 10, "width": 40, "height": 30},
+		"dots": {"type": "line", "strokeDashArray": [1, 7], "left": 10, "top": 50, "width": 100, "height": 0},
+		"solid": {"type": "rectangle", "left": 10, "top": 10, "width": 40, "height": 30})");
+	const struct {
+		const char* fName;
+		const char* fOperation;
+		std::vector<double> fDash;
+	} cases[] = { { "dashed", "FrameOval", { 2, 2 } }, { "dots", "DrawLine", { 1, 7 } }, { "solid", "FrameRect", {} } };
+	for (const auto& test : cases) {
+		VRecordingGraphicContext recording;
+		Object(test.fName)->Draw(recording, 0);
+		ASSERT_FALSE(recording.GetCalls().empty()) << test.fName;
+		EXPECT_EQ(recording.GetCalls().back().fOperation, test.fOperation);
+		EXPECT_EQ(recording.GetCalls().back().fDash, test.fDash) << test.fName;
 	}
 }
 
