@@ -33,6 +33,16 @@ with tempfile.TemporaryDirectory() as work:
 	check("Pages:           1" in info, f"the PDF is not one page: {info}")
 	check(subprocess.run(["qpdf", "--check", pdf], capture_output=True).returncode == 0, "qpdf --check refuses the PDF")
 
+	# The rows of straight lines (lines, rectangles, framed fields, button grids, splitters)
+	# are the same pixels on screen as poppler draws the PDF: every one-pixel line on whole
+	# pixels, none blurred over two rows. Text and curves are each rasteriser's own.
+	page = os.path.join(work, "p")
+	subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", pdf, page], check=True)
+	for row, name in ((1, "line"), (2, "rectangle"), (8, "framed field"), (16, "button grid"), (17, "splitter")):
+		box = f"[760x34+120+{30 + 34 * row}]"
+		differ = subprocess.run(["compare", "-metric", "AE", png + box, page + ".png" + box, "null:"], capture_output=True, text=True)
+		check(differ.stderr.strip() == "0", f"{differ.stderr.strip()} pixels of the {name} row differ between the PNG and the PDF")
+
 	calls = subprocess.run([QZFORM, "sheet", "--calls"], capture_output=True, text=True)
 	check(calls.returncode == 0, f"sheet --calls exited {calls.returncode}")
 	lines = [json.loads(line) for line in calls.stdout.splitlines()]

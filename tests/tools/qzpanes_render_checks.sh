@@ -17,11 +17,12 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pngcheck -q "$WORK/shapes.png" || fail "pngcheck refuses the PNG"
 size="$(identify -format '%wx%h' "$WORK/shapes.png")"
 [ "$size" = "320x200" ] || fail "size $size, not 320x200"
-probe() { # x y expected
+probe_in() { # png x y expected
   local got
-  got="$(convert "$WORK/shapes.png" -format "%[pixel:p{$1,$2}]" info:)"
-  [ "$got" = "$3" ] || fail "pixel ($1,$2) is $got, not $3"
+  got="$(convert "$1" -format "%[pixel:p{$2,$3}]" info:)"
+  [ "$got" = "$4" ] || fail "$(basename "$1"): pixel ($2,$3) is $got, not $4"
 }
+probe() { probe_in "$WORK/shapes.png" "$@"; }
 probe 60 50 "srgba(255,0,0,1)"
 probe 180 50 "srgba(0,255,0,1)"
 probe 275 70 "srgba(0,0,255,1)"
@@ -32,6 +33,22 @@ probe 11 111 "srgba(0,0,0,1)" # the frame's line
 probe 5 5 "srgba(255,255,255,1)"
 diff="$(compare -metric AE "$WORK/shapes.png" "$FIXTURES/shapes.png" null: 2>&1 || true)"
 [ "$diff" = "0" ] || fail "$diff pixels differ from the golden"
+
+# Lines and frames of whole widths on whole coordinates, some drawn backwards or scaled: the
+# PNG is the PDF of the same scene as poppler draws it, pixel for pixel, and a one-pixel line
+# covers one row.
+"$QZPANES" render "$FIXTURES/lines.json" "$WORK/lines.png"
+"$QZPANES" render "$FIXTURES/lines.json" "$WORK/lines.pdf"
+pdftoppm -r 72 -png -singlefile "$WORK/lines.pdf" "$WORK/lines-pdf"
+diff="$(compare -metric AE "$WORK/lines.png" "$WORK/lines-pdf.png" null: 2>&1 || true)"
+[ "$diff" = "0" ] || fail "$diff pixels differ between the PNG and the PDF of the lines"
+lines_probe() { probe_in "$WORK/lines.png" "$@"; }
+lines_probe 100 9 "srgba(255,255,255,1)"
+lines_probe 100 10 "srgba(0,0,0,1)"
+lines_probe 100 11 "srgba(255,255,255,1)"
+lines_probe 9 60 "srgba(255,255,255,1)"
+lines_probe 10 60 "srgba(0,0,0,1)"
+lines_probe 11 60 "srgba(255,255,255,1)"
 
 # Text to PDF: the page in points and the texts, markup as it was written.
 "$QZPANES" render "$FIXTURES/text.json" "$WORK/text.pdf"

@@ -12,14 +12,18 @@ using namespace ulmo;
 
 namespace {
 
+// The description's font: its own family, else the painter's (a theme's, or none named);
+// the description's size and face either way.
 VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 {
 	ObjectDescriptionRecord* record = inObject.GetRecord();
-	const VLayoutObjectFontSpec* ownFont = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
-	if (ownFont && ownFont->UsesOwnFont() && !ownFont->GetFontName().IsEmpty())
-		return VFont(ownFont->GetFontName(), ownFont->fSize, ownFont->GetToolkitFace());
+	const VLayoutObjectFontSpec* spec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
 	GCVI_Handler* painter = inPaint.fPainter ? inPaint.fPainter : GetWidgetPainter(0);
-	return painter ? painter->RetainObjectFont(inPaint, 1) : VFont::RetainStdFont(2);
+	const VFont painterFont = painter ? painter->RetainObjectFont(inPaint, 1) : VFont::RetainStdFont(2);
+	if (!spec)
+		return painterFont;
+	const bool ownFamily = spec->UsesOwnFont() && !spec->GetFontName().IsEmpty();
+	return VFont(ownFamily ? spec->GetFontName() : painterFont.GetFamily(), spec->fSize > 0 ? double(spec->fSize) : painterFont.GetSize(), spec->GetToolkitFace());
 }
 
 } // namespace

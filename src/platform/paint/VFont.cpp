@@ -72,7 +72,10 @@ FontSetup& GetSetup()
 PangoFontDescription* NewDescription(const VString& inFamily, double inSize, uint32_t inStyle)
 {
 	PangoFontDescription* description = pango_font_description_new();
-	pango_font_description_set_family(description, inFamily.ToUTF8().c_str());
+	// A longer name names no font: it draws in the fallback family, and fontconfig, whose
+	// matching time grows with the square of a name's length, never sees it.
+	const bool named = inFamily.GetLength() <= VFont::kMaxFamilyLength;
+	pango_font_description_set_family(description, named ? inFamily.ToUTF8().c_str() : "sans-serif");
 	// At 72 dpi a point is a pixel; absolute sizes keep it so whatever the resolution says.
 	pango_font_description_set_absolute_size(description, std::max(inSize, 0.0) * PANGO_SCALE);
 	pango_font_description_set_weight(description, (inStyle & kFontBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

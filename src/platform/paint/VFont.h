@@ -25,6 +25,10 @@ struct VTextMetrics {
 
 class VFont {
 public:
+	// The longest family name (in UTF-16 units) looked for; a longer one draws as an unknown
+	// family does, in the fallback font.
+	static constexpr VIndex kMaxFamilyLength = 255;
+
 	VFont();
 	VFont(const VString& inFamily, double inSize, uint32_t inStyle = 0);
 	VFont(const VFont& inOther);

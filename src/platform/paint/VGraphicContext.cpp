@@ -8,6 +8,8 @@
 #include <pango/pango.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace ulmo {
 
@@ -59,9 +61,55 @@ StyledLayout LayOutStyledText(const VFont& inFont, const VString& inText, double
 	return laid;
 }
 
+// The outline of a rounded rectangle: each corner's quarter circle in steps that grow in
+// number with the radius, clockwise from the top right.
+std::vector<VPoint> RoundRectOutline(const VRect& inRect, double inDiameter)
+{
+	const double radius = VGraphicContext::GetCornerRadius(inRect, inDiameter);
+	const int steps = std::clamp(int(std::ceil(radius)), 1, 64);
+	const struct {
+		double fX, fY, fFrom;
+	} corners[] = {
+		{ inRect.fRight - radius, inRect.fTop + radius, -90 },
+		{ inRect.fRight - radius, inRect.fBottom - radius, 0 },
+		{ inRect.fLeft + radius, inRect.fBottom - radius, 90 },
+		{ inRect.fLeft + radius, inRect.fTop + radius, 180 },
+	};
+	std::vector<VPoint> points;
+	for (const auto& corner : corners) {
+		for (int step = 0; step <= (radius > 0 ? steps : 0); ++step) {
+			const double angle = (corner.fFrom + step * 90.0 / steps) * std::numbers::pi / 180;
+			points.push_back({ corner.fX + radius * std::cos(angle), corner.fY + radius * std::sin(angle) });
+		}
+	}
+	return points;
+}
+
 } // namespace
 
 VGraphicContext::~VGraphicContext() = default;
+
+void VGraphicContext::FillRoundRect(const VRect& inRect, double inDiameter)
+{
+	if (!inRect.IsEmpty())
+		FillPolygon(RoundRectOutline(inRect, inDiameter));
+}
+
+bool VGraphicContext::GetRoundFramePath(const VRect& inRect, double inDiameter, VRect& outPath, double& outDiameter) const
+{
+	const double width = std::max(GetLineWidth(), 1.0);
+	outPath = inRect.Inset(width / 2, width / 2);
+	outDiameter = std::max(inDiameter - width, 0.0);
+	return !outPath.IsEmpty();
+}
+
+void VGraphicContext::FrameRoundRect(const VRect& inRect, double inDiameter)
+{
+	VRect path;
+	double diameter = 0;
+	if (GetRoundFramePath(inRect, inDiameter, path, diameter))
+		FramePolygon(RoundRectOutline(path, diameter), true);
+}
 
 void VGraphicContext::SetLineStdPattern(sLONG inPattern)
 {

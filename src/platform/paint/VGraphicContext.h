@@ -12,6 +12,7 @@
 #include "platform/paint/VFont.h"
 #include "platform/paint/VRegion.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ public:
 	virtual void DrawLine(const VPoint& inFrom, const VPoint& inTo) = 0;
 	virtual void FillPolygon(const std::vector<VPoint>& inPoints) = 0;
 	virtual void FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed) = 0;
+	// Rectangles with each corner a quarter circle of the diameter (capped by the smaller
+	// side); the frame lies inside the rectangle, as FrameRect's does. Polygons here.
+	virtual void FillRoundRect(const VRect& inRect, double inDiameter);
+	virtual void FrameRoundRect(const VRect& inRect, double inDiameter);
+	// The corner radius these draw with: half the diameter, within 0 and half the smaller side.
+	static double GetCornerRadius(const VRect& inRect, double inDiameter) { return std::clamp(inDiameter / 2, 0.0, std::max(std::min(inRect.GetWidth(), inRect.GetHeight()) / 2, 0.0)); }
 	// Plain text from the left end of its baseline, in the font and text colour.
 	virtual void DrawText(const VString& inText, const VPoint& inBaseline) = 0;
 	// The image scaled into the rectangle.
@@ -126,6 +133,9 @@ protected:
 
 	VGraphicContext() = default;
 	const State& GetState() const { return fState; }
+	// The path a rounded frame strokes: the rectangle inset by half the line, the diameter
+	// less the line. False when nothing is left.
+	bool GetRoundFramePath(const VRect& inRect, double inDiameter, VRect& outPath, double& outDiameter) const;
 
 private:
 	void NarrowClip(const VRegion& inDeviceArea);
@@ -152,6 +162,8 @@ public:
 	void DrawLine(const VPoint& inFrom, const VPoint& inTo) override;
 	void FillPolygon(const std::vector<VPoint>& inPoints) override;
 	void FramePolygon(const std::vector<VPoint>& inPoints, bool inClosed) override;
+	void FillRoundRect(const VRect& inRect, double inDiameter) override;
+	void FrameRoundRect(const VRect& inRect, double inDiameter) override;
 	void DrawText(const VString& inText, const VPoint& inBaseline) override;
 	void DrawImage(const VImage& inImage, const VRect& inDestination) override;
 
@@ -166,6 +178,7 @@ private:
 	void Stroke();
 	bool FillDashedFrame(const VRect& inRect);
 	void OvalPath(const VRect& inRect);
+	void RoundRectPath(const VRect& inRect, double inDiameter);
 	void PolygonPath(const std::vector<VPoint>& inPoints, bool inClosed);
 
 	cairo_t* fCairo;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <filesystem>
 
@@ -269,12 +270,82 @@ void VCairoGraphicContext::FrameOval(const VRect& inRect)
 	Stroke();
 }
 
+void VCairoGraphicContext::RoundRectPath(const VRect& inRect, double inDiameter)
+{
+	const double radius = GetCornerRadius(inRect, inDiameter);
+	cairo_new_path(fCairo);
+	cairo_arc(fCairo, inRect.fRight - radius, inRect.fTop + radius, radius, -M_PI / 2, 0);
+	cairo_arc(fCairo, inRect.fRight - radius, inRect.fBottom - radius, radius, 0, M_PI / 2);
+	cairo_arc(fCairo, inRect.fLeft + radius, inRect.fBottom - radius, radius, M_PI / 2, M_PI);
+	cairo_arc(fCairo, inRect.fLeft + radius, inRect.fTop + radius, radius, M_PI, 3 * M_PI / 2);
+	cairo_close_path(fCairo);
+}
+
+void VCairoGraphicContext::FillRoundRect(const VRect& inRect, double inDiameter)
+{
+	if (inRect.IsEmpty())
+		return;
+	ApplyTransform();
+	RoundRectPath(inRect, inDiameter);
+	SetSource(GetFillColor());
+	cairo_fill(fCairo);
+}
+
+void VCairoGraphicContext::FrameRoundRect(const VRect& inRect, double inDiameter)
+{
+	VRect path;
+	double diameter = 0;
+	if (!GetRoundFramePath(inRect, inDiameter, path, diameter))
+		return;
+	ApplyTransform();
+	RoundRectPath(path, diameter);
+	Stroke();
+}
+
+namespace {
+
+// How far a line along a pixel row or column moves across itself (in user space) so that
+// its edges fall on whole pixels: a line of a whole number of pixels' width whose edges
+// would lie inside pixels moves to the nearest whole ones, half-way cases down or right. A
+// one-pixel line on a whole coordinate so covers the row or column below or right of it,
+// as a frame's edge does, rather than half of two. 0 for other lines.
+double PixelAlignment(double inAt, double inScale, double inOffset, double inWidth)
+{
+	if (inScale == 0 || !std::isfinite(inAt))
+		return 0;
+	const double width = inWidth > 0 ? inWidth * std::fabs(inScale) : 1; // device pixels
+	if (width < 1 || std::fabs(width - std::round(width)) > 1e-6)
+		return 0;
+	const double edge = inAt * inScale + inOffset - width / 2;
+	const double shift = std::floor(edge + 0.5) - edge;
+	return std::fabs(shift) < 1e-9 ? 0 : shift / inScale;
+}
+
+} // namespace
+
 void VCairoGraphicContext::DrawLine(const VPoint& inFrom, const VPoint& inTo)
 {
+	VPoint from = inFrom, to = inTo;
+	// Solid lines go left to right and down: the same pixels, and PDF viewers draw no trace
+	// beyond an end either way.
+	if (GetLineDashPattern().empty() && (from.fY == to.fY ? from.fX > to.fX : from.fX == to.fX && from.fY > to.fY))
+		std::swap(from, to);
+	const VAffineTransform& t = GetTransform();
+	if (t.IsRectilinear()) {
+		if (from.fY == to.fY && from.fX != to.fX) {
+			const double shift = PixelAlignment(from.fY, t.fYY, t.fY0, GetLineWidth());
+			from.fY += shift;
+			to.fY += shift;
+		} else if (from.fX == to.fX && from.fY != to.fY) {
+			const double shift = PixelAlignment(from.fX, t.fXX, t.fX0, GetLineWidth());
+			from.fX += shift;
+			to.fX += shift;
+		}
+	}
 	ApplyTransform();
 	cairo_new_path(fCairo);
-	cairo_move_to(fCairo, inFrom.fX, inFrom.fY);
-	cairo_line_to(fCairo, inTo.fX, inTo.fY);
+	cairo_move_to(fCairo, from.fX, from.fY);
+	cairo_line_to(fCairo, to.fX, to.fY);
 	Stroke();
 }
 

@@ -89,7 +89,7 @@ protected:
 	void FillPixelRect(VIObj& inObject, const ulmo::VRect& inRect, const ulmo::VColor& inColor);
 	// One pixel on, one off along the inside of the rectangle.
 	static void FrameDotted(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, const ulmo::VColor& inColor, double inWidth = 1);
-	static void FrameRoundRect(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inDiameter, const ulmo::VColor& inColor, double inWidth);
+	static void FrameRoundRect(ulmo::VGraphicContext& inContext, const ulmo::VRect& inRect, double inDiameter, const ulmo::VColor& inColor, double inWidth, ulmo::sLONG inPattern = 1000);
 	static void Line(ulmo::VGraphicContext& inContext, double inX1, double inY1, double inX2, double inY2, const ulmo::VColor& inColor);
 
 private:

@@ -7,22 +7,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr double kShapeFlat = 0.000001;
+constexpr sLONG kLinePatternSolid = 1000, kLinePatternDotted = 1003;
 
 class StShapePen {
 public:
-	StShapePen(VGraphicContext& inContext, const VColor& inColor, double inWidth)
+	StShapePen(VGraphicContext& inContext, const VColor& inColor, double inWidth, sLONG inPattern = kLinePatternSolid)
 		: fContext(inContext)
 	{
 		fContext.SaveState();
 		fContext.SetLineColor(inColor);
 		fContext.SetLineWidth(inWidth);
+		fContext.SetLineStdPattern(inPattern);
 	}
 	~StShapePen() { fContext.RestoreState(); }
 
@@ -44,27 +45,10 @@ void GCVI_Handler_WindowsClassic::FrameDotted(VGraphicContext& inContext, const 
 	inContext.RestoreState();
 }
 
-void GCVI_Handler_WindowsClassic::FrameRoundRect(VGraphicContext& inContext, const VRect& inRect, double inDiameter, const VColor& inColor, double inWidth)
+void GCVI_Handler_WindowsClassic::FrameRoundRect(VGraphicContext& inContext, const VRect& inRect, double inDiameter, const VColor& inColor, double inWidth, sLONG inPattern)
 {
-	// Each corner a quarter circle of eight steps.
-	const double radius = inDiameter / 2;
-	std::vector<VPoint> points;
-	const struct {
-		double fX, fY, fFrom;
-	} corners[] = {
-		{ inRect.fRight - radius, inRect.fTop + radius, -90 },
-		{ inRect.fRight - radius, inRect.fBottom - radius, 0 },
-		{ inRect.fLeft + radius, inRect.fBottom - radius, 90 },
-		{ inRect.fLeft + radius, inRect.fTop + radius, 180 },
-	};
-	for (const auto& corner : corners) {
-		for (int step = 0; step <= 8; ++step) {
-			const double angle = (corner.fFrom + step * 90.0 / 8) * std::numbers::pi / 180;
-			points.push_back({ corner.fX + radius * std::cos(angle), corner.fY + radius * std::sin(angle) });
-		}
-	}
-	StShapePen pen(inContext, inColor, inWidth);
-	inContext.FramePolygon(points, true);
+	StShapePen pen(inContext, inColor, inWidth, inPattern);
+	inContext.FrameRoundRect(inRect, inDiameter);
 }
 
 void GCVI_Handler_WindowsClassic::Line(VGraphicContext& inContext, double inX1, double inY1, double inX2, double inY2, const VColor& inColor)
@@ -134,7 +118,7 @@ void GCVI_Handler_WindowsClassic::DrawRoundRectangle(VIObj& ioObject)
 	const double diameter = GetCornerDiameter(ioObject);
 	const VRect rect = ioObject.fRect;
 	switch (ioObject.fBorderStyle) {
-		case 2: FrameRoundRect(context, rect, diameter, context.GetLineColor(), ioObject.fLineWidth); break;
+		case 2: FrameRoundRect(context, rect, diameter, context.GetLineColor(), ioObject.fLineWidth, kLinePatternDotted); break;
 		case 5:
 			FrameRoundRect(context, rect, diameter, GetHighlightColor(), 1);
 			FrameRoundRect(context, rect.Inset(1, 1), diameter, GetFaceColor(), 2);
@@ -148,12 +132,12 @@ void GCVI_Handler_WindowsClassic::DrawOval(VIObj& ioObject)
 {
 	VGraphicContext& context = ioObject.GetContext();
 	const VRect rect = ioObject.fRect;
-	auto frame = [&](const VRect& inRect, const VColor& inColor, double inWidth) {
-		StShapePen pen(context, inColor, inWidth);
+	auto frame = [&](const VRect& inRect, const VColor& inColor, double inWidth, sLONG inPattern = kLinePatternSolid) {
+		StShapePen pen(context, inColor, inWidth, inPattern);
 		context.FrameOval(inRect);
 	};
 	switch (ioObject.fBorderStyle) {
-		case 2: frame(rect, context.GetLineColor(), ioObject.fLineWidth); break;
+		case 2: frame(rect, context.GetLineColor(), ioObject.fLineWidth, kLinePatternDotted); break;
 		case 5:
 			frame(rect.Inset(1, 1), GetHighlightColor(), 2);
 			frame(rect, GetHighlightColor(), 2);
@@ -196,7 +180,7 @@ void GCVI_Handler_WindowsClassic::DrawLine(VIObj& ioObject)
 	switch (ioObject.fBorderStyle) {
 		case 1:
 		case 2: {
-			StShapePen pen(context, context.GetLineColor(), ioObject.fLineWidth);
+			StShapePen pen(context, context.GetLineColor(), ioObject.fLineWidth, ioObject.fBorderStyle == 2 ? kLinePatternDotted : kLinePatternSolid);
 			context.DrawLine({ x1, y1 }, { x2, y2 });
 			break;
 		}

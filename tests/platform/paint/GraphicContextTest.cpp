@@ -7,6 +7,7 @@
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -188,6 +189,61 @@ TEST_F(ImageContextTest, AntiAliasingOffLeavesNoPartlyCoveredPixel)
 			EXPECT_GT(grey, 0);
 		else
 			EXPECT_EQ(grey, 0);
+	}
+}
+
+// Lines along pixel rows and columns against the same lines drawn with plain Cairo where
+// they cover whole pixels: the row or column below or right of a whole coordinate.
+TEST_F(ImageContextTest, AxisLinesCoverWholePixelsAsPlainCairoDrawsThem)
+{
+	struct Case {
+		const char* fName;
+		VPoint fFrom, fTo;
+		double fWidth;
+		double fScale; // the context's, both ways
+		VPoint fCairoFrom, fCairoTo; // device space
+		double fCairoWidth;
+	} cases[] = {
+		{ "one pixel across", { 5, 10 }, { 60, 10 }, 1, 1, { 5, 10.5 }, { 60, 10.5 }, 1 },
+		{ "one pixel down", { 20, 5 }, { 20, 70 }, 1, 1, { 20.5, 5 }, { 20.5, 70 }, 1 },
+		{ "drawn backwards", { 60, 30 }, { 5, 30 }, 1, 1, { 60, 30.5 }, { 5, 30.5 }, 1 },
+		{ "hairline", { 5, 40 }, { 60, 40 }, 0, 1, { 5, 40.5 }, { 60, 40.5 }, 1 },
+		{ "three pixels", { 5, 50 }, { 60, 50 }, 3, 1, { 5, 50.5 }, { 60, 50.5 }, 3 },
+		{ "two pixels stay centred", { 5, 60 }, { 60, 60 }, 2, 1, { 5, 60 }, { 60, 60 }, 2 },
+		{ "already on the pixel", { 5, 70.5 }, { 60, 70.5 }, 1, 1, { 5, 70.5 }, { 60, 70.5 }, 1 },
+		{ "hairline scaled", { 3, 10 }, { 30, 10 }, 0, 2, { 6, 20.5 }, { 60, 20.5 }, 1 },
+		{ "scaled width", { 35, 5 }, { 35, 30 }, 1, 2, { 70, 10 }, { 70, 60 }, 2 },
+	};
+	for (const Case& test : cases) {
+		fImage->Fill(kWhiteColor);
+		fContext->SaveState();
+		fContext->Scale(test.fScale, test.fScale);
+		fContext->SetLineColor(kBlackColor);
+		fContext->SetLineWidth(test.fWidth);
+		fContext->DrawLine(test.fFrom, test.fTo);
+		fContext->RestoreState();
+
+		VRefPtr<VImage> expected = VImage::Create(100, 80);
+		ASSERT_TRUE(expected);
+		expected->Fill(kWhiteColor);
+		cairo_t* cairo = cairo_create(expected->GetCairoSurface());
+		cairo_set_source_rgb(cairo, 0, 0, 0);
+		cairo_set_line_width(cairo, test.fCairoWidth);
+		cairo_move_to(cairo, test.fCairoFrom.fX, test.fCairoFrom.fY);
+		cairo_line_to(cairo, test.fCairoTo.fX, test.fCairoTo.fY);
+		cairo_stroke(cairo);
+		cairo_destroy(cairo);
+		cairo_surface_flush(expected->GetCairoSurface());
+
+		sLONG different = 0, grey = 0;
+		for (sLONG y = 0; y < 80; ++y) {
+			for (sLONG x = 0; x < 100; ++x) {
+				different += At(x, y) != expected->GetPixel(x, y);
+				grey += At(x, y) != kWhiteColor && At(x, y) != kBlackColor;
+			}
+		}
+		EXPECT_EQ(different, 0) << test.fName;
+		EXPECT_EQ(grey, 0) << test.fName;
 	}
 }
 

@@ -4,6 +4,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -69,7 +70,16 @@ constexpr VIndex kListRowTextLimit = 1024;
 
 } // namespace
 
-bool VFormObject_TextEdit::FillsBackground(const VIObj& inObject) const { return inObject.fUseDefaultBack || fBackColor; }
+bool VFormObject_TextEdit::FillsBackground(const VIObj& inObject) const
+{
+	// A colour set at run time or the description's own; else the automatic one, unless the
+	// description makes the input transparent.
+	if (fBackColor || !inObject.fUseDefaultBack)
+		return true;
+	const ObjectDescriptionRecord* record = GetRecord();
+	const VLayoutObjectDrawingSpec* drawing = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr;
+	return !drawing || drawing->GetFillColorCode() != kColorCodeTransparent;
+}
 
 bool VFormObject_TextEdit::IsTransparent() const { return !FillsBackground(MakeWidgetPaintObject()); }
 
@@ -77,8 +87,20 @@ void VFormObject_TextEdit::DrawBackground(VGraphicContext& inContext, const VIOb
 {
 	if (!FillsBackground(inObject))
 		return;
+	// Without a colour of its own, the painter's back colour of the kind: the window colour
+	// where it can be entered, the button face where it is read only.
+	VColor back = kWhiteColor;
+	if (fBackColor) {
+		back = *fBackColor;
+	} else if (!inObject.fUseDefaultBack) {
+		back = inObject.fBackColor.GetColor();
+	} else if (GCVI_Handler* painter = inObject.fPainter ? inObject.fPainter : GetWidgetPainter(0)) {
+		VIObj object = inObject;
+		VColor text;
+		painter->GetColors(object, text, back);
+	}
 	inContext.SaveState();
-	inContext.EraseRect(inObject.GetRect(), fBackColor ? *fBackColor : kWhiteColor);
+	inContext.EraseRect(inObject.GetRect(), back);
 	inContext.RestoreState();
 }
 

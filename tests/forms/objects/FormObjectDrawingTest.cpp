@@ -1,0 +1,237 @@
+// Form objects drawn into images: shapes against the same shapes drawn with plain Cairo,
+// static text in the font its description gives, and the fill of inputs by kind.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/objects/VFormObject.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/panes/VWindow.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kWidth = 160, kHeight = 100;
+
+class FormObjectDrawingTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+	}
+	void TearDown() override
+	{
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+	}
+	void Load(const std::string& inObjects)
+	{
+		const std::string form = R"({"pages": [{"objects": {}}, {"objects": {)" + inObjects + "}}]}";
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+	}
+	VFormObject* Object(const char* inName) { return fContext.FindReferencedFormObject(VString(inName)); }
+	// The object drawn on white.
+	VRefPtr<VImage> Drawn(const char* inName)
+	{
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kWhiteColor);
+		VImageGraphicContext context(*image);
+		if (VFormObject* object = Object(inName))
+			object->Draw(context, 0);
+		return image;
+	}
+	// What plain Cairo draws on white.
+	static VRefPtr<VImage> Cairo(const std::function<void(cairo_t*)>& inDraw)
+	{
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kWhiteColor);
+		cairo_t* cairo = cairo_create(image->GetCairoSurface());
+		inDraw(cairo);
+		cairo_destroy(cairo);
+		cairo_surface_flush(image->GetCairoSurface());
+		return image;
+	}
+	static sLONG CountDifferences(const VImage& inOne, const VImage& inOther)
+	{
+		sLONG count = 0;
+		for (sLONG y = 0; y < kHeight; ++y) {
+			for (sLONG x = 0; x < kWidth; ++x)
+				count += inOne.GetPixel(x, y) != inOther.GetPixel(x, y);
+		}
+		return count;
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+};
+
+void Ellipse(cairo_t* inCairo, double inLeft, double inTop, double inRight, double inBottom)
+{
+	cairo_new_path(inCairo);
+	cairo_save(inCairo);
+	cairo_translate(inCairo, (inLeft + inRight) / 2, (inTop + inBottom) / 2);
+	cairo_scale(inCairo, (inRight - inLeft) / 2, (inBottom - inTop) / 2);
+	cairo_arc(inCairo, 0, 0, 1, 0, 2 * M_PI);
+	cairo_close_path(inCairo);
+	cairo_restore(inCairo);
+}
+
+void RoundedRectangle(cairo_t* inCairo, double inLeft, double inTop, double inRight, double inBottom, double inRadius)
+{
+	cairo_new_path(inCairo);
+	cairo_arc(inCairo, inRight - inRadius, inTop + inRadius, inRadius, -M_PI / 2, 0);
+	cairo_arc(inCairo, inRight - inRadius, inBottom - inRadius, inRadius, 0, M_PI / 2);
+	cairo_arc(inCairo, inLeft + inRadius, inBottom - inRadius, inRadius, M_PI / 2, M_PI);
+	cairo_arc(inCairo, inLeft + inRadius, inTop + inRadius, inRadius, M_PI, 3 * M_PI / 2);
+	cairo_close_path(inCairo);
+}
+
+// Each shape, its frame inside its rectangle and its lines on whole pixels, as Cairo draws
+// it with the path laid half a line inside (and lines half a pixel over).
+TEST_F(FormObjectDrawingTest, ShapesMatchPlainCairo)
+{
+	// The reference lays its path (for frames half the line inside), fills it yellow when the
+	// shape is filled and strokes it blue.
+	struct Case {
+		const char* fName;
+		const char* fObject;
+		std::function<void(cairo_t*, double inInset)> fPath;
+		bool fFilled;
+		double fWidth;
+	};
+	const Case cases[] = {
+		{ "rect", R"("type": "rectangle", "left": 10, "top": 10, "width": 60, "height": 40, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 3)",
+			[](cairo_t* c, double inInset) { cairo_rectangle(c, 10 + inInset, 10 + inInset, 60 - 2 * inInset, 40 - 2 * inInset); }, true, 3 },
+		{ "thin", R"("type": "rectangle", "left": 20, "top": 20, "width": 50, "height": 30, "fill": "transparent", "stroke": "#0000FF")",
+			[](cairo_t* c, double inInset) { cairo_rectangle(c, 20 + inInset, 20 + inInset, 50 - 2 * inInset, 30 - 2 * inInset); }, false, 1 },
+		{ "oval", R"("type": "oval", "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF", "strokeWidth": 2)",
+			[](cairo_t* c, double inInset) { Ellipse(c, 10 + inInset, 10 + inInset, 90 - inInset, 60 - inInset); }, true, 2 },
+		{ "round", R"("type": "rectangle", "borderRadius": 10, "left": 10, "top": 10, "width": 80, "height": 50, "fill": "#FFCC00", "stroke": "#0000FF")",
+			[](cairo_t* c, double inInset) { RoundedRectangle(c, 10 + inInset, 10 + inInset, 90 - inInset, 60 - inInset, 10 - inInset); }, true, 1 },
+		{ "across", R"("type": "line", "left": 10, "top": 30, "width": 100, "height": 0, "stroke": "#0000FF")",
+			[](cairo_t* c, double) {
+				cairo_move_to(c, 10, 30.5);
+				cairo_line_to(c, 110, 30.5);
+			}, false, 1 },
+		{ "down", R"("type": "line", "left": 40, "top": 10, "width": 0, "height": 70, "stroke": "#0000FF", "strokeWidth": 3)",
+			[](cairo_t* c, double) {
+				cairo_move_to(c, 40.5, 10);
+				cairo_line_to(c, 40.5, 80);
+			}, false, 3 },
+	};
+	const auto reference = [](const Case& inCase) {
+		return [&inCase](cairo_t* c) {
+			if (inCase.fFilled) {
+				inCase.fPath(c, 0);
+				cairo_set_source_rgb(c, 1, 0.8, 0);
+				cairo_fill(c);
+			}
+			inCase.fPath(c, inCase.fWidth / 2);
+			cairo_set_source_rgb(c, 0, 0, 1);
+			cairo_set_line_width(c, inCase.fWidth);
+			cairo_stroke(c);
+		};
+	};
+	std::string objects;
+	for (const Case& test : cases)
+		objects += std::string(objects.empty() ? "" : ", ") + "\"" + test.fName + "\": {" + test.fObject + "}";
+	Load(objects);
+	for (const Case& test : cases) {
+		ASSERT_TRUE(Object(test.fName)) << test.fName;
+		EXPECT_EQ(CountDifferences(*Drawn(test.fName), *Cairo(reference(test))), 0) << test.fName;
+	}
+}
+
+// A shape whose line the painter leaves frames with the dash pattern of its description.
+TEST_F(FormObjectDrawingTest, DashedShapesFrameWithTheirPattern)
+{
+	Load(R"("dashed": {"type": "oval", "strokeDashArray": "2 2", "left": 10, "top": 10, "width": 40, "height": 30},
+		"dots": {"type": "line", "strokeDashArray": [1, 7], "left": 10, "top": 50, "width": 100, "height": 0},
+		"solid": {"type": "rectangle", "left": 10, "top": 10, "width": 40, "height": 30})");
+	const struct {
+		const char* fName;
+		const char* fOperation;
+		std::vector<double> fDash;
+	} cases[] = { { "dashed", "FrameOval", { 2, 2 } }, { "dots", "DrawLine", { 1, 7 } }, { "solid", "FrameRect", {} } };
+	for (const auto& test : cases) {
+		VRecordingGraphicContext recording;
+		Object(test.fName)->Draw(recording, 0);
+		ASSERT_FALSE(recording.GetCalls().empty()) << test.fName;
+		EXPECT_EQ(recording.GetCalls().back().fOperation, test.fOperation);
+		EXPECT_EQ(recording.GetCalls().back().fDash, test.fDash) << test.fName;
+	}
+}
+
+// Without a family the painter's font is drawn at the description's size and weight.
+TEST_F(FormObjectDrawingTest, StaticTextTakesItsSizeAndWeightWithoutAFamily)
+{
+	Load(R"("plain": {"type": "text", "text": "Marrowin", "left": 10, "top": 10, "width": 200, "height": 40},
+		"big": {"type": "text", "text": "Marrowin", "fontSize": 24, "left": 10, "top": 10, "width": 200, "height": 40},
+		"bold": {"type": "text", "text": "Marrowin", "fontWeight": "bold", "left": 10, "top": 10, "width": 200, "height": 40},
+		"named": {"type": "text", "text": "Marrowin", "fontFamily": "DejaVu Serif", "fontSize": 24, "left": 10, "top": 10, "width": 200, "height": 40})");
+	auto best = [&](const char* inName) {
+		int16_t width = 0, height = 0;
+		EXPECT_TRUE(Object(inName)->ComputeBestSize(width, height)) << inName;
+		return std::pair<int, int>(width, height);
+	};
+	const VFont standard = VFont::RetainStdFont(2);
+	const auto plain = best("plain");
+	EXPECT_EQ(plain.first, int(std::ceil(standard.GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_EQ(best("big").first, int(std::ceil(standard.DeriveFontSize(24).GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_GT(best("big").second, 2 * plain.second - 4);
+	EXPECT_EQ(best("bold").first, int(std::ceil(standard.DeriveFontFace(kFontBold).GetTextWidth(VString("Marrowin")))) + 2);
+	EXPECT_EQ(best("named").first, int(std::ceil(VFont(VString("DejaVu Serif"), 24).GetTextWidth(VString("Marrowin")))) + 2);
+	VRecordingGraphicContext recording;
+	Object("big")->Draw(recording, 0);
+	ASSERT_FALSE(recording.GetCalls().empty());
+	EXPECT_EQ(recording.GetCalls().back().fOperation, "DrawText");
+	EXPECT_EQ(recording.GetCalls().back().fArguments.back(), 24);
+}
+
+// An input that cannot be entered shows the button face, one that can the window colour; a
+// fill of its own stands for either, and a transparent one leaves what is below.
+TEST_F(FormObjectDrawingTest, InputsFillByWhetherTheyCanBeEntered)
+{
+	Load(R"("entry": {"type": "input", "left": 10, "top": 10, "width": 100, "height": 20},
+		"readOnly": {"type": "input", "enterable": false, "left": 10, "top": 10, "width": 100, "height": 20},
+		"own": {"type": "input", "enterable": false, "fill": "#FFCC00", "left": 10, "top": 10, "width": 100, "height": 20},
+		"clear": {"type": "input", "fill": "transparent", "left": 10, "top": 10, "width": 100, "height": 20})");
+	const struct {
+		const char* fName;
+		VColor fFill;
+	} cases[] = {
+		{ "entry", kWhiteColor },
+		{ "readOnly", VColor::FromRGB(0xD4D0C8) },
+		{ "own", VColor::FromRGB(0xFFCC00) },
+		{ "clear", kBlackColor },
+	};
+	for (const auto& test : cases) {
+		VRefPtr<VImage> image = VImage::Create(kWidth, kHeight);
+		image->Fill(kBlackColor);
+		{
+			VImageGraphicContext context(*image);
+			Object(test.fName)->Draw(context, 0);
+		}
+		EXPECT_EQ(image->GetPixel(60, 20), test.fFill) << test.fName;
+	}
+}
+
+} // namespace
