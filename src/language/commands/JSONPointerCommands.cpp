@@ -94,6 +94,8 @@ void JSONSchemaValidate(CommandCallBlock& ioBlock)
 	VRefPtr<VFolder> folder(RetainRootFolder(ioBlock, nullptr), false);
 	VQzDatabase* database = GetJSONCommandDatabase(ioBlock);
 	VJSONPointerResolver resolver(schema, folder.Get(), database ? database->GetFileSystemNamespace() : nullptr);
+	// The validator follows the schema's references to itself (recursive ones too).
+	resolver.KeepRootReferences(true);
 	resolver.ResolveRecursively(schema, true);
 	VRefPtr<VJSONArray> errors(new VJSONArray, false);
 	bool success = false;
