@@ -291,10 +291,24 @@ protected:
 			"event_log_write(1;\"missing \"+value_to_text(OK))\n"
 			"set_load_from_file([Customers];\"back\";$1+$2)\n");
 		qztest::WriteFile(source / "methods" / "Case_RealNumbers.qzm",
+			"error_method_set(\"Catch_print\")\n"
 			"Seed(3)\n"
-			"array_declare_real($numbers;1)\n"
-			"$numbers{1}:=1.5\n"
-			"set_from_record_numbers([Customers];$numbers;\"s\")\n");
+			"array_declare_real($numbers;2)\n"
+			"$numbers{1}:=1\n"
+			"$numbers{2}:=3\n"
+			"set_from_record_numbers([Customers];$numbers;\"s\")\n"
+			"event_log_write(1;\"whole \"+value_to_text(set_record_count(\"s\")))\n"
+			"$numbers{2}:=1.5\n"
+			"set_from_record_numbers([Customers];$numbers;\"s\")\n"
+			"$numbers{2}:=-1\n"
+			"set_from_record_numbers([Customers];$numbers;\"s\")\n"
+			"$numbers{2}:=1e12\n"
+			"selection_all_records([Customers])\n"
+			"selection_from_record_numbers([Customers];$numbers)\n"
+			"event_log_write(1;\"kept \"+value_to_text(set_record_count(\"s\"))+\" \"+value_to_text(selection_count([Customers])))\n"
+			"array_declare_long($longs;1)\n"
+			"$longs{1}:=-5\n"
+			"set_from_record_numbers([Customers];$longs;\"s\")\n");
 		qztest::WriteFile(source / "methods" / "Case_QueryEdges.qzm",
 			"error_method_set(\"Catch_print\")\n"
 			"Seed(5)\n"
@@ -612,10 +626,11 @@ TEST_F(TableCommands, SetEdgesFollowTheirRules)
 	EXPECT_EQ(version.substr(0, expected.size()), expected) << version;
 	EXPECT_NE(version.find("error 254"), std::string::npos) << version;
 	EXPECT_NE(said("bad.set").find("error 255"), std::string::npos);
-	// A record number that is no whole number is refused.
-	std::string all;
-	Run("Case_RealNumbers", "", &all);
-	EXPECT_NE(all.find("error -10503"), std::string::npos) << all;
+	// A real array of whole record numbers makes the set; a real that is no whole number, a
+	// negative one and one past the last record number are refused with the real arrays'
+	// error 55033, which the language's 16-bit codes read as -10503 (the long arrays' error),
+	// and leave the set and the selection as they were.
+	EXPECT_EQ(Run("Case_RealNumbers"), "whole 2\nerror -10503\nerror -10503\nerror -10503\nkept 2 3\nerror -10503\n");
 }
 
 TEST_F(TableCommands, EveryCommandHasABody)

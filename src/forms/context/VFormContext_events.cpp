@@ -56,7 +56,13 @@ int32_t VFormContext::ExecuteFormMethod(int32_t inEvent)
 {
 	if (fFormMethod == 0 || fMethodsSuspended)
 		return 0;
-	return RunMethod(fFormMethod, inEvent, VString());
+	// A form method runs for no object, even when an object's method led to it.
+	if (fLanguageContext)
+		fLanguageContext->PushNoObject();
+	int32_t result = RunMethod(fFormMethod, inEvent, VString());
+	if (fLanguageContext)
+		fLanguageContext->PopCurrentObject();
+	return result;
 }
 
 int32_t VFormContext::CallObjectMethods(int32_t inEvent)

@@ -8,6 +8,7 @@
 #include "forms/records/VTipRef.h"
 #include "forms/records/WidgetPaintObject.h"
 #include "forms/entry/saisierec.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageConversions.h"
 
@@ -429,7 +430,15 @@ int32_t VFormObject::ExecuteObjectMethod(int32_t inEvent)
 	sLONG method = GetMethodID();
 	if (method == 0 || !HasEvent(inEvent) || !fContext)
 		return 0;
-	return fContext->RunMethod(method, inEvent, GetName());
+	// While its method runs the object is the current object, with a pointer to its data.
+	VDBLanguageContext* language = fContext->GetLanguageContext();
+	VRefPtr<VQzPointer> pointer(language ? GetVariablePointer() : nullptr, false);
+	if (language)
+		language->PushCurrentObject(pointer.Get(), this);
+	int32_t result = fContext->RunMethod(method, inEvent, GetName());
+	if (language)
+		language->PopCurrentObject();
+	return result;
 }
 
 // --- Description

@@ -1,8 +1,8 @@
 // JSON references and schemas from the language: the references inside an object are
 // replaced by what they designate (1478), files read only under the root folder (by default
 // the database's "Resources" folder) as the resolver confines them; a value is validated
-// against a schema whose own references are resolved first (1456). Each answers a status
-// object.
+// against a schema whose references to files are resolved first, those to its own parts
+// left to the validator (1456). Each answers a status object.
 
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
@@ -94,6 +94,8 @@ void JSONSchemaValidate(CommandCallBlock& ioBlock)
 	VRefPtr<VFolder> folder(RetainRootFolder(ioBlock, nullptr), false);
 	VQzDatabase* database = GetJSONCommandDatabase(ioBlock);
 	VJSONPointerResolver resolver(schema, folder.Get(), database ? database->GetFileSystemNamespace() : nullptr);
+	// The validator follows the schema's references to itself (recursive ones too).
+	resolver.KeepRootReferences(true);
 	resolver.ResolveRecursively(schema, true);
 	VRefPtr<VJSONArray> errors(new VJSONArray, false);
 	bool success = false;

@@ -207,7 +207,8 @@ void LoadTableSet(CommandCallBlock& ioBlock)
 
 // Adds the record numbers of a long or real array (element 0 left out) to the set: 0, or
 // -10503 for a number that is no record number (a real that is not a whole 32-bit number
-// among them); 52 for an array of another kind.
+// among them); 52 for an array of another kind. For a real array that is the code 55033 of
+// its conversion, as the language's 16-bit codes read it.
 sWORD AddArrayRecordNumbers(const LanguageValue& inArray, CDBQzSet& ioSet)
 {
 	if (inArray.fKind != lkLongArray && inArray.fKind != lkRealArray)

@@ -2,6 +2,8 @@
 // variables, pointers by name and the current objects of the process.
 
 #include "forms/datasources/VDataSource.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -292,7 +294,7 @@ void PointerFromName(CommandCallBlock& ioBlock)
 		pointer->Release();
 }
 
-// Form objects do not exist yet: only the current-object stack answers (WHICH 0); the focus
+// Only the current-object stack answers (WHICH 0: the object whose method runs); the focus
 // object, the subform host and named objects give nil.
 void CurrentObjectPointer(CommandCallBlock& ioBlock)
 {
@@ -303,12 +305,22 @@ void CurrentObjectPointer(CommandCallBlock& ioBlock)
 	SetResultPointer(ioBlock, pointer);
 }
 
-// No form object has a name yet: the empty text.
+// WHICH 0: the form object whose code runs (the top of the current-object stack); 1: the
+// object that holds the focus in the running record entry. Any other WHICH, or no such
+// object, gives the empty text.
 void CurrentObjectName(CommandCallBlock& ioBlock)
 {
 	int32_t which = 0;
 	GetOptionalParamLong(ioBlock, 1, which);
-	SetResultString(ioBlock, VString());
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	const VFormObject* object = nullptr;
+	if (which == 0 && context)
+		object = context->GetCurrentFormObject();
+	else if (which == 1 && ioBlock.frame) {
+		if (const saisierec* entry = ioBlock.frame->GetEntryContext())
+			object = entry->GetCurrentObject();
+	}
+	SetResultString(ioBlock, object ? object->GetName() : VString());
 }
 
 void ThisObjectGet(CommandCallBlock& ioBlock)

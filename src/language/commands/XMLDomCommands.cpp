@@ -161,23 +161,46 @@ bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 			RaiseXmlCommandError(ioBlock, -9923);
 			return false;
 		}
-		if (!SetAttributeByPath(inDocument, current, name, value))
+		if (!SetAttributeByPath(ioBlock, inDocument, current, name, value))
 			return false;
 	}
 	return true;
 }
 
-bool SetAttributeByPath(XMLQzDoc* inDocument, XMLDomNode& ioElement, VString inName, const VString& inValue)
+namespace {
+
+// The existing element a path leads to from inElement: its segments read below the element
+// ("a/b": a child a, its child b), else as the other DOM commands read paths, the first
+// segment naming the element itself ("s/a/b" from s).
+XMLDomNode FindAttributeElement(XMLQzDoc* inDocument, XMLDomNode inElement, const VString& inPath)
+{
+	bool isPath;
+	if (!ValidateElementPath(inPath, isPath))
+		return nullptr;
+	VXmlPrefs& prefs = inDocument->GetXmlPrefs();
+	VString below = inDocument->GetDomDocument()->GetNodeName(inElement);
+	below += "/";
+	below += inPath;
+	if (XMLDomNode target = prefs.FindElementByPath(inElement, below, false, false))
+		return target;
+	return prefs.FindElementByPath(inElement, inPath, false, true);
+}
+
+} // namespace
+
+bool SetAttributeByPath(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XMLDomNode& ioElement, VString inName, const VString& inValue)
 {
 	VIndex slash = inName.FindUniChar('/', inName.GetLength(), true);
 	if (slash > 1) {
-		VString path = inName.GetSubString(1, slash - 1);
-		bool isPath;
-		XMLDomNode target = ValidateElementPath(path, isPath) ? inDocument->GetXmlPrefs().FindElementByPath(ioElement, path, false, true) : nullptr;
-		if (target) {
+		if (XMLDomNode target = FindAttributeElement(inDocument, ioElement, inName.GetSubString(1, slash - 1))) {
 			ioElement = target;
 			inName = inName.GetSubString(slash + 1, inName.GetLength() - slash);
 		}
+	}
+	// A path that leads to no element leaves a name no attribute can have.
+	if (!IsValidXmlName(inName)) {
+		RaiseXmlCommandError(ioBlock, -9918);
+		return false;
 	}
 	bool identifierChanged = false;
 	if (!inDocument->GetDomDocument()->SetNodeElementAttribute(ioElement, inName, inValue, identifierChanged))

@@ -74,8 +74,9 @@ bool GetElementPathParam(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VStr
 // element (below the current one) that takes this attribute and the following ones.
 bool SetAttributesFromParams(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, ulmo::XMLDomNode inElement, int32_t inFirst);
 // Sets one attribute of ioElement; a name "path/name" first moves ioElement to the element at
-// the path below it, when there is one. False when the attribute cannot be set.
-bool SetAttributeByPath(XMLQzDoc* inDocument, ulmo::XMLDomNode& ioElement, ulmo::VString inName, const ulmo::VString& inValue);
+// the path below it, when there is one. False when the attribute cannot be set: a name that
+// is no XML name (a path that leads to no element) raises -9918.
+bool SetAttributeByPath(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, ulmo::XMLDomNode& ioElement, ulmo::VString inName, const ulmo::VString& inValue);
 
 // The node's character data and, when outCData, its CDATA sections'.
 bool CollectNodeText(ulmo::IXMLDomDocument* inDom, ulmo::XMLDomNode inNode, ulmo::VString& outText, ulmo::VString* outCData);

@@ -143,7 +143,7 @@ bool SetAttributesFromArrays(CommandCallBlock& ioBlock, XMLQzDoc* inDocument, XM
 				return false;
 			}
 			XMLDomNode current = inElement;
-			if (!SetAttributeByPath(inDocument, current, name, value))
+			if (!SetAttributeByPath(ioBlock, inDocument, current, name, value))
 				return false;
 		}
 	}

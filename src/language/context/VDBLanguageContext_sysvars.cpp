@@ -57,22 +57,25 @@ void VDBLanguageContext::InitSystemVariables()
 	}
 }
 
+// The sources live on the context the process was made with; the contexts it wraps (the
+// ones a called method's frame holds) reach them through it.
 bool VDBLanguageContext::IsOKSet()
 {
+	VDataSource_variable* source = WrapperOrSelf()->fOKVariable.Get();
 	int32_t value = 0;
-	return fOKVariable && fOKVariable->GetLong(value) == kDsOK && value > 0;
+	return source && source->GetLong(value) == kDsOK && value > 0;
 }
 
 void VDBLanguageContext::SetOK(bool inOK)
 {
-	if (fOKVariable)
-		fOKVariable->SetLong(inOK ? 1 : 0);
+	if (VDataSource_variable* source = WrapperOrSelf()->fOKVariable.Get())
+		source->SetLong(inOK ? 1 : 0);
 }
 
 void VDBLanguageContext::SetDocument(const VString& inPath)
 {
-	if (fDocumentVariable)
-		fDocumentVariable->SetString(inPath);
+	if (VDataSource_variable* source = WrapperOrSelf()->fDocumentVariable.Get())
+		source->SetString(inPath);
 }
 
 void VDBLanguageContext::GetTextDelimiters(int16_t* outFieldDelimiter, int16_t* outRecordDelimiter)

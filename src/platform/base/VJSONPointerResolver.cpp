@@ -138,9 +138,9 @@ VJSONPointerResolver::VJSONPointerResolver(const VJSONValue& inRoot, const VFold
 		fBaseFolder.clear();
 }
 
-void VJSONPointerResolver::ResolveRecursively(VJSONValue& ioValue, bool inRecursive)
+void VJSONPointerResolver::ResolveRecursively(VJSONValue& ioValue, bool inMerge)
 {
-	fRecursive = inRecursive;
+	fMerge = inMerge;
 	Scope scope{ fRoot, fBaseFolder, std::string() };
 	ResolveIn(ioValue, scope, 0);
 }
@@ -152,11 +152,15 @@ bool VJSONPointerResolver::ResolveIn(VJSONValue& ioValue, const Scope& inScope, 
 		return true;
 	VString reference;
 	if (ReferenceText(ioValue, reference)) {
+		if (fKeepRootReferences && inScope.fKey.empty() && reference.GetUniChar(1) == '#')
+			return true;
 		VJSONValue resolved;
 		if (!ResolveReference(reference, inScope, inDepth, resolved))
 			return false;
+		if (fMerge && !MergeSiblings(*ioValue.GetObject(), inScope, inDepth, inNesting, resolved))
+			sound = false;
 		ioValue = resolved;
-		return true;
+		return sound;
 	}
 	const void* container = ioValue.IsObject() ? static_cast<const void*>(ioValue.GetObject()) : static_cast<const void*>(ioValue.GetArray());
 	if (!container || !fWalked.insert(container).second)
@@ -227,15 +231,31 @@ bool VJSONPointerResolver::ResolveReference(const VString& inReference, const Sc
 	VJSONValue copy;
 	if (cloner.CloneValue(designated, copy) != VE_OK)
 		return refuse();
-	if (fRecursive) {
-		fActive.push_back(key);
-		bool sound = ResolveIn(copy, target, inDepth + 1);
-		fActive.pop_back();
-		if (!sound)
-			return refuse();
-	}
+	fActive.push_back(key);
+	bool sound = ResolveIn(copy, target, inDepth + 1);
+	fActive.pop_back();
+	if (!sound)
+		return refuse();
 	outValue = copy;
 	return true;
+}
+
+bool VJSONPointerResolver::MergeSiblings(const VJSONObject& inReferring, const Scope& inScope, sLONG inDepth, sLONG inNesting, VJSONValue& ioResolved)
+{
+	VJSONObject* target = ioResolved.GetObject();
+	if (!target || inReferring.GetCount() < 2)
+		return true;
+	bool sound = true;
+	for (VIndex i = 0; i < inReferring.GetCount(); ++i) {
+		const VString& name = inReferring.GetNameAt(i);
+		if (name == VString("$ref"))
+			continue;
+		VJSONValue sibling = inReferring.GetValueAt(i);
+		if ((sibling.IsObject() || sibling.IsArray()) && !ResolveIn(sibling, inScope, inDepth, inNesting + 1))
+			sound = false;
+		target->SetProperty(name, sibling);
+	}
+	return sound;
 }
 
 bool VJSONPointerResolver::LoadDocument(const VString& inFilePart, const Scope& inScope, fs::path& outFile, VJSONValue& outDocument)

@@ -6,7 +6,8 @@
 // absolute paths, ".." steps, URLs with a scheme and paths that leave it once canonical are
 // refused. A reference cycle, more than kMaxDepth nested references or more than
 // kMaxBytesRead bytes of files read in one resolution stop it. A reference that is refused
-// or cannot be resolved stays as it is, and its text goes to the error list.
+// or cannot be resolved stays as it is, and its text goes to the error list. The references
+// inside what a reference brings are resolved in their turn, against its own document.
 
 #include "platform/base/VJSONValue.h"
 
@@ -38,9 +39,13 @@ public:
 	// (then no file reference resolves). No file cache: every reference reads its file.
 	VJSONPointerResolver(const VJSONValue& inRoot, const VFolder* inBaseFolder, const VFileSystemNamespace* inNamespace, const Limits& inLimits = Limits());
 
-	// Resolves the references inside ioValue (the value itself included); with inRecursive,
-	// also the references inside what they bring.
-	void ResolveRecursively(VJSONValue& ioValue, bool inRecursive);
+	// Resolves the references inside ioValue (the value itself included). With inMerge, the
+	// other properties of a referring object are set over the object it designates; without,
+	// the referring object is replaced whole (as it is by a designated value of another kind).
+	void ResolveRecursively(VJSONValue& ioValue, bool inMerge);
+	// References into the root document met in it ("#..." outside any referenced file) stay
+	// as they stand, for a reader that follows them itself (a schema that refers to itself).
+	void KeepRootReferences(bool inKeep) { fKeepRootReferences = inKeep; }
 
 	// The references left unresolved, in the order met.
 	const std::vector<VString>& GetErrors() const { return fErrors; }
@@ -61,13 +66,16 @@ private:
 	// inNesting: containers above the value, bounded like every walk of JSON values.
 	bool ResolveIn(VJSONValue& ioValue, const Scope& inScope, sLONG inDepth, sLONG inNesting = 0);
 	bool ResolveReference(const VString& inReference, const Scope& inScope, sLONG inDepth, VJSONValue& outValue);
+	// The referring object's other properties, resolved in its scope, set over ioResolved.
+	bool MergeSiblings(const VJSONObject& inReferring, const Scope& inScope, sLONG inDepth, sLONG inNesting, VJSONValue& ioResolved);
 	bool LoadDocument(const VString& inFilePart, const Scope& inScope, std::filesystem::path& outFile, VJSONValue& outDocument);
 
 	VJSONValue fRoot;
 	Limits fLimits;
 	std::filesystem::path fConfinement; // canonical; empty: no file references
 	std::filesystem::path fBaseFolder;
-	bool fRecursive = true;
+	bool fMerge = false;
+	bool fKeepRootReferences = false;
 	bool fStopped = false;
 	VSize fBytesRead = 0;
 	VSize fValuesCopied = 0;

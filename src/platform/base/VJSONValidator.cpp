@@ -334,6 +334,58 @@ bool IsPlainJSON(const VJSONValue& inValue, sLONG inDepth)
 	}
 }
 
+// The keywords whose value is a schema, a list of schemas, or names each with a schema
+// ("items" is either of the first two, a dependency a schema or a list of names).
+const char* const kSchemaKeywords[] = { "additionalItems", "additionalProperties", "contains", "else", "if", "items", "not", "propertyNames", "then" };
+const char* const kSchemaListKeywords[] = { "allOf", "anyOf", "items", "oneOf" };
+const char* const kSchemaMapKeywords[] = { "definitions", "dependencies", "patternProperties", "properties" };
+
+// "format" constrains strings only, but valijson reads whatever value it meets as a text
+// (and refuses objects): each schema's format moves into its "allOf" as
+// {"anyOf": [{"not": {"type": "string"}}, {"format": F}]}, whose first branch stops a value
+// of another kind. Lists keep their positions, so that the schema's pointers still designate
+// what they did.
+void ConfineFormatsToStrings(nlohmann::json& ioSchema, sLONG inDepth)
+{
+	if (!ioSchema.is_object() || inDepth > kJSONMaxDepth)
+		return;
+	for (const char* keyword : kSchemaKeywords) {
+		auto found = ioSchema.find(keyword);
+		if (found != ioSchema.end())
+			ConfineFormatsToStrings(*found, inDepth + 1);
+	}
+	for (const char* keyword : kSchemaListKeywords) {
+		auto found = ioSchema.find(keyword);
+		if (found != ioSchema.end() && found->is_array())
+			for (nlohmann::json& element : *found)
+				ConfineFormatsToStrings(element, inDepth + 1);
+	}
+	for (const char* keyword : kSchemaMapKeywords) {
+		auto found = ioSchema.find(keyword);
+		if (found != ioSchema.end() && found->is_object())
+			for (auto& [name, element] : found->items())
+				ConfineFormatsToStrings(element, inDepth + 1);
+	}
+	auto format = ioSchema.find("format");
+	auto all = ioSchema.find("allOf");
+	if (format == ioSchema.end() || !format->is_string() || (all != ioSchema.end() && !all->is_array()))
+		return;
+	nlohmann::json onStrings = { { "anyOf", nlohmann::json::array({ { { "not", { { "type", "string" } } } }, { { "format", *format } } }) } };
+	ioSchema.erase(format);
+	ioSchema["allOf"].push_back(std::move(onStrings));
+}
+
+// Draft 4 when the schema says so in "$schema", else draft 7.
+valijson::SchemaParser::Version DraftOf(const nlohmann::json& inSchema)
+{
+	if (inSchema.is_object()) {
+		auto named = inSchema.find("$schema");
+		if (named != inSchema.end() && named->is_string() && named->get_ref<const std::string&>().find("draft-04") != std::string::npos)
+			return valijson::SchemaParser::kDraft4;
+	}
+	return valijson::SchemaParser::kDraft7;
+}
+
 bool ToNlohmann(const VJSONValue& inValue, nlohmann::json& outJSON)
 {
 	VString text;
@@ -378,7 +430,8 @@ bool VJSONValidator::Validate(VJSONArray* ioErrors) const
 	}
 	valijson::Schema schema;
 	try {
-		valijson::SchemaParser parser(valijson::SchemaParser::kDraft4);
+		valijson::SchemaParser parser(DraftOf(schemaJSON));
+		ConfineFormatsToStrings(schemaJSON, 0);
 		valijson::adapters::NlohmannJsonAdapter schemaAdapter(schemaJSON);
 		parser.populateSchema(schemaAdapter, schema); // no fetch callback: nothing remote is read
 	} catch (const std::exception& e) {
@@ -398,12 +451,17 @@ bool VJSONValidator::Validate(VJSONArray* ioErrors) const
 		return false;
 	}
 	valijson::ValidationResults::Error error;
+	bool described = false;
 	while (results.popError(error)) {
 		std::string path;
 		for (const std::string& step : error.context)
 			path += step;
 		PushError(ioErrors, path, kValidationFailed, error.description, path);
+		described = true;
 	}
+	// Some refusals come without a description (a false schema, a property name refused).
+	if (!valid && !described)
+		PushError(ioErrors, "<root>", kValidationFailed, "the value does not satisfy the schema", "<root>");
 	return valid;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// Validates a JSON value against a JSON schema (draft 4), over valijson. References in the
-// schema must have been resolved first: a schema naming another document is refused, nothing
-// is fetched. Each failure becomes an object of the errors array.
+// Validates a JSON value against a JSON schema over valijson: draft 7, or draft 4 when the
+// schema's "$schema" names draft-04. A schema's references to its own parts are followed;
+// references to other documents must have been resolved first (a schema naming one is
+// refused, nothing is fetched). "format" judges strings only, and checks "date", "time" and
+// "date-time"; other formats are accepted as they are. Each failure becomes an object of the
+// errors array.
 
 #include "platform/base/VJSONValue.h"
 

@@ -1,19 +1,20 @@
-// The draft-4 cases of the installed JSON schema test suite: each case's verdict is the one
-// the suite gives and the one python3's jsonschema Draft4Validator gives. Optional cases and
-// groups whose schema names a remote document or the meta-schema by URL are left out, as
-// the validator fetches nothing.
+// The draft-4 and draft-7 cases of the installed JSON schema test suite: each case's verdict
+// is the one the suite gives and the one python3's jsonschema validator of that draft gives
+// (support/SchemaSuiteCases.h says which cases are taken). A draft-4 schema says so in
+// "$schema"; a schema without one is read as draft 7.
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValidator.h"
 
-#include "support/ShellRun.h"
+#include "support/SchemaSuiteCases.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 using namespace ulmo;
@@ -22,47 +23,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kSuiteFolder[] = "/usr/share/json-schema-test-suite/tests/draft4";
+struct SuiteDraft {
+	qztest::SchemaSuiteDraft fDraft;
+	VSize fAtLeast; // a near-empty list means the filter or the reading went wrong
+};
 
-// Writes the kept cases as one array of {file, description, schema, data, valid, python}.
-const char kCollect[] = R"(import json, os, sys
-from jsonschema import Draft4Validator
-folder, out = sys.argv[1], sys.argv[2]
-cases = []
-for name in sorted(os.listdir(folder)):
-    path = os.path.join(folder, name)
-    if not name.endswith('.json') or not os.path.isfile(path):
-        continue
-    for group in json.load(open(path, encoding='utf-8')):
-        text = json.dumps(group['schema'])
-        if 'http://' in text or 'https://' in text:
-            continue
-        validator = Draft4Validator(group['schema'])
-        for test in group['tests']:
-            cases.append({'file': name, 'description': group['description'] + ': ' + test['description'],
-                          'schema': group['schema'], 'data': test['data'], 'valid': test['valid'],
-                          'python': validator.is_valid(test['data'])})
-json.dump(cases, open(out, 'w', encoding='utf-8'))
-)";
+void PrintTo(const SuiteDraft& inDraft, std::ostream* ioStream) { *ioStream << inDraft.fDraft.fFolder; }
 
-TEST(VJSONValidatorSuite, Draft4CasesGiveTheSuitesAndPython3sVerdicts)
+class VJSONValidatorSuite : public ::testing::TestWithParam<SuiteDraft> {};
+
+TEST_P(VJSONValidatorSuite, CasesGiveTheSuitesAndPython3sVerdicts)
 {
-	if (!fs::is_directory(kSuiteFolder))
+	const SuiteDraft& draft = GetParam();
+	if (!fs::is_directory(std::string(qztest::kSchemaSuiteFolder) + draft.fDraft.fFolder))
 		GTEST_SKIP() << "json-schema-test-suite is not installed";
 	qztest::TempFolder folder("qz-schema-suite");
-	const fs::path script = folder.GetPath() / "collect.py";
 	const fs::path collected = folder.GetPath() / "cases.json";
-	qztest::WriteFile(script, kCollect);
-	qztest::CommandResult run = qztest::RunCommand("python3 " + qztest::Quote(script.string()) + " " + kSuiteFolder + " " + qztest::Quote(collected.string()) + " 2>&1");
+	qztest::CommandResult run = qztest::CollectSchemaSuiteCases(draft.fDraft, collected, false);
 	ASSERT_EQ(run.fStatus, 0) << run.fOutput;
 
 	VJSONValue cases;
 	ASSERT_EQ(VJSONImporter::ParseUTF8(qztest::ReadFile(collected).c_str(), cases), VE_OK);
 	ASSERT_TRUE(cases.IsArray());
 	const VJSONArray* list = cases.GetArray();
-	// The suite's draft-4 folder holds a few hundred such cases; a near-empty list means the
-	// filter or the reading went wrong.
-	ASSERT_GT(list->GetCount(), VSize(250));
+	ASSERT_GT(list->GetCount(), draft.fAtLeast);
 	VSize suiteAgreements = 0;
 	for (VSize index = 0; index < list->GetCount(); ++index) {
 		const VJSONObject* entry = list->GetNth(index).GetObject();
@@ -82,5 +66,10 @@ TEST(VJSONValidatorSuite, Draft4CasesGiveTheSuitesAndPython3sVerdicts)
 	}
 	EXPECT_EQ(suiteAgreements, list->GetCount());
 }
+
+INSTANTIATE_TEST_SUITE_P(Drafts, VJSONValidatorSuite,
+	::testing::Values(SuiteDraft { { "draft4", "Draft4Validator", "http://json-schema.org/draft-04/schema#" }, 250 },
+		SuiteDraft { { "draft7", "Draft7Validator", "-" }, 350 }),
+	[](const ::testing::TestParamInfo<SuiteDraft>& inInfo) { return std::string(inInfo.param.fDraft.fFolder); });
 
 } // namespace

@@ -1,6 +1,6 @@
-// Schema validation: the draft-4 keywords a value passes or fails, one error object per
-// failure with its path, and schemas that cannot be used (a reference to another document,
-// a malformed keyword) refused without reading anything.
+// Schema validation: the keywords a value passes or fails, draft 7 unless the schema names
+// draft 4, one error object per failure with its path, and schemas that cannot be used (a
+// reference to another document, a malformed keyword) refused without reading anything.
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
@@ -26,7 +26,7 @@ struct ValidationCase {
 	bool fValid;
 };
 
-TEST(VJSONValidator, AcceptsAndRefusesByTheDraft4Keywords)
+TEST(VJSONValidator, AcceptsAndRefusesByTheCommonKeywords)
 {
 	const ValidationCase cases[] = {
 		{ R"({"type":"object"})", R"({})", true },
@@ -42,6 +42,44 @@ TEST(VJSONValidator, AcceptsAndRefusesByTheDraft4Keywords)
 		{ R"({"definitions":{"p":{"type":"number"}},"properties":{"n":{"$ref":"#/definitions/p"}}})", R"({"n":"x"})", false },
 		{ R"({"anyOf":[{"required":["a"]},{"required":["b"]}]})", R"({"b":0})", true },
 		{ R"({"not":{"required":["a"]}})", R"({"a":0})", false },
+	};
+	for (const ValidationCase& c : cases) {
+		SCOPED_TRACE(std::string(c.fSchema) + " " + c.fValue);
+		VRefPtr<VJSONArray> errors(new VJSONArray, false);
+		EXPECT_EQ(VJSONValidator(Parse(c.fValue), Parse(c.fSchema)).Validate(errors.Get()), c.fValid);
+		EXPECT_EQ(errors->GetCount() == 0, c.fValid);
+	}
+}
+
+TEST(VJSONValidator, DraftsAndFormatsJudgeAsTheDraftSays)
+{
+	const ValidationCase cases[] = {
+		// Draft 7 unless "$schema" names draft 4: exclusiveMaximum a number, else a flag.
+		{ R"({"exclusiveMaximum":3})", R"({})", true },
+		{ R"({"properties":{"n":{"exclusiveMaximum":3}}})", R"({"n":3})", false },
+		{ R"({"properties":{"n":{"exclusiveMaximum":3}}})", R"({"n":2})", true },
+		{ R"({"$schema":"http://json-schema.org/draft-04/schema#","properties":{"n":{"maximum":3,"exclusiveMaximum":true}}})", R"({"n":3})", false },
+		{ R"({"$schema":"http://json-schema.org/draft-04/schema#","properties":{"n":{"maximum":3,"exclusiveMaximum":true}}})", R"({"n":2})", true },
+		// Boolean subschemas and property names.
+		{ R"({"properties":{"a":false}})", R"({"a":1})", false },
+		{ R"({"properties":{"a":true}})", R"({"a":1})", true },
+		{ R"({"propertyNames":{"maxLength":2}})", R"({"ab":1})", true },
+		{ R"({"propertyNames":{"maxLength":2}})", R"({"abc":1})", false },
+		// A format judges strings only, wherever the schema has it.
+		{ R"({"properties":{"d":{"format":"date"}}})", R"({"d":{"x":1}})", true },
+		{ R"({"properties":{"d":{"format":"date"}}})", R"({"d":[1]})", true },
+		{ R"({"properties":{"d":{"format":"date"}}})", R"({"d":"2020-12-01"})", true },
+		{ R"({"properties":{"d":{"format":"date"}}})", R"({"d":"2020-13-01"})", false },
+		{ R"({"format":"date-time","allOf":[{"required":["a"]}]})", R"({})", false },
+		{ R"({"format":"date-time","allOf":[{"required":["a"]}]})", R"({"a":0})", true },
+		{ R"({"definitions":{"d":{"format":"time"}},"properties":{"t":{"$ref":"#/definitions/d"}}})", R"({"t":5})", true },
+		{ R"({"definitions":{"d":{"format":"time"}},"properties":{"t":{"$ref":"#/definitions/d"}}})", R"({"t":"25:00:00Z"})", false },
+		// A property named "format", and an enum's value, are no keyword.
+		{ R"({"properties":{"format":{"type":"string"}}})", R"({"format":3})", false },
+		{ R"({"enum":[{"format":"date"}]})", R"({"format":"date"})", true },
+		// A schema that refers to itself.
+		{ R"({"properties":{"foo":{"$ref":"#"}},"additionalProperties":false})", R"({"foo":{"foo":{}}})", true },
+		{ R"({"properties":{"foo":{"$ref":"#"}},"additionalProperties":false})", R"({"foo":{"bar":1}})", false },
 	};
 	for (const ValidationCase& c : cases) {
 		SCOPED_TRACE(std::string(c.fSchema) + " " + c.fValue);
