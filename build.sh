@@ -29,6 +29,7 @@ PACKAGES=(
   libxml2-utils xsltproc python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev libx11-dev fonts-dejavu-core
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
+  fonts-wqy-microhei
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
 )
