@@ -2,7 +2,7 @@
 # qz running an application on a display: its own Xvfb, the SDL backend; the frame window
 # (MDI mode, placed from "MDI.json") found with xdotool and measured with xwininfo, the Quit
 # item chosen with its shortcut and with clicks on the bar, and a second start from the same installation refused
-# while the first runs.
+# while the first runs, after which clicks still reach the first.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -135,9 +135,12 @@ finish
 [ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat err3.txt)"
 [ "$(cat out3.txt)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat out3.txt)"
 # Five clicks in the application window (its content 40 from the frame's left and 82 from
-# its top) reach the event-call method in the window's local coordinates, from process 1.
+# its top) reach the event-call method in the window's local coordinates, from process 1,
+# also after a second start handed its command line over (the frame brought to the front
+# keeps the windows it holds in front of it).
 start 4
 if [ -n "$W" ]; then
+  QZ_DISPLAY=sdl "$QZ" "$APP" >second4.txt 2>&1
   for i in 0 1 2 3 4; do xdotool mousemove --window "$W" $((100 + i)) $((100 + 2 * i)) click 1; done
   for _ in $(seq 600); do [ "$(wc -l <out4.txt)" -ge 6 ] && break; sleep 0.05; done
   xdotool key --window "$W" ctrl+q

@@ -92,7 +92,10 @@ PYEOF
 drive clicks '
 bar = ask(do="menubar")["menus"]
 assert [m["text"] for m in bar][-5:] == ["File", "Tools", "Format", "Edit", "Mode"], bar
-assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
+assert [i["text"] for i in bar[1]["items"]] == ["Report", "-", "Copy", "Leave", "Report apart"], bar[1]
+# The separator is a line (drawn as one), no item to choose.
+assert [i["separator"] for i in bar[1]["items"]] == [False, True, False, False, False], bar[1]
+assert bar[1]["items"][1]["enabled"] is False, bar[1]
 assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
 sizes = ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"]
 assert [i["text"] for i in bar[2]["items"][0]["subitems"]] == sizes, bar[2]

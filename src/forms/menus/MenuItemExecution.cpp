@@ -5,6 +5,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenuItem.h"
+#include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
@@ -60,8 +61,10 @@ void ExecuteMenuItem(VTreeMenuItem* inItem, sLONG inMenuCommand)
 		}
 		if (context) {
 			context->PushMenuSelection(inMenuCommand, 0);
-			(void)context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
+			const int16_t code = context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
 			context->PopMenuSelection();
+			// Its errors are shown as any method's that ran from the top.
+			ReportMethodErrors(context, code);
 		}
 		return;
 	}
