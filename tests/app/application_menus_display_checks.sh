@@ -4,7 +4,8 @@
 # that the start-up opens shows its rows in front of the application window (probed on a
 # screenshot of the root window); File's separator is drawn as a line; Escape closes the open
 # menu; File, Customers opens the list again in a process of its own, while which the
-# channel's "menubar" still lists the bar and Ctrl+Q quits with the exit method run; File,
+# channel's "menubar" still lists the bar, also after it closed, Ctrl+N opens it again and
+# Ctrl+Q quits with the exit method run; File,
 # Halve (a text divided by 2) prints its error with method and line, and the run ends with
 # status 1; the frame moved by the display is saved where it was moved to.
 # usage: application_menus_display_checks.sh QZ QZAPP EXAMPLES_DIR FIXTURE_DIR
@@ -38,7 +39,8 @@ MDI="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17/MDI.json"
 # The channel's client: "wait-list" waits for the Customers rows (the count of the list
 # windows given), "menu N" prints the point of the bar's menu N, "item N I" that of its item I
 # once the menu is down, "row N I" the rectangle of item I as WxH+X+Y, "bar" the menus' titles,
-# "closed N" waits for menu N to be up again, "list" the first list window's content rectangle.
+# "closed N" waits for menu N to be up again, "list" the first list window's content rectangle,
+# "wait-fewer N" waits for N list windows left.
 cat >ask.py <<'PYEOF'
 import sys, time
 from qzcontrol import connect
@@ -66,6 +68,8 @@ for _ in range(1200):
             else:
                 print("%dx%d+%d+%d" % (r["width"], r["height"], r["left"], r["top"]))
             break
+    if step == "wait-fewer" and len(lists()) == args[0]:
+        break
     if step == "closed" and "rect" not in ask(do="menubar")["menus"][args[0]]["items"][0]:
         break
     time.sleep(0.05)
@@ -125,6 +129,12 @@ if start 1; then
   click $(ask item 0 0)
   ask wait-list 2 || fail "File, Customers opened no list"
   [ "$(ask bar)" = "File Edit" ] || fail "with the menu's list in front the bar lists '$(ask bar)'"
+  # Cancelled with Escape, it leaves the bar as it was; Ctrl+N opens it again.
+  xdotool key Escape
+  ask wait-fewer 1 || fail "Escape did not cancel the menu's list"
+  [ "$(ask bar)" = "File Edit" ] || fail "after the menu's list closed the bar lists '$(ask bar)'"
+  xdotool key ctrl+n
+  ask wait-list 2 || fail "Ctrl+N opened no list"
   xdotool key ctrl+q
 fi
 finish

@@ -343,9 +343,10 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			} else if (event.fCommand == kQuitCommandCode) {
 				if (VQzCoreApplication* application = VQzCoreApplication::Get())
 					application->RequestQuit();
-			} else if (event.fCommand == kPreferencesCommandCode) {
+			} else if (const sLONG preferences = event.fCommand == kPreferencesCommandCode ? FindPreferencesCommand(true) : 0) {
+				// The application's own Preferences item, when its menus hold an enabled one.
 				bool forced = true;
-				ExecuteMenuCommand(FindPreferencesCommand(true), false, &forced);
+				ExecuteMenuCommand(preferences, false, &forced);
 			} else if (VQzCoreApplication* application = VQzCoreApplication::Get()) {
 				VQzCommand command;
 				command.fCode = event.fCommand;
