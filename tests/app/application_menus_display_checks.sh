@@ -82,24 +82,11 @@ start() {
   rm -f c.sock
   QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
-  W=""
-  for _ in $(seq 1200); do
-    for candidate in $(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null); do
-      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && { W="$candidate"; break; }
-    done
-    [ -n "$W" ] && break
-    kill -0 $PID 2>/dev/null || break; sleep 0.05
-  done
+  qz_wait_frame Shop $PID 10
   [ -n "$W" ] || { fail "run $1: no frame named Shop: $(cat "err$1.txt")"; return 1; }
   ask wait-list 1 || { fail "run $1: the start-up's list did not open"; return 1; }
 }
-finish() {
-  ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
-  local guard=$!
-  wait $PID; STATUS=$?
-  kill $guard 2>/dev/null
-  return 0
-}
+finish() { qz_finish $PID; }
 click() { xdotool mousemove $1 $2 click 1; }
 
 if start 1; then

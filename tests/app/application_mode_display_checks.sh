@@ -50,16 +50,7 @@ diagnose() {
 start() {
   QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c$1.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
-  W=""
-  # The window is found once it is shown at its place (the display may make it first and
-  # place it after); a loaded machine can take a minute to start it.
-  for _ in $(seq 1200); do
-    for candidate in $(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null); do
-      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && { W="$candidate"; break; }
-    done
-    [ -n "$W" ] && break
-    kill -0 $PID 2>/dev/null || break; sleep 0.05
-  done
+  qz_wait_frame Shop $PID 10
   [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop at its place: $(cat "err$1.txt")"; diagnose "$1"; return; }
   # Application mode has begun once the frame's strip shows the bar.
   for _ in $(seq 600); do
@@ -68,14 +59,7 @@ start() {
   done
   fail "run $1: the frame shows no menu bar"
 }
-# Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
-finish() {
-  ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
-  local guard=$!
-  wait $PID; STATUS=$?
-  kill $guard 2>/dev/null
-  return 0
-}
+finish() { qz_finish $PID; }
 
 start 1
 if [ -n "$W" ]; then

@@ -4,7 +4,8 @@
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
 # by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
-# them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
+# them (Edit's separators, Quit disabled as stored, so that closing the frame leaves the run
+# going), Copy with no window changes nothing, the
 # older action code 27 quits, Mode/Design ends the run after the exit method; in the fixture
 # with the popups/ files over it, Mode/Pop up shows a pop-up of titles and one of a menu made
 # by code, each chosen on the channel, and the method reads its choices and the menu choice
@@ -172,6 +173,30 @@ except (OSError, ValueError):
     pass
 '
 [ "$STATUS" -eq 0 ] || fail "Leave (older code 27): qz ended with $STATUS: $(cat older.err)"
+
+# Without Leave, the only Quit item is File's, stored disabled: closing the frame leaves the
+# run going (the Report chosen after it runs, in the same process's turn); the channel's quit
+# ends it.
+cp -r "$FIXTURE" noleave-src
+grep -v '"Leave"' "$FIXTURE/menus.xml" >noleave-src/menus.xml
+"$QZAPP" build noleave-src noleave-out >noleave-build.txt 2>&1 || fail "qzapp build without Leave: $(cat noleave-build.txt)"
+MAIN_APP="$APP"
+APP="$WORK/noleave-out/MenuShop.qzbase"
+drive closed '
+frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+assert ask(do="close", handle=frame["handle"])["ok"]
+choose(1, 0)
+report = os.path.join(app, "report.txt")
+for _ in range(1200):
+    if os.path.exists(report) and open(report).read():
+        break
+    time.sleep(0.05)
+assert os.path.exists(report), "Report did not run after the close"
+assert ask(do="windows")["ok"]
+assert ask(do="quit")["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "closing the frame with Quit disabled: qz ended with $STATUS: $(cat closed.err)"
+APP="$MAIN_APP"
 
 rm -f "$APP/exit.txt"
 drive design '

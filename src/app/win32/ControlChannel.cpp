@@ -186,11 +186,14 @@ std::string PopUp()
 
 std::string Menus()
 {
-	// The working copy of the bar the front process shows.
+	// The working copy of the bar the front process shows: the application's for a process
+	// without one.
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	const sLONG front = scheduler ? scheduler->GetFrontProcess(false) : -1;
 	VTreeMenu* bar = front > 0 ? manager->GetProcessMenuBars(front).fProcessWorking.GetMenu() : nullptr;
+	if (!bar && scheduler)
+		bar = manager->GetProcessMenuBars(scheduler->GetDefaultFrontProcess()).fProcessWorking.GetMenu();
 	VQzActionUIStateCollection states;
 	manager->CollectMenuActions(states, bar);
 	if (VQzActionManager* actions = VQzActionManager::Get(); actions && !states.IsEmpty())

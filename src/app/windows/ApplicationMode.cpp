@@ -75,6 +75,16 @@ void DrawSplash(VWindow* inWindow)
 	inWindow->Present();
 }
 
+void PostCommand(VQzScheduler& ioScheduler, sLONG inProcess, OsType inCode, sLONG inMessage)
+{
+	VSystemEvent command;
+	command.fKind = sLONG(kCommandEventKind);
+	command.fCommand = inCode;
+	command.fMessage = inMessage;
+	command.fProcess = inProcess;
+	ioScheduler.PostEventToProcess(inProcess, command);
+}
+
 bool IsMenuShortcut(const VSystemEvent& inEvent)
 {
 	return inEvent.IsKey() && inEvent.fInput.fType == kKeyDownEvent && (inEvent.fInput.fModifiers & (kControlKey | kCommandKey)) != 0;
@@ -124,12 +134,26 @@ bool CloseMenuOnEscape(const VSystemEvent& inEvent)
 
 void RunQuitItem(bool inSkip)
 {
-	bool forced = true;
-	if (const sLONG command = FindQuitCommand(true))
+	const sLONG command = FindQuitCommand(true);
+	VRefPtr<VTreeMenuItem> item = command != 0 ? FindItem(command, false) : nullptr;
+	VString method, action;
+	if (item) {
+		item->GetMethodName(method);
+		item->GetStandardActionName(action);
+	}
+	// An item of its own (a method, another action) runs as chosen.
+	if (!method.IsEmpty() || (!action.IsEmpty() && action != "quit")) {
+		bool forced = true;
 		ExecuteMenuCommand(command, inSkip, &forced);
-	else if (FindQuitCommand(false) == 0)
-		if (VQzCoreApplication* application = VQzCoreApplication::Get())
-			application->RequestQuit();
+		return;
+	}
+	// The quit action is the application's, whichever window is in front (a busy process's
+	// would hold it); menus without a Quit item leave the close to quit. A disabled one does
+	// nothing.
+	if (inSkip || (!item && FindQuitCommand(false) != 0))
+		return;
+	if (VQzCoreApplication* application = VQzCoreApplication::Get())
+		application->RequestQuit();
 }
 
 void RequestQuitThroughMenu()
@@ -141,12 +165,7 @@ void RequestQuitThroughMenu()
 			application->RequestQuit();
 		return;
 	}
-	VSystemEvent command;
-	command.fKind = sLONG(kCommandEventKind);
-	command.fCommand = kQuitCommandCode;
-	command.fMessage = kQuitThroughMenuItem;
-	command.fProcess = process;
-	scheduler->PostEventToProcess(process, command);
+	PostCommand(*scheduler, process, kQuitCommandCode, kQuitThroughMenuItem);
 }
 
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
@@ -204,12 +223,7 @@ void PostMenuChoice(VQzScheduler& ioScheduler, sLONG inDefaultProcess, sLONG inC
 	sLONG process = ioScheduler.GetFrontProcess(false);
 	if (!ioScheduler.HasProcessRecord(process) || process == 0)
 		process = inDefaultProcess;
-	VSystemEvent command;
-	command.fKind = sLONG(kCommandEventKind);
-	command.fCommand = kMenuCommandCode;
-	command.fMessage = inChoice;
-	command.fProcess = process;
-	ioScheduler.PostEventToProcess(process, command);
+	PostCommand(ioScheduler, process, kMenuCommandCode, inChoice);
 }
 
 void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }

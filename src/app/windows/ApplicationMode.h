@@ -54,7 +54,8 @@ bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
 // quit sequence). Outside application mode the run quits.
 void RequestQuitThroughMenu();
 // The "QUIT" it posts, in that process: the current process's Quit item runs, forced (inSkip:
-// found and run no further); a disabled one does nothing; without one the run quits.
+// found and run no further): its method or other action as if chosen, the quit action as the
+// application's; a disabled one does nothing; without one the run quits.
 void RunQuitItem(bool inSkip);
 // An Escape while a menu of the bar is open closes it, and goes no further.
 bool CloseMenuOnEscape(const VSystemEvent& inEvent);
