@@ -84,6 +84,13 @@ def choose(menu, item):
             break
         time.sleep(0.05)
     assert ask(do="click", x=shown["rect"]["left"] + 5, y=shown["rect"]["top"] + 5)["ok"]
+def written(name):
+    path = os.path.join(app, name)
+    for _ in range(1200):
+        if os.path.exists(path) and open(path).read():
+            break
+        time.sleep(0.05)
+    return open(path, encoding="utf-8-sig").read()
 $steps
 PYEOF
   STATUS=0; wait $pid || STATUS=$?
@@ -186,12 +193,7 @@ drive closed '
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 assert ask(do="close", handle=frame["handle"])["ok"]
 choose(1, 0)
-report = os.path.join(app, "report.txt")
-for _ in range(1200):
-    if os.path.exists(report) and open(report).read():
-        break
-    time.sleep(0.05)
-assert os.path.exists(report), "Report did not run after the close"
+assert written("report.txt") == "process_current 1", "Report did not run after the close"
 assert ask(do="windows")["ok"]
 assert ask(do="quit")["ok"]
 '
@@ -229,13 +231,6 @@ def pick(text):
     rows = [i for i in levels[0]["items"] if i["text"] == text]
     assert rows, levels
     assert ask(do="click", x=rows[0]["rect"]["left"] + 5, y=rows[0]["rect"]["top"] + 5)["ok"]
-def written(name):
-    path = os.path.join(app, name)
-    for _ in range(1200):
-        if os.path.exists(path) and open(path).read():
-            break
-        time.sleep(0.05)
-    return open(path, encoding="utf-8-sig").read()
 # Mode, then Pop up: the titles pop up, Beta is item 2; then the menu made by code, whose Two
 # has the reference "second"; the method ran as Mode (5) item 2 and sees the 5 menus of the
 # bar, the second Tools with its 5 items.
