@@ -2,7 +2,7 @@
 # qz running an application on a display: its own Xvfb, the SDL backend; the frame window
 # (MDI mode, placed from "MDI.json") found with xdotool and measured with xwininfo, the Quit
 # item chosen with its shortcut and with clicks on the bar, and a second start from the same installation refused
-# while the first runs.
+# while the first runs, after which clicks still reach the first.
 # usage: application_mode_display_checks.sh QZ QZAPP EXAMPLES_DIR
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -50,16 +50,7 @@ diagnose() {
 start() {
   QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c$1.sock" "$QZ" "$APP" >"out$1.txt" 2>"err$1.txt" &
   PID=$!
-  W=""
-  # The window is found once it is shown at its place (the display may make it first and
-  # place it after); a loaded machine can take a minute to start it.
-  for _ in $(seq 1200); do
-    for candidate in $(xdotool search --onlyvisible --name '^Shop$' 2>/dev/null); do
-      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  10" && { W="$candidate"; break; }
-    done
-    [ -n "$W" ] && break
-    kill -0 $PID 2>/dev/null || break; sleep 0.05
-  done
+  qz_wait_frame Shop $PID 10
   [ -n "$W" ] || { fail "run $1: xdotool finds no window named Shop at its place: $(cat "err$1.txt")"; diagnose "$1"; return; }
   # Application mode has begun once the frame's strip shows the bar.
   for _ in $(seq 600); do
@@ -68,14 +59,7 @@ start() {
   done
   fail "run $1: the frame shows no menu bar"
 }
-# Waits (bounded) for qz to end; sets STATUS (137 when it had to be killed).
-finish() {
-  ( sleep 40; kill -KILL $PID ) >/dev/null 2>&1 &
-  local guard=$!
-  wait $PID; STATUS=$?
-  kill $guard 2>/dev/null
-  return 0
-}
+finish() { qz_finish $PID; }
 
 start 1
 if [ -n "$W" ]; then
@@ -135,9 +119,12 @@ finish
 [ "$STATUS" -eq 0 ] || fail "File, Quit: qz ended with $STATUS: $(cat err3.txt)"
 [ "$(cat out3.txt)" = "$(printf 'started\nonExit ran')" ] || fail "File, Quit: qz printed $(cat out3.txt)"
 # Five clicks in the application window (its content 40 from the frame's left and 82 from
-# its top) reach the event-call method in the window's local coordinates, from process 1.
+# its top) reach the event-call method in the window's local coordinates, from process 1,
+# also after a second start handed its command line over (the frame brought to the front
+# keeps the windows it holds in front of it).
 start 4
 if [ -n "$W" ]; then
+  QZ_DISPLAY=sdl "$QZ" "$APP" >second4.txt 2>&1
   for i in 0 1 2 3 4; do xdotool mousemove --window "$W" $((100 + i)) $((100 + 2 * i)) click 1; done
   for _ in $(seq 600); do [ "$(wc -l <out4.txt)" -ge 6 ] && break; sleep 0.05; done
   xdotool key --window "$W" ctrl+q

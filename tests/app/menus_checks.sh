@@ -4,7 +4,8 @@
 # after a round trip); a run headless on its control channel shows the bar "Main" and runs
 # the Report item's method from clicks, Report apart in a new process, the Format item titled
 # by its action and opening the 18 font sizes (in the working copy), the bar's states as the "menus" command writes
-# them (Edit's separators, Quit disabled as stored), Copy with no window changes nothing, the
+# them (Edit's separators, Quit disabled as stored, so that closing the frame leaves the run
+# going), Copy with no window changes nothing, the
 # older action code 27 quits, Mode/Design ends the run after the exit method; in the fixture
 # with the popups/ files over it, Mode/Pop up shows a pop-up of titles and one of a menu made
 # by code, each chosen on the channel, and the method reads its choices and the menu choice
@@ -90,6 +91,13 @@ def choose(menu, item):
             break
         time.sleep(0.05)
     assert ask(do="click", x=shown["rect"]["left"] + 5, y=shown["rect"]["top"] + 5)["ok"]
+def written(name):
+    path = os.path.join(app, name)
+    for _ in range(1200):
+        if os.path.exists(path) and open(path).read():
+            break
+        time.sleep(0.05)
+    return open(path, encoding="utf-8-sig").read()
 $steps
 PYEOF
   STATUS=0; wait $pid || STATUS=$?
@@ -99,7 +107,10 @@ PYEOF
 drive clicks '
 bar = ask(do="menubar")["menus"]
 assert [m["text"] for m in bar][-5:] == ["File", "Tools", "Format", "Edit", "Mode"], bar
-assert [i["text"] for i in bar[1]["items"]] == ["Report", "(-", "Copy", "Leave", "Report apart"], bar[1]
+assert [i["text"] for i in bar[1]["items"]] == ["Report", "-", "Copy", "Leave", "Report apart"], bar[1]
+# The separator is a line (drawn as one), no item to choose.
+assert [i["separator"] for i in bar[1]["items"]] == [False, True, False, False, False], bar[1]
+assert bar[1]["items"][1]["enabled"] is False, bar[1]
 assert [i["text"] for i in bar[2]["items"]] == ["Size"], bar[2]  # titled by its action
 sizes = ["8", "9", "10", "11", "12", "13", "14", "16", "18", "20", "22", "24", "26", "28", "32", "36", "48", "72"]
 assert [i["text"] for i in bar[2]["items"][0]["subitems"]] == sizes, bar[2]
@@ -177,6 +188,25 @@ except (OSError, ValueError):
 '
 [ "$STATUS" -eq 0 ] || fail "Leave (older code 27): qz ended with $STATUS: $(cat older.err)"
 
+# Without Leave, the only Quit item is File's, stored disabled: closing the frame leaves the
+# run going (the Report chosen after it runs, in the same process's turn); the channel's quit
+# ends it.
+cp -r "$FIXTURE" noleave-src
+grep -v '"Leave"' "$FIXTURE/menus.xml" >noleave-src/menus.xml
+"$QZAPP" build noleave-src noleave-out >noleave-build.txt 2>&1 || fail "qzapp build without Leave: $(cat noleave-build.txt)"
+MAIN_APP="$APP"
+APP="$WORK/noleave-out/MenuShop.qzbase"
+drive closed '
+frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
+assert ask(do="close", handle=frame["handle"])["ok"]
+choose(1, 0)
+assert written("report.txt") == "process_current 1", "Report did not run after the close"
+assert ask(do="windows")["ok"]
+assert ask(do="quit")["ok"]
+'
+[ "$STATUS" -eq 0 ] || fail "closing the frame with Quit disabled: qz ended with $STATUS: $(cat closed.err)"
+APP="$MAIN_APP"
+
 rm -f "$APP/exit.txt"
 drive design '
 choose(4, 0)
@@ -208,13 +238,6 @@ def pick(text):
     rows = [i for i in levels[0]["items"] if i["text"] == text]
     assert rows, levels
     assert ask(do="click", x=rows[0]["rect"]["left"] + 5, y=rows[0]["rect"]["top"] + 5)["ok"]
-def written(name):
-    path = os.path.join(app, name)
-    for _ in range(1200):
-        if os.path.exists(path) and open(path).read():
-            break
-        time.sleep(0.05)
-    return open(path, encoding="utf-8-sig").read()
 # Mode, then Pop up: the titles pop up, Beta is item 2; then the menu made by code, whose Two
 # has the reference "second"; the method ran as Mode (5) item 2 and sees the 5 menus of the
 # bar, the second Tools with its 5 items.

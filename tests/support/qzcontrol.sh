@@ -16,3 +16,25 @@ qz_display_env() {
   printf '%s\n' "$1" >"$bounds/MDI.json"
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 }
+
+# The frame of a run on the display (qz's pid $2), found once it is shown at its place, its
+# left edge at $3 (the display may make it first and place it after; a loaded machine can take
+# a minute to start it): sets W, empty when the run ended or no window named $1 came.
+qz_wait_frame() {
+  W=""
+  for _ in $(seq 1200); do
+    for candidate in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  $3" && { W="$candidate"; return; }
+    done
+    kill -0 "$2" 2>/dev/null || return; sleep 0.05
+  done
+}
+
+# Waits (bounded) for the run of pid $1 to end; sets STATUS (137 when it had to be killed).
+qz_finish() {
+  ( sleep 40; kill -KILL "$1" ) >/dev/null 2>&1 &
+  local guard=$!
+  wait "$1"; STATUS=$?
+  kill $guard 2>/dev/null
+  return 0
+}

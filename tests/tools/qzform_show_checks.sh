@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qzform show on a real display: its own Xvfb, the SDL backend; the window captured with
 # ImageMagick's import against the headless render, clicks and typing sent with xdotool, and
-# the X clipboard read and set with xclip around buttons whose actions are copy and paste.
+# the X clipboard read and set with xclip around buttons whose actions are copy and paste;
+# SIGTERM ends it while it waits.
 # usage: qzform_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -75,6 +76,17 @@ events = [(e["object"], e["event"]) for e in lines if "event" in e]
 assert events == [("copyB", "onClick"), ("pasteB", "onClick"), ("t", "onDataChange")], events
 assert lines[-1]["values"]["t"] == "pasted", lines[-1]
 PYEOF
+
+# SIGTERM ends a show that waits on the display (SDL does not turn it into an event that
+# nobody takes); a guard kills a tool that would wait on. (A job of this shell ignores SIGINT.)
+TITLE="All kinds"
+start "$FIXTURES/all-kinds.json" --wait-ms 60000
+kill -TERM $tool
+( sleep 20; kill -KILL $tool ) >/dev/null 2>&1 &
+guard=$!
+wait $tool; status=$?
+kill $guard 2>/dev/null
+[ "$status" -ne 137 ] || fail "SIGTERM did not end the tool"
 exit $failures
 INNER
 

@@ -68,6 +68,7 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/treeview/VTreeView.h"
 #include "forms/objects/VFormWindowHost.h"
+#include "platform/panes/KeyNames.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
@@ -277,18 +278,10 @@ VPoint PointOf(RunningForm& ioForm, const json& inTarget)
 
 uint32_t KeyOf(const std::string& inName, uint32_t& outModifiers)
 {
-	outModifiers = 0;
-	std::string name = inName;
-	if (name.rfind("Shift+", 0) == 0) {
-		outModifiers = kShiftKey;
-		name = name.substr(6);
-	}
-	static const std::pair<const char*, uint32_t> kKeys[] = { { "Tab", 9 }, { "Return", 13 }, { "Enter", 3 }, { "Backspace", 8 }, { "Delete", 127 }, { "Escape", 27 },
-		{ "Left", kKeyLeftArrow }, { "Right", kKeyRightArrow }, { "Up", kKeyUpArrow }, { "Down", kKeyDownArrow }, { "Home", kKeyHome }, { "End", kKeyEnd }, { "space", ' ' } };
-	for (const auto& [keyName, code] : kKeys)
-		if (name == keyName)
-			return code;
-	throw UsageError("unknown key " + inName);
+	uint32_t key = 0;
+	if (!FindKeyOfName(inName, key, outModifiers))
+		throw UsageError("unknown key " + inName);
+	return key;
 }
 
 json ObjectValue(VFormObject& inObject)

@@ -53,3 +53,15 @@ public:
 private:
 	std::map<ulmo::sLONG, std::vector<std::unique_ptr<VMenuBarState>>> fStacks;
 };
+
+// --- The application's own menu items that stand for Quit and for Preferences: a command
+// (menu ID << 16 | shown item) of the process's bar, else of its form's bar; 0 for none.
+// With inRequireEnabled, a disabled item gives 0. inProcess -1: the current process.
+
+// The item whose standard action is inAction (the one of the last menu that holds one),
+// else the first whose shortcut is inAction's key ("Q" for "quit", "," for
+// "databaseSettings") typed without shift. The design process answers with the design
+// menus' items (Quit 1400/22, else 1500/18).
+ulmo::sLONG FindStandardMenuCommand(const ulmo::VString& inAction, bool inRequireEnabled, ulmo::sLONG inProcess = -1);
+ulmo::sLONG FindQuitCommand(bool inRequireEnabled, ulmo::sLONG inProcess = -1);
+ulmo::sLONG FindPreferencesCommand(bool inRequireEnabled, ulmo::sLONG inProcess = -1);

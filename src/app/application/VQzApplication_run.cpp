@@ -11,6 +11,7 @@
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/entry/saisierec.h"
+#include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/values/LanguageValue.h"
 #include "platform/base/VFolder.h"
@@ -42,32 +43,6 @@ constexpr sLONG kOnExitMethod = 3;
 // The opening-mode word of the run: the on-startup method runs, then it has run.
 constexpr sLONG kStartupRunning = 1;
 constexpr sLONG kStartupDone = 2;
-
-// The errors a method run from the top level ended with, unless they were shown already (the
-// run then ends as aborted).
-void ReportMethodErrors(VDBLanguageContext* inContext, sWORD inCode)
-{
-	if (inCode == 0 || inCode == kErrorAborted)
-		return;
-	VString text;
-	if (VErrorContext* errors = inContext->GetLastErrors()) {
-		for (const auto& error : errors->GetErrorStack()) {
-			text += FormatErrorReport(*error);
-			text.AppendUniChar('\n');
-		}
-	}
-	if (text.IsEmpty()) {
-		VString message;
-		GetLanguageErrorText(inCode, message);
-		text = VString::Printf("Error %d (QzRT)\n", int(inCode)) + message + "\n";
-	}
-	// As the error dialog shows them: the method and line where the errors were raised.
-	VString method;
-	TaskErrorPlace place;
-	if (inContext->GetLastErrorPlace(method, place.fLine))
-		place.fMethod = &method;
-	ShowRuntimeErrorReport(text, place);
-}
 
 // Runs database method n in the process's language context, then ends its top-level
 // execution, as every method run from the top does.

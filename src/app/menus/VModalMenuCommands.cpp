@@ -51,6 +51,10 @@ bool VModalMenuCommands::ExecuteProcessCommand(const VQzEvent& inEvent)
 	VQzCoreApplication* application = VQzCoreApplication::Get();
 	if (!application || inEvent.fCommand == kLeaveForDesignCode || inEvent.fCommand == kLeaveForUserModeCode)
 		return false;
+	if (inEvent.fCommand == kQuitCommandCode && inEvent.fMessage == kQuitThroughMenuItem) {
+		RunQuitItem(false);
+		return true;
+	}
 	if (inEvent.fCommand == kQuitCommandCode) {
 		application->RequestQuit();
 		return true;

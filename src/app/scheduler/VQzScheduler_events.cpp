@@ -530,7 +530,12 @@ void VQzScheduler::InstallProcessMenuBar(sLONG inNumber)
 		inNumber = fDefaultFrontProcess;
 	VQzProcessInfo* record = inNumber >= 0 ? GetProcessRecord(inNumber) : nullptr;
 	if (inNumber != fFrontProcess && record && record->fMenuBar) {
-		record->fMenuBar->Install();
+		// A process without a bar of its own shows the application's.
+		VQzMenuBar* bar = record->fMenuBar.Get();
+		VQzProcessInfo* application = bar->GetNthMenu(1) ? nullptr : GetProcessRecord(fDefaultFrontProcess);
+		if (application && application->fMenuBar)
+			bar = application->fMenuBar.Get();
+		bar->Install();
 		fFrontProcess = inNumber;
 	}
 	fInstallingMenuBar = false;
@@ -573,7 +578,9 @@ void VQzScheduler::SetProcessMenuBar(sLONG inNumber, VQzMenuBar* inBar)
 	VRefPtr<VQzMenuBar> bar = inBar ? VRefPtr<VQzMenuBar>(inBar) : VRefPtr<VQzMenuBar>::Make(0);
 	VRefPtr<VQzMenuBar> old = std::move(record->fMenuBar);
 	record->fMenuBar = bar;
-	if (old && old->IsInstalled())
+	// The shown bar follows; so does the front process's first bar of its own, which takes the
+	// place of the application's.
+	if ((old && old->IsInstalled()) || (inNumber == fFrontProcess && bar->GetNthMenu(1)))
 		bar->Install();
 }
 

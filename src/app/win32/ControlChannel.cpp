@@ -4,6 +4,7 @@
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/InstanceHandOver.h"
+#include "app/windows/ApplicationMode.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/actions/VQzActionManager.h"
@@ -18,6 +19,7 @@
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/KeyNames.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
@@ -184,11 +186,14 @@ std::string PopUp()
 
 std::string Menus()
 {
-	// The working copy of the bar the front process shows.
+	// The working copy of the bar the front process shows: the application's for a process
+	// without one.
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VTreeMenuManager* manager = GetTreeMenuManager();
 	const sLONG front = scheduler ? scheduler->GetFrontProcess(false) : -1;
 	VTreeMenu* bar = front > 0 ? manager->GetProcessMenuBars(front).fProcessWorking.GetMenu() : nullptr;
+	if (!bar && scheduler)
+		bar = manager->GetProcessMenuBars(scheduler->GetDefaultFrontProcess()).fProcessWorking.GetMenu();
 	VQzActionUIStateCollection states;
 	manager->CollectMenuActions(states, bar);
 	if (VQzActionManager* actions = VQzActionManager::Get(); actions && !states.IsEmpty())
@@ -220,6 +225,7 @@ std::string MenuBar()
 		for (int16_t i = 1; i <= CountMenuItems(box.fMenu); ++i) {
 			VRefPtr<VJSONObject> item(new VJSONObject, false);
 			item->SetPropertyAsString(Str("text"), GetMenuItemText(box.fMenu, i));
+			item->SetPropertyAsBool(Str("separator"), IsMenuItemSeparator(box.fMenu, i));
 			if (open)
 				item->SetProperty(Str("rect"), RectValue(VMenuBarView::GetOpenItemRect(i)));
 			item->SetPropertyAsBool(Str("enabled"), MacIsMenuItemEnabled(box.fMenu, i) && !IsMenuItemSeparator(box.fMenu, i));
@@ -311,27 +317,26 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		if (verb != "down")
 			server.InjectMouseUp(where, button, Modifiers(command));
 	} else if (verb == "key") {
-		Real key = 0;
-		if (!command.GetPropertyAsReal(Str("key"), key) || key <= 0 || key > 0x10FFFF + 0x10000)
-			return Failure("a key code is needed");
-		server.InjectKey(uint32_t(key), Modifiers(command), true);
-		server.InjectKey(uint32_t(key), Modifiers(command), false);
+		// A key code, or a key's name as form scripts give it ("Tab", "Shift+Tab" ...).
+		Real code = 0;
+		uint32_t key = 0, modifiers = Modifiers(command);
+		VString name;
+		if (command.GetPropertyAsReal(Str("key"), code)) {
+			if (code <= 0 || code > 0x10FFFF + 0x10000)
+				return Failure("a key code or name is needed");
+			key = uint32_t(code);
+		} else if (uint32_t named = 0; command.GetPropertyAsString(Str("key"), name) && FindKeyOfName(name.ToUTF8(), key, named)) {
+			modifiers |= named;
+		} else {
+			return Failure("a key code or name is needed");
+		}
+		server.InjectKey(key, modifiers, true);
+		server.InjectKey(key, modifiers, false);
 	} else if (verb == "text") {
 		VString text;
 		if (!command.GetPropertyAsString(Str("text"), text))
 			return Failure("a text is needed");
-		for (VIndex i = 1; i <= text.GetLength(); ++i) {
-			const UniChar unit = text.GetUniChar(i);
-			if (unit >= 0xD800 && unit < 0xDC00 && i < text.GetLength() && text.GetUniChar(i + 1) >= 0xDC00 && text.GetUniChar(i + 1) < 0xE000) {
-				// No key code holds a character past U+FFFF (they name the special keys): it
-				// is typed through the input method's client, as the display does.
-				(void)VIMEManager::Get().Commit(text.GetSubString(i, 2));
-				++i;
-				continue;
-			}
-			server.InjectKey(unit, 0, true);
-			server.InjectKey(unit, 0, false);
-		}
+		server.InjectText(text);
 	} else if (verb == "compose" || verb == "commit") {
 		// The input method: a preedit (with its cursor) or its commit, to the focused input.
 		VString text;
@@ -351,10 +356,9 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		VWindow* window = FindCommandWindow(command);
 		if (!window)
 			return Failure("no such window");
-		// Closing the frame ends the run, through the quit sequence.
+		// Closing the frame runs the application's Quit item.
 		if (window == GetMainFrameWindow()) {
-			if (VQzCoreApplication* application = VQzCoreApplication::Get())
-				application->RequestQuit();
+			RequestQuitThroughMenu();
 		} else {
 			PostCloseToWindow(window);
 		}

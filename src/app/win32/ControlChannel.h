@@ -4,10 +4,14 @@
 // user drives a run as a user would, one JSON object a line, each answered by one line:
 //   {"do":"click"|"down"|"up","x":X,"y":Y}   mouse buttons at a global point ("button":"right" for
 //                                            a context click)
-//   {"do":"key","key":K,"modifiers":["control","shift","alt","command"]}   a key down and up
-//   {"do":"text","text":"..."}                 characters typed
+//   {"do":"key","key":K,"modifiers":["control","shift","alt","command"]}   a key down and up;
+//                                               K a key code or a key's name as form scripts
+//                                               name them ("Tab", "Shift+Tab", "Escape" ...)
+//   {"do":"text","text":"..."}                 characters typed, in their order
 //   {"do":"wheel","x":X,"y":Y,"delta":D}       the wheel (120 a notch)
-//   {"do":"close","window":REF}               a window's close box (the frame's ends the run)
+//   {"do":"close","window":REF}               a window's close box (the frame's runs the
+//                                               application's Quit item: none when it is
+//                                               disabled; the run ends when the menus hold none)
 //   {"do":"resize","window":REF,"width":W,"height":H}   the user resizes the window's content
 //                                               (the window server's size-move notices)
 //   {"do":"capture","path":P[,"window":REF]}  a window (or the screen) written as PNG
@@ -19,7 +23,9 @@
 // ("handle", for the windows the layer does not manage: the frame, open menus).
 //   {"do":"menubar"}                           the shown bar's menus and items (text,
 //                                               rectangle, enabled, checked, key, submenu,
-//                                               "subitems": the sub-menu's items)
+//                                               separator, "subitems": the sub-menu's items)
+//   {"do":"menus"}                             the front process's bar as the menu tree holds
+//                                               it, with the items' current states
 //   {"do":"answer","answer":true|false}     the answer to the next yes/no question asked
 //   {"do":"contextual"}                        the contextual menu shown: its levels (window
 //                                               handle, highlighted row) and their shown

@@ -1,6 +1,7 @@
 #include "app/windows/ApplicationMode.h"
 
 #include "app/application/ApplicationActions.h"
+#include "app/application/VMenuBarStates.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
@@ -36,6 +37,8 @@ using namespace ulmo;
 namespace {
 
 std::atomic<bool> sLeave{ false };
+// The process whose application mode runs (0: none).
+std::atomic<sLONG> sModeProcess{ 0 };
 VServerWindowRef sApplicationWindow;
 
 // How long a wait for the next event lasts, in ticks.
@@ -70,6 +73,16 @@ void DrawSplash(VWindow* inWindow)
 	context->FillRect(bounds);
 	inWindow->ValidateAll();
 	inWindow->Present();
+}
+
+void PostCommand(VQzScheduler& ioScheduler, sLONG inProcess, OsType inCode, sLONG inMessage)
+{
+	VSystemEvent command;
+	command.fKind = sLONG(kCommandEventKind);
+	command.fCommand = inCode;
+	command.fMessage = inMessage;
+	command.fProcess = inProcess;
+	ioScheduler.PostEventToProcess(inProcess, command);
 }
 
 bool IsMenuShortcut(const VSystemEvent& inEvent)
@@ -111,13 +124,56 @@ bool ToggleWindowMenuBar(const VSystemEvent& inEvent)
 	return false;
 }
 
+bool CloseMenuOnEscape(const VSystemEvent& inEvent)
+{
+	if (!inEvent.IsKey() || inEvent.fInput.fType != kKeyDownEvent || inEvent.fInput.fKey != kEscapeKey || !VMenuBarView::GetOpenMenu())
+		return false;
+	VMenuBarView::CloseMenu();
+	return true;
+}
+
+void RunQuitItem(bool inSkip)
+{
+	const sLONG command = FindQuitCommand(true);
+	VRefPtr<VTreeMenuItem> item = command != 0 ? FindItem(command, false) : nullptr;
+	VString method, action;
+	if (item) {
+		item->GetMethodName(method);
+		item->GetStandardActionName(action);
+	}
+	// An item of its own (a method, another action) runs as chosen.
+	if (!method.IsEmpty() || (!action.IsEmpty() && action != "quit")) {
+		bool forced = true;
+		ExecuteMenuCommand(command, inSkip, &forced);
+		return;
+	}
+	// The quit action is the application's, whichever window is in front (a busy process's
+	// would hold it); menus without a Quit item leave the close to quit. A disabled one does
+	// nothing.
+	if (inSkip || (!item && FindQuitCommand(false) != 0))
+		return;
+	if (VQzCoreApplication* application = VQzCoreApplication::Get())
+		application->RequestQuit();
+}
+
+void RequestQuitThroughMenu()
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	const sLONG process = sModeProcess.load();
+	if (!scheduler || process <= 0 || !scheduler->HasProcessRecord(process)) {
+		if (VQzCoreApplication* application = VQzCoreApplication::Get())
+			application->RequestQuit();
+		return;
+	}
+	PostCommand(*scheduler, process, kQuitCommandCode, kQuitThroughMenuItem);
+}
+
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent)
 {
 	VWindow* frame = GetMainFrameWindow();
 	if (inEvent.fInput.fType != kCloseRequestEvent || !frame || inEvent.fInput.fWindow != frame->GetNativeHandle())
 		return false;
-	if (VQzCoreApplication* application = VQzCoreApplication::Get())
-		application->RequestQuit();
+	RequestQuitThroughMenu();
 	return true;
 }
 
@@ -167,12 +223,7 @@ void PostMenuChoice(VQzScheduler& ioScheduler, sLONG inDefaultProcess, sLONG inC
 	sLONG process = ioScheduler.GetFrontProcess(false);
 	if (!ioScheduler.HasProcessRecord(process) || process == 0)
 		process = inDefaultProcess;
-	VSystemEvent command;
-	command.fKind = sLONG(kCommandEventKind);
-	command.fCommand = kMenuCommandCode;
-	command.fMessage = inChoice;
-	command.fProcess = process;
-	ioScheduler.PostEventToProcess(process, command);
+	PostCommand(ioScheduler, process, kMenuCommandCode, inChoice);
 }
 
 void SetLeaveApplicationMode(bool inLeave) { sLeave.store(inLeave); }
@@ -263,12 +314,13 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	if (scheduler)
 		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
 			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
-			return (application && application->FilterEvent(inEvent)) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent) || TakeWindowResize(inEvent);
+			return (application && application->FilterEvent(inEvent)) || CloseMenuOnEscape(inEvent) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent) || TakeWindowResize(inEvent);
 		});
 	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
 	// bar shows on F10 only.
 	VMenuBarView::SetBarWindow(GetMainFrameWindow());
 	const bool applicationProcess = CurrentProcessNumber.load() == 1;
+	const sLONG outerProcess = sModeProcess.exchange(process);
 	if (applicationProcess) {
 		SetProcessOneInApplicationMode(true);
 		SetGoToApplicationModeRequested(false);
@@ -300,9 +352,15 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			} else if (event.fCommand == kCloseWindowCommand && GetApplicationWindow() && GetWindowByReference(event.fWindowRef) == GetApplicationWindow()) {
 				// The splash screen's close box leaves application mode.
 				SetLeaveApplicationMode(true);
+			} else if (event.fCommand == kQuitCommandCode && event.fMessage == kQuitThroughMenuItem) {
+				RunQuitItem(inTest);
 			} else if (event.fCommand == kQuitCommandCode) {
 				if (VQzCoreApplication* application = VQzCoreApplication::Get())
 					application->RequestQuit();
+			} else if (const sLONG preferences = event.fCommand == kPreferencesCommandCode ? FindPreferencesCommand(true) : 0) {
+				// The application's own Preferences item, when its menus hold an enabled one.
+				bool forced = true;
+				ExecuteMenuCommand(preferences, false, &forced);
 			} else if (VQzCoreApplication* application = VQzCoreApplication::Get()) {
 				VQzCommand command;
 				command.fCode = event.fCommand;
@@ -315,6 +373,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 			SetLeaveApplicationMode(true);
 		}
 	}
+	sModeProcess.store(outerProcess);
 	if (applicationProcess)
 		SetProcessOneInApplicationMode(false);
 	if (scheduler)
@@ -351,6 +410,9 @@ VWindow* OpenApplicationWindow(const VString& inTitle)
 	SetWindowKindCode(window, kSplashKindCode);
 	PlaceApplicationWindow(window);
 	server.ShowWindow(window, true);
+	// Behind the document windows (those the start-up opened stay in front of it), in front
+	// of the frame that holds it.
+	server.SendBehindSiblings(window);
 	sApplicationWindow.Set(window);
 	return window;
 }

@@ -20,6 +20,9 @@ constexpr ulmo::OsType kMenuCommandCode = ulmo::MakeOsType("MENU");
 constexpr ulmo::OsType kQuitCommandCode = ulmo::MakeOsType("QUIT");
 constexpr ulmo::OsType kLeaveForDesignCode = ulmo::MakeOsType("DSMD");
 constexpr ulmo::OsType kLeaveForUserModeCode = ulmo::MakeOsType("USMD");
+constexpr ulmo::OsType kPreferencesCommandCode = ulmo::MakeOsType("PREF");
+// The parameter of a "QUIT" that runs the application's Quit item rather than quitting.
+constexpr ulmo::sLONG kQuitThroughMenuItem = -2;
 
 // The loop; returns when application mode ends (leave flag, quit, a dying task).
 void RunApplicationMode(bool inTest, bool inSplash);
@@ -44,8 +47,18 @@ bool TrackMenuBarClick(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, 
 // In single-window mode the application window's own bar: F10 shows it in the window's top
 // strip, Escape takes it away again.
 bool ToggleWindowMenuBar(const VSystemEvent& inEvent);
-// A close request of the frame's close box ends the run, through the quit sequence.
+// A close request of the frame's close box: RequestQuitThroughMenu.
 bool TakeFrameCloseRequest(const VSystemEvent& inEvent);
+// The frame's close: a "QUIT" to application mode's process that runs the application's Quit
+// item (none when it is disabled; without a Quit item in the menus the run quits, through the
+// quit sequence). Outside application mode the run quits.
+void RequestQuitThroughMenu();
+// The "QUIT" it posts, in that process: the current process's Quit item runs, forced (inSkip:
+// found and run no further): its method or other action as if chosen, the quit action as the
+// application's; a disabled one does nothing; without one the run quits.
+void RunQuitItem(bool inSkip);
+// An Escape while a menu of the bar is open closes it, and goes no further.
+bool CloseMenuOnEscape(const VSystemEvent& inEvent);
 // The user's resize of the frame: its content takes the size (ResizeMainFrameWindow).
 bool TakeFrameResize(const VSystemEvent& inEvent);
 // The user's resize of any other window in which no form runs: the window takes the size (the

@@ -5,6 +5,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenuItem.h"
+#include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/values/LanguageValue.h"
@@ -53,15 +54,17 @@ void ExecuteMenuItem(VTreeMenuItem* inItem, sLONG inMenuCommand)
 			(void)NewMethodProcess(method.Get(), 0, name, kNewProcessType, kMenuProcessOptions, parameters, nullptr);
 			return;
 		}
-		// While a form's input runs, the method is the form's onMenuSelect.
+		// While a form's input runs, the method is the form's onMenuSelect. Either way its
+		// errors are shown as those of any method run from the top.
 		if (saisierec* entry = context ? saisierec::GetRunningEntry(context) : nullptr) {
-			(void)entry->DispatchMenuSelect(inMenuCommand, methodName, nullptr);
+			ReportMethodErrors(context, int16_t(entry->DispatchMenuSelect(inMenuCommand, methodName, nullptr)));
 			return;
 		}
 		if (context) {
 			context->PushMenuSelection(inMenuCommand, 0);
-			(void)context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
+			const int16_t code = context->ExecuteMethodByRef(method.Get(), -1, nullptr, nullptr, nullptr, 0, 0, nullptr);
 			context->PopMenuSelection();
+			ReportMethodErrors(context, code);
 		}
 		return;
 	}

@@ -47,7 +47,8 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber, VDBLa
 {
 	const int16_t item = int16_t(inItemNumber);
 	if (IsSeparator()) {
-		MacInsertMenuItemText(inMenu, VString("(-"), int16_t(item - 1));
+		// In the classic notation: the emulation marks it a separator line.
+		InsertMenuItem(inMenu, VString("(-"), int16_t(item - 1));
 		DisableMenuItem(inMenu, item);
 	} else {
 		const sLONG link = GetDistantChildrenID();

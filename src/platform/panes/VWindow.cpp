@@ -1,6 +1,7 @@
 #include "platform/panes/VWindow.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VToolTipsManager.h"
 
@@ -300,6 +301,40 @@ void VWindowMgr::BringToFront(VWindow* inWindow)
 		return;
 	fOrder.erase(fOrder.begin() + std::ptrdiff_t(index));
 	InsertInFront(inWindow);
+	// The windows inside it come along, in their order: a frame brought to the front does not
+	// cover (nor take the clicks of) the windows it holds.
+	std::vector<VWindow*> inside;
+	for (VWindow* window : fOrder)
+		if (window->IsDescendantOf(inWindow))
+			inside.push_back(window);
+	if (!inside.empty()) {
+		std::erase_if(fOrder, [&](const VWindow* held) { return held->IsDescendantOf(inWindow); });
+		fOrder.insert(fOrder.begin() + std::ptrdiff_t(IndexOf(inWindow)), inside.begin(), inside.end());
+	}
+	fBackend->WindowRaised(inWindow);
+}
+
+void VWindowMgr::FollowDisplayMove(VWindow* inWindow, const VPoint& inContentTopLeft)
+{
+	if (!IsWindow(inWindow) || !std::isfinite(inContentTopLeft.fX) || !std::isfinite(inContentTopLeft.fY))
+		return;
+	const double dx = inContentTopLeft.fX - inWindow->fContent.fLeft, dy = inContentTopLeft.fY - inWindow->fContent.fTop;
+	if (dx == 0 && dy == 0)
+		return;
+	for (VWindow* window : std::vector<VWindow*>(fOrder))
+		if (window == inWindow || window->IsDescendantOf(inWindow))
+			window->SetFrame(window->fFrame.Offset(dx, dy));
+}
+
+void VWindowMgr::SendBehindSiblings(VWindow* inWindow)
+{
+	size_t index = IndexOf(inWindow);
+	if (index >= fOrder.size())
+		return;
+	fOrder.erase(fOrder.begin() + std::ptrdiff_t(index));
+	// Before the first window behind it that holds it or lies in a lower layer.
+	auto place = std::find_if(fOrder.begin() + std::ptrdiff_t(index), fOrder.end(), [&](const VWindow* held) { return inWindow->IsDescendantOf(held) || held->fLayer < inWindow->fLayer; });
+	fOrder.insert(place, inWindow);
 	fBackend->WindowRaised(inWindow);
 }
 
@@ -420,6 +455,24 @@ void VWindowMgr::InjectKey(uint32_t inKey, uint32_t inModifiers, bool inDown, bo
 	event.fKey = inKey;
 	event.fAutoRepeat = inAutoRepeat;
 	Post(event);
+}
+
+void VWindowMgr::InjectText(const VString& inText, uint32_t inModifiers)
+{
+	bool beyondKeys = false;
+	for (VIndex i = 1; i <= inText.GetLength() && !beyondKeys; ++i)
+		beyondKeys = inText.GetUniChar(i) >= 0xD800 && inText.GetUniChar(i) < 0xE000;
+	// No key code holds a character past U+FFFF (they name the special keys): such a text is
+	// typed whole through the input method's client, which keeps its order.
+	if (beyondKeys && VIMEManager::Get().Commit(inText))
+		return;
+	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
+		const UniChar unit = inText.GetUniChar(i);
+		if (unit >= 0xD800 && unit < 0xE000)
+			continue;
+		InjectKey(unit, inModifiers, true);
+		InjectKey(unit, inModifiers, false);
+	}
 }
 
 void VWindowMgr::InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers)

@@ -177,12 +177,19 @@ public:
 	// focus leaves it); the window keeps no native handle.
 	void CloseWindow(VWindow* inWindow);
 	void ShowWindow(VWindow* inWindow, bool inVisible);
+	// To the front of its layer; the windows it holds stay in front of it, in their order.
 	void BringToFront(VWindow* inWindow);
 	// Collapses the window to its title bar, or expands it.
 	void CollapseWindow(VWindow* inWindow, bool inCollapse);
 	// Just behind the other window, whatever the layers say; with no other window, to the
 	// back of its layer.
 	void SendBehind(VWindow* inWindow, VWindow* inBehind);
+	// The display moved the window (its content's top left now at the point): it and the
+	// windows inside it take the place, so that the next update keeps it.
+	void FollowDisplayMove(VWindow* inWindow, const VPoint& inContentTopLeft);
+	// To the back of its layer among the windows that share its parent: behind them, in front
+	// of the window that holds it.
+	void SendBehindSiblings(VWindow* inWindow);
 	// Every window, front to back.
 	const std::vector<VWindow*>& GetWindows() const { return fOrder; }
 	bool IsWindow(const VWindow* inWindow) const;
@@ -211,6 +218,10 @@ public:
 	void InjectMouseDown(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectMouseUp(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectKey(uint32_t inKey, uint32_t inModifiers = 0, bool inDown = true, bool inAutoRepeat = false);
+	// Typed text: a key down and up for each character, or, for a text that holds a character
+	// past U+FFFF, one commit of the whole text to the input method's client (the order kept;
+	// without a client its other characters come as keys).
+	void InjectText(const VString& inText, uint32_t inModifiers = 0);
 	void InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers = 0);
 	void InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers = 0);
 	// The window's close box was clicked (the window stays: its owner decides).

@@ -1,5 +1,6 @@
 // The event side of the scheduler: the rules of a process's queue, the routing of the window
-// server's input to the process of its window, and drawing a form in its own process.
+// server's input to the process of its window, the front process's menu bar (the
+// application's for a process without one), and drawing a form in its own process.
 
 #include "support/WindowEventsFixture.h"
 
@@ -287,12 +288,20 @@ TEST_F(ProcessEvents, AFormIsDrawnInTheFiberOfItsWaitingProcess)
 	EXPECT_EQ(form.fDrawCount, 1);
 }
 
+// A bar of its own for the process: one menu.
+void GiveOwnBar(VQzScheduler& ioScheduler, sLONG inProcess)
+{
+	VRefPtr<VQzMenuBar> bar = VRefPtr<VQzMenuBar>::Make(0);
+	bar->InsertMenu(NewMenu(int16_t(100 + inProcess), VString("Menu")), 0, true);
+	ioScheduler.SetProcessMenuBar(inProcess, bar.Get());
+}
+
 TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 {
 	sLONG a = StartListener();
 	sLONG b = StartListener();
-	fScheduler->SetProcessMenuBar(a, nullptr);
-	fScheduler->SetProcessMenuBar(b, nullptr);
+	GiveOwnBar(*fScheduler, a);
+	GiveOwnBar(*fScheduler, b);
 	VQzMenuBar* barA = fScheduler->GetProcessMenuBar(a);
 	VQzMenuBar* barB = fScheduler->GetProcessMenuBar(b);
 	ASSERT_TRUE(barA && barB);
@@ -314,6 +323,7 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	// record lets go.
 	VRefPtr<VQzMenuBar> oldB(barB);
 	VRefPtr<VQzMenuBar> replacement = VRefPtr<VQzMenuBar>::Make(1);
+	replacement->InsertMenu(NewMenu(120, VString("Other")), 0, true);
 	fScheduler->SetProcessMenuBar(b, replacement.Get());
 	EXPECT_TRUE(replacement->IsInstalled());
 	EXPECT_FALSE(oldB->IsInstalled());
@@ -323,12 +333,35 @@ TEST_F(ProcessEvents, TheFrontWindowInstallsTheMenuBarOfItsProcess)
 	EXPECT_EQ(fScheduler->GetFrontProcess(true), a);
 }
 
+// A process without a bar of its own (no menu) shows the application's while it is in front,
+// until it gets one; the application's new bar then stays behind its own.
+TEST_F(ProcessEvents, AProcessWithoutABarShowsTheApplications)
+{
+	sLONG application = StartListener();
+	sLONG b = StartListener();
+	const sLONG savedDefault = fScheduler->GetDefaultFrontProcess();
+	fScheduler->SetDefaultFrontProcess(application);
+	GiveOwnBar(*fScheduler, application);
+	fScheduler->SetProcessMenuBar(b, nullptr);
+	NewWindow(b, { 0, 0, 100, 100 });
+	fScheduler->CheckFrontWindow();
+	EXPECT_EQ(fScheduler->GetFrontProcess(false), b);
+	EXPECT_TRUE(fScheduler->GetProcessMenuBar(application)->IsInstalled());
+	// The application's bar rebuilt meanwhile is the one shown.
+	GiveOwnBar(*fScheduler, application);
+	EXPECT_TRUE(fScheduler->GetProcessMenuBar(application)->IsInstalled());
+	GiveOwnBar(*fScheduler, b);
+	EXPECT_TRUE(fScheduler->GetProcessMenuBar(b)->IsInstalled());
+	EXPECT_FALSE(fScheduler->GetProcessMenuBar(application)->IsInstalled());
+	fScheduler->SetDefaultFrontProcess(savedDefault);
+}
+
 TEST_F(ProcessEvents, EveryEventBringsTheFrontWindowUpToDateBeforeItIsRouted)
 {
 	sLONG a = StartListener();
 	sLONG b = StartListener();
-	fScheduler->SetProcessMenuBar(a, nullptr);
-	fScheduler->SetProcessMenuBar(b, nullptr);
+	GiveOwnBar(*fScheduler, a);
+	GiveOwnBar(*fScheduler, b);
 	VQzMenuBar* barA = fScheduler->GetProcessMenuBar(a);
 	VQzMenuBar* barB = fScheduler->GetProcessMenuBar(b);
 	NewWindow(a, { 0, 0, 100, 100 });

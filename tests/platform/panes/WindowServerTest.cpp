@@ -52,6 +52,36 @@ TEST_F(WindowServerTest, HigherLayersStayInFrontAndRaisingStaysInTheLayer)
 	EXPECT_EQ(fServer.GetFrontWindow(), document);
 }
 
+// A frame brought to the front keeps the windows it holds in front of it (and their clicks);
+// a window sent behind its siblings stays in front of the frame that holds it.
+TEST_F(WindowServerTest, AFrameRaisedKeepsItsWindowsInFront)
+{
+	VWindow* frame = Shown({ 0, 0, 500, 500 }, 2);
+	VWindow* first = Shown({ 10, 10, 100, 100 }, 2, frame);
+	VWindow* second = Shown({ 50, 50, 150, 150 }, 2, frame);
+	VWindow* other = Shown({ 600, 0, 700, 100 }, 2);
+	fServer.BringToFront(frame);
+	EXPECT_EQ(fServer.GetWindows(), (std::vector<VWindow*>{ second, first, frame, other }));
+	EXPECT_EQ(fServer.FindWindowByHit({ 20, 20 }), first);
+	fServer.SendBehindSiblings(second);
+	EXPECT_EQ(fServer.GetWindows(), (std::vector<VWindow*>{ first, second, frame, other }));
+	fServer.SendBehindSiblings(other);
+	EXPECT_EQ(fServer.GetWindows().back(), other);
+}
+
+// The display moved a window: it and the windows it holds take the place, their insets kept.
+TEST_F(WindowServerTest, ADisplayMoveTakesTheWindowsInside)
+{
+	VWindow* frame = fServer.NewWindow({ 0, 0, 500, 500 }, { 0, 20, 500, 500 }, 2);
+	VWindow* inside = Shown({ 10, 40, 100, 100 }, 2, frame);
+	VWindow* apart = Shown({ 600, 0, 700, 100 }, 2);
+	fServer.FollowDisplayMove(frame, { 30, 70 });
+	EXPECT_EQ(frame->GetFrame(), (VRect{ 30, 50, 530, 550 }));
+	EXPECT_EQ(frame->GetContentRect(), (VRect{ 30, 70, 530, 550 }));
+	EXPECT_EQ(inside->GetFrame(), (VRect{ 40, 90, 130, 150 }));
+	EXPECT_EQ(apart->GetFrame(), (VRect{ 600, 0, 700, 100 }));
+}
+
 TEST_F(WindowServerTest, HitsFindTheFrontMostVisibleWindowUnderThePoint)
 {
 	VWindow* back = Shown({ 0, 0, 100, 100 }, 2);

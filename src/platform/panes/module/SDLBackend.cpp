@@ -106,22 +106,6 @@ uint32_t KeyCodeOf(SDL_Keycode inKey)
 	}
 }
 
-// The first code point of UTF-8 text.
-uint32_t FirstCodePoint(const char* inText)
-{
-	const auto* bytes = reinterpret_cast<const unsigned char*>(inText);
-	if (bytes[0] < 0x80)
-		return bytes[0];
-	int extra = bytes[0] >= 0xF0 ? 3 : bytes[0] >= 0xE0 ? 2 : 1;
-	uint32_t code = bytes[0] & (0x3F >> extra);
-	for (int i = 1; i <= extra; ++i) {
-		if ((bytes[i] & 0xC0) != 0x80)
-			return 0xFFFD;
-		code = (code << 6) | (bytes[i] & 0x3F);
-	}
-	return code;
-}
-
 class VSDLPaneBackend final : public IPaneBackend {
 public:
 	VSDLPaneBackend(Uint32 inWakeEvent)
@@ -371,25 +355,11 @@ private:
 			}
 			case SDL_TEXTINPUT: {
 				// An input method's commit goes whole to the focused input; typed characters
-				// come as keys, each of them (a commit can hold several).
+				// come as keys, each of them (a commit can hold several), in their order.
 				VIMEManager& ime = VIMEManager::Get();
 				if (ime.IsComposing() && ime.Commit(VString(inEvent.text.text)))
 					return true;
-				for (const char* at = inEvent.text.text; *at;) {
-					const char* start = at;
-					const uint32_t code = FirstCodePoint(at);
-					// To the next character's first byte, never past the text's end.
-					++at;
-					while ((static_cast<unsigned char>(*at) & 0xC0) == 0x80)
-						++at;
-					if (code >= 0x10000) {
-						// No key code holds it: typed text through the input method's client.
-						(void)ime.Commit(VString(std::string(start, at).c_str()));
-						continue;
-					}
-					server.InjectKey(code, modifiers, true);
-					server.InjectKey(code, modifiers, false);
-				}
+				server.InjectText(VString(inEvent.text.text), modifiers);
 				return true;
 			}
 			case SDL_TEXTEDITING:
@@ -427,6 +397,13 @@ private:
 							return true;
 						}
 					}
+					return false;
+				}
+				if (inEvent.window.event == SDL_WINDOWEVENT_MOVED) {
+					auto found = fWindowsByID.find(inEvent.window.windowID);
+					VWindow* window = found != fWindowsByID.end() ? server.GetWindowByHandle(found->second) : nullptr;
+					if (window && fShown.count(found->second) != 0)
+						server.FollowDisplayMove(window, VPoint{ double(inEvent.window.data1), double(inEvent.window.data2) });
 					return false;
 				}
 				if (inEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -479,6 +456,9 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 	for (int attempt = 0; attempt < tries; ++attempt) {
 		if (attempt > 0)
 			usleep(100 * 1000);
+		// SIGINT and SIGTERM stay the program's: SDL's handlers would turn them into a quit
+		// event that no window takes.
+		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 			std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
 			continue;

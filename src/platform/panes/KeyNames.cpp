@@ -1,0 +1,30 @@
+#include "platform/panes/KeyNames.h"
+
+#include "platform/panes/VPaneEvent.h"
+
+#include <utility>
+
+namespace ulmo {
+
+bool FindKeyOfName(std::string_view inName, uint32_t& outKey, uint32_t& outModifiers)
+{
+	outKey = 0;
+	outModifiers = 0;
+	std::string_view name = inName;
+	if (name.starts_with("Shift+")) {
+		outModifiers = kShiftKey;
+		name.remove_prefix(6);
+	}
+	static constexpr std::pair<std::string_view, uint32_t> kKeys[] = { { "Tab", 9 }, { "Return", 13 }, { "Enter", 3 }, { "Backspace", 8 }, { "Delete", 127 }, { "Escape", 27 },
+		{ "Left", kKeyLeftArrow }, { "Right", kKeyRightArrow }, { "Up", kKeyUpArrow }, { "Down", kKeyDownArrow }, { "Home", kKeyHome }, { "End", kKeyEnd }, { "space", ' ' } };
+	for (const auto& [keyName, code] : kKeys) {
+		if (name == keyName) {
+			outKey = code;
+			return true;
+		}
+	}
+	outModifiers = 0;
+	return false;
+}
+
+} // namespace ulmo
