@@ -11,6 +11,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
+#include "support/SanitizerShare.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -680,11 +681,15 @@ TEST_P(StoredFormOrders, CompileOnlyReadersMakeTheRecordsObjectsMake)
 	const std::vector<std::string> states{ "", draw(0xFF, 0xFF, 2, 3, 5, std::string("\x01\x01\x00", 3)), draw(0x00, 0xFF, 0, 1, 2, std::string("\x00\x01\x01", 3)), draw(0xAA, 0x55, 4, 6, 7, std::string("\x01\x00\x00", 3)) };
 	const std::string font = b.Chunk("FONT", b.Word(3) + b.Word(14) + b.Word(1) + b.Word(1) + b.Word(-1) + b.Word(0));
 	int compared = 0, errors = 0;
+	const size_t combinations = 2 * 2 * states.size();
+	size_t combination = 0;
 	for (int16_t version : { 3, 6 }) {
 		for (uint16_t flags : { 15, 0 }) {
-			for (size_t state = 0; state < states.size(); ++state) {
+			for (size_t state = 0; state < states.size(); ++state, ++combination) {
 				const std::string prefix = b.Vers(version, flags) + b.Chunk("PAG#", b.Word(1)) + b.Chunk("PAGE", b.Word(0)) + states[state] + (state % 2 ? font : "");
 				for (size_t i = 0; i < chunks.size(); ++i) {
+					if (!qztest::RunsUnderCombination(i, combination, combinations))
+						continue;
 					// Each chunk alone, then after the one before it (default names counted on).
 					for (const std::string& objects : { chunks[i], chunks[i == 0 ? 0 : i - 1] + chunks[i] }) {
 						const std::string form = b.Group("LAYO", { prefix, objects, b.Chunk("PAGE", b.Word(1)) });

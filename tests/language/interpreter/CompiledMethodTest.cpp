@@ -4,6 +4,7 @@
 // the walk; code replaced between calls, in memory and in a structure.
 
 #include "InterpretedHarness.h"
+#include "support/SanitizerShare.h"
 
 #include "database/application/VMethodList_resource.h"
 #include "forms/datasources/VDataSource.h"
@@ -771,7 +772,7 @@ private:
 TEST_F(CompiledMethodTest, GeneratedMethodsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261217);
-	for (int n = 0; n < 400; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(400); ++n) {
 		std::string text = generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -787,7 +788,7 @@ TEST_F(CompiledMethodTest, GeneratedObjectPathsLeaveWhatTheWalkLeaves)
 	MethodGenerator generator(20261221);
 	generator.UseObjectPaths(true);
 	generator.UseCommands(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "$o:=object_new(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -804,7 +805,7 @@ TEST_F(CompiledMethodTest, GeneratedObjectValuesLeaveWhatTheWalkLeaves)
 	generator.UseObjectPaths(true);
 	generator.UseObjectValues(true);
 	generator.UseCommands(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "$o:=object_create(\"n\";1;\"t\";\"x\")\n$l:=collection_create(1;\"a\")\n$p:=->$b\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -821,7 +822,7 @@ TEST_F(CompiledMethodTest, GeneratedElementWritesLeaveWhatTheWalkLeaves)
 	generator.UseObjectPaths(true);
 	generator.UseElementWrites(true);
 	generator.UseCommands(true);
-	for (int n = 0; n < 600; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(600); ++n) {
 		std::string text = "$o:=object_new(\"n\";1;\"k\";collection_create(1;\"a\"))\n$l:=collection_create(object_new(\"x\";1);collection_create(2))\n$p:=->$b\narray_declare_long($r;4)\n$q:=->$r\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -843,7 +844,7 @@ TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
 	// What the process and interprocess variables hold at the end, read into locals.
 	const std::string readBack = "$z1:=pv\n$z2:=pt\n$z3:=<>pos\n$z4:=array_size(pa)\n$z5:=pa{1}+pa{2}\n";
 	int reachedEnd = 0;
-	for (int n = 0; n < 500; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(500); ++n) {
 		const std::string text = declarations + generator.Method() + readBack;
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -1210,7 +1211,7 @@ TEST_F(CompiledMethodTest, GeneratedForEachLoopsLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261220);
 	generator.UseForEach(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "$l:=object_new(\"a\";\"a\";\"b\";2;\"c\";3.5)\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -1226,7 +1227,7 @@ TEST_F(CompiledMethodTest, GeneratedForEachOverScalarCollectionsLeavesWhatTheWal
 	MethodGenerator generator(20261223);
 	generator.UseForEach(true);
 	generator.UseForEachCollections(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "$l:=object_new(\"a\";\"a\";\"b\";2;\"c\";3.5)\n$m:=collection_create(\"p\";\"q\";\"q\")\n" + generator.Method();
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -1504,7 +1505,7 @@ TEST_F(CompiledMethodTest, CommandCallsOfGeneratedLines)
 	MethodGenerator generator(20261221);
 	generator.UseCommands(true);
 	generator.UseCalls(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "<>calls:=0\n$s:=\"hello\"\n" + generator.Method() + "$calls:=<>calls";
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -4247,7 +4248,7 @@ TEST_F(CompiledMethodTest, GeneratedJoinsLeaveWhatTheWalkLeaves)
 	MethodGenerator generator(20261223);
 	generator.UseJoins(true);
 	generator.UseCommands(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		ExpectSameBothWays(start + generator.Method() + "$g:=<>g");
 		if (HasFatalFailure())
 			return;
@@ -4255,7 +4256,7 @@ TEST_F(CompiledMethodTest, GeneratedJoinsLeaveWhatTheWalkLeaves)
 	MethodGenerator callees(20261224);
 	callees.UseJoins(true);
 	callees.UseParameters(true);
-	for (int n = 0; n < 100; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(100); ++n) {
 		const std::string callee = "joiner" + std::to_string(n);
 		const std::string body = start + callees.Method();
 		AddMethod(callee, body);
@@ -4350,7 +4351,7 @@ TEST_F(CompiledMethodTest, CallsOfGeneratedLines)
 	AddMethod("point", "$0:=->$1");
 	MethodGenerator generator(20261219);
 	generator.UseCalls(true);
-	for (int n = 0; n < 300; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(300); ++n) {
 		std::string text = "<>calls:=0\n" + generator.Method() + "$calls:=<>calls";
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -5235,7 +5236,7 @@ TEST_F(CompiledMethodTest, GeneratedCalleesLeaveWhatTheWalkLeaves)
 {
 	MethodGenerator generator(20261218);
 	generator.UseParameters(true);
-	for (int n = 0; n < 150; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(150); ++n) {
 		std::string body = generator.Method();
 		const std::string callee = "callee" + std::to_string(n);
 		AddMethod(callee, body);
@@ -5260,7 +5261,7 @@ TEST_F(CompiledMethodTest, GeneratedCallChainsLeaveWhatTheWalkLeaves)
 	auto argument = [&] { return std::string(kArguments[std::uniform_int_distribution<size_t>(0, std::size(kArguments) - 1)(random)]); };
 	MethodGenerator generator(20261222);
 	generator.UseParameters(true);
-	for (int n = 0; n < 50; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(50); ++n) {
 		const std::string before = generator.Method();
 		// The new code tells that it runs, at its first line.
 		const std::string after = "alert_show(\"new\")\n" + generator.Method();
@@ -7758,7 +7759,7 @@ TEST_F(CompiledMethodTest, GeneratedCallsInLaterArgumentsLeaveWhatTheWalkLeaves)
 	generator.UseCommands(true);
 	generator.UseCalls(true);
 	generator.UseLaterArguments(true);
-	for (int n = 0; n < 400; ++n) {
+	for (int n = 0; n < qztest::GeneratedCases(400); ++n) {
 		std::string text = "<>calls:=0\n$s:=\"hello\"\n" + generator.Method() + "$calls:=<>calls";
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
