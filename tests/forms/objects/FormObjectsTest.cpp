@@ -446,6 +446,16 @@ TEST_F(FormObjectsTest, StaticKindsFormatsAndTextChoices)
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
 	choice.ChoosePosition(3); // no such row
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
+
+	// Without a data source the drop-down keeps the chosen position: shown, and its value.
+	VFormObject_PopUpMenu unbound(&fContext, Ref("dt"), 1, nullptr);
+	EXPECT_EQ(unbound.GetSelectedPosition(), 0);
+	unbound.ChoosePosition(2);
+	EXPECT_EQ(unbound.GetSelectedPosition(), 2);
+	EXPECT_EQ(unbound.GetLongValue(), 2);
+	EXPECT_EQ(unbound.MakeWidgetPaintObject().fTitle, VString("green"));
+	unbound.ChoosePosition(1);
+	EXPECT_EQ(unbound.MakeWidgetPaintObject().fTitle, VString("red"));
 }
 
 TEST_F(FormObjectsTest, IteratorWalksEveryPageOnce)
