@@ -252,6 +252,9 @@ public:
 	bool ReleaseFocus();
 	// The focus leaves: commits what was typed; false (the focus stays) when it is refused.
 	virtual bool OnFocusLost();
+	// What was typed is stored while the focus stays and the entry goes on; false when it is
+	// refused (the text kept).
+	virtual bool CommitTypedValue() { return true; }
 	// Between events, for the objects that ask for it (WantsIdle).
 	virtual void Idle() {}
 	virtual bool WantsIdle() const { return fWantsIdle; }
