@@ -47,6 +47,8 @@ void BM_FormLoadEvents_Round(benchmark::State& state)
 	for (auto _ : state)
 		entry.SendEventToObjectsAndForm(kFormEventLoad);
 	state.counters["objects"] = double(context.GetCurrentObjects().size());
+	// The events logged in a round (each object's).
+	state.counters["events"] = double(entry.GetEventLog().size()) / double(state.iterations());
 }
 BENCHMARK(BM_FormLoadEvents_Round)->RangeMultiplier(2)->Range(4000, 32000)->Unit(benchmark::kMillisecond);
 
