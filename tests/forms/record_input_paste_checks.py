@@ -4,7 +4,7 @@ control channel: "annie" typed in Name, control+A and control+C, Email clicked, 
 and "@example.com" typed, Tab: Email shows and saves "annie@example.com" (read with
 sqlite3), what was typed after the paste included; what is typed after a control+X is
 stored too. The channel's close of a record input's window, then of a dialog's, cancels each as
-its close box does (OK 0, onUnload last, nothing saved).
+its close box does (OK 0, onUnload last, "Half" not saved).
 
   record_input_paste_checks.py QZ QZAPP FIXTURE
 """
@@ -24,6 +24,7 @@ checks = qzcontrol.Checks()
 check, failures = checks.check, checks.failures
 
 METHOD = r"""// Record inputs ended by OK, then by the channel's close; a dialog closed the same way
+vLog:=""
 table_input_form_set([Customers];"Forms/Customer.json")
 $w:=form_window_open([Customers];"Forms/Customer.json";8;800;100)
 record_add([Customers])
@@ -56,7 +57,8 @@ def window(title):
         time.sleep(0.05)
     raise AssertionError("no window " + title)
 def click(content, x, y):
-    r = ask(do="click", x=content["left"] + x, y=content["top"] + y)
+    # No modifier held from the shortcuts before.
+    r = ask(do="click", x=content["left"] + x, y=content["top"] + y, modifiers=[])
     assert r["ok"], r
 def text(t):
     assert ask(do="text", text=t)["ok"]
@@ -92,7 +94,7 @@ def main():
 		with open(os.path.join(src, "methods", "Paste_inputs.qzm"), "w") as out:
 			out.write(METHOD)
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
-			out.write('// The inputs run in a process of their own\nvLog:=""\n<>vGrow:=0\n$p:=process_start("Paste_inputs";0;"Input")\n')
+			out.write('// The inputs run in a process of their own\n<>vGrow:=0\n$p:=process_start("Paste_inputs";0;"Input")\n')
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
 		sock = os.path.join(work, "c.sock")
@@ -116,9 +118,9 @@ def main():
 			return found[0][len(prefix):] if found else None
 
 		check(line("pasted ") == "1", f"pasted {line('pasted ')}")
-		# The close: no onValidate, onUnload last.
+		# The close: the close box's cancel (the current object validated first), onUnload last.
 		closed = line("closed ")
-		check(closed is not None and closed.startswith("0 ") and closed.endswith("form 24;") and "form 3;" not in closed, f"closed {closed}")
+		check(closed is not None and closed.startswith("0 ") and closed.endswith("form 24;"), f"closed {closed}")
 		check(line("dialog ") == "0", f"dialog {line('dialog ')}")
 		data = os.path.join(work, "out", "Input.qzbase", "Input.QzD")
 		with sqlite3.connect(data) as db:

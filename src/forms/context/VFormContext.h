@@ -155,7 +155,8 @@ public:
 	std::vector<VFormObject*> GetCurrentObjects() const;
 	// The same into a vector whose storage is kept (the draws' list).
 	void CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const;
-	// The subform objects of the current list, in its order; whether the list ends with one.
+	// The objects of the current list that check a bound variable (the subforms), in its
+	// order; whether the list ends with one.
 	std::vector<VFormObject*> GetCurrentSubforms(bool* outLastIsSubform) const;
 	// An object of the context is made or goes: the current list is walked again.
 	void NoteObjectsChanged() { ++fObjectsStamp; }

@@ -85,8 +85,8 @@ int32_t VFormContext::CallObjectMethodsInBand(int32_t inEvent, int32_t inTop, in
 
 int32_t VFormContext::CheckBoundVariableChanges(bool& outRan)
 {
-	// Only the subforms check a bound variable (the others answer 0): the answer is the
-	// last object's.
+	// Only the objects that check a bound variable act (the others answer 0): the answer is
+	// the last object's.
 	outRan = false;
 	int32_t answer = 0;
 	bool lastIsSubform = false;

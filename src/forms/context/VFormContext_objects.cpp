@@ -69,7 +69,7 @@ const std::vector<VFormObject*>& VFormContext::RefreshCurrentList() const
 			if (VFormObject* object = GetObjectOf(description)) {
 				fCurrentList.push_back(object);
 				fCurrentListHasPlugins = fCurrentListHasPlugins || (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11);
-				if (dynamic_cast<const VFormObject_Subform*>(object))
+				if (object->ChecksBoundVariable())
 					fCurrentSubforms.push_back(object);
 			}
 		fCurrentListStamp = fObjectsStamp;

@@ -359,6 +359,8 @@ public:
 	// --- Subform changes (the subform kinds act; here 0 and outRan false). The bound
 	// variable's change, run as the form's event 54; the value's change since NoteDataStamp,
 	// run as the object's event 20.
+	// Whether the object checks a bound variable at all (the subforms).
+	virtual bool ChecksBoundVariable() const { return false; }
 	virtual int32_t CheckBoundVariableChange(bool& outRan)
 	{
 		outRan = false;
