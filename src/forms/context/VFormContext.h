@@ -155,6 +155,9 @@ public:
 	std::vector<VFormObject*> GetCurrentObjects() const;
 	// The same into a vector whose storage is kept (the draws' list).
 	void CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const;
+	// The objects of the current list that check a bound variable (the subforms), in its
+	// order; whether the list ends with one.
+	std::vector<VFormObject*> GetCurrentSubforms(bool* outLastIsSubform) const;
 	// An object of the context is made or goes: the current list is walked again.
 	void NoteObjectsChanged() { ++fObjectsStamp; }
 	VFormObject* GetObjectOf(MemHandle inDescription) const;
@@ -537,6 +540,9 @@ private:
 	mutable MemHandle fCurrentListHead = nullptr;
 	mutable MemHandle fCurrentListLink = nullptr;
 	mutable bool fCurrentListHasPlugins = false;
+	mutable std::vector<VFormObject*> fCurrentSubforms;
+	// The current list walked again when what it depends on changed.
+	const std::vector<VFormObject*>& RefreshCurrentList() const;
 	// Primary collation keys of the names to the first object of each, as of the objects'
 	// stamp and the collator it was made with.
 	mutable std::unordered_map<std::string, VFormObject*> fNameIndex;

@@ -91,14 +91,17 @@ int32_t VFormContext::CallObjectMethodsInBand(int32_t inEvent, int32_t inTop, in
 
 int32_t VFormContext::CheckBoundVariableChanges(bool& outRan)
 {
+	// Only the objects that check a bound variable act (the others answer 0): the answer is
+	// the last object's.
 	outRan = false;
 	int32_t answer = 0;
-	for (VFormObject* object : GetCurrentObjects()) {
+	bool lastIsSubform = false;
+	for (VFormObject* object : GetCurrentSubforms(&lastIsSubform)) {
 		bool ran = false;
 		answer = object->CheckBoundVariableChange(ran);
 		outRan = outRan || ran;
 	}
-	return answer;
+	return lastIsSubform ? answer : 0;
 }
 
 int32_t VFormContext::NotifyEnclosingSubforms(VFormObject* inSubform)

@@ -43,23 +43,40 @@ std::vector<VFormObject*> VFormContext::GetCurrentObjects() const
 
 void VFormContext::CollectCurrentObjects(std::vector<VFormObject*>& outObjects) const
 {
+	const std::vector<VFormObject*>& list = RefreshCurrentList();
+	outObjects.assign(list.begin(), list.end());
+}
+
+std::vector<VFormObject*> VFormContext::GetCurrentSubforms(bool* outLastIsSubform) const
+{
+	const std::vector<VFormObject*>& list = RefreshCurrentList();
+	if (outLastIsSubform)
+		*outLastIsSubform = !list.empty() && !fCurrentSubforms.empty() && list.back() == fCurrentSubforms.back();
+	return fCurrentSubforms;
+}
+
+const std::vector<VFormObject*>& VFormContext::RefreshCurrentList() const
+{
 	// The chain changes only with the objects or where page 0's chain is linked on (the page
 	// shown, or another page walked for a while).
 	const PageEntry* common = fForm ? GetFormPage(fForm, 0) : nullptr;
 	const MemHandle link = common && common->fLast ? GetRecordHeader(common->fLast)->fNext : nullptr;
 	if (fCurrentListStamp != fObjectsStamp || fCurrentListHead != fPageObjects || fCurrentListLink != link) {
 		fCurrentList.clear();
+		fCurrentSubforms.clear();
 		fCurrentListHasPlugins = false;
 		for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
 			if (VFormObject* object = GetObjectOf(description)) {
 				fCurrentList.push_back(object);
 				fCurrentListHasPlugins = fCurrentListHasPlugins || (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11);
+				if (object->ChecksBoundVariable())
+					fCurrentSubforms.push_back(object);
 			}
 		fCurrentListStamp = fObjectsStamp;
 		fCurrentListHead = fPageObjects;
 		fCurrentListLink = link;
 	}
-	outObjects.assign(fCurrentList.begin(), fCurrentList.end());
+	return fCurrentList;
 }
 
 bool VFormContext::ContainsPluginArea() const

@@ -65,6 +65,9 @@ public:
 	virtual int32_t SetValue(LanguageValue& ioCell, int32_t inMode);
 	// The kind of the value and, for fixed-length text, its declared length.
 	virtual uBYTE GetKind(int16_t* outLength);
+	// Whether the source holds no value (a null field): its cell reads as the kind's empty
+	// value, which a null is not.
+	virtual bool HoldsNull() { return false; }
 	virtual bool CanChangeKind() { return false; }
 	virtual bool IsWritable() { return true; }
 	virtual VDBLanguageContext* GetLanguageContext() { return nullptr; }

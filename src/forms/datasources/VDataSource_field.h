@@ -24,6 +24,8 @@ public:
 	virtual uint32_t GetFieldStamp(int16_t) { return 0; }
 	// The field's value changed in place: the record notes the change.
 	virtual void NotifyFieldChanged(int16_t) {}
+	// Whether the field of the current record is null; false for an access that keeps none.
+	virtual bool IsFieldNull(int16_t) { return false; }
 
 protected:
 	~VFieldRecordAccess() override = default;
@@ -55,6 +57,7 @@ public:
 	int32_t GetValue(LanguageValue& outCell) override;
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
+	bool HoldsNull() override { return fTable && fTable->IsFieldNull(fField); }
 	// A new pointer to the field; null without the table proxy.
 	VQzPointer* MakePointer() override;
 	// A formula of one field reference to the table and field; null without the table.

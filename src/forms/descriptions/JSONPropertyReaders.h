@@ -27,6 +27,10 @@ void CollectPages(const ulmo::VJSONObject& inForm, std::vector<ulmo::VRefPtr<ulm
 // "sizingX" "move" bit 0, "grow" bit 1; "sizingY" "move" bit 2, "grow" bit 3.
 uint8_t ReadSizingFlags(const ulmo::VJSONObject& inObject);
 
+// "textAngle", truncated, into outAngle when it is a right angle of the turn (0, 90, 180 or
+// 270); any other number (a fraction, a wider turn, one beyond 32 bits) leaves outAngle.
+bool ReadTextAngle(const ulmo::VJSONObject& inObject, int32_t& outAngle);
+
 // The format property that suits the value kind, converted (the field emptied first).
 void ReadFormatString(const ulmo::VJSONObject& inObject, uint8_t inValueKind, FormatField& outFormat);
 // The format attributes of an object's bag; outHasBooleanFormat tells "booleanFormat" was there.

@@ -60,9 +60,7 @@ MemHandle VJSONForm::ReadInput(const VString& inName, const VJSONObject& inObjec
 	ReadVariableCommon(*this, h, inName, inObject, kInputTable);
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
-	VJSONValue angle = inObject.GetProperty("textAngle");
-	if (angle.IsNumber())
-		record.fTextAngle = int32_t(angle.GetNumber());
+	(void)ReadTextAngle(inObject, record.fTextAngle);
 	record.fConstantFlags[0] = 1;
 	if (!AllocateEntryControl(record)) {
 		DisposeDescriptionRecord(h);

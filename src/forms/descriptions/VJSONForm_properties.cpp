@@ -101,6 +101,22 @@ bool ParseShort(const VString& inText, int16_t& outValue)
 
 } // namespace
 
+bool ReadTextAngle(const VJSONObject& inObject, int32_t& outAngle)
+{
+	const VJSONValue angle = inObject.GetProperty("textAngle");
+	if (!angle.IsNumber())
+		return false;
+	// Compared as a real first: a number beyond the 32 bits is never converted.
+	const double truncated = std::trunc(angle.GetNumber());
+	for (int32_t right : { 0, 90, 180, 270 }) {
+		if (truncated == double(right)) {
+			outAngle = right;
+			return true;
+		}
+	}
+	return false;
+}
+
 uint8_t ReadSizingFlags(const VJSONObject& inObject)
 {
 	uint8_t flags = 0;

@@ -75,9 +75,7 @@ MemHandle VJSONForm::ReadStaticText(const VString& inName, const VJSONObject& in
 	MemHandle h = StartTextual(*this, kRecordKindStaticText, inName, inObject, true);
 	if (!h)
 		return nullptr;
-	VJSONValue angle = inObject.GetProperty("textAngle");
-	if (angle.IsNumber())
-		GetObjectRecord(h)->fTextAngle = int32_t(angle.GetNumber());
+	(void)ReadTextAngle(inObject, GetObjectRecord(h)->fTextAngle);
 	return h;
 }
 

@@ -360,12 +360,7 @@ public:
 			return;
 		}
 		if (inEvent.fCode == kWindowCloseCode) {
-			// The close box: the window's close-box method or the form's onCloseBox, else a cancel.
-			if (ioEntry.MayTakeInput(false, false)) {
-				ioEntry.BeginAction(true);
-				(void)ioEntry.HandleCloseBox();
-				ioEntry.EndAction(true);
-			}
+			CloseAsByTheBox(ioEntry);
 			return;
 		}
 		if (inEvent.IsMouse() || inEvent.IsKey() || inEvent.IsWheel()) {
@@ -414,12 +409,27 @@ public:
 			(void)FinishRequestedEnd(&entry);
 	}
 
+	// The close box: the window's close-box method or the form's onCloseBox, else a cancel.
+	static void CloseAsByTheBox(saisierec& ioEntry)
+	{
+		if (!ioEntry.MayTakeInput(false, false))
+			return;
+		ioEntry.BeginAction(true);
+		(void)ioEntry.HandleCloseBox();
+		ioEntry.EndAction(true);
+	}
+
 	void HandleCommandIn(saisierec& ioEntry, const VQzEvent& inEvent)
 	{
 		// While the application quits the run ends as a cancel at its next turn: the quit's
 		// own commands are its loop's.
 		if (ioEntry.IsEndedByQuit())
 			return;
+		// A close asked for the run's window (another process's, the channel's) is its close box.
+		if (inEvent.fCommand == kCloseWindowCommand && inEvent.fWindowRef != 0 && GetWindowByReference(inEvent.fWindowRef) == fWindow.Get()) {
+			CloseAsByTheBox(ioEntry);
+			return;
+		}
 		if (inEvent.fCommand == kStandardActionCommand) {
 			// A menu item's action, or a button's while the form was busy, goes along the chain
 			// from the current object (the editing actions to the focused object's text).

@@ -6,6 +6,8 @@
 #include "database/access/VDBTableContext.h"
 #include "language/values/LanguageValue.h"
 
+#include "platform/base/VValue.h"
+
 using namespace ulmo;
 
 namespace {
@@ -52,6 +54,21 @@ void VTableContextFieldAccess::NotifyFieldChanged(int16_t inField)
 	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
 	if (record && fTableContext->HasCurrentRecord())
 		record->TouchField(inField);
+}
+
+bool VTableContextFieldAccess::IsFieldNull(int16_t inField)
+{
+	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
+	if (!record || !fTableContext->HasCurrentRecord())
+		return false;
+	VValueSingle* value = nullptr;
+	bool owned = false;
+	if (record->GetFieldVValue(inField, 0, &value, &owned) != 0 || !value)
+		return false;
+	const bool null = value->IsNull();
+	if (owned)
+		delete value;
+	return null;
 }
 
 VFieldRecordAccess* VTableContextFieldAccessProvider::RetainFieldRecordAccess(VDBBaseContext* inBaseContext, VDBQzTableProxy* inTable)

@@ -23,6 +23,7 @@ public:
 	// The table context's stamp of the field; a change marks the current record's field.
 	uint32_t GetFieldStamp(int16_t inField) override;
 	void NotifyFieldChanged(int16_t inField) override;
+	bool IsFieldNull(int16_t inField) override;
 
 private:
 	VDBTableContext* fTableContext; // retained

@@ -77,7 +77,8 @@ bool saisierec::CommitCurrentValue()
 	if (fCloseValidationGuard != 0)
 		return true;
 	++fCloseValidationGuard;
-	const bool committed = !fCurrent || fCurrent->OnFocusLost();
+	// The focus stays: the object goes on taking what is typed.
+	const bool committed = !fCurrent || fCurrent->CommitTypedValue();
 	--fCloseValidationGuard;
 	return committed;
 }

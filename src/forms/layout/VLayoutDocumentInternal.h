@@ -51,6 +51,9 @@ struct LayoutReadingContext {
 	MemHandle fRecord = nullptr;
 	MemHandle fFirstRecord = nullptr;
 	MemHandle fLastRecord = nullptr;
+	// Compiling: the record of the group object held for its "OBJG", and the one before it.
+	MemHandle fGroupRecord = nullptr;
+	MemHandle fBeforeGroupRecord = nullptr;
 };
 
 // Reads the stored data (FORM "LAYO", in either byte order) into the context: 0 or the

@@ -183,6 +183,19 @@ void AppendRecord(LayoutReadingContext& ioContext, MemHandle inRecord)
 	ioContext.fLastRecord = inRecord;
 }
 
+// Takes the chain's last record off (inBefore its predecessor, null when it was the first)
+// and disposes of it.
+void DropLastRecord(LayoutReadingContext& ioContext, MemHandle inBefore)
+{
+	MemHandle last = ioContext.fLastRecord;
+	if (inBefore)
+		GetRecordHeader(inBefore)->fNext = nullptr;
+	else
+		ioContext.fFirstRecord = nullptr;
+	ioContext.fLastRecord = inBefore;
+	DisposeDescriptionRecord(last);
+}
+
 int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int32_t inDepth);
 
 // Compiling: the record of a web area read before, once its settings are in (or absent).
@@ -222,14 +235,22 @@ int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, i
 		outer = std::move(ioContext.fChain);
 		ioContext.fChain.clear();
 	}
+	// Compiling: the group's record, appended when its chunk was read (a nested group's
+	// reading replaces the context's).
+	MemHandle groupRecord = ioContext.fGroupRecord, beforeGroup = ioContext.fBeforeGroupRecord;
+	ioContext.fGroupRecord = ioContext.fBeforeGroupRecord = nullptr;
 	err = ReadFormGroup(ioContext, child, inDepth + 1);
 	CloseReadGroup(child);
 	if (ioContext.fCompiling) {
 		ioContext.fChain.clear();
 		ioContext.fLastObject = nullptr;
-		if (err == 0)
+		if (err != 0)
+			return err;
+		if (groupRecord && ioContext.fLastRecord == groupRecord)
+			DropLastRecord(ioContext, beforeGroup);
+		else
 			(void)ioContext.fDocument.NextLinkNumber();
-		return err;
+		return 0;
 	}
 	LayoutObjectChain members = std::move(ioContext.fChain);
 	ioContext.fChain = std::move(outer);
@@ -294,10 +315,13 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 		MemHandle record = object->BuildRuntimeRecord();
 		if (!record)
 			return -36;
+		MemHandle before = ioContext.fLastRecord;
 		AppendRecord(ioContext, record);
 		// The group object is kept until its "OBJG" follows; the others go now.
 		ioContext.fLastObject = nullptr;
 		if (object->IsGroup()) {
+			ioContext.fGroupRecord = record;
+			ioContext.fBeforeGroupRecord = before;
 			ioContext.fChain.clear();
 			ioContext.fChain.push_back(std::move(owned));
 			ioContext.fLastObject = ioContext.fChain.back().get();
@@ -344,6 +368,7 @@ int32_t ReadPageChunk(LayoutReadingContext& ioContext)
 		entry->fFirst = ioContext.fFirstRecord;
 		entry->fLast = ioContext.fLastRecord;
 		ioContext.fFirstRecord = ioContext.fLastRecord = nullptr;
+		ioContext.fGroupRecord = ioContext.fBeforeGroupRecord = nullptr;
 	} else {
 		// A page before "PAG#" or past the last page is data this program never writes.
 		if (!ioContext.fPages || ioContext.fPageIndex >= ioContext.fPages->CountPages())

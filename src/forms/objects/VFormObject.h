@@ -252,6 +252,9 @@ public:
 	bool ReleaseFocus();
 	// The focus leaves: commits what was typed; false (the focus stays) when it is refused.
 	virtual bool OnFocusLost();
+	// What was typed is stored while the focus stays and the entry goes on; false when it is
+	// refused (the text kept).
+	virtual bool CommitTypedValue() { return true; }
 	// Between events, for the objects that ask for it (WantsIdle).
 	virtual void Idle() {}
 	virtual bool WantsIdle() const { return fWantsIdle; }
@@ -356,6 +359,8 @@ public:
 	// --- Subform changes (the subform kinds act; here 0 and outRan false). The bound
 	// variable's change, run as the form's event 54; the value's change since NoteDataStamp,
 	// run as the object's event 20.
+	// Whether the object checks a bound variable at all (the subforms).
+	virtual bool ChecksBoundVariable() const { return false; }
 	virtual int32_t CheckBoundVariableChange(bool& outRan)
 	{
 		outRan = false;

@@ -194,6 +194,9 @@ VString VFormObject_Control::GetPlainText() const
 {
 	if (!fSource)
 		return fLocalText;
+	// A null number is entered from an empty text (its cell reads 0): a 0 typed is a change.
+	if (IsNumericTarget() && fSource->HoldsNull())
+		return VString();
 	StLanguageValue cell;
 	return LoadValueCell(cell.Get()) ? FormatValueAsPlainText(cell.Get()) : VString();
 }

@@ -54,6 +54,7 @@ public:
 	// Writes the entered text when it changed and validates; false (the text kept) when it
 	// does not validate. Without an edit view: nothing to write.
 	virtual bool CommitEntry() { return true; }
+	bool CommitTypedValue() override { return CommitEntry(); }
 	bool IsEditing() const { return GetEditView() != nullptr; }
 	// The text entered: the edit view's, without its filter's literals; empty without one.
 	virtual ulmo::VString GetEntryText() const { return {}; }

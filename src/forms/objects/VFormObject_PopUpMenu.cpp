@@ -85,7 +85,8 @@ int32_t VFormObject_PopUpMenu::GetSelectedPosition() const
 		const int32_t current = GetArrayCurrentElement(array.Get());
 		return current >= 1 && size_t(current) <= choices.size() ? current : 0;
 	}
-	if (IsPositionBound()) {
+	// Bound to a number, or to nothing (the object keeps the position itself).
+	if (IsPositionBound() || !fSource) {
 		const int32_t position = GetLongValue();
 		return position >= 1 && size_t(position) <= choices.size() ? position : 0;
 	}

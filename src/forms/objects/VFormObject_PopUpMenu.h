@@ -1,8 +1,8 @@
 #pragma once
 
 // Drop-downs (types 21, 24 and 26): the choices of the description's choice list; the value
-// stores the chosen position (a number-bound drop-down), its text, or its item reference
-// ("saveAs": "reference"). A drop-down bound to an array shows the array's elements and
+// stores the chosen position (a number-bound drop-down, or one without a data source), its
+// text, or its item reference ("saveAs": "reference"). A drop-down bound to an array shows the array's elements and
 // chooses by setting the array's current element. A click opens the list in a pop-up window below the object; a click
 // on a row chooses it (onClick, then onDataChange when the value changed), a click elsewhere
 // closes the list.

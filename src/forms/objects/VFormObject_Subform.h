@@ -41,6 +41,7 @@ public:
 	// --- Changes (over the inner form, when it is open). Its own context's bound-variable
 	// changes first; when none ran and the bound variable changed, the inner form's event 54
 	// (when the form has it), the value seen, the enclosing subforms told.
+	bool ChecksBoundVariable() const override { return true; }
 	int32_t CheckBoundVariableChange(bool& outRan) override;
 	// The bound value's stamp before a method runs inside; after it, event 20 when the value
 	// changed and the object has the event.

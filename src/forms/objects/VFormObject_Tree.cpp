@@ -538,6 +538,8 @@ bool VFormObject_Tree::OnFocusLost()
 	return VFormFrame_Base::OnFocusLost();
 }
 
+bool VFormObject_Tree::CommitTypedValue() { return Commit(true); }
+
 bool VFormObject_Tree::DoEditCommand(EFormEditCommand inCommand)
 {
 	VTreeViewArea* area = GetTreeViewArea();

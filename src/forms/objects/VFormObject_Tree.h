@@ -101,6 +101,7 @@ public:
 	void DataSourceChanged() override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool OnFocusLost() override;
+	bool CommitTypedValue() override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
 	bool HandleAction(const ulmo::VString& inAction) override;
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;

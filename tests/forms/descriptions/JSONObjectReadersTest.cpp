@@ -283,6 +283,26 @@ TEST(JSONObjectReaders, ShapesTextAndPictures)
 	EXPECT_EQ(picture->fConstantFlags[3], 1);
 }
 
+// "textAngle" of a text or an input: truncated, kept when a right angle of the turn; any
+// other number (beyond 32 bits too) leaves the text unturned.
+TEST(JSONObjectReaders, TextAngleKeepsItsRange)
+{
+	struct Case {
+		const char* fAngle;
+		int32_t fKept;
+	};
+	const Case cases[] = {
+		{ "90", 90 }, { "270", 270 }, { "180.9", 180 }, { "0", 0 }, { "45", 0 }, { "-90", 0 }, { "360", 0 },
+		{ "3e9", 0 }, { "-3e9", 0 }, { "4294967386", 0 }, { "1e308", 0 }, { "\"90\"", 0 },
+	};
+	for (const char* type : { "text", "input" }) {
+		for (const Case& c : cases) {
+			ReadRecord record(std::string(R"({"type": ")") + type + R"(", "textAngle": )" + c.fAngle + "}");
+			EXPECT_EQ(record->fTextAngle, c.fKept) << type << " " << c.fAngle;
+		}
+	}
+}
+
 TEST(JSONObjectReaders, StaticPictureHoldsTheDecodedFileUnderItsPath)
 {
 	qztest::TempFolder folder("qz-form-picture");

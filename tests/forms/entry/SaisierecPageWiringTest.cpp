@@ -46,6 +46,7 @@ public:
 		MemHandle copy = DuplicateDescription();
 		return copy ? std::make_unique<BoundVariableProbe>(GetContext(), copy, GetPage(), fScript, fCalls) : nullptr;
 	}
+	bool ChecksBoundVariable() const override { return true; }
 	int32_t CheckBoundVariableChange(bool& outRan) override
 	{
 		++*fCalls;
@@ -116,6 +117,10 @@ TEST_F(SaisierecPageWiringTest, AnEventWithNoMethodRunLooksForChangedBoundVariab
 		{ { { 5, true } }, 1, 5 },
 		{ { { 0, false } }, 1, 0 },
 	};
+	// Only the probe of the page's objects checks a bound variable, and it ends the list.
+	bool lastChecks = false;
+	EXPECT_EQ(fContext.GetCurrentSubforms(&lastChecks).size(), 1u);
+	EXPECT_TRUE(lastChecks);
 	for (const Case& c : cases) {
 		fScript = c.script;
 		fCalls = 0;

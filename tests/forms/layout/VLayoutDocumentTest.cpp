@@ -838,6 +838,47 @@ TEST(StoredFormReading, EmptyGroupIsDroppedAndOlderRecordsGiveOneEmptyPage)
 	EXPECT_TRUE(legacy.GetPageList()->GetPage(1).empty());
 }
 
+// A compilation drops a group whose "OBJG" has no member as the reading does: first on its
+// page, after another object, nested in a group; a group with members keeps its record.
+TEST(StoredFormReading, CompilationDropsAnEmptyGroupsRecord)
+{
+	FormBytes b(false);
+	struct Case {
+		const char* fName;
+		std::vector<std::string> fPage;
+		std::vector<std::string> fRecords;
+	} cases[] = {
+		{ "after an object", { b.Object("RECT", 0, 0, 9, 9), b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", {}) }, { "Rectangle" } },
+		{ "first", { b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", {}), b.Object("OVAL", 0, 0, 9, 9) }, { "Oval" } },
+		{ "alone", { b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", {}) }, {} },
+		{ "nested", { b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", { b.Object("RECT", 0, 0, 9, 9), b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", {}) }) }, { "Group", "Rectangle" } },
+		{ "kept", { b.Object("GRUP", 0, 0, 9, 9), b.Group("OBJG", { b.Object("LINE", 0, 0, 9, 9) }), b.Object("OVAL", 0, 0, 9, 9) }, { "Group", "Line", "Oval" } },
+	};
+	for (const Case& c : cases) {
+		std::vector<std::string> chunks{ b.Vers(6, 15), b.Chunk("PAG#", b.Word(1)), b.Chunk("PAGE", b.Word(0)) };
+		chunks.insert(chunks.end(), c.fPage.begin(), c.fPage.end());
+		chunks.push_back(b.Chunk("PAGE", b.Word(1)));
+		Data data(b.Group("LAYO", chunks));
+		for (bool throughObjects : { false, true }) {
+			VLayoutDocument document(nullptr, 0);
+			document.SetCompilesThroughObjects(throughObjects);
+			MemHandle record = nullptr;
+			ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, record)) << c.fName;
+			std::vector<std::string> names;
+			const PageEntry& page = *GetFormPage(record, 1);
+			MemHandle last = nullptr;
+			for (MemHandle h = page.fFirst; h; h = GetRecordHeader(h)->fNext) {
+				const std::string name = GetRecordHeader(h)->fName->ToUTF8();
+				names.push_back(name.substr(0, name.find_first_of("0123456789")));
+				last = h;
+			}
+			EXPECT_EQ(names, c.fRecords) << c.fName << " " << throughObjects;
+			EXPECT_EQ(page.fLast, last) << c.fName;
+			DisposeFormHeaderRecord(record);
+		}
+	}
+}
+
 TEST(LayoutDocumentNames, UniqueNames)
 {
 	FormBytes b(false);

@@ -446,6 +446,66 @@ TEST_F(FormObjectsTest, StaticKindsFormatsAndTextChoices)
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
 	choice.ChoosePosition(3); // no such row
 	EXPECT_EQ(choice.GetSelectedPosition(), 2);
+
+	// Without a data source the drop-down keeps the chosen position: shown, and its value.
+	VFormObject_PopUpMenu unbound(&fContext, Ref("dt"), 1, nullptr);
+	EXPECT_EQ(unbound.GetSelectedPosition(), 0);
+	unbound.ChoosePosition(2);
+	EXPECT_EQ(unbound.GetSelectedPosition(), 2);
+	EXPECT_EQ(unbound.GetLongValue(), 2);
+	EXPECT_EQ(unbound.MakeWidgetPaintObject().fTitle, VString("green"));
+	unbound.ChoosePosition(1);
+	EXPECT_EQ(unbound.MakeWidgetPaintObject().fTitle, VString("red"));
+}
+
+namespace {
+
+// A number source that holds null (as a field of a new record does: its cell reads 0) until
+// a value is written; the writes are counted.
+class NullNumberSource : public VDataSource_value {
+public:
+	NullNumberSource(LanguageValue& ioCell, int32_t* ioWrites)
+		: VDataSource_value(ioCell, true, VDataSource::kConvert)
+		, fWrites(ioWrites)
+	{}
+	bool HoldsNull() override { return fNull; }
+	void MakeNull() { fNull = true; }
+	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override
+	{
+		fNull = false;
+		++*fWrites;
+		return VDataSource_value::SetValue(ioCell, inMode);
+	}
+
+private:
+	int32_t* fWrites;
+	bool fNull = true;
+};
+
+} // namespace
+
+// A null number enters from an empty text: passed through it stays null, a 0 typed is
+// written (its cell read 0 all along).
+TEST_F(FormObjectsTest, ANullNumberTakesATypedZero)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"n": {"type": "input", "dataSourceTypeHint": "number", "left": 10, "top": 10, "width": 100, "height": 20}}}]})");
+	for (const char* typed : { "", "0" }) {
+		StLanguageValue number;
+		int32_t writes = 0;
+		VRefPtr<VDataSource> source(new NullNumberSource(number.Get(), &writes), false);
+		ASSERT_EQ(source->SetReal(0), 0);
+		static_cast<NullNumberSource*>(source.Get())->MakeNull();
+		writes = 0;
+		source->Retain();
+		VFormObject_TextEdit input(&fContext, Ref("n"), 1, source.Get());
+		ASSERT_TRUE(fEntry.GotoObject(&input)) << typed;
+		EXPECT_EQ(input.GetEntryText().ToUTF8(), "") << typed;
+		Type(typed);
+		ASSERT_TRUE(fEntry.GotoObject(nullptr)) << typed;
+		EXPECT_EQ(writes, *typed ? 1 : 0) << typed;
+		EXPECT_EQ(source->HoldsNull(), !*typed) << typed;
+	}
 }
 
 TEST_F(FormObjectsTest, IteratorWalksEveryPageOnce)

@@ -63,10 +63,44 @@ void RepairSplitPairs(VString& ioText, const VString& inTemplate)
 
 } // namespace
 
-void AddCharactersToSet(VEntryFilterCharSet& ioSet, const VString& inCharacters)
+// --- VEntryFilterCharSet
+
+void VEntryFilterCharSet::AddRange(UniChar inFirst, UniChar inLast)
+{
+	if (inLast < inFirst)
+		return;
+	// The first range that does not end before inFirst - 1; the new one swallows every range
+	// it overlaps or touches from there.
+	auto first = std::lower_bound(fRanges.begin(), fRanges.end(), inFirst, [](const std::pair<UniChar, UniChar>& inRange, UniChar inChar) {
+		return sLONG(inRange.second) + 1 < sLONG(inChar);
+	});
+	auto last = first;
+	UniChar low = inFirst, high = inLast;
+	while (last != fRanges.end() && sLONG(last->first) <= sLONG(inLast) + 1) {
+		low = std::min(low, last->first);
+		high = std::max(high, last->second);
+		++last;
+	}
+	if (first == last) {
+		fRanges.insert(first, { low, high });
+		return;
+	}
+	*first = { low, high };
+	fRanges.erase(first + 1, last);
+}
+
+void VEntryFilterCharSet::AddCharacters(const VString& inCharacters)
 {
 	for (UniChar c : inCharacters.View())
-		ioSet.insert(c);
+		Add(c);
+}
+
+bool VEntryFilterCharSet::Contains(UniChar inChar) const
+{
+	auto range = std::lower_bound(fRanges.begin(), fRanges.end(), inChar, [](const std::pair<UniChar, UniChar>& inRange, UniChar inC) {
+		return inRange.second < inC;
+	});
+	return range != fRanges.end() && range->first <= inChar;
 }
 
 // --- VEditFilterGroupMask
@@ -78,8 +112,14 @@ bool VEditFilterGroupMask::Accepts(UniChar inChar) const
 	if (fAcceptance == -1)
 		return true;
 	if (fAcceptance & 1)
-		return fSet.count(inChar) != 0;
+		return fSet && fSet->Contains(inChar);
 	return false;
+}
+
+const VEntryFilterCharSet& VEditFilterGroupMask::GetCharacterSet() const
+{
+	static const VEntryFilterCharSet sNone;
+	return fSet ? *fSet : sNone;
 }
 
 UniChar VEditFilterGroupMask::Shape(UniChar inChar) const
@@ -103,7 +143,8 @@ void VEntryFilterMask::Compile(const VString& inFilterText, VDBLanguageContext* 
 
 	UniChar placeholder = kDefaultPlaceholder;
 	sLONG acceptance = -1;
-	VEntryFilterCharSet set;
+	// Each class read makes a new set; the groups after it share that one.
+	auto set = std::make_shared<VEntryFilterCharSet>();
 	bool uppercase = false;
 	sLONG counter = 0;
 	std::u16string_view text = fFilterText.View();
@@ -141,7 +182,7 @@ void VEntryFilterMask::Compile(const VString& inFilterText, VDBLanguageContext* 
 				case 'A':
 				case 'a':
 				case '@': {
-					set.clear();
+					set = std::make_shared<VEntryFilterCharSet>();
 					VString members;
 					if (cls == '9' || cls == '@')
 						members += "0123456789";
@@ -149,13 +190,13 @@ void VEntryFilterMask::Compile(const VString& inFilterText, VDBLanguageContext* 
 						members += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 					if (cls == 'a' || cls == '@')
 						members += "abcdefghijklmnopqrstuvwxyz";
-					AddCharactersToSet(set, members);
+					set->AddCharacters(members);
 					acceptance = 1;
 					i += 2;
 					break;
 				}
 				case '"': {
-					set.clear();
+					set = std::make_shared<VEntryFilterCharSet>();
 					acceptance = 0;
 					bool first = true, rangePending = false;
 					UniChar rangeFirst = 0;
@@ -168,16 +209,15 @@ void VEntryFilterMask::Compile(const VString& inFilterText, VDBLanguageContext* 
 						} else if (s == '-' && !first) {
 							rangePending = true;
 						} else if (rangePending) {
-							for (sLONG u = rangeFirst; u <= sLONG(s); ++u)
-								set.insert(UniChar(u));
+							set->AddRange(rangeFirst, s);
 							rangePending = false;
 							first = true;
 						} else {
-							set.insert(s);
+							set->Add(s);
 							rangeFirst = s;
 							first = false;
 						}
-						if (!set.empty())
+						if (!set->IsEmpty())
 							acceptance = 1;
 					}
 					i = j < n ? j + 1 : n;

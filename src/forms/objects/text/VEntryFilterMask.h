@@ -9,15 +9,28 @@
 #include "platform/base/VString.h"
 
 #include <memory>
-#include <set>
+#include <utility>
 #include <vector>
 
 class VDBLanguageContext;
 class VEntryFilterMask;
 
-using VEntryFilterCharSet = std::set<ulmo::UniChar>;
+// The characters a group accepts, kept as sorted, disjoint, non-adjacent ranges: a filter of
+// wide ranges costs a few pairs, whatever the ranges' extent.
+class VEntryFilterCharSet {
+public:
+	void Add(ulmo::UniChar inChar) { AddRange(inChar, inChar); }
+	// Nothing when inLast is before inFirst.
+	void AddRange(ulmo::UniChar inFirst, ulmo::UniChar inLast);
+	void AddCharacters(const ulmo::VString& inCharacters);
+	bool Contains(ulmo::UniChar inChar) const;
+	bool IsEmpty() const { return fRanges.empty(); }
+	void Clear() { fRanges.clear(); }
+	const std::vector<std::pair<ulmo::UniChar, ulmo::UniChar>>& GetRanges() const { return fRanges; }
 
-void AddCharactersToSet(VEntryFilterCharSet& ioSet, const ulmo::VString& inCharacters);
+private:
+	std::vector<std::pair<ulmo::UniChar, ulmo::UniChar>> fRanges;
+};
 
 class VEditFilterGroupMask {
 public:
@@ -40,8 +53,9 @@ public:
 	void SetLiteralText(const ulmo::VString& inText) { fLiteralText = inText; }
 	ulmo::sLONG GetAcceptance() const { return fAcceptance; }
 	void SetAcceptance(ulmo::sLONG inAcceptance) { fAcceptance = inAcceptance; }
-	const VEntryFilterCharSet& GetCharacterSet() const { return fSet; }
-	void SetCharacterSet(const VEntryFilterCharSet& inSet) { fSet = inSet; }
+	const VEntryFilterCharSet& GetCharacterSet() const;
+	// The groups compiled under one class share its set.
+	void SetCharacterSet(std::shared_ptr<const VEntryFilterCharSet> inSet) { fSet = std::move(inSet); }
 
 	// -1 any character, 0 none, else (bit 0) the members of the set.
 	bool Accepts(ulmo::UniChar inChar) const;
@@ -57,7 +71,7 @@ private:
 	ulmo::UniChar fPlaceholder = '_';
 	bool fUppercase = false;
 	ulmo::sLONG fAcceptance = 0;
-	VEntryFilterCharSet fSet;
+	std::shared_ptr<const VEntryFilterCharSet> fSet;
 	ulmo::VString fLiteralText;
 };
 

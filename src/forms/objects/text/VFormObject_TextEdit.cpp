@@ -440,6 +440,8 @@ void VFormObject_TextEdit::BeginEntry()
 	}
 	fView->ClearUndo();
 	MarkClean();
+	// What the entry starts from: a commit stores only a change of it.
+	fBufferAtStart = GetEntryText();
 	fSourceStamp = fSource ? fSource->GetStamp() : 0;
 	fView->SetListener(this);
 	// No composition in a password.

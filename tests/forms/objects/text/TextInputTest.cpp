@@ -152,6 +152,44 @@ TEST_F(TextInputTest, PastesPassTheFilterAndCopiesGiveTheSelection)
 	EXPECT_EQ(std::count(log.begin(), log.end(), "B 45"), 2);
 }
 
+// A menu item (the Edit menu's, its shortcut's) or an outside call commits what was typed
+// while the entry goes on: a paste after it, and the keys typed after the paste, are stored
+// when the input is left.
+TEST_F(TextInputTest, ACommitBeforeACommandKeepsTheEntryGoingOn)
+{
+	struct Road {
+		const char* fName;
+		void (*fCommit)(saisierec&);
+	} roads[] = {
+		{ "menu item", [](saisierec& ioEntry) { EXPECT_FALSE(ioEntry.HandleMenuCommand((3 << 16) | 5, true)); } },
+		{ "outside call", [](saisierec& ioEntry) { ioEntry.SignalOutsideCall(); } },
+	};
+	for (const Road& road : roads) {
+		VFormObject_TextEdit* b = Input("B");
+		ASSERT_TRUE(fEntry.GotoObject(b)) << road.fName;
+		b->DoEditCommand(EFormEditCommand::kClear);
+		Type("annie");
+		road.fCommit(fEntry);
+		EXPECT_EQ(b->GetDisplayText().ToUTF8(), "annie") << road.fName;
+		EXPECT_TRUE(b->IsEntering()) << road.fName;
+		EXPECT_EQ(fEntry.GetCurrentObject(), b) << road.fName;
+		VScrap::GetPublicScrap().SetText(VString("@exa"));
+		road.fCommit(fEntry);
+		EXPECT_TRUE(b->DoEditCommand(EFormEditCommand::kPaste)) << road.fName;
+		Type("mple.com");
+		EXPECT_EQ(b->GetEntryText().ToUTF8(), "annie@example.com") << road.fName;
+		// A cut through the menu is stored too.
+		b->GetEditView()->SetSelection(0, 6);
+		road.fCommit(fEntry);
+		EXPECT_TRUE(b->DoEditCommand(EFormEditCommand::kCut)) << road.fName;
+		fEntry.KeyDown('\t', 0);
+		EXPECT_NE(fEntry.GetCurrentObject(), b) << road.fName;
+		EXPECT_EQ(b->GetDisplayText().ToUTF8(), "example.com") << road.fName;
+		EXPECT_EQ(b->GetEditView()->GetText().ToUTF8(), "example.com") << road.fName;
+		EXPECT_EQ(InputScrapText().ToUTF8(), "annie@") << road.fName;
+	}
+}
+
 TEST_F(TextInputTest, APasswordDrawsNothingWithoutItsView)
 {
 	VFormObject_TextEdit* w = Input("W");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -100,6 +102,66 @@ TEST(EntryFilterCompile, GroupsTemplatesAndSets)
 		for (const char* c = row.fRefused; *c; ++c)
 			EXPECT_FALSE(group.Accepts(UniChar(*c))) << row.fFilter << " " << *c;
 	}
+}
+
+// A set keeps ranges, merged where they overlap or touch, whatever their extent.
+TEST(EntryFilterCompile, SetsKeepMergedRanges)
+{
+	struct Row {
+		std::vector<std::pair<UniChar, UniChar>> fAdded;
+		std::vector<std::pair<UniChar, UniChar>> fKept;
+	} rows[] = {
+		{ { { 'a', 'c' }, { 'x', 'z' } }, { { 'a', 'c' }, { 'x', 'z' } } },
+		{ { { 'x', 'z' }, { 'a', 'c' } }, { { 'a', 'c' }, { 'x', 'z' } } },
+		{ { { 'a', 'c' }, { 'd', 'f' } }, { { 'a', 'f' } } },
+		{ { { 'a', 'c' }, { 'e', 'g' }, { 'b', 'f' } }, { { 'a', 'g' } } },
+		{ { { 'a', 'c' }, { 'e', 'g' }, { 'i', 'k' }, { 'd', 'd' } }, { { 'a', 'g' }, { 'i', 'k' } } },
+		{ { { 'b', 'b' }, { 'a', 'z' } }, { { 'a', 'z' } } },
+		{ { { 'c', 'a' } }, {} },
+		{ { { 0, 0xFFFF }, { 'a', 'a' } }, { { 0, 0xFFFF } } },
+	};
+	for (const Row& row : rows) {
+		VEntryFilterCharSet set;
+		for (const auto& [first, last] : row.fAdded)
+			set.AddRange(first, last);
+		EXPECT_EQ(set.GetRanges(), row.fKept) << row.fAdded.size();
+		for (const auto& [first, last] : row.fKept) {
+			EXPECT_TRUE(set.Contains(first));
+			EXPECT_TRUE(set.Contains(last));
+			// Kept ranges never touch: the characters just outside are not members.
+			if (first > 0) {
+				EXPECT_FALSE(set.Contains(UniChar(first - 1)));
+			}
+			if (last < 0xFFFF) {
+				EXPECT_FALSE(set.Contains(UniChar(last + 1)));
+			}
+		}
+	}
+}
+
+// A filter of many wide groups: one class read gives one set of one range, shared by every
+// group compiled under it.
+TEST(EntryFilterCompile, GroupsShareTheirClassSet)
+{
+	std::u16string filter = u"&\"\u0001-\uFFFF\"";
+	for (int i = 0; i < 500; ++i)
+		filter += u"#-";
+	VString templ;
+	VRefPtr<VEntryFilterMask> mask(CreateEntryFilterMask(VString(filter), nullptr, templ, 2), false);
+	const auto& groups = mask->GetGroups();
+	ASSERT_EQ(groups.size(), 1000u);
+	const VEntryFilterCharSet& shared = groups[0]->GetCharacterSet();
+	EXPECT_EQ(shared.GetRanges().size(), 1u);
+	for (size_t i = 0; i < groups.size(); i += 2)
+		EXPECT_EQ(&groups[i]->GetCharacterSet(), &shared) << i;
+	EXPECT_TRUE(groups[998]->Accepts(u'\uFFFF'));
+	EXPECT_TRUE(groups[998]->Accepts(u'a'));
+	// A later class makes a set of its own; the earlier groups keep theirs.
+	VRefPtr<VEntryFilterMask> two(CreateEntryFilterMask(VString("&9#&\"a-c\"#"), nullptr, templ, 2), false);
+	EXPECT_TRUE(two->GetGroups()[0]->Accepts(u'5'));
+	EXPECT_FALSE(two->GetGroups()[0]->Accepts(u'b'));
+	EXPECT_TRUE(two->GetGroups()[1]->Accepts(u'b'));
+	EXPECT_FALSE(two->GetGroups()[1]->Accepts(u'5'));
 }
 
 TEST(EntryFilterTyping, TypedKeysGiveTheTable)
