@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <atomic>
@@ -296,15 +297,17 @@ public:
 
 	void OnRead(beast::error_code inError, std::size_t)
 	{
-		if (inError == http::error::body_limit) {
-			auto response = std::make_shared<BeastResponse>(http::status::payload_too_large, 11);
-			response->set(http::field::connection, "close");
-			response->prepare_payload();
-			Write(response, false);
-			return;
-		}
 		if (inError) {
-			Close();
+			// A request the server cannot read is answered before the connection closes; a
+			// connection closed or timed out is closed without answer.
+			if (http::status status = StatusOfUnreadRequest(inError); status != http::status::unknown) {
+				auto response = std::make_shared<BeastResponse>(status, 11);
+				response->set(http::field::connection, "close");
+				response->prepare_payload();
+				Write(response, false);
+			} else {
+				Close();
+			}
 			return;
 		}
 		++fRequests;
@@ -327,6 +330,45 @@ public:
 	}
 
 private:
+	// The status of a request the parser refused, read from what it left in the buffer;
+	// unknown for an error that is not the request's (the client went, the wait timed out).
+	http::status StatusOfUnreadRequest(const beast::error_code& inError) const
+	{
+		if (inError.category() != http::make_error_code(http::error::bad_method).category())
+			return http::status::unknown;
+		const auto pending = fBuffer.data();
+		const std::string_view bytes(static_cast<const char*>(pending.data()), pending.size());
+		switch (http::error(inError.value())) {
+		case http::error::end_of_stream:
+		case http::error::partial_message:
+		case http::error::need_more:
+		case http::error::need_buffer:
+		case http::error::short_read:
+		case http::error::stale_parser:
+			return http::status::unknown;
+		case http::error::header_limit:
+			// No line end in what was read: the request line alone is over the limit.
+			return bytes.find('\n') == std::string_view::npos ? http::status::uri_too_long : http::status::request_header_fields_too_large;
+		case http::error::body_limit:
+			return fParser && fParser->is_header_done() && fParser->get().chunked() && !IsChunkSizeWithinBounds(bytes) ? http::status::bad_request : http::status::payload_too_large;
+		default:
+			return http::status::bad_request;
+		}
+	}
+
+	// The chunk size at the start of the unread bytes (after the line end of the chunk before)
+	// is one a body could have: at most the largest signed 64-bit size.
+	static bool IsChunkSizeWithinBounds(std::string_view inBytes)
+	{
+		size_t at = inBytes.rfind("\r\n", 0) == 0 ? 2 : 0;
+		while (at < inBytes.size() && inBytes[at] == '0')
+			++at;
+		size_t digits = 0;
+		for (; at + digits < inBytes.size() && std::isxdigit(uint8_t(inBytes[at + digits])); ++digits) {}
+		// Leading zeros skipped: sixteen digits fit when the first is at most 7.
+		return digits < 16 || (digits == 16 && inBytes[at] <= '7');
+	}
+
 	std::shared_ptr<VHTTPConnectionOn> Self() { return std::static_pointer_cast<VHTTPConnectionOn>(shared_from_this()); }
 	beast::tcp_stream& Lowest() { return beast::get_lowest_layer(fStream); }
 	tcp::socket& Socket() { return Lowest().socket(); }
