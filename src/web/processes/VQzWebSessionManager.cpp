@@ -524,6 +524,25 @@ sLONG VQzWebSessionManager::CountLiveTasks()
 	return sLONG(fLiveTasks.size());
 }
 
+sLONG VQzWebSessionManager::CountIdleLiveTasks()
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	return sLONG(std::count_if(fLiveTasks.begin(), fLiveTasks.end(), [](const auto& inLive) { return !inLive.second->IsInUse(); }));
+}
+
+void VQzWebSessionManager::KillLiveTasks()
+{
+	std::vector<sLONG> numbers;
+	{
+		std::lock_guard<std::mutex> lock(fLiveTasksLock);
+		for (auto& [task, process] : fLiveTasks)
+			if (sLONG number = process->GetProcessNumber(); number > 0)
+				numbers.push_back(number);
+	}
+	for (sLONG number : numbers)
+		KillProcess(number);
+}
+
 void VQzWebSessionManager::AddLiveTask(VTask* inTask, VQzWebProcess* inProcess)
 {
 	std::lock_guard<std::mutex> lock(fLiveTasksLock);
