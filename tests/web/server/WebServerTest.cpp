@@ -672,6 +672,36 @@ TEST(WebServerStop, EndlessLoopsYieldAndTheServerStillStops)
 	EXPECT_EQ(site.Stop(), 0) << "ended on SIGTERM within 15 seconds";
 }
 
+// More slow requests than the server has request workers, each of a session of its own: they
+// all run at once, and another client is answered while they do.
+TEST(WebServerWorkers, ASlowMethodHoldsUpOnlyItsOwnSession)
+{
+	ServedSite site;
+	ASSERT_TRUE(site.IsServing());
+	constexpr int kSlow = 24; // the server has 16 request workers
+	std::string slow;
+	for (int i = 0; i < kSlow; ++i)
+		slow += "curl -s -o /dev/null -w '%{http_code}' --max-time 40 " + qztest::Quote(site.URL("/qzaction/Busy")) + " >" + qztest::Quote(site.Path("busy-" + std::to_string(i))) + " & ";
+	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
+	// Every one has begun (each notes it in a record first): polled, at most 20 seconds.
+	auto begun = [&] {
+		std::string records = qztest::RunCommand("curl -s --max-time 2 " + qztest::Quote(site.URL("/qzaction/Suspended"))).fOutput;
+		int count = 0;
+		for (size_t at = 0; (at = records.find("busy ", at)) != std::string::npos; ++at)
+			++count;
+		return count;
+	};
+	int count = 0;
+	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); (count = begun()) < kSlow && std::chrono::steady_clock::now() < deadline;)
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_EQ(count, kSlow);
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Hello/x"))), "Hello /x");
+	// Each stays busy twenty seconds: none has been answered yet.
+	for (int i = 0; i < kSlow; ++i)
+		EXPECT_EQ(qztest::ReadFile(site.Path("busy-" + std::to_string(i))), "") << i;
+	EXPECT_EQ(site.Stop(), 0) << "the busy ones cut short at the stop";
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
