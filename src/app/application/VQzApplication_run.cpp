@@ -273,9 +273,10 @@ void VQzApplication::StopWebServerForQuit()
 	pool.Stop();
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	auto waitWhile = [scheduler](const std::function<bool()>& inPredicate, sLONG8 inMilliseconds) {
+		constexpr double kTurnTicks = 6; // the predicate is looked at every 100 ms at least
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inMilliseconds);
 		while (inPredicate() && std::chrono::steady_clock::now() < deadline)
-			scheduler->IdlePassOrSleep(6);
+			scheduler->IdlePassOrSleep(kTurnTicks);
 	};
 	// The idle sessions end by themselves; the processes still serving a request are then
 	// stopped as the quit stops every process, within its time: the server's request threads,

@@ -648,6 +648,9 @@ TEST(WebServerLimits, ClientsWithoutCookieAreNeverRefusedWhileIdleSessionsCanGiv
 		client.join();
 	EXPECT_EQ(refused.load(), 0);
 	EXPECT_EQ(answered.load(), kClients * kRequestsEach);
+	// The sessions that gave way end meanwhile: a new client is still answered, and SIGTERM
+	// right after the burst ends the server.
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Hello/after"))), "Hello /after");
 	EXPECT_EQ(site.Stop(), 0);
 }
 
