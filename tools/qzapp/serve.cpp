@@ -130,7 +130,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 			VTask::Sleep(20);
 	};
 	waitWhile([&pool] { return pool.CountIdleLiveTasks() > 0; }, limits.fProcessesTicks);
-	pool.KillLiveTasks();
+	(void)pool.KillLiveTasks();
 	waitWhile([&pool, &project] { return pool.CountLiveTasks() > 0 || project->CountBusyRequests() > 0; }, limits.fProcessesTicks);
 	server.Stop(true);
 	if (!StopLanguageProcesses(limits, [] { return sLONG(0); })) {

@@ -282,7 +282,10 @@ void VQzApplication::StopWebServerForQuit()
 	// stopped as the quit stops every process, within its time: the server's request threads,
 	// which wait for them, are free before the server stops.
 	waitWhile([&pool] { return pool.CountIdleLiveTasks() > 0; }, fLimits.fDatabaseIdleMilliseconds > 0 ? fLimits.fDatabaseIdleMilliseconds : 10000);
-	pool.KillLiveTasks();
+	for (const VString& name : pool.KillLiveTasks()) {
+		std::fprintf(stderr, "qz: the process \"%s\" was still serving a web request at the quit and was killed\n", name.ToUTF8().c_str());
+		SetExitStatus(kQzExitProcessesKilled);
+	}
 	waitWhile([&] { return pool.CountLiveTasks() > 0 || (project && project->CountBusyRequests() > 0); }, sLONG8(fLimits.fProcessesTicks) * 1000 / 60);
 	(void)StopWebServer(true);
 }

@@ -541,17 +541,22 @@ sLONG VQzWebSessionManager::CountIdleLiveTasks()
 	return sLONG(std::count_if(fLiveTasks.begin(), fLiveTasks.end(), [](const auto& inLive) { return !inLive.second->IsInUse(); }));
 }
 
-void VQzWebSessionManager::KillLiveTasks()
+std::vector<VString> VQzWebSessionManager::KillLiveTasks()
 {
 	std::vector<sLONG> numbers;
+	std::vector<VString> serving;
 	{
 		std::lock_guard<std::mutex> lock(fLiveTasksLock);
-		for (auto& [task, process] : fLiveTasks)
+		for (auto& [task, process] : fLiveTasks) {
 			if (sLONG number = process->GetProcessNumber(); number > 0)
 				numbers.push_back(number);
+			if (process->IsInUse())
+				serving.push_back(process->GetName());
+		}
 	}
 	for (sLONG number : numbers)
 		KillProcess(number);
+	return serving;
 }
 
 void VQzWebSessionManager::AddLiveTask(VTask* inTask, VQzWebProcess* inProcess)

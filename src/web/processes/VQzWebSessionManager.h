@@ -225,8 +225,9 @@ public:
 	// within about a second.
 	ulmo::sLONG CountIdleLiveTasks();
 	// Kills the live tasks (the quit, once the idle ones had their time): a request they
-	// serve is cut short, its code stopped at its next yield.
-	void KillLiveTasks();
+	// serve is cut short, its code stopped at its next yield. Answers the names of the
+	// processes that were serving one.
+	std::vector<ulmo::VString> KillLiveTasks();
 	// The task routine's bounds: from the attachment to the end of OnTaskEnded, the process
 	// is found by its task, also once the lists let it go.
 	void AddLiveTask(ulmo::VTask* inTask, VQzWebProcess* inProcess);

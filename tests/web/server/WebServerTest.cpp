@@ -2,6 +2,7 @@
 // with qzapp, served with qzapp serve on a loopback port the system chooses, and asked with
 // curl. Every request is bounded in time.
 
+#include "app/ProgramEntry.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -712,14 +713,20 @@ TEST(WebServerLimits, BusySessionsLeaveNoRoom)
 	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/><web_processes max_concurrent=\"10\"/></options>"
 					"</standalone_server></web></com.qz></preferences>");
 	ASSERT_TRUE(site.IsServing());
-	// Twelve, so that ten are busy though a probe below may take a place while one of them
-	// comes, which is then refused.
 	std::string slow;
-	for (int i = 0; i < 12; ++i)
+	for (int i = 0; i < 10; ++i)
 		slow += "curl -s -o /dev/null --max-time 20 " + qztest::Quote(site.URL("/qzaction/Slow")) + " & ";
 	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
-	// Once ten are busy, a request without cookie is answered 503 (each stays busy six
-	// seconds: on a loaded machine the ten may take a few to start).
+	// The ten have begun, each noting it in the data file first (read with sqlite3, so that no
+	// request takes a place meanwhile): polled, at most 20 seconds.
+	const std::string count = "sqlite3 " + qztest::Quote(site.Path("out/Site.qzbase/Site.QzD")) + " \"select count(*) from t1 where f1='slow'\" 2>/dev/null";
+	std::string begun;
+	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); begun != "10\n" && std::chrono::steady_clock::now() < deadline;) {
+		begun = qztest::RunCommand(count).fOutput;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_EQ(begun, "10\n");
+	// Then a request without cookie is answered 503 (each stays busy six seconds).
 	std::string answer;
 	for (int i = 0; i < 60 && answer != "503"; ++i) {
 		answer = site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/qzaction/Hello")));
@@ -805,8 +812,8 @@ int FreeLoopbackPort()
 
 // qz itself on an application that publishes its web server at start-up: it serves from its
 // start, keeps running while it serves, and on SIGTERM stops the sessions (their suspend
-// method runs) and the requests still running, runs "onExit" and ends with status 0 before
-// the database closes.
+// method runs) and the requests still running (the exit status says a process was killed),
+// runs "onExit" and ends before the database closes.
 TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 {
 	qztest::TempFolder folder{ "qz-web-launch" };
@@ -877,7 +884,7 @@ TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); spinning.find("spin ") == std::string::npos && std::chrono::steady_clock::now() < deadline;)
 		spinning = qztest::RunCommand("curl -s --max-time 2 " + qztest::Quote(url + "/qzaction/Suspended")).fOutput;
 	EXPECT_NE(spinning.find("spin "), std::string::npos) << spinning;
-	EXPECT_EQ(terminate(first), 0);
+	EXPECT_EQ(terminate(first), kQzExitProcessesKilled) << "a request was cut short";
 
 	// The next run reads what the first one wrote before its database closed.
 	pid_t second = launch();
