@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -170,6 +172,26 @@ TEST_F(QuitSequenceTest, FormsHoldingUpQuittingKeepTheWaitGoing)
 	// Nothing is left to stop: only the forms hold the wait up, past its limit.
 	EXPECT_TRUE(StopLanguageProcesses(limits, [&] { return sLONG(++asked < 4 ? 1 : 0); }));
 	EXPECT_EQ(asked, 4);
+}
+
+// While the forms hold the quit up, nothing else is ready: the wait sleeps between its looks
+// instead of spinning (the held-up wait asked thousands of times in the same time before).
+TEST_F(QuitSequenceTest, AWaitHeldUpByFormsSleepsBetweenItsLooks)
+{
+	std::atomic<bool> closed{ false };
+	std::thread input([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		closed.store(true);
+	});
+	int asked = 0;
+	VQuitLimits limits;
+	limits.fProcessesTicks = 0;
+	EXPECT_TRUE(StopLanguageProcesses(limits, [&] {
+		++asked;
+		return sLONG(closed.load() ? 0 : 1);
+	}));
+	input.join();
+	EXPECT_LT(asked, 100);
 }
 
 TEST_F(QuitSequenceTest, TheApplicationProcessIsKilledThenAbandoned)

@@ -3,12 +3,16 @@
 // serves HTTP (and HTTPS with "cert.pem" and "key.pem" beside the structure) until SIGTERM or
 // SIGINT: the web folder's files, the built-in pages, /qzaction/ and /qzcgi/ through the
 // application's methods. Prints "listening on ADDRESS:PORT" once it listens (port 0 lets the
-// system choose), then "listening (https) on ADDRESS:PORT" when it serves HTTPS too. Exit status 0 after a clean stop, 1 when the application did not open or
-// the server could not listen, 2 a wrong command line.
+// system choose), then "listening (https) on ADDRESS:PORT" when it serves HTTPS too. At the
+// stop, requests still running are cut short and processes still running are killed; those
+// that do not end within the quit's time are left behind. Exit status 0 after a clean stop, 1
+// when the application did not open or the server could not listen, 2 a wrong command line,
+// 3 when processes were left behind.
 
 #include "QzAppBuild.h"
 
 #include "app/ProgramEntry.h"
+#include "app/application/VQuitSequence.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
@@ -20,6 +24,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"
+#include "platform/base/VSystem.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "resources/CPseudoResContainer.h"
@@ -37,16 +42,21 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ulmo;
 
 namespace {
 
 std::atomic<bool> sStopRequested{ false };
+// Set when processes did not end at the stop: the program ends without them.
+std::atomic<bool> sAbandoned{ false };
+constexpr int kServeProcessesLeft = 3;
 
 bool SplitListen(const std::string& inText, std::string& outAddress, sLONG& outPort)
 {
@@ -108,11 +118,26 @@ int Serve(VQzDatabase_application_impl& ioDatabase, const std::string& inAddress
 		std::cout << "listening (https) on " << listened << ":" << project->GetListeningSecurePort() << std::endl;
 	while (!sStopRequested.load() && server.IsProcessing())
 		VTask::Sleep(100);
-	// The pool stops first, then the server; requests being answered finish and the web
-	// processes end ("onWebSessionSuspend" included): they need this task's scheduler.
+	// The pool stops first: its idle sessions end ("onWebSessionSuspend" included), then the
+	// processes still serving a request are killed, which frees the server's request threads
+	// for the server's stop. Processes the web methods started are stopped last, as the
+	// program's quit stops them, before the database closes under them.
+	VQzWebSessionManager& pool = VQzWebSessionManager::Get();
+	pool.Stop();
+	VQuitLimits limits;
+	auto waitWhile = [](const std::function<bool()>& inPredicate, sLONG inTicks) {
+		for (sLONG start = sLONG(VSystem::GetCurrentTicks()); inPredicate() && TicksSince(start) <= inTicks;)
+			VTask::Sleep(20);
+	};
+	waitWhile([&pool] { return pool.CountIdleLiveTasks() > 0; }, limits.fProcessesTicks);
+	(void)pool.KillLiveTasks();
+	waitWhile([&pool, &project] { return pool.CountLiveTasks() > 0 || project->CountBusyRequests() > 0; }, limits.fProcessesTicks);
 	server.Stop(true);
-	for (int i = 0; i < 500 && VQzWebSessionManager::Get().CountLiveTasks() > 0; ++i)
-		VTask::Sleep(20);
+	if (!StopLanguageProcesses(limits, [] { return sLONG(0); })) {
+		std::cerr << "qzapp: processes did not end in time; quitting without waiting for them\n";
+		sAbandoned.store(true);
+		return kServeProcessesLeft;
+	}
 	ClearDigestNonces();
 	return 0;
 }
@@ -197,9 +222,21 @@ int CommandServe(const std::vector<std::string>& inArgs)
 			},
 			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
 		if (process == 1)
-			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+			VQzScheduler::Get()->RunWhile([] {
+				// Left-behind processes are not waited for; process 1 closes the database first.
+				if (!sAbandoned.load())
+					return IsAnyProcessAlive();
+				VRefPtr<VQzTask> first(FindProcessByNumber(1), false);
+				return first && first->GetTask()->GetState() < TS_DEAD;
+			});
 		else
 			std::cerr << "qzapp: cannot start process 1\n";
+		if (sAbandoned.load()) {
+			// Nothing may be torn down under the processes still there.
+			std::cout.flush();
+			std::cerr.flush();
+			_exit(kServeProcessesLeft);
+		}
 		VQzScheduler::RemoveMainTaskScheduler();
 		VQzTaskManager::Set(nullptr);
 	}

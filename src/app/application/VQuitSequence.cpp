@@ -29,13 +29,24 @@ constexpr sLONG kKillWaitMilliseconds = 20000;
 std::atomic<sLONG> sProcessesWaitStart{ 0 };
 std::atomic<sLONG> sApplicationWaitStart{ 0 };
 
-// One turn of the main task: its messages, then every ready process.
+// The longest sleep of a wait's turn: the wait's limits are looked at this often at least.
+constexpr double kWaitTurnTicks = 6;
+constexpr sLONG kProcessWaitTurnMilliseconds = 20;
+
+// One turn of a wait: on the main task its messages and every ready process, then a sleep
+// while nothing is ready, so that a wait never spins; in a process, its messages and a sleep
+// that lets the others run.
 void IdlePass()
 {
-	if (VQzScheduler* scheduler = VQzScheduler::Get())
-		scheduler->MainIdlePass(true, true);
-	else
-		VTask::GetCurrent()->ExecuteMessages(true);
+	VTask* task = VTask::GetCurrent();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (task->IsMain() && scheduler) {
+		scheduler->IdlePassOrSleep(kWaitTurnTicks);
+		return;
+	}
+	task->ExecuteMessages(true);
+	if (!task->IsMain())
+		VTask::Sleep(kProcessWaitTurnMilliseconds);
 }
 
 void SetAbortRequest(VQzTask* inProcess)

@@ -1,9 +1,9 @@
 #pragma once
 
 // The waits of the quit sequence that ends each run of the application: the database's own
-// work, the language processes asked to stop, and the application process (1). Each keeps the
-// main-task scheduler turning while it waits, so processes and messages are served meanwhile.
-// Main task only.
+// work, the language processes asked to stop, and the application process (1). On the main
+// task each keeps the scheduler turning while it waits, so processes and messages are served
+// meanwhile, and sleeps while nothing is ready; in a process, it yields to the others.
 
 #include "platform/base/VTypes.h"
 

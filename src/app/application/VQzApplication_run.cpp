@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 using namespace ulmo;
 
@@ -246,18 +247,32 @@ void VQzApplication::StopWebServerForQuit()
 		return;
 	pool.Stop();
 	VQzScheduler* scheduler = VQzScheduler::Get();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fLimits.fDatabaseIdleMilliseconds > 0 ? fLimits.fDatabaseIdleMilliseconds : 10000);
-	while ((pool.CountLiveTasks() > 0 || (project && project->CountBusyRequests() > 0)) && std::chrono::steady_clock::now() < deadline)
-		scheduler->MainIdlePass(true, true);
+	auto waitWhile = [scheduler](const std::function<bool()>& inPredicate, sLONG8 inMilliseconds) {
+		constexpr double kTurnTicks = 6; // the predicate is looked at every 100 ms at least
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inMilliseconds);
+		while (inPredicate() && std::chrono::steady_clock::now() < deadline)
+			scheduler->IdlePassOrSleep(kTurnTicks);
+	};
+	// The idle sessions end by themselves; the processes still serving a request are then
+	// stopped as the quit stops every process, within its time: the server's request threads,
+	// which wait for them, are free before the server stops.
+	waitWhile([&pool] { return pool.CountIdleLiveTasks() > 0; }, fLimits.fDatabaseIdleMilliseconds > 0 ? fLimits.fDatabaseIdleMilliseconds : 10000);
+	for (const VString& name : pool.KillLiveTasks()) {
+		std::fprintf(stderr, "qz: the process \"%s\" was still serving a web request at the quit and was killed\n", name.ToUTF8().c_str());
+		SetExitStatus(kQzExitProcessesKilled);
+	}
+	waitWhile([&] { return pool.CountLiveTasks() > 0 || (project && project->CountBusyRequests() > 0); }, sLONG8(fLimits.fProcessesTicks) * 1000 / 60);
 	(void)StopWebServer(true);
 }
 
 void VQzApplication::StopProcesses(bool, bool& ioOk)
 {
 	// No web server, SQL bridge or database background worker runs here yet: the language
-	// processes are all there is to stop. Inputs begun while quitting hold the quit up.
+	// processes are all there is to stop. Inputs begun while quitting hold the quit up, until
+	// a quit is asked for again.
 	std::vector<VString> interrupted;
-	if (ioOk && !StopLanguageProcesses(fLimits, [] { return sLONG(saisierec::CountInputsStartedWhileQuitting()); }, &interrupted))
+	auto holdingUp = [] { return IsForcedEndRequested() ? sLONG(0) : sLONG(saisierec::CountInputsStartedWhileQuitting()); };
+	if (ioOk && !StopLanguageProcesses(fLimits, holdingUp, &interrupted))
 		ioOk = false;
 	for (const VString& name : interrupted)
 		std::fprintf(stderr, "qz: the process \"%s\" was still running at the quit and was killed\n", name.ToUTF8().c_str());

@@ -372,6 +372,11 @@ void VQzCoreApplication::RequestForcedEnd()
 		main->Wake();
 }
 
+bool VQzCoreApplication::IsForcedEndRequested()
+{
+	return sForcedEnd.load();
+}
+
 bool VQzCoreApplication::IsWindingDown()
 {
 	return sWindingDown.load();

@@ -153,6 +153,9 @@ public:
 	static std::string FormatTasksPendingMessage(const std::vector<ulmo::VString>& inNames);
 	// Any thread: the wind-down under way, or the next one, ends without waiting further.
 	static void RequestForcedEnd();
+	// Since the last start of the application: RequestForcedEnd was called (the quit's waits
+	// that have no limit of their own end).
+	static bool IsForcedEndRequested();
 	static bool IsWindingDown();
 
 	// The resource files of a folder: those with the extension "qzxr" or "rsrc" other than

@@ -923,11 +923,22 @@ void VQzScheduler::RunWhile(const std::function<bool()>& inPredicate)
 		MainIdlePass(true, true);
 		if (!inPredicate())
 			break;
-		double ticks = 0;
-		sLONG8 now = Now();
-		if (MayWaitForSystemEvents() && !VTask::GetMain()->IsAnyMessagePending() && GetProcessesReadiness(now, ticks, false) == 0)
-			WaitAndRouteSystemEvent(std::min(ticks, double(fTiming.fMaxTime / 256)));
+		SleepUntilReady(double(fTiming.fMaxTime / 256));
 	}
+}
+
+void VQzScheduler::IdlePassOrSleep(double inMostTicks)
+{
+	MainIdlePass(true, true);
+	SleepUntilReady(inMostTicks);
+}
+
+void VQzScheduler::SleepUntilReady(double inMostTicks)
+{
+	double ticks = 0;
+	sLONG8 now = Now();
+	if (MayWaitForSystemEvents() && !VTask::GetMain()->IsAnyMessagePending() && GetProcessesReadiness(now, ticks, false) == 0)
+		WaitAndRouteSystemEvent(std::min(ticks, inMostTicks));
 }
 
 sLONG VQzScheduler::GetProcessesReadiness(sLONG8 inNow, double& outTicks, bool inWithMainTask) const

@@ -160,6 +160,10 @@ public:
 	// The main task's run loop until the predicate answers false: idle passes, and sleeps in
 	// the system event wait while nothing is ready.
 	void RunWhile(const std::function<bool()>& inPredicate);
+	// Main task only: one idle pass, then, when nothing is ready to run, a sleep in the system
+	// event wait of at most inMostTicks (a message to the main task or a process that becomes
+	// ready ends it): the turn of a wait loop that must not spin.
+	void IdlePassOrSleep(double inMostTicks);
 
 	// --- Waits of the current process
 	void WaitForProcessEvent(double inTicks);
@@ -345,6 +349,9 @@ private:
 	ulmo::sLONG GetProcessesReadiness(ulmo::sLONG8 inNow, double& outTicks, bool inWithMainTask = true) const;
 	bool ComputeSystemEventWait(ulmo::sLONG inActivity, double& outTicks) const;
 	bool WaitAndRouteSystemEvent(double inTicks);
+	// The system event wait, at most inMostTicks, when no process and no message of the main
+	// task is ready.
+	void SleepUntilReady(double inMostTicks);
 	// Queues the event for the process and gives a process waiting for it its turn; true
 	// when the process ran.
 	bool QueueAndWakeProcess(VQzProcessInfo& ioRecord, const VSystemEvent& inEvent);

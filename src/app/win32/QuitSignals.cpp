@@ -34,7 +34,8 @@ void QuitSignalHandler(int inSignal)
 
 void AskForQuit()
 {
-	if (VQzCoreApplication::IsWindingDown()) {
+	// A quit under way (its waits, the wind-down) is asked to end without waiting further.
+	if (VQzCoreApplication::IsWindingDown() || VQzCoreApplication::IsQuitting()) {
 		VQzCoreApplication::RequestForcedEnd();
 		return;
 	}

@@ -6,6 +6,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VMessage.h"
 #include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/HTTPWorkerWait.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 #include "web/processes/VSecurityManager.h"
@@ -142,7 +143,11 @@ VTask* VQzWebProcess::RetainTask() const
 
 void VQzWebProcess::BeginUse()
 {
-	fUseLock.Lock();
+	if (!fUseLock.TryToLock()) {
+		// Another request of the session runs: a request worker waits for it apart.
+		StHTTPWorkerWait wait;
+		fUseLock.Lock();
+	}
 	fInUse.store(true);
 	fLastUse.store(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 	TouchExpiry();
@@ -168,6 +173,9 @@ void VQzWebProcess::EndUse()
 VError VQzWebProcess::StartTask()
 {
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	// The main task makes the process, and the process attaches itself, as other processes let
+	// them: a request worker waits for them apart.
+	StHTTPWorkerWait wait;
 	VRefPtr<VCreateWebProcessMessage> create(new VCreateWebProcessMessage(this, database), false);
 	if (create->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || create->fNumber.load() < 1)
 		return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED); // 100 'ulmo': the object could not be made
@@ -257,6 +265,9 @@ VError VQzWebProcess::Execute(VMessage* inMessage)
 	if (task->IsDying() || task->GetState() == TS_DEAD)
 		return vThrowError(VE_HTTP_INTERNAL_ERROR, VString("Task is Dying !!!"));
 	const sLONG seconds = std::max<sLONG>(300, VWebSettings::Get().GetInactiveProcessTimeout());
+	// The sending thread waits for the answer; a request worker waits apart, so that the
+	// server's other requests do not wait with it.
+	StHTTPWorkerWait wait;
 	VError err = inMessage->SendTo(task.Get(), seconds * 1000);
 	if (err == VE_OK && inMessage->IsAnswered() && !inMessage->IsAborted())
 		return VE_OK;
@@ -522,6 +533,30 @@ sLONG VQzWebSessionManager::CountLiveTasks()
 {
 	std::lock_guard<std::mutex> lock(fLiveTasksLock);
 	return sLONG(fLiveTasks.size());
+}
+
+sLONG VQzWebSessionManager::CountIdleLiveTasks()
+{
+	std::lock_guard<std::mutex> lock(fLiveTasksLock);
+	return sLONG(std::count_if(fLiveTasks.begin(), fLiveTasks.end(), [](const auto& inLive) { return !inLive.second->IsInUse(); }));
+}
+
+std::vector<VString> VQzWebSessionManager::KillLiveTasks()
+{
+	std::vector<sLONG> numbers;
+	std::vector<VString> serving;
+	{
+		std::lock_guard<std::mutex> lock(fLiveTasksLock);
+		for (auto& [task, process] : fLiveTasks) {
+			if (sLONG number = process->GetProcessNumber(); number > 0)
+				numbers.push_back(number);
+			if (process->IsInUse())
+				serving.push_back(process->GetName());
+		}
+	}
+	for (sLONG number : numbers)
+		KillProcess(number);
+	return serving;
 }
 
 void VQzWebSessionManager::AddLiveTask(VTask* inTask, VQzWebProcess* inProcess)

@@ -221,6 +221,13 @@ public:
 	const ulmo::VString& GetDefaultProcessName();
 	// Web process tasks that attached themselves and have not ended: the quit waits for them.
 	ulmo::sLONG CountLiveTasks();
+	// Those of them that serve no request: once the pool is stopped they end by themselves
+	// within about a second.
+	ulmo::sLONG CountIdleLiveTasks();
+	// Kills the live tasks (the quit, once the idle ones had their time): a request they
+	// serve is cut short, its code stopped at its next yield. Answers the names of the
+	// processes that were serving one.
+	std::vector<ulmo::VString> KillLiveTasks();
 	// The task routine's bounds: from the attachment to the end of OnTaskEnded, the process
 	// is found by its task, also once the lists let it go.
 	void AddLiveTask(ulmo::VTask* inTask, VQzWebProcess* inProcess);
@@ -259,8 +266,16 @@ public:
 
 private:
 	VQzWebSessionManager() = default;
+	// MakeRoomForSession and CreateSession as one step: the room made is kept for this
+	// request (reserved) until its session is listed, so that other requests making room
+	// meanwhile do not take it.
+	[[nodiscard]] ulmo::VError MakeRoom(bool inReserve);
+	VQzWebSession* CreateSessionIn(const ulmo::VString& inClientAddress, const ulmo::VUUID& inClientUUID, bool inReserved);
+	// Under the sessions lock: the listed sessions and the places reserved.
+	size_t CountTakenPlaces() const { return fSessions.size() + fReservedPlaces; }
 
 	std::vector<ulmo::VRefPtr<VQzWebSession>> fSessions;
+	size_t fReservedPlaces = 0; // under the sessions lock
 	VQueue<VQzWebSession> fReusableSessions;
 	ulmo::VCriticalSection fSessionsLock;
 	std::vector<ulmo::VRefPtr<VQzWebProcess>> fProcesses;

@@ -184,9 +184,9 @@ VQzWebSession* VQzWebSessionManager::FindOrCreateSession(IHTTPResponse* inRespon
 	if (!session && reuse)
 		session.Adopt(PopReusableSession());
 	if (!session) {
-		outError = MakeRoomForSession();
+		outError = MakeRoom(true);
 		if (outError == VE_OK) {
-			session.Adopt(CreateSession(address, client));
+			session.Adopt(CreateSessionIn(address, client, true));
 			created = true;
 		}
 	}
@@ -240,12 +240,22 @@ VQzWebSession* VQzWebSessionManager::PopReusableSession()
 
 VError VQzWebSessionManager::MakeRoomForSession()
 {
+	return MakeRoom(false);
+}
+
+VError VQzWebSessionManager::MakeRoom(bool inReserve)
+{
 	VWebSettings& settings = VWebSettings::Get();
 	StLocker<VCriticalSection> lock(fSessionsLock);
+	auto answer = [&](bool inRoom) {
+		if (inRoom && inReserve)
+			++fReservedPlaces;
+		return inRoom ? VE_OK : VE_HTTP_SERVICE_UNAVAILABLE;
+	};
 	if (!settings.GetAutomaticSessionManagement() && !settings.GetReuseContext())
-		return sLONG(fSessions.size()) >= settings.GetMaxConcurrentProcesses() ? VE_HTTP_SERVICE_UNAVAILABLE : VE_OK;
+		return answer(sLONG(CountTakenPlaces()) < settings.GetMaxConcurrentProcesses());
 	const size_t most = size_t(std::max<sLONG>(0, settings.GetMaxSessions()));
-	while (fSessions.size() >= most) {
+	while (CountTakenPlaces() >= most) {
 		std::stable_sort(fSessions.begin(), fSessions.end(), [](const VRefPtr<VQzWebSession>& a, const VRefPtr<VQzWebSession>& b) { return a->GetSessionExpiryClock() < b->GetSessionExpiryClock(); });
 		auto idle = std::find_if(fSessions.begin(), fSessions.end(), [](const VRefPtr<VQzWebSession>& s) { return !s->IsInUse() && s->IsAlive() && !s->HasPendingMessage(); });
 		if (idle == fSessions.end())
@@ -255,15 +265,38 @@ VError VQzWebSessionManager::MakeRoomForSession()
 			fReusableSessions.Remove(evicted.Get());
 		fSessions.erase(idle);
 		evicted->SetTimeout(1);
-		if (fSessions.size() < most)
+		if (CountTakenPlaces() < most)
 			break;
 		VTask::Yield();
 	}
-	return fSessions.size() >= most ? VE_HTTP_SERVICE_UNAVAILABLE : VE_OK;
+	return answer(CountTakenPlaces() < most);
 }
 
 VQzWebSession* VQzWebSessionManager::CreateSession(const VString& inClientAddress, const VUUID& inClientUUID)
 {
+	return CreateSessionIn(inClientAddress, inClientUUID, false);
+}
+
+VQzWebSession* VQzWebSessionManager::CreateSessionIn(const VString& inClientAddress, const VUUID& inClientUUID, bool inReserved)
+{
+	// The place reserved is given back however this ends; listed, the session takes it.
+	struct StReservation {
+		VQzWebSessionManager& fManager;
+		bool fHeld;
+		void Release()
+		{
+			if (fHeld)
+				--fManager.fReservedPlaces;
+			fHeld = false;
+		}
+		~StReservation()
+		{
+			if (fHeld) {
+				StLocker<VCriticalSection> lock(fManager.fSessionsLock);
+				Release();
+			}
+		}
+	} reservation{ *this, inReserved };
 	if (!IsStarted())
 		return nullptr;
 	VWebSettings& settings = VWebSettings::Get();
@@ -273,7 +306,7 @@ VQzWebSession* VQzWebSessionManager::CreateSession(const VString& inClientAddres
 		sessionTimeout = settings.GetInactiveSessionTimeout();
 		processTimeout = settings.GetInactiveProcessTimeout();
 		StLocker<VCriticalSection> lock(fSessionsLock);
-		if (sLONG(fSessions.size()) >= settings.GetMaxSessions())
+		if (sLONG(CountTakenPlaces() - (inReserved ? 1 : 0)) >= settings.GetMaxSessions())
 			return nullptr;
 	} else if (settings.GetReuseContext()) {
 		processTimeout = settings.GetInactiveProcessTimeout();
@@ -288,6 +321,7 @@ VQzWebSession* VQzWebSessionManager::CreateSession(const VString& inClientAddres
 		return nullptr;
 	{
 		StLocker<VCriticalSection> lock(fSessionsLock);
+		reservation.Release();
 		fSessions.push_back(session);
 		session->IncrementUseCount();
 	}

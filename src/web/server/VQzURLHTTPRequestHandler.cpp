@@ -60,8 +60,10 @@ VError SendToSession(IHTTPResponse* inResponse, VWebMessage* inMessage)
 		return err;
 	(void)inResponse->GetRequest().GetFormParts(); // the body is parsed here, not in the process
 	err = VQzURLHTTPRequestHandler::SendWebMessage(inMessage, session);
-	VQzWebSessionManager::Get().EndSessionRequest(session);
-	return err != VE_OK ? err : inMessage->GetError();
+	if (err == VE_OK)
+		err = inMessage->GetError();
+	EndSessionRequestWith(inResponse, err, session);
+	return err;
 }
 
 // A cooperative action in a web process made for this request.
@@ -82,6 +84,13 @@ VError SendCooperativeAction(IHTTPResponse* inResponse, sLONG inKind)
 }
 
 } // namespace
+
+void EndSessionRequestWith(IHTTPResponse* inResponse, VError inError, VQzWebSession*& ioSession)
+{
+	if (inError != VE_OK && inResponse && inResponse->GetResponseStatus() / 100 != 4 && inResponse->GetResponseStatus() / 100 != 5)
+		inResponse->SetResponseStatus(HTTPStatusOfError(inError));
+	VQzWebSessionManager::Get().EndSessionRequest(ioSession);
+}
 
 VError VQzURLHTTPRequestHandler::HandleSyncURL(IHTTPResponse* inResponse) { return SendCooperativeAction(inResponse, 1); }
 
@@ -278,21 +287,26 @@ VError VQzErrorProcessingHandler::HandleHTTPError(VError inError, IHTTPResponse*
 		return err;
 	if (inError == VE_HTTP_METHOD_NOT_ALLOWED)
 		inResponse->RemoveResponseHeader("Allow");
+	// The status the failure left is not the fallback's answer: the method gives its own.
+	if (inResponse->GetResponseStatus() == HTTPStatusOfError(inError))
+		inResponse->SetResponseStatus(0);
 	VRefPtr<VWebMessage_CallQzCGI> message(new VWebMessage_CallQzCGI(inResponse), false);
 	(void)inResponse->GetRequest().GetFormParts();
 	err = VQzURLHTTPRequestHandler::SendWebMessage(message.Get(), session);
-	VQzWebSessionManager::Get().EndSessionRequest(session);
 	if (err == VE_OK)
 		err = message->GetError();
+	// The answer's status is set before the session's request ends, which reads it.
 	sLONG status = inResponse->GetResponseStatus();
 	if (err != VE_OK) {
 		if (status == 0)
-			inResponse->SetResponseStatus(IsHTTPError(err) ? NATIVE_ERRCODE_FROM_VERROR(err) : 500);
-		return err;
+			inResponse->SetResponseStatus(HTTPStatusOfError(err));
+	} else if (status == 0) {
+		inResponse->SetResponseStatus(inError == VE_HTTP_NOT_FOUND && inResponse->GetResponseBody().empty() ? 404 : 200);
 	}
+	VQzWebSessionManager::Get().EndSessionRequest(session);
+	if (err != VE_OK)
+		return err;
 	if (IsRedirectStatus(status))
 		return MakeHTTPError(status);
-	if (status == 0)
-		inResponse->SetResponseStatus(inError == VE_HTTP_NOT_FOUND && inResponse->GetResponseBody().empty() ? 404 : 200);
 	return VE_OK;
 }

@@ -9,6 +9,7 @@
 #include "platform/wire/http/IHTTPRequestHandler.h"
 
 class VQzWebProcess;
+class VQzWebSession;
 class VWebMessage;
 
 class VQzURLHTTPRequestHandler : public ulmo::IHTTPRequestHandler {
@@ -47,6 +48,11 @@ class VQzErrorProcessingHandler : public ulmo::IErrorProcessingHandler {
 public:
 	ulmo::VError HandleHTTPError(ulmo::VError inError, ulmo::IHTTPResponse* inResponse) override;
 };
+
+// Ends the exchange's use of its session (VQzWebSessionManager::EndSessionRequest) once its
+// outcome is known: a failure (inError not 0) first becomes the answer's status unless that is
+// already an error's, so that a session whose first request failed is not kept.
+void EndSessionRequestWith(ulmo::IHTTPResponse* inResponse, ulmo::VError inError, VQzWebSession*& ioSession);
 
 // The style-sheet line that lets a browser show XML statistics as HTML.
 void InsertStylesheetLine(ulmo::VString& ioXML, const ulmo::VString& inStylesheetName);

@@ -12,6 +12,7 @@
 #include "web/auth/ContentTypeClasses.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/processes/VSecurityManager.h"
+#include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebSQLServices.h"
 
@@ -217,8 +218,10 @@ VError RunWebAuthenticationInProcess(IHTTPResponse* inResponse)
 		return err;
 	VRefPtr<VWebMessage_CallQzDBMethod> message(new VWebMessage_CallQzDBMethod(inResponse, kOnWebAuthenticationMethod), false);
 	err = session->Execute(message.Get());
-	VQzWebSessionManager::Get().EndSessionRequest(session);
-	return err != VE_OK ? err : message->GetError();
+	if (err == VE_OK)
+		err = message->GetError();
+	EndSessionRequestWith(inResponse, err, session);
+	return err;
 }
 
 VWebMessage::VWebMessage(IHTTPResponse* inResponse)

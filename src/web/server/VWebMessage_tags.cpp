@@ -145,7 +145,7 @@ VError VQzURLHTTPRequestHandler::HandleTagPageURL(IHTTPResponse* inResponse)
 		message->GetPageRun().fOutput = message->GetPageRun().fText;
 		session->CountRequestAnswered(inResponse);
 	}
-	VQzWebSessionManager::Get().EndSessionRequest(session);
+	EndSessionRequestWith(inResponse, err, session);
 	if (err == VE_OK)
 		FinishPageTags(inResponse, message->GetPageRun());
 	if (err == VE_OK && rememberable && message->GetPageRun().fRun && !PageNeedsWebProcess(message->GetPageRun()) && inResponse->GetResponseStatus() == 200) {

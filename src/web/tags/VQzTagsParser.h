@@ -9,6 +9,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTask.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <array>
@@ -132,6 +133,9 @@ public:
 	// Runs the loop of a QzLOOP block: body processed once an iteration; the error state
 	// (0 for none) and the first error of an iteration.
 	[[nodiscard]] ulmo::VError RunLoop(const ulmo::VString& inArgument, const ulmo::UniChar* inBody, int32_t inBodyCount, ulmo::VString& ioOutput, int32_t inDepth, int32_t& outState);
+	// Between two iterations of a loop: yields to the other processes now and then, as method
+	// loops do; 'ulmo' 206 once the process is killed, which ends the loop.
+	[[nodiscard]] ulmo::VError LoopStep();
 	// The error a simple tag leaves: the task's last error, or 'ulmo' 1 when the language
 	// context holds a language error.
 	ulmo::VError GetTagError() const;
@@ -186,6 +190,7 @@ private:
 	std::filesystem::path fBaseFolder;
 	std::filesystem::path fWebFolder;
 	bool fIncludesOff;
+	ulmo::VYieldPacer fYieldPacer; // of the loops' iterations
 	bool fReprocess = false;
 	bool fDollarForms = false;
 	std::vector<int16_t> fErrors;

@@ -5,6 +5,7 @@
 #include "web/tags/VQzTagsParser.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "platform/base/VErrorCodes.h"
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"
 #include "forms/datasources/VDataSource.h"
@@ -43,6 +44,14 @@ int16_t LoneTableOfFormula(MemHandle inTokens)
 
 } // namespace
 
+VError VQzTagsParser::LoopStep()
+{
+	VDBLanguageContext* context = GetLanguageContext();
+	if (fYieldPacer.Due())
+		context->YieldPoint();
+	return VTask::GetCurrent()->IsDying() ? VE_USER_ABORT : VE_OK;
+}
+
 VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, int32_t inBodyCount, VString& ioOutput, int32_t inDepth, int32_t& outState)
 {
 	outState = 0;
@@ -56,6 +65,8 @@ VError VQzTagsParser::RunLoop(const VString& inArgument, const UniChar* inBody, 
 	std::vector<ValueBodyPart> valueParts;
 	const bool valueBody = plainBody && ScanValueBody(inBody, inBodyCount, valueParts);
 	auto iteration = [&]() -> VError {
+		if (VError err = LoopStep(); err != VE_OK)
+			return err;
 		if (inBodyCount <= 0)
 			return VE_OK;
 		if (valueBody)

@@ -2,11 +2,13 @@
 // with qzapp, served with qzapp serve on a loopback port the system chooses, and asked with
 // curl. Every request is bounded in time.
 
+#include "app/ProgramEntry.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -56,6 +58,7 @@ public:
 	~ServedSite() { (void)Stop(); }
 
 	bool IsServing() const { return fPort > 0; }
+	int Port() const { return fPort; }
 	std::string URL(const std::string& inPath) const { return "http://127.0.0.1:" + std::to_string(fPort) + inPath; }
 	std::string WebFolder() const { return fFolder.Path("out/Site.qzbase/WebFolder"); }
 	std::string Path(const std::string& inName) const { return fFolder.Path(inName); }
@@ -523,6 +526,186 @@ TEST(WebServerLog, W3CLogOfFiveFieldsReadByGoaccess)
 	EXPECT_NE(report.find("\"failed_requests\": 0"), std::string::npos) << report.substr(0, 400);
 }
 
+// Bytes sent on a new loopback connection, then what the server sends until it closes (at
+// most 10 seconds).
+std::string RawExchange(int inPort, const std::string& inBytes)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(inPort));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	std::string answer;
+	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+		for (size_t sent = 0; sent < inBytes.size();) {
+			ssize_t n = send(fd, inBytes.data() + sent, inBytes.size() - sent, MSG_NOSIGNAL);
+			if (n <= 0)
+				break;
+			sent += size_t(n);
+		}
+		shutdown(fd, SHUT_WR);
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		pollfd wait{ fd, POLLIN, 0 };
+		while (std::chrono::steady_clock::now() < deadline && poll(&wait, 1, 200) >= 0) {
+			if (!(wait.revents & (POLLIN | POLLHUP)))
+				continue;
+			char buffer[4096];
+			ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+			if (n <= 0)
+				break;
+			answer.append(buffer, size_t(n));
+		}
+	}
+	close(fd);
+	return answer;
+}
+
+// A request the server cannot read is answered with the status that says why, then the
+// connection closes: the client is not left with a closed connection and no answer.
+TEST_F(WebServer, UnreadableRequestsAreAnsweredBeforeTheConnectionCloses)
+{
+	struct Case {
+		const char* fName;
+		std::string fBytes;
+		const char* fStatusLine;
+	};
+	const std::string chunked = "POST /qzcgi/e HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+	const Case cases[] = {
+		{ "a request line over 64 KiB", "GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 414 " },
+		{ "header fields over 64 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(70000, 'b') + "\r\n\r\n", "HTTP/1.1 431 " },
+		{ "a NUL in the request line", std::string("GET /a") + '\0' + "b HTTP/1.1\r\nHost: h\r\n\r\n", "HTTP/1.1 400 " },
+		{ "no request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 " },
+		{ "a field without colon", "GET / HTTP/1.1\r\nHost h\r\n\r\n", "HTTP/1.1 400 " },
+		{ "a chunk size no body can have", chunked + "ffffffffffffffff\r\nabc\r\n", "HTTP/1.1 400 " },
+		{ "a chunk size that is not hexadecimal", chunked + "zz\r\nabc\r\n", "HTTP/1.1 400 " },
+		{ "a chunk over the largest request", chunked + "7fffffffffffffff\r\nabc\r\n", "HTTP/1.1 413 " },
+		{ "a length over the largest request", "POST /qzcgi/e HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999\r\n\r\nabc", "HTTP/1.1 413 " },
+	};
+	for (const Case& c : cases) {
+		std::string answer = RawExchange(sSite->Port(), c.fBytes);
+		EXPECT_EQ(answer.rfind(c.fStatusLine, 0), 0u) << c.fName << ": " << answer.substr(0, 80);
+		EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << c.fName << ": " << answer.substr(0, 200);
+	}
+	// The server still answers.
+	EXPECT_EQ(RawExchange(sSite->Port(), "GET /index.html HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 200 ", 0), 0u);
+}
+
+// A new session whose first request fails (no such method, a method not published, a method
+// that fails) ends within about a second; one whose first request succeeds stays.
+TEST_F(WebServer, ASessionWhoseFirstRequestFailedIsNotKept)
+{
+	struct Case {
+		const char* fPath;
+		int fStatus;
+		bool fKept;
+	};
+	const Case cases[] = {
+		{ "/qzaction/Missing", 404, false },
+		{ "/qzaction/Secret", 404, false },
+		{ "/qzaction/Fails", 500, false },
+		{ "/qzaction/Hello", 200, true },
+	};
+	std::vector<std::string> ids;
+	for (const Case& c : cases) {
+		Answer answer = Get(c.fPath);
+		EXPECT_EQ(answer.fStatus, c.fStatus) << c.fPath;
+		std::string id, attributes;
+		EXPECT_TRUE(FindCookie(answer.fHead, "QzSID", id, attributes)) << c.fPath << "\n" << answer.fHead;
+		ids.push_back(id);
+	}
+	// Polled, at most 10 seconds, until the failed ones are gone.
+	auto count = [&](size_t inCase) { return Get("/qzaction/Sessions/" + ids[inCase]).fBody; };
+	bool gone = false;
+	for (int i = 0; i < 100 && !gone; ++i) {
+		gone = true;
+		for (size_t n = 0; n < std::size(cases); ++n)
+			gone = gone && (cases[n].fKept || count(n) == "0");
+		if (!gone)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	for (size_t n = 0; n < std::size(cases); ++n)
+		EXPECT_EQ(count(n), cases[n].fKept ? "1" : "0") << cases[n].fPath;
+}
+
+// Clients without cookie, fewer at once than the most sessions: each request makes a session,
+// and once the most are listed an idle one gives way, every time; no request is refused.
+TEST(WebServerLimits, ClientsWithoutCookieAreNeverRefusedWhileIdleSessionsCanGiveWay)
+{
+	ServedSite site("<preferences><com.qz><web><standalone_server><options><web_passwords kind=\"1\"/><web_processes max_concurrent=\"10\"/></options>"
+					"</standalone_server></web></com.qz></preferences>");
+	ASSERT_TRUE(site.IsServing());
+	constexpr int kClients = 8;
+	constexpr int kRequestsEach = 60;
+	std::atomic<int> answered{ 0 }, refused{ 0 };
+	std::vector<std::thread> clients;
+	for (int i = 0; i < kClients; ++i)
+		clients.emplace_back([&] {
+			for (int n = 0; n < kRequestsEach; ++n) {
+				std::string answer = RawExchange(site.Port(), "GET /qzaction/Hello HTTP/1.0\r\n\r\n");
+				(answer.rfind("HTTP/1.0 200 ", 0) == 0 ? answered : refused)++;
+			}
+		});
+	for (std::thread& client : clients)
+		client.join();
+	EXPECT_EQ(refused.load(), 0);
+	EXPECT_EQ(answered.load(), kClients * kRequestsEach);
+	// The sessions that gave way end meanwhile: a new client is still answered, and SIGTERM
+	// right after the burst ends the server.
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Hello/after"))), "Hello /after");
+	EXPECT_EQ(site.Stop(), 0);
+}
+
+// Endless loops, of a page's tags and of a method: the other clients are answered meanwhile,
+// and SIGTERM still ends the server (their requests are cut short).
+TEST(WebServerStop, EndlessLoopsYieldAndTheServerStillStops)
+{
+	ServedSite site;
+	ASSERT_TRUE(site.IsServing());
+	qztest::RunCommand("(curl -s -o /dev/null --max-time 30 " + qztest::Quote(site.URL("/loop.shtml")) + " & curl -s -o /dev/null --max-time 30 " + qztest::Quote(site.URL("/qzaction/Spin")) + " & wait) >/dev/null 2>&1 &");
+	// Both loops have begun (each notes it in a record first): polled, at most 20 seconds.
+	std::string running;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while ((running.find("loop ") == std::string::npos || running.find("spin ") == std::string::npos) && std::chrono::steady_clock::now() < deadline) {
+		running = qztest::RunCommand("curl -s --max-time 2 " + qztest::Quote(site.URL("/qzaction/Suspended"))).fOutput;
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	ASSERT_NE(running.find("loop "), std::string::npos) << running;
+	ASSERT_NE(running.find("spin "), std::string::npos) << running;
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Hello/x"))), "Hello /x");
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/index.html"))), "<html><body>index</body></html>\n");
+	EXPECT_EQ(site.Stop(), 0) << "ended on SIGTERM within 15 seconds";
+}
+
+// More slow requests than the server has request workers, each of a session of its own: they
+// all run at once, and another client is answered while they do.
+TEST(WebServerWorkers, ASlowMethodHoldsUpOnlyItsOwnSession)
+{
+	ServedSite site;
+	ASSERT_TRUE(site.IsServing());
+	constexpr int kSlow = 24; // the server has 16 request workers
+	std::string slow;
+	for (int i = 0; i < kSlow; ++i)
+		slow += "curl -s -o /dev/null -w '%{http_code}' --max-time 40 " + qztest::Quote(site.URL("/qzaction/Busy")) + " >" + qztest::Quote(site.Path("busy-" + std::to_string(i))) + " & ";
+	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
+	// Every one has begun (each notes it in a record first): polled, at most 20 seconds.
+	auto begun = [&] {
+		std::string records = qztest::RunCommand("curl -s --max-time 2 " + qztest::Quote(site.URL("/qzaction/Suspended"))).fOutput;
+		int count = 0;
+		for (size_t at = 0; (at = records.find("busy ", at)) != std::string::npos; ++at)
+			++count;
+		return count;
+	};
+	int count = 0;
+	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); (count = begun()) < kSlow && std::chrono::steady_clock::now() < deadline;)
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_EQ(count, kSlow);
+	EXPECT_EQ(site.Curl(qztest::Quote(site.URL("/qzaction/Hello/x"))), "Hello /x");
+	// Each stays busy twenty seconds: none has been answered yet.
+	for (int i = 0; i < kSlow; ++i)
+		EXPECT_EQ(qztest::ReadFile(site.Path("busy-" + std::to_string(i))), "") << i;
+	EXPECT_EQ(site.Stop(), 0) << "the busy ones cut short at the stop";
+}
+
 // Ten sessions at most: ten busy ones leave no room for an eleventh client, which is refused
 // rather than kept waiting.
 TEST(WebServerLimits, BusySessionsLeaveNoRoom)
@@ -534,8 +717,16 @@ TEST(WebServerLimits, BusySessionsLeaveNoRoom)
 	for (int i = 0; i < 10; ++i)
 		slow += "curl -s -o /dev/null --max-time 20 " + qztest::Quote(site.URL("/qzaction/Slow")) + " & ";
 	qztest::RunCommand("(" + slow + "wait) >/dev/null 2>&1 &");
-	// Once the ten are busy, a request without cookie is answered 503 (each stays busy six
-	// seconds: on a loaded machine the ten may take a few to start).
+	// The ten have begun, each noting it in the data file first (read with sqlite3, so that no
+	// request takes a place meanwhile): polled, at most 20 seconds.
+	const std::string count = "sqlite3 " + qztest::Quote(site.Path("out/Site.qzbase/Site.QzD")) + " \"select count(*) from t1 where f1='slow'\" 2>/dev/null";
+	std::string begun;
+	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); begun != "10\n" && std::chrono::steady_clock::now() < deadline;) {
+		begun = qztest::RunCommand(count).fOutput;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	EXPECT_EQ(begun, "10\n");
+	// Then a request without cookie is answered 503 (each stays busy six seconds).
 	std::string answer;
 	for (int i = 0; i < 60 && answer != "503"; ++i) {
 		answer = site.Curl("-o /dev/null -w '%{http_code}' " + qztest::Quote(site.URL("/qzaction/Hello")));
@@ -621,7 +812,8 @@ int FreeLoopbackPort()
 
 // qz itself on an application that publishes its web server at start-up: it serves from its
 // start, keeps running while it serves, and on SIGTERM stops the sessions (their suspend
-// method runs), runs "onExit" and ends with status 0 before the database closes.
+// method runs) and the requests still running (the exit status says a process was killed),
+// runs "onExit" and ends before the database closes.
 TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 {
 	qztest::TempFolder folder{ "qz-web-launch" };
@@ -686,7 +878,13 @@ TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 	Answer counted = Parse(qztest::RunCommand("curl -s -i --max-time 5 " + qztest::Quote(url + "/qzaction/Counter")).fOutput);
 	std::string id, attributes;
 	ASSERT_TRUE(FindCookie(counted.fHead, "QzSID", id, attributes)) << counted.fHead;
-	EXPECT_EQ(terminate(first), 0);
+	// A request whose method never ends is in flight at the SIGTERM: it is cut short.
+	qztest::RunCommand("curl -s -o /dev/null --max-time 30 " + qztest::Quote(url + "/qzaction/Spin") + " >/dev/null 2>&1 &");
+	std::string spinning;
+	for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); spinning.find("spin ") == std::string::npos && std::chrono::steady_clock::now() < deadline;)
+		spinning = qztest::RunCommand("curl -s --max-time 2 " + qztest::Quote(url + "/qzaction/Suspended")).fOutput;
+	EXPECT_NE(spinning.find("spin "), std::string::npos) << spinning;
+	EXPECT_EQ(terminate(first), kQzExitProcessesKilled) << "a request was cut short";
 
 	// The next run reads what the first one wrote before its database closed.
 	pid_t second = launch();

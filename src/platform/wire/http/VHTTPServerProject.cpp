@@ -8,6 +8,7 @@
 #include "platform/wire/SslFramework.h"
 #include "platform/wire/http/HTTPCompression.h"
 #include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/HTTPWorkerWait.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
 #include "platform/wire/http/VHTTPCacheManager.h"
 #include "platform/wire/http/VHTTPRequestLog.h"
@@ -28,6 +29,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <atomic>
@@ -35,6 +37,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -177,7 +180,12 @@ struct VHTTPServerProject::Impl {
 	// On the connection's I/O thread: answers there what needs no worker, queues the rest.
 	void Dispatch(std::shared_ptr<VHTTPConnection> inConnection, BeastRequest&& inRequest);
 	void Enqueue(VHTTPJob&& ioJob);
-	void WorkerLoop();
+	// Under the queue lock: one worker more, available.
+	void StartWorkerLocked();
+	void WorkerLoop(std::list<std::thread>::iterator inSelf);
+	// A worker's wait for something else than its client begins or ends (StHTTPWorkerWait).
+	void BeginWorkerWait();
+	void EndWorkerWait();
 	void MakeResponse(VHTTPJob& ioJob);
 	bool AnswerAtOnce(VHTTPJob& ioJob);
 	void Process(VHTTPJob& ioJob);
@@ -207,7 +215,12 @@ struct VHTTPServerProject::Impl {
 	std::condition_variable fQueueWake;
 	std::deque<VHTTPJob> fQueue;
 	bool fStopping = false;
-	std::vector<std::thread> fWorkers;
+	// The settings' count of workers, and those not in a wait: while fewer are available,
+	// workers are started; a worker more than wanted leaves once idle (under the queue lock).
+	sLONG fWantedWorkers = 0;
+	sLONG fAvailableWorkers = 0;
+	std::list<std::thread> fWorkers;
+	std::vector<std::thread> fLeftWorkers; // ended, to be joined
 	std::atomic<sLONG> fBusy{ 0 };
 	std::atomic<sLONG8> fRequestCount{ 0 };
 	VHTTPRequestLog fLog;
@@ -296,15 +309,17 @@ public:
 
 	void OnRead(beast::error_code inError, std::size_t)
 	{
-		if (inError == http::error::body_limit) {
-			auto response = std::make_shared<BeastResponse>(http::status::payload_too_large, 11);
-			response->set(http::field::connection, "close");
-			response->prepare_payload();
-			Write(response, false);
-			return;
-		}
 		if (inError) {
-			Close();
+			// A request the server cannot read is answered before the connection closes; a
+			// connection closed or timed out is closed without answer.
+			if (http::status status = StatusOfUnreadRequest(inError); status != http::status::unknown) {
+				auto response = std::make_shared<BeastResponse>(status, 11);
+				response->set(http::field::connection, "close");
+				response->prepare_payload();
+				Write(response, false);
+			} else {
+				Close();
+			}
 			return;
 		}
 		++fRequests;
@@ -327,6 +342,45 @@ public:
 	}
 
 private:
+	// The status of a request the parser refused, read from what it left in the buffer;
+	// unknown for an error that is not the request's (the client went, the wait timed out).
+	http::status StatusOfUnreadRequest(const beast::error_code& inError) const
+	{
+		if (inError.category() != http::make_error_code(http::error::bad_method).category())
+			return http::status::unknown;
+		const auto pending = fBuffer.data();
+		const std::string_view bytes(static_cast<const char*>(pending.data()), pending.size());
+		switch (http::error(inError.value())) {
+		case http::error::end_of_stream:
+		case http::error::partial_message:
+		case http::error::need_more:
+		case http::error::need_buffer:
+		case http::error::short_read:
+		case http::error::stale_parser:
+			return http::status::unknown;
+		case http::error::header_limit:
+			// No line end in what was read: the request line alone is over the limit.
+			return bytes.find('\n') == std::string_view::npos ? http::status::uri_too_long : http::status::request_header_fields_too_large;
+		case http::error::body_limit:
+			return fParser && fParser->is_header_done() && fParser->get().chunked() && !IsChunkSizeWithinBounds(bytes) ? http::status::bad_request : http::status::payload_too_large;
+		default:
+			return http::status::bad_request;
+		}
+	}
+
+	// The chunk size at the start of the unread bytes (after the line end of the chunk before)
+	// is one a body could have: at most the largest signed 64-bit size.
+	static bool IsChunkSizeWithinBounds(std::string_view inBytes)
+	{
+		size_t at = inBytes.rfind("\r\n", 0) == 0 ? 2 : 0;
+		while (at < inBytes.size() && inBytes[at] == '0')
+			++at;
+		size_t digits = 0;
+		for (; at + digits < inBytes.size() && std::isxdigit(uint8_t(inBytes[at + digits])); ++digits) {}
+		// Leading zeros skipped: sixteen digits fit when the first is at most 7.
+		return digits < 16 || (digits == 16 && inBytes[at] <= '7');
+	}
+
 	std::shared_ptr<VHTTPConnectionOn> Self() { return std::static_pointer_cast<VHTTPConnectionOn>(shared_from_this()); }
 	beast::tcp_stream& Lowest() { return beast::get_lowest_layer(fStream); }
 	tcp::socket& Socket() { return Lowest().socket(); }
@@ -505,14 +559,79 @@ void VHTTPServerProject::Impl::Enqueue(VHTTPJob&& ioJob)
 	fQueueWake.notify_one();
 }
 
-void VHTTPServerProject::Impl::WorkerLoop()
+namespace {
+
+// The pool of the request worker that runs on this thread (null elsewhere), and how deep its
+// waits are nested.
+thread_local VHTTPServerProject::Impl* tWorkerPool = nullptr;
+thread_local int tWorkerWaitDepth = 0;
+// Workers started beyond the settings' count while others wait, at most.
+constexpr size_t kMostExtraWorkers = 256;
+
+} // namespace
+
+void VHTTPServerProject::Impl::StartWorkerLocked()
+{
+	auto self = fWorkers.emplace(fWorkers.end());
+	*self = std::thread([this, self] { WorkerLoop(self); });
+	++fAvailableWorkers;
+}
+
+void VHTTPServerProject::Impl::BeginWorkerWait()
+{
+	std::vector<std::thread> left;
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		--fAvailableWorkers;
+		if (!fStopping && fAvailableWorkers < fWantedWorkers && fWorkers.size() < size_t(fWantedWorkers) + kMostExtraWorkers)
+			StartWorkerLocked();
+		left.swap(fLeftWorkers);
+	}
+	for (std::thread& thread : left)
+		thread.join();
+}
+
+void VHTTPServerProject::Impl::EndWorkerWait()
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		++fAvailableWorkers;
+	}
+	fQueueWake.notify_all(); // a worker more than wanted leaves
+}
+
+StHTTPWorkerWait::StHTTPWorkerWait()
+{
+	if (tWorkerPool && tWorkerWaitDepth++ == 0) {
+		fCounted = true;
+		tWorkerPool->BeginWorkerWait();
+	}
+}
+
+StHTTPWorkerWait::~StHTTPWorkerWait()
+{
+	if (!tWorkerPool || !fCounted)
+		return;
+	--tWorkerWaitDepth;
+	tWorkerPool->EndWorkerWait();
+}
+
+void VHTTPServerProject::Impl::WorkerLoop(std::list<std::thread>::iterator inSelf)
 {
 	(void)VTask::GetCurrent(); // the thread becomes a toolkit task: its own errors and data
+	tWorkerPool = this;
 	for (;;) {
 		VHTTPJob job;
 		{
 			std::unique_lock<std::mutex> lock(fQueueLock);
-			fQueueWake.wait(lock, [this] { return fStopping || !fQueue.empty(); });
+			fQueueWake.wait(lock, [this] { return fStopping || !fQueue.empty() || fAvailableWorkers > fWantedWorkers; });
+			if (!fStopping && fAvailableWorkers > fWantedWorkers) {
+				// One worker too many now that a wait is over: this idle one leaves.
+				--fAvailableWorkers;
+				fLeftWorkers.push_back(std::move(*inSelf));
+				fWorkers.erase(inSelf);
+				return;
+			}
 			if (fQueue.empty())
 				return;
 			job = std::move(fQueue.front());
@@ -789,9 +908,11 @@ VError VHTTPServerProject::StartProcessing()
 	{
 		std::lock_guard<std::mutex> lock(fImpl->fQueueLock);
 		fImpl->fStopping = false;
+		fImpl->fWantedWorkers = std::max<sLONG>(1, settings.fRequestWorkers);
+		fImpl->fAvailableWorkers = 0;
+		for (sLONG i = 0; i < fImpl->fWantedWorkers; ++i)
+			fImpl->StartWorkerLocked();
 	}
-	for (sLONG i = 0; i < std::max<sLONG>(1, settings.fRequestWorkers); ++i)
-		fImpl->fWorkers.emplace_back([impl = fImpl.get()] { impl->WorkerLoop(); });
 	if (fImpl->fAcceptor)
 		fImpl->Accept();
 	if (fImpl->fSecureAcceptor)
@@ -835,10 +956,20 @@ void VHTTPServerProject::WaitForStop()
 		if (thread.joinable())
 			thread.join();
 	fImpl->fIOThreads.clear();
-	for (std::thread& thread : fImpl->fWorkers)
+	// Stopping, no worker starts or leaves the list any more.
+	std::list<std::thread> workers;
+	std::vector<std::thread> left;
+	{
+		std::lock_guard<std::mutex> lock(fImpl->fQueueLock);
+		workers.swap(fImpl->fWorkers);
+		left.swap(fImpl->fLeftWorkers);
+	}
+	for (std::thread& thread : workers)
 		if (thread.joinable())
 			thread.join();
-	fImpl->fWorkers.clear();
+	for (std::thread& thread : left)
+		if (thread.joinable())
+			thread.join();
 	fImpl->fAcceptor.reset();
 	fImpl->fSecureAcceptor.reset();
 	// Connections still held by the context go with it, before the TLS context they use.

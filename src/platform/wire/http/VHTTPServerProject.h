@@ -2,8 +2,9 @@
 
 // A project of the HTTP server over Boost.Asio and Boost.Beast: two I/O threads accept, read
 // and write, on the HTTP port and, with a certificate and key, on the HTTPS port over Asio's
-// TLS stream (TLS 1.2 at least); a bounded pool of request workers (toolkit tasks) runs the
-// authentication manager and the handlers, which may block until a web process answers.
+// TLS stream (TLS 1.2 at least); a pool of request workers (toolkit tasks) runs the
+// authentication manager and the handlers, which may block until a web process answers: a
+// worker that waits so (StHTTPWorkerWait) is replaced meanwhile by one more, up to a bound.
 
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
