@@ -192,7 +192,7 @@ except (OSError, ValueError):
 # run going (the Report chosen after it runs, in the same process's turn); the channel's quit
 # ends it.
 cp -r "$FIXTURE" noleave-src
-grep -v '"Leave"' "$FIXTURE/menus.xml" >noleave-src/menus.xml
+grep -v -e '"Leave"' -e 'CDATA\[Leave\]' "$FIXTURE/menus.xml" >noleave-src/menus.xml
 "$QZAPP" build noleave-src noleave-out >noleave-build.txt 2>&1 || fail "qzapp build without Leave: $(cat noleave-build.txt)"
 MAIN_APP="$APP"
 APP="$WORK/noleave-out/MenuShop.qzbase"

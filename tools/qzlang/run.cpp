@@ -426,6 +426,12 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 		}
 	}
 	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
+	// Its structure's path, which the structure's commands answer and relative paths start from.
+	if (store) {
+		VString structurePath;
+		structurePath.FromUTF8(std::filesystem::absolute(sStructure).lexically_normal().string());
+		database.SetStructureFilePath(structurePath);
+	}
 	database.SetUnicodeMode(inUnicode);
 	database.SetResourceContainer(store);
 	// A damaged structure resource stops the run of an application's structure, as it stops
