@@ -66,6 +66,25 @@ TEST_F(QzappStartUp, VerifyNamesTheStepThatFailed)
 	EXPECT_EQ(bad.fOutput, "log: 8011/11 Name=OpenDBQz\n");
 }
 
+// An index whose build did not end (its rows still marked building), and an index of the data
+// file without its rows, are reported, from the data file beside the structure or the one given.
+TEST_F(QzappStartUp, VerifyReportsIndexesTheFilesDoNotAgreeOn)
+{
+	const std::string structure = fFolder.Path("out/Shop.qzbase/Shop.QzB");
+	const std::string data = fFolder.Path("out/Shop.qzbase/Shop.QzD");
+	qztest::RunSQLite3(structure, "UPDATE qz_indexes SET building = 1 WHERE number = 4;");
+	ToolRun marked = Qzapp("verify " + Shop());
+	EXPECT_EQ(marked.fStatus, 1);
+	EXPECT_EQ(marked.fOutput, "mismatch: index 4 \"Customers by name\" is marked building and built: the next open removes it\n");
+
+	qztest::RunSQLite3(structure, "DELETE FROM qz_indexes WHERE number = 4; DELETE FROM qz_index_fields WHERE index_number = 4;");
+	fs::rename(data, fFolder.Path("elsewhere.QzD"));
+	EXPECT_EQ(Qzapp("verify " + Shop()).fOutput, "verified\n") << "no data file beside it";
+	ToolRun orphan = Qzapp("verify " + Shop() + " " + qztest::Quote(fFolder.Path("elsewhere.QzD")));
+	EXPECT_EQ(orphan.fStatus, 1);
+	EXPECT_EQ(orphan.fOutput, "mismatch: index 4 of the data file has no row in the structure: the next open drops it\n");
+}
+
 // Components are found in the "Components" folder beside the program, wherever a copy of it
 // lies, and in the one beside the application's structure, which is looked at first.
 TEST_F(QzappStartUp, ComponentsBesideACopyOfTheProgramLoadOnceByName)

@@ -76,6 +76,15 @@ with tempfile.TemporaryDirectory() as work:
 	report = run(work, "entry.json", [{"click": "pw"}, {"text": "secret"}, {"copy": "pw"}, {"cut": "pw"}])
 	check(report["clipboard"] == "" and "pw" not in report["values"], f"the password leaked: {report}")
 
+	# The text step types every unit given, in order: a NUL does not end it, a character
+	# outside the BMP comes whole, and a script with unpaired surrogates (escaped) is read, as
+	# is U+FFFF followed by what looks like a unit's digits. The input keeps neither the NUL nor
+	# the unpaired surrogates.
+	report = run(work, "typed.json", [{"click": "t"}, {"text": "a\u0000b\U0001F600c\ud800d\udc00e\uffffD800f"}])
+	check(report["values"].get("t") == "ab\U0001F600cde\uffffD800f", f"typed {report['values']}")
+	report = run(work, "typed.json", [{"click": "t"}, {"text": "\udbff"}, {"text": "x\U00010000"}])
+	check(report["values"].get("t") == "x\U00010000", f"typed {report['values']}")
+
 if failures:
 	print("\n".join(failures))
 	sys.exit(1)

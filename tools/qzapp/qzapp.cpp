@@ -25,7 +25,7 @@
 //   qzapp open STRUCTURE [DATA]                  opens the files as the program does (open.cpp)
 //   qzapp open --full APP.QzB [DATA]             the whole open sequence in process 1: the open
 //                                                status and the managers built (startup.cpp)
-//   qzapp verify APP.QzB                         the maintenance open and its log (startup.cpp)
+//   qzapp verify APP.QzB [DATA]                  the maintenance open and its log (startup.cpp)
 //   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
 //                                                (serve.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
@@ -84,7 +84,7 @@ int Usage()
 			   "       qzapp menus FILE.QzB\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
-			   "       qzapp verify APP.QzB\n"
+			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n",
 		stderr);
 	return 2;

@@ -1,5 +1,7 @@
-// qzapp verify APP.QzB: the maintenance open of the structure; prints each log entry (the step
-// that failed) and exits 1 when there is one, else prints "verified" and exits 0.
+// qzapp verify APP.QzB [DATA]: the maintenance open of the structure; prints each log entry (the
+// step that failed) and each index the structure and the data file (DATA, else the ".QzD"
+// beside the structure) do not agree on, as an index build cut short leaves them; exits 1 when
+// there is one, else prints "verified" and exits 0.
 // qzapp open --full APP.QzB [DATA]: the full open sequence in process 1, as the program opens
 // an application (components beside this executable included, errors left pending reported);
 // prints the open status and the managers built, then closes. Exit status 0
@@ -22,6 +24,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -76,15 +79,30 @@ void PrintManagers(VQzDatabase_application_impl& inDatabase)
 
 int CommandVerify(const std::vector<std::string>& inArgs)
 {
-	if (inArgs.size() != 1) {
-		std::cerr << "usage: qzapp verify APP.QzB\n";
+	if (inArgs.empty() || inArgs.size() > 2) {
+		std::cerr << "usage: qzapp verify APP.QzB [DATA]\n";
 		return 2;
 	}
+	// The files as they were left, read before the open: the data file given, else the one
+	// beside the structure.
+	std::string data = inArgs.size() == 2 ? inArgs[1] : std::filesystem::path(inArgs[0]).replace_extension(".QzD").string();
+	std::error_code missing;
+	if (inArgs.size() == 1 && !std::filesystem::exists(data, missing))
+		data.clear();
+	std::vector<std::string> mismatches;
+	VError checked = CDBQzDatabase::FindIndexMismatches(inArgs[0], data, mismatches);
+	for (const std::string& mismatch : mismatches)
+		std::cout << "mismatch: " << mismatch << "\n";
 	VMaintenanceLog log;
-	std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabaseForMaintenance(ParametersFor(inArgs).Get(), log));
+	std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabaseForMaintenance(ParametersFor({ inArgs[0] }).Get(), log));
 	for (const VMaintenanceLog::Entry& entry : log.GetEntries())
 		std::cout << "log: " << entry.fList << "/" << entry.fItem << " Name=" << entry.fName << (entry.fName2.empty() ? "" : " Name2=" + entry.fName2) << (entry.fError ? "" : " (warning)") << "\n";
 	if (!database)
+		return 1;
+	// A file that is not a structure is named by the open's log; a data file, here.
+	if (checked != VE_OK)
+		std::cout << "indexes: the data file cannot be read (error " << checked << ")\n";
+	if (checked != VE_OK || !mismatches.empty())
 		return 1;
 	std::cout << "verified\n";
 	return 0;

@@ -13,7 +13,8 @@
 //   {"resize": [W, H]}                          the user resizes the window's content
 //   {"choose": N}                               a click on row N of the open drop-down list
 //   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
-//   {"text": "TEXT"}                            each character typed
+//   {"text": "TEXT"}                            each UTF-16 unit typed, in order (NUL and
+//                                               unpaired surrogates too)
 //   {"copy": true}, {"cut": ...}, {"paste": ...}  the editing action, as a menu item gives it
 //   {"action": "NAME"}                          a standard action, likewise
 //   {"compose": "TEXT"}, {"commit": "TEXT"}     an input method's preedit, its commit
@@ -93,6 +94,8 @@
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +104,7 @@
 #include <thread>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -112,12 +116,114 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json ReadJSONFile(const std::string& inPath)
+bool ReadHex4(const std::string& inText, size_t inAt, uint32_t& outUnit)
+{
+	if (inAt + 4 > inText.size())
+		return false;
+	outUnit = 0;
+	for (size_t i = inAt; i < inAt + 4; ++i) {
+		const char c = inText[i];
+		const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		if (digit < 0)
+			return false;
+		outUnit = outUnit * 16 + uint32_t(digit);
+	}
+	return true;
+}
+
+// A script's JSON with the strings of its "text" steps made readable to the JSON reader unit
+// for unit: an escaped unpaired surrogate, and U+FFFF itself, become U+FFFF followed by the
+// unit's four hex digits, which TypedUnits reads back. Other strings are left as they are.
+std::string MarkTypedUnits(const std::string& inScript)
+{
+	std::string out;
+	out.reserve(inScript.size());
+	std::string lastString;
+	bool textValue = false; // after the ':' of a "text" key
+	size_t i = 0;
+	while (i < inScript.size()) {
+		const char c = inScript[i++];
+		if (c != '"') {
+			textValue = c == ':' ? lastString == "text" : textValue && std::isspace(uBYTE(c));
+			out += c;
+			continue;
+		}
+		const bool marked = textValue;
+		textValue = false;
+		const size_t start = i;
+		out += '"';
+		while (i < inScript.size() && inScript[i] != '"') {
+			uint32_t unit = 0;
+			uint32_t low = 0;
+			if (inScript[i] == '\\' && marked && i + 1 < inScript.size() && inScript[i + 1] == 'u' && ReadHex4(inScript, i + 2, unit)) {
+				const bool paired = unit >= 0xD800 && unit <= 0xDBFF && inScript.compare(i + 6, 2, "\\u") == 0 && ReadHex4(inScript, i + 8, low) && low >= 0xDC00 && low <= 0xDFFF;
+				const size_t length = paired ? 12 : 6;
+				if (!paired && ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFF))
+					out += "\\uFFFF" + inScript.substr(i + 2, 4);
+				else
+					out.append(inScript, i, length);
+				i += length;
+			} else if (inScript[i] == '\\') {
+				out.append(inScript, i, 2);
+				i += 2;
+			} else if (marked && inScript.compare(i, 3, "\xEF\xBF\xBF") == 0) {
+				out += "\\uFFFFFFFF";
+				i += 3;
+			} else {
+				out += inScript[i++];
+			}
+		}
+		lastString.assign(inScript, start, std::min(i, inScript.size()) - start);
+		if (i < inScript.size()) {
+			out += '"';
+			++i;
+		}
+	}
+	return out;
+}
+
+// The UTF-16 units a "text" step types: each character of its UTF-8 (NUL included, one
+// outside the BMP as its two surrogates), a unit MarkTypedUnits marked as itself.
+std::u16string TypedUnits(const std::string& inUTF8)
+{
+	std::u16string units;
+	for (size_t i = 0; i < inUTF8.size();) {
+		const uBYTE lead = uBYTE(inUTF8[i]);
+		const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+		uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+		for (size_t k = 1; k < length && i + k < inUTF8.size(); ++k)
+			code = (code << 6) | (uBYTE(inUTF8[i + k]) & 0x3F);
+		i += length;
+		if (code > 0xFFFF) {
+			units += char16_t(0xD800 + ((code - 0x10000) >> 10));
+			units += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+		} else {
+			units += char16_t(code);
+		}
+	}
+	std::u16string typed;
+	for (size_t i = 0; i < units.size(); ++i) {
+		uint32_t unit = 0;
+		std::string digits;
+		for (size_t k = i + 1; k < units.size() && k <= i + 4 && units[k] < 0x80; ++k)
+			digits += char(units[k]);
+		if (units[i] == 0xFFFF && ReadHex4(digits, 0, unit)) {
+			typed += char16_t(unit);
+			i += 4;
+		} else {
+			typed += units[i];
+		}
+	}
+	return typed;
+}
+
+// A script (inScript) is read with its "text" steps marked (MarkTypedUnits).
+json ReadJSONFile(const std::string& inPath, bool inScript = false)
 {
 	std::ifstream file(inPath, std::ios::binary);
 	if (!file)
 		throw UsageError("cannot read " + inPath);
-	json value = json::parse(file, nullptr, false);
+	json value = inScript ? json::parse(MarkTypedUnits(std::string(std::istreambuf_iterator<char>(file), {})), nullptr, false) : json::parse(file, nullptr, false);
 	if (value.is_discarded())
 		throw UsageError(inPath + " is not JSON");
 	return value;
@@ -468,9 +574,20 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		const uint32_t key = KeyOf(argument.get<std::string>(), modifiers);
 		server.InjectKey(key, modifiers);
 	} else if (verb == "text") {
-		VString text(argument.get<std::string>().c_str());
-		for (VIndex i = 1; i <= text.GetLength(); ++i)
-			server.InjectKey(text.GetUniChar(i));
+		if (!argument.is_string())
+			throw UsageError("text wants a string");
+		const std::u16string units = TypedUnits(argument.get<std::string>());
+		for (size_t i = 0; i < units.size(); ++i) {
+			// No key code holds a character outside the BMP: as the window server gives it,
+			// typed through the input method's client.
+			if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+				(void)VIMEManager::Get().Commit(VString(std::u16string_view(units).substr(i, 2)));
+				ioForm.fEntry->Invalidate();
+				++i;
+			} else {
+				server.InjectKey(units[i]);
+			}
+		}
 	} else if (verb == "compose" || verb == "commit") {
 		const VString text(argument.get<std::string>().c_str());
 		if (verb == "compose")
@@ -680,7 +797,7 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream, const std::string& inValues)
 {
-	json script = ReadJSONFile(inScript);
+	json script = ReadJSONFile(inScript, true);
 	json values = inValues.empty() ? json::object() : ReadJSONFile(inValues);
 	if (!script.is_array())
 		throw UsageError("the script is a JSON array of steps");
@@ -838,7 +955,7 @@ int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream)
 {
 	std::vector<json> scripts;
 	for (const std::string& path : inOptions.fScripts) {
-		scripts.push_back(ReadJSONFile(path));
+		scripts.push_back(ReadJSONFile(path, true));
 		if (!scripts.back().is_array())
 			throw UsageError("the script is a JSON array of steps");
 	}

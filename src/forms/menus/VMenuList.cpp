@@ -343,18 +343,11 @@ VQzUserLock* VMenuList::Load(bool inReadOnly)
 	std::vector<sLONG> numbers;
 	bool damaged = false;
 	bool listed = ReadStoredList(numbers, damaged);
-	if (!inReadOnly) {
+	// A damaged 'LIBA' leaves the stored bars unreachable, not gone: the list stays
+	// read-only, so that nothing is written over them.
+	if (!inReadOnly && !(listed && damaged))
 		lock.Adopt(LockStoredMenus(fDatabase, nullptr));
-		if (lock && listed && damaged) {
-			fReadOnly = false;
-			ClearStoredMenuBars();
-			lock.Adopt(nullptr);
-			lock.Adopt(LockStoredMenus(fDatabase, nullptr));
-			numbers.clear();
-			listed = ReadStoredList(numbers, damaged);
-		}
-	}
-	fDamaged = damaged;
+	fDamaged = listed && damaged;
 	std::vector<sLONG> barIDs;
 	std::vector<sLONG> menuIDs;
 	if (container && listed && !damaged) {
@@ -411,17 +404,17 @@ sLONG VMenuList::SaveMenuBarResource(VTreeMenu* inMenuBar, sLONG inNumber)
 {
 	const sLONG number = inNumber != 0 ? inNumber : inMenuBar->GetResourceID();
 	CPseudoResContainer* container = GetResourceManager();
-	VPtrStream stream;
-	if (!container || !WriteMenuBytes(*inMenuBar, stream))
-		return number;
-	if (!AddOrReplaceResource(container, kMenuBarBagResType, number, stream, inMenuBar->GetDistantName()))
-		return number;
+	// Over a damaged 'LIBA' nothing is stored: the bars it listed would be lost with it.
 	std::vector<sLONG> numbers;
 	bool damaged = false;
 	(void)ReadStoredList(numbers, damaged);
-	if (damaged)
-		numbers.clear();
-	numbers.push_back(number);
+	VPtrStream stream;
+	if (!container || damaged || !WriteMenuBytes(*inMenuBar, stream))
+		return number;
+	if (!AddOrReplaceResource(container, kMenuBarBagResType, number, stream, inMenuBar->GetDistantName()))
+		return number;
+	if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+		numbers.push_back(number);
 	WriteStoredList(numbers);
 	return number;
 }

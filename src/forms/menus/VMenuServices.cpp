@@ -144,6 +144,18 @@ bool VStructureMenuList::SetMenuBarIcon(sLONG inBarID, sLONG inPicture)
 
 bool VStructureMenuList::AddStoredMenuBar(const VMenuBarRecord& inBar, const std::vector<VMenuRecord>& inMenus)
 {
+	// Over a damaged 'LIBA' the bar is the one given, made of the menus given (not of stored
+	// ones of the same numbers), and kept in memory only: the stored bars are not written over.
+	if (fList.IsDamaged()) {
+		VTreeMenuManager* manager = GetTreeMenuManager();
+		for (const VMenuRecord& menu : inMenus) {
+			if (manager)
+				fList.RemoveMenu(manager->FindMenuBar(fList.GetMenuNameByID(menu.fID)));
+			AddMenu(menu);
+		}
+		AddMenuBar(inBar);
+		return false;
+	}
 	for (const VMenuRecord& menu : inMenus) {
 		AddMenu(menu);
 		if (VTreeMenuManager* manager = GetTreeMenuManager())

@@ -41,7 +41,7 @@ const char* const kStructureCatalog[] = {
 	" name TEXT NOT NULL, kind INTEGER NOT NULL, sub_kind INTEGER NOT NULL, limiting_length INTEGER NOT NULL,"
 	" options INTEGER NOT NULL, stamp INTEGER NOT NULL, properties BLOB, PRIMARY KEY(table_number, number)) WITHOUT ROWID",
 	"CREATE TABLE main.qz_indexes(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
-	" table_number INTEGER NOT NULL, is_unique INTEGER NOT NULL, kind INTEGER NOT NULL DEFAULT 0)",
+	" table_number INTEGER NOT NULL, is_unique INTEGER NOT NULL, kind INTEGER NOT NULL DEFAULT 0, building INTEGER NOT NULL DEFAULT 0)",
 	"CREATE TABLE main.qz_index_fields(index_number INTEGER NOT NULL, position INTEGER NOT NULL,"
 	" field_number INTEGER NOT NULL, PRIMARY KEY(index_number, position)) WITHOUT ROWID",
 	"CREATE TABLE main.qz_relations(number INTEGER PRIMARY KEY, uuid BLOB NOT NULL UNIQUE, name TEXT NOT NULL,"
@@ -393,6 +393,12 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 		err = connection->Execute("ALTER TABLE main.qz_indexes ADD COLUMN kind INTEGER NOT NULL DEFAULT 0");
 		database->fIndexKindStored = err == VE_OK;
 	}
+	if (err == VE_OK && !readOnly && !database->fIndexBuildingStored) {
+		err = connection->Execute("ALTER TABLE main.qz_indexes ADD COLUMN building INTEGER NOT NULL DEFAULT 0");
+		database->fIndexBuildingStored = err == VE_OK;
+	}
+	if (err == VE_OK)
+		err = database->SettleBuildingIndexes();
 	if (err != VE_OK) {
 		database->fConnection = nullptr;
 		sideFiles.RemoveNew();
@@ -542,8 +548,10 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 	// Indexes.
 	DBQzStatement indexes;
 	// Files made before keyword indexes have no kind column: theirs are all key indexes.
+	// and those made before builds were marked none being built.
 	fIndexKindStored = fConnection->HasColumn("main", "qz_indexes", "kind");
-	err = CatalogError(fConnection->Prepare(std::string("SELECT number, uuid, name, table_number, is_unique, ") + (fIndexKindStored ? "kind" : "0") + " FROM main.qz_indexes ORDER BY number", indexes), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	fIndexBuildingStored = fConnection->HasColumn("main", "qz_indexes", "building");
+	err = CatalogError(fConnection->Prepare(std::string("SELECT number, uuid, name, table_number, is_unique, ") + (fIndexKindStored ? "kind" : "0") + (fIndexBuildingStored ? ", building" : ", 0") + " FROM main.qz_indexes ORDER BY number", indexes), VE_DBQZ_NOT_A_STRUCTURE_FILE);
 	while (err == VE_OK && (err = indexes.Step(&hasRow)) == VE_OK && hasRow) {
 		VRefPtr<CDBQzIndex> index(new CDBQzIndex, false);
 		index->fDatabase = this;
@@ -556,6 +564,7 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		if (kind != CDBQzIndex::kKeyKind && kind != CDBQzIndex::kKeywordKind)
 			return VE_DBQZ_FILE_CORRUPTED;
 		index->fKeyword = kind == CDBQzIndex::kKeywordKind;
+		index->fBuilding = indexes.GetLong8(6) != 0;
 		if (!GetTable(index->fTableNumber))
 			return VE_DBQZ_FILE_CORRUPTED;
 		fNextIndexNumber = std::max(fNextIndexNumber, index->fNumber + 1);
@@ -954,10 +963,11 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	for (sLONG number : sqlIndexes)
 		if (!std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return i->fNumber == number; }))
 			droppedIndexes.push_back(number);
-	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !IsOwnRecordsIndex(i.Get()) && !sqlIndexes.count(i->fNumber); });
+	// An index being built is settled apart (SettleBuildingIndexes).
+	bool missingIndex = std::any_of(fIndexes.begin(), fIndexes.end(), [&](auto& i) { return !IsOwnRecordsIndex(i.Get()) && !i->fBuilding && !sqlIndexes.count(i->fNumber); });
 	std::vector<CDBQzIndex*> staleIndexes;
 	for (auto& index : fIndexes)
-		if (!IsOwnRecordsIndex(index.Get()) && sqlIndexes.count(index->fNumber) && sqlIndexKeys[index->fNumber] != IndexKey(index.Get(), true))
+		if (!IsOwnRecordsIndex(index.Get()) && !index->fBuilding && sqlIndexes.count(index->fNumber) && sqlIndexKeys[index->fNumber] != IndexKey(index.Get(), true))
 			staleIndexes.push_back(index.Get());
 	if (outStaleIndexes)
 		*outStaleIndexes = !staleIndexes.empty();
@@ -992,7 +1002,7 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			err = RebuildSQLIndex(index);
 	// Indexes the data file lacks (made while it was closed, or dropped with a column).
 	for (auto& index : fIndexes)
-		if (err == VE_OK && !IsOwnRecordsIndex(index.Get()))
+		if (err == VE_OK && !IsOwnRecordsIndex(index.Get()) && !index->fBuilding)
 			err = CreateSQLIndex(index.Get());
 	if (err == VE_OK)
 		err = fConnection->Execute("DELETE FROM data.qz_info WHERE key = 'pending_edit'");

@@ -191,6 +191,10 @@ public:
 	// A file's header without opening it for use: "file_kind" ("structure" or "data"),
 	// "version" (64-bit, major in the high half), "uuid" (a structure's, a data file's own)
 	// and, for a data file, "structure_uuid". Writes nothing.
+	// What leaves the indexes of a structure and its data file (may be empty) apart, read
+	// without opening them for use: rows marked building, and indexes of the data file the
+	// structure has no row for. One line each in outMismatches.
+	[[nodiscard]] static ulmo::VError FindIndexMismatches(const std::string& inStructurePath, const std::string& inDataPath, std::vector<std::string>& outMismatches);
 	[[nodiscard]] static ulmo::VError ReadFileHeader(const std::string& inPath, ulmo::VValueBag& outHeader);
 	// The file format this engine writes, major in the high half.
 	static ulmo::uLONG8 GetEngineVersion();
@@ -322,6 +326,12 @@ private:
 	[[nodiscard]] ulmo::VError SetFieldSlots(CDBQzTable* inTable, ulmo::sWORD inSlots);
 	[[nodiscard]] ulmo::VError RemoveRelationRows(CDBQzRelation* inRelation);
 	[[nodiscard]] ulmo::VError RemoveIndexRows(CDBQzIndex* inIndex);
+	[[nodiscard]] ulmo::VError InsertIndexRows(CDBQzIndex* inIndex, bool inBuilding);
+	// Makes a new index's rows and, in the data file, its SQL index; adds it to the catalog.
+	[[nodiscard]] ulmo::VError BuildIndex(CDBQzTable* inTable, CDBQzIndex* inIndex);
+	// Takes away the indexes whose build did not end (rows still marked building) once a data
+	// file is attached: their SQL index and their rows (in memory only when read-only).
+	[[nodiscard]] ulmo::VError SettleBuildingIndexes();
 	[[nodiscard]] ulmo::VError RemoveTableRows(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError DropDataTable(ulmo::sLONG inNumber);
 	[[nodiscard]] ulmo::VError DropDataIndex(ulmo::sLONG inNumber);
@@ -368,6 +378,7 @@ private:
 	bool fHasData = false;
 	bool fReadOnly = false;
 	bool fIndexKindStored = true; // the catalog's qz_indexes has its kind column
+	bool fIndexBuildingStored = true; // and its building column
 	bool fDataBehind = false; // an edit committed in the structure still waits in the data file
 	DBQzFileLock fStructureLock;
 	DBQzFileLock fDataLock;

@@ -890,40 +890,106 @@ CDBQzIndex* CDBQzDatabase::CreateIndexNow(CDBQzContext* inContext, CDBQzTable* i
 		index->fFieldNumbers = inFieldNumbers;
 		index->fUnique = inUnique;
 		index->fKeyword = inKeyword;
-		// The SQL index of a table of the structure's own records is made with its catalog rows.
-		bool own = inTable->fSpecialKind == DBT_OWN_RECORDS;
-		EditSteps steps;
-		if (!own)
-			steps.fCreateData = [&] { return CreateSQLIndex(index.Get()); };
-		steps.fStructure = [&] {
-			DBQzStatement insert;
-			VError result = own ? CreateSQLIndex(index.Get()) : VE_OK;
-			if (result == VE_OK)
-				result = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", insert);
-			if (result == VE_OK) {
-				insert.BindLong8(1, index->fNumber);
-				insert.BindUUID(2, index->fUUID);
-				insert.BindString(3, inName);
-				insert.BindLong8(4, inTable->fNumber);
-				insert.BindLong8(5, inUnique ? 1 : 0);
-				insert.BindLong8(6, inKeyword ? CDBQzIndex::kKeywordKind : 0);
-				result = insert.Run();
-			}
-			for (size_t i = 0; i < inFieldNumbers.size() && result == VE_OK; ++i)
-				result = RunBound(fConnection.Get(), "INSERT INTO main.qz_index_fields(index_number, position, field_number) VALUES(?1, ?2, ?3)", { index->fNumber, sLONG8(i + 1), inFieldNumbers[i] });
-			return result == VE_OK ? SetTableStamp(inTable, inTable->fStamp + 1) : result;
-		};
-		steps.fApply = [&] {
-			index->fDatabase = this;
-			inTable->fStamp++;
-			fNextIndexNumber++;
-			fIndexes.push_back(index);
-		};
-		err = RunEdit(steps);
+		err = BuildIndex(inTable, index.Get());
 	}
 	if (outError)
 		*outError = err;
 	return err == VE_OK ? index.Forget() : nullptr;
+}
+
+VError CDBQzDatabase::InsertIndexRows(CDBQzIndex* inIndex, bool inBuilding)
+{
+	DBQzStatement insert;
+	VError err = fConnection->Prepare("INSERT INTO main.qz_indexes(number, uuid, name, table_number, is_unique, kind, building) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)", insert);
+	if (err == VE_OK) {
+		insert.BindLong8(1, inIndex->fNumber);
+		insert.BindUUID(2, inIndex->fUUID);
+		insert.BindString(3, inIndex->fName);
+		insert.BindLong8(4, inIndex->fTableNumber);
+		insert.BindLong8(5, inIndex->fUnique ? 1 : 0);
+		insert.BindLong8(6, inIndex->fKeyword ? CDBQzIndex::kKeywordKind : 0);
+		insert.BindLong8(7, inBuilding ? 1 : 0);
+		err = insert.Run();
+	}
+	for (size_t i = 0; i < inIndex->fFieldNumbers.size() && err == VE_OK; ++i)
+		err = RunBound(fConnection.Get(), "INSERT INTO main.qz_index_fields(index_number, position, field_number) VALUES(?1, ?2, ?3)", { inIndex->fNumber, sLONG8(i + 1), inIndex->fFieldNumbers[i] });
+	return err;
+}
+
+// The structure's rows come first, marked building; then the data file's SQL index, which may
+// take long; then the mark goes, which makes the index. The files commit apart: an end of the
+// process before the mark went leaves it, and the next open with the data file takes the
+// index away (SettleBuildingIndexes), as a build that fails does at once.
+VError CDBQzDatabase::BuildIndex(CDBQzTable* inTable, CDBQzIndex* inIndex)
+{
+	// The SQL index of a table of the structure's own records is made with its catalog rows.
+	bool own = inTable->fSpecialKind == DBT_OWN_RECORDS;
+	bool building = fHasData && !own;
+	auto attach = [&] {
+		inIndex->fDatabase = this;
+		inTable->fStamp++;
+		fIndexes.push_back(VRefPtr<CDBQzIndex>(inIndex));
+	};
+	EditSteps steps;
+	steps.fStructure = [&] {
+		VError result = own ? CreateSQLIndex(inIndex) : VE_OK;
+		if (result == VE_OK)
+			result = InsertIndexRows(inIndex, building);
+		return result == VE_OK && !building ? SetTableStamp(inTable, inTable->fStamp + 1) : result;
+	};
+	steps.fApply = [&] {
+		fNextIndexNumber++;
+		if (!building)
+			attach();
+	};
+	VError err = RunEdit(steps);
+	if (err != VE_OK || !building)
+		return err;
+	DBQzConnection* connection = fConnection.Get();
+	err = InTransaction(connection, [&] { return CreateSQLIndex(inIndex); });
+	bool built = err == VE_OK;
+	if (built) {
+		err = InTransaction(connection, [&] {
+			VError result = RunBound(connection, "UPDATE main.qz_indexes SET building = 0 WHERE number = ?1", { inIndex->fNumber });
+			return result == VE_OK ? SetTableStamp(inTable, inTable->fStamp + 1) : result;
+		});
+	}
+	if (err != VE_OK) {
+		// Should this fail too, the next open settles what is left.
+		if (built)
+			(void)InTransaction(connection, [&] { return DropDataIndex(inIndex->fNumber); });
+		(void)InTransaction(connection, [&] { return RemoveIndexRows(inIndex); });
+		return err;
+	}
+	attach();
+	return VE_OK;
+}
+
+VError CDBQzDatabase::SettleBuildingIndexes()
+{
+	std::vector<VRefPtr<CDBQzIndex>> building;
+	for (auto& index : fIndexes)
+		if (index->fBuilding)
+			building.push_back(index);
+	if (!fHasData || building.empty())
+		return VE_OK;
+	// The build never answered: its SQL index goes (whether or not it was made), then its rows.
+	if (!fReadOnly) {
+		VError err = InTransaction(fConnection.Get(), [&] {
+			VError result = VE_OK;
+			for (auto& index : building) {
+				if (result == VE_OK)
+					result = DropDataIndex(index->fNumber);
+				if (result == VE_OK)
+					result = RemoveIndexRows(index.Get());
+			}
+			return result;
+		});
+		if (err != VE_OK)
+			return err;
+	}
+	DetachIndexes(building);
+	return VE_OK;
 }
 
 VError CDBQzDatabase::DeleteIndex(CDBQzContext* inContext, CDBQzIndex* inIndex)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -101,6 +102,57 @@ uLONG8 CDBQzDatabase::GetEngineVersion()
 uLONG8 CDBQzDatabase::GetMinimumCacheSize()
 {
 	return kMinimumCacheSize;
+}
+
+VError CDBQzDatabase::FindIndexMismatches(const std::string& inStructurePath, const std::string& inDataPath, std::vector<std::string>& outMismatches)
+{
+	outMismatches.clear();
+	DBQzConnection* opened = nullptr;
+	VError err = DBQzConnection::Open(inStructurePath, DBQzOpenMode::kRead, VE_DBQZ_NOT_A_STRUCTURE_FILE, &opened);
+	VRefPtr<DBQzConnection> connection(opened, false);
+	bool withData = !inDataPath.empty();
+	if (err == VE_OK && withData)
+		err = connection->Attach(inDataPath, "data", DBQzOpenMode::kRead, VE_DBQZ_NOT_A_DATA_FILE);
+	// The SQL indexes of each file by number (keyword indexes are tables).
+	auto sqlIndexes = [&](const char* inSchema, std::set<sLONG>& outNumbers) {
+		DBQzStatement schema;
+		bool hasRow = false;
+		VError result = connection->Prepare(std::string("SELECT type, name FROM ") + inSchema + ".sqlite_schema WHERE (type = 'index' AND name GLOB 'i[0-9]*') OR (type = 'table' AND name GLOB 'k[1-9]*')", schema);
+		while (result == VE_OK && (result = schema.Step(&hasRow)) == VE_OK && hasRow) {
+			std::string name = schema.GetUTF8(1);
+			outNumbers.insert(schema.GetUTF8(0) == "index" ? sLONG(std::atol(name.c_str() + 1)) : DBQzSQL::KeywordTableNumber(name));
+		}
+		return result;
+	};
+	std::set<sLONG> inStructure;
+	std::set<sLONG> inData;
+	if (err == VE_OK)
+		err = sqlIndexes("main", inStructure);
+	if (err == VE_OK && withData)
+		err = sqlIndexes("data", inData);
+	std::set<sLONG> rows;
+	DBQzStatement indexes;
+	bool hasRow = false;
+	if (err == VE_OK)
+		err = connection->Prepare(std::string("SELECT number, name, ") + (connection->HasColumn("main", "qz_indexes", "building") ? "building" : "0") + " FROM main.qz_indexes ORDER BY number", indexes);
+	while (err == VE_OK && (err = indexes.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = sLONG(indexes.GetLong8(0));
+		rows.insert(number);
+		if (indexes.GetLong8(2) == 0)
+			continue;
+		std::string line = "index " + std::to_string(number) + " \"" + indexes.GetUTF8(1) + "\" is marked building";
+		if (!withData)
+			line += ": the open with its data file removes it";
+		else
+			line += (inData.count(number) || inStructure.count(number) ? " and built" : " and not built") + std::string(": the next open removes it");
+		outMismatches.push_back(line);
+	}
+	if (err != VE_OK)
+		return err;
+	for (sLONG number : inData)
+		if (!rows.count(number))
+			outMismatches.push_back("index " + std::to_string(number) + " of the data file has no row in the structure: the next open drops it");
+	return VE_OK;
 }
 
 VError CDBQzDatabase::ReadFileHeader(const std::string& inPath, VValueBag& outHeader)
@@ -203,6 +255,8 @@ VError CDBQzDatabase::OpenDataFile(const std::string& inPath, uLONG inFlags, boo
 		err = fConnection->UseWriteAheadLog("data");
 	if (err == VE_OK && (changes || staleIndexes))
 		err = readOnly ? (changes ? VE_DBQZ_READ_ONLY : VE_OK) : SyncDataFile(true, &changes);
+	if (err == VE_OK)
+		err = SettleBuildingIndexes();
 	DBQzStatement row;
 	bool found = false;
 	if (err == VE_OK)
@@ -285,6 +339,8 @@ VError CDBQzDatabase::CreateDataFile(const std::string& inPath, uLONG inFlags, c
 	bool changes = false;
 	if (err == VE_OK)
 		err = SyncDataFile(true, &changes);
+	if (err == VE_OK)
+		err = SettleBuildingIndexes();
 	if (err == VE_OK && !inJournalPath.empty())
 		err = DBQzJournal::Create(inJournalPath, dataUUID);
 	if (err == VE_OK)

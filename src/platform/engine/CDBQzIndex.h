@@ -56,4 +56,7 @@ private:
 	std::vector<ulmo::sWORD> fFieldNumbers;
 	bool fUnique = false;
 	bool fKeyword = false;
+	// Its structure rows are marked building: a build that did not end (see
+	// CDBQzDatabase::SettleBuildingIndexes).
+	bool fBuilding = false;
 };

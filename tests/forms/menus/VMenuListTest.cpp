@@ -3,9 +3,11 @@
 #include "../../database/application/DatabaseObjectFixture.h"
 
 #include "forms/menus/VMenuList.h"
+#include "forms/menus/VMenuServices.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "platform/base/VBlob.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
@@ -63,8 +65,8 @@ namespace {
 
 class StoredMenus : public dbotest::StructureFixture {
 protected:
-	// Bar 1 whose first item links to menu 32000, and that menu, stored.
-	void StoreBarAndMenu()
+	// Bar 1 whose first item links to menu inMenu, and that menu, stored.
+	void StoreBarAndMenu(sLONG inMenu = 32000)
 	{
 		VMenuList list(fDatabase.get());
 		VRefPtr<VQzUserLock> lock;
@@ -72,12 +74,12 @@ protected:
 		ASSERT_TRUE(lock);
 		VValueBag source;
 		VRefPtr<VTreeMenu> file = NewTreeMenu(fDatabase.get());
-		file->SetDistantID(32000);
+		file->SetDistantID(inMenu);
 		VRefPtr<VTreeMenuItem> quit(file->InsertNewItem(VString("Quit"), 0, false), false);
 		VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase.get());
 		bar->SetID(1);
 		VRefPtr<VTreeMenuItem> title(bar->InsertNewItem(VString("File"), 0, false), false);
-		title->SetDistantChildrenID(32000);
+		title->SetDistantChildrenID(inMenu);
 		VValueBag* barBag = new VValueBag;
 		bar->SaveToBag(*barBag);
 		source.AddElement("MenuBar", barBag);
@@ -270,4 +272,73 @@ TEST_F(StoredMenus, StoredMenusAndBarsJoinTheList)
 	ASSERT_TRUE(storedTitle);
 	EXPECT_EQ(storedTitle->GetTitle().ToUTF8(), "File");
 	EXPECT_FALSE(reread.GetMenuNameByID(32005).IsEmpty());
+}
+
+namespace {
+
+// Each stored menu resource's bytes, by type and number.
+std::map<std::pair<OsType, sLONG>, std::vector<uBYTE>> StoredMenuBytes(CPseudoResContainer* inContainer)
+{
+	std::map<std::pair<OsType, sLONG>, std::vector<uBYTE>> stored;
+	for (OsType type : { kMenuBarListResType, kMenuBarBagResType, kMenuBagResType }) {
+		std::vector<sLONG> ids;
+		(void)inContainer->GetResourceIDList(type, ids);
+		for (sLONG id : ids) {
+			VBlobWithPtr bytes;
+			bool swap = false;
+			EXPECT_EQ(inContainer->GetResourceIntoValue(type, id, 0, bytes, &swap), kPseudoResOK);
+			const uBYTE* data = static_cast<const uBYTE*>(bytes.GetDataPtr());
+			stored[{ type, id }] = std::vector<uBYTE>(data, data + bytes.GetSize());
+		}
+	}
+	return stored;
+}
+
+} // namespace
+
+// A damaged 'LIBA' (cut short, or a count beyond its bytes) is never written over: a writable
+// load takes no lock, and the default bar the open asks for is the bar given, made of the menus
+// given (not of the stored menu of the same number), in memory only.
+TEST_F(StoredMenus, ADamagedBarListIsLeftAsStored)
+{
+	StoreBarAndMenu(32001);
+	CPseudoResContainer* container = fDatabase->GetResourceContainer();
+	ASSERT_TRUE(container);
+	const std::vector<std::vector<uBYTE>> damages = { { 0, 0, 1 }, { 0, 0, 0, 5, 0, 0, 0, 1 } };
+	for (const std::vector<uBYTE>& damage : damages) {
+		SCOPED_TRACE(damage.size());
+		ASSERT_EQ(container->SetResourceData(kMenuBarListResType, 0, damage.data(), sLONG(damage.size()), nullptr), kPseudoResOK);
+		const auto before = StoredMenuBytes(container);
+
+		VMenuList writable(fDatabase.get());
+		VRefPtr<VQzUserLock> lock;
+		lock.Adopt(writable.Load(false));
+		EXPECT_FALSE(lock);
+		EXPECT_TRUE(writable.IsDamaged());
+		EXPECT_TRUE(writable.IsReadOnly());
+		EXPECT_EQ(writable.CountMenuBars(), 0);
+
+		VStructureMenuList structure(*fDatabase);
+		EXPECT_FALSE(structure.LoadMenuBars());
+		VMenuItemRecord quit;
+		quit.fTitle = ":xliff:CommonMenuItemQuit";
+		quit.fAction = "quit";
+		quit.fShortcut = "Q";
+		const VMenuRecord file{ 32001, ":xliff:CommonMenuFile", { quit } };
+		EXPECT_FALSE(structure.AddStoredMenuBar({ 1, "Menu Bar #1", { 32001 }, 0, false }, { file }));
+		ASSERT_EQ(structure.CountMenuBars(), 1u);
+		EXPECT_EQ(structure.GetMenuBars().front().fMenus, (std::vector<sLONG>{ 32001 }));
+		const auto menus = structure.GetMenus();
+		auto made = std::find_if(menus.begin(), menus.end(), [](const VMenuRecord& m) { return m.fID == 32001; });
+		ASSERT_NE(made, menus.end());
+		EXPECT_EQ(made->fTitle, ":xliff:CommonMenuFile");
+		ASSERT_EQ(made->fItems.size(), 1u);
+		EXPECT_EQ(made->fItems[0].fAction, "quit");
+
+		// Saving the bar over the damaged list stores nothing either.
+		VTreeMenu* bar = GetTreeMenuManager()->FindMenuBar(structure.GetTrees().GetMenuBarNameByNumber(1));
+		ASSERT_TRUE(bar);
+		(void)structure.GetTrees().SaveMenuBarResource(bar, 1);
+		EXPECT_EQ(StoredMenuBytes(container), before);
+	}
 }

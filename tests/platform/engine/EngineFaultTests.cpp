@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 using namespace ulmo;
 using enginetest::Def;
@@ -259,6 +261,99 @@ TEST_F(EngineFaults, Opens)
 			}
 		}
 	}
+}
+
+// The process ends at each call of an index build in turn (every call from there on fails, so
+// nothing more reaches the files): the files left report an unfinished build, and the next
+// open leaves the index in both files when the build answered, else in neither.
+TEST_F(EngineFaults, IndexBuildCutShort)
+{
+	std::set<std::string> states;
+	for (sLONG8 n = 1; n <= kMaxRuns; ++n) {
+		SCOPED_TRACE("calls end at " + std::to_string(n));
+		ResetRun();
+		VError err = VE_OK;
+		auto db = OpenRun(&err);
+		ASSERT_EQ(err, VE_OK);
+		std::string before = DumpCatalog(db.Get());
+		DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, n, true);
+		VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, db->GetTable(1), { 2 }, false, VString("Name"), &err), false);
+		bool fired = DBQzFaults::HasFired();
+		DBQzFaults::Disarm();
+		bool answered = err == VE_OK;
+		index = nullptr;
+		db = nullptr;
+
+		std::vector<std::string> mismatches;
+		ASSERT_EQ(CDBQzDatabase::FindIndexMismatches(fRun.Path("s"), fRun.Path("d"), mismatches), VE_OK);
+		std::string left = mismatches.empty() ? "settled" : mismatches.front();
+		states.insert(left);
+		std::string marked = enginetest::RunSQLite3(fRun.Path("s"), "SELECT count(*) FROM qz_indexes WHERE building = 1;");
+		EXPECT_EQ(marked, mismatches.empty() ? "0\n" : "1\n") << left;
+		EXPECT_TRUE(mismatches.empty() || !answered) << left;
+
+		db = OpenRun(&err);
+		ASSERT_EQ(err, VE_OK);
+		std::vector<VRefPtr<CDBQzIndex>> indexes;
+		db->GetIndexes(indexes);
+		bool kept = std::any_of(indexes.begin(), indexes.end(), [](auto& i) { return i->GetFieldNumbers() == std::vector<sWORD>{ 2 }; });
+		// A build that did not answer is taken away; one that did is kept.
+		if (!answered) {
+			EXPECT_EQ(DumpCatalog(db.Get()), before);
+		} else {
+			EXPECT_TRUE(kept);
+		}
+		std::string report;
+		EXPECT_EQ(db->CheckIntegrity(&report), VE_OK) << report;
+		db = nullptr;
+		ASSERT_EQ(CDBQzDatabase::FindIndexMismatches(fRun.Path("s"), fRun.Path("d"), mismatches), VE_OK);
+		EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+		EXPECT_EQ(enginetest::RunSQLite3(fRun.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*';"),
+			enginetest::RunSQLite3(fRun.Path("s"), "SELECT count(*) FROM qz_indexes;"));
+		if (!fired)
+			break;
+		ASSERT_LT(n, kMaxRuns);
+	}
+	// Ends before, between and after the two files' commits.
+	EXPECT_TRUE(states.count("settled"));
+	EXPECT_EQ(states.size(), 3u) << *states.begin();
+}
+
+// A structure made before builds were marked opens as before, gains the mark's column, and
+// builds with it.
+TEST_F(EngineFaults, AStructureWithoutTheBuildingColumnOpens)
+{
+	ResetRun();
+	enginetest::RunSQLite3(fRun.Path("s"), "ALTER TABLE qz_indexes DROP COLUMN building;");
+	VError err = VE_OK;
+	auto db = OpenRun(&err, "");
+	ASSERT_EQ(err, VE_OK);
+	std::vector<VRefPtr<CDBQzIndex>> indexes;
+	db->GetIndexes(indexes);
+	EXPECT_FALSE(indexes.empty());
+	db = nullptr;
+	std::vector<std::string> mismatches;
+	ASSERT_EQ(CDBQzDatabase::FindIndexMismatches(fRun.Path("s"), fRun.Path("d"), mismatches), VE_OK);
+	EXPECT_TRUE(mismatches.empty());
+	db = OpenRun(&err);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, db->GetTable(1), { 2 }, false, VString("Name"), &err), false);
+	EXPECT_EQ(err, VE_OK);
+	EXPECT_EQ(enginetest::RunSQLite3(fRun.Path("s"), "SELECT count(*) FROM qz_indexes WHERE building = 0;"), std::to_string(indexes.size() + 1) + "\n");
+}
+
+// Indexes of the data file the structure has no row for (a build of an older engine cut
+// short between the commits) are reported.
+TEST_F(EngineFaults, AnIndexWithoutItsRowIsReported)
+{
+	ResetRun();
+	enginetest::RunSQLite3(fRun.Path("d"), "CREATE INDEX i77 ON t1(f1);");
+	std::vector<std::string> mismatches;
+	ASSERT_EQ(CDBQzDatabase::FindIndexMismatches(fRun.Path("s"), fRun.Path("d"), mismatches), VE_OK);
+	ASSERT_EQ(mismatches.size(), 1u);
+	EXPECT_EQ(mismatches[0], "index 77 of the data file has no row in the structure: the next open drops it");
+	ASSERT_EQ(CDBQzDatabase::FindIndexMismatches(fRun.Path("s"), "", mismatches), VE_OK);
+	EXPECT_TRUE(mismatches.empty());
 }
 
 TEST_F(EngineFaults, Creation)
