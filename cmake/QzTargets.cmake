@@ -30,16 +30,11 @@ if((QZ_UNITY OR QZ_LIBRARY_UNITY) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-Wno-unused-private-field)
 endif()
 
-# The tests' own code is most of what a cold build compiles; it is compiled with less
-# optimisation than the code it tests, which keeps the build's flags: -O1 (about a third
-# cheaper than -O2 with gcc) and, under the sanitizers, -O0 (clang's instrumented -O1 costs
-# about half as much again). Empty leaves the build type's flags.
-if(QZ_SANITIZE)
-  set(QZ_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
-else()
-  set(QZ_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own code")
-endif()
-
+# The tests' own code is most of what a cold build compiles; it is compiled without
+# optimisation (about two fifths cheaper than -O1 with gcc, half as cheap again as clang's
+# instrumented -O1 under the sanitizers), while the code it tests keeps the build's flags.
+# Empty leaves the build type's flags.
+set(QZ_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
 set(QZ_PCH_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <functional> <limits> <map> <memory> <mutex> <new> <string> <string_view> <unordered_map>
