@@ -111,12 +111,15 @@ function(qz_test_program_options name)
     # libstdc++ that come and go with the checkout's path), which warnings as errors would
     # make fatal. The same goes for over-reads of char16_t literals, which appear or not with
     # how the unity batches fall.
-    # At -O1 it also reports the arrays behind initializer lists of member initializers as maybe
+    # With less optimisation it also reports the arrays behind initializer lists of member initializers as maybe
     # uninitialized (clang's flow-based checks of the sanitizer build still look at the tests).
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
     if(QZ_TEST_OPTIMIZATION)
       target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
     endif()
+    # Without optimisation it also takes a class's own operator delete (which hands the block to
+    # the global one, as VJSONObject's and VValueBag's do) for a mismatch with the global new.
+    target_compile_options(${name} PRIVATE -Wno-mismatched-new-delete)
   endif()
   if(NOT QZ_PCH)
     return()
