@@ -844,7 +844,8 @@ TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
 	// What the process and interprocess variables hold at the end, read into locals.
 	const std::string readBack = "$z1:=pv\n$z2:=pt\n$z3:=<>pos\n$z4:=array_size(pa)\n$z5:=pa{1}+pa{2}\n";
 	int reachedEnd = 0;
-	for (int n = 0; n < qztest::GeneratedCases(500); ++n) {
+	const int cases = qztest::GeneratedCases(500);
+	for (int n = 0; n < cases; ++n) {
 		const std::string text = declarations + generator.Method() + readBack;
 		ExpectSameBothWays(text);
 		if (HasFatalFailure())
@@ -853,7 +854,7 @@ TEST_F(CompiledMethodTest, GeneratedOutVariableWritesLeaveWhatTheWalkLeaves)
 		const RunOutcome walked = RunOnce(text, false, true);
 		reachedEnd += std::any_of(walked.fVariables.begin(), walked.fVariables.end(), [](const std::string& inLine) { return inLine.rfind("z5 ", 0) == 0; }) ? 1 : 0;
 	}
-	EXPECT_GT(reachedEnd, 400) << "of 500";
+	EXPECT_GT(reachedEnd, cases * 4 / 5) << "of " << cases;
 }
 
 // For each loops among the generated lines: the same values reach the loop variable, the same
