@@ -1,6 +1,14 @@
 # One object library per source area; every .cpp below the area's folder belongs to it,
 # so adding a source file (or a folder inside an area) needs no edit here.
 set(QZ_OBJECT_LIBRARIES "" CACHE INTERNAL "")
+set(QZ_PCH_OWNER "" CACHE INTERNAL "")
+set(QZ_PCH_OWNER_COVERED "" CACHE INTERNAL "")
+# The fuzz targets drive the platform's readers and codecs, the runtime, the language, the
+# database's records, the forms' descriptions, lists and menus, and the resources: coverage there
+# guides them. The areas none of them reaches compile without the coverage counters and
+# comparison hooks, which their code (and the tests that run it) then does not pay for.
+set(QZ_FUZZ_UNREACHED_AREAS qz_app qz_design qz_importexport qz_platform_link qz_platform_panes
+  qz_platform_scribe qz_platform_win qz_platform_wire qz_printing qz_spellcheck qz_web qz_xml)
 
 # Build cost. Precompiled headers take the standard and third-party headers off every
 # compilation; they are on by default since they cost nothing per edit. A unity build
@@ -76,16 +84,18 @@ function(qz_add_area name dir)
   endif()
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC qz_deps)
-  if(QZ_LIBFUZZER)
+  set(owner QZ_PCH_OWNER)
+  if(QZ_LIBFUZZER AND NOT name IN_LIST QZ_FUZZ_UNREACHED_AREAS)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    set(owner QZ_PCH_OWNER_COVERED)
   endif()
   if(QZ_PCH)
-    # Every area compiles with the same options, so they share the first one's header.
-    if(QZ_OBJECT_LIBRARIES)
-      list(GET QZ_OBJECT_LIBRARIES 0 first)
-      target_precompile_headers(${name} REUSE_FROM ${first})
+    # The areas that compile with the same options share the first one's header.
+    if(${owner})
+      target_precompile_headers(${name} REUSE_FROM ${${owner}})
     else()
       target_precompile_headers(${name} PRIVATE ${QZ_PCH_HEADERS})
+      set(${owner} ${name} CACHE INTERNAL "")
     endif()
   endif()
   qz_unity_batches(${name} "${sources}" ${QZ_LIBRARY_UNITY})
