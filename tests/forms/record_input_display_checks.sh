@@ -33,6 +33,20 @@ set -uo pipefail
 QZ="$1"; APP="$2"; LISTAPP="$3"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# The run's quit sequence through the control channel.
+quit_qz() {
+  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import sys
+from qzcontrol import connect
+connect(sys.argv[1], tries=1).ask(do="quit")
+PYEOF
+}
+# The run's end: its status checked, its guard gone.
+end_run() {
+  wait $PID; STATUS=$?
+  kill $GUARD 2>/dev/null
+  [ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS$1: $(cat "$2")"
+}
 source "$QZ_SUPPORT/qzcontrol.sh"
 qz_display_env '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}'
 
@@ -80,15 +94,9 @@ else
   xdotool mousemove $((X + 215)) $((Y + 162)) click 1
   for _ in $(seq 300); do grep -q "^New_customer" out.txt && break; sleep 0.05; done
   # The run ends through the quit sequence (an input left open ends as a cancel).
-  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import sys
-from qzcontrol import connect
-connect(sys.argv[1], tries=1).ask(do="quit")
-PYEOF
+  quit_qz
 fi
-wait $PID; STATUS=$?
-kill $GUARD 2>/dev/null
-[ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS: $(cat err.txt)"
+end_run "" err.txt
 # onLoad of Name, Email, the form; Name's focus (the click on it adds the form's onClick);
 # Name's change and loss of focus, Email's focus, change and loss; OK's click; onValidate of
 # Name, then the form; onUnload last.
@@ -109,9 +117,7 @@ xdotool mousemove $((X + 150)) $((Y + 30)) click 1
 sleep 0.2
 xdotool type --delay 20 Half
 xdotool key ctrl+q
-wait $PID; STATUS=$?
-kill $GUARD 2>/dev/null
-[ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS after control+Q: $(cat err2.txt)"
+end_run " after control+Q" err2.txt
 [ "$(grep -E '^(Customer event|New_customer)' out2.txt | tail -2 | tr '\n' ';')" = "Customer event 24;New_customer 0;" ] || fail "the log after control+Q: $(cat out2.txt)"
 [ "$(sqlite3 "$APP/Shop.QzD" "select count(*) from t1 where f2 = 'Half'")" = "0" ] || fail "a half-typed row was saved"
 
@@ -146,15 +152,9 @@ for _ in range(200):
     time.sleep(0.05)
 sys.exit(1)
 PYEOF
-  /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import sys
-from qzcontrol import connect
-connect(sys.argv[1], tries=1).ask(do="quit")
-PYEOF
+  quit_qz
 fi
-wait $PID; STATUS=$?
-kill $GUARD 2>/dev/null
-[ "$STATUS" -eq 0 ] || fail "qz ended with $STATUS after the list: $(cat err3.txt)"
+end_run " after the list" err3.txt
 exit $failures
 INNER
 
