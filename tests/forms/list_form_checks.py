@@ -220,6 +220,57 @@ print(json.dumps(report))
 """
 
 
+# A New button (addSubrecord) in the footer of a list with one highlighted row: the record
+# entered shows in the list at once, highlighted; the close box of the list's window then ends the list as a cancel, from
+# the channel and from the window itself.
+SHOW_NEW = """// The list with a New button, closed by its close box twice
+selection_all_records([Customers])
+selection_delete([Customers])
+Add_customer("Ada")
+Add_customer("Brian")
+Add_customer("Chloe")
+selection_all_records([Customers])
+table_output_form_set([Customers];"Forms/Customers.json")
+table_input_form_set([Customers];"Forms/Customer.json")
+$w:=form_window_open([Customers];"Forms/Customers.json";8;800;100)
+selection_modify([Customers];1)
+event_log_write(1;"new list "+value_to_text(OK)+" "+value_to_text(selection_count([Customers])))
+selection_all_records([Customers])
+selection_modify([Customers])
+event_log_write(1;"closed list "+value_to_text(OK))
+"""
+NEW_BUTTON = {"type": "button", "text": "New", "action": "addSubrecord", "left": 200, "top": 55, "width": 80, "height": 22}
+
+NEW_CLIENT = CLIENT[:CLIENT.index("w = window")] + r"""
+w = window("Customers")
+c = w["content"]
+wait_count("detail ", 3)
+footer_click(c, "New")
+wait_count("input load", 1)
+assert ask(do="text", text="Dora")["ok"]
+key(3)
+# The list draws again with the new record as its fourth row, without a reopen; with one
+# highlighted row it is the one highlighted.
+wait_count("detail 4 Dora", 1)
+time.sleep(0.3)
+report = {"rows": [l for l in lines() if l.startswith("detail ")][-4:]}
+png = work + "/new.png"
+assert ask(do="capture", path=png, handle=w["handle"])["ok"]
+dx = w["content"]["left"] - w["frame"]["left"]
+dy = w["content"]["top"] - w["frame"]["top"]
+report["new"] = [qzcontrol.pixel(png, dx + 5, dy + row_y(r)) for r in range(4)]
+# The channel's close: the list ends as cancelled.
+assert ask(do="close", window=w["reference"])["ok"]
+wait_count("new list ", 1)
+# The second list: the close box clicked in the window's title bar.
+wait_count("detail ", 8)
+w = window("Customers")
+assert ask(do="close", handle=w["handle"])["ok"]
+wait_count("closed list ", 1)
+print(json.dumps(report))
+"""
+
+
 def run_qz(work, env, client_text, name):
 	run_out = os.path.join(work, name + ".out")
 	report = {}
@@ -302,6 +353,28 @@ def main():
 		check("The record could not be deleted: another process is using it." in errors, f"the locked record's alert {errors}")
 		check(report.get("kept") and report["kept"][0] == blue, f"highlight after the refused deletion {report.get('kept')}")
 		check(report.get("down") and report["down"][0] == blue, f"down with no highlighted record in the selection {report.get('down')}")
+		# The New button's record listed at once; the close box ends the list.
+		shutil.rmtree(os.path.join(work, "out"))
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write('$p:=process_start("Show_new";0;"List")\n')
+		with open(os.path.join(src, "methods", "Show_new.qzm"), "w") as out:
+			out.write(SHOW_NEW)
+		layout_path = os.path.join(src, "Forms", "Customers.json")
+		layout = json.load(open(layout_path))
+		layout["pages"][1]["objects"]["New"] = NEW_BUTTON
+		with open(layout_path, "w") as out:
+			json.dump(layout, out)
+		built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
+		check(built.returncode == 0, f"qzapp build: {built.stdout} {built.stderr}")
+		report, log, errors = run_qz(work, env, NEW_CLIENT, "new")
+		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		check(report.get("rows") == ["detail 1 Ada", "detail 2 Brian", "detail 3 Chloe", "detail 4 Dora"], f"rows after New {report} {log}")
+		check(report.get("new") and report["new"][3] == blue and blue not in report["new"][:3], f"the new row's highlight {report.get('new')}")
+		check("new list 0 4" in log, f"the channel's close of the list {log}")
+		check("closed list 0" in log, f"the close box of the list {log}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2 from t1 order by f1").fetchall()
+		check(rows == [("Ada",), ("Brian",), ("Chloe",), ("Dora",)], f"rows after New {rows}")
 	for failure in failures:
 		print("FAIL:", failure)
 	return 1 if failures else 0

@@ -717,6 +717,7 @@ struct RecordRunOutcome {
 	bool fShown = false; // the form was shown
 	bool fAccepted = false;
 	VString fEnding;
+	sLONG fSavedNew = -1; // the number the new record was saved under
 };
 
 // One record entered in the window until its input ends.
@@ -749,8 +750,11 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 		}
 		// An accept or a record navigation commits, checks and saves a changed record; a
 		// refusal or a failed save keeps the input open.
-		if (AcceptInputRecord(entry))
+		if (AcceptInputRecord(entry)) {
+			if (table && inNew && table->HasCurrentRecord() && !table->IsCurrentRecordNew())
+				outcome.fSavedNew = table->GetCurrentRecordNumber();
 			break;
+		}
 	}
 	outcome.fAccepted = !entry.IsEndCancel();
 	outcome.fEnding = entry.GetEndingAction();
@@ -765,8 +769,10 @@ RecordRunOutcome RunOneRecord(VDBLanguageContext* inContext, VDBQzTableProxy* in
 
 } // namespace
 
-bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars)
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars, sLONG* outSavedNew)
 {
+	if (outSavedNew)
+		*outSavedNew = -1;
 	if (!inContext || !inTable)
 		return false;
 	VWindowStack* stack = inContext->GetWindowStack();
@@ -782,6 +788,8 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 	bool isNew = inRecordNumber == kNewInputRecord;
 	for (;;) {
 		const RecordRunOutcome outcome = RunOneRecord(inContext, inTable, form, isNew, inModify, inNoNavigation, inScrollBars);
+		if (outSavedNew && outcome.fSavedNew >= 0)
+			*outSavedNew = outcome.fSavedNew;
 		if (!outcome.fShown || !outcome.fAccepted || inNoNavigation)
 			return outcome.fAccepted;
 		// A navigation ending moves to its record of the selection and shows it in a new run;

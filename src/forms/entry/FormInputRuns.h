@@ -30,8 +30,10 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 
 // The table's current input form entered for a new record (kNewInputRecord) or the current
 // one, until accept or cancel; true when accepted. Without a window the language error -9909
-// is raised and no form is shown.
-bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars);
+// is raised and no form is shown. outSavedNew, when given, takes the number the new record
+// was saved under (-1 when none was): the window's previous form may draw meanwhile and let
+// the record go when it is not in the selection.
+bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars, ulmo::sLONG* outSavedNew = nullptr);
 // The record input's end by an accept or a navigation: the current object commits and the
 // record checks run; a changed record of an input that modifies is then saved (a new one once
 // onValidate went out; an existing one unless a method loaded another record meanwhile).

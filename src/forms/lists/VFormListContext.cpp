@@ -111,10 +111,18 @@ bool VFormListContext::OpenRowRecord(int32_t inRow, int32_t)
 
 bool VFormListContext::OpenNewRecord(int32_t)
 {
-	const bool accepted = RunRecordInput(GetLanguageContext(), GetTable(), kNewInputRecord, true, true, true);
+	sLONG saved = -1;
+	const bool accepted = RunRecordInput(GetLanguageContext(), GetTable(), kNewInputRecord, true, true, true, &saved);
+	// The saved record joins the list as its current record, in view.
 	VDBTableContext* table = GetTableContext();
-	if (accepted && table && table->HasCurrentRecord() && table->GetPositionInSelection() < 0)
-		(void)table->AddRecordToSelection(table->GetCurrentRecordNumber());
+	if (accepted && table && saved >= 0) {
+		if (table->GetPositionOfRecord(saved) < 0)
+			(void)table->AddRecordToSelection(saved);
+		const sLONG position = table->GetPositionOfRecord(saved);
+		if (position >= 0 && table->GetCurrentRecordNumber() != saved)
+			(void)table->GoToSelectedRecord(position, 2);
+		RequestScroll(int32_t(position) + 1, false);
+	}
 	(void)Synchronize();
 	InvalidateAll();
 	return accepted;

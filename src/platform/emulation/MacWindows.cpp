@@ -108,6 +108,8 @@ static WindowPtr OwnNewCWindow(const VRect& inBounds, const VString& inTitle, bo
 	window->SetTitle(inTitle);
 	if (inDefinitionCode == kDocumentProc || inDefinitionCode == kNoGrowDocumentProc)
 		window->SetStyle(window->GetStyle() | kWindowCollapsibleLook);
+	if (inGoAwayFlag)
+		window->SetStyle(window->GetStyle() | kWindowCloseBoxLook);
 	auto* record = new WindowRecord;
 	record->fDefinitionCode = inDefinitionCode;
 	record->fRefCon = inRefCon;

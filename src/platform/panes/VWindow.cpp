@@ -5,8 +5,10 @@
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VToolTipsManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace ulmo {
 
@@ -383,6 +385,20 @@ VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 	return nullptr;
 }
 
+VRect VWindowMgr::GetCloseBoxRect(const VWindow* inWindow) const
+{
+	if (!IsWindow(inWindow) || (inWindow->fStyle & kWindowCloseBoxLook) == 0)
+		return VRect();
+	const double titleHeight = inWindow->fContent.fTop - inWindow->fFrame.fTop;
+	if (titleHeight <= 6)
+		return VRect();
+	// A square at the left of the title bar, inset from its edges.
+	const double side = std::min(titleHeight - 6, 12.0);
+	const double top = inWindow->fFrame.fTop + std::floor((titleHeight - side) / 2);
+	const double left = inWindow->fFrame.fLeft + 5;
+	return VRect{ left, top, left + side, top + side };
+}
+
 void VWindowMgr::SetFocusWindow(VWindow* inWindow)
 {
 	fFocus = IsWindow(inWindow) ? inWindow : nullptr;
@@ -410,6 +426,13 @@ void VWindowMgr::InjectMouseDown(const VPoint& inWhere, VMouseButton inButton, u
 {
 	fMouse = inWhere;
 	fButtons |= 1u << uint32_t(inButton);
+	// The close box takes the click itself: the window is asked to close when the button goes
+	// up inside it again.
+	VWindow* hit = inButton == VMouseButton::kLeft ? FindWindowByHit(inWhere) : nullptr;
+	if (hit && GetCloseBoxRect(hit).Contains(inWhere)) {
+		fCloseBoxPressed = hit->GetNativeHandle();
+		return;
+	}
 	VPaneEvent event{ kMouseDownEvent, inWhere, inModifiers, inButton };
 	Post(event);
 }
@@ -445,6 +468,13 @@ void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uin
 {
 	fMouse = inWhere;
 	fButtons &= ~(1u << uint32_t(inButton));
+	if (fCloseBoxPressed != 0 && inButton == VMouseButton::kLeft) {
+		const uintptr_t pressed = std::exchange(fCloseBoxPressed, 0);
+		VWindow* hit = FindWindowByHit(inWhere);
+		if (hit && hit->GetNativeHandle() == pressed && GetCloseBoxRect(hit).Contains(inWhere))
+			InjectCloseRequest(hit);
+		return;
+	}
 	VPaneEvent event{ kMouseUpEvent, inWhere, inModifiers, inButton };
 	Post(event);
 }

@@ -37,7 +37,9 @@ enum : uint32_t {
 	// The window's look lets it collapse to its title bar.
 	kWindowCollapsibleLook = 1 << 5,
 	// The window's content is laid out right to left.
-	kWindowLayoutRTLStyle = 1 << 6
+	kWindowLayoutRTLStyle = 1 << 6,
+	// The window's title bar shows a close box: a click in it asks the window to close.
+	kWindowCloseBoxLook = 1 << 7
 };
 
 class VWindow : public IRefCountable {
@@ -200,6 +202,8 @@ public:
 	VWindow* GetFrontWindow() const;
 	// The front-most visible window whose frame holds the global point.
 	VWindow* FindWindowByHit(const VPoint& inWhere) const;
+	// The close box in the window's title bar, in global coordinates; empty without one.
+	VRect GetCloseBoxRect(const VWindow* inWindow) const;
 
 	// Keyboard focus: null when no window has it.
 	VWindow* GetFocusWindow() const { return fFocus; }
@@ -294,6 +298,7 @@ private:
 	uintptr_t fNextHandle = 1;
 	VPoint fMouse;
 	uint32_t fButtons = 0;
+	uintptr_t fCloseBoxPressed = 0; // the window whose close box the button went down in
 	bool fInBackground = false;
 	bool fMainWindowLayoutRTL = false;
 	sLONG fCursor = 0;

@@ -153,6 +153,15 @@ void VWindowMgr::DrawFrame(VImageGraphicContext& inContext, const VWindow* inWin
 			inContext.DrawText(inWindow->fTitle, { x, y });
 			inContext.RestoreState();
 		}
+		VRect box = GetCloseBoxRect(inWindow);
+		if (!box.IsEmpty()) {
+			box = box.Offset(-inWindow->fFrame.fLeft, -inWindow->fFrame.fTop);
+			inContext.SetFillColor(kFrameColor);
+			inContext.FillRect(box);
+			inContext.SetLineColor(kBorderColor);
+			inContext.SetLineWidth(1);
+			inContext.FrameRect(box);
+		}
 	}
 	inContext.SetLineColor(kBorderColor);
 	inContext.SetLineWidth(1);

@@ -153,6 +153,40 @@ TEST_F(WindowServerTest, InjectedInputReachesTheSinkWithTheButtonState)
 	EXPECT_LE(sink.fEvents[0].fTime, sink.fEvents[3].fTime);
 }
 
+// A click in the title bar's close box asks the window to close, once the button goes up in
+// the box again; neither half reaches the sink as a click. Outside it, or in a window without
+// one, the click is an ordinary one.
+TEST_F(WindowServerTest, TheCloseBoxTakesAClickAndAsksTheWindowToClose)
+{
+	RecordingSink sink;
+	fServer.SetEventSink(&sink);
+	VWindow* plain = fServer.NewWindow({ 300, 0, 400, 100 }, { 301, 20, 399, 99 }, 2);
+	fServer.ShowWindow(plain, true);
+	VWindow* window = fServer.NewWindow({ 0, 0, 200, 100 }, { 1, 20, 199, 99 }, 2);
+	fServer.ShowWindow(window, true);
+	EXPECT_TRUE(fServer.GetCloseBoxRect(window).IsEmpty());
+	window->SetStyle(window->GetStyle() | kWindowCloseBoxLook);
+	const VRect box = fServer.GetCloseBoxRect(window);
+	ASSERT_FALSE(box.IsEmpty());
+	EXPECT_TRUE(box.fTop >= 0 && box.fBottom <= 20 && box.fLeft > 0);
+	const VPoint inside{ (box.fLeft + box.fRight) / 2, (box.fTop + box.fBottom) / 2 };
+	// Released outside the box: nothing.
+	fServer.InjectMouseDown(inside);
+	fServer.InjectMouseUp({ 100, 10 });
+	EXPECT_TRUE(sink.fEvents.empty());
+	fServer.InjectMouseDown(inside);
+	fServer.InjectMouseUp(inside);
+	ASSERT_EQ(sink.fEvents.size(), 1u);
+	EXPECT_EQ(sink.fEvents[0].fType, kCloseRequestEvent);
+	EXPECT_EQ(sink.fEvents[0].fWindow, window->GetNativeHandle());
+	// The same place of a window without a close box is a click.
+	fServer.InjectMouseDown({ inside.fX + 300, inside.fY });
+	fServer.InjectMouseUp({ inside.fX + 300, inside.fY });
+	ASSERT_EQ(sink.fEvents.size(), 3u);
+	EXPECT_EQ(sink.fEvents[1].fType, kMouseDownEvent);
+	EXPECT_EQ(sink.fEvents[2].fType, kMouseUpEvent);
+}
+
 TEST_F(WindowServerTest, MovingAWindowKeepsItsContentInsets)
 {
 	VWindow* window = fServer.NewWindow({ 0, 0, 100, 100 }, { 1, 20, 99, 99 }, 2);
