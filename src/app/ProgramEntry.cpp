@@ -1,3 +1,4 @@
+#include "forms/dialogs/AlertDialogs.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -213,6 +214,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	if (!FrameEntryContextsSlot().IsInstalled())
 		FrameEntryContextsSlot().Install(&sFrameEntries);
 	VSecurityManager::InstallPropertyListUsers();
+	if (!StandardDialogsSlot().IsInstalled())
+		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
@@ -320,6 +323,11 @@ int ReadDebugIniAndStart(int argc, char** argv)
 		UninstallCrashHandler();
 		return kQzExitFailure;
 	}
+
+	// A run that someone can answer shows the runtime's dialogs; headless, they print.
+	static VInternalStandardDialogs sStandardDialogs;
+	if (IsDisplayRun() || control.IsOpen())
+		StandardDialogsSlot().Install(&sStandardDialogs);
 
 	int status = kQzExitFailure;
 	{

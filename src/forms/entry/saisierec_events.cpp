@@ -258,7 +258,11 @@ bool saisierec::HandleCloseBox()
 			(void)fContext->GetDatabase()->ExecuteProjectMethodByName(fContext->GetLanguageContext(), fCloseBoxMethod);
 		}
 		--fEventDepth;
-	} else if (formHandles && (!dialog || fDelegate->WantsCloseBoxEvent(fDialog))) {
+	} else if (dialog && fDelegate->HandlesCloseBox(fDialog)) {
+		// The controller keeps the dialog open; its form hears of the box when it asks to.
+		if (formHandles)
+			(void)DispatchFormEvent({ kFormEventCloseBox, nullptr, true, true });
+	} else if (formHandles && !dialog) {
 		(void)DispatchFormEvent({ kFormEventCloseBox, nullptr, true, true });
 	} else {
 		fEndRequested = true;

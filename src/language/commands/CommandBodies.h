@@ -74,6 +74,7 @@ void RegisterListFormCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
 void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
 void RegisterMenuCommands(VLegacyLanguage& ioCatalog);
+void RegisterAlertCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -67,6 +67,7 @@ void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
 	RegisterHTTPClientCommands(ioCatalog);
 	RegisterResourceCommands(ioCatalog);
 	RegisterMenuCommands(ioCatalog);
+	RegisterAlertCommands(ioCatalog);
 }
 
 void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
