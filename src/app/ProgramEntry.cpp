@@ -1,4 +1,5 @@
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/ErrorDialog.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -216,6 +217,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	VSecurityManager::InstallPropertyListUsers();
 	if (!StandardDialogsSlot().IsInstalled())
 		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
+	if (!RuntimeErrorDialogSlot().IsInstalled())
+		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
@@ -326,8 +329,11 @@ int ReadDebugIniAndStart(int argc, char** argv)
 
 	// A run that someone can answer shows the runtime's dialogs; headless, they print.
 	static VInternalStandardDialogs sStandardDialogs;
-	if (IsDisplayRun() || control.IsOpen())
+	static VInternalRuntimeErrorDialog sErrorDialog;
+	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		RuntimeErrorDialogSlot().Install(&sErrorDialog);
+	}
 
 	int status = kQzExitFailure;
 	{

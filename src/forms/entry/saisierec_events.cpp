@@ -3,6 +3,8 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "platform/panes/VPaneEvent.h"
+
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
@@ -119,8 +121,11 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 		ActivateForm();
 	}
 	if (fDelegate) {
+		// A click's controller hears of the modifier keys it was made with.
+		VPaneEvent mouse;
+		mouse.fModifiers = fLastClickModifiers;
 		++fEventDepth;
-		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, nullptr);
+		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, &mouse);
 		--fEventDepth;
 	}
 	return uint16_t(result);
