@@ -5,7 +5,7 @@
 
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

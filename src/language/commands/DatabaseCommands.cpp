@@ -13,7 +13,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"

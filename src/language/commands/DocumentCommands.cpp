@@ -11,7 +11,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFileKind.h"

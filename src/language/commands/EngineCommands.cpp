@@ -13,7 +13,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"

@@ -4,7 +4,7 @@
 // through the process launcher, never through a shell.
 
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"

@@ -4,7 +4,7 @@
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"

@@ -15,7 +15,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/tokens/TokenFormat.h"

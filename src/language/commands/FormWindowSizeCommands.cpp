@@ -10,7 +10,7 @@
 #include "database/application/FormServices.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/FormCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageValue.h"

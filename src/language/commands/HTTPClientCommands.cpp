@@ -5,7 +5,7 @@
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/HTTPClientCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"

@@ -5,7 +5,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"

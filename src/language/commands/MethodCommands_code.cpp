@@ -13,7 +13,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/MethodText.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"

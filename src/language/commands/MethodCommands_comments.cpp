@@ -8,7 +8,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"

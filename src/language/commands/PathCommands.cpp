@@ -5,7 +5,7 @@
 
 #include "language/commands/CommandBodies.h"
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"

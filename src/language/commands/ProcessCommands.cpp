@@ -13,7 +13,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/ProcessCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/DirectBodies.h"

@@ -6,7 +6,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/DirectBodies.h"

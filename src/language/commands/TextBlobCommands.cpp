@@ -4,7 +4,7 @@
 // makes the text an address to copy bytes from: "com.qz.memory_address" is refused like any
 // unknown set.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"

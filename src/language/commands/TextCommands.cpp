@@ -6,7 +6,7 @@
 // that cut and join texts work on the bytes of the Mac-charset text, and those that compare
 // or change letters work on its Unicode form; a text they build stays below 32,000 bytes.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"

@@ -2,7 +2,7 @@
 // method that matches in a loop compiles each of its patterns once. Positions and lengths
 // count UTF-16 units. A search that a limit of the matcher stops answers false like no match.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"

@@ -3,7 +3,7 @@
 // a web call there is none and the commands do nothing.
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/commands/WebRequestCommands.h"
 
 #include "forms/datasources/VDataSource.h"
