@@ -161,13 +161,11 @@ void OpenFormWindowCommand(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 54, &SetInputForm, 0 },
-		{ 55, &SetOutputForm, 0 },
-		{ 674, &GetFormProperties, 0 },
-		{ 675, &OpenFormWindowCommand, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormRows[] = {
+	{ 54, &SetInputForm, 0 },
+	{ 55, &SetOutputForm, 0 },
+	{ 674, &GetFormProperties, 0 },
+	{ 675, &OpenFormWindowCommand, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormCommands, kFormRows);

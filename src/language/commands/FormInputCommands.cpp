@@ -162,16 +162,14 @@ void ProcessFormsNotify(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 40, &FormDialogShow, 0 },
-		{ 56, &RecordAdd, 0 },
-		{ 57, &RecordModify, 0 },
-		{ 329, &ProcessFormsNotify, 0 },
-		{ 627, &FormTableCurrent, 0 },
-		{ 1298, &FormNameCurrent, 0 },
-		{ 1466, &FormDataGet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormInputRows[] = {
+	{ 40, &FormDialogShow, 0 },
+	{ 56, &RecordAdd, 0 },
+	{ 57, &RecordModify, 0 },
+	{ 329, &ProcessFormsNotify, 0 },
+	{ 627, &FormTableCurrent, kCommandSideEffectFree },
+	{ 1298, &FormNameCurrent, 0 },
+	{ 1466, &FormDataGet, kCommandSideEffectFree },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormInputCommands, kFormInputRows);

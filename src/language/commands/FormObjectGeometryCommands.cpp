@@ -290,16 +290,14 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 174, &ObjectRedraw, 0 },
-		{ 209, &ObjectTextSelectionGet, 0 },
-		{ 236, &ObjectFormatSet, 0 },
-		{ 456, &WindowRedraw, 0 },
-		{ 664, &ObjectReposition, 0 },
-		{ 1111, &ObjectDuplicate, 0 },
-		{ 1138, &SubformFormsSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormObjectGeometryRows[] = {
+	{ 174, &ObjectRedraw, 0 },
+	{ 209, &ObjectTextSelectionGet, 0 },
+	{ 236, &ObjectFormatSet, 0 },
+	{ 456, &WindowRedraw, 0 },
+	{ 664, &ObjectReposition, 0 },
+	{ 1111, &ObjectDuplicate, 0 },
+	{ 1138, &SubformFormsSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormObjectGeometryCommands, kFormObjectGeometryRows);

@@ -151,16 +151,14 @@ void GenerateJSONMenu(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMenuChoiceCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 152, &MenuChoiceLast, 0 },
-		{ 542, &MenuPopUpShow, 0 },
-		{ 1005, &MenuChoiceReference, 0 },
-		{ 1006, &MenuReferencePopUpShow, 0 },
-		{ 1338, &DumpMenuBar, 0 },
-		{ 1481, &CountVMenuBar, 0 },
-		{ 1486, &GenerateJSONMenu, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMenuChoiceRows[] = {
+	{ 152, &MenuChoiceLast, kCommandSideEffectFree },
+	{ 542, &MenuPopUpShow, 0 },
+	{ 1005, &MenuChoiceReference, 0 },
+	{ 1006, &MenuReferencePopUpShow, 0 },
+	{ 1338, &DumpMenuBar, 0 },
+	{ 1481, &CountVMenuBar, 0 },
+	{ 1486, &GenerateJSONMenu, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MenuChoiceCommands, kMenuChoiceRows);

@@ -636,14 +636,12 @@ void MethodEditorOpen(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodCodeCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1190, &MethodCodeGet, 0 },
-		{ 1194, &MethodCodeSet, 0 },
-		{ 1170, &MethodModificationStampGet, 0 },
-		{ 1191, &MethodLockModeSet, 0 },
-		{ 1213, &MethodEditorOpen, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodCodeRows[] = {
+	{ 1190, &MethodCodeGet, 0 },
+	{ 1194, &MethodCodeSet, 0 },
+	{ 1170, &MethodModificationStampGet, 0 },
+	{ 1191, &MethodLockModeSet, 0 },
+	{ 1213, &MethodEditorOpen, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodCodeCommands, kMethodCodeRows);

@@ -475,14 +475,12 @@ void MethodPathCurrent(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodListCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1166, &MethodNamesGet, 0 },
-		{ 1167, &FormNamesGet, 0 },
-		{ 1168, &FormMethodPathsGet, 0 },
-		{ 1163, &MethodPathsGet, 0 },
-		{ 1201, &MethodPathCurrent, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodListRows[] = {
+	{ 1166, &MethodNamesGet, 0 },
+	{ 1167, &FormNamesGet, 0 },
+	{ 1168, &FormMethodPathsGet, 0 },
+	{ 1163, &MethodPathsGet, 0 },
+	{ 1201, &MethodPathCurrent, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodListCommands, kMethodListRows);

@@ -138,11 +138,9 @@ void TextDecodeFromBlob(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterTextBlobCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1011, &TextEncodeToBlob, kCommandPreemptive },
-		{ 1012, &TextDecodeFromBlob, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kTextBlobRows[] = {
+	{ 1011, &TextEncodeToBlob, kCommandPreemptive },
+	{ 1012, &TextDecodeFromBlob, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TextBlobCommands, kTextBlobRows);

@@ -165,10 +165,8 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterTextMatchCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1019, &TextRegularExpressionMatch, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kTextMatchRows[] = {
+	{ 1019, &TextRegularExpressionMatch, kCommandPreemptive | kCommandWritesItsVariablesOnly },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TextMatchCommands, kTextMatchRows);

@@ -164,13 +164,11 @@ void ScreenHeight(CommandCallBlock& ioBlock) { SetResultReal(ioBlock, MeasuredSc
 
 } // namespace
 
-void RegisterWindowCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 153, &WindowOpen, 0 },
-		{ 154, &WindowClose, 0 },
-		{ 187, &ScreenWidth, 0 },
-		{ 188, &ScreenHeight, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kWindowRows[] = {
+	{ 153, &WindowOpen, 0 },
+	{ 154, &WindowClose, 0 },
+	{ 187, &ScreenWidth, kCommandSideEffectFree },
+	{ 188, &ScreenHeight, kCommandSideEffectFree },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WindowCommands, kWindowRows);

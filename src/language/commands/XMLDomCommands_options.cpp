@@ -154,11 +154,9 @@ void GetXmlDocumentOptions(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1090, &SetXmlDocumentOptions, 0 },
-		{ 1096, &GetXmlDocumentOptions, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kXMLDomOptionRows[] = {
+	{ 1090, &SetXmlDocumentOptions, kCommandPreemptive },
+	{ 1096, &GetXmlDocumentOptions, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(XMLDomOptionCommands, kXMLDomOptionRows);
