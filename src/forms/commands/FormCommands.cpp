@@ -1,7 +1,7 @@
 // The form commands: a table's input and output forms (54, 55), a form's properties (674)
 // and its window (675).
 
-#include "language/commands/FormCommands.h"
+#include "forms/commands/FormCommands.h"
 
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"

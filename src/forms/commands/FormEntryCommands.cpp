@@ -11,7 +11,7 @@
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"

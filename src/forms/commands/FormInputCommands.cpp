@@ -11,8 +11,8 @@
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
-#include "language/commands/FormCommands.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormCommands.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
@@ -23,15 +23,6 @@
 #include "platform/base/VTask.h"
 
 using namespace ulmo;
-
-bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (!context || !context->IsInPerRecordExecution())
-		return true;
-	RaiseCommandError(kErrorDialogNotAllowed, ioBlock);
-	return false;
-}
 
 namespace {
 

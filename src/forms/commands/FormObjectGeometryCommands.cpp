@@ -13,7 +13,7 @@
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"

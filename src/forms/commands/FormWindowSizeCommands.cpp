@@ -9,7 +9,7 @@
 #include "forms/records/FormRecords.h"
 #include "database/application/FormServices.h"
 #include "language/commands/CommandBodies.h"
-#include "language/commands/FormCommands.h"
+#include "forms/commands/FormCommands.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

@@ -1,7 +1,7 @@
 // The language's menu commands that deal with a choice: the last chosen item (152, 1005),
 // pop-up menus (542, 1006) and the internal menu commands (1338, 1481, 1486).
 
-#include "language/commands/MenuCommands.h"
+#include "forms/commands/MenuCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"

@@ -2,7 +2,7 @@
 // menus of a bar, installing a process's bar, hiding and showing the bar. The bodies read
 // their parameters and hand them to the menu manager, which keeps the menus per process.
 
-#include "language/commands/MenuCommands.h"
+#include "forms/commands/MenuCommands.h"
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/menus/VMenuList.h"

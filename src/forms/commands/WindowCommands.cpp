@@ -2,7 +2,7 @@
 // window stack (or brings its front window forward), 154 closes the front window or the
 // window of a form the process shows; 187 and 188 measure the screen.
 
-#include "language/commands/WindowCommands.h"
+#include "forms/commands/WindowCommands.h"
 
 #include "forms/context/FormWindows.h"
 #include "forms/entry/FormInputRuns.h"

@@ -39,6 +39,15 @@ bool HasPendingLanguageError(const CommandCallBlock& inBlock)
 	return !VErrorTaskContext::IsCurrentContextEmpty();
 }
 
+bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context || !context->IsInPerRecordExecution())
+		return true;
+	RaiseCommandError(kErrorDialogNotAllowed, ioBlock);
+	return false;
+}
+
 bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode)
 {
 	if (inNumber < 1 || inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])

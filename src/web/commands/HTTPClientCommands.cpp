@@ -4,7 +4,7 @@
 // other processes run (VHTTPClient).
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/HTTPClientCommands.h"
+#include "web/commands/HTTPClientCommands.h"
 #include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"

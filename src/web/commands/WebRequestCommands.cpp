@@ -4,7 +4,7 @@
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
-#include "language/commands/WebRequestCommands.h"
+#include "web/commands/WebRequestCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"

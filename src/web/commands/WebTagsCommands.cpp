@@ -2,7 +2,7 @@
 // command's extra parameters as the template's $1 to $n.
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/WebTagsCommands.h"
+#include "web/commands/WebTagsCommands.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"

@@ -2,7 +2,7 @@
 // document lives in its process's XML manager; the language holds 16-character references
 // that resolve only through the manager's documents and their handed-out nodes.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/SystemCommands.h"

@@ -2,7 +2,7 @@
 // other node kinds appended, attributes, names and values set. Nodes that leave the tree are
 // forgotten first, so their references fail from then on.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"

@@ -2,7 +2,7 @@
 // references) or of a SAX writer (by its document reference), and the process's permission
 // to resolve external entities.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
