@@ -129,7 +129,6 @@ BACK_EDGES = {
 			"language/commands/SystemUtilityCommands.cpp",
 			"language/commands/TextCommands.cpp",
 			"language/commands/TextMatchCommands.cpp",
-			"language/commands/VTreeCommandsIterator.cpp",
 			"language/commands/VariableCommands.cpp",
 			"language/context/VDBLanguageContext.cpp",
 			"language/context/VDBLanguageContext_sysvars.cpp",

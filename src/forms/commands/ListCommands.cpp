@@ -8,7 +8,7 @@
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
-#include "language/commands/VTreeCommandsIterator.h"
+#include "forms/commands/VTreeCommandsIterator.h"
 
 #include "database/application/VEnumManager.h"
 #include "forms/datasources/VDataSource.h"
