@@ -112,6 +112,11 @@ protected:
 		SetLanguageCommandTables(extended, extended);
 		fSyntax = std::make_unique<VTestAreaSyntax>(CommandSyntaxProviderSlot().Get());
 		CommandSyntaxProviderSlot().Install(fSyntax.get());
+		// A process takes the tables as they are when it is made.
+		fContext = NewProcess();
+		ASSERT_TRUE(fContext);
+		fInterpreted = dynamic_cast<VDBLanguageContext_interpreted*>(fContext->GetInterpretedContext());
+		ASSERT_NE(fInterpreted, nullptr);
 	}
 
 	std::vector<LanguageCommandProc> fHandlers;
@@ -123,6 +128,6 @@ protected:
 TEST_F(TestAreaCommandRun, AMethodCallsTheCommand)
 {
 	ASSERT_EQ(Run("$r:=test_area_twice(21)\n$s:=test_area_twice($r)+1"), 0);
-	EXPECT_EQ(Local("$r"), "42");
-	EXPECT_EQ(Local("$s"), "85");
+	EXPECT_EQ(Local("r"), "42");
+	EXPECT_EQ(Local("s"), "85");
 }
