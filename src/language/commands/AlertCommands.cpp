@@ -2,7 +2,6 @@
 // runtime's standard dialogs, shown as internal dialogs when the run shows dialogs.
 
 #include "language/commands/CommandBodies.h"
-#include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/dialogs/StandardDialogs.h"
@@ -52,12 +51,10 @@ void UserTextRequest(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterAlertCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 41, &AlertShow, kCommandPreemptive },
-		{ 162, &ConfirmationShow, kCommandPreemptive },
-		{ 163, &UserTextRequest, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kAlertRows[] = {
+	{ 41, &AlertShow, kCommandPreemptive },
+	{ 162, &ConfirmationShow, kCommandPreemptive },
+	{ 163, &UserTextRequest, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(AlertCommands, kAlertRows);
