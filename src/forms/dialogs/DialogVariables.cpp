@@ -67,6 +67,15 @@ void MakeArray(DialQzRec* inRecord, const char* inName, uBYTE inKind, int32_t in
 	(void)variable->SetValue(*cell, 0);
 }
 
+// One write of the variable; nothing without it.
+template <class Write>
+void WriteVariable(DialQzRec* inRecord, const char* inName, uint32_t inFlags, Write inWrite)
+{
+	StDialogVariable variable(inRecord, inName, inFlags);
+	if (variable)
+		(void)inWrite(*variable.Get());
+}
+
 template <class Write>
 void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write inWrite)
 {
@@ -165,30 +174,22 @@ bool GetDialogVariableBoolean(const DialQzRec* inRecord, const char* inName)
 void SetDialogVariableLong(DialQzRec* inRecord, const char* inName, sLONG inValue)
 {
 	// A number written to an array selects its element.
-	StDialogVariable variable(inRecord, inName, kLongWriteFlags);
-	if (variable)
-		(void)variable->SetLong(inValue);
+	WriteVariable(inRecord, inName, kLongWriteFlags, [inValue](VDataSource& ioSource) { return ioSource.SetLong(inValue); });
 }
 
 void SetDialogVariableReal(DialQzRec* inRecord, const char* inName, Real inValue)
 {
-	StDialogVariable variable(inRecord, inName, kReadFlags);
-	if (variable)
-		(void)variable->SetReal(inValue);
+	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetReal(inValue); });
 }
 
 void SetDialogVariableString(DialQzRec* inRecord, const char* inName, const VString& inText)
 {
-	StDialogVariable variable(inRecord, inName, kReadFlags);
-	if (variable)
-		(void)variable->SetString(inText);
+	WriteVariable(inRecord, inName, kReadFlags, [&inText](VDataSource& ioSource) { return ioSource.SetString(inText); });
 }
 
 void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inValue)
 {
-	StDialogVariable variable(inRecord, inName, kReadFlags);
-	if (variable)
-		(void)variable->SetBoolean(inValue);
+	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetBoolean(inValue); });
 }
 
 // --- Arrays

@@ -32,6 +32,15 @@ VRefPtr<VErrorContext> TwoErrors()
 	return errors;
 }
 
+// The description of the errors in the method at the line.
+VRefPtr<VJSONObject> DescribeAt(const VErrorContext& inErrors, const VString& inMethod, int32_t inLine)
+{
+	TaskErrorPlace place;
+	place.fMethod = &inMethod;
+	place.fLine = inLine;
+	return VRefPtr<VJSONObject>(BuildErrorDescription(inErrors, place), false);
+}
+
 VString Text(const VJSONObject& inObject, const char* inName)
 {
 	VString text;
@@ -44,11 +53,7 @@ VString Text(const VJSONObject& inObject, const char* inName)
 TEST(ErrorDialog, TheDescriptionNamesTheNewestErrorAndItsPlace)
 {
 	VRefPtr<VErrorContext> errors = TwoErrors();
-	const VString method("Divide_text");
-	TaskErrorPlace place;
-	place.fMethod = &method;
-	place.fLine = 3;
-	VRefPtr<VJSONObject> description(BuildErrorDescription(*errors, place), false);
+	VRefPtr<VJSONObject> description = DescribeAt(*errors, VString("Divide_text"), 3);
 	VString newest;
 	errors->GetErrorStack().back()->GetErrorDescription(newest);
 	EXPECT_EQ(Text(*description, "errMess"), newest);
@@ -66,11 +71,7 @@ TEST(ErrorDialog, TheDescriptionNamesTheNewestErrorAndItsPlace)
 TEST(ErrorDialog, AltAndContinueSetTheErrorAside)
 {
 	VRefPtr<VErrorContext> errors = TwoErrors();
-	const VString method("Set_aside");
-	TaskErrorPlace place;
-	place.fMethod = &method;
-	place.fLine = 7;
-	VRefPtr<VJSONObject> description(BuildErrorDescription(*errors, place), false);
+	VRefPtr<VJSONObject> description = DescribeAt(*errors, VString("Set_aside"), 7);
 	const VString identifier = Text(*description, "errorIdentifier");
 	RegisterJSONFormObjectReaders();
 	VI_Manager::Create();
