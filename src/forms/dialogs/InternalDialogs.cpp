@@ -25,26 +25,10 @@ bool IsUsableForm(const VFormInfo& inForm)
 	return true;
 }
 
-// The database's own forms (unless skipped), its components' in order, then the shipped form
-// of the name.
-bool FindInternalForm(VQzDatabase* inDatabase, const VString& inName, bool inSkipOwnForms, VFormInfo& outForm)
-{
-	if (!inDatabase || inName.IsEmpty())
-		return false;
-	if (!inSkipOwnForms && inDatabase->FindFormInfo(nullptr, inName, outForm) && IsUsableForm(outForm))
-		return true;
-	for (sLONG i = 1; i <= inDatabase->CountComponents(); ++i) {
-		VQzDatabase* component = inDatabase->GetComponent(i);
-		if (component && component->FindFormInfo(nullptr, inName, outForm) && IsUsableForm(outForm))
-			return true;
-	}
-	return FindShippedDialogForm(inDatabase, inName, outForm);
-}
-
 VQzDialog* OpenInternalDialogForm(VQzDatabase* inDatabase, VDBLanguageContext* inContext, const VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms)
 {
 	VFormInfo form;
-	if (!FindInternalForm(inDatabase, inFormName, inSkipOwnForms, form))
+	if (!FindInternalDialogForm(inDatabase, inFormName, inSkipOwnForms, form))
 		return nullptr;
 	auto* record = CreateDialogRecord(inDatabase, inContext);
 	if (!record->GetLanguageContext()) {
@@ -59,6 +43,20 @@ VQzDialog* OpenInternalDialogForm(VQzDatabase* inDatabase, VDBLanguageContext* i
 }
 
 } // namespace
+
+bool FindInternalDialogForm(VQzDatabase* inDatabase, const VString& inName, bool inSkipOwnForms, VFormInfo& outForm)
+{
+	if (!inDatabase || inName.IsEmpty())
+		return false;
+	if (!inSkipOwnForms && inDatabase->FindFormInfo(nullptr, inName, outForm) && IsUsableForm(outForm))
+		return true;
+	for (sLONG i = 1; i <= inDatabase->CountComponents(); ++i) {
+		VQzDatabase* component = inDatabase->GetComponent(i);
+		if (component && component->FindFormInfo(nullptr, inName, outForm) && IsUsableForm(outForm))
+			return true;
+	}
+	return FindShippedDialogForm(inDatabase, inName, outForm);
+}
 
 VQzDialog* OpenInternalDialog(VQzDatabase* inDatabase, const VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms)
 {

@@ -181,6 +181,10 @@ private:
 };
 
 // --- Opening and lookup
+// The form of an internal dialog: the database's own forms (unless skipped), its components'
+// in order, then the shipped form of the name; a stored form whose layout does not load (a
+// damaged resource) is passed over.
+bool FindInternalDialogForm(VQzDatabase* inDatabase, const ulmo::VString& inFormName, bool inSkipOwnForms, VFormInfo& outForm);
 // The internal dialog of that form (the database's own forms unless skipped, then its
 // components'), its controller told OnDialogCreated; one reference for the caller. Null, no
 // controller call, when no form has the name or it does not load.
