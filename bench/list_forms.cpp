@@ -27,7 +27,7 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "forms/entry/saisierec_list.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"

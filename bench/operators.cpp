@@ -5,8 +5,8 @@
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Operators.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include <benchmark/benchmark.h>
 

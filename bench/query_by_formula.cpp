@@ -21,7 +21,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"

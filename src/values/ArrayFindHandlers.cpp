@@ -1,8 +1,8 @@
-#include "language/values/ArrayFindHandlers.h"
+#include "values/ArrayFindHandlers.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/StableMergeSort.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageConversions.h"
+#include "values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"

@@ -4,7 +4,7 @@
 // storage, linear or by halving when the caller knows the array is sorted; and the
 // element-level searches, counts and statistics the handlers stand on.
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include <string>
 #include <string_view>

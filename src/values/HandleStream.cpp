@@ -1,6 +1,6 @@
-#include "language/values/HandleStream.h"
+#include "values/HandleStream.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 #include "runtime/errors/LanguageErrors.h"
 

@@ -1,7 +1,7 @@
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageArrayAppend.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageArrayAppend.h"
 
-#include "language/values/ValueHelpers.h"
+#include "values/ValueHelpers.h"
 #include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"

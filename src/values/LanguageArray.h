@@ -10,7 +10,7 @@
 //   39 object reference             41 pointer reference
 // Reading an element always gives a value of its own: clearing it never touches the array.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VString.h"
 

@@ -3,7 +3,7 @@
 // The usual insertion of one element after the last of an array of numbers or texts, in the
 // room an earlier growth left, in line: for a caller that appends one at a time.
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VInlineString.h"
 

@@ -1,4 +1,4 @@
-#include "language/values/ArrayFindHandlers.h"
+#include "values/ArrayFindHandlers.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"

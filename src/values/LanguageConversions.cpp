@@ -1,8 +1,8 @@
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/ValueHelpers.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageArray.h"
+#include "values/ValueHelpers.h"
 #include "platform/base/VCivilDays.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"

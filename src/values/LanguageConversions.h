@@ -4,7 +4,7 @@
 // and toolkit values; converting a value into the kind of a typed cell; the text payload
 // operations of kind 2 cells and 10-byte text elements (16-bit length, then handle).
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VString.h"
 

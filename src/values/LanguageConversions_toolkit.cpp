@@ -1,6 +1,6 @@
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONCloner.h"

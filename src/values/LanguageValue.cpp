@@ -1,7 +1,7 @@
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
-#include "language/values/LanguageArray.h"
-#include "language/values/ValueHelpers.h"
+#include "values/LanguageArray.h"
+#include "values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 

@@ -7,8 +7,8 @@
 // Every count, length and kind read is checked against the bytes that remain before
 // anything is allocated: a damaged or hostile block gives an error, never an over-read.
 
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageValue.h"
+#include "values/HandleStream.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 namespace ulmo {

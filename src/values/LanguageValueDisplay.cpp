@@ -1,6 +1,6 @@
-#include "language/values/LanguageValueDisplay.h"
+#include "values/LanguageValueDisplay.h"
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VJSONValue.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/NumberText.h"

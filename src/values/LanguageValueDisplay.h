@@ -7,7 +7,7 @@
 // their element count. Kinds without a display form (objects, pointers, references) give an
 // empty text.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VString.h"
 

@@ -1,7 +1,6 @@
-#include "language/values/LanguageValueHooks.h"
+#include "values/LanguageValueHooks.h"
 
-#include "database/application/VQzDatabase.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "runtime/text/MacText.h"
 
 #include <cstring>
@@ -43,11 +42,6 @@ VQzPointer* VNoValueContexts::MakeVariablePointer(uBYTE inScope, const uBYTE* in
 	VString name;
 	CopyMacTextToString(inPascalName + 1, inPascalName[0], name);
 	return VQzPointer::MakeVariable(inScope, name, inIndex1, inIndex2);
-}
-
-VQzDatabase* VNoMethodDatabases::GetHostDatabase()
-{
-	return VQzDatabase::GetHostDatabase();
 }
 
 bool EncodeVariableNameBlock(VDBLanguageContext* inContext, uBYTE inScope, const uBYTE* inPascalName, bool inSwap, uBYTE* outBuffer, int32_t* outLength)

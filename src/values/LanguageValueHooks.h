@@ -83,11 +83,10 @@ public:
 	virtual int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) = 0;
 };
 
-// A program with no open database: no method, nothing runs; the host database is
-// VQzDatabase::GetHostDatabase().
+// A program with no open database: no host, no method, nothing runs.
 class VNoMethodDatabases : public ILanguageMethodDatabases {
 public:
-	VQzDatabase* GetHostDatabase() override;
+	VQzDatabase* GetHostDatabase() override { return nullptr; }
 	ulmo::IRefCountable* FindMethodInfoByName(VQzDatabase*, const ulmo::VString&) override { return nullptr; }
 	int32_t CountComponents(VQzDatabase*) override { return 0; }
 	VQzDatabase* GetComponent(VQzDatabase*, int32_t) override { return nullptr; }

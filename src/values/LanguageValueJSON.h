@@ -3,7 +3,7 @@
 // Language values as JSON values and back. Objects and collections are JSON already; every
 // other kind is converted, with option bits that say how dates and times travel.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONValue.h"

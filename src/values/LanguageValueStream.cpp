@@ -1,8 +1,8 @@
-#include "language/values/LanguageValueStream.h"
+#include "values/LanguageValueStream.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageValueBinary.h"
+#include "values/VQzPointer.h"
+#include "values/HandleStream.h"
+#include "values/LanguageValueBinary.h"
 #include "platform/base/VStream.h"
 
 #include <algorithm>

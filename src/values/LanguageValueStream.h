@@ -5,7 +5,7 @@
 // nothing, 3 a kind without stream form (kind 255 among them), 100 memory shortage, and
 // the stream's own errors.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VTypes.h"
 

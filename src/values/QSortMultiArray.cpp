@@ -1,6 +1,6 @@
-#include "language/values/ArrayFindHandlers.h"
+#include "values/ArrayFindHandlers.h"
 
-#include "language/values/StableMergeSort.h"
+#include "values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"

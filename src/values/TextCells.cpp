@@ -1,6 +1,6 @@
-#include "language/values/TextCells.h"
+#include "values/TextCells.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/text/MacText.h"
 
 namespace {

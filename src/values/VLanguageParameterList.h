@@ -5,7 +5,7 @@
 // its cells hold. A caller may lend its own block by setting fCells and fCount directly,
 // setting them back to null and 0 before the list is destroyed.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VString.h"

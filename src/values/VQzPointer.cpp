@@ -1,8 +1,7 @@
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
-#include "database/access/StructureAccess.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
+#include "values/PointerContexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,6 +72,11 @@ VQzPointer* VQzPointer::MakeVariable(uint8_t inKind, const VString& inName, int3
 	uint8_t name[256];
 	StringToUTF8Pascal(inName, name, 255);
 	return MakeBoundVariablePointer(inKind, name, inIndex1, inIndex2, 0);
+}
+
+void PointerNameFromText(const VString& inText, uint8_t outPascalName[256])
+{
+	StringToUTF8Pascal(inText, outPascalName, 255);
 }
 
 VQzPointer* VQzPointer::MakeField(int16_t inTable, int16_t inField)
@@ -175,6 +179,16 @@ void VQzPointer::ToDescriptor(void* outDescriptor) const
 	CellSet<uint32_t>(d, kDescOwner, fOwnerID);
 }
 
+bool VQzPointer::Resolve(VDBLanguageContext* inContext, uint8_t* outKind, VString& outName, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const
+{
+	return GetPointerContexts().Resolve(*this, inContext, outKind, outName, outIndex1, outIndex2, outOwnerID);
+}
+
+void VQzPointer::GetText(VDBLanguageContext* inContext, VString& outText, bool inWithPrefix) const
+{
+	GetPointerContexts().GetText(*this, inContext, outText, inWithPrefix);
+}
+
 bool VQzPointer::GetVariableReference(uint8_t* outKind, uint8_t* outName, size_t inBufferSize, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const
 {
 	if (!fIsVariable)
@@ -225,24 +239,6 @@ VQzPointer* MakeFieldPointerWithPath(int16_t inTable, int16_t inField, int16_t i
 	return pointer;
 }
 
-VQzPointer* MakePointerToTable(VDBQzTableProxy* inProxy)
-{
-	return MakePointerToField(inProxy, 0);
-}
-
-VQzPointer* MakePointerToField(VDBQzTableProxy* inProxy, int16_t inField)
-{
-	if (!inProxy)
-		return nullptr;
-	VFieldPath path;
-	if (!MakeFieldPath(inProxy, inField, path))
-		return nullptr;
-	// A path deeper than a pointer keeps is refused rather than cut to another field.
-	if (path.fDepth > kMaxPointerPathSteps)
-		return nullptr;
-	return MakeFieldPointerWithPath(path.fTable, path.fField, path.fDepth, path.fSubfields.data());
-}
-
 VQzPointer* MakePointerFromFieldCell(const LanguageValue* inCell)
 {
 	if (!inCell || inCell->fKind != kFieldReferenceCellKind || CellGet<int16_t>(inCell, kCellTable) == 0)
@@ -283,42 +279,6 @@ VQzPointer* MakePointerToVariable(const void* inDescriptor)
 	}
 	const uint8_t* name = BoundedName(d + kDescName, kMaxDescriptorNameLength);
 	return name ? MakeBoundVariablePointer(d[kDescKind], name, CellGet<int32_t>(d, kDescIndex), -1, CellGet<uint32_t>(d, kDescOwner)) : nullptr;
-}
-
-VQzPointer* MakePointerFromDescription(uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext)
-{
-	if (!inPascalName || inPascalName[0] == 0)
-		return nullptr;
-	if (inContext) {
-		// The context binds the pointer (a running method's locals by its stack entry). A kind
-		// that makes none of its own and has no compiled side, which alone may refuse a name,
-		// gets the pointer bound to the context that holds the variable.
-		if (VQzPointer* pointer = inContext->MakeVariablePointer(inKind, inPascalName, inIndex1, inIndex2))
-			return pointer;
-		return inContext->GetCompiledContext() ? nullptr : MakeVariablePointerInContext(inContext, inKind, inPascalName, inIndex1, inIndex2);
-	}
-	if (inKind > kPointerInterprocess)
-		return nullptr;
-	return MakeBoundVariablePointer(inKind, inPascalName, inIndex1, inIndex2, 0);
-}
-
-VQzPointer* MakePointerFromDescription(uint8_t inKind, const VString& inName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext)
-{
-	uint8_t name[256];
-	StringToUTF8Pascal(inName, name, 255);
-	return MakePointerFromDescription(inKind, name, inIndex1, inIndex2, inContext);
-}
-
-VQzPointer* MakeVariablePointerInContext(VDBLanguageContext* inContext, uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
-{
-	if (!inPascalName || inPascalName[0] == 0 || inKind > kPointerInterprocess)
-		return nullptr;
-	uint32_t owner = 0;
-	if (inContext && inKind != kPointerLocal) {
-		VDBLanguageContext* holder = inContext->GetContextForCode(inKind, inPascalName, 0);
-		owner = holder ? holder->GetID() : inContext->GetID();
-	}
-	return MakeBoundVariablePointer(inKind, inPascalName, inIndex1, inIndex2, owner);
 }
 
 // --- Conversions
@@ -378,26 +338,22 @@ void MakePointerRecord(const VQzPointer* inPointer, void* outDescriptor)
 		std::memset(outDescriptor, 0, kPointerRecordSize);
 }
 
-bool ResolveFieldDesignator(const VQzPointer* inPointer, VDBQzTableProxy** outProxy, int16_t* outField)
+bool ArePointersEqual(VDBLanguageContext* inContext, const VQzPointer* inA, const VQzPointer* inB)
 {
-	*outProxy = nullptr;
-	*outField = 0;
-	if (!inPointer || inPointer->IsVariable())
+	if (!inA || !inB)
+		return inA == inB;
+	if (inA->IsVariable() != inB->IsVariable())
 		return false;
-	VDBQzTableProxy* proxy = GetTableProxy(inPointer->GetTable());
-	int16_t field = inPointer->GetField();
-	*outField = field;
-	if (!proxy)
-		return false;
-	for (int16_t i = 0; i < inPointer->GetPathCount(); ++i) {
-		if (!IsSubtableField(proxy, field))
+	if (inA->IsField()) {
+		if (inA->GetTable() != inB->GetTable() || inA->GetField() != inB->GetField() || inA->GetPathCount() != inB->GetPathCount())
 			return false;
-		proxy = GetSubtableProxy(proxy, field);
-		field = inPointer->GetPathStep(i);
-		*outField = field;
-		if (!proxy)
-			return false;
+		for (int16_t i = 0; i < inA->GetPathCount(); ++i) {
+			if (inA->GetPathStep(i) != inB->GetPathStep(i))
+				return false;
+		}
+		return true;
 	}
-	*outProxy = proxy;
-	return true;
+	if (inA->GetIndex1() != inB->GetIndex1() || inA->GetIndex2() != inB->GetIndex2())
+		return false;
+	return GetPointerContexts().DesignateSameVariable(inContext, *inA, *inB);
 }

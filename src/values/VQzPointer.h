@@ -8,13 +8,11 @@
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VString.h"
-#include "runtime/errors/LanguageErrors.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class VDBLanguageContext;
-class VDBQzTableProxy;
 struct LanguageValue;
 
 // Scope kinds of a variable pointer.
@@ -89,7 +87,8 @@ public:
 	bool GetVariableReference(uint8_t* outKind, uint8_t* outName, size_t inBufferSize, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const;
 	// The variable's name as the context knows it (a coded name decoded by the context);
 	// false for a field pointer or a name that can't be resolved (then the name is empty,
-	// the kind 1, both indexes -1, the owner 0).
+	// the kind 1, both indexes -1, the owner 0). Both answer through the installed
+	// IPointerContexts (values/PointerContexts.h).
 	bool Resolve(VDBLanguageContext* inContext, uint8_t* outKind, ulmo::VString& outName, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const;
 	// "->" (when asked) then "$v{3}", "<>v", "[Table]Field", "[Table]Sub'Field", "[]"; "n/a"
 	// for a variable that can't be resolved.
@@ -134,9 +133,6 @@ private:
 };
 
 // --- Making pointers (each new pointer has one reference; null when nothing is designated)
-VQzPointer* MakePointerToTable(VDBQzTableProxy* inProxy);
-// The field of a main table, or of a subtable (kept as main table and subtable path).
-VQzPointer* MakePointerToField(VDBQzTableProxy* inProxy, int16_t inField);
 // Null for a path count outside 0 to 5.
 VQzPointer* MakeFieldPointerWithPath(int16_t inTable, int16_t inField, int16_t inPathCount, const int16_t* inPath);
 VQzPointer* MakePointerFromFieldCell(const LanguageValue* inCell);
@@ -144,40 +140,16 @@ VQzPointer* MakePointerFromFieldCell(const LanguageValue* inCell);
 VQzPointer* MakePointerFromValueCell(const LanguageValue* inCell);
 // From a 42-byte descriptor.
 VQzPointer* MakePointerToVariable(const void* inDescriptor);
-// With a context, the context's MakeVariablePointer makes it (it chooses the owner id);
-// without one, kinds 0 to 2 with owner 0.
-VQzPointer* MakePointerFromDescription(uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext);
-VQzPointer* MakePointerFromDescription(uint8_t inKind, const ulmo::VString& inName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext);
 // The variable form exactly as given; null for an empty name.
 VQzPointer* MakeBoundVariablePointer(uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2, uint32_t inOwnerID);
-// A pointer to the variable a context names: the owner is the id of the context that holds
-// a process or interprocess variable, 0 (the running method's locals) for a local one.
-VQzPointer* MakeVariablePointerInContext(VDBLanguageContext* inContext, uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2);
-// Parses a variable's text ("$v{2}", "<>v", "v"); outError -108 unparsable, 77 not a
-// variable, 0 otherwise (no pointer and 0 for an empty text).
-VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const ulmo::VString& inText, int16_t* outError);
+// A name as a pointer keeps it: a UTF-8 Pascal string cut to 255 bytes between characters.
+void PointerNameFromText(const ulmo::VString& inText, uint8_t outPascalName[256]);
 
-// --- Conversions and comparison
+// --- Conversions
 // Fills a descriptor from a kind 3, 9 or 42 cell; clears it for any other cell or none.
 void ValueCellToPointerDescriptor(const LanguageValue* inCell, void* outDescriptor);
 // The descriptor of a pointer; all zeros for none.
 void MakePointerRecord(const VQzPointer* inPointer, void* outDescriptor);
-// The table proxy and field of a field pointer, walking its subtable path; false (null
-// proxy) when a table or a subtable step doesn't exist.
-bool ResolveFieldDesignator(const VQzPointer* inPointer, VDBQzTableProxy** outProxy, int16_t* outField);
-// Same designation: fields by numbers and path; variables by storage when either exists,
-// else by holding context, kind and name (the process's collator).
+// Same designation: fields by numbers and path; variables by indexes, then as the installed
+// pointer contexts compare them (IPointerContexts::DesignateSameVariable).
 bool ArePointersEqual(VDBLanguageContext* inContext, const VQzPointer* inA, const VQzPointer* inB);
-// "Nil" for no pointer, else the text with the "->" prefix.
-void GetPointerText(const VQzPointer* inPointer, VDBLanguageContext* inContext, ulmo::VString& outText);
-
-// --- Reaching what a variable pointer designates
-// The storage cell of the pointed variable, or null when it doesn't exist (yet).
-LanguageValue* GetPointerVariableCell(VDBLanguageContext* inContext, const VQzPointer* inPointer);
-// Options of ReadThroughPointer.
-constexpr uint32_t kPointerReadLong64AsLong = 1; // a 64-bit integer is read as a long
-// The value designated (the variable, or its element when the pointer has indexes) as a
-// value of the caller's own; a language error code (0 on success).
-[[nodiscard]] int16_t ReadThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, LanguageValue& outValue, uint32_t inOptions = 0);
-// Writes a copy of the value into the designated variable or element.
-[[nodiscard]] int16_t WriteThroughPointer(VDBLanguageContext* inContext, const VQzPointer* inPointer, const LanguageValue& inValue);

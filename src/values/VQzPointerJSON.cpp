@@ -1,9 +1,8 @@
-#include "language/values/VQzPointerJSON.h"
+#include "values/VQzPointerJSON.h"
 
-#include "database/access/StructureAccess.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
+#include "values/PointerContexts.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VJSONCloner.h"
@@ -34,16 +33,6 @@ struct StNestedPointerValue {
 	bool TooDeep() const { return sNestedPointerValues > kMaxNestedPointerValues; }
 };
 
-// The JSON value of what the pointer designates; false when it designates nothing reachable.
-bool GetTargetJSON(VDBLanguageContext* inContext, const VQzPointer& inPointer, VJSONValue& outValue)
-{
-	StLanguageValue value;
-	if (ReadThroughPointer(inContext, &inPointer, *value) != 0)
-		return false;
-	uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
-	return LanguageValueToJSON(*value, outValue, options) == kLvOK;
-}
-
 [[maybe_unused]] const bool sRegistered = (RegisterPointerJSONCreator(), true);
 
 } // namespace
@@ -60,7 +49,7 @@ JSONImplStatus VQzPointer::IJSON_Stringify(const VJSONObject&, VJSONWriter& inWr
 	VJSONValue value;
 	if (auto* writer = dynamic_cast<VJSONWriterQz*>(&inWriter)) {
 		// What the pointer designates; without a target the default value.
-		if (!GetTargetJSON(writer->GetContext(), *this, value))
+		if (!GetPointerContexts().GetTargetJSON(writer->GetContext(), *this, value))
 			value = VJSONValue();
 	} else {
 		VString text;
@@ -82,10 +71,9 @@ JSONImplStatus VQzPointer::IJSON_Clone(const VJSONObject& inObject, VJSONCloner&
 		}
 		VDBLanguageContext* context = cloner->GetContext();
 		VJSONValue target;
-		if (!GetTargetJSON(context, *this, target)) {
+		if (!GetPointerContexts().GetTargetJSON(context, *this, target)) {
 			outValue = VJSONValue();
-			if (VDBLanguageContext* effective = GetEffectiveLanguageContext(context))
-				SetLanguageErrorCode(effective, kErrorInvalidExpression);
+			GetPointerContexts().RaiseUnreachableTarget(context);
 			outError = vThrowError(MakeLanguageError(kErrorInvalidExpression));
 			return JSON_IMPL_ERROR;
 		}
@@ -161,10 +149,7 @@ IJSONObject* ReadPointerFromJSONBuffer(const void* inData, VSize inSize, VError&
 	}
 	int16_t table = CellGet<int16_t>(bytes, 2);
 	int16_t field = CellGet<int16_t>(bytes, 4);
-	VDBQzTableProxy* proxy = table > 0 ? GetTableProxy(table) : nullptr;
-	if (!proxy || field < 0 || field > CountFields(proxy) || (field > 0 && !FieldExists(proxy, field)))
-		return nullptr;
-	return MakePointerToField(proxy, field);
+	return GetPointerContexts().MakeStoredFieldPointer(table, field);
 }
 
 void RegisterPointerJSONCreator()

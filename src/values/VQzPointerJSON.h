@@ -4,7 +4,7 @@
 // so objects and collections can keep pointers and give the same pointer back. Field and
 // table pointers are stored in binary JSON buffers under the signature "Qptr".
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 #include "platform/base/VJSONObject.h"
 

@@ -4,7 +4,7 @@
 // two-dimensional arrays, the bits of boolean arrays, and the saturating conversions of reals
 // to integers.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "language/values/_qzMethodRunner.h"
+#include "values/_qzMethodRunner.h"
 
-#include "language/values/LanguageValueHooks.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValueHooks.h"
+#include "values/VLanguageParameterList.h"
 
 using namespace ulmo;
 

@@ -16,10 +16,11 @@ import sys
 
 SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "src")
 
-PLATFORM, RUNTIME, SUBSYSTEMS, APPLICATION = 0, 1, 2, 3
+PLATFORM, RUNTIME, VALUES, SUBSYSTEMS, APPLICATION = 0, 1, 2, 3, 4
 LEVELS = {
 	"platform": PLATFORM,
 	"runtime": RUNTIME,
+	"values": VALUES,
 	**{area: SUBSYSTEMS for area in (
 		"language", "database", "forms", "widgets", "resources", "web", "sql", "xml", "network",
 		"monitor", "backup", "document", "pictures", "oldtoolkit", "printing", "importexport",
@@ -28,7 +29,7 @@ LEVELS = {
 	"app": APPLICATION,
 	"": APPLICATION,	# src/qz.cpp
 }
-LEVEL_NAMES = ["platform", "runtime", "subsystems", "application"]
+LEVEL_NAMES = ["platform", "runtime", "values", "subsystems", "application"]
 
 # The subsystems from the bottom up: storage and leaf services, the database, the language that
 # runs in its contexts, the forms over both, then what serves the outside.
@@ -66,23 +67,14 @@ BACK_EDGES = {
 			"database/access/NamedSets.cpp",
 			"database/access/StructureCodeNames.cpp",
 			"database/access/VBQzTriggerManager.cpp",
-			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
-			"database/access/VDBQzDataSourceArray.h",
-			"database/access/VDBQzDataSourceArray_cv.cpp",
-			"database/access/VDBRecord.cpp",
-			"database/access/VDBRecord_dbqz.cpp",
-			"database/access/VDBTableContext.cpp",
 			"database/access/VDBTableContext_dbqz.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_subtables.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
-			"database/access/VQueryLines.cpp",
-			"database/access/VQueryLines.h",
 			"database/access/VSortLines.cpp",
 			"database/application/VApplicationDatabases.cpp",
-			"database/application/VApplicationDatabases.h",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VBridgeMethods.h",
 			"database/application/VMethodCodeCache.cpp",

@@ -22,7 +22,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzField.h"

@@ -20,9 +20,9 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 #include "platform/base/VProcess.h"
 #include "runtime/formats/NumberText.h"
 

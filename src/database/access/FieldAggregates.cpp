@@ -5,8 +5,8 @@
 #include "database/access/VDBTableContext.h"
 #include "language/commands/AggregateCommands.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"

@@ -4,7 +4,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageValueHooks.h"
+#include "values/LanguageValueHooks.h"
 #include "platform/emulation/MacMemory.h"
 
 using namespace ulmo;

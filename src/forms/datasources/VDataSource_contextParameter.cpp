@@ -6,7 +6,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 LanguageValue* VDataSource_contextParameter::GetParameterCell() const
 {

@@ -12,7 +12,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <vector>

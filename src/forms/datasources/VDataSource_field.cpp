@@ -1,7 +1,7 @@
 #include "forms/datasources/VDataSource_field.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 LanguageValue* GetFrameParameterCell(calcblock* inFrame, int32_t inNumber)
 {

@@ -6,9 +6,9 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "language/objects/VQzPointerContexts.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include "forms/editors/VDataSource_array_ptr.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VJSONValue.h"

@@ -4,7 +4,7 @@
 // helpers every body family needs on top of the registry's getters and setters.
 
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cstddef>
 

@@ -13,7 +13,7 @@
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/paint/VPicture.h"

@@ -28,7 +28,7 @@
 #include "language/registry/VMethodPath.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONImporter.h"

@@ -17,7 +17,7 @@
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <utility>

@@ -11,7 +11,7 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "runtime/localization/VQzLocalizationManager.h"

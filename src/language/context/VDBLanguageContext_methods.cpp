@@ -8,8 +8,8 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "platform/base/VStream.h"
 

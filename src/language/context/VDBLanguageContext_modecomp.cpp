@@ -5,7 +5,7 @@
 #include "language/tokens/TokenFormat.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 

@@ -9,7 +9,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"

@@ -2,11 +2,11 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
 #include "runtime/formats/DateTimeText.h"

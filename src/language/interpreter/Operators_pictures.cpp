@@ -2,7 +2,7 @@
 
 #include "language/interpreter/OperatorsInternal.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/paint/VPicture.h"
 

@@ -7,7 +7,7 @@
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/ErrorRaisers.h"
 
 #include <new>

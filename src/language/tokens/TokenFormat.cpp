@@ -1,6 +1,6 @@
 #include "language/tokens/TokenFormat.h"
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 const char kTokenSignature[6] = { 'E', 'V', 'S', 'R', 'O', 'I' };
 

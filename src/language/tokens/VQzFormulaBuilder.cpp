@@ -1,7 +1,7 @@
 #include "language/tokens/VQzFormulaBuilder.h"
 
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 bool VQzFormulaBuilder::Reserve(int32_t inExtra)
 {

@@ -17,7 +17,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 using namespace qztags;

@@ -12,7 +12,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzContext.h"

@@ -9,7 +9,7 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@
 #include "language/interpreter/calculLink.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/objects/VQzPointer.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/VQzPointer.h"
 
 #include <gtest/gtest.h>
 

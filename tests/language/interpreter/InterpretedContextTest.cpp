@@ -7,7 +7,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 #include <cstring>
 #include <vector>

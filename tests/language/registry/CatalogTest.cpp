@@ -10,7 +10,7 @@
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/TokenFormat.h"
-#include "language/values/VQzPointerJSON.h"
+#include "values/VQzPointerJSON.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFolder.h"

@@ -2,7 +2,7 @@
 // reader by the kind the cell already has.
 
 #include "forms/datasources/VDataSource_value.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "xml/dom/VXMLSettings.h"
 #include "xml/dom/XMLValueConversion.h"
 

@@ -11,7 +11,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/memory/MemHandles.h"
 #include "widgets/hierlist/VTree.h"
