@@ -4,7 +4,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Operators.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 

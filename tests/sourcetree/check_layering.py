@@ -73,7 +73,6 @@ BACK_EDGES = {
 			"database/access/VDBTableContext_dbqz_subtables.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
-			"database/access/VSortLines.cpp",
 			"database/application/VApplicationDatabases.cpp",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VBridgeMethods.h",

@@ -18,7 +18,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

@@ -41,7 +41,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/interpreter/compiled/CompiledMethod.h"

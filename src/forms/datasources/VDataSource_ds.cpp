@@ -1,6 +1,6 @@
 #include "forms/datasources/VDataSource_ds.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"

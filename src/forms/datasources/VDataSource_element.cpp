@@ -1,7 +1,7 @@
 #include "forms/datasources/VDataSource_element.h"
 
 #include "values/VQzPointer.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueJSON.h"

@@ -10,8 +10,8 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 

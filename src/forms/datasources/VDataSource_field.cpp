@@ -2,7 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "language/objects/VQzPointerContexts.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "values/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
 
 VDataSource_pointer::VDataSource_pointer(VDataSource* inHolder, calcblock* inFrame, uint32_t inFlags)

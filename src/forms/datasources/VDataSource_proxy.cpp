@@ -6,7 +6,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "values/LanguageArray.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VErrorContext.h"
 

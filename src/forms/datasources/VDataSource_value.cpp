@@ -1,6 +1,6 @@
 #include "forms/datasources/VDataSource_value.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
 
 int32_t VDataSource_const_value::GetValue(LanguageValue& outCell)

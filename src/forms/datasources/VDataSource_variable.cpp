@@ -1,6 +1,6 @@
 #include "forms/datasources/VDataSource_variable.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/MethodExecState.h"

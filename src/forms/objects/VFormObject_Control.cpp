@@ -9,7 +9,7 @@
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/StyledEntryText.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"

@@ -18,7 +18,7 @@
 #include "language/commands/TextCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageValue.h"
 
 #include "runtime/formats/DisplayFormats.h"

@@ -26,7 +26,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/registry/VMethodPath.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"

@@ -15,7 +15,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"

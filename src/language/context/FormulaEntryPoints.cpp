@@ -9,7 +9,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorCodes.h"

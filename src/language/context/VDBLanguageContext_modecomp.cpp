@@ -2,7 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "values/LanguageValue.h"

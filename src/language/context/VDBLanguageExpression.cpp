@@ -8,7 +8,7 @@
 #include "database/access/VDBTableContext.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VStream.h"

@@ -15,7 +15,7 @@
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/DirectBodies.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"

@@ -12,7 +12,7 @@
 #include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/objects/VQzTokenStringMap.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

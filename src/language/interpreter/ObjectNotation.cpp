@@ -7,7 +7,7 @@
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/LanguageValueJSON.h"

@@ -5,7 +5,7 @@
 #include "values/VQzPointer.h"
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"

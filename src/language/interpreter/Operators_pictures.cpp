@@ -1,7 +1,7 @@
 #include "language/interpreter/Operators.h"
 
 #include "language/interpreter/OperatorsInternal.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/paint/VPicture.h"

@@ -2,7 +2,7 @@
 
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"

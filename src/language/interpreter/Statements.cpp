@@ -8,7 +8,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "values/VQzPointer.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

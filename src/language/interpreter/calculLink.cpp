@@ -6,7 +6,7 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageValue.h"
 #include "runtime/errors/ErrorRaisers.h"
 

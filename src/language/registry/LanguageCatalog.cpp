@@ -2,7 +2,7 @@
 #include "language/interpreter/CommandCalls.h"
 
 #include "language/objects/VQzMemberFunctions.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/VQzPointerJSON.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"

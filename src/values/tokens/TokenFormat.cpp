@@ -1,4 +1,4 @@
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "values/LanguageConversions.h"
 

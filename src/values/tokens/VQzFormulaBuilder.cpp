@@ -1,4 +1,4 @@
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

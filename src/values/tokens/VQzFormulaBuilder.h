@@ -4,7 +4,7 @@
 // A formula's tokens are limited to 32,767 bytes (readers keep 16-bit offsets): an append
 // that would pass the limit is refused and remembered, and no buffer is made from it.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <cstdlib>
 

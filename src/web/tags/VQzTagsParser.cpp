@@ -7,7 +7,7 @@
 #include "forms/datasources/VDataSource_expression.h"
 #include "forms/datasources/VDataSource_variable.h"
 #include "language/context/FormulaEntryPoints.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"

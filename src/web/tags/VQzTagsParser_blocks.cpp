@@ -16,7 +16,7 @@
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageValue.h"
 
 using namespace ulmo;

@@ -14,7 +14,7 @@
 
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageArray.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
 
 #include "platform/base/VJSONArray.h"

@@ -3,7 +3,7 @@
 #include "forms/datasources/VDataSource_ds.h"
 #include "forms/datasources/VDataSource_element.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"

@@ -7,7 +7,7 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "runtime/memory/MemHandles.h"
 

@@ -7,7 +7,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"

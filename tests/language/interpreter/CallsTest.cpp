@@ -12,7 +12,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageArray.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "values/VQzPointerJSON.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VErrorContext.h"

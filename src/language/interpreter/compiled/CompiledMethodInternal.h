@@ -30,7 +30,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

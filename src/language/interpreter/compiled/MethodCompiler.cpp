@@ -6,7 +6,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
 #include <cstring>
