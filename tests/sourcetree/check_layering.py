@@ -172,13 +172,6 @@ BACK_EDGES = {
 			"language/context/LanguageServices.h",
 		},
 	),
-	("database", "web"): (
-		"the application's opening applies the web settings and starts the server when they say so, and converts those of older structures",
-		{
-			"database/opening/VApplicationStartUp.cpp",
-			"database/opening/VStructureManagers.cpp",
-		},
-	),
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
