@@ -30,7 +30,7 @@
 #include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/progress/ProgressDialogs.h"

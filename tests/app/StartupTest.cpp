@@ -17,7 +17,7 @@
 #include "values/VLanguageParameterList.h"
 #include "values/_qzMethodRunner.h"
 #include "runtime/bridges/BridgeSeams.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "database/access/FormulaExpressions.h"
 #include "database/application/ApplicationEvents.h"
 #include "database/application/VEnumManager.h"

@@ -88,7 +88,6 @@ BACK_EDGES = {
 			"database/application/VQzDatabase_internal.cpp",
 			"database/application/VQzDatabase_language.cpp",
 			"database/application/VQzDatabase_triggers.cpp",
-			"database/application/VQzUserLockManager_proxy.cpp",
 			"database/opening/VStructureManagers.cpp",
 		},
 	),

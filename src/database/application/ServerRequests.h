@@ -1,8 +1,8 @@
 #pragma once
 
-// A client request to the server, as the language sends one: what it writes, the sending
-// and what it reads back. The client/server layer makes requests on the process's
-// connection; until it is installed no process has a connection.
+// A client request to the server, as the language and the database send one: what it
+// writes, the sending and what it reads back. The client/server layer makes requests on the
+// process's connection; until it is installed no process has a connection.
 
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"

@@ -20,7 +20,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VStream.h"

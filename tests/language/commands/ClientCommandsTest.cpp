@@ -4,7 +4,7 @@
 
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ShippedCatalogTest.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "values/LanguageArray.h"
 #include "platform/base/VPtrStream.h"
 

@@ -1,6 +1,6 @@
 #include "ContextHarness.h"
 
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
