@@ -85,7 +85,6 @@ BACK_EDGES = {
 			"database/application/VQzDatabase_ctx2.cpp",
 			"database/application/VQzDatabase_dialqz.cpp",
 			"database/application/VQzDatabase_events.cpp",
-			"database/application/VQzDatabase_internal.cpp",
 			"database/application/VQzDatabase_language.cpp",
 			"database/application/VQzDatabase_triggers.cpp",
 			"database/opening/VStructureManagers.cpp",

@@ -130,3 +130,9 @@ void RegisterStructureCommands(VLegacyLanguage& ioCatalog)
 	};
 	RegisterCommandBodies(ioCatalog, kRows);
 }
+
+VLanguageStructureOpenerCommands& VLanguageStructureOpenerCommands::Get()
+{
+	static VLanguageStructureOpenerCommands commands;
+	return commands;
+}
