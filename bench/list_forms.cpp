@@ -18,7 +18,7 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
 #include "database/access/StructureAccess.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"

@@ -9,7 +9,7 @@
 
 #include "app/ProgramEntry.h"
 #include "database/access/CDBQzContextOwner.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/VQzDatabase.h"

@@ -65,7 +65,6 @@ BACK_EDGES = {
 			"database/access/EngineQueryBuilding_formula.cpp",
 			"database/access/FieldAggregates.cpp",
 			"database/access/NamedSets.cpp",
-			"database/access/StructureCodeNames.cpp",
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VDBBaseContext.cpp",
 			"database/access/VDBTableContext_dbqz.cpp",

@@ -8,7 +8,7 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
 #include "database/access/StructureAccess.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "database/access/VDBBaseContext.h"

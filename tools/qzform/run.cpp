@@ -39,7 +39,7 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
 #include "database/access/StructureAccess.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"

@@ -5,7 +5,7 @@
 // attributes line moves the method into that Explorer folder when it exists.
 
 #include "database/access/StructureAccess.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"

@@ -1,4 +1,4 @@
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"

@@ -2,7 +2,7 @@
 
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/FieldAggregates.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VMethodInfo_resource.h"
