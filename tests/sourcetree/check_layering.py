@@ -63,7 +63,6 @@ BACK_EDGES = {
 			"database/access/ArrayTransfers.cpp",
 			"database/access/CurrentFieldAccess.cpp",
 			"database/access/EngineQueryBuilding_formula.cpp",
-			"database/access/FieldAggregates.cpp",
 			"database/access/NamedSets.cpp",
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VDBBaseContext.cpp",

@@ -1,4 +1,4 @@
-#include "database/access/FieldAggregates.h"
+#include "language/commands/FieldAggregates.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"

@@ -3,7 +3,7 @@
 #include "language/registry/LanguageCatalog.h"
 
 #include "database/access/CurrentFieldAccess.h"
-#include "database/access/FieldAggregates.h"
+#include "language/commands/FieldAggregates.h"
 #include "language/commands/LanguageCommands.h"
 #include "language/commands/StructureCommands.h"
 #include "language/context/VLanguageContextServices.h"

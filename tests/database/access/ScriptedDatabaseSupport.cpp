@@ -1,7 +1,7 @@
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CurrentFieldAccess.h"
-#include "database/access/FieldAggregates.h"
+#include "language/commands/FieldAggregates.h"
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
