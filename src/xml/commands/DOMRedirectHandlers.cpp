@@ -1,4 +1,4 @@
-#include "xml/dom/DOMRedirectHandlers.h"
+#include "xml/commands/DOMRedirectHandlers.h"
 
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/calcblock.h"

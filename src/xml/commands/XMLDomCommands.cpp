@@ -15,10 +15,10 @@
 #include "values/LanguageValue.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/DOMQzImplErrorHandler.h"
-#include "xml/dom/DOMRedirectHandlers.h"
+#include "xml/commands/DOMRedirectHandlers.h"
 #include "xml/dom/XMLResourceFetch.h"
 #include "xml/dom/VXMLMgr.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <filesystem>
 #include <fstream>

@@ -12,7 +12,7 @@
 #include "values/LanguageValue.h"
 #include "xml/dom/VXMLMgr.h"
 #include "platform/base/VMemoryBuffer.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_value.h"

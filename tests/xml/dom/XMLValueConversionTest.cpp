@@ -4,7 +4,7 @@
 #include "forms/datasources/VDataSource_value.h"
 #include "values/LanguageValue.h"
 #include "xml/dom/VXMLSettings.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <gtest/gtest.h>
 
