@@ -68,7 +68,6 @@ BACK_EDGES = {
 			"database/access/VDBBaseContext.cpp",
 			"database/access/VDBTableContext_dbqz.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
-			"database/access/VDBTableContext_dbqz_subtables.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
 			"database/application/VApplicationDatabases.cpp",
