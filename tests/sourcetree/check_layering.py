@@ -58,7 +58,7 @@ BACK_EDGES = {
 		},
 	),
 	("database", "language"): (
-		"the database object holds its language roots, contexts and method information, and its access layer reads language values and evaluates formulas; each is cut by an interface the database owns",
+		"the database object holds its language roots, contexts, method information and method code, and its access layer runs formulas and reads variables in the language contexts; each is cut by an interface the database owns",
 		{
 			"database/access/ArrayTransfers.cpp",
 			"database/access/CurrentFieldAccess.cpp",
