@@ -16,7 +16,7 @@
 #include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include <cmath>
 #include <cstdio>

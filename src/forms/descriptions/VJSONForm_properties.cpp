@@ -17,7 +17,7 @@
 #include "resources/PictureFormats.h"
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTree.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include <charconv>
 #include <cmath>
