@@ -413,7 +413,7 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
 	// Read-only unless enterable and active (not hidden, not disabled).
-	fView->SetEditable(GetObjectType() != 1 && !IsInactive());
+	fView->SetEditable(!IsKind(FormObjectKind::kNonEnterableInput) && !IsInactive());
 	ObjectDescriptionRecord* record = GetRecord();
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
@@ -999,7 +999,7 @@ bool VFormObject_TextEdit::IsRotationAllowed() const
 {
 	// Only an input that takes neither entry nor focus and shows no scroll bar turns.
 	const ObjectDescriptionRecord* record = GetRecord();
-	if (!record || GetObjectType() != 1 || (record->fOptions & kObjectOptionFocusable) != 0)
+	if (!record || !IsKind(FormObjectKind::kNonEnterableInput) || (record->fOptions & kObjectOptionFocusable) != 0)
 		return false;
 	ReadScrollBarModes();
 	return fBarModes[0] == 0 && fBarModes[1] == 0;
@@ -1024,7 +1024,7 @@ void VFormObject_TextEdit::SetRotation(int32_t inAngle)
 
 bool VFormObject_TextEdit::OpenChoiceList()
 {
-	if (!fView || !fView->IsEditable() || GetObjectType() != 0 || IsInactive() || VEventMgr::IsAlternateKeyDown())
+	if (!fView || !fView->IsEditable() || !IsKind(FormObjectKind::kEnterableInput) || IsInactive() || VEventMgr::IsAlternateKeyDown())
 		return false;
 	const ObjectDescriptionRecord* record = GetRecord();
 	const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr;
@@ -1084,7 +1084,7 @@ bool VFormObject_TextEdit::LoseFocus(bool inSignal)
 	fSelecting = false;
 	// A display-only input goes back to drawing without a view; an enterable one shows the
 	// value through its display format again, its scroll position and selection kept.
-	if (GetObjectType() != 0 || !UsesEditView() || fView == fResidentView.get()) {
+	if (!IsKind(FormObjectKind::kEnterableInput) || !UsesEditView() || fView == fResidentView.get()) {
 		CloseEditView();
 	} else {
 		std::optional<VNoAutoScrollStyledTextEdit> still;

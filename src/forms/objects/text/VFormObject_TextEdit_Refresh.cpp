@@ -34,7 +34,7 @@ void VFormObject_TextEdit::OnActivate()
 	ResolveLists();
 	// An enterable input shows its value in its view from now on (a list's rows through the
 	// detached view); a hidden one makes it when shown.
-	if (GetObjectType() != 0 || !UsesEditView())
+	if (!IsKind(FormObjectKind::kEnterableInput) || !UsesEditView())
 		return;
 	if (fHidden) {
 		fRebuildPending = true;
@@ -194,7 +194,7 @@ bool VFormObject_TextEdit::RefreshAfterChange(bool inRefresh)
 bool VFormObject_TextEdit::CanTakeFocusInOtherRow(int32_t inMode) const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
-	if (GetObjectType() != 0)
+	if (!IsKind(FormObjectKind::kEnterableInput))
 		return false;
 	return inMode != 2 || (record && (record->fOptions & kObjectOptionFocusable) != 0);
 }
