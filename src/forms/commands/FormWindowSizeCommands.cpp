@@ -3,7 +3,7 @@
 // limits, 891 sets the form's size, 892 and 893 its horizontal and vertical sizing, 940 the
 // picture of the current form.
 
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/FormRecords.h"

@@ -1,4 +1,4 @@
-#include "widgets/menus/VQzMenuBar.h"
+#include "forms/menus/VQzMenuBar.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include "platform/emulation/MacMenus.h"
 #include "runtime/localization/VQzLocalizationManager.h"

@@ -2,7 +2,7 @@
 // process, a pop of an empty stack, locks seen across stacks; the application's Quit and
 // Preferences items found in a process's bar.
 
-#include "app/application/VMenuBarStates.h"
+#include "app/menus/VMenuBarStates.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"

@@ -6,7 +6,7 @@
 // when that bar is shown and making its list current for the length of the call otherwise.
 // Main task's fibers only (one runs at a time, and no call here yields).
 
-#include "widgets/menus/VQzMenuBar.h"
+#include "forms/menus/VQzMenuBar.h"
 
 // --- The current process's bar (none for a task that is no language process: then the
 // queries answer false or null and the changes do nothing).

@@ -1,4 +1,4 @@
-#include "app/menus/VQzMenuBar.h"
+#include "app/menus/ProcessMenuBars.h"
 
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"

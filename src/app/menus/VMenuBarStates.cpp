@@ -1,6 +1,6 @@
-#include "app/application/VMenuBarStates.h"
+#include "app/menus/VMenuBarStates.h"
 
-#include "app/menus/VQzMenuBar.h"
+#include "app/menus/ProcessMenuBars.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"

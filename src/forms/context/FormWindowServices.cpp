@@ -1,4 +1,4 @@
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 
 #include "database/access/BagKeys.h"
 #include "forms/context/VFormContext.h"

@@ -1,7 +1,7 @@
 // Shortcut key names and the key events that become menu choices through the emulation's
 // shortcut lookup, characters going through the Mac character set.
 
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include "platform/emulation/MacMenus.h"
 #include "runtime/localization/VQzLocalizationManager.h"
