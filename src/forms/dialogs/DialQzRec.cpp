@@ -2,7 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"

@@ -6,7 +6,7 @@
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "forms/dialogs/VQzDialog.h"
 
 #include "database/application/FormServices.h"
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
 
