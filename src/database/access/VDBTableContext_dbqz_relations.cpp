@@ -404,7 +404,7 @@ void VDBTableContext_dbqz_Table::FillAutoFillFields()
 			continue;
 		VValueSingle* value = nullptr;
 		bool owned = false;
-		if (related->GetCurrentRecord()->GetFieldVValue(endField, 0, &value, &owned) != kRecordOK || !value)
+		if (related->GetCurrentRecord()->GetFieldVValue(endField, 0, &value, &owned) != VE_OK || !value)
 			continue;
 		(void)record->SetFieldVValue(field, owned ? value : value->CloneSingle(), kRecordTakeValue);
 	}
