@@ -768,6 +768,20 @@ __attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, Lang
 	ioPending.Reset();
 }
 
+// An evaluation with too little stack left raises the stack error and reads no further, as
+// if the expression closed there.
+[[gnu::cold]] __attribute__((noinline)) int16_t StopAtStackLimit(LanguageValue& outResult, calculLink& ioCursor)
+{
+	VDBLanguageContext* context = ioCursor.GetContext();
+	ClearCell(outResult);
+	RaiseEvalError(kErrorStackOverflow, &ioCursor);
+	if (context && context->PeekLanguageErrorCode() == 0)
+		SetLanguageErrorCode(context, kErrorStackOverflow);
+	ioCursor.fStoppedAtSeparator = false;
+	ioCursor.fStoppedAtClose = true;
+	return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
+}
+
 } // namespace
 
 int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand)
@@ -780,15 +794,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	bool operatorArgument = ioCursor.fOperatorArgument;
 	ioCursor.fOperatorArgument = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
-	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
-		ClearCell(outResult);
-		RaiseEvalError(kErrorStackOverflow, &ioCursor);
-		if (context && context->PeekLanguageErrorCode() == 0)
-			SetLanguageErrorCode(context, kErrorStackOverflow);
-		ioCursor.fStoppedAtSeparator = false;
-		ioCursor.fStoppedAtClose = true;
-		return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
-	}
+	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation)
+		return StopAtStackLimit(outResult, ioCursor);
 	ClearCell(outResult);
 	LanguageValue operand;
 	operand.fKind = lkUndefined;
