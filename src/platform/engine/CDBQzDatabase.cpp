@@ -1,3 +1,13 @@
+// Index of this file (sections marked "// ---"):
+//  - Catalog lock, detaching and closing
+//  - Creating the files
+//  - Opening
+//  - Loading and checking the catalog
+//  - The data file against the structure
+//  - SQL tables and indexes of the data file
+//  - Collation and integrity
+//  - Contexts and catalog objects
+
 #include "platform/engine/CDBQzDatabase.h"
 
 #include "platform/base/VCollator.h"
@@ -121,6 +131,8 @@ VError QueryNumber(DBQzConnection* inConnection, const std::string& inSQL, sLONG
 
 } // namespace
 
+// --- Catalog lock, detaching and closing
+
 DBQzCatalogLock::DBQzCatalogLock()
 {
 	CatalogMutex().Lock();
@@ -195,6 +207,8 @@ VError CDBQzDatabase::CheckWritable() const
 		return VE_DBQZ_TABLE_DELETED;
 	return fReadOnly ? VE_DBQZ_READ_ONLY : VE_OK;
 }
+
+// --- Creating the files
 
 VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const VUUID* inUUID, VIntlMgr* inIntl)
 {
@@ -330,6 +344,8 @@ VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
 	return err;
 }
 
+// --- Opening
+
 VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase)
 {
 	return OpenFiles(inStructurePath, inDataPath, inReadOnly, false, outDatabase);
@@ -408,6 +424,8 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 	*outDatabase = database.Forget();
 	return VE_OK;
 }
+
+// --- Loading and checking the catalog
 
 VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 {
@@ -729,6 +747,8 @@ VError CDBQzDatabase::ValidateCatalog() const
 	}
 	return VE_OK;
 }
+
+// --- The data file against the structure
 
 VError CDBQzDatabase::CheckDataCatalog(bool inAllowNextFormat)
 {
@@ -1052,6 +1072,8 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	return err;
 }
 
+// --- SQL tables and indexes of the data file
+
 VError CDBQzDatabase::DropDataTable(sLONG inNumber)
 {
 	VError err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(inNumber));
@@ -1140,6 +1162,8 @@ VError CDBQzDatabase::RebuildSQLIndex(CDBQzIndex* inIndex)
 	return err != VE_OK ? err : released;
 }
 
+// --- Collation and integrity
+
 VError CDBQzDatabase::StoreCollationName()
 {
 	DBQzStatement statement;
@@ -1171,6 +1195,8 @@ VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
 		*outReport = report;
 	return err;
 }
+
+// --- Contexts and catalog objects
 
 void CDBQzDatabase::SetBusyTimeout(std::chrono::milliseconds inTimeout)
 {
