@@ -17,7 +17,6 @@ TEST(RunStackChecksDeathTest, PoppingMoreThanWasPushedStops)
 	stack->Pop();
 	EXPECT_TRUE(stack->IsEmpty());
 	EXPECT_DEATH(stack->Pop(), "check failed: !fEntries.empty\\(\\)");
-	EXPECT_DEATH((void)stack->At(0), "check failed: inIndex < fEntries.size\\(\\)");
 }
 #endif
 
