@@ -4,6 +4,7 @@
 #include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/tokens/TokenFormat.h"
@@ -939,7 +940,7 @@ namespace {
 // text, as the commands that change nothing do.
 bool CommandMakesTextOnly(int16_t inCommand)
 {
-	return inCommand >= 231 && inCommand <= 234;
+	return CommandRowHas(inCommand, kCommandMakesTextOnly);
 }
 
 // Commands whose only effect is writing the variables passed to them and making their result
@@ -947,7 +948,7 @@ bool CommandMakesTextOnly(int16_t inCommand)
 // line over takes its result and passes over its arguments, so nothing is written twice.
 bool CommandWritesItsVariablesOnly(int16_t inCommand)
 {
-	return inCommand == 1019;
+	return CommandRowHas(inCommand, kCommandWritesItsVariablesOnly);
 }
 
 // Whether a call's arguments are matched against the command's syntax by the call itself,
