@@ -429,7 +429,7 @@ bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, b
 			sLONG chosen = 0;
 			if (found->GetCount() > 1) {
 				// The chooser lists the first records only.
-				VRefPtr<CDBQzSelection> listed(found->Clone(&err), false);
+				VRefPtr<CDBQzSelection> listed = found->Clone().ValueOr(nullptr);
 				if (listed) {
 					listed->Truncate(kRelatedChooserLimit);
 					chosen = GetRelatedRecordChooser().ChooseRelatedRecord(*listed, inTarget, inEndField, inChooserA, inChooserB);
