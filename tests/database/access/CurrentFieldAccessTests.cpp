@@ -7,7 +7,7 @@
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "support/MemoryFaultWalk.h"
 
