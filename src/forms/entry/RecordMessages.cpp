@@ -242,7 +242,7 @@ bool OfferLinkedRecordCreation(VFormObject* inControl, const VString& inTypedTex
 		return true;
 	VValueSingle* entered = nullptr;
 	bool owned = false;
-	if (table->GetCurrentRecord()->GetFieldVValue(field.fField, 0, &entered, &owned) != kRecordOK || !entered)
+	if (table->GetCurrentRecord()->GetFieldVValue(field.fField, 0, &entered, &owned) != VE_OK || !entered)
 		return true;
 	std::unique_ptr<VValueSingle> value(owned ? entered : entered->CloneSingle());
 	sLONG found = -1;
