@@ -1,6 +1,6 @@
 // The loops of compiled methods: For, For each and the branches of Case of.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
