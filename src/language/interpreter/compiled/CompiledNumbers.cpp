@@ -342,37 +342,37 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				continue;
 			case CompiledRealStep::kModuloConstant: {
 				double& a = registers[operation.fTarget];
-				a = double(operators::NearestLongOfWhole(a) % fMethod.GetConstant(index).fNearest);
+				a = operators::RealModulo(a, fMethod.GetConstant(index).fNearest);
 				continue;
 			}
 #define QZ_REAL_ARITHMETIC(NAME, OPERATOR) \
 	case CompiledRealStep::k##NAME##Register: \
-		registers[operation.fTarget] OPERATOR## = registers[index]; \
+		operators::CombineReals(registers[operation.fTarget], registers[index], OPERATOR); \
 		continue; \
 	case CompiledRealStep::k##NAME##Constant: \
-		registers[operation.fTarget] OPERATOR## = fMethod.GetConstant(index).fReal; \
+		operators::CombineReals(registers[operation.fTarget], fMethod.GetConstant(index).fReal, OPERATOR); \
 		continue; \
 	case CompiledRealStep::k##NAME##Parameter: \
 		if (!real(ParameterCell(index), b)) \
 			return false; \
-		registers[operation.fTarget] OPERATOR## = b; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
 		continue; \
 	case CompiledRealStep::k##NAME##CallResult: \
 		if (!combinedResult(fCallResults[index], b)) \
 			return false; \
-		registers[operation.fTarget] OPERATOR## = b; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
 		continue; \
 	case CompiledRealStep::k##NAME##Variable: { \
 		VQzVariable* variable = Bind(index); \
 		if (!real(variable ? &variable->GetCell() : nullptr, b)) \
 			return false; \
-		registers[operation.fTarget] OPERATOR## = b; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
 		continue; \
 	}
-			QZ_REAL_ARITHMETIC(Add, +)
-			QZ_REAL_ARITHMETIC(Subtract, -)
-			QZ_REAL_ARITHMETIC(Multiply, *)
-			QZ_REAL_ARITHMETIC(Divide, /)
+			QZ_REAL_ARITHMETIC(Add, OpPlus)
+			QZ_REAL_ARITHMETIC(Subtract, OpMinus)
+			QZ_REAL_ARITHMETIC(Multiply, OpMultiply)
+			QZ_REAL_ARITHMETIC(Divide, OpDivide)
 #undef QZ_REAL_ARITHMETIC
 			case CompiledRealStep::kCombineRegister:
 				b = registers[index];
@@ -433,13 +433,10 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
 		if (double(constant.fNearest) != constant.fReal)
 			return false;
-		switch (operation->fOperator) {
-			case OpPlus: whole += constant.fNearest; break;
-			case OpMinus: whole -= constant.fNearest; break;
-			case OpMultiply: whole *= constant.fNearest; break;
-			case OpModulo: whole = operators::SafeRemainder(int32_t(whole), constant.fNearest); break; // RealModulo's
-			default: return false; // a division, a comparison
-		}
+		// +, -, * and RealModulo's %: a division or a comparison leaves the shape to the reals.
+		const uBYTE op = operation->fOperator;
+		if (op == OpBackslash || !operators::CombineWholes(whole, int64_t(constant.fNearest), op))
+			return false;
 		if (whole <= -2147483647 || whole >= 2147483647)
 			return false;
 	}

@@ -78,7 +78,9 @@ bool CompiledRun::LoadOperand(LanguageValue& outAccumulated, const LanguageValue
 	const int16_t leftDay = CellGet<int16_t>(&ioAccumulated, kDateDayOffset), leftMonth = CellGet<int16_t>(&ioAccumulated, kDateMonthOffset), leftYear = CellGet<int16_t>(&ioAccumulated, kDateYearOffset);
 	const int16_t rightDay = CellGet<int16_t>(&inOperand, kDateDayOffset), rightMonth = CellGet<int16_t>(&inOperand, kDateMonthOffset), rightYear = CellGet<int16_t>(&inOperand, kDateYearOffset);
 	if (inOperator == OpMinus) {
-		operators::SetReal(ioAccumulated, double(DaysSince1904(leftDay, leftMonth, leftYear)) - double(DaysSince1904(rightDay, rightMonth, rightYear)));
+		double days = double(DaysSince1904(leftDay, leftMonth, leftYear));
+		operators::CombineReals(days, double(DaysSince1904(rightDay, rightMonth, rightYear)), OpMinus);
+		operators::SetReal(ioAccumulated, days);
 		return true;
 	}
 	if (!operators::IsComparisonOperator(inOperator))
