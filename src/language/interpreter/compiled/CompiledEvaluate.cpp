@@ -66,31 +66,165 @@ namespace compiled {
 	return true;
 }
 
+namespace {
+
+// The kinds the operators take as they stand (what View gives), and of them those a first
+// operand copies as its bytes.
+constexpr uint64_t kBytesKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkUndefined) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkTime);
+constexpr uint64_t kViewedKinds = kBytesKinds | (uint64_t(1) << lkUnicodeText);
+static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word");
+
+[[gnu::always_inline]] inline bool IsBytesKind(uBYTE inKind)
+{
+	return inKind < 64 && ((kBytesKinds >> inKind) & 1);
+}
+
+// The cell if the operators take its kind as it stands; null otherwise.
+[[gnu::always_inline]] inline const LanguageValue* ViewedCell(const LanguageValue* inCell)
+{
+	return inCell->fKind < 64 && ((kViewedKinds >> inCell->fKind) & 1) ? inCell : nullptr;
+}
+
+[[gnu::always_inline]] inline void ClearRegister(LanguageValue& ioRegister)
+{
+	if (ioRegister.fKind != lkUndefined)
+		ClearLanguageValue(ioRegister);
+}
+
+// A cell of a plain kind copied into a register as its bytes.
+[[gnu::always_inline]] inline void CopyPlainCell(LanguageValue& outTarget, const LanguageValue& inCell)
+{
+	std::memcpy(&outTarget, &inCell, kPlainBytes);
+	outTarget.fMode = 0;
+}
+
+} // namespace
+
+const LanguageValue& CompiledRun::UndefinedCell()
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	return kUndefinedCell;
+}
+
+// A text constant's cell lent to a register.
+[[gnu::always_inline]] inline bool CompiledRun::LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+{
+	// A reference from the reserve, inline (the constant's cell is this run's scratch's,
+	// read and written by this run alone); else LendTextConstant takes one of its own.
+	if (const uint32_t kept = CellGet<uint32_t>(&inCell, kTextReserveOffset); kept != 0 && inCell.fKind == lkUnicodeText) [[likely]] {
+		CellSet<uint32_t>(const_cast<LanguageValue*>(&inCell), kTextReserveOffset, kept - 1);
+		std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+		ioTarget.fMode = 0;
+		CellSet<uLONG>(&ioTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+		CellSet<uint32_t>(&ioTarget, kLentConstantOffset, uint32_t(inOperation.fOperand.fIndex) + 1);
+		return true;
+	}
+	return LendTextConstant(ioTarget, inCell, inOperation.fOperand.fIndex);
+}
+
+// A first operand with a sign or an operator before it.
+[[gnu::always_inline]] inline bool CompiledRun::LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+{
+	const LanguageValue* const operand = View(inOperation.fOperand);
+	if (!operand) [[unlikely]]
+		return LoadReference(inOperation, ioTarget);
+	if (inOperation.fOperator == OpMultiply && !inOperation.fMinus)
+		return Combine(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+	return CombineOperand(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+}
+
+// A text appended to a register's text in its buffer: past the line's append target that
+// shares it, or in place while the buffer takes it.
+[[gnu::always_inline]] inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand)
+{
+	uBYTE* const record = CellBytes(ioTarget) + kInlineStringOffset;
+	const std::u16string_view piece = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	return (fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece);
+}
+
+// An operand combined into its register. Texts added one after another into the same register:
+// each in place while the value's buffer takes it; the first it does not take joined at once
+// with the texts the next operations add (ioAt past them).
+[[gnu::always_inline]] inline bool CompiledRun::CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
+{
+	if (!inOperand) [[unlikely]]
+		return false;
+	if (inOperation.fJoinsNext && ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+		if (AppendsInPlace(ioTarget, *inOperand))
+			return true;
+		ioAt = JoinTexts(ioTarget, *inOperand, ioAt, inEnd);
+		return ioAt != nullptr;
+	}
+	return Combine(ioTarget, *inOperand, inOperation.fOperator, inOperation.fMinus);
+}
+
+// A kJoinFromView step: the view its load made begins its join here (true), copied out with
+// the pieces; a register its load did not view, or an operand that is no text, takes the
+// combination's road (a view as a text of its own).
+[[gnu::always_inline]] inline bool CompiledRun::JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
+{
+	if (!inOperand || ((fViewed >> inOperation.fTarget) & 1) == 0)
+		return false;
+	if (ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+		fViewed &= ~(uint32_t(1) << inOperation.fTarget);
+		return true;
+	}
+	OwnView(ioTarget, inOperation.fTarget);
+	return false;
+}
+
+// A kViewForJoin step: nothing before the join reads the register or can change the cell (a
+// parameter or a local of this run; the steps between are loads, combinations and kernels'
+// calls on other registers), so a text's record is copied as it stands, without a reference
+// (true). The line's append target is loaded as it is, for the join to grow its buffer in place.
+[[gnu::always_inline]] inline bool CompiledRun::ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+{
+	if (inCell.fKind != lkUnicodeText || &inCell == fAppendTarget)
+		return false;
+	ClearRegister(ioTarget);
+	std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+	ioTarget.fMode = 0;
+	fViewed |= uint32_t(1) << inOperation.fTarget;
+	return true;
+}
+
+// A kArrayCall step: MakeCall's road to its planned call, tried first.
+[[gnu::always_inline]] inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall& inCall)
+{
+	if ((inCall.fAfterLocals && fRun.fLocalsPointed) || inCall.fChecksBefore || !RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], nullptr))
+		return false;
+	fMadeCalls = inCall.fOrdinal + 1;
+	return true;
+}
+
+// Whether the line made the operation's call already.
+[[gnu::always_inline]] inline bool CompiledRun::MadeBefore(const CompiledOperation& inOperation) const
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	return (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls;
+}
+
+// A register cleared for a text constant, and the constant's cell (null when it cannot be had).
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+{
+	ClearRegister(ioTarget);
+	return TextConstantCell(inOperation.fOperand.fIndex);
+}
+
+// An evaluation that failed: the views dropped, the registers cleared unless a failed call
+// leaves them for the walk.
+bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
+{
+	if (fViewed != 0)
+		DropViews();
+	if (!inKeepRegisters)
+		ClearRegisters();
+	return false;
+}
+
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
-	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
-	// The kinds the operators take as they stand (what View gives), and of them those a first
-	// operand copies as its bytes.
-	constexpr uint64_t kBytesKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkUndefined) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkTime);
-	constexpr uint64_t kViewedKinds = kBytesKinds | (uint64_t(1) << lkUnicodeText);
-	static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word");
-	auto viewed = [](const LanguageValue* inCell) -> const LanguageValue* { return inCell->fKind < 64 && ((kViewedKinds >> inCell->fKind) & 1) ? inCell : nullptr; };
-	auto variableCell = [this](uint16_t inSlot) -> const LanguageValue* {
-		VQzVariable* variable = Bind(inSlot);
-		return variable ? &variable->GetCell() : &kUndefinedCell;
-	};
-	auto parameterCell = [this](uint16_t inIndex) -> const LanguageValue* {
-		const LanguageValue* cell = ParameterCell(inIndex);
-		return cell ? cell : &kUndefinedCell;
-	};
-	auto textConstant = [this](uint16_t inIndex) -> const LanguageValue* {
-		// A text constant's cell, taken at its first use.
-		const LanguageValue& text = fTexts[inIndex];
-		if (text.fKind == lkUndefined) [[unlikely]]
-			return TakeTextConstant(inIndex);
-		return &text;
-	};
 	// The steps by CompiledStep, each a label of the loop below.
 	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo, &&stepLendTextConstant, &&stepViewForJoin, &&stepJoinFromView };
 	static_assert(std::size(kSteps) == size_t(CompiledStep::kJoinFromView) + 1, "a label for every step");
@@ -100,11 +234,11 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	// Made with the run's scratch, never resized.
 	LanguageValue* const registers = fRegisters.data();
 	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
-	// The operation's register, found by the steps that use it (a step that passes over its
-	// operation, or hands it to a call, reads none).
-	LanguageValue* target;
 	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
 		const CompiledOperation& operation = *at;
+		// The operation's register (a step that passes over its operation, or hands it to a
+		// call, reads none).
+		LanguageValue* const target = &registers[operation.fTarget];
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
@@ -113,197 +247,97 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepUndecided:
 		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
 		goto *kSteps[size_t(step)];
-	stepPassed:
-		continue; // read by the call where it is, or taken by the line's store
+	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
-		target = &registers[operation.fTarget];
 		// The register is empty: Combine's first operand, without asking its kind. A
 		// register may hold what the views do not give (an object or collection a path
 		// ended on, an element of a pointer array): copied as the walk copies it.
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
+		ClearRegister(*target);
 		cell = &registers[operation.fOperand.fIndex];
 		if (cell->fKind <= lkTime) [[likely]] {
-			std::memcpy(target, cell, kPlainBytes);
-			target->fMode = 0;
+			CopyPlainCell(*target, *cell);
 			continue;
 		}
 		done = LoadOperand(*target, *cell);
 		goto finished;
 	stepLoadConstant:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		std::memcpy(target, &fMethod.GetConstant(operation.fOperand.fIndex).fValue, kPlainBytes);
-		target->fMode = 0;
+		ClearRegister(*target);
+		CopyPlainCell(*target, fMethod.GetConstant(operation.fOperand.fIndex).fValue);
 		continue;
 	stepLoadTextConstant:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = textConstant(operation.fOperand.fIndex);
-		if (!cell) [[unlikely]] {
-			done = false;
-			goto finished;
-		}
-		done = LoadOperand(*target, *cell);
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && LoadOperand(*target, *cell);
 		goto finished;
 	stepLendTextConstant:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = textConstant(operation.fOperand.fIndex);
-		if (!cell) [[unlikely]] {
-			done = false;
-			goto finished;
-		}
-		// A reference from the reserve, inline (the constant's cell is this run's scratch's,
-		// read and written by this run alone); else LendTextConstant takes one of its own.
-		if (const uint32_t kept = CellGet<uint32_t>(cell, kTextReserveOffset); kept != 0 && cell->fKind == lkUnicodeText) [[likely]] {
-			CellSet<uint32_t>(const_cast<LanguageValue*>(cell), kTextReserveOffset, kept - 1);
-			std::memcpy(target, cell, kTextCellBytes);
-			target->fMode = 0;
-			CellSet<uLONG>(target, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
-			CellSet<uint32_t>(target, kLentConstantOffset, uint32_t(operation.fOperand.fIndex) + 1);
-			continue;
-		}
-		done = LendTextConstant(*target, *cell, operation.fOperand.fIndex);
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && LendTextConstantStep(operation, *target, *cell);
 		goto finished;
 	stepStartTextConstant:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = textConstant(operation.fOperand.fIndex);
-		if (!cell) [[unlikely]] {
-			done = false;
-			goto finished;
-		}
-		done = StartText(*target, *cell, operation.fMember);
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && StartText(*target, *cell, operation.fMember);
 		goto finished;
 	stepLoadVariable:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = variableCell(operation.fOperand.fIndex);
+		cell = VariableCellOrUndefined(operation.fOperand.fIndex);
 		goto load;
 	stepLoadParameter:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = parameterCell(operation.fOperand.fIndex);
+		cell = ParameterCellOrUndefined(operation.fOperand.fIndex);
 		goto load;
 	stepLoadCallResult:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
 		cell = &fCallResults[operation.fOperand.fIndex];
 		goto load;
 	stepJoinFromView:
 		// A view begins its join here, copied out with the pieces; a register its load did not
 		// view, or an operand that is no text, takes the combination's road (a view as a text of
 		// its own).
-		target = &registers[operation.fTarget];
 		operand = View(operation.fOperand);
-		if (operand && (fViewed >> operation.fTarget) & 1) {
-			if (target->fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
-				fViewed &= ~(uint32_t(1) << operation.fTarget);
-				at = JoinTexts(*target, *operand, at, end, true);
-				done = at != nullptr;
-				goto finished;
-			}
-			OwnView(*target, operation.fTarget);
-		}
-		goto combine;
+		if (!JoinsFromView(operation, *target, operand))
+			goto combine;
+		at = JoinTexts(*target, *operand, at, end, true);
+		done = at != nullptr;
+		goto finished;
 	stepViewForJoin:
-		// Nothing before the join reads the register or can change the cell (a parameter or a
-		// local of this run; the steps between are loads, combinations and kernels' calls on
-		// other registers): a text's record is copied as it stands, without a reference. The
-		// line's append target is loaded as it is, for the join to grow its buffer in place.
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		cell = operation.fOperand.fSource == CompiledSource::kParameter ? parameterCell(operation.fOperand.fIndex) : variableCell(operation.fOperand.fIndex);
-		if (cell->fKind == lkUnicodeText && cell != fAppendTarget) {
-			std::memcpy(target, cell, kTextCellBytes);
-			target->fMode = 0;
-			fViewed |= uint32_t(1) << operation.fTarget;
+		cell = operation.fOperand.fSource == CompiledSource::kParameter ? ParameterCellOrUndefined(operation.fOperand.fIndex) : VariableCellOrUndefined(operation.fOperand.fIndex);
+		if (ViewsForJoin(operation, *target, *cell))
 			continue;
-		}
 	load:
-		if (cell->fKind < 64 && ((kBytesKinds >> cell->fKind) & 1)) [[likely]] {
-			std::memcpy(target, cell, kPlainBytes);
-			target->fMode = 0;
+		ClearRegister(*target);
+		if (IsBytesKind(cell->fKind)) [[likely]] {
+			CopyPlainCell(*target, *cell);
 			continue;
 		}
 		// A text shares its buffer; an object, collection or pointer is loaded as a
 		// reference; the rest is the walk's.
 		done = cell->fKind == lkUnicodeText ? LoadOperand(*target, *cell) : LoadReference(operation, *target);
 		goto finished;
-	stepLoad: {
-		target = &registers[operation.fTarget];
-		// A first operand with a sign or an operator before it.
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
-		operand = View(operation.fOperand);
-		if (!operand) [[unlikely]] {
-			done = LoadReference(operation, *target);
-			goto finished;
-		}
-		if (operation.fOperator == OpMultiply && !operation.fMinus)
-			done = Combine(*target, *operand, operation.fOperator, operation.fMinus);
-		else
-			done = CombineOperand(*target, *operand, operation.fOperator, operation.fMinus);
+	stepLoad:
+		ClearRegister(*target);
+		done = LoadSignedOperand(operation, *target);
 		goto finished;
-		}
 	stepCombineRegister:
-		target = &registers[operation.fTarget];
 		operand = &registers[operation.fOperand.fIndex];
 		goto combine;
 	stepCombineConstant:
-		target = &registers[operation.fTarget];
 		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
 		goto combine;
 	stepCombineTextConstant:
-		target = &registers[operation.fTarget];
-		operand = textConstant(operation.fOperand.fIndex);
+		operand = TextConstantCell(operation.fOperand.fIndex);
 		goto combine;
 	stepCombineVariable:
-		target = &registers[operation.fTarget];
-		operand = viewed(variableCell(operation.fOperand.fIndex));
+		operand = ViewedCell(VariableCellOrUndefined(operation.fOperand.fIndex));
 		goto combine;
 	stepCombineParameter:
-		target = &registers[operation.fTarget];
-		operand = viewed(parameterCell(operation.fOperand.fIndex));
+		operand = ViewedCell(ParameterCellOrUndefined(operation.fOperand.fIndex));
 		goto combine;
 	stepCombineCallResult:
-		target = &registers[operation.fTarget];
-		operand = viewed(&fCallResults[operation.fOperand.fIndex]);
+		operand = ViewedCell(&fCallResults[operation.fOperand.fIndex]);
 	combine:
-		if (!operand) [[unlikely]] {
-			done = false;
-			goto finished;
-		}
-		// Texts added one after another into the same register: each in place while the
-		// value's buffer takes it; the first it does not take joined at once with the
-		// texts the next operations add.
-		if (operation.fJoinsNext && target->fKind == lkUnicodeText && operand->fKind == lkUnicodeText) {
-			uBYTE* const record = CellBytes(*target) + kInlineStringOffset;
-			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
-			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
-				continue;
-			at = JoinTexts(*target, *operand, at, end);
-			done = at != nullptr;
-			goto finished;
-		}
-		done = Combine(*target, *operand, operation.fOperator, operation.fMinus);
+		done = CombineStep(operation, *target, operand, at, end);
 		goto finished;
 		// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
 	stepNumberRegister:
-		target = &registers[operation.fTarget];
 		operand = &registers[operation.fOperand.fIndex];
 		goto numbers;
 	stepNumberConstant:
-		target = &registers[operation.fTarget];
 		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
 		// A modulo by a real constant takes the long the compiler rounded it to.
 		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus, &fMethod.GetConstant(operation.fOperand.fIndex).fNearest)) [[likely]]
@@ -314,110 +348,67 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 			continue;
 		goto combine;
 	stepNumberVariable:
-		target = &registers[operation.fTarget];
-		cell = variableCell(operation.fOperand.fIndex);
+		cell = VariableCellOrUndefined(operation.fOperand.fIndex);
 		goto cellNumbers;
 	stepNumberParameter:
-		target = &registers[operation.fTarget];
-		cell = parameterCell(operation.fOperand.fIndex);
+		cell = ParameterCellOrUndefined(operation.fOperand.fIndex);
 		goto cellNumbers;
 	stepNumberCallResult:
-		target = &registers[operation.fTarget];
 		cell = &fCallResults[operation.fOperand.fIndex];
 	cellNumbers:
 		if (CombineNumberCells(*target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
 			continue;
-		operand = viewed(cell);
+		operand = ViewedCell(cell);
 		goto combine;
 	// Texts appended in place; other kinds as kCombine's steps of the same source take them.
 	stepAppendRegister:
-		target = &registers[operation.fTarget];
 		operand = &registers[operation.fOperand.fIndex];
 		goto append;
 	stepAppendVariable:
-		target = &registers[operation.fTarget];
-		operand = viewed(variableCell(operation.fOperand.fIndex));
+		operand = ViewedCell(VariableCellOrUndefined(operation.fOperand.fIndex));
 		goto append;
 	stepAppendParameter:
-		target = &registers[operation.fTarget];
-		operand = viewed(parameterCell(operation.fOperand.fIndex));
+		operand = ViewedCell(ParameterCellOrUndefined(operation.fOperand.fIndex));
 		goto append;
 	stepAppendCallResult:
-		target = &registers[operation.fTarget];
-		operand = viewed(&fCallResults[operation.fOperand.fIndex]);
-	append:
-		if (!operand || operand->fKind != lkUnicodeText) [[unlikely]]
-			goto combine;
-		goto appendText;
+		operand = ViewedCell(&fCallResults[operation.fOperand.fIndex]);
+		goto append;
 	stepAppendTextConstant:
-		target = &registers[operation.fTarget];
-		operand = textConstant(operation.fOperand.fIndex);
-		if (!operand) [[unlikely]]
+		operand = TextConstantCell(operation.fOperand.fIndex);
+	append:
+		if (!operand || operand->fKind != lkUnicodeText || target->fKind != lkUnicodeText) [[unlikely]]
 			goto combine;
-	appendText:
-		if (target->fKind == lkUnicodeText) [[likely]] {
-			uBYTE* const record = CellBytes(*target) + kInlineStringOffset;
-			const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
-			if ((fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece))
-				continue;
-			done = AppendToSharedText(*target, *operand);
-			goto finished;
-		}
-		goto combine;
+		done = AppendsInPlace(*target, *operand) || AppendToSharedText(*target, *operand);
+		goto finished;
 	stepCompareTexts:
-		target = &registers[operation.fTarget];
 		operand = View(operation.fOperand);
-		if (target->fKind == lkUnicodeText && operand && operand->fKind == lkUnicodeText) [[likely]] {
-			done = CompareTexts(*target, *operand, operation.fOperator);
-			goto finished;
-		}
-		goto combine;
-	stepKernelCall: {
-		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
-		if (kPastCalls && (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
-			continue;
-		if (CallKernel(call, operation.fOperand.fIndex, operation.fOperator, &registers[operation.fTarget])) [[likely]]
+		if (target->fKind != lkUnicodeText || !operand || operand->fKind != lkUnicodeText) [[unlikely]]
+			goto combine;
+		done = CompareTexts(*target, *operand, operation.fOperator);
+		goto finished;
+	// A call this line made already keeps its result (its arguments, read again, are left in
+	// their registers for ClearRegisters).
+	stepKernelCall:
+		if ((kPastCalls && MadeBefore(operation)) || CallKernel(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
 			continue;
 		goto makeCall;
-	}
-	stepArrayCall: {
-		// MakeCall's road to its planned call, the step tried first.
-		const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
-		if (kPastCalls && call.fOrdinal < fMadeCalls)
+	stepArrayCall:
+		if ((kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls) || RunsArrayStepAtOnce(*fMethod.fCalls[operation.fOperand.fIndex])) [[likely]]
 			continue;
-		if (!(call.fAfterLocals && fRun.fLocalsPointed) && !call.fChecksBefore && RunArrayStep(call.fCommand, call.fPlan.data(), call.fPlan.size(), call.fMatch, call.fArraySite, fCallResults[call.fOrdinal], nullptr)) [[likely]] {
-			fMadeCalls = call.fOrdinal + 1;
-			continue;
-		}
 		goto makeCall;
-	}
 	stepCall:
-		// A call this line made already keeps its result (its arguments, read again, are
-		// left in their registers for ClearRegisters).
-		if (kPastCalls) {
-			const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
-			if ((call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls)
-				continue;
-		}
+		if (kPastCalls && MadeBefore(operation))
+			continue;
 	makeCall:
 		if (MakeCall(operation, false, nullptr, false, true))
 			continue;
-		if (fViewed != 0) [[unlikely]]
-			DropViews();
-		if (!fCallFailed)
-			ClearRegisters();
-		return false;
+		return EvaluationFailed(fCallFailed);
 	stepClear:
-		target = &registers[operation.fTarget];
-		if (target->fKind != lkUndefined)
-			ClearLanguageValue(*target);
+		ClearRegister(*target);
 		continue;
 		// The reads of elements, fields and parts of values.
 	stepElement: done = ReadElement(operation); goto finished;
-	stepElementForNext:
-		at = ReadElementForNext(at, end);
-		done = at != nullptr;
-		goto finished;
+	stepElementForNext: done = (at = ReadElementForNext(at, end)) != nullptr; goto finished;
 	stepField: done = ReadField(operation); goto finished;
 	stepMember: done = ReadMember(operation); goto finished;
 	stepIndex: done = ReadIndex(operation); goto finished;
@@ -425,12 +416,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	stepCharacter: done = ReadCharacter(operation); goto finished;
 	stepPointerTo: done = MakePointerTo(operation); goto finished;
 	finished:
-		if (!done) [[unlikely]] {
-			if (fViewed != 0)
-				DropViews();
-			ClearRegisters();
-			return false;
-		}
+		if (!done) [[unlikely]]
+			return EvaluationFailed(false);
 	}
 	return true;
 }

@@ -721,6 +721,195 @@ void CompiledRun::HandOver()
 }
 
 
+// An assignment of a variable: its calls, the text appended in place, the numbers' road, the
+// cells', or the walk.
+[[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
+{
+	if (inLine.fValue.fHasCalls) {
+		fBindPending = true;
+		// "$s:=$s+...": only commands are called after the variable is read (see
+		// CallOperand), and the text grows in place as on the lines without calls. A made
+		// run binds the line now, as its calls would; a callee not made is bound only when
+		// something reads the line (its frame is not made for it).
+		const CompiledOperation& first = inLine.fValue.fOperations[0];
+		if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+			if (fMade)
+				BindCurrentLine();
+			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+				fAppendTarget = &variable->GetCell();
+		}
+		ExecuteWithCalls(inLine);
+		if (fAppendTarget)
+			EndAppendTarget(inLine.fSlot);
+		CheckStop();
+		return;
+	}
+	// The line is bound when something reads it (a run called directly makes no frame
+	// for a line that only stores).
+	fBindPending = true;
+	bool done = false;
+	if (inLine.fAppendsToTarget)
+		done = AppendToLocal(inLine);
+	NumberValue number;
+	if (!done && EvaluateNumbers(inLine.fValue, number))
+		done = StoreNumber(inLine, number);
+	if (!done) {
+		// Not an interprocess variable: other processes may read it meanwhile.
+		if (inLine.fValue.fReadsTarget)
+			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
+				fAppendTarget = &variable->GetCell();
+		done = Evaluate(inLine.fValue) && StoreLocal(inLine);
+		ClearRegistersBelow(inLine.fValue.fRegisters);
+	}
+	if (!done)
+		WalkLine();
+	if (fAppendTarget)
+		EndAppendTarget(inLine.fSlot);
+	if (!done)
+		CheckStop();
+}
+
+// A yield between two lines: the frames made first, then the stop asked meanwhile noted.
+void CompiledRun::YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit)
+{
+	// The frames are made only when something else may run and look at them.
+	SettleBorrows();
+	fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
+	fPrecisionKnown = false;
+	ioCurrent = fRun.fLine;
+	LetGoStopRequest();
+	// (An error the yield left skips the line: the error method comes first.)
+	if (StopAsked() && !HasError())
+		ioLimit = 0;
+}
+
+// A line's end other than the usual one: a stop asked before it, an error (its error method
+// run), the method's end; false when the run ends here.
+bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit)
+{
+	const int32_t count = fMethod.GetLineCount();
+	int16_t code = fErrorState->PeekOwnErrorCode();
+	if (ioLimit == 0) [[unlikely]] {
+		// A line that does nothing (reached as it is) looks for no stop, as in the walk.
+		const CompiledLineKind kind = inLine.fKind;
+		if (code == 0 && uint32_t(fNext - 1) < uint32_t(count) && (kind == CompiledLineKind::kNothing || kind == CompiledLineKind::kElse || kind == CompiledLineKind::kCaseBranch)) {
+			ioCurrent = fNext;
+			fRun.fLine = ioCurrent;
+			return true;
+		}
+		// The stop asked before the line, seen after it as the line's own look would.
+		ioLimit = uint32_t(count);
+		CheckStop();
+		code = fErrorState->PeekOwnErrorCode();
+		if (code == 0 && uint32_t(fNext - 1) < ioLimit) {
+			ioCurrent = fNext;
+			fRun.fLine = ioCurrent;
+			return true;
+		}
+	}
+	const bool erred = code != 0;
+	if (erred) {
+		SettleBorrows(); // the error method (or the debugger) may read the variables
+		BindLine();
+		while (code != 0) {
+			// As in the walk, a Case of whose branch failed then tests its next branches.
+			bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : ioCurrent, code);
+			fPrecisionKnown = false; // the error method may have set it
+			code = fErrorState->PeekOwnErrorCode();
+			if (code != 0 || !handled || fResumeBranch == 0)
+				break;
+			size_t from = fResumeBranch - 1;
+			fFailedLine = 0;
+			fResumeBranch = 0;
+			fRun.fTokens = fLineHandles[ioCurrent - 1];
+			TestBranches(inLine, from);
+			code = fErrorState->PeekOwnErrorCode();
+		}
+		// A failed Case branch is only ever noted with an error: none after it.
+		fFailedLine = 0;
+		fResumeBranch = 0;
+	}
+	ioCurrent = fNext;
+	fRun.fLine = ioCurrent;
+	if (ioCurrent <= 0 || ioCurrent > count || (code != 0 && HasError()))
+		return false;
+	if (erred) {
+		// The error method ran: its requests are let go, and a stop it asked for is seen
+		// after the next line, as before any line.
+		LetGoStopRequest();
+		if (StopAsked())
+			ioLimit = 0;
+	}
+	return true;
+}
+
+// A While line: its condition, the loop's record kept while it holds, its end jumped to when not.
+[[gnu::always_inline]] inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
+{
+	int value = Condition(inLine);
+	// A condition without calls answering true or false ran nothing that asks for a stop.
+	if (inLine.fValue.fHasCalls || uint32_t(value) > 1)
+		CheckStop();
+	// Its End while comes back here with the loop still open (the walk closes it there and
+	// opens it again): one record the whole loop, none made a turn.
+	const bool open = !fLoops.empty() && fLoops.back().fReturnLine == inCurrent && fLoops.back().fOpen == TokenWhile;
+	if (value == 1) {
+		if (!open)
+			fLoops.push_back({ inCurrent, TokenWhile });
+		return;
+	}
+	if (open)
+		fLoops.pop_back();
+	if (value != 0 && !HasError())
+		RaiseError(kErrorBooleanExpected);
+	JumpPastNothing(inLine);
+}
+
+// An Until line: back to its Repeat while its condition is false.
+[[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
+{
+	if (!PopLoop())
+		return;
+	int value = Condition(inLine);
+	if (inLine.fValue.fHasCalls || uint32_t(value) > 1)
+		CheckStop();
+	if (value == 0) {
+		fNext = fLoops.back().fReturnLine + 1;
+		return;
+	}
+	if (value != 1 && !HasError())
+		RaiseError(kErrorBooleanExpected);
+	fLoops.pop_back();
+}
+
+// A command line: an array edit in one step, a direct body on lone constants and variables at
+// once, or the command's call.
+[[gnu::always_inline]] inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
+{
+	if (inLine.fArrayEdit && RunArrayEditLine(inLine)) {
+		CheckStop();
+		return;
+	}
+	if (!inLine.fDirectBody || !inLine.fValue.IsEmpty() || !CallDirectLine(inLine, inCurrent)) {
+		ExecuteCommand(inLine);
+		CheckStop();
+	}
+}
+
+// An If on properties: on reals, the properties read where they are; anything else as an If.
+[[gnu::always_inline]] inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	if (IsPlainKind(result.fKind) && RunRealsWithMembers(inLine.fValue, number) && number.fKind == lkBoolean) {
+		SetNumberCell(number, result);
+		if (!number.fBoolean)
+			JumpPastNothing(inLine);
+		return;
+	}
+	RunIf(inLine);
+}
+
 void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
@@ -754,16 +943,8 @@ void CompiledRun::Run()
 		// The error code is 0 here (a line that leaves one ends the run) unless a yield set it.
 		bool yielded = false;
 		if (pacer.Due()) [[unlikely]] {
-			// The frames are made only when something else may run and look at them.
-			SettleBorrows();
-			fContext->YieldPoint([](void* inRun) { static_cast<CompiledRun*>(inRun)->BindLine(); }, this);
-			fPrecisionKnown = false;
+			YieldInRun(current, limit);
 			yielded = true;
-			current = fRun.fLine;
-			LetGoStopRequest();
-			// (An error the yield left skips the line: the error method comes first.)
-			if (StopAsked() && !HasError())
-				limit = 0;
 		}
 		const CompiledLine& line = lines[current - 1];
 		fNext = line.fFollow;
@@ -784,48 +965,7 @@ void CompiledRun::Run()
 		if (line.fUpdatesNumber && UpdateNumber(line, *line.fUpdateConstant))
 			goto lineDone;
 	assignment: // a kUpdateVariable line its one step did not take
-		if (line.fValue.fHasCalls) {
-			fBindPending = true;
-			// "$s:=$s+...": only commands are called after the variable is read (see
-			// CallOperand), and the text grows in place as on the lines without calls. A made
-			// run binds the line now, as its calls would; a callee not made is bound only when
-			// something reads the line (its frame is not made for it).
-			const CompiledOperation& first = line.fValue.fOperations[0];
-			if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == line.fSlot) {
-				if (fMade)
-					BindCurrentLine();
-				if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
-					fAppendTarget = &variable->GetCell();
-			}
-			ExecuteWithCalls(line);
-			if (fAppendTarget)
-				EndAppendTarget(line.fSlot);
-			CheckStop();
-			goto lineDone;
-		}
-		// The line is bound when something reads it (a run called directly makes no frame
-		// for a line that only stores).
-		fBindPending = true;
-		bool done = false;
-		if (line.fAppendsToTarget)
-			done = AppendToLocal(line);
-		NumberValue number;
-		if (!done && EvaluateNumbers(line.fValue, number))
-			done = StoreNumber(line, number);
-		if (!done) {
-			// Not an interprocess variable: other processes may read it meanwhile.
-			if (line.fValue.fReadsTarget)
-				if (const VQzVariable* variable = Bind(line.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(line.fSlot) != kInterprocessScope)
-					fAppendTarget = &variable->GetCell();
-			done = Evaluate(line.fValue) && StoreLocal(line);
-			ClearRegistersBelow(line.fValue.fRegisters);
-		}
-		if (!done)
-			WalkLine();
-		if (fAppendTarget)
-			EndAppendTarget(line.fSlot);
-		if (!done)
-			CheckStop();
+		RunAssignment(line);
 		goto lineDone;
 	}
 	lineAssignParameter:
@@ -871,62 +1011,26 @@ void CompiledRun::Run()
 		CheckStop();
 		goto lineDone;
 	lineCommand:
-		if (line.fArrayEdit && RunArrayEditLine(line)) {
-			CheckStop();
-			goto lineDone;
-		}
-		// A line of lone constants and variables takes its direct body's road at once.
-		if (!line.fDirectBody || !line.fValue.IsEmpty() || !CallDirectLine(line, current)) {
-			ExecuteCommand(line);
-			CheckStop();
-		}
+		RunCommandLine(line, current);
 		goto lineDone;
 	lineIfMemberCompared:
 		if (CompareMember(line))
 			goto lineDone;
-	lineIfMembers: {
-		// On reals, properties read where they are; anything else as an If.
-		LanguageValue& result = fRun.fResult;
-		NumberValue number;
-		if (IsPlainKind(result.fKind) && RunRealsWithMembers(line.fValue, number) && number.fKind == lkBoolean) {
-			SetNumberCell(number, result);
-			if (!number.fBoolean)
-				JumpPastNothing(line);
-			goto lineDone;
-		}
-		RunIf(line);
+	lineIfMembers:
+		RunIfMembers(line);
 		goto lineDone;
-	}
 	lineIfParameter:
 		if (CompareParameter(line))
 			goto lineDone;
-	lineIf: {
+	lineIf:
 		RunIf(line);
 		goto lineDone;
-	}
 	lineElse:
 		JumpPastNothing(line);
 		goto lineDone;
-	lineWhile: {
-		int value = Condition(line);
-		// A condition without calls answering true or false ran nothing that asks for a stop.
-		if (line.fValue.fHasCalls || uint32_t(value) > 1)
-			CheckStop();
-		// Its End while comes back here with the loop still open (the walk closes it there and
-		// opens it again): one record the whole loop, none made a turn.
-		const bool open = !fLoops.empty() && fLoops.back().fReturnLine == current && fLoops.back().fOpen == TokenWhile;
-		if (value == 1) {
-			if (!open)
-				fLoops.push_back({ current, TokenWhile });
-			goto lineDone;
-		}
-		if (open)
-			fLoops.pop_back();
-		if (value != 0 && !HasError())
-			RaiseError(kErrorBooleanExpected);
-		JumpPastNothing(line);
+	lineWhile:
+		RunWhile(line, current);
 		goto lineDone;
-	}
 	lineEndWhile:
 		if (PopLoop())
 			fNext = fLoops.back().fReturnLine;
@@ -934,21 +1038,9 @@ void CompiledRun::Run()
 	lineRepeat:
 		fLoops.push_back({ current, TokenRepeat });
 		goto lineDone;
-	lineUntil: {
-		if (!PopLoop())
-			goto lineDone;
-		int value = Condition(line);
-		if (line.fValue.fHasCalls || uint32_t(value) > 1)
-			CheckStop();
-		if (value == 0) {
-			fNext = fLoops.back().fReturnLine + 1;
-			goto lineDone;
-		}
-		if (value != 1 && !HasError())
-			RaiseError(kErrorBooleanExpected);
-		fLoops.pop_back();
+	lineUntil:
+		RunUntil(line);
 		goto lineDone;
-	}
 	lineFor:
 		// Bound when something reads the line: a local's start is stored here, without the
 		// frame of a callee not made.
@@ -997,7 +1089,7 @@ void CompiledRun::Run()
 			goto lineDone;
 		goto lineAssignVariable;
 	lineDone:
-		int16_t code = errorState->PeekOwnErrorCode();
+		const int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
 		if (code == 0 && uint32_t(fNext - 1) < limit) [[likely]] {
 			current = fNext;
@@ -1006,57 +1098,8 @@ void CompiledRun::Run()
 		}
 		if (fHandedOver)
 			return;
-		if (limit == 0) [[unlikely]] {
-			// A line that does nothing (reached as it is) looks for no stop, as in the walk.
-			const CompiledLineKind kind = line.fKind;
-			if (code == 0 && uint32_t(fNext - 1) < uint32_t(count) && (kind == CompiledLineKind::kNothing || kind == CompiledLineKind::kElse || kind == CompiledLineKind::kCaseBranch)) {
-				current = fNext;
-				fRun.fLine = current;
-				continue;
-			}
-			// The stop asked before the line, seen after it as the line's own look would.
-			limit = uint32_t(count);
-			CheckStop();
-			code = errorState->PeekOwnErrorCode();
-			if (code == 0 && uint32_t(fNext - 1) < limit) {
-				current = fNext;
-				fRun.fLine = current;
-				continue;
-			}
-		}
-		const bool erred = code != 0;
-		if (erred) {
-			SettleBorrows(); // the error method (or the debugger) may read the variables
-			BindLine();
-			while (code != 0) {
-				// As in the walk, a Case of whose branch failed then tests its next branches.
-				bool handled = RunErrorMethodAfterLine(fRun, fFailedLine != 0 ? fFailedLine : current, code);
-				fPrecisionKnown = false; // the error method may have set it
-				code = fErrorState->PeekOwnErrorCode();
-				if (code != 0 || !handled || fResumeBranch == 0)
-					break;
-				size_t from = fResumeBranch - 1;
-				fFailedLine = 0;
-				fResumeBranch = 0;
-				fRun.fTokens = fLineHandles[current - 1];
-				TestBranches(line, from);
-				code = fErrorState->PeekOwnErrorCode();
-			}
-			// A failed Case branch is only ever noted with an error: none after it.
-			fFailedLine = 0;
-			fResumeBranch = 0;
-		}
-		current = fNext;
-		fRun.fLine = current;
-		if (current <= 0 || current > count || (code != 0 && HasError()))
+		if (!EndLineOtherwise(line, current, limit))
 			break;
-		if (erred) {
-			// The error method ran: its requests are let go, and a stop it asked for is seen
-			// after the next line, as before any line.
-			LetGoStopRequest();
-			if (StopAsked())
-				limit = 0;
-		}
 	}
 	SettleBorrows();
 	fLoops.clear();

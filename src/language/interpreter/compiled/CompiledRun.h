@@ -48,6 +48,15 @@ public:
 	}
 
 	void Run();
+	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
+	// lines and the end of a line that is not the usual one (false: the run ends).
+	[[gnu::always_inline]] inline void RunAssignment(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] inline void RunUntil(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunIfMembers(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
+	[[gnu::noinline]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
 	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
@@ -791,6 +800,37 @@ private:
 	// With kPastCalls, the calls the line made already (fMadeCalls) keep their results.
 	template <bool kPastCalls>
 	[[gnu::noinline]] bool EvaluateFrom(const CompiledExpression& inExpression);
+	// The cells EvaluateFrom's steps read: a variable's or a parameter's (an undefined cell when
+	// there is none) and a text constant's, taken at its first use (null when it cannot be).
+	static const LanguageValue& UndefinedCell();
+	[[gnu::always_inline]] const LanguageValue* VariableCellOrUndefined(uint16_t inSlot)
+	{
+		VQzVariable* const variable = Bind(inSlot);
+		return variable ? &variable->GetCell() : &UndefinedCell();
+	}
+	[[gnu::always_inline]] const LanguageValue* ParameterCellOrUndefined(uint16_t inIndex)
+	{
+		const LanguageValue* const cell = ParameterCell(inIndex);
+		return cell ? cell : &UndefinedCell();
+	}
+	[[gnu::always_inline]] const LanguageValue* TextConstantCell(uint16_t inIndex)
+	{
+		const LanguageValue& text = fTexts[inIndex];
+		if (text.fKind == lkUndefined) [[unlikely]]
+			return TakeTextConstant(inIndex);
+		return &text;
+	}
+	// EvaluateFrom's steps that take more than a few lines (CompiledEvaluate.cpp).
+	bool LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
+	bool LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	bool AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand);
+	bool CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd);
+	bool JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand);
+	bool ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
+	bool RunsArrayStepAtOnce(const CompiledCall& inCall);
+	bool MadeBefore(const CompiledOperation& inOperation) const;
+	const LanguageValue* ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
 	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
