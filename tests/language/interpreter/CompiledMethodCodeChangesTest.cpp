@@ -28,6 +28,8 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 				SCOPED_TRACE("line " + std::to_string(n));
 				EXPECT_NE(operation.fStep, CompiledStep::kUndecided);
 				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, *expression, size_t(&operation - expression->fOperations.data())));
+				// The step reads the operand its row in the instruction table names.
+				EXPECT_TRUE(StepTakesSource(operation.fStep, operation.fOperand.fSource)) << int(operation.fStep) << " on source " << int(operation.fOperand.fSource);
 				seen.insert(operation.fStep);
 			}
 	}

@@ -225,9 +225,12 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
-	// The steps by CompiledStep, each a label of the loop below.
-	static const void* const kSteps[] = { &&stepUndecided, &&stepLoadRegister, &&stepLoadVariable, &&stepLoadParameter, &&stepLoadCallResult, &&stepLoadConstant, &&stepLoadTextConstant, &&stepStartTextConstant, &&stepLoad, &&stepPassed, &&stepCombineRegister, &&stepCombineVariable, &&stepCombineParameter, &&stepCombineCallResult, &&stepCombineConstant, &&stepCombineTextConstant, &&stepNumberRegister, &&stepNumberVariable, &&stepNumberParameter, &&stepNumberCallResult, &&stepNumberConstant, &&stepAppendTextConstant, &&stepAppendRegister, &&stepAppendVariable, &&stepAppendParameter, &&stepAppendCallResult, &&stepCompareTexts, &&stepCall, &&stepKernelCall, &&stepArrayCall, &&stepClear, &&stepElement, &&stepElementForNext, &&stepField, &&stepMember, &&stepIndex, &&stepDereference, &&stepCharacter, &&stepPointerTo, &&stepLendTextConstant, &&stepViewForJoin, &&stepJoinFromView };
-	static_assert(std::size(kSteps) == size_t(CompiledStep::kJoinFromView) + 1, "a label for every step");
+	// The steps by CompiledStep, each a label of the loop below (one a row of the table).
+	static const void* const kSteps[] = {
+#define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
+		QZ_COMPILED_STEPS(QZ_STEP_LABEL)
+#undef QZ_STEP_LABEL
+	};
 	fRegistersUsed = true;
 	// A view lives from its load to its join within one evaluation: every way out before the
 	// join leaves its register undefined (DropViews), the join copies it out.
