@@ -1098,6 +1098,11 @@ void CompiledRun::Run()
 		}
 		if (fHandedOver)
 			return;
+		// The method's end (or a jump out of it) with no error nor stop: the run's usual end.
+		if (code == 0 && limit != 0) [[likely]] {
+			fRun.fLine = fNext;
+			break;
+		}
 		if (!EndLineOtherwise(line, current, limit))
 			break;
 	}

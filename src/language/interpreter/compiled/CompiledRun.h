@@ -56,7 +56,7 @@ public:
 	[[gnu::always_inline]] inline void RunIfMembers(const CompiledLine& inLine);
 	[[gnu::always_inline]] inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
 	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
-	[[gnu::noinline]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
+	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
 	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
