@@ -199,6 +199,21 @@ bool CompileControlLine(MethodCompiler& compiler, CompiledMethod& method, const 
 	return true;
 }
 
+// Whether the calls the compiler made since inCallsBefore are all of commands (a line that
+// stores calls no method before its store).
+bool CallsCommandsOnly(const CompiledMethod& inMethod, size_t inCallsBefore)
+{
+	return std::all_of(inMethod.fCalls.begin() + std::ptrdiff_t(inCallsBefore), inMethod.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+}
+
+// The pointer a "$p->" or "$1->" line writes through: a parameter or a variable.
+CompiledOperand PointerOperand(MethodCompiler& ioCompiler, const uBYTE* inToken)
+{
+	if (inToken[0] == TokenParameter)
+		return { CompiledSource::kParameter, uint16_t(CellGet<int16_t>(inToken, 2)) };
+	return { CompiledSource::kVariable, ioCompiler.Slot(inToken + 2, BoundScopeOf(inToken[0])) };
+}
+
 // A statement line: an assignment (of a variable, parameter, element, pointed value, property
 // path or field), a command or a call alone; its kind stays kTokenWalk-to-be when none fits.
 void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const std::vector<const uBYTE*>& tokens, CompiledLine& line)
@@ -224,7 +239,7 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 			if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
 				at += 2;
 				if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					const bool commandsOnly = std::all_of(method.fCalls.begin() + std::ptrdiff_t(callsBefore), method.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+					const bool commandsOnly = CallsCommandsOnly(method, callsBefore);
 					if (commandsOnly) {
 						line.fKind = CompiledLineKind::kAssignElement;
 						line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
@@ -244,11 +259,10 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 			if (compiler.Expression(tokens, at, line.fEnd, 0, false) && at + 1 < tokens.size() && tokens[at][0] == TokenCloseBrace && tokens[at + 1][0] == TokenAssign) {
 				at += 2;
 				if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					const bool commandsOnly = std::all_of(method.fCalls.begin() + std::ptrdiff_t(callsBefore), method.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+					const bool commandsOnly = CallsCommandsOnly(method, callsBefore);
 					if (commandsOnly) {
 						line.fKind = CompiledLineKind::kAssignPointedElement;
-						line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
-																	  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+						line.fPointer = PointerOperand(compiler, tokens[0]);
 					} else {
 						compiler.fReason = "method call in a pointed element assignment";
 					}
@@ -262,11 +276,10 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 			const size_t callsBefore = method.fCalls.size();
 			compiler.StartExpression(true);
 			if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-				const bool commandsOnly = std::all_of(method.fCalls.begin() + std::ptrdiff_t(callsBefore), method.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+				const bool commandsOnly = CallsCommandsOnly(method, callsBefore);
 				if (commandsOnly) {
 					line.fKind = CompiledLineKind::kAssignPointed;
-					line.fPointer = tokens[0][0] == TokenParameter ? CompiledOperand{ CompiledSource::kParameter, uint16_t(CellGet<int16_t>(tokens[0], 2)) }
-																  : CompiledOperand{ CompiledSource::kVariable, compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0])) };
+					line.fPointer = PointerOperand(compiler, tokens[0]);
 					if (const std::vector<CompiledOperation>& operations = line.fValue.fOperations; operations.size() == 2) {
 						const CompiledOperation& read = operations[0];
 						const CompiledOperation& combine = operations[1];
@@ -290,7 +303,7 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 			const size_t callsBefore = method.fCalls.size();
 			if (compiler.AssignedPath(tokens, at, line)) {
 				if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					const bool commandsOnly = std::all_of(method.fCalls.begin() + std::ptrdiff_t(callsBefore), method.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+					const bool commandsOnly = CallsCommandsOnly(method, callsBefore);
 					if (commandsOnly)
 						line.fKind = CompiledLineKind::kAssignMember;
 					else
@@ -304,7 +317,7 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 				const size_t callsBefore = method.fCalls.size();
 				compiler.StartExpression(true);
 				if (compiler.Expression(tokens, at, line.fValue, 0, false) && at == tokens.size()) {
-					const bool commandsOnly = std::all_of(method.fCalls.begin() + std::ptrdiff_t(callsBefore), method.fCalls.end(), [](const auto& inCall) { return inCall->fCommand != 0; });
+					const bool commandsOnly = CallsCommandsOnly(method, callsBefore);
 					if (commandsOnly)
 						line.fKind = CompiledLineKind::kAssignField;
 					else
