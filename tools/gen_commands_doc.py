@@ -8,8 +8,8 @@ table the runtime installs.
 Line N of the grammar describes command N:
   [result letter <==] name : theme : parameter list [// comment]
 Theme names are string list 4 of share/en.lproj/language.xlf. Which commands have a body comes
-from `qzlang commands` (PATH, else $QZLANG, else build/tools/qzlang): a command without one
-raises error 33 when it is called. The meanings of a built command's parameters, where they
+from their rows, as `qzlang commands` lists them (PATH, else $QZLANG, else build/tools/qzlang):
+a command whose row has none raises error 33 when it is called. The meanings of a built command's parameters, where they
 are known, come from docs/command-parameters.txt.
 """
 import os
@@ -99,7 +99,7 @@ def qzlang_path(argv):
 
 
 def read_bodies(qzlang):
-    """Command number -> True when the runtime installs a body for it, from `qzlang commands`."""
+    """Command number -> True when its row has a body, from `qzlang commands`."""
     env = dict(os.environ)
     env.setdefault("QZ_SHARE_DIR", os.path.join(ROOT, "share"))
     try:

@@ -1,11 +1,12 @@
 // qzlang commands [THEME]: the built-in commands as the runtime installs them.
 //   qzlang commands         every command (internal ones too), one a line: number, name, theme number and
-//                           "built" when it has a body or "33" when a call raises error 33
+//                           "built" when its row has a body or "33" when a call raises error 33
 //                           (tab-separated; tools/gen_commands_doc.py reads it)
 //   qzlang commands THEME   the built commands of one theme (its name, any case, or its
 //                           number), one a line: name and parameter list from the grammar
 
 #include "app/ProgramEntry.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VProcess.h"
 
@@ -99,7 +100,8 @@ int RunCommandsCommand(int argc, char** argv)
 		const VQzLanguageCommand* command = catalog.GetCommand(n);
 		if (!command || command->IsEmpty() || (theme != 0 && command->IsHidden()))
 			continue;
-		bool built = command->GetBody() != nullptr;
+		const CommandRow* row = FindCommandRow(n);
+		bool built = row && row->fBody;
 		std::string name = command->GetName().ToUTF8();
 		if (theme == 0) {
 			std::printf("%d\t%s\t%d\t%s\n", int(n), name.c_str(), int(command->GetTheme()), built ? "built" : "33");

@@ -126,16 +126,14 @@ int32_t VNoFieldAggregates::ComputeFieldAggregate(CommandCallBlock&, const Langu
 	return kErrorInvalidExpression;
 }
 
-void RegisterAggregateCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1, &ValuesAggregate, kCommandPreemptive },
-		{ 2, &ValuesAggregate, kCommandPreemptive },
-		{ 3, &ValuesAggregate, kCommandPreemptive },
-		{ 4, &ValuesAggregate, kCommandPreemptive },
-		{ 26, &ValuesDeviation, kCommandPreemptive },
-		{ 27, &ValuesDeviation, kCommandPreemptive },
-		{ 28, &ValuesDeviation, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kAggregateRows[] = {
+	{ 1, &ValuesAggregate, kCommandPreemptive },
+	{ 2, &ValuesAggregate, kCommandPreemptive },
+	{ 3, &ValuesAggregate, kCommandPreemptive },
+	{ 4, &ValuesAggregate, kCommandPreemptive },
+	{ 26, &ValuesDeviation, kCommandPreemptive },
+	{ 27, &ValuesDeviation, kCommandPreemptive },
+	{ 28, &ValuesDeviation, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(AggregateCommands, kAggregateRows);

@@ -556,28 +556,26 @@ bool IsArrayCommandBody(int16_t inCommand, LanguageCommandProc inBody)
 	}
 }
 
-void RegisterArrayCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 218, &ArrayDeclare, 0 },
-		{ 219, &ArrayDeclare, kCommandPreemptive },
-		{ 220, &ArrayDeclare, kCommandPreemptive },
-		{ 221, &ArrayDeclare, kCommandPreemptive },
-		{ 222, &ArrayDeclare, kCommandPreemptive },
-		{ 223, &ArrayDeclare, kCommandPreemptive },
-		{ 224, &ArrayDeclare, kCommandPreemptive },
-		{ 279, &ArrayDeclare, kCommandPreemptive },
-		{ 280, &ArrayDeclare, kCommandPreemptive },
-		{ 1221, &ArrayDeclare, kCommandPreemptive },
-		{ 1222, &ArrayDeclare, kCommandPreemptive },
-		{ 1223, &ArrayDeclare, kCommandPreemptive },
-		{ 274, &ArraySize, kCommandPreemptive },
-		{ 227, &ArrayInsertOrDelete, kCommandPreemptive },
-		{ 228, &ArrayInsertOrDelete, kCommandPreemptive },
-		{ 230, &ArrayFind, kCommandPreemptive },
-		{ 907, &ArrayFind, kCommandPreemptive },
-		{ 229, &ArraySort, kCommandPreemptive },
-		{ 718, &ArraySortMultilevel, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kArrayRows[] = {
+	{ 218, &ArrayDeclare, 0 },
+	{ 219, &ArrayDeclare, kCommandPreemptive },
+	{ 220, &ArrayDeclare, kCommandPreemptive },
+	{ 221, &ArrayDeclare, kCommandPreemptive },
+	{ 222, &ArrayDeclare, kCommandPreemptive },
+	{ 223, &ArrayDeclare, kCommandPreemptive },
+	{ 224, &ArrayDeclare, kCommandPreemptive },
+	{ 279, &ArrayDeclare, kCommandPreemptive },
+	{ 280, &ArrayDeclare, kCommandPreemptive },
+	{ 1221, &ArrayDeclare, kCommandPreemptive },
+	{ 1222, &ArrayDeclare, kCommandPreemptive },
+	{ 1223, &ArrayDeclare, kCommandPreemptive },
+	{ 274, &ArraySize, kCommandPreemptive | kCommandSideEffectFree },
+	{ 227, &ArrayInsertOrDelete, kCommandPreemptive },
+	{ 228, &ArrayInsertOrDelete, kCommandPreemptive },
+	{ 230, &ArrayFind, kCommandPreemptive | kCommandSideEffectFree },
+	{ 907, &ArrayFind, kCommandPreemptive },
+	{ 229, &ArraySort, kCommandPreemptive },
+	{ 718, &ArraySortMultilevel, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ArrayCommands, kArrayRows);

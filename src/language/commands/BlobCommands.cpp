@@ -3,7 +3,7 @@
 
 #include "language/commands/BlobParameters.h"
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -529,24 +529,22 @@ void SaveBlobToDocument(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterBlobCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 548, &WriteIntegerToBlob, kCommandPreemptive },
-		{ 549, &ReadIntegerFromBlob, kCommandPreemptive },
-		{ 550, &WriteLongintToBlob, kCommandPreemptive },
-		{ 551, &ReadLongintFromBlob, kCommandPreemptive },
-		{ 552, &WriteRealToBlob, kCommandPreemptive },
-		{ 553, &ReadRealFromBlob, kCommandPreemptive },
-		{ 554, &WriteTextToBlob, kCommandPreemptive },
-		{ 555, &ReadTextFromBlob, kCommandPreemptive },
-		{ 558, &CopyBlobBytes, kCommandPreemptive },
-		{ 559, &InsertBlobBytes, kCommandPreemptive },
-		{ 560, &DeleteBlobBytes, kCommandPreemptive },
-		{ 605, &GetBlobSize, kCommandPreemptive },
-		{ 606, &SetBlobSize, kCommandPreemptive },
-		{ 525, &LoadDocumentIntoBlob, kCommandPreemptive },
-		{ 526, &SaveBlobToDocument, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kBlobRows[] = {
+	{ 548, &WriteIntegerToBlob, kCommandPreemptive },
+	{ 549, &ReadIntegerFromBlob, kCommandPreemptive },
+	{ 550, &WriteLongintToBlob, kCommandPreemptive },
+	{ 551, &ReadLongintFromBlob, kCommandPreemptive },
+	{ 552, &WriteRealToBlob, kCommandPreemptive },
+	{ 553, &ReadRealFromBlob, kCommandPreemptive },
+	{ 554, &WriteTextToBlob, kCommandPreemptive },
+	{ 555, &ReadTextFromBlob, kCommandPreemptive },
+	{ 558, &CopyBlobBytes, kCommandPreemptive },
+	{ 559, &InsertBlobBytes, kCommandPreemptive },
+	{ 560, &DeleteBlobBytes, kCommandPreemptive },
+	{ 605, &GetBlobSize, kCommandPreemptive | kCommandSideEffectFree },
+	{ 606, &SetBlobSize, kCommandPreemptive },
+	{ 525, &LoadDocumentIntoBlob, kCommandPreemptive },
+	{ 526, &SaveBlobToDocument, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(BlobCommands, kBlobRows);

@@ -5,7 +5,7 @@
 
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -263,14 +263,12 @@ void ReadVariableFromBlob(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 532, &WriteVariableToBlob, kCommandPreemptive },
-		{ 533, &ReadVariableFromBlob, kCommandPreemptive },
-		{ 534, &CompressBlobParam, 0 },
-		{ 535, &ExpandBlobParam, 0 },
-		{ 536, &GetBlobProperties, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kBlobCompressionRows[] = {
+	{ 532, &WriteVariableToBlob, kCommandPreemptive },
+	{ 533, &ReadVariableFromBlob, kCommandPreemptive },
+	{ 534, &CompressBlobParam, 0 },
+	{ 535, &ExpandBlobParam, 0 },
+	{ 536, &GetBlobProperties, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(BlobCompressionCommands, kBlobCompressionRows);

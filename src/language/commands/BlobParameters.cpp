@@ -1,6 +1,6 @@
 #include "language/commands/BlobParameters.h"
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"

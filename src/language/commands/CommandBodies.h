@@ -1,79 +1,15 @@
 #pragma once
 
-// What the theme files of the command bodies share: their registration rows and the few
+// What the theme files of the command bodies share: their rows (CommandRows.h) and the few
 // helpers every body family needs on top of the registry's getters and setters.
 
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/CommandRows.h"
 #include "language/values/LanguageValue.h"
 
 #include <cstddef>
 
 class VDBLanguageContext;
-class VLegacyLanguage;
-
-struct CommandBodyRow {
-	int32_t fNumber;
-	LanguageCommandProc fBody;
-	int32_t fFlags; // 0, or kCommandPreemptive when the body may run in a preemptive process
-};
-
-void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount);
-template <size_t N>
-void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow (&inRows)[N])
-{
-	RegisterCommandBodies(ioCatalog, inRows, N);
-}
-
-// One registration function a theme.
-void RegisterArrayCommands(VLegacyLanguage& ioCatalog);
-void RegisterAggregateCommands(VLegacyLanguage& ioCatalog);
-void RegisterVariableCommands(VLegacyLanguage& ioCatalog);
-void RegisterNumberCommands(VLegacyLanguage& ioCatalog);
-void RegisterDateCommands(VLegacyLanguage& ioCatalog);
-void RegisterTextCommands(VLegacyLanguage& ioCatalog);
-void RegisterObjectCommands(VLegacyLanguage& ioCatalog);
-void RegisterErrorCommands(VLegacyLanguage& ioCatalog);
-void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog);
-void RegisterDocumentCommands(VLegacyLanguage& ioCatalog);
-void RegisterFolderCommands(VLegacyLanguage& ioCatalog);
-void RegisterPathCommands(VLegacyLanguage& ioCatalog);
-void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog);
-void RegisterFormCommands(VLegacyLanguage& ioCatalog);
-void RegisterBlobCommands(VLegacyLanguage& ioCatalog);
-void RegisterBlobCompressionCommands(VLegacyLanguage& ioCatalog);
-void RegisterProcessCommands(VLegacyLanguage& ioCatalog);
-void RegisterRecordCommands(VLegacyLanguage& ioCatalog);
-void RegisterRelationCommands(VLegacyLanguage& ioCatalog);
-void RegisterQuerySettingCommands(VLegacyLanguage& ioCatalog);
-void RegisterTriggerCommands(VLegacyLanguage& ioCatalog);
-void RegisterQueryCommands(VLegacyLanguage& ioCatalog);
-void RegisterSortCommands(VLegacyLanguage& ioCatalog);
-void RegisterSelectionCommands(VLegacyLanguage& ioCatalog);
-void RegisterSubrecordCommands(VLegacyLanguage& ioCatalog);
-void RegisterSetCommands(VLegacyLanguage& ioCatalog);
-void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog);
-void RegisterStructureCommands(VLegacyLanguage& ioCatalog);
-void RegisterEngineCommands(VLegacyLanguage& ioCatalog);
-void RegisterImportExportCommands(VLegacyLanguage& ioCatalog);
-void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog);
-void RegisterWebServerCommands(VLegacyLanguage& ioCatalog);
-void RegisterWebTagsCommands(VLegacyLanguage& ioCatalog);
-void RegisterMethodCommands(VLegacyLanguage& ioCatalog);
-void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog);
-void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog);
-void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog);
-void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog);
-void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog);
-void RegisterResourceCommands(VLegacyLanguage& ioCatalog);
-void RegisterListCommands(VLegacyLanguage& ioCatalog);
-void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog);
-void RegisterDragCommands(VLegacyLanguage& ioCatalog);
-void RegisterFormInputCommands(VLegacyLanguage& ioCatalog);
-void RegisterWindowCommands(VLegacyLanguage& ioCatalog);
-void RegisterListFormCommands(VLegacyLanguage& ioCatalog);
-void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog);
-void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog);
-void RegisterMenuCommands(VLegacyLanguage& ioCatalog);
 
 // The calling process's context (null without a frame).
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock);

@@ -13,7 +13,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
@@ -741,43 +741,41 @@ void TableEngineOperation(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterDatabaseCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 239, &TransactionStart, kCommandPreemptive },
-		{ 240, &TransactionValidate, kCommandPreemptive },
-		{ 241, &TransactionCancel, kCommandPreemptive },
-		{ 961, &TransactionFigures, kCommandPreemptive },
-		{ 397, &TransactionFigures, kCommandPreemptive },
-		{ 1387, &TransactionFigures, kCommandPreemptive },
-		{ 1385, &TransactionFigures, kCommandPreemptive },
-		{ 1386, &TransactionFigures, kCommandPreemptive },
-		{ 344, &FieldIndexSet, kCommandPreemptive },
-		{ 966, &IndexCreate, kCommandPreemptive },
-		{ 967, &IndexDelete, kCommandPreemptive },
-		{ 345, &JournalFileSelect, 0 },
-		{ 928, &JournalFilePath, kCommandPreemptive },
-		{ 490, &DataFilePath, kCommandPreemptive },
-		{ 527, &DataFileSegmentsGet, 0 },
-		{ 1321, &DatabaseOpen, 0 },
-		{ 312, &DataFileOpenOrCreate, 0 },
-		{ 313, &DataFileOpenOrCreate, 0 },
-		{ 1044, &EngineContextOptionSet, kCommandPreemptive },
-		{ 1045, &EngineContextText, kCommandPreemptive },
-		{ 1046, &EngineContextText, kCommandPreemptive },
-		{ 1429, &TableEngineValue, kCommandPreemptive },
-		{ 1431, &TableEngineValue, kCommandPreemptive },
-		{ 1426, &TableEngineValue, kCommandPreemptive },
-		{ 1428, &TableEngineValue, kCommandPreemptive },
-		{ 1400, &TableEngineValue, kCommandPreemptive },
-		{ 1425, &TableEngineValue, kCommandPreemptive },
-		{ 1430, &FieldEngineValue, kCommandPreemptive },
-		{ 1427, &FieldEngineValue, kCommandPreemptive },
-		{ 1401, &FieldEngineValue, kCommandPreemptive },
-		{ 1127, &TableFragmentation, kCommandPreemptive },
-		{ 1293, &TableEngineOperation, kCommandPreemptive },
-		{ 1294, &TableEngineOperation, kCommandPreemptive },
-		{ 1051, &TableEngineOperation, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kDatabaseRows[] = {
+	{ 239, &TransactionStart, kCommandPreemptive },
+	{ 240, &TransactionValidate, kCommandPreemptive },
+	{ 241, &TransactionCancel, kCommandPreemptive },
+	{ 961, &TransactionFigures, kCommandPreemptive },
+	{ 397, &TransactionFigures, kCommandPreemptive | kCommandSideEffectFree },
+	{ 1387, &TransactionFigures, kCommandPreemptive },
+	{ 1385, &TransactionFigures, kCommandPreemptive },
+	{ 1386, &TransactionFigures, kCommandPreemptive },
+	{ 344, &FieldIndexSet, kCommandPreemptive },
+	{ 966, &IndexCreate, kCommandPreemptive },
+	{ 967, &IndexDelete, kCommandPreemptive },
+	{ 345, &JournalFileSelect, 0 },
+	{ 928, &JournalFilePath, kCommandPreemptive },
+	{ 490, &DataFilePath, kCommandPreemptive | kCommandSideEffectFree },
+	{ 527, &DataFileSegmentsGet, 0 },
+	{ 1321, &DatabaseOpen, 0 },
+	{ 312, &DataFileOpenOrCreate, 0 },
+	{ 313, &DataFileOpenOrCreate, 0 },
+	{ 1044, &EngineContextOptionSet, kCommandPreemptive },
+	{ 1045, &EngineContextText, kCommandPreemptive },
+	{ 1046, &EngineContextText, kCommandPreemptive },
+	{ 1429, &TableEngineValue, kCommandPreemptive },
+	{ 1431, &TableEngineValue, kCommandPreemptive },
+	{ 1426, &TableEngineValue, kCommandPreemptive },
+	{ 1428, &TableEngineValue, kCommandPreemptive },
+	{ 1400, &TableEngineValue, kCommandPreemptive },
+	{ 1425, &TableEngineValue, kCommandPreemptive },
+	{ 1430, &FieldEngineValue, kCommandPreemptive },
+	{ 1427, &FieldEngineValue, kCommandPreemptive },
+	{ 1401, &FieldEngineValue, kCommandPreemptive },
+	{ 1127, &TableFragmentation, kCommandPreemptive },
+	{ 1293, &TableEngineOperation, kCommandPreemptive },
+	{ 1294, &TableEngineOperation, kCommandPreemptive },
+	{ 1051, &TableEngineOperation, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(DatabaseCommands, kDatabaseRows);

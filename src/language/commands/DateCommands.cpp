@@ -19,6 +19,10 @@ using namespace ulmo;
 namespace {
 
 using date_kernels::DatePartOf;
+using date_kernels::kDateDayOfMonth;
+using date_kernels::kDateDayOfWeek;
+using date_kernels::kDateMonth;
+using date_kernels::kDateYear;
 
 void GetLocalNow(sWORD& outYear, sWORD& outMonth, sWORD& outDay, int32_t& outSeconds)
 {
@@ -232,24 +236,20 @@ void TimestampCurrent(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterDateCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 33, &DateToday, kCommandPreemptive },
-		{ 178, &TimeCurrent, kCommandPreemptive },
-		{ 23, &DatePart, kCommandPreemptive },
-		{ 24, &DatePart, kCommandPreemptive },
-		{ 25, &DatePart, kCommandPreemptive },
-		{ 114, &DatePart, kCommandPreemptive },
-		{ 393, &DateAdd, kCommandPreemptive },
-		{ 102, &DateFromText, kCommandPreemptive },
-		{ 179, &TimeFromText, kCommandPreemptive },
-		{ 180, &TimeToText, kCommandPreemptive },
-		{ 392, &DateTwoDigitYearSet, 0 },
-		{ 1445, &TimestampCurrent, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterCommandKernel(393, &DateAdd, &DateAddKernel, KernelCounts(4, 4));
-	for (const int32_t part : { 23, 24, 25, 114 })
-		RegisterCommandKernel(part, &DatePart, &DatePartKernel, KernelCounts(1, 1));
-}
+const CommandRow kDateRows[] = {
+	{ 33, &DateToday, kCommandPreemptive | kCommandSideEffectFree },
+	{ 178, &TimeCurrent, kCommandPreemptive | kCommandSideEffectFree },
+	{ kDateDayOfMonth, &DatePart, kCommandPreemptive | kCommandSideEffectFree, &DatePartKernel, KernelCounts(1, 1) },
+	{ kDateMonth, &DatePart, kCommandPreemptive | kCommandSideEffectFree, &DatePartKernel, KernelCounts(1, 1) },
+	{ kDateYear, &DatePart, kCommandPreemptive | kCommandSideEffectFree, &DatePartKernel, KernelCounts(1, 1) },
+	{ kDateDayOfWeek, &DatePart, kCommandPreemptive | kCommandSideEffectFree, &DatePartKernel, KernelCounts(1, 1) },
+	{ 393, &DateAdd, kCommandPreemptive | kCommandSideEffectFree, &DateAddKernel, KernelCounts(4, 4) },
+	{ 102, &DateFromText, kCommandPreemptive | kCommandSideEffectFree },
+	{ 179, &TimeFromText, kCommandPreemptive | kCommandSideEffectFree },
+	{ 180, &TimeToText, kCommandPreemptive | kCommandSideEffectFree },
+	{ 392, &DateTwoDigitYearSet, 0 },
+	{ 1445, &TimestampCurrent, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(DateCommands, kDateRows);
+

@@ -14,18 +14,22 @@ namespace date_kernels {
 // The weekday the commands answer for the empty date (a Monday, as day 0 of the calendar).
 constexpr int32_t kEmptyDateWeekDay = 2;
 
-// date_day_of_month (23), date_month (24), date_year (25), date_day_of_week (114).
+// The commands of a date's parts, the numbers of their rows.
+constexpr int16_t kDateDayOfMonth = 23;
+constexpr int16_t kDateMonth = 24;
+constexpr int16_t kDateYear = 25;
+constexpr int16_t kDateDayOfWeek = 114;
 constexpr bool IsDatePartCommand(int16_t inCommand)
 {
-	return inCommand == 23 || inCommand == 24 || inCommand == 25 || inCommand == 114;
+	return inCommand == kDateDayOfMonth || inCommand == kDateMonth || inCommand == kDateYear || inCommand == kDateDayOfWeek;
 }
 
 inline int32_t DatePartOf(int16_t inCommand, const DateFields& inDate)
 {
 	switch (inCommand) {
-		case 23: return inDate.fDay;
-		case 24: return inDate.fMonth;
-		case 25: return inDate.fYear;
+		case kDateDayOfMonth: return inDate.fDay;
+		case kDateMonth: return inDate.fMonth;
+		case kDateYear: return inDate.fYear;
 		default: {
 			// The weekday of the date as a time taken at noon (no time zone moves it to another
 			// day) counts it: its days from the civil calendar's origin. A date no time holds

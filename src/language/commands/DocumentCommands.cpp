@@ -11,7 +11,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFileDesc.h"
 #include "platform/base/VFileKind.h"
@@ -347,19 +347,17 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterDocumentCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ kOpenDocument, &OpenDocumentCommand, kCommandPreemptive },
-		{ kAppendDocument, &OpenDocumentCommand, kCommandPreemptive },
-		{ kCreateDocument, &OpenDocumentCommand, kCommandPreemptive },
-		{ 267, &CloseDocument, kCommandPreemptive },
-		{ 479, &GetDocumentSize, kCommandPreemptive },
-		{ 480, &SetDocumentSize, kCommandPreemptive },
-		{ 481, &GetDocumentPosition, kCommandPreemptive },
-		{ 482, &SetDocumentPosition, kCommandPreemptive },
-		{ 1236, &ReadDocumentText, kCommandPreemptive },
-		{ 1237, &WriteDocumentText, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kDocumentRows[] = {
+	{ kOpenDocument, &OpenDocumentCommand, kCommandPreemptive },
+	{ kAppendDocument, &OpenDocumentCommand, kCommandPreemptive },
+	{ kCreateDocument, &OpenDocumentCommand, kCommandPreemptive },
+	{ 267, &CloseDocument, kCommandPreemptive },
+	{ 479, &GetDocumentSize, kCommandPreemptive | kCommandSideEffectFree },
+	{ 480, &SetDocumentSize, kCommandPreemptive },
+	{ 481, &GetDocumentPosition, kCommandPreemptive | kCommandSideEffectFree },
+	{ 482, &SetDocumentPosition, kCommandPreemptive },
+	{ 1236, &ReadDocumentText, kCommandPreemptive },
+	{ 1237, &WriteDocumentText, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(DocumentCommands, kDocumentRows);

@@ -13,7 +13,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -622,27 +622,25 @@ void DatabaseContextCommand(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterEngineCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1452, &DatastoreConnect, 0 },
-		{ 1482, &DatastoreGet, 0 },
-		{ 1436, &EngineObjects, 0 },
-		{ 1398, &TestCache, 0 },
-		{ 1432, &CacheSizeGet, kCommandPreemptive },
-		{ 1399, &CacheSizeSet, kCommandPreemptive },
-		{ 297, &CacheFlush, kCommandPreemptive },
-		{ 933, &EngineManagerCommand, 0 },
-		{ 1402, &CacheStatisticsGet, kCommandPreemptive },
-		{ 1512, &EntitySelectionCreate, kCommandPreemptive },
-		{ 1513, &EntitySelectionUse, kCommandPreemptive },
-		{ 1315, &SelectionDesignatorGet, kCommandPreemptive },
-		{ 1316, &TableEngineDescription, kCommandPreemptive },
-		{ 1314, &DatabaseEngineDescription, kCommandPreemptive },
-		{ 1308, &EngineInfo, kCommandPreemptive },
-		{ 1309, &EngineInfo, kCommandPreemptive },
-		{ 1125, &DatastoreNamesGet, kCommandPreemptive },
-		{ 1126, &DatabaseContextCommand, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kEngineRows[] = {
+	{ 1452, &DatastoreConnect, 0 },
+	{ 1482, &DatastoreGet, kCommandPreemptive },
+	{ 1436, &EngineObjects, 0 },
+	{ 1398, &TestCache, 0 },
+	{ 1432, &CacheSizeGet, kCommandPreemptive },
+	{ 1399, &CacheSizeSet, kCommandPreemptive },
+	{ 297, &CacheFlush, kCommandPreemptive },
+	{ 933, &EngineManagerCommand, 0 },
+	{ 1402, &CacheStatisticsGet, kCommandPreemptive },
+	{ 1512, &EntitySelectionCreate, kCommandPreemptive },
+	{ 1513, &EntitySelectionUse, kCommandPreemptive },
+	{ 1315, &SelectionDesignatorGet, kCommandPreemptive },
+	{ 1316, &TableEngineDescription, kCommandPreemptive },
+	{ 1314, &DatabaseEngineDescription, kCommandPreemptive },
+	{ 1308, &EngineInfo, kCommandPreemptive },
+	{ 1309, &EngineInfo, kCommandPreemptive },
+	{ 1125, &DatastoreNamesGet, kCommandPreemptive },
+	{ 1126, &DatabaseContextCommand, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(EngineCommands, kEngineRows);

@@ -252,17 +252,15 @@ void AssertionsEnabledSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterErrorCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1520, &ErrorThrow, kCommandPreemptive },
-		{ 1015, &ErrorStackToArrays, kCommandPreemptive },
-		{ 155, &ErrorMethodSet, kCommandPreemptive },
-		{ 704, &ErrorMethodGet, kCommandPreemptive },
-		{ 1129, &AssertionCheck, kCommandPreemptive },
-		{ 1132, &AssertionEvaluate, kCommandPreemptive },
-		{ 1130, &AssertionsAreEnabled, kCommandPreemptive },
-		{ 1131, &AssertionsEnabledSet, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kErrorRows[] = {
+	{ 1520, &ErrorThrow, kCommandPreemptive, nullptr, 0, "_Qz THROW ERROR : 17 : X | (L ; a') | o" },
+	{ 1015, &ErrorStackToArrays, kCommandPreemptive },
+	{ 155, &ErrorMethodSet, kCommandPreemptive },
+	{ 704, &ErrorMethodGet, kCommandPreemptive },
+	{ 1129, &AssertionCheck, kCommandPreemptive },
+	{ 1132, &AssertionEvaluate, kCommandPreemptive },
+	{ 1130, &AssertionsAreEnabled, kCommandPreemptive },
+	{ 1131, &AssertionsEnabledSet, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ErrorCommands, kErrorRows);

@@ -5,7 +5,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -76,12 +76,10 @@ void ImportExplorerGroupsCommand(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterExplorerFolderCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1206, &ExplorerFoldersGet, 0 },
-		{ 1522, &ExportExplorerGroupsCommand, 0 },
-		{ 1523, &ImportExplorerGroupsCommand, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kExplorerFolderRows[] = {
+	{ 1206, &ExplorerFoldersGet, 0 },
+	{ 1522, &ExportExplorerGroupsCommand, 0 },
+	{ 1523, &ImportExplorerGroupsCommand, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ExplorerFolderCommands, kExplorerFolderRows);

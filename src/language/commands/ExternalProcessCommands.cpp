@@ -4,7 +4,7 @@
 // through the process launcher, never through a shell.
 
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
@@ -291,7 +291,7 @@ void URLOpen(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, err == 0 ? 1 : 0);
 }
 
-const CommandBodyRow kRows[] = {
+const CommandRow kExternalProcessRows[] = {
 	{ 811, ExternalProcessLaunch, kCommandPreemptive },
 	{ 1360, WaitForExternalProcess, 0 },
 	{ 812, EnvironmentVariableSet, kCommandPreemptive },
@@ -300,7 +300,4 @@ const CommandBodyRow kRows[] = {
 
 } // namespace
 
-void RegisterExternalProcessCommands(VLegacyLanguage& ioCatalog)
-{
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+QZ_REGISTER_COMMAND_ROWS(ExternalProcessCommands, kExternalProcessRows);

@@ -4,7 +4,7 @@
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
@@ -462,21 +462,19 @@ void DeleteFolder(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFolderCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 159, &DeleteDocument, kCommandPreemptive },
-		{ 471, &ListVolumes, kCommandPreemptive },
-		{ 472, &GetVolumeAttributes, kCommandPreemptive },
-		{ 473, &ListFolders, kCommandPreemptive },
-		{ 474, &ListDocuments, kCommandPreemptive },
-		{ 475, &CreateFolder, kCommandPreemptive },
-		{ 476, &TestPathName, kCommandPreemptive },
-		{ 477, &GetDocumentProperties, kCommandPreemptive },
-		{ 478, &SetDocumentProperties, kCommandPreemptive },
-		{ 540, &MoveDocument, kCommandPreemptive },
-		{ 541, &CopyDocument, kCommandPreemptive },
-		{ 693, &DeleteFolder, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFolderRows[] = {
+	{ 159, &DeleteDocument, kCommandPreemptive },
+	{ 471, &ListVolumes, kCommandPreemptive },
+	{ 472, &GetVolumeAttributes, kCommandPreemptive },
+	{ 473, &ListFolders, kCommandPreemptive },
+	{ 474, &ListDocuments, kCommandPreemptive },
+	{ 475, &CreateFolder, kCommandPreemptive },
+	{ 476, &TestPathName, kCommandPreemptive | kCommandSideEffectFree },
+	{ 477, &GetDocumentProperties, kCommandPreemptive },
+	{ 478, &SetDocumentProperties, kCommandPreemptive },
+	{ 540, &MoveDocument, kCommandPreemptive },
+	{ 541, &CopyDocument, kCommandPreemptive },
+	{ 693, &DeleteFolder, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FolderCommands, kFolderRows);

@@ -117,11 +117,9 @@ void JSONSchemaValidate(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterJSONPointerCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1478, &JSONPointersResolve, 0 },
-		{ 1456, &JSONSchemaValidate, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kJSONPointerRows[] = {
+	{ 1478, &JSONPointersResolve, kCommandPreemptive },
+	{ 1456, &JSONSchemaValidate, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(JSONPointerCommands, kJSONPointerRows);

@@ -1,7 +1,6 @@
-#include "language/commands/LanguageCommands.h"
+#include "language/commands/CommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
-#include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -12,68 +11,6 @@
 #include "platform/base/VErrorContext.h"
 
 using namespace ulmo;
-
-void RegisterLanguageCommands(VLegacyLanguage& ioCatalog)
-{
-	RegisterArrayCommands(ioCatalog);
-	RegisterAggregateCommands(ioCatalog);
-	RegisterVariableCommands(ioCatalog);
-	RegisterNumberCommands(ioCatalog);
-	RegisterDateCommands(ioCatalog);
-	RegisterTextCommands(ioCatalog);
-	RegisterObjectCommands(ioCatalog);
-	RegisterErrorCommands(ioCatalog);
-	RegisterMethodExecutionCommands(ioCatalog);
-	RegisterSystemInfoCommands(ioCatalog);
-	RegisterSystemUtilityCommands(ioCatalog);
-	RegisterExternalProcessCommands(ioCatalog);
-	RegisterDocumentCommands(ioCatalog);
-	RegisterFolderCommands(ioCatalog);
-	RegisterPathCommands(ioCatalog);
-	RegisterObjectSyntaxCommands(ioCatalog);
-	RegisterFormCommands(ioCatalog);
-	RegisterBlobCommands(ioCatalog);
-	RegisterBlobCompressionCommands(ioCatalog);
-	RegisterListCommands(ioCatalog);
-	RegisterFormEntryCommands(ioCatalog);
-	RegisterDragCommands(ioCatalog);
-	RegisterFormInputCommands(ioCatalog);
-	RegisterWindowCommands(ioCatalog);
-	RegisterListFormCommands(ioCatalog);
-	RegisterFormObjectGeometryCommands(ioCatalog);
-	RegisterFormWindowSizeCommands(ioCatalog);
-	RegisterProcessCommands(ioCatalog);
-	RegisterRecordCommands(ioCatalog);
-	RegisterRelationCommands(ioCatalog);
-	RegisterQuerySettingCommands(ioCatalog);
-	RegisterTriggerCommands(ioCatalog);
-	RegisterQueryCommands(ioCatalog);
-	RegisterSortCommands(ioCatalog);
-	RegisterSetCommands(ioCatalog);
-	RegisterSelectionCommands(ioCatalog);
-	RegisterSubrecordCommands(ioCatalog);
-	RegisterDatabaseCommands(ioCatalog);
-	RegisterStructureCommands(ioCatalog);
-	RegisterEngineCommands(ioCatalog);
-	RegisterImportExportCommands(ioCatalog);
-	RegisterWebRequestCommands(ioCatalog);
-	RegisterWebServerCommands(ioCatalog);
-	RegisterWebTagsCommands(ioCatalog);
-	RegisterMethodCommands(ioCatalog);
-	RegisterJSONPointerCommands(ioCatalog);
-	RegisterXMLDomCommands(ioCatalog);
-	RegisterXMLDomEditCommands(ioCatalog);
-	RegisterXMLDomOptionCommands(ioCatalog);
-	RegisterHTTPClientCommands(ioCatalog);
-	RegisterResourceCommands(ioCatalog);
-	RegisterMenuCommands(ioCatalog);
-}
-
-void RegisterCommandBodies(VLegacyLanguage& ioCatalog, const CommandBodyRow* inRows, size_t inCount)
-{
-	for (size_t i = 0; i < inCount; ++i)
-		ioCatalog.SetCommandBody(inRows[i].fNumber, inRows[i].fBody, inRows[i].fFlags);
-}
 
 VDBLanguageContext* GetCommandContext(const CommandCallBlock& inBlock)
 {
@@ -100,6 +37,15 @@ bool HasPendingLanguageError(const CommandCallBlock& inBlock)
 	// Raised errors wait on the task's error context until the command ends (told by the count
 	// of error events while none is raised).
 	return !VErrorTaskContext::IsCurrentContextEmpty();
+}
+
+bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context || !context->IsInPerRecordExecution())
+		return true;
+	RaiseCommandError(kErrorDialogNotAllowed, ioBlock);
+	return false;
 }
 
 bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode)

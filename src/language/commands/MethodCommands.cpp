@@ -5,7 +5,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"
@@ -147,16 +147,9 @@ void MethodPathParse(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1164, &MethodPathBuild, 0 },
-		{ 1165, &MethodPathParse, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterMethodListCommands(ioCatalog);
-	RegisterMethodAttributeCommands(ioCatalog);
-	RegisterMethodCodeCommands(ioCatalog);
-	RegisterMethodCommentCommands(ioCatalog);
-	RegisterExplorerFolderCommands(ioCatalog);
-}
+const CommandRow kMethodRows[] = {
+	{ 1164, &MethodPathBuild, 0 },
+	{ 1165, &MethodPathParse, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodCommands, kMethodRows);

@@ -22,7 +22,6 @@ class VDataSource_array_link;
 class VDBQzTableProxy;
 class VLayoutDocument;
 class VLayoutObject;
-class VLegacyLanguage;
 class VMethodPath;
 class VQzDatabase;
 class VQzTokens;
@@ -177,9 +176,3 @@ int64_t SetMethodAttributesByPath(CommandCallBlock* inBlock, const ulmo::VString
 int64_t ExportMethodText(CommandCallBlock* inBlock, const ulmo::VString& inPath, VCodeDescriptor* inDescriptor, int32_t inOptions, ulmo::VString& outText);
 int64_t StoreMethodText(CommandCallBlock* inBlock, const VMethodPath& inPath, VCodeDescriptor* inDescriptor, const ulmo::VString& inText, VCodeDescriptorSearchContext& inContext, VMethodResourcesUserLock& ioHolder);
 int64_t MoveMethodToFolder(VCodeDescriptor* inDescriptor, const ulmo::VString& inFolderName);
-
-void RegisterMethodListCommands(VLegacyLanguage& ioCatalog);
-void RegisterMethodAttributeCommands(VLegacyLanguage& ioCatalog);
-void RegisterMethodCodeCommands(VLegacyLanguage& ioCatalog);
-void RegisterMethodCommentCommands(VLegacyLanguage& ioCatalog);
-void RegisterExplorerFolderCommands(VLegacyLanguage& ioCatalog);

@@ -12,7 +12,7 @@
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -497,13 +497,11 @@ void MethodAttributesSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodAttributeCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1169, &MethodAttributeGet, 0 },
-		{ 1192, &MethodAttributeSet, 0 },
-		{ 1334, &MethodAttributesGet, 0 },
-		{ 1335, &MethodAttributesSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodAttributeRows[] = {
+	{ 1169, &MethodAttributeGet, 0 },
+	{ 1192, &MethodAttributeSet, 0 },
+	{ 1334, &MethodAttributesGet, 0 },
+	{ 1335, &MethodAttributesSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodAttributeCommands, kMethodAttributeRows);

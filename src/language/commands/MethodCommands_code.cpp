@@ -13,7 +13,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/MethodText.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -636,14 +636,12 @@ void MethodEditorOpen(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodCodeCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1190, &MethodCodeGet, 0 },
-		{ 1194, &MethodCodeSet, 0 },
-		{ 1170, &MethodModificationStampGet, 0 },
-		{ 1191, &MethodLockModeSet, 0 },
-		{ 1213, &MethodEditorOpen, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodCodeRows[] = {
+	{ 1190, &MethodCodeGet, 0 },
+	{ 1194, &MethodCodeSet, 0 },
+	{ 1170, &MethodModificationStampGet, 0 },
+	{ 1191, &MethodLockModeSet, 0 },
+	{ 1213, &MethodEditorOpen, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodCodeCommands, kMethodCodeRows);

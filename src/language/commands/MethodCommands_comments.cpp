@@ -8,7 +8,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
@@ -234,11 +234,9 @@ void MethodCommentSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodCommentCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1189, &MethodCommentGet, 0 },
-		{ 1193, &MethodCommentSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodCommentRows[] = {
+	{ 1189, &MethodCommentGet, 0 },
+	{ 1193, &MethodCommentSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodCommentCommands, kMethodCommentRows);

@@ -14,7 +14,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
@@ -475,14 +475,12 @@ void MethodPathCurrent(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodListCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1166, &MethodNamesGet, 0 },
-		{ 1167, &FormNamesGet, 0 },
-		{ 1168, &FormMethodPathsGet, 0 },
-		{ 1163, &MethodPathsGet, 0 },
-		{ 1201, &MethodPathCurrent, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodListRows[] = {
+	{ 1166, &MethodNamesGet, 0 },
+	{ 1167, &FormNamesGet, 0 },
+	{ 1168, &FormMethodPathsGet, 0 },
+	{ 1163, &MethodPathsGet, 0 },
+	{ 1201, &MethodPathCurrent, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodListCommands, kMethodListRows);

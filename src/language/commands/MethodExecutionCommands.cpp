@@ -139,7 +139,7 @@ int16_t ExecuteCommandByNumber(CommandCallBlock& ioBlock, int32_t inCommand, StP
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	const VLegacyLanguage& catalogue = GetLanguageCatalogue();
-	const VQzLanguageCommand* command = inCommand >= 1 && inCommand <= catalogue.GetRecordCount() ? catalogue.GetCommand(inCommand) : nullptr;
+	const VQzLanguageCommand* command = catalogue.GetCommand(inCommand);
 	if (!command || command->IsEmpty() || (command->GetFlags() & kCommandInternal) != 0 || !GetCommandEnabler()->IsCommandEnabled(inCommand)) {
 		RaiseCommandError(kErrorUnknownCommand, ioBlock);
 		return kErrorUnknownCommand;
@@ -406,22 +406,20 @@ void ArraySearchOrdered(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMethodExecutionCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 63, &FormulaExecute, kCommandPreemptive },
-		{ 1007, &MethodExecute, kCommandPreemptive },
-		{ 1085, &SubformMethodExecute, 0 },
-		{ 394, &PointerResolve, kCommandPreemptive },
-		{ 538, &CommandNameGet, kCommandPreemptive },
-		{ 684, &MethodCurrentName, kCommandPreemptive },
-		{ 156, &ExecutionAbort, kCommandPreemptive },
-		{ 158, &DebuggerTraceStop, 0 },
-		{ 955, &ValueChoose, kCommandPreemptive },
-		{ 1537, &ValueToBoolean, kCommandPreemptive },
-		{ 1517, &ValueNull, kCommandPreemptive },
-		{ 911, &VariableTypedAssign, kCommandPreemptive },
-		{ 1333, &ArraySearchOrdered, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMethodExecutionRows[] = {
+	{ 63, &FormulaExecute, kCommandPreemptive },
+	{ 1007, &MethodExecute, kCommandPreemptive },
+	{ 1085, &SubformMethodExecute, 0 },
+	{ 394, &PointerResolve, kCommandPreemptive },
+	{ 538, &CommandNameGet, kCommandPreemptive | kCommandSideEffectFree },
+	{ 684, &MethodCurrentName, kCommandPreemptive },
+	{ 156, &ExecutionAbort, kCommandPreemptive },
+	{ 158, &DebuggerTraceStop, 0 },
+	{ 955, &ValueChoose, kCommandPreemptive },
+	{ 1537, &ValueToBoolean, kCommandPreemptive },
+	{ 1517, &ValueNull, kCommandPreemptive },
+	{ 911, &VariableTypedAssign, kCommandPreemptive },
+	{ 1333, &ArraySearchOrdered, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MethodExecutionCommands, kMethodExecutionRows);

@@ -40,6 +40,13 @@ constexpr double kMaxRealTolerance = 0.001;
 
 using number_kernels::AbsoluteOfLong;
 using number_kernels::FunctionOfOneReal;
+using number_kernels::kMathArctangent;
+using number_kernels::kMathCosine;
+using number_kernels::kMathExponential;
+using number_kernels::kMathLogarithm;
+using number_kernels::kMathSine;
+using number_kernels::kMathTangent;
+using number_kernels::kSquareRootCommand;
 using number_kernels::RoundOrTruncate;
 using number_kernels::StRoundToNearest;
 
@@ -614,41 +621,26 @@ void UUIDGenerate(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterNumberCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 8, &MathFloor, kCommandPreemptive },
-		{ 9, &MathFraction, kCommandPreemptive },
-		{ 94, &MathRoundOrTruncate, kCommandPreemptive },
-		{ 95, &MathRoundOrTruncate, kCommandPreemptive },
-		{ 98, &MathModulo, kCommandPreemptive },
-		{ 99, &MathAbsolute, kCommandPreemptive },
-		{ 539, &MathFunction, kCommandPreemptive },
-		{ 17, &MathFunction, kCommandPreemptive },
-		{ 18, &MathFunction, kCommandPreemptive },
-		{ 19, &MathFunction, kCommandPreemptive },
-		{ 20, &MathFunction, kCommandPreemptive },
-		{ 21, &MathFunction, kCommandPreemptive },
-		{ 22, &MathFunction, kCommandPreemptive },
-		{ 100, &MathRandom, kCommandPreemptive },
-		{ 34, &BooleanNot, kCommandPreemptive },
-		{ 623, &RealComparisonToleranceSet, 0 },
-		{ 10, &ValueToText, kCommandPreemptive },
-		{ 11, &ValueToNumber, kCommandPreemptive },
-		{ 1066, &UUIDGenerate, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterCommandKernel(8, &MathFloor, &MathFloorKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(94, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
-	RegisterCommandKernel(95, &MathRoundOrTruncate, &MathRoundOrTruncateKernel, KernelCounts(2, 2));
-	RegisterCommandKernel(99, &MathAbsolute, &MathAbsoluteKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(17, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(18, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(19, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(20, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(21, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(22, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(539, &MathFunction, &MathFunctionKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(10, &ValueToText, &ValueToTextKernel, KernelCounts(1, 2));
-	RegisterCommandKernel(11, &ValueToNumber, &ValueToNumberKernel, KernelCounts(1, 2));
-}
+const CommandRow kNumberRows[] = {
+	{ 8, &MathFloor, kCommandPreemptive | kCommandSideEffectFree, &MathFloorKernel, KernelCounts(1, 1) },
+	{ 9, &MathFraction, kCommandPreemptive | kCommandSideEffectFree },
+	{ 94, &MathRoundOrTruncate, kCommandPreemptive | kCommandSideEffectFree, &MathRoundOrTruncateKernel, KernelCounts(2, 2) },
+	{ 95, &MathRoundOrTruncate, kCommandPreemptive | kCommandSideEffectFree, &MathRoundOrTruncateKernel, KernelCounts(2, 2) },
+	{ 98, &MathModulo, kCommandPreemptive | kCommandSideEffectFree },
+	{ 99, &MathAbsolute, kCommandPreemptive | kCommandSideEffectFree, &MathAbsoluteKernel, KernelCounts(1, 1) },
+	{ kSquareRootCommand, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathSine, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathCosine, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathTangent, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathArctangent, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathExponential, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ kMathLogarithm, &MathFunction, kCommandPreemptive | kCommandSideEffectFree, &MathFunctionKernel, KernelCounts(1, 1) },
+	{ 100, &MathRandom, kCommandPreemptive | kCommandSideEffectFree },
+	{ 34, &BooleanNot, kCommandPreemptive | kCommandSideEffectFree },
+	{ 623, &RealComparisonToleranceSet, 0 },
+	{ 10, &ValueToText, kCommandPreemptive | kCommandSideEffectFree, &ValueToTextKernel, KernelCounts(1, 2) },
+	{ 11, &ValueToNumber, kCommandPreemptive | kCommandSideEffectFree, &ValueToNumberKernel, KernelCounts(1, 2) },
+	{ 1066, &UUIDGenerate, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(NumberCommands, kNumberRows);

@@ -98,22 +98,29 @@ public:
 	return true;
 }
 
-// The functions of one real (math_sine ... math_square_root) by their command's number; false
-// for another command.
+// The functions of one real (math_sine ... math_square_root), the numbers of their rows: the
+// first six follow each other.
+constexpr int16_t kMathSine = 17;
+constexpr int16_t kMathCosine = 18;
+constexpr int16_t kMathTangent = 19;
+constexpr int16_t kMathArctangent = 20;
+constexpr int16_t kMathExponential = 21;
+constexpr int16_t kMathLogarithm = 22;
 constexpr int16_t kSquareRootCommand = 539;
+// Whether the command is one of them; false for another command.
 [[gnu::always_inline]] inline bool IsFunctionOfOneReal(int16_t inCommand)
 {
-	return (inCommand >= 17 && inCommand <= 22) || inCommand == kSquareRootCommand;
+	return (inCommand >= kMathSine && inCommand <= kMathLogarithm) || inCommand == kSquareRootCommand;
 }
 inline double FunctionOfOneReal(int16_t inCommand, double x)
 {
 	switch (inCommand) {
-		case 17: return std::sin(x);
-		case 18: return std::cos(x);
-		case 19: return std::tan(x);
-		case 20: return std::atan(x);
-		case 21: return std::exp(x);
-		case 22: return std::log(x);
+		case kMathSine: return std::sin(x);
+		case kMathCosine: return std::cos(x);
+		case kMathTangent: return std::tan(x);
+		case kMathArctangent: return std::atan(x);
+		case kMathExponential: return std::exp(x);
+		case kMathLogarithm: return std::log(x);
 		case kSquareRootCommand: return std::pow(x, 0.5);
 		default: return 0;
 	}

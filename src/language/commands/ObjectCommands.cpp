@@ -471,30 +471,26 @@ bool MakeObjectMovingPairs(LanguageValue* ioCells, int32_t inCount, LanguageValu
 	return true;
 }
 
-void RegisterObjectCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1471, &ObjectCreate, 0 },
-		{ 1526, &SharedObjectCreate, 0 },
-		{ 1472, &CollectionCreate, 0 },
-		{ 1527, &SharedCollectionCreate, 0 },
-		{ 1220, &ObjectPropertiesSet, 0 },
-		{ 1227, &ObjectArrayPropertySet, 0 },
-		{ 1233, &ObjectPropertyNullSet, 0 },
-		{ 1226, &ObjectPropertyRemove, 0 },
-		{ 1224, &ObjectPropertyGet, 0 },
-		{ 1229, &ObjectArrayPropertyGet, 0 },
-		{ 1230, &ObjectPropertyType, 0 },
-		{ 1231, &ObjectIsDefined, 0 },
-		{ 1297, &ObjectIsEmpty, 0 },
-		{ 1232, &ObjectPropertyNamesGet, 0 },
-		{ 1225, &ObjectCopy, 0 },
-		{ 1525, &SharedStorageGet, 0 },
-		{ 1564, &GetSharedID, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
+const CommandRow kObjectRows[] = {
 	// Calls of up to three pairs (a trailing name left out, as the body leaves it).
-	RegisterCommandKernel(1471, &ObjectCreate, &ObjectCreateKernel, KernelCounts(1, kMaxKernelArguments));
-	RegisterJSONCommands(ioCatalog);
-	RegisterCollectionArrayCommands(ioCatalog);
-}
+	{ 1471, &ObjectCreate, kCommandPreemptive, &ObjectCreateKernel, KernelCounts(1, kMaxKernelArguments) },
+	{ 1526, &SharedObjectCreate, kCommandPreemptive },
+	{ 1472, &CollectionCreate, kCommandPreemptive },
+	{ 1527, &SharedCollectionCreate, kCommandPreemptive },
+	{ 1220, &ObjectPropertiesSet, kCommandPreemptive },
+	{ 1227, &ObjectArrayPropertySet, kCommandPreemptive },
+	{ 1233, &ObjectPropertyNullSet, kCommandPreemptive },
+	{ 1226, &ObjectPropertyRemove, kCommandPreemptive },
+	{ 1224, &ObjectPropertyGet, kCommandPreemptive },
+	{ 1229, &ObjectArrayPropertyGet, kCommandPreemptive },
+	{ 1230, &ObjectPropertyType, kCommandPreemptive },
+	{ 1231, &ObjectIsDefined, kCommandPreemptive },
+	{ 1297, &ObjectIsEmpty, kCommandPreemptive },
+	{ 1232, &ObjectPropertyNamesGet, kCommandPreemptive },
+	{ 1225, &ObjectCopy, kCommandPreemptive },
+	{ 1525, &SharedStorageGet, kCommandPreemptive },
+	{ 1564, &GetSharedID, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ObjectCommands, kObjectRows);
+

@@ -9,10 +9,6 @@
 #include "platform/base/VString.h"
 
 struct LanguageValue;
-class VLegacyLanguage;
-
-void RegisterJSONCommands(VLegacyLanguage& ioCatalog);
-void RegisterCollectionArrayCommands(VLegacyLanguage& ioCatalog);
 
 // object_create of inCount cells, pairs of a name and its value, made by moving them out of the
 // cells (left undefined) into the new object in outResult (undefined on entry); a name given

@@ -286,12 +286,10 @@ void ObjectTreeFlatten(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterCollectionArrayCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1562, &CollectionCopyToArrays, 0 },
-		{ 1563, &CollectionFillFromArrays, 0 },
-		{ 1543, &ObjectTreeFlatten, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kCollectionArrayRows[] = {
+	{ 1562, &CollectionCopyToArrays, kCommandPreemptive },
+	{ 1563, &CollectionFillFromArrays, kCommandPreemptive },
+	{ 1543, &ObjectTreeFlatten, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(CollectionArrayCommands, kCollectionArrayRows);

@@ -256,15 +256,13 @@ bool IsValueOfClass(const LanguageValue& inCell, const VString& inName)
 	return GetValueClassName(inCell) == inName;
 }
 
-void RegisterJSONCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1217, &JSONTextFromValue, 0 },
-		{ 1228, &JSONTextFromArray, 0 },
-		{ 1218, &JSONTextToValue, 0 },
-		{ 1219, &JSONTextToArray, 0 },
-		{ 1545, &ValueIsOfClass, 0 },
-		{ 1546, &ValueClassName, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kJSONRows[] = {
+	{ 1217, &JSONTextFromValue, kCommandPreemptive },
+	{ 1228, &JSONTextFromArray, kCommandPreemptive },
+	{ 1218, &JSONTextToValue, kCommandPreemptive },
+	{ 1219, &JSONTextToArray, kCommandPreemptive },
+	{ 1545, &ValueIsOfClass, kCommandPreemptive },
+	{ 1546, &ValueClassName, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(JSONCommands, kJSONRows);

@@ -311,24 +311,22 @@ void SyntaxParseAll(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterObjectSyntaxCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow rows[] = {
-		{ 1490, &SyntaxParseString, kCommandPreemptive },
-		{ 1492, &SyntaxPreprocessString, kCommandPreemptive },
-		{ 1493, &SyntaxParseAll, kCommandPreemptive },
-		{ 1494, &SyntaxParseMethod, kCommandPreemptive },
-		{ 1496, &ObjectGet, kCommandPreemptive },
-		{ 1497, &ObjectSet, kCommandPreemptive },
-		{ 1498, &ObjectCall, kCommandPreemptive },
-		{ 1499, &SyntaxParseMethod, kCommandPreemptive },
-		{ 1500, &ObjectCall, kCommandPreemptive },
-		{ 1510, &MakeIterator, kCommandPreemptive },
-		{ 1511, &NextIterator, kCommandPreemptive },
-		{ 1529, &UseObject, kCommandPreemptive },
-		{ 1530, &EndUseObject, kCommandPreemptive },
-		{ 1532, &SyntaxParseAll, kCommandPreemptive },
-		{ 1591, &ObjectSetCharacter, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, rows);
-}
+const CommandRow kObjectSyntaxRows[] = {
+	{ 1490, &SyntaxParseString, kCommandPreemptive },
+	{ 1492, &SyntaxPreprocessString, kCommandPreemptive },
+	{ 1493, &SyntaxParseAll, kCommandPreemptive },
+	{ 1494, &SyntaxParseMethod, kCommandPreemptive },
+	{ 1496, &ObjectGet, kCommandPreemptive },
+	{ 1497, &ObjectSet, kCommandPreemptive },
+	{ 1498, &ObjectCall, kCommandPreemptive },
+	{ 1499, &SyntaxParseMethod, kCommandPreemptive },
+	{ 1500, &ObjectCall, kCommandPreemptive },
+	{ 1510, &MakeIterator, kCommandPreemptive },
+	{ 1511, &NextIterator, kCommandPreemptive },
+	{ 1529, &UseObject, kCommandPreemptive },
+	{ 1530, &EndUseObject, kCommandPreemptive },
+	{ 1532, &SyntaxParseAll, kCommandPreemptive },
+	{ 1591, &ObjectSetCharacter, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ObjectSyntaxCommands, kObjectSyntaxRows);

@@ -5,7 +5,7 @@
 
 #include "language/commands/CommandBodies.h"
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -307,21 +307,19 @@ void MapFileType(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterPathCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 366, &MapFileType, 0 },
-		{ 528, &GetDocumentFileType, 0 },
-		{ 529, &AnswerEmptyText, 0 },
-		{ 530, &SetDocumentFileType, 0 },
-		{ 531, &AnswerSuccess, 0 },
-		{ 694, &CreateShortcut, kCommandPreemptive },
-		{ 695, &ResolveShortcut, kCommandPreemptive },
-		{ 922, &ShowOnDisk, 0 },
-		{ 1106, &ConvertPathToPosix, kCommandPreemptive },
-		{ 1107, &ConvertPathFromPosix, kCommandPreemptive },
-		{ 1547, &ParsePathToObject, kCommandPreemptive },
-		{ 1548, &BuildPathFromObject, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kPathRows[] = {
+	{ 366, &MapFileType, 0 },
+	{ 528, &GetDocumentFileType, 0 },
+	{ 529, &AnswerEmptyText, 0 },
+	{ 530, &SetDocumentFileType, 0 },
+	{ 531, &AnswerSuccess, 0 },
+	{ 694, &CreateShortcut, kCommandPreemptive },
+	{ 695, &ResolveShortcut, kCommandPreemptive },
+	{ 922, &ShowOnDisk, 0 },
+	{ 1106, &ConvertPathToPosix, kCommandPreemptive },
+	{ 1107, &ConvertPathFromPosix, kCommandPreemptive },
+	{ 1547, &ParsePathToObject, kCommandPreemptive },
+	{ 1548, &BuildPathFromObject, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(PathCommands, kPathRows);

@@ -13,7 +13,7 @@
 #include "language/values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/ProcessCommands.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/DirectBodies.h"
@@ -1392,48 +1392,42 @@ void DeliverCallToForm(VQzWindowManager& inManager, sLONG inWindowReference, VQz
 		inStack->AppendToTopEntry(window, inMessage);
 }
 
-void RegisterProcessCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 317, &StartNewProcess, 0 },
-		{ 322, &GetCurrentProcess, kCommandPreemptive },
-		{ 1391, &PostCallToForm, kCommandPreemptive },
-		{ 1389, &PostCallToWorker, kCommandPreemptive },
-		{ 1390, &KillWorker, kCommandPreemptive },
-		{ 373, &ExecuteOnServer, 0 },
-		{ 651, &ExecuteOnClient, 0 },
-		{ 648, &RegisterClient, 0 },
-		{ 649, &UnregisterClient, 0 },
-		{ 650, &GetRegisteredClients, 0 },
-		{ 1392, &GetCurrentTaskName, kCommandPreemptive },
-		{ 672, &IsProcessAborting, kCommandPreemptive },
-		{ 335, &CountTasks, kCommandPreemptive },
-		{ 343, &CountUserProcesses, 0 },
-		{ 342, &CountUsers, 0 },
-		{ 372, &FindProcessNumberByName, kCommandPreemptive },
-		{ 330, &GetProcessState, 0 },
-		{ 336, &GetProcessProperties, kCommandPreemptive },
-		{ 1495, &GetProcessListObject, kCommandPreemptive },
-		{ 327, &GetFrontmostProcess, 0 },
-		{ 319, &PauseProcess, kCommandPreemptive },
-		{ 320, &ResumeProcess, kCommandPreemptive },
-		{ 323, &DelayProcess, kCommandPreemptive },
-		{ 324, &HideProcess, 0 },
-		{ 325, &ShowProcess, 0 },
-		{ 326, &BringProcessToFront, 0 },
-		{ 370, &SetProcessVariables, 0 },
-		{ 635, &SetProcessVariables, 0 },
-		{ 371, &GetProcessVariables, 0 },
-		{ 143, &TakeSemaphore, kCommandPreemptive },
-		{ 144, &ClearSemaphore, kCommandPreemptive },
-		{ 652, &TestSemaphore, kCommandPreemptive },
-		{ 190, &EventCallMethodSet, 0 },
-		{ 705, &EventCallMethodGet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	// Their arguments are values: a statement line calls them straight on its cells.
-	RegisterDirectBody(1389, &PostCallToWorker);
-	RegisterDirectBody(1391, &PostCallToForm);
-	RegisterDirectBody(323, &DelayProcess);
-	RegisterDirectBody(144, &ClearSemaphore);
-}
+const CommandRow kProcessRows[] = {
+	{ 317, &StartNewProcess, kCommandPreemptive },
+	{ 322, &GetCurrentProcess, kCommandPreemptive | kCommandSideEffectFree },
+	{ 1391, &PostCallToForm, kCommandPreemptive | kCommandDirectBody },
+	{ 1389, &PostCallToWorker, kCommandPreemptive | kCommandDirectBody },
+	{ 1390, &KillWorker, kCommandPreemptive },
+	{ 373, &ExecuteOnServer, 0 },
+	{ 651, &ExecuteOnClient, 0 },
+	{ 648, &RegisterClient, 0 },
+	{ 649, &UnregisterClient, 0 },
+	{ 650, &GetRegisteredClients, 0 },
+	{ 1392, &GetCurrentTaskName, kCommandPreemptive },
+	{ 672, &IsProcessAborting, kCommandPreemptive },
+	{ 335, &CountTasks, kCommandPreemptive | kCommandSideEffectFree },
+	{ 343, &CountUserProcesses, kCommandSideEffectFree },
+	{ 342, &CountUsers, kCommandSideEffectFree },
+	{ 372, &FindProcessNumberByName, kCommandPreemptive | kCommandSideEffectFree },
+	{ 330, &GetProcessState, kCommandSideEffectFree },
+	{ 336, &GetProcessProperties, kCommandPreemptive },
+	{ 1495, &GetProcessListObject, kCommandPreemptive },
+	{ 327, &GetFrontmostProcess, kCommandSideEffectFree },
+	{ 319, &PauseProcess, kCommandPreemptive },
+	{ 320, &ResumeProcess, kCommandPreemptive },
+	{ 323, &DelayProcess, kCommandPreemptive | kCommandDirectBody },
+	{ 324, &HideProcess, 0 },
+	{ 325, &ShowProcess, 0 },
+	{ 326, &BringProcessToFront, 0 },
+	{ 370, &SetProcessVariables, 0 },
+	{ 635, &SetProcessVariables, 0 },
+	{ 371, &GetProcessVariables, 0 },
+	{ 143, &TakeSemaphore, kCommandPreemptive },
+	{ 144, &ClearSemaphore, kCommandPreemptive | kCommandDirectBody },
+	{ 652, &TestSemaphore, kCommandPreemptive },
+	{ 190, &EventCallMethodSet, 0 },
+	{ 705, &EventCallMethodGet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ProcessCommands, kProcessRows);
+

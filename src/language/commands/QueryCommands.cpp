@@ -341,21 +341,19 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterQueryCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 277, &QueryByLine, kCommandPreemptive },
-		{ 341, &QueryByLine, kCommandPreemptive },
-		{ 1331, &QueryByLine, kCommandPreemptive },
-		{ 1424, &QueryByLine, kCommandPreemptive },
-		{ 48, &QueryByFormulaCommand, kCommandPreemptive },
-		{ 207, &QueryByFormulaCommand, kCommandPreemptive },
-		{ 108, &QueryByFormulaCommand, 0 },
-		{ 644, &QueryByArray, kCommandPreemptive },
-		{ 1050, &QueryByArray, kCommandPreemptive },
-		{ 653, &FindInField, kCommandPreemptive },
-		{ 70, &ApplyFormula, kCommandPreemptive },
-		{ 73, &ApplyFormula, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kQueryRows[] = {
+	{ 277, &QueryByLine, kCommandPreemptive },
+	{ 341, &QueryByLine, kCommandPreemptive },
+	{ 1331, &QueryByLine, kCommandPreemptive },
+	{ 1424, &QueryByLine, kCommandPreemptive },
+	{ 48, &QueryByFormulaCommand, kCommandPreemptive },
+	{ 207, &QueryByFormulaCommand, kCommandPreemptive },
+	{ 108, &QueryByFormulaCommand, 0 },
+	{ 644, &QueryByArray, kCommandPreemptive },
+	{ 1050, &QueryByArray, kCommandPreemptive },
+	{ 653, &FindInField, kCommandPreemptive },
+	{ 70, &ApplyFormula, kCommandPreemptive },
+	{ 73, &ApplyFormula, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(QueryCommands, kQueryRows);

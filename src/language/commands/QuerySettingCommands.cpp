@@ -110,14 +110,12 @@ void GetQueryDestination(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterQuerySettingCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 395, &SetQueryLimit, kCommandPreemptive },
-		{ 1156, &GetQueryLimit, kCommandPreemptive },
-		{ 661, &SetQueryStoresLocked, kCommandPreemptive },
-		{ 396, &SetQueryDestination, kCommandPreemptive },
-		{ 1155, &GetQueryDestination, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kQuerySettingRows[] = {
+	{ 395, &SetQueryLimit, kCommandPreemptive },
+	{ 1156, &GetQueryLimit, kCommandPreemptive },
+	{ 661, &SetQueryStoresLocked, kCommandPreemptive },
+	{ 396, &SetQueryDestination, kCommandPreemptive },
+	{ 1155, &GetQueryDestination, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(QuerySettingCommands, kQuerySettingRows);

@@ -189,17 +189,15 @@ void RelateTableSelections(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterRelationCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 899, &GetAutomaticRelations, kCommandPreemptive },
-		{ 310, &SetAutomaticRelations, kCommandPreemptive },
-		{ 919, &SetRelationStates, kCommandPreemptive },
-		{ 920, &GetRelationStates, kCommandPreemptive },
-		{ 262, &LoadRelatedRecords, 0 },
-		{ 263, &LoadRelatedRecords, kCommandPreemptive },
-		{ 340, &RelateManySelection, kCommandPreemptive },
-		{ 349, &RelateTableSelections, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kRelationRows[] = {
+	{ 899, &GetAutomaticRelations, kCommandPreemptive },
+	{ 310, &SetAutomaticRelations, kCommandPreemptive },
+	{ 919, &SetRelationStates, kCommandPreemptive },
+	{ 920, &GetRelationStates, kCommandPreemptive },
+	{ 262, &LoadRelatedRecords, kCommandPreemptive },
+	{ 263, &LoadRelatedRecords, kCommandPreemptive },
+	{ 340, &RelateManySelection, kCommandPreemptive },
+	{ 349, &RelateTableSelections, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(RelationCommands, kRelationRows);

@@ -751,31 +751,29 @@ void GetResourceProperties(CommandCallBlock& ioBlock) { AccessResourceInfo(ioBlo
 
 } // namespace
 
-void RegisterResourceCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 496, &CreateResourceFile, 0 },
-		{ 497, &OpenResourceFile, 0 },
-		{ 498, &CloseResourceFile, 0 },
-		{ 499, &GetResourceTypeList, 0 },
-		{ 500, &GetResourceList, 0 },
-		{ 501, &DeleteResource, 0 },
-		{ 502, &GetPictureResource, 0 },
-		{ 503, &SetPictureResource, 0 },
-		{ 504, &GetTextResource, 0 },
-		{ 505, &SetTextResource, 0 },
-		{ 506, &GetStringResource, 0 },
-		{ 507, &SetStringResource, 0 },
-		{ 508, &GetResourceToBlob, 0 },
-		{ 509, &SetResource, 0 },
-		{ 510, &GetIndexedString, 0 },
-		{ 511, &StringListToArray, 0 },
-		{ 512, &ArrayToStringList, 0 },
-		{ 513, &GetResourceName, 0 },
-		{ 514, &SetResourceName, 0 },
-		{ 515, &GetResourceProperties, 0 },
-		{ 516, &SetResourceProperties, 0 },
-		{ 517, &GetIconResource, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kResourceRows[] = {
+	{ 496, &CreateResourceFile, 0 },
+	{ 497, &OpenResourceFile, 0 },
+	{ 498, &CloseResourceFile, 0 },
+	{ 499, &GetResourceTypeList, 0 },
+	{ 500, &GetResourceList, 0 },
+	{ 501, &DeleteResource, 0 },
+	{ 502, &GetPictureResource, 0 },
+	{ 503, &SetPictureResource, 0 },
+	{ 504, &GetTextResource, 0 },
+	{ 505, &SetTextResource, 0 },
+	{ 506, &GetStringResource, 0 },
+	{ 507, &SetStringResource, 0 },
+	{ 508, &GetResourceToBlob, 0 },
+	{ 509, &SetResource, 0 },
+	{ 510, &GetIndexedString, 0 },
+	{ 511, &StringListToArray, 0 },
+	{ 512, &ArrayToStringList, 0 },
+	{ 513, &GetResourceName, 0 },
+	{ 514, &SetResourceName, 0 },
+	{ 515, &GetResourceProperties, 0 },
+	{ 516, &SetResourceProperties, 0 },
+	{ 517, &GetIconResource, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ResourceCommands, kResourceRows);

@@ -194,14 +194,12 @@ void RecordsFromJSONText(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterSelectionCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 260, &SelectionToArrays, kCommandPreemptive },
-		{ 368, &SelectionToArrays, kCommandPreemptive },
-		{ 261, &ArraysToSelection, kCommandPreemptive },
-		{ 1234, &SelectionAsJSONText, kCommandPreemptive },
-		{ 1235, &RecordsFromJSONText, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kSelectionRows[] = {
+	{ 260, &SelectionToArrays, kCommandPreemptive },
+	{ 368, &SelectionToArrays, kCommandPreemptive },
+	{ 261, &ArraysToSelection, kCommandPreemptive },
+	{ 1234, &SelectionAsJSONText, kCommandPreemptive },
+	{ 1235, &RecordsFromJSONText, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(SelectionCommands, kSelectionRows);

@@ -435,34 +435,32 @@ void SetTableSelectionCount(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterSetCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 116, &CreateSetFromSelection, kCommandPreemptive },
-		{ 140, &CreateEmptySet, kCommandPreemptive },
-		{ 119, &AddOrRemoveSetRecord, kCommandPreemptive },
-		{ 561, &AddOrRemoveSetRecord, kCommandPreemptive },
-		{ 273, &IsRecordInSet, kCommandPreemptive },
-		{ 195, &CountRecordsInSet, kCommandPreemptive },
-		{ 600, &CopySet, kCommandPreemptive },
-		{ 120, &CombineSets, kCommandPreemptive },
-		{ 121, &CombineSets, kCommandPreemptive },
-		{ 122, &CombineSets, kCommandPreemptive },
-		{ 117, &ClearSet, kCommandPreemptive },
-		{ 118, &UseSet, kCommandPreemptive },
-		{ 640, &RecordsFromArray, kCommandPreemptive },
-		{ 641, &RecordsFromArray, kCommandPreemptive },
-		{ 646, &GetSetAsBooleanArray, kCommandPreemptive },
-		{ 647, &GetRecordArray, kCommandPreemptive },
-		{ 185, &LoadSetFromFile, kCommandPreemptive },
-		{ 184, &SaveSetToFile, kCommandPreemptive },
-		{ 331, &CopyOrCutNamedSelection, kCommandPreemptive },
-		{ 334, &CopyOrCutNamedSelection, kCommandPreemptive },
-		{ 332, &UseNamedSelectionCommand, kCommandPreemptive },
-		{ 333, &ClearNamedSelectionCommand, kCommandPreemptive },
-		{ 351, &SetTableSelectionCount, kCommandPreemptive },
-		{ 902, &SaveTableSetAs, 0 },
-		{ 656, &LoadTableSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kSetRows[] = {
+	{ 116, &CreateSetFromSelection, kCommandPreemptive },
+	{ 140, &CreateEmptySet, kCommandPreemptive },
+	{ 119, &AddOrRemoveSetRecord, kCommandPreemptive },
+	{ 561, &AddOrRemoveSetRecord, kCommandPreemptive },
+	{ 273, &IsRecordInSet, kCommandPreemptive | kCommandSideEffectFree },
+	{ 195, &CountRecordsInSet, kCommandPreemptive | kCommandSideEffectFree },
+	{ 600, &CopySet, kCommandPreemptive },
+	{ 120, &CombineSets, kCommandPreemptive },
+	{ 121, &CombineSets, kCommandPreemptive },
+	{ 122, &CombineSets, kCommandPreemptive },
+	{ 117, &ClearSet, kCommandPreemptive },
+	{ 118, &UseSet, kCommandPreemptive },
+	{ 640, &RecordsFromArray, kCommandPreemptive },
+	{ 641, &RecordsFromArray, kCommandPreemptive },
+	{ 646, &GetSetAsBooleanArray, kCommandPreemptive },
+	{ 647, &GetRecordArray, kCommandPreemptive },
+	{ 185, &LoadSetFromFile, kCommandPreemptive },
+	{ 184, &SaveSetToFile, kCommandPreemptive },
+	{ 331, &CopyOrCutNamedSelection, kCommandPreemptive },
+	{ 334, &CopyOrCutNamedSelection, kCommandPreemptive },
+	{ 332, &UseNamedSelectionCommand, kCommandPreemptive },
+	{ 333, &ClearNamedSelectionCommand, kCommandPreemptive },
+	{ 351, &SetTableSelectionCount, kCommandPreemptive },
+	{ 902, &SaveTableSetAs, 0 },
+	{ 656, &LoadTableSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(SetCommands, kSetRows);

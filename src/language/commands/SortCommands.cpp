@@ -274,17 +274,15 @@ void DistinctAttributeValues(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterSortCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 49, &SortByCriteria, kCommandPreemptive },
-		{ 1407, &SortByCriteria, kCommandPreemptive },
-		{ 300, &SortByFormulas, kCommandPreemptive },
-		{ 107, &OrderByFields, 0 },
-		{ 350, &SelectByIndexOrder, kCommandPreemptive },
-		{ 339, &DistinctValues, kCommandPreemptive },
-		{ 1395, &TextValuesOfField, kCommandPreemptive },
-		{ 1397, &DistinctAttributeValues, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kSortRows[] = {
+	{ 49, &SortByCriteria, kCommandPreemptive },
+	{ 1407, &SortByCriteria, kCommandPreemptive },
+	{ 300, &SortByFormulas, kCommandPreemptive },
+	{ 107, &OrderByFields, 0 },
+	{ 350, &SelectByIndexOrder, kCommandPreemptive },
+	{ 339, &DistinctValues, kCommandPreemptive },
+	{ 1395, &TextValuesOfField, kCommandPreemptive },
+	{ 1397, &DistinctAttributeValues, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(SortCommands, kSortRows);

@@ -122,11 +122,9 @@ void GenerateStructureFromDataCommand(CommandCallBlock& ioBlock)
 		vThrowError(err, dataPath);
 }
 
-void RegisterStructureCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1311, &StructureXMLGet, 0 },
-		{ 1310, &StructureElementsCreate, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kStructureRows[] = {
+	{ 1311, &StructureXMLGet, kCommandPreemptive },
+	{ 1310, &StructureElementsCreate, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(StructureCommands, kStructureRows);

@@ -103,13 +103,11 @@ void SaveSubrecord(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterSubrecordCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 42, &OrderSubrecords, 0 },
-		{ 44, &OrderSubrecords, 0 },
-		{ 65, &FindSubrecord, kCommandPreemptive },
-		{ 43, &SaveSubrecord, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kSubrecordRows[] = {
+	{ 42, &OrderSubrecords, 0 },
+	{ 44, &OrderSubrecords, 0 },
+	{ 65, &FindSubrecord, kCommandPreemptive },
+	{ 43, &SaveSubrecord, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(SubrecordCommands, kSubrecordRows);

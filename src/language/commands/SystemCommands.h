@@ -16,7 +16,3 @@ constexpr size_t kMaxMacTextBytes = 32000;
 // The texts become the text array of parameter N, in the database's text kind; false when
 // the array could not be written (the error is raised).
 bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<ulmo::VString>& inTexts);
-
-void RegisterSystemInfoCommands(VLegacyLanguage& ioCatalog);
-void RegisterSystemUtilityCommands(VLegacyLanguage& ioCatalog);
-void RegisterExternalProcessCommands(VLegacyLanguage& ioCatalog);

@@ -6,7 +6,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/datasources/VDataSource.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/DirectBodies.h"
@@ -653,21 +653,21 @@ void LocalizedStringGet(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, resolved ? 1 : 0);
 }
 
-const CommandBodyRow kRows[] = {
-	{ 483, SystemHostName, kCommandPreemptive },
-	{ 484, SystemUserName, kCommandPreemptive },
-	{ 485, ApplicationFolderPath, kCommandPreemptive },
-	{ 486, TemporaryFolderPath, kCommandPreemptive },
+const CommandRow kSystemInfoRows[] = {
+	{ 483, SystemHostName, kCommandPreemptive | kCommandSideEffectFree },
+	{ 484, SystemUserName, kCommandPreemptive | kCommandSideEffectFree },
+	{ 485, ApplicationFolderPath, kCommandPreemptive | kCommandSideEffectFree },
+	{ 486, TemporaryFolderPath, kCommandPreemptive | kCommandSideEffectFree },
 	{ 487, SystemFolderPath, kCommandPreemptive },
-	{ 489, StructureFilePath, kCommandPreemptive },
-	{ 491, ApplicationExecutablePath, kCommandPreemptive },
-	{ 492, ApplicationIsCompiled, kCommandPreemptive },
-	{ 493, ApplicationVersionGet, kCommandPreemptive },
-	{ 494, ApplicationKind, kCommandPreemptive },
+	{ 489, StructureFilePath, kCommandPreemptive | kCommandSideEffectFree },
+	{ 491, ApplicationExecutablePath, kCommandPreemptive | kCommandSideEffectFree },
+	{ 492, ApplicationIsCompiled, kCommandPreemptive | kCommandSideEffectFree },
+	{ 493, ApplicationVersionGet, kCommandPreemptive | kCommandSideEffectFree },
+	{ 494, ApplicationKind, kCommandPreemptive | kCommandSideEffectFree },
 	{ 699, LegacyThirdParameter, 0 },
 	{ 994, SystemFormatGet, kCommandPreemptive },
 	{ 1118, MemoryStatisticsGet, 0 },
-	{ 667, EventLogWrite, 0 },
+	{ 667, EventLogWrite, kCommandDirectBody },
 	{ 1001, ComponentListGet, 0 },
 	{ 1009, DatabaseLocalizationGet, 0 },
 	{ 1104, DatabaseLocalizationSet, 0 },
@@ -690,9 +690,4 @@ bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::v
 	return WriteArrayParam(ioBlock, inNumber, array, lkTextArray);
 }
 
-void RegisterSystemInfoCommands(VLegacyLanguage& ioCatalog)
-{
-	RegisterCommandBodies(ioCatalog, kRows);
-	// Its arguments are values: a statement line calls it straight on its cells.
-	RegisterDirectBody(667, &EventLogWrite);
-}
+QZ_REGISTER_COMMAND_ROWS(SystemInfoCommands, kSystemInfoRows);

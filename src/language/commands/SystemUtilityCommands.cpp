@@ -231,12 +231,12 @@ void EnableSingleWindowInterface(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, 0);
 }
 
-const CommandBodyRow kRows[] = {
-	{ 459, SystemTickCount, kCommandPreemptive },
-	{ 458, SystemCurrentTicks, kCommandPreemptive },
+const CommandRow kSystemUtilityRows[] = {
+	{ 459, SystemTickCount, kCommandPreemptive | kCommandSideEffectFree },
+	{ 458, SystemCurrentTicks, kCommandPreemptive | kCommandSideEffectFree },
 	{ 1147, DigestGenerate, kCommandPreemptive },
-	{ 463, ConvertMacWindowsText, 0 },
-	{ 464, ConvertMacWindowsText, 0 },
+	{ 463, ConvertMacWindowsText, kCommandSideEffectFree },
+	{ 464, ConvertMacWindowsText, kCommandSideEffectFree },
 	{ 1381, UserInterfaceLanguages, 0 },
 	{ 1579, TestMemoryAllocation, 0 },
 	{ 1505, EnableSingleWindowInterface, 0 },
@@ -244,7 +244,4 @@ const CommandBodyRow kRows[] = {
 
 } // namespace
 
-void RegisterSystemUtilityCommands(VLegacyLanguage& ioCatalog)
-{
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+QZ_REGISTER_COMMAND_ROWS(SystemUtilityCommands, kSystemUtilityRows);

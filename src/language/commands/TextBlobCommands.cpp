@@ -4,7 +4,7 @@
 // makes the text an address to copy bytes from: "com.qz.memory_address" is refused like any
 // unknown set.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -138,11 +138,9 @@ void TextDecodeFromBlob(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterTextBlobCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1011, &TextEncodeToBlob, kCommandPreemptive },
-		{ 1012, &TextDecodeFromBlob, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kTextBlobRows[] = {
+	{ 1011, &TextEncodeToBlob, kCommandPreemptive },
+	{ 1012, &TextDecodeFromBlob, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TextBlobCommands, kTextBlobRows);

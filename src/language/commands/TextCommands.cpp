@@ -6,7 +6,7 @@
 // that cut and join texts work on the bytes of the Mac-charset text, and those that compare
 // or change letters work on its Unicode form; a text they build stays below 32,000 bytes.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
@@ -43,6 +43,10 @@
 using namespace ulmo;
 
 namespace {
+
+// text_uppercase and text_lowercase share a body.
+constexpr int32_t kTextUppercase = 13;
+constexpr int32_t kTextLowercase = 14;
 
 // Texts at least this long keep their collator search from one text_find to the next.
 constexpr VIndex kHeldSearchLength = 4096;
@@ -638,11 +642,11 @@ void TextFind(CommandCallBlock& ioBlock)
 
 // --- Case and character codes
 
-// 13 upper case, 14 lower case; the star keeps the diacritics.
+// Upper or lower case by the command; the star keeps the diacritics.
 void ChangeCase(VDBLanguageContext* inContext, int32_t inCommand, bool inKeepDiacritics, VString& ioText)
 {
 	VIntlMgr* manager = inContext ? inContext->GetIntlManager() : nullptr;
-	(manager ? manager : VIntlMgr::GetDefaultMgr())->ToUpperLowerCase(ioText, !inKeepDiacritics, inCommand == 13);
+	(manager ? manager : VIntlMgr::GetDefaultMgr())->ToUpperLowerCase(ioText, !inKeepDiacritics, inCommand == kTextUppercase);
 }
 
 // An ASCII text's case changed as ToUpperLowerCase changes it, written into the result's own
@@ -996,37 +1000,22 @@ VCollator* GetCommandCollator(const CommandCallBlock& inBlock)
 	return collator ? collator : GetCommandIntlManager(inBlock)->GetCollator();
 }
 
-void RegisterTextCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 16, &TextLength, kCommandPreemptive },
-		{ 12, &TextSubstring, kCommandPreemptive },
-		{ 231, &TextInsert, kCommandPreemptive },
-		{ 232, &TextDelete, kCommandPreemptive },
-		{ 234, &TextOverwrite, kCommandPreemptive },
-		{ 233, &TextReplace, kCommandPreemptive },
-		{ 15, &TextFind, kCommandPreemptive },
-		{ 13, &TextCase, kCommandPreemptive },
-		{ 14, &TextCase, kCommandPreemptive },
-		{ 91, &TextCharacterCode, kCommandPreemptive },
-		{ 90, &TextFromCharacterCode, kCommandPreemptive },
-		{ 360, &TextLegacyConvert, 0 },
-		{ 1554, &TextSplit, kCommandPreemptive },
-		{ 1141, &TextKeywords, kCommandPreemptive },
-		{ 1142, &PictureKeywords, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterCommandKernel(16, &TextLength, &TextLengthKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(15, &TextFind, &TextFindKernel, KernelCounts(2, 3));
-	RegisterCommandKernel(12, &TextSubstring, &TextSubstringKernel, KernelCounts(2, 3));
-	RegisterCommandKernel(233, &TextReplace, &TextReplaceKernel, KernelCounts(3, 4));
-	RegisterCommandKernel(13, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(14, &TextCase, &TextCaseKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(91, &TextCharacterCode, &TextCharacterCodeKernel, KernelCounts(1, 1));
-	RegisterCommandKernel(231, &TextInsert, &TextEditKernel, KernelCounts(3, 3));
-	RegisterCommandKernel(232, &TextDelete, &TextEditKernel, KernelCounts(3, 3));
-	RegisterCommandKernel(234, &TextOverwrite, &TextEditKernel, KernelCounts(3, 3));
-	RegisterCommandKernel(1554, &TextSplit, &TextSplitKernel, KernelCounts(2, 3));
-	RegisterTextMatchCommands(ioCatalog);
-	RegisterTextBlobCommands(ioCatalog);
-}
+const CommandRow kTextRows[] = {
+	{ 16, &TextLength, kCommandPreemptive | kCommandSideEffectFree, &TextLengthKernel, KernelCounts(1, 1) },
+	{ 12, &TextSubstring, kCommandPreemptive | kCommandSideEffectFree, &TextSubstringKernel, KernelCounts(2, 3) },
+	{ 231, &TextInsert, kCommandPreemptive | kCommandMakesTextOnly, &TextEditKernel, KernelCounts(3, 3) },
+	{ 232, &TextDelete, kCommandPreemptive | kCommandMakesTextOnly, &TextEditKernel, KernelCounts(3, 3) },
+	{ 234, &TextOverwrite, kCommandPreemptive | kCommandMakesTextOnly, &TextEditKernel, KernelCounts(3, 3) },
+	{ 233, &TextReplace, kCommandPreemptive | kCommandMakesTextOnly, &TextReplaceKernel, KernelCounts(3, 4) },
+	{ 15, &TextFind, kCommandPreemptive | kCommandSideEffectFree, &TextFindKernel, KernelCounts(2, 3) },
+	{ kTextUppercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1) },
+	{ kTextLowercase, &TextCase, kCommandPreemptive | kCommandSideEffectFree, &TextCaseKernel, KernelCounts(1, 1) },
+	{ 91, &TextCharacterCode, kCommandPreemptive | kCommandSideEffectFree, &TextCharacterCodeKernel, KernelCounts(1, 1) },
+	{ 90, &TextFromCharacterCode, kCommandPreemptive | kCommandSideEffectFree },
+	{ 360, &TextLegacyConvert, kCommandSideEffectFree },
+	{ 1554, &TextSplit, kCommandPreemptive | kCommandChangesNothing, &TextSplitKernel, KernelCounts(2, 3) },
+	{ 1141, &TextKeywords, kCommandPreemptive },
+	{ 1142, &PictureKeywords, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TextCommands, kTextRows);

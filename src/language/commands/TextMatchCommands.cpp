@@ -2,7 +2,7 @@
 // method that matches in a loop compiles each of its patterns once. Positions and lengths
 // count UTF-16 units. A search that a limit of the matcher stops answers false like no match.
 
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
@@ -165,10 +165,8 @@ void TextRegularExpressionMatch(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterTextMatchCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1019, &TextRegularExpressionMatch, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kTextMatchRows[] = {
+	{ 1019, &TextRegularExpressionMatch, kCommandPreemptive | kCommandWritesItsVariablesOnly },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TextMatchCommands, kTextMatchRows);

@@ -40,12 +40,10 @@ void GetTriggerLevelInfo(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterTriggerCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 369, &GetTriggerEvent, kCommandPreemptive },
-		{ 398, &GetTriggerDepth, kCommandPreemptive },
-		{ 399, &GetTriggerLevelInfo, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kTriggerRows[] = {
+	{ 369, &GetTriggerEvent, kCommandPreemptive | kCommandSideEffectFree },
+	{ 398, &GetTriggerDepth, kCommandPreemptive | kCommandSideEffectFree },
+	{ 399, &GetTriggerLevelInfo, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(TriggerCommands, kTriggerRows);

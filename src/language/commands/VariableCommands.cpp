@@ -336,40 +336,37 @@ void DebuggerTrace(CommandCallBlock&)
 
 } // namespace
 
-void RegisterVariableCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 214, &BooleanTrue, kCommandPreemptive },
-		{ 215, &BooleanFalse, kCommandPreemptive },
-		{ 82, &ValueIsUndefined, kCommandPreemptive },
-		{ 1509, &ValueTypeCode, kCommandPreemptive },
-		{ 295, &DeclaredTypeCode, kCommandPreemptive },
-		{ 259, &MethodParameterCount, kCommandPreemptive },
-		{ 89, &VariableClear, kCommandPreemptive },
-		{ 226, &VariableCopy, kCommandPreemptive },
-		{ 282, &VariableDeclare, 0 },
-		{ 283, &VariableDeclare, kCommandPreemptive },
-		{ 284, &VariableDeclare, kCommandPreemptive },
-		{ 285, &VariableDeclare, kCommandPreemptive },
-		{ 286, &VariableDeclare, kCommandPreemptive },
-		{ 293, &VariableDeclare, 0 },
-		{ 301, &VariableDeclare, kCommandPreemptive },
-		{ 305, &VariableDeclare, kCommandPreemptive },
-		{ 306, &VariableDeclare, kCommandPreemptive },
-		{ 307, &VariableDeclare, kCommandPreemptive },
-		{ 352, &VariableDeclare, 0 },
-		{ 604, &VariableDeclare, kCommandPreemptive },
-		{ 1216, &VariableDeclare, kCommandPreemptive },
-		{ 1488, &VariableDeclare, kCommandPreemptive },
-		{ 294, &PointerIsValid, kCommandPreemptive },
-		{ 315, &PointerIsNil, kCommandPreemptive },
-		{ 304, &PointerFromName, kCommandPreemptive },
-		{ 308, &CurrentObjectPointer, 0 },
-		{ 1124, &CurrentObjectPointer, 0 },
-		{ 1087, &CurrentObjectName, 0 },
-		{ 1470, &ThisObjectGet, kCommandPreemptive },
-		{ 157, &DebuggerTrace, kCommandPreemptive },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterCommandKernel(82, &ValueIsUndefined, &ValueIsUndefinedKernel, KernelCounts(1, 1));
-}
+const CommandRow kVariableRows[] = {
+	{ 214, &BooleanTrue, kCommandPreemptive | kCommandSideEffectFree },
+	{ 215, &BooleanFalse, kCommandPreemptive | kCommandSideEffectFree },
+	{ 82, &ValueIsUndefined, kCommandPreemptive | kCommandSideEffectFree, &ValueIsUndefinedKernel, KernelCounts(1, 1) },
+	{ 1509, &ValueTypeCode, kCommandPreemptive },
+	{ 295, &DeclaredTypeCode, kCommandPreemptive | kCommandSideEffectFree },
+	{ 259, &MethodParameterCount, kCommandPreemptive | kCommandSideEffectFree },
+	{ 89, &VariableClear, kCommandPreemptive },
+	{ 226, &VariableCopy, kCommandPreemptive },
+	{ 282, &VariableDeclare, 0 },
+	{ 283, &VariableDeclare, kCommandPreemptive },
+	{ 284, &VariableDeclare, kCommandPreemptive },
+	{ 285, &VariableDeclare, kCommandPreemptive },
+	{ 286, &VariableDeclare, kCommandPreemptive },
+	{ 293, &VariableDeclare, 0 },
+	{ 301, &VariableDeclare, kCommandPreemptive },
+	{ 305, &VariableDeclare, kCommandPreemptive },
+	{ 306, &VariableDeclare, kCommandPreemptive },
+	{ 307, &VariableDeclare, kCommandPreemptive },
+	{ 352, &VariableDeclare, 0 },
+	{ 604, &VariableDeclare, kCommandPreemptive },
+	{ 1216, &VariableDeclare, kCommandPreemptive },
+	{ 1488, &VariableDeclare, kCommandPreemptive },
+	{ 294, &PointerIsValid, kCommandPreemptive | kCommandSideEffectFree },
+	{ 315, &PointerIsNil, kCommandPreemptive | kCommandSideEffectFree },
+	{ 304, &PointerFromName, kCommandPreemptive | kCommandSideEffectFree },
+	{ 308, &CurrentObjectPointer, kCommandSideEffectFree },
+	{ 1124, &CurrentObjectPointer, 0 },
+	{ 1087, &CurrentObjectName, 0 },
+	{ 1470, &ThisObjectGet, kCommandPreemptive },
+	{ 157, &DebuggerTrace, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(VariableCommands, kVariableRows);

@@ -9,6 +9,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
+#include "language/registry/CommandRows.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "language/values/LanguageValue.h"
@@ -18,9 +19,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <new>
-#include <span>
 
 using namespace ulmo;
 
@@ -28,124 +27,11 @@ namespace {
 
 constexpr int32_t kFormulaCheckList = 872;
 
-// Commands whose evaluation changes nothing (the debugger evaluates formulas holding only these).
-constexpr int32_t kSideEffectFreeRanges[][2] = {
-	{ 7, 25 },
-	{ 29, 37 },
-	{ 76, 76 },
-	{ 82, 83 },
-	{ 90, 91 },
-	{ 94, 95 },
-	{ 98, 102 },
-	{ 112, 114 },
-	{ 147, 147 },
-	{ 152, 152 },
-	{ 178, 180 },
-	{ 182, 182 },
-	{ 187, 188 },
-	{ 191, 191 },
-	{ 195, 195 },
-	{ 198, 199 },
-	{ 214, 215 },
-	{ 230, 230 },
-	{ 243, 244 },
-	{ 246, 246 },
-	{ 252, 257 },
-	{ 259, 259 },
-	{ 273, 276 },
-	{ 278, 278 },
-	{ 294, 295 },
-	{ 304, 304 },
-	{ 308, 308 },
-	{ 314, 315 },
-	{ 322, 322 },
-	{ 327, 328 },
-	{ 330, 330 },
-	{ 335, 335 },
-	{ 338, 338 },
-	{ 342, 343 },
-	{ 346, 347 },
-	{ 356, 356 },
-	{ 360, 360 },
-	{ 362, 363 },
-	{ 369, 369 },
-	{ 372, 372 },
-	{ 379, 380 },
-	{ 388, 388 },
-	{ 390, 390 },
-	{ 393, 393 },
-	{ 397, 398 },
-	{ 400, 400 },
-	{ 404, 405 },
-	{ 422, 422 },
-	{ 424, 424 },
-	{ 426, 426 },
-	{ 428, 428 },
-	{ 430, 430 },
-	{ 437, 437 },
-	{ 440, 441 },
-	{ 445, 447 },
-	{ 449, 450 },
-	{ 458, 459 },
-	{ 461, 464 },
-	{ 470, 470 },
-	{ 476, 476 },
-	{ 479, 479 },
-	{ 481, 481 },
-	{ 483, 486 },
-	{ 488, 495 },
-	{ 538, 539 },
-	{ 543, 547 },
-	{ 562, 563 },
-	{ 605, 605 },
-	{ 608, 608 },
-	{ 616, 616 },
-	{ 621, 621 },
-	{ 627, 627 },
-	{ 629, 629 },
-	{ 633, 633 },
-	{ 1466, 1466 },
-};
-
-// One bit a command number up to the last range's end, built from the ranges when compiled.
-constexpr int32_t kSideEffectFreeLimit = kSideEffectFreeRanges[std::size(kSideEffectFreeRanges) - 1][1] + 1;
-
-struct SideEffectFreeBits {
-	uint64_t fWords[(kSideEffectFreeLimit + 63) / 64] = {};
-
-	constexpr SideEffectFreeBits()
-	{
-		for (const auto& range : kSideEffectFreeRanges)
-			for (int32_t command = range[0]; command <= range[1]; ++command)
-				fWords[command / 64] |= uint64_t(1) << (command % 64);
-	}
-	constexpr bool Holds(int32_t inCommand) const
-	{
-		return inCommand >= 0 && inCommand < kSideEffectFreeLimit && ((fWords[inCommand / 64] >> (inCommand % 64)) & 1) != 0;
-	}
-};
-
-constexpr SideEffectFreeBits kSideEffectFreeBits;
-
-constexpr bool RangesAscend()
-{
-	for (size_t i = 0; i < std::size(kSideEffectFreeRanges); ++i)
-		if (kSideEffectFreeRanges[i][0] > kSideEffectFreeRanges[i][1] || (i > 0 && kSideEffectFreeRanges[i][0] <= kSideEffectFreeRanges[i - 1][1]))
-			return false;
-	return true;
-}
-static_assert(RangesAscend(), "the last range ends the table; none overlaps another");
-
 } // namespace
-
-std::span<const int32_t[2]> SideEffectFreeCommandRanges()
-{
-	return kSideEffectFreeRanges;
-}
 
 bool IsSideEffectFreeCommand(int32_t inCommand)
 {
-	return kSideEffectFreeBits.Holds(inCommand);
+	return CommandRowHas(inCommand, kCommandSideEffectFree);
 }
 
 bool VisitFormulaTokens(MemHandle inTokens, const std::function<bool(const TokenRecord& inToken)>& inVisit)

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 
 namespace ulmo {
 class VStream;
@@ -45,10 +44,8 @@ int32_t GetFormulaCheckMessageIndex(MemHandle inTokens, bool inRefuseAssignments
 // True when evaluating the formula changes nothing: only allowed commands, no assignment,
 // keyword or method call.
 bool IsSideEffectFreeFormula(MemHandle inTokens);
-// Whether the command is one such a formula may call (a table by command number).
+// Whether the command is one such a formula may call (its row says it changes nothing).
 bool IsSideEffectFreeCommand(int32_t inCommand);
-// The numbers of those commands as ascending, disjoint ranges [first, last].
-std::span<const int32_t[2]> SideEffectFreeCommandRanges();
 // Whether a call of the command is in the tokens; outNoCommand tells that no command call
 // was met at all.
 bool FindCommandInTokens(MemHandle inTokens, int32_t inCommand, bool* outNoCommand);

@@ -14,6 +14,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/DirectBodies.h"
 #include "language/tokens/TokenFormat.h"
 #include "language/values/LanguageConversions.h"
@@ -1241,8 +1242,7 @@ bool CommandChangesNothing(int16_t inCommand)
 {
 	// Beyond the formulas' list: commands that only make a new value of their arguments' values
 	// (a text's insertion, deletion, replacement or overwriting, its split).
-	constexpr int16_t kTextSplit = 1554;
-	return IsSideEffectFreeCommand(inCommand) || (inCommand >= 231 && inCommand <= 234) || inCommand == kTextSplit;
+	return CommandRowHas(inCommand, kCommandSideEffectFree | kCommandMakesTextOnly | kCommandChangesNothing);
 }
 
 bool CommandMakesValueOnly(int16_t inCommand)

@@ -1,101 +1,129 @@
 #include "language/registry/CommandTable.h"
 
-#include "language/registry/LanguageCatalog.h"
-
 #include <algorithm>
-#include <utility>
 
 namespace {
 
-using Ranges = std::vector<std::pair<int32_t, int32_t>>;
-
-// Numbers with a command body.
-const Ranges kRegistered = {
-	{ 1, 44 }, { 46, 63 }, { 65, 68 }, { 70, 91 }, { 93, 114 }, { 116, 122 }, { 140, 140 }, { 143, 169 }, { 172, 172 },
-	{ 174, 182 }, { 184, 195 }, { 197, 210 }, { 212, 215 }, { 218, 271 }, { 273, 295 }, { 297, 317 }, { 319, 336 },
-	{ 338, 353 }, { 355, 373 }, { 375, 405 }, { 408, 408 }, { 411, 413 }, { 422, 426 }, { 428, 428 }, { 430, 450 },
-	{ 452, 454 }, { 456, 517 }, { 519, 567 }, { 600, 635 }, { 637, 661 }, { 663, 695 }, { 697, 700 }, { 702, 713 },
-	{ 716, 735 }, { 738, 738 }, { 745, 799 }, { 803, 827 }, { 829, 837 }, { 841, 847 }, { 849, 884 }, { 887, 928 },
-	{ 933, 933 }, { 937, 937 }, { 939, 940 }, { 942, 942 }, { 946, 967 }, { 969, 973 }, { 975, 996 }, { 999, 1027 },
-	{ 1029, 1056 }, { 1058, 1061 }, { 1064, 1101 }, { 1103, 1111 }, { 1113, 1118 }, { 1121, 1127 }, { 1129, 1274 },
-	{ 1277, 1321 }, { 1323, 1335 }, { 1337, 1337 }, { 1340, 1348 }, { 1350, 1350 }, { 1352, 1352 }, { 1355, 1355 },
-	{ 1358, 1358 }, { 1362, 1363 }, { 1365, 1365 }, { 1385, 1387 }, { 1389, 1392 }, { 1395, 1395 }, { 1397, 1397 },
-	{ 1399, 1402 }, { 1406, 1409 }, { 1411, 1413 }, { 1415, 1419 }, { 1422, 1422 }, { 1424, 1434 }, { 1437, 1437 },
-	{ 1439, 1440 }, { 1442, 1442 }, { 1445, 1445 }, { 1452, 1452 }, { 1456, 1457 }, { 1466, 1466 }, { 1468, 1478 },
-	{ 1482, 1482 }, { 1488, 1488 }, { 1495, 1495 }, { 1501, 1504 }, { 1509, 1509 }, { 1512, 1513 }, { 1516, 1519 },
-	{ 1525, 1528 }, { 1531, 1531 }, { 1533, 1534 }, { 1536, 1537 }, { 1543, 1543 }, { 1545, 1550 }, { 1553, 1554 },
-	{ 1562, 1563 }, { 1569, 1569 }, { 1571, 1577 }
+// The commands of the grammar whose bodies are not written yet: called, they raise the
+// undefined command's error. 311, 367 and 782 do nothing.
+const CommandRow kUnwrittenRows[] = {
+	{ 5 }, { 6 }, { 39 }, { 41, nullptr, kCommandPreemptive }, { 60 }, { 71 }, { 74, nullptr, kCommandPreemptive },
+	{ 75, nullptr, kCommandPreemptive }, { 77, nullptr, kCommandPreemptive }, { 78, nullptr, kCommandPreemptive },
+	{ 79, nullptr, kCommandPreemptive }, { 80, nullptr, kCommandPreemptive }, { 81, nullptr, kCommandPreemptive },
+	{ 88 }, { 93 }, { 97 }, { 101, nullptr, kCommandSideEffectFree }, { 103, nullptr, kCommandPreemptive },
+	{ 104, nullptr, kCommandPreemptive }, { 105 }, { 106 }, { 112, nullptr, kCommandSideEffectFree },
+	{ 113, nullptr, kCommandSideEffectFree }, { 148 }, { 151, nullptr, kCommandPreemptive }, { 160 }, { 161 },
+	{ 162, nullptr, kCommandPreemptive }, { 163, nullptr, kCommandPreemptive }, { 164 }, { 165 }, { 166 }, { 169 },
+	{ 172 }, { 175 }, { 181 }, { 182, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 186 },
+	{ 191, nullptr, kCommandSideEffectFree }, { 192 }, { 193 }, { 194 }, { 197 }, { 202 }, { 203 },
+	{ 205, nullptr, kCommandPreemptive }, { 210 }, { 213 }, { 235 }, { 237 }, { 238 },
+	{ 252, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 253, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 254, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 255, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 256, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 257, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 258, nullptr, kCommandPreemptive },
+	{ 268, nullptr, kCommandPreemptive }, { 271 }, { 275, nullptr, kCommandSideEffectFree }, { 281 }, { 289 }, { 290 },
+	{ 291 }, { 292 }, { 298 }, { 299 }, { 302 }, { 303 }, { 309 }, { 311, &EmptyCommandBody, kCommandPreemptive },
+	{ 338, nullptr, kCommandSideEffectFree }, { 355 }, { 356, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 357 }, { 358 }, { 359 }, { 361 }, { 364 }, { 365, nullptr, kCommandPreemptive }, { 367, &EmptyCommandBody, 0 },
+	{ 400, nullptr, kCommandSideEffectFree }, { 401 }, { 402 }, { 403 }, { 433 }, { 434 }, { 435 }, { 436 },
+	{ 437, nullptr, kCommandSideEffectFree }, { 438 }, { 439 }, { 440, nullptr, kCommandSideEffectFree },
+	{ 441, nullptr, kCommandSideEffectFree }, { 442 }, { 443 }, { 444 }, { 445, nullptr, kCommandSideEffectFree },
+	{ 446, nullptr, kCommandSideEffectFree }, { 447, nullptr, kCommandSideEffectFree }, { 448 },
+	{ 449, nullptr, kCommandSideEffectFree }, { 450, nullptr, kCommandSideEffectFree }, { 453 }, { 454 },
+	{ 457, nullptr, kCommandPreemptive }, { 460, nullptr, kCommandPreemptive },
+	{ 461, nullptr, kCommandSideEffectFree }, { 462, nullptr, kCommandSideEffectFree }, { 465 }, { 466 }, { 467 },
+	{ 468 }, { 469 }, { 470, nullptr, kCommandSideEffectFree },
+	{ 488, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 495, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 521 }, { 522 }, { 523 }, { 524 }, { 537 },
+	{ 543, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 544, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 545, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 546, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 547, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 562, nullptr, kCommandPreemptive | kCommandSideEffectFree },
+	{ 563, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 564 }, { 565 }, { 566 }, { 567 }, { 601 }, { 602 },
+	{ 603 }, { 609 }, { 610 }, { 611 }, { 612 }, { 613 }, { 614 }, { 615 }, { 616, nullptr, kCommandSideEffectFree },
+	{ 628 }, { 637 }, { 638 }, { 642 }, { 643 }, { 655 }, { 663 }, { 670, nullptr, kCommandPreemptive }, { 671 },
+	{ 676, nullptr, kCommandPreemptive }, { 678, nullptr, kCommandPreemptive }, { 679, nullptr, kCommandPreemptive },
+	{ 680, nullptr, kCommandPreemptive }, { 681 }, { 682, nullptr, kCommandPreemptive }, { 685 },
+	{ 686, nullptr, kCommandPreemptive }, { 687, nullptr, kCommandPreemptive }, { 688 }, { 689 }, { 690 }, { 691 },
+	{ 692, nullptr, kCommandPreemptive }, { 700 }, { 702 }, { 703 }, { 706 }, { 707 }, { 708 }, { 709 }, { 710 },
+	{ 711 }, { 712 }, { 713 }, { 716, nullptr, kCommandPreemptive }, { 717 }, { 733 }, { 734 }, { 735 }, { 738 },
+	{ 745 }, { 746 }, { 747 }, { 748 }, { 749 }, { 750 }, { 751 }, { 752 }, { 753 }, { 754 }, { 755 }, { 756 }, { 757 },
+	{ 758 }, { 759 }, { 760 }, { 761 }, { 762 }, { 763 }, { 764 }, { 765 }, { 766 }, { 767 }, { 768 }, { 769 }, { 770 },
+	{ 771 }, { 772 }, { 773 }, { 774 }, { 775 }, { 776 }, { 777 }, { 778 }, { 779 }, { 780 }, { 781 },
+	{ 782, &EmptyCommandBody, 0 }, { 783 }, { 784 }, { 785 }, { 786 }, { 787 }, { 788 }, { 789 }, { 790 }, { 791 },
+	{ 792 }, { 793 }, { 794 }, { 795 }, { 796 }, { 797 }, { 798 }, { 799 }, { 803 }, { 804 }, { 805 }, { 806 }, { 807 },
+	{ 808 }, { 809 }, { 810 }, { 817 }, { 818 }, { 819 }, { 820 }, { 821 }, { 822 }, { 823 }, { 824 }, { 825 }, { 826 },
+	{ 827 }, { 829 }, { 830 }, { 831 }, { 832 }, { 833 }, { 834 }, { 835 }, { 836 }, { 837 }, { 841 }, { 842 }, { 843 },
+	{ 844 }, { 845 }, { 846 }, { 847 }, { 849 }, { 850 }, { 851, nullptr, kCommandPreemptive },
+	{ 852, nullptr, kCommandPreemptive }, { 853, nullptr, kCommandPreemptive }, { 854, nullptr, kCommandPreemptive },
+	{ 855, nullptr, kCommandPreemptive }, { 856, nullptr, kCommandPreemptive }, { 857, nullptr, kCommandPreemptive },
+	{ 858, nullptr, kCommandPreemptive }, { 860, nullptr, kCommandPreemptive }, { 870 }, { 871 }, { 872 },
+	{ 873, nullptr, kCommandPreemptive }, { 874, nullptr, kCommandPreemptive }, { 875, nullptr, kCommandPreemptive },
+	{ 876, nullptr, kCommandPreemptive }, { 877, nullptr, kCommandPreemptive }, { 878, nullptr, kCommandPreemptive },
+	{ 879, nullptr, kCommandPreemptive }, { 882 }, { 883 }, { 884 }, { 887 }, { 888 }, { 889 }, { 894 }, { 898 },
+	{ 900 }, { 901 }, { 903 }, { 904 }, { 905, nullptr, kCommandPreemptive }, { 906 }, { 908 },
+	{ 909, nullptr, kCommandPreemptive }, { 910 }, { 912 }, { 913 }, { 914 }, { 915 }, { 916 }, { 917 }, { 918 },
+	{ 921, nullptr, kCommandPreemptive }, { 926, nullptr, kCommandPreemptive }, { 927, nullptr, kCommandPreemptive },
+	{ 937 }, { 939 }, { 942 }, { 947 }, { 948 }, { 949 }, { 956 }, { 958 }, { 959 }, { 960 }, { 962 }, { 963 }, { 969 },
+	{ 970 }, { 971 }, { 975 }, { 976 }, { 987, nullptr, kCommandPreemptive }, { 988 }, { 989 }, { 990 },
+	{ 992, nullptr, kCommandPreemptive }, { 995 }, { 996 }, { 999, nullptr, kCommandPreemptive },
+	{ 1000, nullptr, kCommandPreemptive }, { 1002, nullptr, kCommandPreemptive }, { 1008 }, { 1013 }, { 1014 },
+	{ 1016 }, { 1017 }, { 1018 }, { 1020 }, { 1021 }, { 1022 }, { 1023 }, { 1024 }, { 1025 }, { 1026 }, { 1027 },
+	{ 1029 }, { 1030 }, { 1031 }, { 1032 }, { 1033 }, { 1034 }, { 1035 }, { 1036 }, { 1037 }, { 1038 }, { 1039 },
+	{ 1040 }, { 1041 }, { 1042 }, { 1043 }, { 1047 }, { 1048 }, { 1049 }, { 1052 }, { 1054 }, { 1055 }, { 1056 },
+	{ 1058 }, { 1059 }, { 1060 }, { 1061 }, { 1067 }, { 1068 }, { 1069 }, { 1070 }, { 1071 }, { 1072 }, { 1073 },
+	{ 1074 }, { 1075 }, { 1076 }, { 1077 }, { 1078 }, { 1079 }, { 1086 }, { 1089 }, { 1092 }, { 1093 }, { 1094 },
+	{ 1095 }, { 1098 }, { 1099 }, { 1100 }, { 1101 }, { 1103 }, { 1108 }, { 1109 }, { 1110 },
+	{ 1113, nullptr, kCommandPreemptive }, { 1114 }, { 1115 }, { 1116 }, { 1117 },
+	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive }, { 1123 },
+	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive }, { 1135, nullptr, kCommandPreemptive },
+	{ 1136 }, { 1139 }, { 1140 }, { 1143 }, { 1144 }, { 1145 }, { 1146 }, { 1148 }, { 1149 }, { 1150 }, { 1151 },
+	{ 1152 }, { 1153 }, { 1154 }, { 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive },
+	{ 1173 }, { 1174 }, { 1175 }, { 1176 }, { 1177 }, { 1178 }, { 1179 }, { 1180 }, { 1181 }, { 1182 }, { 1183 },
+	{ 1184 }, { 1185 }, { 1186 }, { 1187 }, { 1188 }, { 1196, nullptr, kCommandPreemptive }, { 1197 }, { 1198 },
+	{ 1199 }, { 1200 }, { 1202 }, { 1203 }, { 1204 }, { 1205 }, { 1214 }, { 1215 }, { 1238 }, { 1239 }, { 1240 },
+	{ 1241 }, { 1242 }, { 1243 }, { 1244 }, { 1245 }, { 1246 }, { 1247 }, { 1248 }, { 1249 }, { 1250 }, { 1251 },
+	{ 1252 }, { 1253 }, { 1254 }, { 1255 }, { 1256 }, { 1257 }, { 1258 }, { 1259 }, { 1260 }, { 1261 }, { 1262 },
+	{ 1263 }, { 1264 }, { 1265 }, { 1266 }, { 1267 }, { 1268 }, { 1269 }, { 1270 }, { 1271 }, { 1273 }, { 1274 },
+	{ 1277, nullptr, kCommandPreemptive }, { 1278 }, { 1279 }, { 1280 }, { 1281 }, { 1282 }, { 1283 }, { 1284 },
+	{ 1285 }, { 1286 }, { 1287 }, { 1288 }, { 1289 }, { 1290 }, { 1291 }, { 1292 }, { 1295 }, { 1296 }, { 1299 },
+	{ 1300 }, { 1301, nullptr, kCommandPreemptive }, { 1302 }, { 1303 }, { 1304 }, { 1305 },
+	{ 1312, nullptr, kCommandPreemptive }, { 1317, nullptr, kCommandPreemptive }, { 1318, nullptr, kCommandPreemptive },
+	{ 1319, nullptr, kCommandPreemptive }, { 1320 }, { 1323 }, { 1324 }, { 1325 }, { 1326 }, { 1327 }, { 1328 },
+	{ 1329 }, { 1330 }, { 1332 }, { 1337, nullptr, kCommandPreemptive }, { 1340 },
+	{ 1341, nullptr, kCommandPreemptive }, { 1342, nullptr, kCommandPreemptive }, { 1343 },
+	{ 1344, nullptr, kCommandPreemptive }, { 1345, nullptr, kCommandPreemptive }, { 1346, nullptr, kCommandPreemptive },
+	{ 1347, nullptr, kCommandPreemptive }, { 1348 }, { 1352, nullptr, kCommandPreemptive }, { 1355 }, { 1358 },
+	{ 1362, nullptr, kCommandPreemptive }, { 1363, nullptr, kCommandPreemptive }, { 1365 },
+	{ 1406, nullptr, kCommandPreemptive }, { 1408 }, { 1409 }, { 1411, nullptr, kCommandPreemptive }, { 1412 },
+	{ 1413, nullptr, kCommandPreemptive }, { 1415, nullptr, kCommandPreemptive }, { 1416, nullptr, kCommandPreemptive },
+	{ 1417, nullptr, kCommandPreemptive }, { 1418, nullptr, kCommandPreemptive }, { 1419, nullptr, kCommandPreemptive },
+	{ 1422 }, { 1433 }, { 1434 }, { 1437, nullptr, kCommandPreemptive }, { 1439 }, { 1440 }, { 1442 }, { 1457 },
+	{ 1468 }, { 1469 }, { 1473, nullptr, kCommandPreemptive }, { 1474, nullptr, kCommandPreemptive },
+	{ 1475, nullptr, kCommandPreemptive }, { 1476, nullptr, kCommandPreemptive }, { 1477, nullptr, kCommandPreemptive },
+	{ 1501 }, { 1502 }, { 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
+	{ 1516, nullptr, kCommandPreemptive }, { 1518 }, { 1519 }, { 1528, nullptr, kCommandPreemptive },
+	{ 1533, nullptr, kCommandPreemptive }, { 1534, nullptr, kCommandPreemptive }, { 1536, nullptr, kCommandPreemptive },
+	{ 1549, nullptr, kCommandPreemptive }, { 1550, nullptr, kCommandPreemptive }, { 1553, nullptr, kCommandPreemptive },
+	{ 1569 }, { 1571, nullptr, kCommandPreemptive }, { 1572, nullptr, kCommandPreemptive },
+	{ 1573, nullptr, kCommandPreemptive }, { 1574, nullptr, kCommandPreemptive }, { 1575, nullptr, kCommandPreemptive },
+	{ 1576 }, { 1577, nullptr, kCommandPreemptive },
 };
-
-// Numbers whose body may run in a preemptive process.
-const Ranges kPreemptive = {
-	{ 1, 4 }, { 8, 28 }, { 33, 36 }, { 41, 41 }, { 43, 43 }, { 46, 53 }, { 58, 58 }, { 63, 63 }, { 65, 66 }, { 68, 68 },
-	{ 70, 70 }, { 74, 83 }, { 89, 91 }, { 94, 95 }, { 98, 100 }, { 102, 104 }, { 110, 110 }, { 114, 114 }, { 116, 122 },
-	{ 140, 140 }, { 143, 147 }, { 151, 151 }, { 155, 157 }, { 159, 159 }, { 162, 163 }, { 176, 180 }, { 182, 182 },
-	{ 184, 185 }, { 189, 189 }, { 195, 195 }, { 198, 198 }, { 200, 200 }, { 205, 205 }, { 207, 207 }, { 212, 212 },
-	{ 214, 215 }, { 219, 234 }, { 239, 246 }, { 252, 268 }, { 273, 274 }, { 277, 277 }, { 279, 280 }, { 283, 286 },
-	{ 294, 295 }, { 297, 297 }, { 300, 301 }, { 304, 307 }, { 310, 311 }, { 314, 315 }, { 317, 317 }, { 319, 320 },
-	{ 322, 323 }, { 331, 336 }, { 339, 341 }, { 344, 344 }, { 349, 351 }, { 356, 356 }, { 362, 363 }, { 365, 365 },
-	{ 368, 369 }, { 372, 372 }, { 393, 399 }, { 457, 460 }, { 471, 495 }, { 525, 526 }, { 532, 533 }, { 538, 541 },
-	{ 543, 555 }, { 558, 563 }, { 600, 600 }, { 604, 606 }, { 617, 619 }, { 634, 634 }, { 639, 641 }, { 644, 644 },
-	{ 646, 647 }, { 652, 654 }, { 658, 661 }, { 668, 670 }, { 672, 673 }, { 676, 680 }, { 682, 684 }, { 686, 687 },
-	{ 692, 695 }, { 697, 698 }, { 704, 704 }, { 716, 716 }, { 718, 732 }, { 811, 812 }, { 814, 816 }, { 851, 869 },
-	{ 873, 879 }, { 895, 896 }, { 899, 899 }, { 905, 905 }, { 907, 907 }, { 909, 909 }, { 911, 911 }, { 919, 921 },
-	{ 923, 928 }, { 946, 946 }, { 955, 955 }, { 961, 961 }, { 964, 967 }, { 987, 987 }, { 991, 994 }, { 999, 1000 },
-	{ 1002, 1002 }, { 1007, 1007 }, { 1010, 1012 }, { 1015, 1015 }, { 1019, 1019 }, { 1044, 1046 }, { 1050, 1051 },
-	{ 1053, 1053 }, { 1066, 1066 }, { 1080, 1084 }, { 1088, 1088 }, { 1090, 1091 }, { 1096, 1097 }, { 1106, 1107 },
-	{ 1113, 1113 }, { 1121, 1122 }, { 1125, 1125 }, { 1127, 1127 }, { 1129, 1135 }, { 1137, 1137 }, { 1141, 1142 },
-	{ 1147, 1147 }, { 1155, 1162 }, { 1171, 1172 }, { 1196, 1196 }, { 1201, 1201 }, { 1207, 1212 }, { 1216, 1237 },
-	{ 1277, 1277 }, { 1293, 1294 }, { 1297, 1297 }, { 1301, 1301 }, { 1306, 1309 }, { 1311, 1319 }, { 1331, 1331 },
-	{ 1333, 1333 }, { 1337, 1337 }, { 1341, 1342 }, { 1344, 1347 }, { 1350, 1350 }, { 1352, 1352 }, { 1362, 1363 },
-	{ 1385, 1387 }, { 1389, 1392 }, { 1395, 1395 }, { 1397, 1397 }, { 1399, 1402 }, { 1406, 1407 }, { 1411, 1411 },
-	{ 1413, 1413 }, { 1415, 1419 }, { 1424, 1432 }, { 1437, 1437 }, { 1445, 1445 }, { 1452, 1452 }, { 1456, 1456 },
-	{ 1470, 1478 }, { 1482, 1482 }, { 1488, 1488 }, { 1495, 1495 }, { 1503, 1504 }, { 1509, 1509 }, { 1512, 1513 },
-	{ 1516, 1517 }, { 1525, 1528 }, { 1531, 1531 }, { 1533, 1534 }, { 1536, 1537 }, { 1543, 1543 }, { 1545, 1550 },
-	{ 1553, 1554 }, { 1562, 1563 }, { 1571, 1575 }, { 1577, 1577 }
-};
-
-// The bodies written so far, by number. 367 and 782 do nothing either.
-const std::pair<int32_t, LanguageCommandProc> kBodies[] = {
-	{ 311, &EmptyCommandBody },
-	{ 367, &EmptyCommandBody },
-	{ 782, &EmptyCommandBody },
-};
-
-bool InRanges(const Ranges& inRanges, int32_t inNumber)
-{
-	auto found = std::upper_bound(inRanges.begin(), inRanges.end(), inNumber,
-		[](int32_t n, const std::pair<int32_t, int32_t>& r) { return n < r.first; });
-	return found != inRanges.begin() && inNumber <= std::prev(found)->second;
-}
-
-LanguageCommandProc BodyOf(int32_t inNumber)
-{
-	for (const auto& [number, body] : kBodies)
-		if (number == inNumber)
-			return body;
-	return nullptr;
-}
 
 } // namespace
 
-const char kThrowErrorSignature[] = "_Qz THROW ERROR : 17 : X | (L ; a') | o";
+QZ_REGISTER_COMMAND_ROWS(UnwrittenCommands, kUnwrittenRows);
 
-const std::vector<CommandTableRow>& GetCommandTableRows()
+std::vector<const CommandRow*> GetCommandTableRows()
 {
-	static const std::vector<CommandTableRow> rows = [] {
-		std::vector<CommandTableRow> built;
-		for (const auto& [first, last] : kRegistered)
-			for (int32_t n = first; n <= last; ++n)
-				built.push_back(CommandTableRow{ n, BodyOf(n), InRanges(kPreemptive, n) ? kCommandPreemptive : 0 });
-		return built;
-	}();
+	std::vector<const CommandRow*> rows;
+	for (const VCommandRows* set : VCommandRows::GetSets())
+		for (const CommandRow& row : set->GetRows())
+			rows.push_back(&row);
+	std::sort(rows.begin(), rows.end(), [](const CommandRow* a, const CommandRow* b) { return a->fNumber < b->fNumber; });
 	return rows;
-}
-
-void RegisterCommandTable(VLegacyLanguage& ioCatalog)
-{
-	for (const CommandTableRow& row : GetCommandTableRows())
-		ioCatalog.SetCommandBody(row.fNumber, row.fBody, row.fFlags);
-	ioCatalog.RegisterCommand(kThrowErrorCommand, ulmo::VString(kThrowErrorSignature), BodyOf(kThrowErrorCommand), kCommandPreemptive);
 }

@@ -1,25 +1,11 @@
 #pragma once
 
-// The command table: the body and preemptive flag of every built-in command number, and
-// number 1520, registered by signature.
+// The command table: every row of the program (CommandRows.h), those of the commands whose
+// bodies are not written yet among them.
 
-#include "language/registry/CommandCallBlock.h"
+#include "language/registry/CommandRows.h"
 
 #include <vector>
 
-class VLegacyLanguage;
-
-struct CommandTableRow {
-	int32_t fNumber;
-	LanguageCommandProc fBody; // null while the command's body is not written
-	int32_t fFlags; // 0, or 2 when the body may run in a preemptive process
-};
-
-// The rows registered by number, in number order.
-const std::vector<CommandTableRow>& GetCommandTableRows();
-// The number and signature registered by signature string.
-constexpr int32_t kThrowErrorCommand = 1520;
-extern const char kThrowErrorSignature[];
-
-// Registers every row by number, then 1520 by signature.
-void RegisterCommandTable(VLegacyLanguage& ioCatalog);
+// Every row registered, in number order.
+std::vector<const CommandRow*> GetCommandTableRows();

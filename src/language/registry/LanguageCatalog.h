@@ -7,6 +7,7 @@
 
 #include "language/parser/ILanguageCatalog.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/CommandSignature.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VRefCountable.h"
@@ -28,9 +29,8 @@ class VQzLocalizationManager;
 class VQzMemberFunction;
 using VQzMemberFunctionBody = void (*)(ulmo::VJSONArray* inReceiver, CommandCallBlock& ioBlock);
 
-// Flags of a command record.
+// Flags of a command record, with kCommandPreemptive (CommandRows.h).
 constexpr int32_t kCommandInternal = 1; // registered by signature: hidden from names and themes
-constexpr int32_t kCommandPreemptive = 2; // its body may run in a preemptive process
 constexpr int32_t kCommandEmpty = 4; // the shared record of numbers without a command
 
 // The string lists the catalogue reads.

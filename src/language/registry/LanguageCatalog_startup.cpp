@@ -4,13 +4,12 @@
 
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/FieldAggregates.h"
-#include "language/commands/LanguageCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/objects/ConstantThemes.h"
 #include "language/parser/ICodeDatabase.h"
-#include "language/registry/CommandTable.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/InternalCommands.h"
 #include "language/registry/MemberFunctionTable.h"
 #include "language/registry/VSmartConstants.h"
@@ -23,10 +22,9 @@ using namespace ulmo;
 
 void RegisterProgramTables(VLegacyLanguage& ioCatalog)
 {
-	RegisterCommandTable(ioCatalog);
 	// Internal commands replace their numbers' records: the bodies go onto the final ones.
 	RegisterInternalCommands(ioCatalog);
-	RegisterLanguageCommands(ioCatalog);
+	FillCommandRows(ioCatalog);
 	RegisterMemberFunctions(ioCatalog);
 }
 

@@ -2,7 +2,7 @@
 // the star marker and a name, or a variable or field cell.
 
 #include "forms/objects/VFormObject.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/CommandCallBlock.h"
 

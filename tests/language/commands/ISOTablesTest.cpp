@@ -1,6 +1,6 @@
 // The shipped 'ISO ' tables against ICU's Mac Roman and ISO-8859-1 maps.
 
-#include "language/commands/WebTagsCommands.h"
+#include "web/commands/WebTagsCommands.h"
 
 #include "platform/base/VTextConverters.h"
 

@@ -6,7 +6,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
-#include "language/commands/VTreeCommandsIterator.h"
+#include "forms/commands/VTreeCommandsIterator.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>

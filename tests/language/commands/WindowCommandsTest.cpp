@@ -1,7 +1,7 @@
 // What the open-window command's window types open, and the pending size and title its
 // empty rectangles and titles take.
 
-#include "language/commands/WindowCommands.h"
+#include "forms/commands/WindowCommands.h"
 #include "platform/base/VString.h"
 #include "runtime/windows/PendingWindowSettings.h"
 

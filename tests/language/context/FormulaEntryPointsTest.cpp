@@ -7,6 +7,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
+#include "language/registry/CommandRows.h"
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -155,23 +156,23 @@ TEST(FormulaCheck, SideEffectFreeOnlyWithAllowedCommandsAndNoAssignment)
 	}
 }
 
-TEST(FormulaCheck, SideEffectFreeCommandsAreThoseOfTheRangesForEveryNumber)
+TEST(FormulaCheck, SideEffectFreeCommandsAreThoseWhoseRowsSaySoForEveryNumber)
 {
 	// Every number a command token holds (every registered command among them), then beyond.
-	const std::span<const int32_t[2]> ranges = SideEffectFreeCommandRanges();
-	ASSERT_FALSE(ranges.empty());
 	int32_t free = 0;
 	for (int32_t command = INT16_MIN; command <= INT16_MAX; ++command) {
-		bool inRange = false;
-		for (const auto& range : ranges)
-			inRange = inRange || (command >= range[0] && command <= range[1]);
-		free += inRange ? 1 : 0;
-		ASSERT_EQ(IsSideEffectFreeCommand(command), inRange) << command;
+		const CommandRow* row = FindCommandRow(command);
+		const bool flagged = row && (row->fFlags & kCommandSideEffectFree) != 0;
+		free += flagged ? 1 : 0;
+		ASSERT_EQ(IsSideEffectFreeCommand(command), flagged) << command;
 	}
-	int32_t counted = 0;
-	for (const auto& range : ranges)
-		counted += range[1] - range[0] + 1;
-	EXPECT_EQ(free, counted) << "the ranges are disjoint";
+	EXPECT_EQ(free, 157) << "a row lost or gained the flag";
+	// text_length, math_sine and form_data_get change nothing; the text edits and the text
+	// split make values only, outside the formulas' list; the match writes its variables.
+	for (const int32_t command : { 16, 17, 1466 })
+		EXPECT_TRUE(IsSideEffectFreeCommand(command)) << command;
+	for (const int32_t command : { 231, 233, 1554, 1019, 0, -1 })
+		EXPECT_FALSE(IsSideEffectFreeCommand(command)) << command;
 	for (const int32_t command : { INT16_MAX + 1, 65536 + 16, INT32_MIN, INT32_MAX })
 		EXPECT_FALSE(IsSideEffectFreeCommand(command)) << command;
 }

@@ -70,10 +70,8 @@ protected:
 			std::map<int32_t, LanguageCommandProc> bodies;
 			if (!catalog.LoadGrammarText(VString(grammar.c_str()), nullptr))
 				return bodies;
-			RegisterNumberCommands(catalog);
-			RegisterTextCommands(catalog);
-			RegisterDateCommands(catalog);
-			RegisterObjectCommands(catalog);
+			for (const char* set : { "NumberCommands", "TextCommands", "TextMatchCommands", "TextBlobCommands", "DateCommands", "ObjectCommands", "JSONCommands", "CollectionArrayCommands" })
+				VCommandRows::Find(set)->Fill(catalog);
 			for (const auto& [command, line] : KernelCommandLines())
 				if (const VQzLanguageCommand* record = catalog.GetCommand(command))
 					bodies[command] = record->GetBody();

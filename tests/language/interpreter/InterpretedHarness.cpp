@@ -111,10 +111,8 @@ LanguageCommandProc RealBody(int32_t inCommand)
 		std::map<int32_t, LanguageCommandProc> bodies;
 		if (!catalog.LoadGrammarText(VString(grammar.c_str()), nullptr))
 			return bodies;
-		RegisterArrayCommands(catalog);
-		RegisterVariableCommands(catalog);
-		RegisterNumberCommands(catalog);
-		RegisterDateCommands(catalog);
+		for (const char* set : { "ArrayCommands", "VariableCommands", "NumberCommands", "DateCommands" })
+			VCommandRows::Find(set)->Fill(catalog);
 		for (const auto& [command, line] : RealCommandLines())
 			if (const VQzLanguageCommand* record = catalog.GetCommand(command))
 				bodies[command] = record->GetBody();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 using namespace ulmo;
 
@@ -57,12 +58,27 @@ TEST_F(ShippedCatalogTest, EveryRegisteredNumberHasACommandLine)
 {
 	// A number registered without a grammar line would lose its body.
 	EXPECT_EQ(Catalog().GetUnmatchedRegistrations(), std::vector<int32_t>{});
-	EXPECT_EQ(GetCommandTableRows().size(), 1312u);
-	for (const CommandTableRow& row : GetCommandTableRows())
-		EXPECT_TRUE(Catalog().IsCommandDefined(row.fNumber)) << row.fNumber;
+	EXPECT_EQ(GetCommandTableRows().size(), 1343u);
+	for (const CommandRow* row : GetCommandTableRows())
+		EXPECT_TRUE(Catalog().IsCommandDefined(row->fNumber)) << row->fNumber;
 	for (const InternalCommandRow& row : GetInternalCommandRows())
 		EXPECT_TRUE(Catalog().IsCommandDefined(row.fNumber)) << row.fNumber;
 	EXPECT_EQ(Catalog().GetRecordCount(), 1591) << "the internal commands extend the grammar's 1577 lines";
+}
+
+TEST(CommandRows, NoTwoRowsShareANumber)
+{
+	// A second row of a number would give it the body of whichever set fills last.
+	std::map<int32_t, std::string> owners;
+	for (const VCommandRows* set : VCommandRows::GetSets())
+		for (const CommandRow& row : set->GetRows()) {
+			auto [at, added] = owners.emplace(row.fNumber, set->GetName());
+			EXPECT_TRUE(added) << row.fNumber << " has rows in " << at->second << " and " << set->GetName();
+			EXPECT_EQ(FindCommandRow(row.fNumber), &row) << row.fNumber;
+		}
+	EXPECT_EQ(FindCommandRow(0), nullptr);
+	EXPECT_EQ(FindCommandRow(45), nullptr) << "no table registers 45";
+	EXPECT_EQ(GetCommandRowFlags(100000), 0u);
 }
 
 TEST_F(ShippedCatalogTest, NoTwoCommandsShareAName)
@@ -102,16 +118,17 @@ TEST_F(ShippedCatalogTest, FlagsAndBodiesFollowTheTables)
 	LanguageCommandTable cooperative = Catalog().GetBodyTable(false);
 	LanguageCommandTable preemptive = Catalog().GetBodyTable(true);
 	ASSERT_EQ(cooperative.fCount, Catalog().GetRecordCount());
-	for (const CommandTableRow& row : GetCommandTableRows()) {
-		SCOPED_TRACE(row.fNumber);
-		// A later registration by signature decides the flags of its number.
-		auto replaced = internal.find(row.fNumber);
-		int32_t flags = replaced != internal.end() ? replaced->second : row.fFlags;
-		EXPECT_EQ(Catalog().IsPreemptiveCommand(row.fNumber), flags == kCommandPreemptive);
-		LanguageCommandProc body = Catalog().GetCommand(row.fNumber)->GetBody();
-		EXPECT_EQ(cooperative.fHandlers[row.fNumber - 1], body ? body : &UndefinedCommandBody);
-		if (body && flags != kCommandPreemptive) {
-			EXPECT_EQ(preemptive.fHandlers[row.fNumber - 1], &NotPreemptiveCommandBody);
+	for (const CommandRow* row : GetCommandTableRows()) {
+		SCOPED_TRACE(row->fNumber);
+		// A registration by signature makes its number's record; the row adds its flag to it.
+		auto replaced = internal.find(row->fNumber);
+		const bool mayPreempt = ((replaced != internal.end() ? replaced->second : 0) | int32_t(row->fFlags)) & kCommandPreemptive;
+		EXPECT_EQ(Catalog().IsPreemptiveCommand(row->fNumber), mayPreempt);
+		LanguageCommandProc body = Catalog().GetCommand(row->fNumber)->GetBody();
+		EXPECT_EQ(body, row->fBody);
+		EXPECT_EQ(cooperative.fHandlers[row->fNumber - 1], body ? body : &UndefinedCommandBody);
+		if (body && !mayPreempt) {
+			EXPECT_EQ(preemptive.fHandlers[row->fNumber - 1], &NotPreemptiveCommandBody);
 		}
 	}
 	// Internal unless the grammar names the command (1452, 1520): then the registration's flags.

@@ -666,7 +666,7 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 // text, as the commands that change nothing do.
 bool CommandMakesTextOnly(int16_t inCommand)
 {
-	return inCommand >= 231 && inCommand <= 234;
+	return CommandRowHas(inCommand, kCommandMakesTextOnly);
 }
 
 // Commands whose only effect is writing the variables passed to them and making their result
@@ -674,7 +674,7 @@ bool CommandMakesTextOnly(int16_t inCommand)
 // line over takes its result and passes over its arguments, so nothing is written twice.
 bool CommandWritesItsVariablesOnly(int16_t inCommand)
 {
-	return inCommand == 1019;
+	return CommandRowHas(inCommand, kCommandWritesItsVariablesOnly);
 }
 
 // Whether a call's arguments are matched against the command's syntax by the call itself,

@@ -7,6 +7,7 @@
 #include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/registry/CommandRows.h"
 #include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/tokens/TokenFormat.h"

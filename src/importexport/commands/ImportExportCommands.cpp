@@ -227,21 +227,19 @@ void DataExportToFolder(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterImportExportCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 666, &RecordsWithSettings, 0 },
-		{ 665, &RecordsWithSettings, 0 },
-		{ 881, &RecordsWithSettings, 0 },
-		{ 880, &RecordsWithSettings, 0 },
-		{ 84, &RecordsPerFormat, 0 },
-		{ 85, &RecordsPerFormat, 0 },
-		{ 167, &RecordsPerFormat, 0 },
-		{ 86, &RecordsPerFormat, 0 },
-		{ 87, &RecordsPerFormat, 0 },
-		{ 168, &RecordsPerFormat, 0 },
-		{ 1065, &DataExportToFolder, 0 },
-		{ 1064, &DataExportToFolder, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kImportExportRows[] = {
+	{ 666, &RecordsWithSettings, 0 },
+	{ 665, &RecordsWithSettings, 0 },
+	{ 881, &RecordsWithSettings, 0 },
+	{ 880, &RecordsWithSettings, 0 },
+	{ 84, &RecordsPerFormat, 0 },
+	{ 85, &RecordsPerFormat, 0 },
+	{ 167, &RecordsPerFormat, 0 },
+	{ 86, &RecordsPerFormat, 0 },
+	{ 87, &RecordsPerFormat, 0 },
+	{ 168, &RecordsPerFormat, 0 },
+	{ 1065, &DataExportToFolder, 0 },
+	{ 1064, &DataExportToFolder, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ImportExportCommands, kImportExportRows);

@@ -6,8 +6,6 @@
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VString.h"
 
-class VLegacyLanguage;
-
 // A number (a menu of the process's bar by position, negative the bar itself) or a text (a
 // menu reference).
 struct MenuDesignation {
@@ -19,7 +17,3 @@ struct MenuDesignation {
 MenuDesignation ReadMenuDesignation(CommandCallBlock& ioBlock, int32_t inNumber);
 // Present, no marker, and of a numeric kind.
 bool IsParamNumeric(CommandCallBlock& ioBlock, int32_t inNumber);
-
-void RegisterMenuCommands(VLegacyLanguage& ioCatalog);
-// The chosen item, pop-up menus and the internal menu commands.
-void RegisterMenuChoiceCommands(VLegacyLanguage& ioCatalog);

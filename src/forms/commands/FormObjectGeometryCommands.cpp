@@ -13,9 +13,9 @@
 #include "language/objects/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
-#include "language/commands/TextCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/tokens/TokenFormat.h"
@@ -290,16 +290,14 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormObjectGeometryCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 174, &ObjectRedraw, 0 },
-		{ 209, &ObjectTextSelectionGet, 0 },
-		{ 236, &ObjectFormatSet, 0 },
-		{ 456, &WindowRedraw, 0 },
-		{ 664, &ObjectReposition, 0 },
-		{ 1111, &ObjectDuplicate, 0 },
-		{ 1138, &SubformFormsSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormObjectGeometryRows[] = {
+	{ 174, &ObjectRedraw, 0 },
+	{ 209, &ObjectTextSelectionGet, 0 },
+	{ 236, &ObjectFormatSet, 0 },
+	{ 456, &WindowRedraw, 0 },
+	{ 664, &ObjectReposition, 0 },
+	{ 1111, &ObjectDuplicate, 0 },
+	{ 1138, &SubformFormsSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormObjectGeometryCommands, kFormObjectGeometryRows);

@@ -2,7 +2,7 @@
 // menus of a bar, installing a process's bar, hiding and showing the bar. The bodies read
 // their parameters and hand them to the menu manager, which keeps the menus per process.
 
-#include "language/commands/MenuCommands.h"
+#include "forms/commands/MenuCommands.h"
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/menus/VMenuList.h"
@@ -578,43 +578,40 @@ MenuDesignation ReadMenuDesignation(CommandCallBlock& ioBlock, int32_t inNumber)
 	return menu;
 }
 
-void RegisterMenuCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 67, &MenuBarSet, 0 },
-		{ 149, &MenuItemEnable, 0 },
-		{ 150, &MenuItemDisable, 0 },
-		{ 208, &MenuItemMarkSet, 0 },
-		{ 316, &AboutMenuItemSet, 0 },
-		{ 348, &MenuItemTextSet, 0 },
-		{ 404, &MenuBarMenuCount, 0 },
-		{ 405, &MenuItemCount, 0 },
-		{ 408, &MenuCreate, 0 },
-		{ 411, &MenuItemsAppend, 0 },
-		{ 412, &MenuItemsInsert, 0 },
-		{ 413, &MenuItemDelete, 0 },
-		{ 422, &MenuItemTextGet, 0 },
-		{ 423, &MenuItemShortcutSet, 0 },
-		{ 424, &MenuItemKeyGet, 0 },
-		{ 425, &MenuItemStyleSet, 0 },
-		{ 426, &MenuItemStyleGet, 0 },
-		{ 428, &MenuItemMarkGet, 0 },
-		{ 430, &MenuTitle, 0 },
-		{ 431, &MenuBarShow, 0 },
-		{ 432, &MenuBarHide, 0 },
-		{ 972, &MenuItemPropertyGet, 0 },
-		{ 973, &MenuItemPropertySet, 0 },
-		{ 977, &MenuBarMenusGet, 0 },
-		{ 978, &MenuRelease, 0 },
-		{ 979, &MenuBarReference, 0 },
-		{ 980, &MenuItemModifiersGet, 0 },
-		{ 981, &MenuItemMethodGet, 0 },
-		{ 982, &MenuItemMethodSet, 0 },
-		{ 983, &MenuItemIconGet, 0 },
-		{ 984, &MenuItemIconSet, 0 },
-		{ 1003, &MenuItemReferenceGet, 0 },
-		{ 1004, &MenuItemReferenceSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	RegisterMenuChoiceCommands(ioCatalog);
-}
+const CommandRow kMenuRows[] = {
+	{ 67, &MenuBarSet, 0 },
+	{ 149, &MenuItemEnable, 0 },
+	{ 150, &MenuItemDisable, 0 },
+	{ 208, &MenuItemMarkSet, 0 },
+	{ 316, &AboutMenuItemSet, 0 },
+	{ 348, &MenuItemTextSet, 0 },
+	{ 404, &MenuBarMenuCount, kCommandSideEffectFree },
+	{ 405, &MenuItemCount, kCommandSideEffectFree },
+	{ 408, &MenuCreate, 0 },
+	{ 411, &MenuItemsAppend, 0 },
+	{ 412, &MenuItemsInsert, 0 },
+	{ 413, &MenuItemDelete, 0 },
+	{ 422, &MenuItemTextGet, kCommandSideEffectFree },
+	{ 423, &MenuItemShortcutSet, 0 },
+	{ 424, &MenuItemKeyGet, kCommandSideEffectFree },
+	{ 425, &MenuItemStyleSet, 0 },
+	{ 426, &MenuItemStyleGet, kCommandSideEffectFree },
+	{ 428, &MenuItemMarkGet, kCommandSideEffectFree },
+	{ 430, &MenuTitle, kCommandSideEffectFree },
+	{ 431, &MenuBarShow, 0 },
+	{ 432, &MenuBarHide, 0 },
+	{ 972, &MenuItemPropertyGet, 0 },
+	{ 973, &MenuItemPropertySet, 0 },
+	{ 977, &MenuBarMenusGet, 0 },
+	{ 978, &MenuRelease, 0 },
+	{ 979, &MenuBarReference, 0 },
+	{ 980, &MenuItemModifiersGet, 0 },
+	{ 981, &MenuItemMethodGet, 0 },
+	{ 982, &MenuItemMethodSet, 0 },
+	{ 983, &MenuItemIconGet, 0 },
+	{ 984, &MenuItemIconSet, 0 },
+	{ 1003, &MenuItemReferenceGet, 0 },
+	{ 1004, &MenuItemReferenceSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MenuCommands, kMenuRows);

@@ -11,8 +11,8 @@
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
-#include "language/commands/FormCommands.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormCommands.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
@@ -23,15 +23,6 @@
 #include "platform/base/VTask.h"
 
 using namespace ulmo;
-
-bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
-{
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	if (!context || !context->IsInPerRecordExecution())
-		return true;
-	RaiseCommandError(kErrorDialogNotAllowed, ioBlock);
-	return false;
-}
 
 namespace {
 
@@ -162,16 +153,14 @@ void ProcessFormsNotify(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormInputCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 40, &FormDialogShow, 0 },
-		{ 56, &RecordAdd, 0 },
-		{ 57, &RecordModify, 0 },
-		{ 329, &ProcessFormsNotify, 0 },
-		{ 627, &FormTableCurrent, 0 },
-		{ 1298, &FormNameCurrent, 0 },
-		{ 1466, &FormDataGet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormInputRows[] = {
+	{ 40, &FormDialogShow, 0 },
+	{ 56, &RecordAdd, 0 },
+	{ 57, &RecordModify, 0 },
+	{ 329, &ProcessFormsNotify, 0 },
+	{ 627, &FormTableCurrent, kCommandSideEffectFree },
+	{ 1298, &FormNameCurrent, 0 },
+	{ 1466, &FormDataGet, kCommandSideEffectFree },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormInputCommands, kFormInputRows);

@@ -1,7 +1,7 @@
 // The form commands: a table's input and output forms (54, 55), a form's properties (674)
 // and its window (675).
 
-#include "language/commands/FormCommands.h"
+#include "forms/commands/FormCommands.h"
 
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"
@@ -161,13 +161,11 @@ void OpenFormWindowCommand(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 54, &SetInputForm, 0 },
-		{ 55, &SetOutputForm, 0 },
-		{ 674, &GetFormProperties, 0 },
-		{ 675, &OpenFormWindowCommand, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormRows[] = {
+	{ 54, &SetInputForm, 0 },
+	{ 55, &SetOutputForm, 0 },
+	{ 674, &GetFormProperties, 0 },
+	{ 675, &OpenFormWindowCommand, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormCommands, kFormRows);

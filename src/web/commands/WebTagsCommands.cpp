@@ -2,7 +2,7 @@
 // command's extra parameters as the template's $1 to $n.
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/WebTagsCommands.h"
+#include "web/commands/WebTagsCommands.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
@@ -142,12 +142,10 @@ const uint8_t* GetISOTranslationTable(int16_t inID)
 	return loaded && (inID == 0 || inID == 1) ? tables[size_t(inID)].data() : nullptr;
 }
 
-void RegisterWebTagsCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 816, &ProcessTagsInTemplate, kCommandPreemptive },
-		{ 519, &ConvertMacTextToISO, 0 },
-		{ 520, &ConvertISOTextToMac, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kWebTagsRows[] = {
+	{ 816, &ProcessTagsInTemplate, kCommandPreemptive },
+	{ 519, &ConvertMacTextToISO, 0 },
+	{ 520, &ConvertISOTextToMac, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WebTagsCommands, kWebTagsRows);

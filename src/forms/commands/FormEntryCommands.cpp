@@ -11,7 +11,7 @@
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/objects/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
@@ -214,30 +214,28 @@ void FocusedObjectVariable(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormEntryCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 29, &EventIsBefore, 0 },
-		{ 38, &FieldFocusRequest, 0 },
-		{ 30, &EventIsDuring, 0 },
-		{ 31, &EventIsAfter, 0 },
-		{ 247, &PageGoto, 0 },
-		{ 248, &PageNext, 0 },
-		{ 249, &PagePrevious, 0 },
-		{ 250, &PageFirst, 0 },
-		{ 251, &PageLast, 0 },
-		{ 269, &EntryAccept, 0 },
-		{ 270, &EntryCancel, 0 },
-		{ 206, &ObjectFocusGoto, 0 },
-		{ 276, &PageCurrent, 0 },
-		{ 278, &FocusedObjectVariable, 0 },
-		{ 328, &EventIsOutsideCall, 0 },
-		{ 346, &EventIsActivated, 0 },
-		{ 347, &EventIsDeactivated, 0 },
-		{ 388, &CurrentEventCode, 0 },
-		{ 389, &KeystrokeTextSet, 0 },
-		{ 390, &KeystrokeTextGet, 0 },
-		{ 645, &TimerSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormEntryRows[] = {
+	{ 29, &EventIsBefore, kCommandSideEffectFree },
+	{ 38, &FieldFocusRequest, 0 },
+	{ 30, &EventIsDuring, kCommandSideEffectFree },
+	{ 31, &EventIsAfter, kCommandSideEffectFree },
+	{ 247, &PageGoto, 0 },
+	{ 248, &PageNext, 0 },
+	{ 249, &PagePrevious, 0 },
+	{ 250, &PageFirst, 0 },
+	{ 251, &PageLast, 0 },
+	{ 269, &EntryAccept, 0 },
+	{ 270, &EntryCancel, 0 },
+	{ 206, &ObjectFocusGoto, 0 },
+	{ 276, &PageCurrent, kCommandSideEffectFree },
+	{ 278, &FocusedObjectVariable, kCommandSideEffectFree },
+	{ 328, &EventIsOutsideCall, kCommandSideEffectFree },
+	{ 346, &EventIsActivated, kCommandSideEffectFree },
+	{ 347, &EventIsDeactivated, kCommandSideEffectFree },
+	{ 388, &CurrentEventCode, kCommandSideEffectFree },
+	{ 389, &KeystrokeTextSet, 0 },
+	{ 390, &KeystrokeTextGet, kCommandSideEffectFree },
+	{ 645, &TimerSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormEntryCommands, kFormEntryRows);

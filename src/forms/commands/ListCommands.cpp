@@ -7,8 +7,8 @@
 
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
-#include "language/commands/TextCommands.h"
-#include "language/commands/VTreeCommandsIterator.h"
+#include "language/commands/TextCommandBodies.h"
+#include "forms/commands/VTreeCommandsIterator.h"
 
 #include "database/application/VEnumManager.h"
 #include "forms/datasources/VDataSource.h"
@@ -812,51 +812,9 @@ void LoadListFromBlob(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, reference != 0 ? 1 : 0);
 }
 
-} // namespace
-
-void RegisterListCommands(VLegacyLanguage& ioCatalog)
+// The lists the commands name by form object, and the bag values they show.
+void InstallListServices(VLegacyLanguage&)
 {
-	// Lists belong to the main task: none of these runs in a preemptive process.
-	static const CommandBodyRow kRows[] = {
-		{ 287, &ArrayToList, 0 },
-		{ 288, &ListToArray, 0 },
-		{ 375, &NewList, 0 },
-		{ 376, &AppendListItem, 0 },
-		{ 377, &ClearList, 0 },
-		{ 378, &GetListItem, 0 },
-		{ 379, &GetSelectedListItems, 0 },
-		{ 380, &CountListItems, 0 },
-		{ 381, &SelectListItemsByPosition, 0 },
-		{ 382, &AcceptListReference, 0 },
-		{ 383, &LoadChoiceList, 0 },
-		{ 384, &SaveChoiceList, 0 },
-		{ 385, &SetListItem, 0 },
-		{ 386, &SetListItemProperties, 0 },
-		{ 387, &SetListProperties, 0 },
-		{ 391, &SortList, 0 },
-		{ 556, &SaveListToBlob, 0 },
-		{ 557, &LoadListFromBlob, 0 },
-		{ 621, &IsListReference, 0 },
-		{ 624, &DeleteListItem, 0 },
-		{ 625, &InsertListItem, 0 },
-		{ 626, &CopyList, 0 },
-		{ 629, &GetListItemPosition, 0 },
-		{ 630, &SelectListItemsByReference, 0 },
-		{ 631, &GetListItemProperties, 0 },
-		{ 632, &GetListProperties, 0 },
-		{ 633, &GetListItemParent, 0 },
-		{ 950, &SetListItemIcon, 0 },
-		{ 951, &GetListItemIcon, 0 },
-		{ 952, &FindInList, 0 },
-		{ 953, &SetListItemFont, 0 },
-		{ 954, &GetListItemFont, 0 },
-		{ 957, &ListChoiceLists, 0 },
-		{ 985, &GetListItemParameter, 0 },
-		{ 986, &SetListItemParameter, 0 },
-		{ 1195, &GetListItemParameterArrays, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-	// The lists the commands name by form object.
 	static VFormListObjects sListObjects;
 	if (!ListObjectFinderSlot().IsInstalled())
 		ListObjectFinderSlot().Install(&sListObjects);
@@ -864,3 +822,48 @@ void RegisterListCommands(VLegacyLanguage& ioCatalog)
 	if (!BagValueFormatterSlot().IsInstalled())
 		BagValueFormatterSlot().Install(&sBagValues);
 }
+
+} // namespace
+
+// Lists belong to the main task: none of these runs in a preemptive process.
+const CommandRow kListRows[] = {
+	{ 287, &ArrayToList, 0 },
+	{ 288, &ListToArray, 0 },
+	{ 375, &NewList, 0 },
+	{ 376, &AppendListItem, 0 },
+	{ 377, &ClearList, 0 },
+	{ 378, &GetListItem, 0 },
+	{ 379, &GetSelectedListItems, kCommandSideEffectFree },
+	{ 380, &CountListItems, kCommandSideEffectFree },
+	{ 381, &SelectListItemsByPosition, 0 },
+	{ 382, &AcceptListReference, 0 },
+	{ 383, &LoadChoiceList, 0 },
+	{ 384, &SaveChoiceList, 0 },
+	{ 385, &SetListItem, 0 },
+	{ 386, &SetListItemProperties, 0 },
+	{ 387, &SetListProperties, 0 },
+	{ 391, &SortList, 0 },
+	{ 556, &SaveListToBlob, 0 },
+	{ 557, &LoadListFromBlob, 0 },
+	{ 621, &IsListReference, kCommandSideEffectFree },
+	{ 624, &DeleteListItem, 0 },
+	{ 625, &InsertListItem, 0 },
+	{ 626, &CopyList, 0 },
+	{ 629, &GetListItemPosition, kCommandSideEffectFree },
+	{ 630, &SelectListItemsByReference, 0 },
+	{ 631, &GetListItemProperties, 0 },
+	{ 632, &GetListProperties, 0 },
+	{ 633, &GetListItemParent, kCommandSideEffectFree },
+	{ 950, &SetListItemIcon, 0 },
+	{ 951, &GetListItemIcon, 0 },
+	{ 952, &FindInList, 0 },
+	{ 953, &SetListItemFont, 0 },
+	{ 954, &GetListItemFont, 0 },
+	{ 957, &ListChoiceLists, 0 },
+	{ 985, &GetListItemParameter, 0 },
+	{ 986, &SetListItemParameter, 0 },
+	{ 1195, &GetListItemParameterArrays, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS_WITH(ListCommands, kListRows, &InstallListServices);
+

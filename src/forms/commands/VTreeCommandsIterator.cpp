@@ -1,4 +1,4 @@
-#include "language/commands/VTreeCommandsIterator.h"
+#include "forms/commands/VTreeCommandsIterator.h"
 
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObjectIterator.h"

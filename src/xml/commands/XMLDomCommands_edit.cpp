@@ -2,7 +2,7 @@
 // other node kinds appended, attributes, names and values set. Nodes that leave the tree are
 // forgotten first, so their references fail from then on.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
@@ -583,22 +583,20 @@ void DecodeXmlValue(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterXMLDomEditCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 865, &CreateXmlElement, 0 },
-		{ 1097, &CreateXmlElementArrays, 0 },
-		{ 1080, &AppendXmlChildNode, 0 },
-		{ 1082, &AppendXmlElement, 0 },
-		{ 1083, &InsertXmlElement, 0 },
-		{ 869, &RemoveXmlElement, 0 },
-		{ 866, &SetXmlAttributes, 0 },
-		{ 1084, &RemoveXmlAttribute, 0 },
-		{ 867, &SetXmlElementName, 0 },
-		{ 868, &SetXmlElementValue, 0 },
-		{ 1091, &DecodeXmlValue, 0 },
-		{ 895, &EncodeBlobBase64, 0 },
-		{ 896, &DecodeBlobBase64, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kXMLDomEditRows[] = {
+	{ 865, &CreateXmlElement, kCommandPreemptive },
+	{ 1097, &CreateXmlElementArrays, kCommandPreemptive },
+	{ 1080, &AppendXmlChildNode, kCommandPreemptive },
+	{ 1082, &AppendXmlElement, kCommandPreemptive },
+	{ 1083, &InsertXmlElement, kCommandPreemptive },
+	{ 869, &RemoveXmlElement, kCommandPreemptive },
+	{ 866, &SetXmlAttributes, kCommandPreemptive },
+	{ 1084, &RemoveXmlAttribute, kCommandPreemptive },
+	{ 867, &SetXmlElementName, kCommandPreemptive },
+	{ 868, &SetXmlElementValue, kCommandPreemptive },
+	{ 1091, &DecodeXmlValue, kCommandPreemptive },
+	{ 895, &EncodeBlobBase64, kCommandPreemptive },
+	{ 896, &DecodeBlobBase64, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(XMLDomEditCommands, kXMLDomEditRows);

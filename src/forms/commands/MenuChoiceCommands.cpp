@@ -1,7 +1,7 @@
 // The language's menu commands that deal with a choice: the last chosen item (152, 1005),
 // pop-up menus (542, 1006) and the internal menu commands (1338, 1481, 1486).
 
-#include "language/commands/MenuCommands.h"
+#include "forms/commands/MenuCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
@@ -151,16 +151,14 @@ void GenerateJSONMenu(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterMenuChoiceCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 152, &MenuChoiceLast, 0 },
-		{ 542, &MenuPopUpShow, 0 },
-		{ 1005, &MenuChoiceReference, 0 },
-		{ 1006, &MenuReferencePopUpShow, 0 },
-		{ 1338, &DumpMenuBar, 0 },
-		{ 1481, &CountVMenuBar, 0 },
-		{ 1486, &GenerateJSONMenu, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kMenuChoiceRows[] = {
+	{ 152, &MenuChoiceLast, kCommandSideEffectFree },
+	{ 542, &MenuPopUpShow, 0 },
+	{ 1005, &MenuChoiceReference, 0 },
+	{ 1006, &MenuReferencePopUpShow, 0 },
+	{ 1338, &DumpMenuBar, 0 },
+	{ 1481, &CountVMenuBar, 0 },
+	{ 1486, &GenerateJSONMenu, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(MenuChoiceCommands, kMenuChoiceRows);

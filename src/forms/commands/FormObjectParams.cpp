@@ -1,4 +1,4 @@
-#include "language/commands/FormObjectParams.h"
+#include "forms/commands/FormObjectParams.h"
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"

@@ -2,7 +2,7 @@
 // document lives in its process's XML manager; the language holds 16-character references
 // that resolve only through the manager's documents and their handed-out nodes.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/commands/SystemCommands.h"
@@ -899,35 +899,33 @@ void GetXmlChildNodes(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterXMLDomCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 861, &CreateXmlRoot, 0 },
-		{ 722, &CloseXmlDocument, 0 },
-		{ 1053, &GetXmlRoot, 0 },
-		{ 1088, &GetXmlDocumentNode, 0 },
-		{ 721, &GetXmlInformation, 0 },
-		{ 859, &SetXmlDeclaration, 0 },
-		{ 862, &ExportXmlToFile, 0 },
-		{ 863, &ExportXmlToVariable, 0 },
-		{ 719, &ParseXmlSource, 0 },
-		{ 720, &ParseXmlVariable, 0 },
-		{ 732, &GetXmlParseError, 0 },
-		{ 723, &GetFirstXmlChild, 0 },
-		{ 925, &GetLastXmlChild, 0 },
-		{ 724, &GetNextXmlSibling, 0 },
-		{ 924, &GetPreviousXmlSibling, 0 },
-		{ 923, &GetXmlParent, 0 },
-		{ 725, &GetXmlElement, 0 },
-		{ 726, &CountXmlElements, 0 },
-		{ 727, &CountXmlAttributes, 0 },
-		{ 728, &GetXmlAttributeByName, 0 },
-		{ 729, &GetXmlAttributeByIndex, 0 },
-		{ 730, &GetXmlElementName, 0 },
-		{ 731, &GetXmlElementValue, 0 },
-		{ 864, &FindXmlElement, 0 },
-		{ 1010, &FindXmlElementByID, 0 },
-		{ 1081, &GetXmlChildNodes, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kXMLDomRows[] = {
+	{ 861, &CreateXmlRoot, kCommandPreemptive },
+	{ 722, &CloseXmlDocument, kCommandPreemptive },
+	{ 1053, &GetXmlRoot, kCommandPreemptive },
+	{ 1088, &GetXmlDocumentNode, kCommandPreemptive },
+	{ 721, &GetXmlInformation, kCommandPreemptive },
+	{ 859, &SetXmlDeclaration, kCommandPreemptive },
+	{ 862, &ExportXmlToFile, kCommandPreemptive },
+	{ 863, &ExportXmlToVariable, kCommandPreemptive },
+	{ 719, &ParseXmlSource, kCommandPreemptive },
+	{ 720, &ParseXmlVariable, kCommandPreemptive },
+	{ 732, &GetXmlParseError, kCommandPreemptive },
+	{ 723, &GetFirstXmlChild, kCommandPreemptive },
+	{ 925, &GetLastXmlChild, kCommandPreemptive },
+	{ 724, &GetNextXmlSibling, kCommandPreemptive },
+	{ 924, &GetPreviousXmlSibling, kCommandPreemptive },
+	{ 923, &GetXmlParent, kCommandPreemptive },
+	{ 725, &GetXmlElement, kCommandPreemptive },
+	{ 726, &CountXmlElements, kCommandPreemptive },
+	{ 727, &CountXmlAttributes, kCommandPreemptive },
+	{ 728, &GetXmlAttributeByName, kCommandPreemptive },
+	{ 729, &GetXmlAttributeByIndex, kCommandPreemptive },
+	{ 730, &GetXmlElementName, kCommandPreemptive },
+	{ 731, &GetXmlElementValue, kCommandPreemptive },
+	{ 864, &FindXmlElement, kCommandPreemptive },
+	{ 1010, &FindXmlElementByID, kCommandPreemptive },
+	{ 1081, &GetXmlChildNodes, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(XMLDomCommands, kXMLDomRows);

@@ -9,8 +9,8 @@
 #include "forms/records/FormRecords.h"
 #include "database/application/FormServices.h"
 #include "language/commands/CommandBodies.h"
-#include "language/commands/FormCommands.h"
-#include "language/commands/TextCommands.h"
+#include "forms/commands/FormCommands.h"
+#include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/LanguageValue.h"
@@ -157,15 +157,13 @@ void FormPictureGet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterFormWindowSizeCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 452, &WindowDrag, 0 },
-		{ 890, &WindowResize, 0 },
-		{ 891, &FormSizeSet, 0 },
-		{ 892, &FormHorizontalResizingSet, 0 },
-		{ 893, &FormVerticalResizingSet, 0 },
-		{ 940, &FormPictureGet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kFormWindowSizeRows[] = {
+	{ 452, &WindowDrag, 0 },
+	{ 890, &WindowResize, 0 },
+	{ 891, &FormSizeSet, 0 },
+	{ 892, &FormHorizontalResizingSet, 0 },
+	{ 893, &FormVerticalResizingSet, 0 },
+	{ 940, &FormPictureGet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormWindowSizeCommands, kFormWindowSizeRows);

@@ -3,8 +3,8 @@
 // a web call there is none and the commands do nothing.
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/TextCommands.h"
-#include "language/commands/WebRequestCommands.h"
+#include "language/commands/TextCommandBodies.h"
+#include "web/commands/WebRequestCommands.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
@@ -505,25 +505,23 @@ VError SendWebRawResponse(IHTTPResponse* inResponse, const void* inBytes, VSize 
 	return inResponse->SendRawData(bytes + consumed, inLength - consumed, inChunk);
 }
 
-void RegisterWebRequestCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 814, &GetWebRequestBody, kCommandPreemptive },
-		{ 697, &GetWebRequestHeaders, kCommandPreemptive },
-		{ 683, &GetWebFormParts, kCommandPreemptive },
-		{ 1212, &GetWebFormPart, kCommandPreemptive },
-		{ 1211, &CountWebFormParts, kCommandPreemptive },
-		{ 698, &IsWebRequestSecure, kCommandPreemptive },
-		{ 654, &SendWebBlob, kCommandPreemptive },
-		{ 677, &SendWebText, kCommandPreemptive },
-		{ 619, &SendWebFile, kCommandPreemptive },
-		{ 815, &SendWebRawData, kCommandPreemptive },
-		{ 659, &RedirectWebClient, kCommandPreemptive },
-		{ 660, &SetWebResponseHeaders, kCommandPreemptive },
-		{ 813, &RaiseObsoleteCommandError, 0 },
-		{ 620, &RaiseObsoleteCommandError, 0 },
-		{ 622, &RaiseObsoleteCommandError, 0 },
-		{ 657, &RaiseObsoleteCommandError, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kWebRequestRows[] = {
+	{ 814, &GetWebRequestBody, kCommandPreemptive },
+	{ 697, &GetWebRequestHeaders, kCommandPreemptive },
+	{ 683, &GetWebFormParts, kCommandPreemptive },
+	{ 1212, &GetWebFormPart, kCommandPreemptive },
+	{ 1211, &CountWebFormParts, kCommandPreemptive },
+	{ 698, &IsWebRequestSecure, kCommandPreemptive },
+	{ 654, &SendWebBlob, kCommandPreemptive },
+	{ 677, &SendWebText, kCommandPreemptive },
+	{ 619, &SendWebFile, kCommandPreemptive },
+	{ 815, &SendWebRawData, kCommandPreemptive },
+	{ 659, &RedirectWebClient, kCommandPreemptive },
+	{ 660, &SetWebResponseHeaders, kCommandPreemptive },
+	{ 813, &RaiseObsoleteCommandError, 0 },
+	{ 620, &RaiseObsoleteCommandError, 0 },
+	{ 622, &RaiseObsoleteCommandError, 0 },
+	{ 657, &RaiseObsoleteCommandError, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WebRequestCommands, kWebRequestRows);

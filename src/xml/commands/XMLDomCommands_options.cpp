@@ -2,7 +2,7 @@
 // references) or of a SAX writer (by its document reference), and the process's permission
 // to resolve external entities.
 
-#include "language/commands/XMLDomCommands.h"
+#include "xml/commands/XMLDomCommands.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -154,11 +154,9 @@ void GetXmlDocumentOptions(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterXMLDomOptionCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 1090, &SetXmlDocumentOptions, 0 },
-		{ 1096, &GetXmlDocumentOptions, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kXMLDomOptionRows[] = {
+	{ 1090, &SetXmlDocumentOptions, kCommandPreemptive },
+	{ 1096, &GetXmlDocumentOptions, kCommandPreemptive },
+};
+
+QZ_REGISTER_COMMAND_ROWS(XMLDomOptionCommands, kXMLDomOptionRows);

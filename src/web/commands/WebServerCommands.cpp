@@ -432,26 +432,24 @@ void VerifyDHParams(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterWebServerCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 634, &SetWebRootFolder, kCommandPreemptive },
-		{ 639, &SetWebHomePage, kCommandPreemptive },
-		{ 617, &StartWebServerCommand, 0 },
-		{ 618, &StopWebServerCommand, 0 },
-		{ 1313, &IsHTTPServerRunning, kCommandPreemptive },
-		{ 1531, &GetWebServerInfo, kCommandPreemptive },
-		{ 1209, &GetSetWebOption, kCommandPreemptive },
-		{ 1210, &GetSetWebOption, kCommandPreemptive },
-		{ 946, &ValidateWebDigest, kCommandPreemptive },
-		{ 1162, &GetWebContextID, kCommandPreemptive },
-		{ 1208, &ExpireWebContext, kCommandPreemptive },
-		{ 1350, &CountWebContexts, kCommandPreemptive },
-		{ 658, &ListWebCachePages, kCommandPreemptive },
-		{ 1207, &GetWebContextLastUse, kCommandPreemptive },
-		{ 1396, &ListWebProcesses, 0 },
-		{ 1555, &GenerateDHParams, 0 },
-		{ 1556, &VerifyDHParams, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kWebServerRows[] = {
+	{ 634, &SetWebRootFolder, kCommandPreemptive },
+	{ 639, &SetWebHomePage, kCommandPreemptive },
+	{ 617, &StartWebServerCommand, kCommandPreemptive },
+	{ 618, &StopWebServerCommand, kCommandPreemptive },
+	{ 1313, &IsHTTPServerRunning, kCommandPreemptive },
+	{ 1531, &GetWebServerInfo, kCommandPreemptive },
+	{ 1209, &GetSetWebOption, kCommandPreemptive },
+	{ 1210, &GetSetWebOption, kCommandPreemptive },
+	{ 946, &ValidateWebDigest, kCommandPreemptive },
+	{ 1162, &GetWebContextID, kCommandPreemptive },
+	{ 1208, &ExpireWebContext, kCommandPreemptive },
+	{ 1350, &CountWebContexts, kCommandPreemptive },
+	{ 658, &ListWebCachePages, kCommandPreemptive },
+	{ 1207, &GetWebContextLastUse, kCommandPreemptive },
+	{ 1396, &ListWebProcesses, 0 },
+	{ 1555, &GenerateDHParams, 0 },
+	{ 1556, &VerifyDHParams, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WebServerCommands, kWebServerRows);

@@ -69,13 +69,11 @@ void ClickDeferredActionCancel(CommandCallBlock&) { CancelEventDefault(); }
 
 } // namespace
 
-void RegisterListFormCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 59, &SelectionDisplay, 0 },
-		{ 204, &SelectionModify, 0 },
-		{ 321, &ClickDeferredActionCancel, 0 },
-		{ 897, &ListPositionInForm, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kListFormRows[] = {
+	{ 59, &SelectionDisplay, 0 },
+	{ 204, &SelectionModify, 0 },
+	{ 321, &ClickDeferredActionCancel, 0 },
+	{ 897, &ListPositionInForm, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ListFormCommands, kListFormRows);

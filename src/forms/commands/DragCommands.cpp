@@ -73,12 +73,10 @@ void DragImageSet(CommandCallBlock& ioBlock)
 
 } // namespace
 
-void RegisterDragCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 607, &DragSourceGet, 0 },
-		{ 608, &DropPositionGet, 0 },
-		{ 1272, &DragImageSet, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kDragRows[] = {
+	{ 607, &DragSourceGet, 0 },
+	{ 608, &DropPositionGet, kCommandSideEffectFree },
+	{ 1272, &DragImageSet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(DragCommands, kDragRows);

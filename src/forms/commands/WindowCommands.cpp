@@ -2,7 +2,7 @@
 // window stack (or brings its front window forward), 154 closes the front window or the
 // window of a form the process shows; 187 and 188 measure the screen.
 
-#include "language/commands/WindowCommands.h"
+#include "forms/commands/WindowCommands.h"
 
 #include "forms/context/FormWindows.h"
 #include "forms/entry/FormInputRuns.h"
@@ -164,13 +164,11 @@ void ScreenHeight(CommandCallBlock& ioBlock) { SetResultReal(ioBlock, MeasuredSc
 
 } // namespace
 
-void RegisterWindowCommands(VLegacyLanguage& ioCatalog)
-{
-	static const CommandBodyRow kRows[] = {
-		{ 153, &WindowOpen, 0 },
-		{ 154, &WindowClose, 0 },
-		{ 187, &ScreenWidth, 0 },
-		{ 188, &ScreenHeight, 0 },
-	};
-	RegisterCommandBodies(ioCatalog, kRows);
-}
+const CommandRow kWindowRows[] = {
+	{ 153, &WindowOpen, 0 },
+	{ 154, &WindowClose, 0 },
+	{ 187, &ScreenWidth, kCommandSideEffectFree },
+	{ 188, &ScreenHeight, kCommandSideEffectFree },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WindowCommands, kWindowRows);

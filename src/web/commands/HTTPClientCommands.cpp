@@ -4,8 +4,8 @@
 // other processes run (VHTTPClient).
 
 #include "language/commands/CommandBodies.h"
-#include "language/commands/HTTPClientCommands.h"
-#include "language/commands/TextCommands.h"
+#include "web/commands/HTTPClientCommands.h"
+#include "language/commands/TextCommandBodies.h"
 
 #include "forms/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
@@ -650,16 +650,16 @@ void SetWebRootFolderPath(CommandCallBlock& ioBlock)
 
 void GetWebRootFolderPath(CommandCallBlock& ioBlock) { SetResultString(ioBlock, GetWebRootFolder()); }
 
-const CommandBodyRow kHTTPClientRows[] = {
+const CommandRow kHTTPClientRows[] = {
 	{ 1157, SendHTTPGet, kCommandPreemptive },
 	{ 1158, SendHTTPRequest, kCommandPreemptive },
 	{ 1159, GetHTTPClientOption, kCommandPreemptive },
 	{ 1160, SetHTTPClientOption, kCommandPreemptive },
 	{ 1161, SetHTTPCredentials, kCommandPreemptive },
-	{ 1306, SetWebRootFolderPath, 0 },
-	{ 1307, GetWebRootFolderPath, 0 },
+	{ 1306, SetWebRootFolderPath, kCommandPreemptive },
+	{ 1307, GetWebRootFolderPath, kCommandPreemptive },
 };
 
 } // namespace
 
-void RegisterHTTPClientCommands(VLegacyLanguage& ioCatalog) { RegisterCommandBodies(ioCatalog, kHTTPClientRows); }
+QZ_REGISTER_COMMAND_ROWS(HTTPClientCommands, kHTTPClientRows);
