@@ -4,7 +4,7 @@
 #include "database/access/VCollection_ArraySources.h"
 #include "forms/datasources/VDataSource.h"
 #include "forms/datasources/VDataSource_array.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 

@@ -5,7 +5,7 @@
 #include "forms/datasources/VDataSource_blob.h"
 #include "forms/datasources/VDataSource_value.h"
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include "platform/base/VErrorContext.h"
 
