@@ -222,15 +222,14 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 	return false;
 }
 
+// The label of each step of the instruction table, in EvaluateFrom.
+#define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
+
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
 	// The steps by CompiledStep, each a label of the loop below (one a row of the table).
-	static const void* const kSteps[] = {
-#define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
-		QZ_COMPILED_STEPS(QZ_STEP_LABEL)
-#undef QZ_STEP_LABEL
-	};
+	static const void* const kSteps[] = { QZ_COMPILED_STEPS(QZ_STEP_LABEL) };
 	fRegistersUsed = true;
 	// A view lives from its load to its join within one evaluation: every way out before the
 	// join leaves its register undefined (DropViews), the join copies it out.
@@ -424,6 +423,8 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 	}
 	return true;
 }
+
+#undef QZ_STEP_LABEL
 
 template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
 template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
