@@ -114,19 +114,37 @@ template <class T>
 	}
 }
 
-// +, -, *, \ and % of longs into ioLeft, wrapping; false, ioLeft as it is, for any other.
-[[gnu::always_inline]] inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
+// +, -, *, \ and % of whole numbers (longs, 64-bit integers, times) into ioLeft, wrapping;
+// false, ioLeft as it is, for any other operator.
+template <class T>
+[[gnu::always_inline]] inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator)
 {
-	const uint32_t left = uint32_t(ioLeft);
-	const uint32_t right = uint32_t(inRight);
+	using U = std::make_unsigned_t<T>;
+	const U left = U(ioLeft);
+	const U right = U(inRight);
 	switch (inOperator) {
-		case OpPlus: ioLeft = int32_t(left + right); return true;
-		case OpMinus: ioLeft = int32_t(left - right); return true;
-		case OpMultiply: ioLeft = int32_t(left * right); return true;
+		case OpPlus: ioLeft = T(left + right); return true;
+		case OpMinus: ioLeft = T(left - right); return true;
+		case OpMultiply: ioLeft = T(left * right); return true;
 		case OpBackslash: ioLeft = SafeQuotient(ioLeft, inRight); return true;
 		case OpModulo: ioLeft = SafeRemainder(ioLeft, inRight); return true;
 		default: return false;
 	}
+}
+
+// CombineWholes of longs.
+[[gnu::always_inline]] inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
+{
+	return CombineWholes(ioLeft, inRight, inOperator);
+}
+
+// The real quotient of two numbers of any kind: / on wholes gives a real.
+template <class T>
+[[gnu::always_inline]] inline double RealQuotient(T inLeft, T inRight)
+{
+	double quotient = double(inLeft);
+	CombineReals(quotient, double(inRight), OpDivide);
+	return quotient;
 }
 
 // What an operator on two numbers gave: a long, a real, a boolean, or nothing (an operator
@@ -164,7 +182,7 @@ template <class PrecisionOf>
 		case OpMultiply: CombineLongs(ioLeft, inRight, OpMultiply); return Outcome::kLong;
 		case OpBackslash: CombineLongs(ioLeft, inRight, OpBackslash); return Outcome::kLong;
 		case OpModulo: CombineLongs(ioLeft, inRight, OpModulo); return Outcome::kLong;
-		case OpDivide: outReal = double(ioLeft) / double(inRight); return Outcome::kReal;
+		case OpDivide: outReal = RealQuotient(ioLeft, inRight); return Outcome::kReal;
 		case OpLess: outAnswer = CompareOrdered(ioLeft, inRight, OpLess); return Outcome::kBoolean;
 		case OpGreater: outAnswer = CompareOrdered(ioLeft, inRight, OpGreater); return Outcome::kBoolean;
 		case OpEqual: outAnswer = CompareOrdered(ioLeft, inRight, OpEqual); return Outcome::kBoolean;

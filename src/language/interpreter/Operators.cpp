@@ -93,7 +93,7 @@ int16_t ApplyRealOperator(double inLeft, double inRight, uBYTE inOperator, doubl
 	}
 	switch (inOperator) {
 		case OpPower: SetReal(outResult, std::pow(inLeft, inRight)); return 0;
-		case OpBackslash: SetReal(outResult, std::floor(inLeft / inRight)); return 0;
+		case OpBackslash: SetReal(outResult, std::floor(RealQuotient(inLeft, inRight))); return 0;
 		default: break;
 	}
 	if (!IsComparisonOperator(inOperator))
@@ -116,21 +116,19 @@ int16_t CompareOrdered(int64_t inLeft, int64_t inRight, uBYTE inOperator, Langua
 
 int16_t ApplyLongOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, LanguageValue& outResult)
 {
-	uint32_t left = uint32_t(inLeft);
-	uint32_t right = uint32_t(inRight);
+	if (int32_t whole = inLeft; CombineWholes(whole, inRight, inOperator)) {
+		SetLong(outResult, whole);
+		return 0;
+	}
+	const uint32_t left = uint32_t(inLeft);
 	// Counts and bit numbers outside 0 to 31 select nothing.
-	bool inRange = inRight >= 0 && inRight < 32;
+	const bool inRange = inRight >= 0 && inRight < 32;
 	switch (inOperator) {
-		case OpPlus: SetLong(outResult, int32_t(left + right)); return 0;
-		case OpMinus: SetLong(outResult, int32_t(left - right)); return 0;
-		case OpMultiply: SetLong(outResult, int32_t(left * right)); return 0;
-		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
+		case OpDivide: SetReal(outResult, RealQuotient(inLeft, inRight)); return 0;
 		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
-		case OpAnd: SetLong(outResult, int32_t(left & right)); return 0;
-		case OpOr: SetLong(outResult, int32_t(left | right)); return 0;
-		case OpCaretBar: SetLong(outResult, int32_t(left ^ right)); return 0;
-		case OpBackslash: SetLong(outResult, SafeQuotient(inLeft, inRight)); return 0;
-		case OpModulo: SetLong(outResult, SafeRemainder(inLeft, inRight)); return 0;
+		case OpAnd: SetLong(outResult, int32_t(left & uint32_t(inRight))); return 0;
+		case OpOr: SetLong(outResult, int32_t(left | uint32_t(inRight))); return 0;
+		case OpCaretBar: SetLong(outResult, int32_t(left ^ uint32_t(inRight))); return 0;
 		case OpShiftRight: SetLong(outResult, inRange ? int32_t(left >> inRight) : 0); return 0;
 		case OpShiftLeft: SetLong(outResult, inRange ? int32_t(left << inRight) : 0); return 0;
 		case OpBitSet: SetLong(outResult, inRange ? int32_t(left | (1u << inRight)) : inLeft); return 0;
@@ -143,16 +141,13 @@ int16_t ApplyLongOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, Lan
 
 int16_t ApplyInt64Operator(int64_t inLeft, int64_t inRight, uBYTE inOperator, LanguageValue& outResult)
 {
-	uint64_t left = uint64_t(inLeft);
-	uint64_t right = uint64_t(inRight);
+	if (int64_t whole = inLeft; CombineWholes(whole, inRight, inOperator)) {
+		SetInt64(outResult, whole);
+		return 0;
+	}
 	switch (inOperator) {
-		case OpPlus: SetInt64(outResult, int64_t(left + right)); return 0;
-		case OpMinus: SetInt64(outResult, int64_t(left - right)); return 0;
-		case OpMultiply: SetInt64(outResult, int64_t(left * right)); return 0;
-		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
+		case OpDivide: SetReal(outResult, RealQuotient(inLeft, inRight)); return 0;
 		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
-		case OpBackslash: SetInt64(outResult, SafeQuotient(inLeft, inRight)); return 0;
-		case OpModulo: SetInt64(outResult, SafeRemainder(inLeft, inRight)); return 0;
 		default:
 			return CompareOrdered(inLeft, inRight, inOperator, outResult) == 0 ? 0 : kErrorNumberOperator;
 	}
@@ -160,15 +155,15 @@ int16_t ApplyInt64Operator(int64_t inLeft, int64_t inRight, uBYTE inOperator, La
 
 int16_t ApplyTimeOperator(int32_t inLeft, int32_t inRight, uBYTE inOperator, LanguageValue& outResult)
 {
-	uint32_t left = uint32_t(inLeft);
-	uint32_t right = uint32_t(inRight);
+	// A time times a number is a real; the other whole operators keep a time.
+	if (int32_t whole = inLeft; inOperator != OpMultiply && CombineWholes(whole, inRight, inOperator)) {
+		SetTime(outResult, whole);
+		return 0;
+	}
+	double real = double(inLeft);
 	switch (inOperator) {
-		case OpPlus: SetTime(outResult, int32_t(left + right)); return 0;
-		case OpMinus: SetTime(outResult, int32_t(left - right)); return 0;
-		case OpBackslash: SetTime(outResult, SafeQuotient(inLeft, inRight)); return 0;
-		case OpModulo: SetTime(outResult, SafeRemainder(inLeft, inRight)); return 0;
-		case OpDivide: SetReal(outResult, double(inLeft) / double(inRight)); return 0;
-		case OpMultiply: SetReal(outResult, double(inLeft) * double(inRight)); return 0;
+		case OpDivide:
+		case OpMultiply: CombineReals(real, double(inRight), inOperator); SetReal(outResult, real); return 0;
 		case OpPower: SetReal(outResult, std::pow(double(inLeft), double(inRight))); return 0;
 		default:
 			return CompareOrdered(inLeft, inRight, inOperator, outResult) == 0 ? 0 : kErrorNumberOperator;
@@ -193,7 +188,9 @@ int16_t ApplyDateOperator(const LanguageValue& inLeft, const LanguageValue& inRi
 	DateFields left = GetDate(inLeft);
 	DateFields right = GetDate(inRight);
 	if (inOperator == OpMinus) {
-		SetReal(outResult, double(DaysSince1904(left.fDay, left.fMonth, left.fYear)) - double(DaysSince1904(right.fDay, right.fMonth, right.fYear)));
+		double days = double(DaysSince1904(left.fDay, left.fMonth, left.fYear));
+		CombineReals(days, double(DaysSince1904(right.fDay, right.fMonth, right.fYear)), OpMinus);
+		SetReal(outResult, days);
 		return 0;
 	}
 	auto key = [](const DateFields& d) { return (int64_t(d.fYear) * 65536 + d.fMonth) * 65536 + d.fDay; };

@@ -8,7 +8,7 @@
 // refuses, a number that does not convert, memory running out) is left, unchanged, to the
 // command's call, which raises what it raises.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/commands/ArrayCommandBodies.h"

@@ -1,7 +1,7 @@
 // Calls of commands from compiled lines: the arguments matched once, lent or evaluated, and the
 // command's kernel, direct body or made frame called on them.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
 
@@ -268,6 +268,96 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 	return kinds;
 }
 
+// The arguments of a call whose plan the call matches itself (text_find's): each a value in
+// its register, a lone constant lent or a lone variable read in its cell (when its syntax
+// takes its value), its key the shapes' its memo keeps (as CallCommandOnCellsIn reads them); a
+// lone operator takes MakeCall's roads. outLent: the arguments read where they are.
+[[gnu::always_inline]] inline bool CompiledRun::ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent)
+{
+	if (inCall.fPlan.size() != inCount || inCount > uint32_t(CommandMatchMemo::kMemoArguments))
+		return false;
+	ioKey = ShapesMemoKeyBase(int32_t(inCount), inUnicode);
+	// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
+	// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
+	auto value = [&](uint32_t i) __attribute__((always_inline)) -> bool {
+		const LanguageValue* cell = &ioRegisters[i];
+		uint64_t shape;
+		if (((inCall.fPlanConstants >> i) & 1) != 0) {
+			cell = View({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
+			if (cell->fMode != kPassLiteral || cell->fKind >= kMemoVariableShape)
+				return false;
+			shape = cell->fKind;
+		} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
+			const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
+			if (!variable)
+				return false;
+			cell = &variable->GetCell();
+			const uBYTE kind = cell->fKind;
+			if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+				return false;
+			shape = kMemoVariableShape | kind;
+		} else {
+			ioRegisters[i].fMode = kPassLiteral;
+			if (cell->fKind >= kMemoVariableShape)
+				return false;
+			shape = cell->fKind;
+		}
+		ioKey |= shape << (8 * i);
+		outArguments[i] = cell;
+		return true;
+	};
+	outLent = inCall.fPlanConstants | inCall.fLoneVariables; // read where they are
+	bool taken = true;
+	if (inCall.fPlanValuesOnly) [[likely]] {
+		switch (inCount) {
+			case 1: taken = value(0); break;
+			case 2: taken = value(0) && value(1); break;
+			case 3: taken = value(0) && value(1) && value(2); break;
+			default:
+				for (uint32_t i = 0; i < inCount && taken; ++i)
+					taken = value(i);
+				break;
+		}
+		if (!taken)
+			return false;
+	} else {
+		outLent = 0;
+	}
+	for (uint32_t i = 0; i < inCount && !inCall.fPlanValuesOnly; ++i) {
+		const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
+		const LanguageValue* cell;
+		if (argument.fConstant != kNoSlot) {
+			cell = View({ CompiledSource::kConstant, argument.fConstant });
+			if (cell->fMode != kPassLiteral)
+				return false;
+			outLent |= 1u << i;
+		} else if (argument.fSlot == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && &fRegisters[argument.fRegister] == &ioRegisters[i]) {
+			ioRegisters[i].fMode = kPassLiteral;
+			cell = &ioRegisters[i];
+		} else if (argument.fSlot != kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument) {
+			// The kinds RunKernelOnCells reads in a variable's cell.
+			const VQzVariable* const variable = Bind(argument.fSlot);
+			if (!variable)
+				return false;
+			cell = &variable->GetCell();
+			const uBYTE kind = cell->fKind;
+			if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
+				return false;
+			ioKey |= uint64_t(kMemoVariableShape | kind) << (8 * i);
+			outArguments[i] = cell;
+			outLent |= 1u << i; // read where it is, as a constant
+			continue;
+		} else {
+			return false;
+		}
+		if (cell->fKind >= kMemoVariableShape)
+			return false;
+		ioKey |= uint64_t(cell->fKind) << (8 * i);
+		outArguments[i] = cell;
+	}
+	return true;
+}
+
 template <bool kPlanned, bool kLong, uint32_t kCount>
 [[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
@@ -310,93 +400,9 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	uint32_t lent = inCall.fLentMask;
 	const LanguageValue* arguments[kLong ? kMaxKernelArguments : CommandMatchMemo::kMemoArguments];
 	uint64_t key = MatchMemoKeyBase(int32_t(count), unicode);
-	if constexpr (planned) {
-		// A call whose arguments the call matches itself (text_find's): each a value in its
-		// register, a lone constant lent or a lone variable read in its cell (when its syntax
-		// takes its value), its key the shapes' its memo keeps (as CallCommandOnCellsIn reads
-		// them); a lone operator takes MakeCall's roads.
-		if (inCall.fPlan.size() != count || count > uint32_t(CommandMatchMemo::kMemoArguments))
+	if constexpr (planned)
+		if (!ReadPlannedKernelArguments(inCall, count, unicode, registers, arguments, key, lent))
 			return false;
-		key = ShapesMemoKeyBase(int32_t(count), unicode);
-		// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
-		// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
-		auto value = [&](uint32_t i) __attribute__((always_inline)) -> bool {
-			const LanguageValue* cell = &registers[i];
-			uint64_t shape;
-			if (((inCall.fPlanConstants >> i) & 1) != 0) {
-				cell = View({ CompiledSource::kConstant, inCall.fPlan[i].fConstant });
-				if (cell->fMode != kPassLiteral || cell->fKind >= kMemoVariableShape)
-					return false;
-				shape = cell->fKind;
-			} else if (((inCall.fLoneVariables >> i) & 1) != 0) {
-				const VQzVariable* const variable = Bind(inCall.fPlan[i].fSlot);
-				if (!variable)
-					return false;
-				cell = &variable->GetCell();
-				const uBYTE kind = cell->fKind;
-				if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
-					return false;
-				shape = kMemoVariableShape | kind;
-			} else {
-				registers[i].fMode = kPassLiteral;
-				if (cell->fKind >= kMemoVariableShape)
-					return false;
-				shape = cell->fKind;
-			}
-			key |= shape << (8 * i);
-			arguments[i] = cell;
-			return true;
-		};
-		lent = inCall.fPlanConstants | inCall.fLoneVariables; // read where they are
-		bool taken = true;
-		if (inCall.fPlanValuesOnly) [[likely]] {
-			switch (count) {
-				case 1: taken = value(0); break;
-				case 2: taken = value(0) && value(1); break;
-				case 3: taken = value(0) && value(1) && value(2); break;
-				default:
-					for (uint32_t i = 0; i < count && taken; ++i)
-						taken = value(i);
-					break;
-			}
-			if (!taken)
-				return false;
-		} else {
-			lent = 0;
-		}
-		for (uint32_t i = 0; i < count && !inCall.fPlanValuesOnly; ++i) {
-			const CompiledCommandLine::Argument& argument = inCall.fPlan[i];
-			const LanguageValue* cell;
-			if (argument.fConstant != kNoSlot) {
-				cell = View({ CompiledSource::kConstant, argument.fConstant });
-				if (cell->fMode != kPassLiteral)
-					return false;
-				lent |= 1u << i;
-			} else if (argument.fSlot == kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument && &fRegisters[argument.fRegister] == &registers[i]) {
-				registers[i].fMode = kPassLiteral;
-				cell = &registers[i];
-			} else if (argument.fSlot != kNoSlot && argument.fOperator == CommandArgument::kNoOperatorArgument) {
-				// The kinds RunKernelOnCells reads in a variable's cell.
-				const VQzVariable* const variable = Bind(argument.fSlot);
-				if (!variable)
-					return false;
-				cell = &variable->GetCell();
-				const uBYTE kind = cell->fKind;
-				if (cell->fMode != kPassLiteral || (kind != lkReal && kind != lkLongInteger && kind != lkBoolean && kind != lkUnicodeText))
-					return false;
-				key |= uint64_t(kMemoVariableShape | kind) << (8 * i);
-				arguments[i] = cell;
-				lent |= 1u << i; // read where it is, as a constant
-				continue;
-			} else {
-				return false;
-			}
-			if (cell->fKind >= kMemoVariableShape)
-				return false;
-			key |= uint64_t(cell->fKind) << (8 * i);
-			arguments[i] = cell;
-		}
-	}
 	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
 	// it stands.
 	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {

@@ -2,7 +2,7 @@
 // (DirectBodies.h): the road for commands with effects whose arguments the call site's memo
 // matched as values.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/registry/DirectBodies.h"
 #include "platform/base/VErrorContext.h"

@@ -1,7 +1,7 @@
 // Direct calls between compiled runs: the callee's working state, its run, and the frames
 // made when something looks at them.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "platform/base/Sanitizers.h"
 #include "resources/CodeSourcesEpoch.h"
 

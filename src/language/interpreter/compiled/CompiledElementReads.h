@@ -3,7 +3,7 @@
 // Reading an element of an array cell, shared by the compiled runner's element and pointer
 // reads.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "values/LanguageArray.h"
 

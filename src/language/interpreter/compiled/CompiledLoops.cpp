@@ -1,6 +1,6 @@
 // The loops of compiled methods: For, For each and the branches of Case of.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
@@ -357,8 +357,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 		if (test.fDivisor == 0) {
 			answer = operators::CompareReals(value, test.fCompared, test.fOperator, precision);
 		} else {
-			// RealModulo without the divisor's test (neither 0 nor -1).
-			const int32_t remainder = whole % test.fDivisor;
+			const int32_t remainder = operators::SafeRemainder(whole, test.fDivisor); // RealModulo's
 			if (test.fComparesWhole && wholesExact) [[likely]]
 				answer = ((test.fOutcomes >> (1 + int(remainder > test.fComparedWhole) - int(remainder < test.fComparedWhole))) & 1) != 0;
 			else

@@ -2,7 +2,7 @@
 // ("$o.a[i].b:=value", "$c[i]:=value"), in the value the variable holds, and member functions
 // called ("$c.push(x)", "$n:=$c.indexOf(x)", "$o.f(a;b)").
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"

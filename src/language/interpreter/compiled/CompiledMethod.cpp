@@ -1,7 +1,7 @@
 // The compiled method's own parts: its working states, its form kept with the code, and the
 // entry of a run.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/context/RunFrameSwap.h"
 #include "language/context/VKeptMethodRun.h"

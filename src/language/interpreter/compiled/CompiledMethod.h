@@ -63,6 +63,7 @@
 // with the declared kinds of the locals.
 
 #include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/compiled/CompiledInstructions.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -84,48 +85,6 @@ struct PureCallSite;
 struct PureCallSites;
 struct CompiledConstant;
 struct MethodExecState;
-
-enum class CompiledSource : uint8_t {
-	kRegister,
-	kVariable, // index: a variable slot of the method (local, process or interprocess)
-	kConstant, // index: a constant of the method
-	kParameter, // index: the parameter number
-	kCallResult // index: the call's place among the calls of its line
-};
-
-struct CompiledOperand {
-	CompiledSource fSource = CompiledSource::kRegister;
-	uint16_t fIndex = 0;
-};
-
-enum class CompiledOpCode : uint8_t {
-	kClear, // register fTarget becomes undefined
-	kLoad, // register fTarget takes the operand (the first operand of an expression)
-	kCombine, // register fTarget combined with the operand, as the token walk combines
-	// Calls a method (fOperand.fIndex: the method's call) with the fOperator arguments in the
-	// registers from fTarget on.
-	kCall,
-	// Register fTarget, an index, becomes that element of the array variable fOperand.
-	kElement,
-	// Register fTarget becomes the value of a field of its table's current record: the
-	// method's field fOperand.fIndex (CompiledMethod::fFields).
-	kField,
-	// The reads of parts of a value, last: the cell path takes them from kMember on.
-	// Register fTarget becomes the property fMember (CompiledMethod::fMemberNames) of the object
-	// the operand (a variable, or register fTarget for the next step of a path) holds.
-	kMember,
-	// Register fTarget becomes the element or property "[index]" of the collection or object the
-	// operand holds, the index in register fMember.
-	kIndex,
-	// Register fTarget becomes the value of the variable the pointer in fOperand (a variable or a
-	// parameter) names.
-	kDereference,
-	// Register fTarget becomes the character "[[index]]" of the text in variable fOperand, the
-	// index in register fMember.
-	kCharacter,
-	// Register fTarget becomes a pointer to the whole variable fOperand ("->$v", "->v", "-><>v").
-	kPointerTo
-};
 
 // A field read in an expression ("[Table]Field", no subfield path).
 struct CompiledField {
@@ -184,84 +143,6 @@ enum class CompiledRealStep : uint8_t {
 	kKernelCall,
 	// A load of an argument a kernel call reads where it is (fLent): nothing to do here.
 	kLent
-};
-
-// What the cell evaluation does for an operation, decided when its expression is compiled: the
-// operation's code and operand source taken as one dense code, so that the run does one switch
-// an operation. kUndecided (an operation made elsewhere) is decided when it is run.
-enum class CompiledStep : uint8_t {
-	kUndecided,
-	// A first operand (no sign, no operator before it) loaded by its source.
-	kLoadRegister,
-	kLoadVariable,
-	kLoadParameter,
-	kLoadCallResult,
-	kLoadConstant, // a constant that is no text, of a kind copied as its bytes
-	kLoadTextConstant,
-	// A text constant loaded as a first operand that a text is added to by + next in its
-	// register: copied into a buffer of the register's own with room for what follows, which
-	// goes in in place (no reference to the constant's buffer taken and dropped again).
-	kStartTextConstant,
-	kLoad, // any other load: the general road
-	kPassed, // a load the call or the line's store reads where it is (fLent)
-	// An operand combined into the register by its source.
-	kCombineRegister,
-	kCombineVariable,
-	kCombineParameter,
-	kCombineCallResult,
-	kCombineConstant, // a constant that is no text
-	kCombineTextConstant,
-	// A combination the compiler expects numbers on both sides of (an arithmetic operator, or
-	// + or a comparison with a number on one side), by the operand's source: two numbers are
-	// combined in place, any other kinds take the combination's road above.
-	kNumberRegister,
-	kNumberVariable,
-	kNumberParameter,
-	kNumberCallResult,
-	kNumberConstant,
-	// A text constant added by + to the register, no join starting there (fJoinsNext): appended
-	// to a text there, the combination's road otherwise.
-	kAppendTextConstant,
-	// An operand added the same way to a register the compiler expects a text in (a text
-	// constant loaded, or added, before), by the operand's source.
-	kAppendRegister,
-	kAppendVariable,
-	kAppendParameter,
-	kAppendCallResult,
-	// A comparison the compiler expects texts on both sides of (a text or a command's text on one
-	// side): two texts compared where they are, any other kinds take the combination's road.
-	kCompareTexts,
-	kCall,
-	// A call of a command whose kernel takes its count of arguments (CompiledCall::fKernel): the
-	// kernel on the arguments where they are, kCall's road when it cannot give the result.
-	kKernelCall,
-	// A planned call of an array command on a lone array variable (CompiledRun::MayBeArrayStep):
-	// run as a step on the bound array where it is, kCall's road when the step does not serve.
-	kArrayCall,
-	kClear,
-	kElement,
-	// A kElement the next operation reads at once, as a plain first operand loaded into another
-	// register or as the text added to or compared with a text there: the element goes straight
-	// to that operation (CompiledRun::ReadElementForNext), the next operation with it.
-	kElementForNext,
-	kField,
-	kMember,
-	kIndex,
-	kDereference,
-	kCharacter,
-	kPointerTo,
-	// A text constant loaded as an argument of a project method's call: a reference from the
-	// constant's reserve when there is one (CompiledRun::LendTextConstant), given back there once
-	// the call returns with the argument still the constant's text.
-	kLendTextConstant,
-	// A parameter or local loaded as a first operand that nothing reads before the join of
-	// texts into its register (CompiledOperation::fJoinsNext) begins: a text is viewed in its
-	// cell, its record copied without a reference (CompiledRun::fViewed), until the join copies
-	// it out; only loads, combinations of other registers and kernels' calls run meanwhile.
-	kViewForJoin,
-	// The join that follows a kViewForJoin (its operand by any source): a view copied out with
-	// the pieces, anything else the combination's road.
-	kJoinFromView
 };
 
 // A kDereference's fMember when the pointer's variable is read at the element its target

@@ -4,7 +4,7 @@
 // text in its cell, the number kernels of reals, the parts of a date, text_find of two texts and
 // text_character_code, without the kernel's call.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"

@@ -1,7 +1,7 @@
 // The compiled runner's pointers: making one to a variable, following one to read or store
 // the variable or an element it names.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"

@@ -2,7 +2,7 @@
 // answered by the general operator's own comparison, without copies of either; a text constant
 // compared for equality is told a plain pattern once.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VIntlMgr.h"

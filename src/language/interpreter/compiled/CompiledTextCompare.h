@@ -5,7 +5,7 @@
 // (CompareTextToPattern), and a text of plain characters is matched with a plain pattern unit
 // for unit, as EqualString_Like matches them.
 
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"

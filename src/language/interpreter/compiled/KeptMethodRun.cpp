@@ -7,7 +7,7 @@
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "language/tokens/VQzTokens.h"
 #include "resources/CodeSourcesEpoch.h"
 

@@ -1,4 +1,4 @@
-#include "language/interpreter/compiled/CompiledMethodInternal.h"
+#include "language/interpreter/compiled/CompiledRun.h"
 #include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {

@@ -1,820 +1,10 @@
 #pragma once
 
-// What the sources of compiled methods share: the compiler (MethodCompiler.cpp), the runner
-// (CompiledRun.cpp), direct calls (CompiledDirectCall.cpp), pure frames (PureRun.cpp) and the
-// method's own parts (CompiledMethod.cpp).
+// The runner of a compiled method: one run over its lines.
 
-#include "language/interpreter/compiled/CompiledMethod.h"
-
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VCodeDescriptor.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/registry/CommandCallBlock.h"
-#include "language/context/VMethodInfo_resource.h"
-#include "database/application/VQzDatabase.h"
-#include "language/interpreter/CommandCalls.h"
-#include "language/interpreter/Evaluate.h"
-#include "language/interpreter/EvaluateSupport.h"
-#include "language/interpreter/MethodExecState.h"
-#include "values/VQzPointer.h"
-#include "language/registry/CommandKernels.h"
-#include "language/interpreter/ObjectNotation.h"
-#include "language/interpreter/OperatorKernels.h"
-#include "language/interpreter/Operators.h"
-#include "language/interpreter/OperatorsInternal.h"
-#include "language/interpreter/StatementLoop.h"
-#include "language/interpreter/Statements.h"
-#include "language/interpreter/VDBLanguageContext_interpreted.h"
-#include "language/interpreter/calcblock.h"
-#include "language/interpreter/calculLink.h"
-#include "language/objects/VQzMemberFunctions.h"
-#include "language/objects/VQzTokenStringMap.h"
-#include "language/objects/VQzVariables.h"
-#include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
-#include "values/LanguageConversions.h"
-#include "values/LanguageValue.h"
-#include "values/ValueHelpers.h"
-#include "runtime/memory/MemHandleRooms.h"
-#include "platform/base/VErrorContext.h"
-#include "platform/base/VInlineString.h"
-#include "platform/base/VJSONObject.h"
-#include "platform/base/VJSONValue.h"
-#include "platform/base/VString.h"
-#include "platform/base/VTask.h"
-
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <bit>
-#include <cctype>
-#include <cmath>
-#include <cstddef>
-#include <cstring>
-#include <optional>
-#include <thread>
-
-// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
-// bytes (each run takes the string its context keeps for them, as the token walk does).
-struct CompiledConstant {
-	LanguageValue fValue{ lkUndefined, 0, {} };
-	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
-	double fReal = 0;
-	int32_t fLong = 0;
-	int32_t fNearest = 0; // reals: the long a modulo takes
-	std::vector<uBYTE> fPascal; // texts only
-	bool IsText() const { return !fPascal.empty(); }
-	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
-};
-
-// A later argument of a command's call, or of a command alone on its line: the walk evaluates
-// it (and makes the calls in it) only once the arguments before it matched the command's
-// syntax, which the calls in it check before they are made (CommandEvaluatesArgument).
-struct ArgumentsBefore {
-	int16_t fCommand = 0;
-	// Each argument before: a value in its register (lent: read where fLent names it), a lone
-	// variable's slot or a lone operator.
-	struct Shape {
-		CompiledCommandLine::Argument fArgument;
-		bool fLent = false;
-		CompiledOperand fLentOperand;
-	};
-	std::vector<Shape> fShapes;
-	bool fMayBeReference = false; // the argument starts with a variable, field, $n, call or "("
-	// The key of the shapes as the compiler knew them, when they lead there whatever the kinds
-	// the run finds (kept in fMemo under the syntax then answered); 0 otherwise.
-	uint64_t fStaticKey = 0;
-	mutable CommandMatchMemo fMemo;
-};
-
-// A method call: the method's name, converted once, and the call's place in its line.
-struct CompiledCall {
-	ulmo::VString fName; // a method's
-	uint16_t fOrdinal = 0;
-	int16_t fCommand = 0; // a built-in command's number (CommandTakesValuesOnly), else 0
-	uint16_t fArraySite = 0xFFFF; // an array step's verdict's place in a run (0xFFFF: none)
-	// The command has no side effects, or only makes a new object or collection of its values:
-	// its body may run on any made frame.
-	bool fBodyAlone = false;
-	// The command has a kernel (for some argument counts): its calls try it before the body.
-	bool fKernelFirst = false;
-	// The kind a command's grammar says it answers (CommandResultKind), lkUndefined for a method
-	// or any other: the compiler's expectation for the steps that read the result, which check it.
-	uBYTE fResultKind = lkUndefined;
-	// A planned call with a kernel: the kernel is MakePlannedCall's first road (the call takes
-	// no kernel step, whose registers are the usual road's); its lone variables, a bit each,
-	// read in their cells.
-	bool fPlanKernelFirst = false;
-	uint8_t fLoneVariables = 0;
-	// A planned call with a kernel whose values are each in its register, in order: its
-	// arguments read by their bits (fPlanConstants, fLoneVariables), not by the plan's fields.
-	bool fPlanValuesOnly = false;
-	uint8_t fPlanConstants = 0;
-	// The kernel for the call's count of arguments and the body it stands for (null without
-	// one): a line's own call or one nested in a maker's values runs it as a step of its own
-	// (CompiledStep::kKernelCall).
-	CommandKernel fKernel = nullptr;
-	LanguageCommandProc fKernelBody = nullptr;
-	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
-	// A command with lone variables among its arguments (CommandReadsArguments): each
-	// argument's slot or register; empty when every argument is a value in its register.
-	std::vector<CompiledCommandLine::Argument> fPlan;
-	// A member function called in an expression ("$c.name(a;b...)", "$o.name(a;b...)"): the
-	// receiver's slot and the name (CompiledMethod::fMemberNames); fName and fCommand stay
-	// empty. fAfterReads: a variable is read before it on the line, which the walk taking the
-	// line over would read again: only a member that changes nothing is called (IsReadOnly).
-	bool fMember = false;
-	bool fAfterReads = false;
-	bool fReceiverInRegister = false; // fReceiver: the register a path's value was read into
-	uint16_t fReceiver = 0;
-	uint16_t fMemberName = 0;
-	// A command called in a value argument of an object or collection maker's call (fOuter: the
-	// maker's place): its place is past the line's own (kMaxLineCalls on), the walk never
-	// takes it; made with its maker, it is not made again with it.
-	bool fNested = false;
-	uint16_t fOuter = 0;
-	bool fDetour = false; // planned, a member's or nested: MakeCall's other roads
-	// A command or method called in another call's arguments: made before that call, as the walk
-	// makes it (fOrdinal counts the line's calls in the order they are made).
-	bool fInArgument = false;
-	// Its place in the order the walk meets the line's calls (a call before the calls in its
-	// arguments) and how many calls its arguments hold: the walk, taking the line over, takes a
-	// made result by that place (MethodExecState::fMadeTags).
-	uint8_t fMet = 0;
-	uint8_t fMetInside = 0;
-	// A method called after plain reads of locals on its line: made only while no pointer to a
-	// local of the run exists (MethodExecState::fLocalsPointed), else the walk takes the line.
-	bool fAfterLocals = false;
-	// In a later argument of a method's call: made once the arguments before it (fValuesBefore,
-	// in the registers from fValuesFrom) hold values, as the walk makes it only then.
-	uint8_t fValuesBefore = 0;
-	uint16_t fValuesFrom = 0;
-	// The arguments of a command that changes nothing which are a variable (local or process),
-	// a constant or a parameter alone: the body reads them in their cells, which nothing on the
-	// line changes before it returns (no other argument calls anything, none is passed as a
-	// variable), and their loads are passed over by the cell evaluation. When the call does not
-	// run that way, the loads are made into the registers and the call takes its other roads.
-	struct LentArgument {
-		uint8_t fArgument = 0;
-		CompiledOperand fOperand;
-	};
-	std::vector<LentArgument> fLent;
-	// The same by argument, for the calls of at most CommandMatchMemo::kMemoArguments: a bit
-	// each, and each one's operand.
-	uint8_t fLentMask = 0;
-	CompiledOperand fLentOperands[CommandMatchMemo::kMemoArguments];
-	// In a command's later argument, at any depth: the arguments before each such argument
-	// around it, outermost first, checked before the call is made.
-	std::vector<std::shared_ptr<const ArgumentsBefore>> fBefore;
-	bool fChecksBefore = false; // fValuesBefore or fBefore: ArgumentsLeadToCall checks them
-	// Set once the method is compiled: any of fAfterLocals, fInArgument, fChecksBefore and
-	// fDetour (MakeCall tests them only then), and the argument kinds the general roads take
-	// (KindsTakenByCall).
-	bool fGuarded = true;
-	uint8_t fTaken = 0;
-	// Set then too: fChecksBefore or fPlanKernelFirst, the kernel step's one test for both.
-	bool fKernelAside = true;
-	// object_create, no plan nor lent argument: its kernel's step past a memo key's arguments
-	// makes the object of its registers (CompiledRun::MakeObjectOfPairs) when it can.
-	bool fMakesObject = false;
-	// A kernel the number road answers itself where the call's site verdict holds (see
-	// CompiledRun::OperandKernelCells): text_length of a text, math_round and math_truncate,
-	// math_absolute, the functions of one real, the parts of a date, text_find of two texts,
-	// text_character_code.
-	enum class OperandKernel : uint8_t { kNone, kTextLength, kRound, kTruncate, kAbsolute, kFunction, kDatePart, kTextFind, kCharacterCode };
-	// The kernels of two arguments, a bit each.
-	static constexpr uint32_t kTwoArgumentKernels = (1u << uint32_t(OperandKernel::kRound)) | (1u << uint32_t(OperandKernel::kTruncate)) | (1u << uint32_t(OperandKernel::kTextFind));
-	OperandKernel fOperandKernel = OperandKernel::kNone;
-	// A kOperandKernel condition whose argument is a character of a text read by its line
-	// ("$t[[$i]]", the index a variable, parameter or constant): 1 + the place of that
-	// kCharacter operation among the condition's, its index loaded by the one before; 0 for none.
-	// The condition hands the kernel that unit where the text holds it.
-	uint8_t fUnitRead = 0;
-};
-
-// The callee of a call of a pure method as the usual way of calling last found it: its target,
-// its code (not held: only compared with what the database holds) and compiled form.
-struct PureCallSite {
-	VDBLanguageContext_interpreted::DirectCallTarget fTarget;
-	const VQzTokens* fCode = nullptr;
-	const void* fFormKey = nullptr; // the code's compiled form when it was found
-	const CompiledMethod* fForm = nullptr;
-	// The pure frames' stretch in which they last found all of it still holds (see
-	// PureRun::fStretch), and what they read of it then.
-	uint64_t fCheckedIn = 0;
-	VCodeDescriptor* fDescriptor = nullptr;
-	int32_t fMethodReference = 0;
-	// The epoch under which the database answered fCurrentCode current for that method: while
-	// it is the same (and the code is fCode), the answer holds without asking again.
-	uint64_t fCurrentIn = 0;
-	const VQzTokens* fCurrentCode = nullptr;
-	const VQzDatabase* fCurrentDatabase = nullptr;
-	int32_t fCurrentReference = 0;
-};
-
-struct PureCallSites {
-	std::vector<PureCallSite> fSites; // by the calls' index
-};
+#include "language/interpreter/compiled/CompiledRunState.h"
 
 namespace compiled {
-
-using namespace ulmo;
-
-constexpr int32_t kForStartFlags = 6; // as the token walk hands For's start value over
-constexpr int32_t kForEachFlags = kSetVariableConvert; // as the token walk assigns For each's values
-constexpr double kForEndTolerance = 0.000001;
-
-inline bool IsControlKeyword(uBYTE inKind)
-{
-	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;
-}
-
-// The kinds a call's general roads take from its argument registers, by class: numbers,
-// booleans and texts always; dates and times for a built-in command (its syntax matches them
-// as they stand); objects and collections for a command or a project method, by reference as
-// the walk passes them; pointers for a project method.
-constexpr uint8_t kTakenValue = 1;
-constexpr uint8_t kTakenDate = 2;
-constexpr uint8_t kTakenReference = 4;
-constexpr uint8_t kTakenObject = 8;
-constexpr std::array<uint8_t, 256> kTakenKinds = [] {
-	std::array<uint8_t, 256> classes{};
-	for (uBYTE kind : { lkReal, lkLongInteger, lkBoolean, lkUnicodeText })
-		classes[kind] = kTakenValue;
-	classes[lkDate] = classes[lkTime] = kTakenDate;
-	classes[lkObject] = classes[lkCollection] = kTakenObject;
-	classes[lkPointer] = kTakenReference;
-	return classes;
-}();
-inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
-{
-	return kTakenValue | (inCall.fCommand != 0 ? kTakenDate | kTakenObject : inCall.fMember ? 0 : kTakenReference | kTakenObject);
-}
-// Whether the general roads take each of the inCount argument registers from inArguments,
-// unrolled for the usual counts.
-[[gnu::always_inline]] inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
-{
-	const uint8_t taken = inCall.fTaken;
-	auto takes = [&](size_t i) __attribute__((always_inline)) { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
-	switch (inCount) {
-		case 0: return true;
-		case 1: return takes(0);
-		case 2: return takes(0) && takes(1);
-		case 3: return takes(0) && takes(1) && takes(2);
-		default:
-			for (size_t i = 0; i < inCount; ++i)
-				if (!takes(i))
-					return false;
-			return true;
-	}
-}
-
-inline void AppendView(VString& ioText, const void* inRecord)
-{
-	std::u16string_view view = VInlineString::View(inRecord);
-	ioText.AppendUniChars(reinterpret_cast<const UniChar*>(view.data()), VIndex(view.size()));
-}
-
-// pointer_from_name: a local's pointer names the running method's stack entry, so its body
-// runs on the run's own frame, made (never on a caller's, as a body alone may).
-constexpr int16_t kPointerFromNameCommand = 304;
-
-// The array commands a compiled line runs as steps on a lone array variable
-// (CompiledArraySteps.cpp).
-constexpr int16_t kArraySizeCommand = 274;
-constexpr int16_t kArrayInsertCommand = 227;
-constexpr int16_t kArrayDeleteCommand = 228;
-constexpr int16_t kArrayFindCommand = 230;
-constexpr int16_t kArrayCountCommand = 907;
-constexpr bool IsArrayStepCommand(int16_t inCommand)
-{
-	return inCommand == kArraySizeCommand || inCommand == kArrayInsertCommand || inCommand == kArrayDeleteCommand || inCommand == kArrayFindCommand || inCommand == kArrayCountCommand;
-}
-
-// value_is_undefined, whose conditions are answered where their operand is (CompiledKindTest).
-constexpr int16_t kValueIsUndefinedCommand = 82;
-constexpr int16_t kObjectCreateCommand = 1471;
-// The commands whose kernels the number road answers itself (CompiledCall::fOperandKernel).
-constexpr int16_t kTextLengthCommand = 16;
-constexpr int16_t kMathRoundCommand = 94;
-constexpr int16_t kMathTruncateCommand = 95;
-constexpr int16_t kMathAbsoluteCommand = 99;
-constexpr int16_t kTextFindCommand = 15;
-constexpr int16_t kTextCharacterCodeCommand = 91;
-
-constexpr uint16_t kMaxRegisters = 32;
-constexpr size_t kMaxCallArguments = 16; // within the call cells a call takes without growing
-constexpr int32_t kMaxLineCalls = 8; // and as many nested in makers' arguments
-constexpr int32_t kDirectCallCells = int32_t(kMaxCallArguments) + 1; // $0 first
-// Direct calls keep their callees' working states with their own up to this depth; deeper
-// ones take them from the methods.
-constexpr int32_t kMaxKeptDepth = 256;
-constexpr size_t kMaxKeptCallees = 4;
-
-// The first bytes of a cell of a plain kind (IsPlainKind): all its value.
-constexpr size_t kPlainBytes = 16;
-
-// The first bytes of a Unicode text's cell: its kind, mode and string record.
-constexpr size_t kTextCellBytes = size_t(kInlineStringOffset) + size_t(VInlineString::kSize);
-static_assert(kTextCellBytes <= sizeof(LanguageValue));
-
-// Past a text cell's record: in a text constant's cell (CompiledRunScratch::fTexts), the
-// references to its buffer kept in reserve; in a register that loaded one, 1 + the constant's
-// index (a hint: only a register whose buffer is still that constant's gives its reference back).
-constexpr int kTextReserveOffset = 24;
-constexpr int kLentConstantOffset = 24;
-static_assert(size_t(kTextReserveOffset) >= kTextCellBytes && kTextReserveOffset + sizeof(uint32_t) <= sizeof(LanguageValue));
-// Past a pointer cell's reference, in a register MakePointerTo filled: the place among the
-// run's made pointers of the one it holds (a hint: only that pointer gives its reference back).
-constexpr int kMadePointerOffset = kReferenceOffset + int(sizeof(void*));
-
-// The first bytes of a cell that a move between the steps of a call carries: a plain kind's
-// value or a text's record, and two bytes past it.
-constexpr size_t kMovedHeadBytes = 24;
-static_assert(kPlainBytes <= kMovedHeadBytes && kTextCellBytes <= kMovedHeadBytes && kMovedHeadBytes <= sizeof(LanguageValue));
-
-// Moves a cell's first kMovedHeadBytes, its mode made 0, read and written as one store of 16
-// bytes and one of 8. A value moves from cell to cell a few steps apart (a result into $0, $0
-// to the call's result, that into a variable): a wide read of bytes stored just before in other
-// pieces (a mode byte over them) waits for those stores to reach the cache, while a read of
-// the same pieces as they were stored takes them at once.
-[[gnu::always_inline]] inline void MoveCellHead(LanguageValue& outCell, const LanguageValue& inCell)
-{
-	using Head = uBYTE __attribute__((vector_size(16)));
-	static_assert(offsetof(LanguageValue, fKind) == 0 && offsetof(LanguageValue, fMode) == 1);
-	constexpr Head kAllButMode = { 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
-	Head head;
-	uint64_t tail;
-	std::memcpy(&head, &inCell, sizeof(head));
-	std::memcpy(&tail, reinterpret_cast<const uBYTE*>(&inCell) + sizeof(head), sizeof(tail));
-	head &= kAllButMode;
-	std::memcpy(&outCell, &head, sizeof(head));
-	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
-}
-
-// Fills a cell with a text (mode 0) whose string record is inLength, inBuffer, inCapacityWord
-// and inTag, its first kMovedHeadBytes written as MoveCellHead reads them (one store of 16
-// bytes and one of 8), so that a move of the cell soon after takes them from those stores.
-[[gnu::always_inline]] inline void StoreTextHead(LanguageValue& outCell, sLONG inLength, const UniChar* inBuffer, uLONG inCapacityWord, uLONG inTag)
-{
-	static_assert(std::endian::native == std::endian::little);
-	static_assert(kInlineStringOffset == 2 && VInlineString::kLengthOffset == 0 && VInlineString::kBufferOffset == 4 && VInlineString::kCapacityOffset == 12 && VInlineString::kTagOffset == 16 && kMovedHeadBytes == 24);
-	using Head = uint64_t __attribute__((vector_size(16)));
-	const uint64_t buffer = uint64_t(reinterpret_cast<uintptr_t>(inBuffer));
-	const Head head = { uint64_t(lkUnicodeText) | (uint64_t(uint32_t(inLength)) << 16) | (buffer << 48), (buffer >> 16) | (uint64_t(inCapacityWord) << 48) };
-	const uint64_t tail = (uint64_t(inCapacityWord) >> 16) | (uint64_t(inTag) << 16);
-	std::memcpy(&outCell, &head, sizeof(head));
-	std::memcpy(reinterpret_cast<uBYTE*>(&outCell) + sizeof(head), &tail, sizeof(tail));
-}
-
-// Leaves a cell undefined, what it held let go: a text's buffer released without a new empty
-// record (the bytes of an undefined cell are not read; a cell takes a text whole).
-inline void DropCell(LanguageValue& ioCell)
-{
-	if (IsPlainKind(ioCell.fKind)) {
-		ioCell.fKind = lkUndefined;
-	} else if (ioCell.fKind == lkUnicodeText) {
-		VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
-		ioCell.fKind = lkUndefined;
-	} else {
-		ClearLanguageValue(ioCell);
-	}
-}
-
-// Moves a cell's bytes: the plain kinds' first bytes, a text's record, or the whole cell.
-inline void CopyCellBytes(LanguageValue& outCell, const LanguageValue& inCell)
-{
-	if (IsPlainKind(inCell.fKind))
-		std::memcpy(&outCell, &inCell, kPlainBytes);
-	else if (inCell.fKind == lkUnicodeText)
-		std::memcpy(&outCell, &inCell, kTextCellBytes);
-	else
-		std::memcpy(&outCell, &inCell, sizeof(LanguageValue));
-}
-
-// A condition without calls the number path is tried on before its line is bound: no shape
-// (not one the reals take, nor properties among the operands, which take Condition's road as
-// EvaluateNumbers orders them), its last operation joining booleans or one the compiler
-// expects numbers on both sides of.
-inline bool NumbersFirstCondition(const CompiledExpression& inCondition)
-{
-	if (inCondition.fShape != CompiledExpression::Shape::kNone || inCondition.IsEmpty() || inCondition.fHasCalls)
-		return false;
-	const CompiledOperation& last = inCondition.fOperations.back();
-	return uint8_t(uint8_t(last.fStep) - uint8_t(CompiledStep::kNumberRegister)) <= uint8_t(CompiledStep::kNumberConstant) - uint8_t(CompiledStep::kNumberRegister) || last.fOperator == OpAnd || last.fOperator == OpOr;
-}
-
-inline bool IsBinaryOperator(uBYTE inCode)
-{
-	return inCode <= kLastOperatorCode;
-}
-
-// A number or boolean of the number path.
-struct NumberValue {
-	uBYTE fKind = lkUndefined; // lkReal, lkLongInteger, lkBoolean or lkUndefined
-	bool fBoolean = false;
-	int32_t fLong = 0;
-	double fReal = 0;
-};
-
-[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
-{
-	// The constant's long is looked up for a modulo only.
-	if (inOperation.fOperator == OpModulo && inOperation.fOperand.fSource == CompiledSource::kConstant)
-		return operators::CombineReals(a, b, OpModulo, &inMethod.GetConstant(inOperation.fOperand.fIndex).fNearest);
-	return operators::CombineReals(a, b, inOperation.fOperator, nullptr);
-}
-
-struct RunLoop {
-	int32_t fReturnLine = 0;
-	uBYTE fOpen = 0; // the token kind that opened it, for the walk to close it as one
-	bool fFor = false;
-	uint16_t fSlot = 0; // For, For each (kNoSlot: its variable is not bound)
-	bool fStarted = false;
-	// For each: its line lets the variable borrow elements (CompiledLine::fBorrowsElement), and
-	// whether the variable's cell holds one now, without a reference of its own.
-	bool fBorrows = false;
-	bool fBorrowed = false;
-	double fStep = 1;
-	double fEnd = 0;
-	ForEachLoopPtr fForEach;
-	// For each without While or Until, its variable bound: the iterator its steps read.
-	VJSONIter* fPlainIterator = nullptr;
-	const CompiledExpression* fClause = nullptr; // For each: its clause compiled, or null
-};
-
-// What the runs a run calls directly share with it, read once (most at its first direct call)
-// and kept in the outermost run's working state.
-struct OutermostRun {
-	const VCollator* fCollator = nullptr;
-	// The task's innermost error context: contexts installed inside a call are gone when it
-	// returns, so it holds for every call.
-	VErrorContext* fTaskErrors = nullptr;
-	// The execution stack direct calls push on, held by the outermost run: a context's stack is
-	// only ever replaced for a formula evaluated inside a line, and put back before the line
-	// goes on.
-	AStack* fStack = nullptr;
-	VRefPtr<AStack> fHeldStack;
-	const char* fStackBottom = nullptr; // the task's
-	// The context that holds the process's state for the run's interpreted context: contexts
-	// keep their wrapper and host while code runs.
-	VDBLanguageContext* fEffective = nullptr;
-	bool fErrorsHere = false; // the effective context is the one the runs' error state reads
-	// Set while a call that pure frames gave up on for want of stack is made the usual way:
-	// the calls under it would give up just as deep down.
-	bool fPureOff = false;
-	// The buffers of the small texts the calls' results held, kept past their lines for the
-	// kernels' next text results (freed at the run's end).
-	KernelTextSpares fTextSpares;
-	// The collator the runs' texts compare under (CompiledRun::TextCollator) and the collators'
-	// settings serial it was read under (0: not read). The runs share one effective context.
-	const VCollator* fTextCollator = nullptr;
-	uint64_t fTextCollatorSerial = 0;
-	// Where CompiledRun::FindKeyPlace last found a text key of each hash (KeyPlaceSlot): a
-	// place to try first in any object, its name checked there.
-	static constexpr size_t kKeyPlaces = 16;
-	uint32_t fKeyPlaces[kKeyPlaces] = {};
-};
-
-class CompiledRun;
-
-// A command line's call of a direct body (DirectBodies.h) as planned at its first call: the
-// argument cells the body is handed (the constants' lent, a cell of the plan's own for each lone
-// variable, the registers of the evaluated values), the key bytes that stay (the constants'
-// kinds) and the memo's last verdict for the whole key, held under the syntax generation it was
-// given under (a new generation asks the memo again). Kept in the method's scratch from run to run; what
-// can change between calls (the body, a debug log, a text constant's cell, a variable's kind, an
-// evaluated value's) is looked at at each one.
-struct DirectSitePlan {
-	static constexpr int32_t kMost = CommandMatchMemo::kMemoArguments;
-	const CompiledCommandLine* fSite = nullptr; // null: nothing planned
-	LanguageCommandProc fBody = nullptr;
-	const LanguageCommandProc* fBodyEntry = nullptr; // the verdict's context's entry for the command
-	int32_t fCount = 0;
-	uint32_t fLent = 0; // the constants, a bit each
-	uint32_t fTexts = 0; // of those, the text constants (their cells taken at a first use)
-	uint32_t fVariables = 0; // the lone variables
-	uint32_t fEvaluated = 0; // the evaluated values
-	uint64_t fConstantShapes = 0; // the constants' key bytes
-	uint64_t fKeyBase = 0; // the memo key's count and mode, with the constants' bytes
-	uint64_t fKey = 0; // the key the memo last matched under the verdict (0: none)
-	// The verdict that the body serves the line: the context's serial and the direct roads'
-	// epoch (gDirectRoadsEpoch) it was found under (0: none).
-	uint64_t fVerdictContext = 0;
-	uint64_t fEpoch = 0;
-	uint32_t fTextsCleared = 0; // the scratch's count of its texts' clearings the text cells were taken under
-	bool fBeforeEndFor = false; // the site is a line's command, and an End for follows the line
-	uint16_t fIndexes[kMost] = {}; // a text constant's, a slot or a register
-	LanguageValue* fCells[kMost] = {};
-	CommandCallBlock fBlock; // all but the result and the frame, which each call writes
-	std::vector<LanguageValue> fValues; // the lone variables' cells, undefined between calls
-	std::unique_ptr<CommandSiteMemo> fMemo; // the body's, for this site (fBlock.site)
-};
-// The plans of the lines calling direct bodies, one place for four lines (a line's number
-// picks it): a loop's few command lines keep theirs.
-struct DirectSitePlans {
-	static constexpr int32_t kPlaces = 4;
-	DirectSitePlan fPlans[kPlaces];
-};
-
-} // namespace compiled
-
-// What a run of a compiled method needs besides the method: kept with the method and reused
-// by its next runs (one per run in progress), so that a call allocates nothing and the lines
-// the walk runs keep their decoded reads from call to call.
-struct CompiledRunScratch {
-	std::vector<VQzVariable*> fSlots;
-	// What the slots were found under when the last run ended: each scope's table generation
-	// (0: none) and the collator. A next run keeps the slots of the scopes whose table still
-	// has that generation (no table shares another's, nor one made later at the same address).
-	uint64_t fBoundGenerations[3] = { 0, 0, 0 };
-	const ulmo::VCollator* fBoundCollator = nullptr;
-	// Whether the process and interprocess slots bind in the context's tables (ScopesBindHere),
-	// as last found, for the context's serial and those tables' generations (0: not found).
-	struct ScopesVerdict {
-		uint64_t fContext = 0;
-		const void* fInterpreted = nullptr;
-		uint64_t fTables[2] = { 0, 0 };
-		bool fBindHere = false;
-	} fScopesVerdict;
-	// Text constants, taken on first use. Each text's cell holds, past its record (at
-	// compiled::kTextReserveOffset), a count of references to its buffer kept in reserve: given
-	// to a register that loads the constant in place of a new one (a locked add), and taken
-	// back from a call's argument that still holds that buffer once the call returns (in place
-	// of a locked release).
-	std::vector<LanguageValue> fTexts;
-	// The context whose token strings fTexts were taken from (null: none taken): they are kept
-	// from run to run in that context, and cleared for a run in another.
-	const VDBLanguageContext_interpreted* fTextsContext = nullptr;
-	uint32_t fTextsCleared = 0; // how many times they were
-	void ClearTexts();
-	std::vector<LanguageValue> fRegisters;
-	std::unique_ptr<compiled::DirectSitePlans> fDirectSites; // made at a first direct body's call
-	std::vector<DecodedTokens> fDecoded; // for the lines the walk runs
-	// By line: how many more runs of a line with calls go straight to the cells, its number
-	// roads having last stopped at an operand that was no number (made when one first does).
-	std::vector<uint8_t> fNumbersMissed;
-	std::vector<compiled::RunLoop> fLoops;
-	// By member name: the collections' member function the finder last answered (held), under
-	// which finder and generation (0: none kept), and the argument kinds it last matched; and
-	// the place the name was last found at among an object's properties (objects made alike
-	// hold it at the same place), with the buffer of the name as that object held it, shared
-	// by a reference of the kept member's own (objects made from one literal or parse hold
-	// their names in one buffer).
-	struct KeptMember {
-		KeptMember() = default;
-		KeptMember(const KeptMember&) = delete;
-		KeptMember& operator=(const KeptMember&) = delete;
-		~KeptMember() { ulmo::VString::ReleaseBuffer(fFoundUnits); }
-		// The last generation handed out when fFunction was found (all ones: nothing kept).
-		uint64_t fEpoch = ~uint64_t(0);
-		ulmo::VRefPtr<VQzMemberFunction> fFunction;
-		uint64_t fMatched = 0;
-		const UniChar* fFoundUnits = nullptr;
-		uint32_t fPlace = 0;
-	};
-	std::vector<KeptMember> fMembers;
-	// By constant: whether the text is a pattern of plain characters without the wildcard under
-	// those primary ranks (null: the collator has none) and that wildcard, for the text
-	// constants taken that many clears ago; with the constant's characters, which its cell in
-	// fTexts holds until the texts are cleared.
-	struct PlainPattern {
-		const uint8_t* fRanks = nullptr;
-		const UniChar* fUnits = nullptr;
-		uint32_t fSize = 0;
-		uint32_t fTextsCleared = 0;
-		uint32_t fWild = ~0u; // no unit: not told
-		bool fPlain = false;
-	};
-	std::vector<PlainPattern> fPlainPatterns;
-	// By a Case of's branch in its method's fTextBranches: whether the run of branches from it
-	// compares one variable with constants all told plain patterns, under those ranks and that
-	// wildcard, that many clears ago (the patterns then need no test of their own).
-	struct ToldTextRun {
-		const uint8_t* fRanks = nullptr;
-		uint32_t fWild = ~0u; // no unit: not told
-		uint32_t fTextsCleared = 0;
-		bool fPlain = false;
-	};
-	std::vector<ToldTextRun> fToldTextRuns;
-	// By a Case of's branch that starts a run of text branches: the run told as fToldTextRuns
-	// tells it, and when plain each of its branches in fRankedBranches, at its own place, by
-	// its pattern's characters, key (RankedKey) and ranks past its seventh unit in fRankedRest;
-	// with the branch the run takes for a text of the same characters (a text of plain
-	// characters, whose ranks are the pattern's).
-	struct RankedBranch {
-		uint64_t fKey = 0;
-		uint64_t fHead = 0; // the first four units (UnitsHead)
-		const UniChar* fUnits = nullptr;
-		uint32_t fSize = 0;
-		uint32_t fRestAt = 0; // in fRankedRest, fRestSize of them
-		uint32_t fRestSize = ~0u;
-		uint16_t fTakenIfSame = 0; // among the Case of's branches; the run's end: none
-		bool fEqual = false;
-	};
-	std::vector<ToldTextRun> fRankedRuns;
-	std::vector<RankedBranch> fRankedBranches;
-	std::vector<uint8_t> fRankedRest;
-	std::vector<LanguageValue> fCallResults; // of the current line's calls, by their place
-	// Pointers to variables dereferenced lately, by their address: the variable each reached,
-	// kept while it is the same pointer (held), the table it reaches is the one it reached and
-	// that table's generation and collator are the same (a table alive never shares another's
-	// generation, so a table gone and one made at its address are told apart).
-	struct KeptPointee {
-		ulmo::VRefPtr<VQzPointer> fPointer;
-		const VQzVariables* fTable = nullptr;
-		uint64_t fGeneration = 0;
-		const ulmo::VCollator* fCollator = nullptr;
-		VQzVariable* fVariable = nullptr;
-		uint64_t fHolderSerial = 0; // the context that answered itself the name's holder (0: none)
-		uint32_t fLocalOwner = 0; // a pointer to a whole local with an owner: the owner; else 0
-		uBYTE fName[256]; // the name as the variable operations are given it
-	};
-	static constexpr size_t kKeptPointees = 4;
-	// Pointers to a slot's variable made lately, by slot: a pointer never changes, so the next
-	// one to the same variable of the same run (the top entry's serial for a local) in the same
-	// context is the same.
-	struct MadePointer {
-		MadePointer() = default;
-		MadePointer(const MadePointer&) = delete;
-		MadePointer& operator=(const MadePointer&) = delete;
-		~MadePointer() { LetGoReserve(); }
-		// The references to fPointer held beyond its own, for the next pointers made: a call's
-		// pointer argument gives its reference back here as the call ends, and the next call's
-		// takes it, without a count changed on the pointer.
-		void LetGoReserve()
-		{
-			for (; fReserve != 0; --fReserve)
-				fPointer->Release();
-		}
-		ulmo::VRefPtr<VQzPointer> fPointer;
-		const VDBLanguageContext* fContext = nullptr;
-		uint32_t fSerial = 0;
-		uint32_t fReserve = 0;
-		uint16_t fSlot = 0;
-	};
-	static constexpr size_t kMadePointers = 4;
-	// A local slot's last search that missed: good while the locals table has that generation
-	// (no table shares it) and count (0: none kept).
-	struct LocalMiss {
-		uint64_t fGeneration = 0;
-		size_t fCount = 0;
-		size_t fPosition = 0;
-		const ulmo::VCollator* fCollator = nullptr;
-		uint16_t fSlot = 0;
-		int32_t fSpare = -1; // the table's kept record of the name, when it has one
-		ulmo::VString fName;
-	};
-	// Made when first needed: most runs follow no pointer and make no local.
-	struct KeptTargets {
-		KeptPointee fPointees[kKeptPointees];
-		MadePointer fMadePointers[kMadePointers];
-		LocalMiss fLocalMiss;
-	};
-	// Each local slot's place among its table's kept records as last found (-1: none), and
-	// the state of the kept records it was found in (VQzVariables::GetSparesState).
-	struct SpareAt {
-		int16_t fAt = -1;
-		uint64_t fState = 0;
-	};
-	std::vector<SpareAt> fSpareAt;
-	std::unique_ptr<KeptTargets> fKeptTargets;
-	KeptTargets& Kept()
-	{
-		if (!fKeptTargets) [[unlikely]]
-			MakeKeptTargets();
-		return *fKeptTargets;
-	}
-	[[gnu::noinline]] void MakeKeptTargets() { fKeptTargets = std::make_unique<KeptTargets>(); }
-	// The number path's registers: each expression writes a register before it reads it.
-	compiled::NumberValue fNumbers[compiled::kMaxRegisters];
-	// Direct calls: what each call site last found, in one record: its callee, its code as
-	// last read (not held: only compared with what the database holds) with the epoch under
-	// which its database answered it current (0: not answered so; a true answer holds while
-	// the epoch is the same, so the call asks again only once it moved), and its place in
-	// fKeptCallees as last found, + 1 (0: none). The cells (undefined between calls) are those
-	// the parameters are passed in.
-	struct LastCode {
-		const VQzTokens* fCode = nullptr;
-		const VQzDatabase* fDatabase = nullptr;
-		int32_t fMethodRef = 0;
-		uint64_t fEpoch = 0;
-	};
-	// The callee's frame as the site's last clean call left it (its working state, the run and
-	// the state's code, lines, cells and locals set), taken again as it stands while this working
-	// state was not armed again (fArm: fArms then; 0: none), the code is the one answered current
-	// under the same epoch, and the callee's state was last armed from this site (its fArmedBy,
-	// cleared while a call runs in it). A site whose last call a pure frame ran keeps its callee
-	// without a state.
-	struct KeptFrame {
-		uint64_t fArm = 0; // with kPureArm when either side is pure (its frames tried first)
-		uint64_t fEpoch = 0;
-		const VQzTokens* fCode = nullptr;
-		const VCodeDescriptor* fDescriptor = nullptr;
-		CompiledRunScratch* fScratch = nullptr;
-		const CompiledMethod* fCallee = nullptr;
-		bool fScopes = false; // the callee reads process or interprocess variables
-		// The target's verdict (FindDirectCallTarget) holds while the epoch does: only the free
-		// stack is asked again. Not so for a method guarded by a group (the user may change)
-		// or a preemptive context.
-		bool fTargetFixed = false;
-		uint16_t fCount = 0; // the arguments the site passes
-	};
-	static constexpr uint64_t kPureArm = uint64_t(1) << 63;
-	struct CallSite {
-		VDBLanguageContext_interpreted::DirectCallTarget fTarget;
-		LastCode fLast;
-		uint8_t fKeptAt = 0;
-		KeptFrame fKept;
-	};
-	static_assert(sizeof(CallSite) == 128, "a site found by a shift");
-	std::vector<CallSite> fSites;
-	// A kernel call site's (fKernelSites, by the call's index) or an array step site's
-	// (fArraySites, CompiledMethod::fArraySites) verdict: under the direct roads' epoch it was
-	// found in (0: none), in the context of that serial, the context's body for the command read
-	// from that entry, the kinds or shapes of that key matched as they stand (every change of a
-	// syntax, of the command tables or of a debug log moves the epoch).
-	struct CommandSite {
-		uint64_t fEpoch = 0;
-		uint64_t fContext = 0;
-		const LanguageCommandProc* fEntry = nullptr;
-		uint64_t fKey = 0;
-	};
-	std::vector<CommandSite> fKernelSites;
-	std::vector<CommandSite> fArraySites;
-	MemHandle fCallCells = nullptr;
-	// A run called directly: its line table, its state (reset for each call) and the locals
-	// table its last call left empty and unshared.
-	MemHandle fLineTable = nullptr;
-	int32_t fLineTableSize = 0; // made by the run's caller, not resized by the run
-	MethodExecState fState;
-	VQzVariables* fLocals = nullptr;
-	// The working states of the methods this run called directly, kept for its next calls.
-	// The method is watched, not held (a recursive method's states would hold it for ever):
-	// a state is only taken while its method lives, so never by another at its address.
-	struct KeptCallee {
-		const CompiledMethod* fMethod = nullptr;
-		std::weak_ptr<const CompiledMethod> fAlive;
-		std::unique_ptr<CompiledRunScratch> fScratch;
-	};
-	std::vector<KeptCallee> fKeptCallees;
-	compiled::OutermostRun fOuter; // when the run is an outermost one
-	// The run of a direct call, made at the first and set again for each of the next ones.
-	compiled::CompiledRun* fDirectRun = nullptr;
-	// Moved on each time a run in this state is armed (made or set again for a call): a call
-	// site's kept frame holds while it is the same. The kept frame of the call site that armed
-	// this state's direct run last, for its next call (null: none, or a call running).
-	uint64_t fArms = 0;
-	const void* fArmedBy = nullptr;
-	// The outermost run that ExecuteMethodTokens' road made in this state, set again for its next
-	// runs in the same context.
-	compiled::CompiledRun* fOutermostRun = nullptr;
-
-	explicit CompiledRunScratch(const CompiledMethod& inMethod)
-		: fSlots(inMethod.GetSlotCount(), nullptr)
-		, fTexts(inMethod.GetConstantCount())
-		, fRegisters(inMethod.GetRegisterCount())
-		, fDecoded(size_t(inMethod.GetLineCount()))
-		, fMembers(inMethod.fMemberNames.size())
-		, fCallResults(inMethod.fCalls.empty() ? 0 : size_t(2 * compiled::kMaxLineCalls))
-		, fSites(inMethod.fCalls.size())
-		, fKernelSites(inMethod.fCalls.size())
-		, fArraySites(inMethod.fArraySites)
-	{
-		for (auto* cells : { &fRegisters, &fTexts, &fCallResults })
-			for (LanguageValue& cell : *cells) {
-				cell.fKind = lkUndefined;
-				cell.fMode = 0;
-			}
-	}
-	~CompiledRunScratch(); // after compiled::CompiledRun
-	CompiledRunScratch(const CompiledRunScratch&) = delete;
-	CompiledRunScratch& operator=(const CompiledRunScratch&) = delete;
-};
-
-namespace compiled {
-
-void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
-// The step the cell evaluation takes for the operation at inAt of the method's expression
-// (CompiledOperation::fStep).
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
-
-// What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
-// and what it swapped out, put back when the call returns.
-struct DirectFrame {
-	std::optional<calcblock> fFrame;
-	// The run's code, held from then on: a run not made may run code the database holds
-	// without a reference of its own (nothing it runs can change the method's code).
-	VRefPtr<const VQzTokens> fHeldCode;
-	MemHandle fCallerTokens = nullptr;
-	calcblock* fPreviousFrame = nullptr;
-};
-
-// What ExecuteMethodTokens sets up for a run whose state holds its code, parameters and
-// locals, called from a made caller (inFrom, in inCallerFrame, from the line inCallerTokens):
-// the frame, the state's frame fields from the caller's, the stack entry and the running
-// frame; what it swaps out is kept in ioMade for the call's return.
-calcblock& MakeCalledFrame(DirectFrame& ioMade, MethodExecState& ioState, const MethodExecState& inFrom, calcblock& inCallerFrame, MemHandle inCallerTokens, VDBLanguageContext_interpreted& inInterpreted, const OutermostRun& inOuter, VCodeDescriptor* inDescriptor);
 
 class CompiledRun {
 public:
@@ -858,6 +48,15 @@ public:
 	}
 
 	void Run();
+	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
+	// lines and the end of a line that is not the usual one (false: the run ends).
+	[[gnu::always_inline]] inline void RunAssignment(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] inline void RunUntil(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunIfMembers(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
+	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
 	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
@@ -1242,84 +441,16 @@ private:
 	}
 	// The tables' generations read again, the slots of each scope whose generation moved on
 	// forgotten.
-	[[gnu::noinline]] void CheckGenerations()
-	{
-		const uint64_t last = VQzVariables::GetLastGeneration();
-		for (uBYTE scope = 0; scope < 3; ++scope) {
-			const VQzVariables* const table = fTables[scope];
-			if (!fMethod.UsesScope(scope) || !table || table->GetGeneration() == fGenerations[scope])
-				continue;
-			for (size_t slot = 0; slot < fSlots.size(); ++slot)
-				if (fSlotScopes[slot] == scope)
-					fSlotCells[slot] = nullptr;
-			fGenerations[scope] = table->GetGeneration();
-		}
-		fGenerationsAt = last;
-	}
+	[[gnu::noinline]] void CheckGenerations();
 	// Bind's other road: a table's generation may have moved on (every slot of its scope
 	// forgotten then), or the variable not found yet. Usually another table moved (a callee's
 	// locals emptied as its call ended): the generations are found the same, the slots kept.
-	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot)
-	{
-		if (const uint64_t last = VQzVariables::GetLastGeneration(); last != fGenerationsAt) {
-			const unsigned used = fMethod.fScopesUsed;
-			auto moved = [&](uBYTE inScope) { return ((used >> inScope) & 1) && (!fTables[inScope] || fTables[inScope]->GetGeneration() != fGenerations[inScope]); };
-			if (moved(kLocalScope) || moved(kProcessScope) || moved(kInterprocessScope)) [[unlikely]]
-				CheckGenerations();
-			else
-				fGenerationsAt = last;
-			if (VQzVariable* const slot = fSlotCells[inSlot])
-				return slot;
-		}
-		return BindMissing(inSlot);
-	}
+	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot);
 	// BindAgain's road for a slot not found yet, its tables' generations current.
-	[[gnu::noinline]] VQzVariable* BindMissing(uint16_t inSlot)
-	{
-		// The usual case, with no call: a callee's local not bound yet in this call, its table
-		// made again from the records its last call left, its record's place known from then
-		// (FindLocalOrNoteMiss's answer when FindSpare trusts the hint).
-		const uBYTE scope = fSlotScopes[inSlot];
-		VQzVariables* const table = fTables[scope];
-		CompiledRunScratch& scratch = *fScratch;
-		if (scope == kLocalScope && fGenerations[scope] == table->GetGeneration() && !fSlotCells[inSlot] && inSlot < scratch.fSpareAt.size() && scratch.fKeptTargets) {
-			const CompiledRunScratch::SpareAt& at = scratch.fSpareAt[inSlot];
-			const ulmo::VCollator* const collator = fOuter->fCollator;
-			if (table->IsSpareHintTrusted(collator, at.fAt, at.fState)) {
-				CompiledRunScratch::LocalMiss& miss = scratch.fKeptTargets->fLocalMiss;
-				miss.fSpare = at.fAt;
-				VQzVariable* const found = table->GetLiveSpare(at.fAt);
-				miss.fGeneration = found ? 0 : table->GetGeneration();
-				miss.fCount = table->GetCount();
-				miss.fCollator = collator;
-				miss.fSlot = inSlot;
-				fSlotCells[inSlot] = found;
-				return found;
-			}
-		}
-		return BindAgainOtherwise(inSlot);
-	}
+	[[gnu::noinline]] VQzVariable* BindMissing(uint16_t inSlot);
 	// BindAgain's road for the rest: the slots of a scope whose generation moved on forgotten,
 	// then the variable found.
-	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot)
-	{
-		const uBYTE scope = fSlotScopes[inSlot];
-		VQzVariables* table = fTables[scope];
-		if (fGenerations[scope] != table->GetGeneration()) {
-			for (size_t slot = 0; slot < fSlots.size(); ++slot)
-				if (fMethod.GetSlotScope(slot) == scope)
-					fSlots[slot] = nullptr;
-			fGenerations[scope] = table->GetGeneration();
-		}
-		VQzVariable*& slot = fSlotCells[inSlot];
-		if (!slot) {
-			if (scope != kLocalScope)
-				slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
-			else
-				slot = FindLocalOrNoteMiss(inSlot, *table);
-		}
-		return slot;
-	}
+	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot);
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
 	// first assignment that makes it.
 	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
@@ -1669,6 +800,37 @@ private:
 	// With kPastCalls, the calls the line made already (fMadeCalls) keep their results.
 	template <bool kPastCalls>
 	[[gnu::noinline]] bool EvaluateFrom(const CompiledExpression& inExpression);
+	// The cells EvaluateFrom's steps read: a variable's or a parameter's (an undefined cell when
+	// there is none) and a text constant's, taken at its first use (null when it cannot be).
+	static const LanguageValue& UndefinedCell();
+	[[gnu::always_inline]] const LanguageValue* VariableCellOrUndefined(uint16_t inSlot)
+	{
+		VQzVariable* const variable = Bind(inSlot);
+		return variable ? &variable->GetCell() : &UndefinedCell();
+	}
+	[[gnu::always_inline]] const LanguageValue* ParameterCellOrUndefined(uint16_t inIndex)
+	{
+		const LanguageValue* const cell = ParameterCell(inIndex);
+		return cell ? cell : &UndefinedCell();
+	}
+	[[gnu::always_inline]] const LanguageValue* TextConstantCell(uint16_t inIndex)
+	{
+		const LanguageValue& text = fTexts[inIndex];
+		if (text.fKind == lkUndefined) [[unlikely]]
+			return TakeTextConstant(inIndex);
+		return &text;
+	}
+	// EvaluateFrom's steps that take more than a few lines (CompiledEvaluate.cpp).
+	bool LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
+	bool LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	bool AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand);
+	bool CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd);
+	bool JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand);
+	bool ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
+	bool RunsArrayStepAtOnce(const CompiledCall& inCall);
+	bool MadeBefore(const CompiledOperation& inOperation) const;
+	const LanguageValue* ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
 	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
@@ -1731,21 +893,7 @@ private:
 	int AnswerKindTest(const CompiledKindTest& inTest);
 	// A condition with calls (no shape, not two operands): ConditionOtherwise's binding and
 	// Condition's road for calls in one frame.
-	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine)
-	{
-		if (fMade)
-			BindCurrentLine();
-		else
-			fBindPending = true; // see ConditionOtherwise
-		const MemHandle tokens = fLineHandles[fRun.fLine - 1];
-		if (fContext->GetCatchErrors() != 0) [[unlikely]]
-			return Condition(inLine, tokens, true);
-		LanguageValue& result = fRun.fResult;
-		ConditionValueWithCalls(inLine, tokens, result);
-		if (result.fKind == lkBoolean)
-			return result.fPayload[0] != 0 ? 1 : 0;
-		return result.fKind == lkUndefined ? -2 : -1;
-	}
+	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine);
 	// A condition that compares an operand's real with a constant, maybe after a remainder, inline:
 	// its answer (1 true, 0 false) in the result as a boolean; -1, nothing done, for any other.
 	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition)
@@ -1762,40 +910,7 @@ private:
 		}
 		return answer;
 	}
-	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine)
-	{
-		if (inLine.fValue.fHasCalls) {
-			if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone) {
-				if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
-					return answer;
-			} else if (inLine.fKindTestAt != 0) {
-				if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
-					return answer;
-			}
-			return ConditionWithCalls(inLine);
-		}
-		// Reals alone: the usual loop and If conditions.
-		LanguageValue& result = fRun.fResult;
-		NumberValue number;
-		const CompiledExpression::Shape shape = inLine.fValue.fShape;
-		if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
-														 : shape > CompiledExpression::Shape::kGeneral && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
-			SetNumberCell(number, result);
-			return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
-		}
-		if (inLine.fTwoOperands)
-			return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
-		if (inLine.fNumbersFirst)
-			return ConditionNumbersFirst(inLine);
-		if (fMade) {
-			BindLine();
-			return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
-		}
-		// A callee not made is bound only when the walk takes the condition (its frame is not
-		// made for a condition that compiles).
-		fBindPending = true;
-		return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
-	}
+	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine);
 	// A condition without calls on the number path, booleans combined by & and | included: its
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
 	// raises nothing); -1, nothing done, otherwise.
@@ -1823,8 +938,8 @@ private:
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
 	[[gnu::noinline]] int ConditionOfTwoOperands(const CompiledLine& inLine);
-	int AnswerCondition(int inAnswer);
-	int ConditionOnTokens(const CompiledLine& inLine);
+	inline int AnswerCondition(int inAnswer);
+	inline int ConditionOnTokens(const CompiledLine& inLine);
 	// A fComparesTextConstant condition: the variable's text and the constant compared where
 	// they are; ConditionOfTwoOperands for any other kinds.
 	[[gnu::noinline]] int ConditionOfTextConstant(const CompiledLine& inLine);
@@ -2291,16 +1406,7 @@ private:
 	}
 	// The move of StoreParameterValueInline's usual case: DropCell and CopyCellBytes in one
 	// call (out of line: the run's line loop, where the store is inlined, stays as lean).
-	[[gnu::noinline]] static void MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue)
-	{
-		const uBYTE old = ioCell.fKind;
-		if (old == lkUnicodeText)
-			VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
-		else if (!IsPlainKind(old))
-			ClearLanguageValue(ioCell);
-		MoveCellHead(ioCell, ioValue);
-		ioValue.fKind = lkUndefined;
-	}
+	[[gnu::noinline]] static void MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue);
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
@@ -2335,6 +1441,8 @@ private:
 	// byte each holds (CallLongKernel); with kCount not 0, a call of that many arguments.
 	template <bool kPlanned, bool kLong = false, uint32_t kCount = 0>
 	bool CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A planned call's arguments for its kernel, read by its plan.
+	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
@@ -2486,21 +1594,7 @@ private:
 	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated);
 	// The token walk over a line, taking the results of the calls already made (out of the
 	// lines' loop: the walk costs more than the call).
-	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
-	{
-		fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
-		fRun.fMadeCallCount = fMadeCalls;
-		fRun.fMadeMemberCalls = MadeMemberCalls();
-		fRun.fMadeTags = fMadeCalls > 0 ? MadeCallTags() : nullptr;
-		fRun.fMetCalls = 0;
-		fPrecisionKnown = false;
-		EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
-		fRun.fMadeCalls = nullptr;
-		fRun.fMadeCallCount = 0;
-		fRun.fMadeMemberCalls = 0;
-		fRun.fMadeTags = nullptr;
-		EndCalls();
-	}
+	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult);
 	// A line's evaluation that stopped: true when a call in it failed (the line ends with its
 	// error, its calls forgotten), false when the walk is to take the line over.
 	bool EndFailedEvaluation()
@@ -2549,17 +1643,7 @@ private:
 	[[gnu::noinline]] bool TakeMovedResult(const CompiledOperation& inLoad);
 	// The result a fMovesResult line's store declined, back in its place for the walk (the
 	// register left undefined); nothing when the load read it instead.
-	[[gnu::noinline]] void PutBackMovedResult(const CompiledOperation& inLoad)
-	{
-		LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
-		LanguageValue& value = fRegisters[inLoad.fTarget];
-		if (result.fKind != lkUndefined || value.fKind == lkUndefined)
-			return;
-		const uBYTE mode = result.fMode;
-		CopyCellBytes(result, value);
-		result.fMode = mode;
-		value.fKind = lkUndefined;
-	}
+	[[gnu::noinline]] void PutBackMovedResult(const CompiledOperation& inLoad);
 	// Forgets the line's calls and their results.
 	void EndCalls()
 	{
@@ -2575,20 +1659,9 @@ private:
 	}
 	// A text result's buffer of its own stays with the run for the next text results (the
 	// outermost run's KernelTextSpares); the cell is left undefined.
-	[[gnu::noinline]] void KeepOrDropText(LanguageValue& ioResult)
-	{
-		uBYTE* const record = CellBytes(ioResult) + kInlineStringOffset;
-		if (!fOuter->fTextSpares.Keep(record))
-			VInlineString::Release(record);
-		ioResult.fKind = lkUndefined;
-	}
+	[[gnu::noinline]] void KeepOrDropText(LanguageValue& ioResult);
 	// The results of nested calls, kept until the next nested call in their place or the run's end.
-	[[gnu::noinline]] void EndNestedCalls()
-	{
-		for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
-			ClearLanguageValue(fCallResults[i]);
-		fNestedMade = false;
-	}
+	[[gnu::noinline]] void EndNestedCalls();
 	// Which of the current line's calls made so far are member calls, a bit per place.
 	[[gnu::noinline]] uint32_t MadeMemberCalls() const;
 	// The made calls' tags (MethodExecState::fMadeTags) in fMadeTags, by their fOrdinal.
@@ -2602,13 +1675,7 @@ private:
 	}
 	// A line its compiled store did not take: past a call, the walk takes it over with the
 	// results made so far.
-	[[gnu::noinline]] void WalkUnstoredLine()
-	{
-		if (fMadeCalls > 0)
-			WalkWithCalls(fRun.fTokens, nullptr);
-		else
-			WalkLine();
-	}
+	[[gnu::noinline]] void WalkUnstoredLine();
 	// A line compiled into one store or member call, walked when that declines it.
 	[[gnu::always_inline]] void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
 	{
@@ -2633,11 +1700,7 @@ private:
 		CheckStop();
 	}
 	[[gnu::noinline]] void BindPointedLine() { BindCurrentLine(); }
-	[[gnu::noinline]] void WalkPointedLine()
-	{
-		EnsureBound();
-		WalkUnstoredLine();
-	}
+	[[gnu::noinline]] void WalkPointedLine();
 	// A line of a call whose binding was put off (fBindPending) bound now, for what reads it.
 	void EnsureBound()
 	{
@@ -2662,14 +1725,7 @@ private:
 		if (fFrame)
 			fFrame->SetStopRequested(false);
 	}
-	[[gnu::noinline, gnu::cold]] void Stop()
-	{
-		SettleBorrows();
-		EnsureBound();
-		Materialize();
-		CheckStopAfterStatement(fRun);
-		fPrecisionKnown = false; // the debugger may have run commands
-	}
+	[[gnu::noinline, gnu::cold]] void Stop();
 	[[gnu::noinline]] void DoFor(const CompiledLine& inLine); // once a loop: out of the lines' loop
 	// A For loop's start (a number) into its variable, handed over as the walk hands it.
 	void StoreForStart(uint16_t inSlot, LanguageValue& ioValue);
@@ -2818,12 +1874,7 @@ private:
 	// taking a reference of its own); an evaluation stopped before it leaves the register
 	// undefined (EvaluateFrom's ways out).
 	uint32_t fViewed = 0;
-	[[gnu::noinline]] void DropViews()
-	{
-		for (uint32_t viewed = fViewed; viewed != 0; viewed &= viewed - 1)
-			fRegisters[size_t(std::countr_zero(viewed))].fKind = lkUndefined;
-		fViewed = 0;
-	}
+	[[gnu::noinline]] void DropViews();
 	// A view made a copy of the register's own: a reference to its buffer and a fresh tag.
 	void OwnView(LanguageValue& ioCell, uint16_t inRegister)
 	{
@@ -2868,383 +1919,6 @@ private:
 	VYieldPacer* fYieldPacer; // the process's: calls do not yield at their first line
 };
 
-// What a code's compiled form holds: the method, or nothing when it runs through the walk.
-struct CompiledForm {
-	std::shared_ptr<const CompiledMethod> fMethod;
-};
-
-const CompiledForm* MakeCompiledForm(const VQzTokens& inCode);
-
-// Process and interprocess variables are bound in this context's tables only when the walk
-// would find them there too.
-bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted);
-// ScopesBindHere as the working state last found it, while the context and its tables are the
-// same ones.
-bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted);
-
-// The code's compiled method, made on its first run; null when it runs through the walk. The
-// form stays valid while the run holds the code, even if an edit replaces it. Inline: every
-// direct call asks.
-[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
-{
-	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
-	if (!kept) [[unlikely]]
-		kept = MakeCompiledForm(inCode);
-	return kept->fMethod;
-}
-
-// Defined here, not in one source: the sources that call them inline them, file by file too.
-inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
-{
-	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
-	const LanguageValue* value = nullptr;
-	switch (inOperand.fSource) {
-		case CompiledSource::kRegister:
-			return &fRegisters[inOperand.fIndex];
-		case CompiledSource::kVariable: {
-			VQzVariable* variable = Bind(inOperand.fIndex);
-			value = variable ? &variable->GetCell() : &kUndefinedCell;
-			break;
-		}
-		case CompiledSource::kConstant: {
-			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
-			if (!constant.IsText())
-				return &constant.fValue;
-			// A text constant's cell, taken at its first use.
-			const LanguageValue& text = fTexts[inOperand.fIndex];
-			if (text.fKind == lkUndefined) [[unlikely]]
-				return TakeTextConstant(inOperand.fIndex);
-			return &text;
-		}
-		case CompiledSource::kParameter: {
-			value = ParameterCell(inOperand.fIndex);
-			if (!value)
-				return &kUndefinedCell;
-			break;
-		}
-		case CompiledSource::kCallResult:
-			value = &fCallResults[inOperand.fIndex];
-			break;
-	}
-	switch (value->fKind) {
-		case lkReal:
-		case lkLongInteger:
-		case lkBoolean:
-		case lkUnicodeText:
-		case lkUndefined:
-		case lkDate:
-		case lkTime:
-			return value;
-		default:
-			return nullptr;
-	}
-}
-
-// The token walk's combination of an operand into the value so far. Inline in the evaluation:
-// a first operand of a plain kind is its bytes; the rest goes out of line.
-inline bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
-{
-	const uBYTE right = inOperand.fKind;
-	if (ioAccumulated.fKind == lkUndefined && inOperator == OpMultiply && !inMinus) {
-		// The first operand: the walk moves its own copy over.
-		// A register may hold what the views do not give (an object or collection a path ended
-		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
-		if (right <= lkTime) [[likely]] {
-			std::memcpy(&ioAccumulated, &inOperand, kPlainBytes);
-			ioAccumulated.fMode = 0;
-			return true;
-		}
-		return LoadOperand(ioAccumulated, inOperand);
-	}
-	return CombineOperand(ioAccumulated, inOperand, inOperator, inMinus);
-}
-
-inline void CompiledRun::DoEndFor()
-{
-	if (!PopLoop())
-		return;
-	RunLoop& record = fLoops.back();
-	VQzVariable* variable = Bind(record.fSlot);
-	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
-	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
-		HandOver();
-		return;
-	}
-	StepFor(record, *variable, kind);
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
-{
-	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
-	const size_t count = inOperation.fOperator;
-	if (call.fGuarded) [[unlikely]] {
-		// Locals read before it that the method could change: the walk reads them again after it.
-		if (call.fAfterLocals && fRun.fLocalsPointed)
-			return false;
-		// The number paths keep a call's result as a number only: a call in another's arguments
-		// is left to the cell path, which gives it to that call.
-		if (call.fInArgument && (inNumbers || inReals))
-			return false;
-		// Where the walk would not come to the call yet: it takes the line.
-		if (call.fChecksBefore && !ArgumentsLeadToCall(call))
-			return false;
-		if (call.fDetour && !inOrdinary) {
-			if (!call.fPlan.empty())
-				return MakePlannedCall(call, inOperation, inReals);
-			return MakeDetourCall(call, inOperation, inNumbers, inReals);
-		}
-	}
-	// The argument registers follow each other: the call moves their values into its cells.
-	int16_t code = 0;
-	if (call.fBodyAlone && CallMatchedCommand(call, inOperation, code, inNumbers, inReals, inLent)) {
-		fPrecisionKnown = false;
-	} else {
-		// The other roads take every argument from its register.
-		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
-			return false;
-		if (!inNumbers && !CallTakesArguments(call, fRegisters.data() + inOperation.fTarget, count))
-			return false;
-		if (!MakeCallOtherwise(call, inOperation, code, inReals))
-			return false;
-	}
-	fMadeCalls = call.fOrdinal + 1;
-	if (code != 0)
-		SetLanguageErrorCode(fContext, code);
-	if (code != 0 || HasError()) {
-		fCallFailed = true;
-		return false;
-	}
-	return true;
-}
-
-[[gnu::always_inline]] inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
-{
-	double a;
-	if (!RealOperand(inExpression.fOperations[0].fOperand, nullptr, a))
-		return -1;
-	return CompareToConstant(inExpression, a) ? 1 : 0;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
-{
-	const CompiledExpression::Shape shape = inExpression.fShape;
-	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
-		return true;
-	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
-		return true;
-	if (inExpression.fDeclinesNumbers || !RunNumbers<false>(inExpression))
-		return false;
-	outValue = fNumbers[0];
-	return true;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
-{
-	const CompiledOperation* operations = inExpression.fOperations.data();
-	double a;
-	if (!RealOperand(operations[0].fOperand, nullptr, a))
-		return false;
-	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
-		outValue.fKind = lkReal;
-		outValue.fReal = a;
-		return true;
-	}
-	if (CompiledExpression::ComparesConstant(inExpression.fShape)) {
-		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareToConstant(inExpression, a);
-		return true;
-	}
-	// What RunReals does with constant operands (a comparison comes last).
-	const CompiledOperation* const end = operations + inExpression.fOperations.size();
-	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
-		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
-		if (operators::CombineReals(a, constant.fReal, operation->fOperator, &constant.fNearest))
-			continue;
-		outValue.fKind = lkBoolean;
-		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
-		return true;
-	}
-	outValue.fKind = lkReal;
-	outValue.fReal = a;
-	return true;
-}
-
-[[gnu::always_inline]] inline calcblock* CompiledRun::FrameForBody()
-{
-	if (!fLineHandles || fRun.fLine < 1)
-		return nullptr;
-	// An outermost run makes its put-off entry: the body runs on its frame.
-	if (!fCaller)
-		Materialize();
-	// A made run's body runs on its own frame, its line bound as the general way binds it.
-	if (fMade) {
-		EnsureBound();
-		return fFrame;
-	}
-	// The frame this run would make takes the nearest made run's default table and caller value.
-	CompiledRun* made = fCaller;
-	while (made && !made->fMade)
-		made = made->fCaller;
-	if (!made || made->fFrame != fStopFrame || !fStopFrame)
-		return nullptr;
-	const MethodExecState& from = made->fRun;
-	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
-	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
-		return nullptr;
-	return fStopFrame;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
-{
-	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
-{
-	return operators::CompareReals(a, b, inOperator, Precision());
-}
-
-// A kCompareConstant or kRemainderCompare expression's comparison of its operand's real.
-[[gnu::always_inline]] inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
-{
-	const CompiledOperation* operations = inExpression.fOperations.data();
-	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
-		return CompareReals(inOperand, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-	// RealModulo without the divisor's test (the compiler left 0 and -1 out).
-	const int32_t remainder = operators::NearestLongOfWhole(inOperand) % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
-	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
-	// Two whole numbers under a precision from 0 up to 1 compare as they are: equal only when
-	// they are, apart by 1 at least otherwise. (Such a precision is below 1.0 by its bits too; no
-	// negative one, nor a NaN, is.)
-	if (inExpression.fComparesWhole && std::bit_cast<uint64_t>(Precision()) < std::bit_cast<uint64_t>(1.0)) [[likely]]
-		return operators::CompareOrdered(remainder, compared.fNearest, operations[2].fOperator);
-	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
-{
-	const size_t count = inOperation.fOperator;
-	// The general ways take the arguments from the registers (numbers given apart written there),
-	// and the frames.
-	auto argumentsInRegisters = [&] {
-		EnsureBound();
-		Materialize();
-		fRegistersUsed = true;
-		if (inReals)
-			for (size_t i = 0; i < count; ++i)
-				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
-	};
-	if (call.fCommand != 0) {
-		if (!(call.fBodyAlone && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
-			argumentsInRegisters();
-			// Arguments that do not match as they stand: the walk takes the line and matches them.
-			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch, TaskErrors()))
-				return false;
-		}
-		fPrecisionKnown = false;
-	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
-		argumentsInRegisters();
-		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
-			return false;
-		fPrecisionKnown = false; // the method may have set it
-	}
-	return true;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
-{
-	const LanguageValue* cell;
-	switch (inOperand.fSource) {
-		case CompiledSource::kRegister:
-			outValue = inRegisters[inOperand.fIndex];
-			return true;
-		case CompiledSource::kConstant:
-			outValue = fMethod.GetConstant(inOperand.fIndex).fReal;
-			return true;
-		case CompiledSource::kVariable: {
-			VQzVariable* variable = Bind(inOperand.fIndex);
-			if (!variable)
-				return false;
-			cell = &variable->GetCell();
-			break;
-		}
-		case CompiledSource::kParameter:
-			cell = ParameterCell(inOperand.fIndex);
-			if (!cell)
-				return false;
-			break;
-		case CompiledSource::kCallResult:
-			cell = &fCallResults[inOperand.fIndex];
-			break;
-		default:
-			return false;
-	}
-	if (cell->fKind != lkReal)
-		return false;
-	outValue = CellGet<double>(cell, kValueOffset);
-	return true;
-}
-
-// The loops' step, inline in DoEndFor and in the direct lines' road.
-inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind)
-{
-	RunLoop& record = ioRecord;
-	VQzVariable* const variable = &ioVariable;
-	const uBYTE kind = inKind;
-	LanguageValue& cell = variable->GetRecord().fCell;
-	if (record.fStarted) {
-		// The walk's step, written back as its typed assignment does: counted when it changes.
-		if (kind == lkReal) {
-			double before = CellGet<double>(&cell, kValueOffset);
-			double after = before + record.fStep;
-			CellSet<double>(&cell, kValueOffset, after);
-			if (!(before == after))
-				++variable->GetRecord().fCounter;
-		} else {
-			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
-			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
-			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
-			if (next > 2147483647 || next < -2147483647 - 1) {
-				// A value the long cannot hold is past any end: the variable stays, as in the walk.
-				fLoops.pop_back();
-				return;
-			}
-			int32_t after = int32_t(next);
-			CellSet<int32_t>(&cell, kValueOffset, after);
-			if (before != after)
-				++variable->GetRecord().fCounter;
-		}
-		cell.fMode = 0;
-	} else {
-		record.fStarted = true;
-	}
-	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
-	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
-	if (body) {
-		fNext = record.fReturnLine;
-		return;
-	}
-	fLoops.pop_back();
-}
-
-inline void CompiledRun::StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent)
-{
-	// The plan tells the End for after the line.
-	if (inPlan.fBeforeEndFor)
-		StepForAfter(inCurrent);
-}
-
-inline void CompiledRun::StepForAfter(int32_t inCurrent)
-{
-	if (fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
-		return;
-	RunLoop& record = fLoops.back();
-	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
-	const uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
-	if (kind != lkReal && kind != lkLongInteger)
-		return;
-	fNext = inCurrent + 2; // past the End for, unless the loop goes on
-	StepFor(record, *variable, kind);
-}
-
 } // namespace compiled
+
+#include "language/interpreter/compiled/CompiledRunInline.h"

@@ -1,0 +1,433 @@
+// The cell evaluation of a compiled expression: one step an operation.
+
+#include "language/interpreter/compiled/CompiledRun.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
+
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValueJSON.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "values/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
+#include "language/registry/CommandKernels.h"
+#include "language/registry/DirectBodies.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+#include <bit>
+#include <typeinfo>
+#include <new>
+
+namespace compiled {
+
+// CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
+// longs; false, with nothing done, for any other kinds or an operator it leaves to the general
+// road.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong)
+{
+	const uBYTE left = ioAccumulated.fKind;
+	const uBYTE right = inOperand.fKind;
+	if (left == lkLongInteger && right == lkLongInteger) {
+		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
+		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
+		if (inMinus)
+			b = int32_t(0u - uint32_t(b));
+		if (operators::CombineLongs(a, b, inOperator)) {
+			CellSet<int32_t>(&ioAccumulated, kValueOffset, a);
+			return true;
+		}
+		if (inOperator == OpDivide) {
+			operators::SetReal(ioAccumulated, double(a) / double(b));
+			return true;
+		}
+		if (!operators::IsComparisonOperator(inOperator))
+			return false;
+		operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
+		return true;
+	}
+	if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
+		return false;
+	double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
+	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
+	if (inMinus)
+		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+	if (operators::CombineReals(a, b, inOperator, right == lkReal && !inMinus ? inRealLong : nullptr)) {
+		operators::SetReal(ioAccumulated, a);
+		return true;
+	}
+	if (!operators::IsComparisonOperator(inOperator))
+		return false;
+	operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
+	return true;
+}
+
+namespace {
+
+// The kinds the operators take as they stand (what View gives), and of them those a first
+// operand copies as its bytes.
+constexpr uint64_t kBytesKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkDate) | (uint64_t(1) << lkUndefined) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkTime);
+constexpr uint64_t kViewedKinds = kBytesKinds | (uint64_t(1) << lkUnicodeText);
+static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word");
+
+[[gnu::always_inline]] inline bool IsBytesKind(uBYTE inKind)
+{
+	return inKind < 64 && ((kBytesKinds >> inKind) & 1);
+}
+
+// The cell if the operators take its kind as it stands; null otherwise.
+[[gnu::always_inline]] inline const LanguageValue* ViewedCell(const LanguageValue* inCell)
+{
+	return inCell->fKind < 64 && ((kViewedKinds >> inCell->fKind) & 1) ? inCell : nullptr;
+}
+
+[[gnu::always_inline]] inline void ClearRegister(LanguageValue& ioRegister)
+{
+	if (ioRegister.fKind != lkUndefined)
+		ClearLanguageValue(ioRegister);
+}
+
+// A cell of a plain kind copied into a register as its bytes.
+[[gnu::always_inline]] inline void CopyPlainCell(LanguageValue& outTarget, const LanguageValue& inCell)
+{
+	std::memcpy(&outTarget, &inCell, kPlainBytes);
+	outTarget.fMode = 0;
+}
+
+} // namespace
+
+const LanguageValue& CompiledRun::UndefinedCell()
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	return kUndefinedCell;
+}
+
+// A text constant's cell lent to a register.
+[[gnu::always_inline]] inline bool CompiledRun::LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+{
+	// A reference from the reserve, inline (the constant's cell is this run's scratch's,
+	// read and written by this run alone); else LendTextConstant takes one of its own.
+	if (const uint32_t kept = CellGet<uint32_t>(&inCell, kTextReserveOffset); kept != 0 && inCell.fKind == lkUnicodeText) [[likely]] {
+		CellSet<uint32_t>(const_cast<LanguageValue*>(&inCell), kTextReserveOffset, kept - 1);
+		std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+		ioTarget.fMode = 0;
+		CellSet<uLONG>(&ioTarget, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
+		CellSet<uint32_t>(&ioTarget, kLentConstantOffset, uint32_t(inOperation.fOperand.fIndex) + 1);
+		return true;
+	}
+	return LendTextConstant(ioTarget, inCell, inOperation.fOperand.fIndex);
+}
+
+// A first operand with a sign or an operator before it.
+[[gnu::always_inline]] inline bool CompiledRun::LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+{
+	const LanguageValue* const operand = View(inOperation.fOperand);
+	if (!operand) [[unlikely]]
+		return LoadReference(inOperation, ioTarget);
+	if (inOperation.fOperator == OpMultiply && !inOperation.fMinus)
+		return Combine(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+	return CombineOperand(ioTarget, *operand, inOperation.fOperator, inOperation.fMinus);
+}
+
+// A text appended to a register's text in its buffer: past the line's append target that
+// shares it, or in place while the buffer takes it.
+[[gnu::always_inline]] inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand)
+{
+	uBYTE* const record = CellBytes(ioTarget) + kInlineStringOffset;
+	const std::u16string_view piece = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
+	return (fAppendTarget && VInlineString::AppendPastSharer(record, CellBytes(*fAppendTarget) + kInlineStringOffset, piece)) || VInlineString::AppendInPlace(record, piece);
+}
+
+// An operand combined into its register. Texts added one after another into the same register:
+// each in place while the value's buffer takes it; the first it does not take joined at once
+// with the texts the next operations add (ioAt past them).
+[[gnu::always_inline]] inline bool CompiledRun::CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
+{
+	if (!inOperand) [[unlikely]]
+		return false;
+	if (inOperation.fJoinsNext && ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+		if (AppendsInPlace(ioTarget, *inOperand))
+			return true;
+		ioAt = JoinTexts(ioTarget, *inOperand, ioAt, inEnd);
+		return ioAt != nullptr;
+	}
+	return Combine(ioTarget, *inOperand, inOperation.fOperator, inOperation.fMinus);
+}
+
+// A kJoinFromView step: the view its load made begins its join here (true), copied out with
+// the pieces; a register its load did not view, or an operand that is no text, takes the
+// combination's road (a view as a text of its own).
+[[gnu::always_inline]] inline bool CompiledRun::JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
+{
+	if (!inOperand || ((fViewed >> inOperation.fTarget) & 1) == 0)
+		return false;
+	if (ioTarget.fKind == lkUnicodeText && inOperand->fKind == lkUnicodeText) {
+		fViewed &= ~(uint32_t(1) << inOperation.fTarget);
+		return true;
+	}
+	OwnView(ioTarget, inOperation.fTarget);
+	return false;
+}
+
+// A kViewForJoin step: nothing before the join reads the register or can change the cell (a
+// parameter or a local of this run; the steps between are loads, combinations and kernels'
+// calls on other registers), so a text's record is copied as it stands, without a reference
+// (true). The line's append target is loaded as it is, for the join to grow its buffer in place.
+[[gnu::always_inline]] inline bool CompiledRun::ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+{
+	if (inCell.fKind != lkUnicodeText || &inCell == fAppendTarget)
+		return false;
+	ClearRegister(ioTarget);
+	std::memcpy(&ioTarget, &inCell, kTextCellBytes);
+	ioTarget.fMode = 0;
+	fViewed |= uint32_t(1) << inOperation.fTarget;
+	return true;
+}
+
+// A kArrayCall step: MakeCall's road to its planned call, tried first.
+[[gnu::always_inline]] inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall& inCall)
+{
+	if ((inCall.fAfterLocals && fRun.fLocalsPointed) || inCall.fChecksBefore || !RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], nullptr))
+		return false;
+	fMadeCalls = inCall.fOrdinal + 1;
+	return true;
+}
+
+// Whether the line made the operation's call already.
+[[gnu::always_inline]] inline bool CompiledRun::MadeBefore(const CompiledOperation& inOperation) const
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	return (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls;
+}
+
+// A register cleared for a text constant, and the constant's cell (null when it cannot be had).
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+{
+	ClearRegister(ioTarget);
+	return TextConstantCell(inOperation.fOperand.fIndex);
+}
+
+// An evaluation that failed: the views dropped, the registers cleared unless a failed call
+// leaves them for the walk.
+bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
+{
+	if (fViewed != 0)
+		DropViews();
+	if (!inKeepRegisters)
+		ClearRegisters();
+	return false;
+}
+
+// The label of each step of the instruction table, in EvaluateFrom.
+#define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
+
+template <bool kPastCalls>
+bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
+{
+	// The steps by CompiledStep, each a label of the loop below (one a row of the table).
+	static const void* const kSteps[] = { QZ_COMPILED_STEPS(QZ_STEP_LABEL) };
+	fRegistersUsed = true;
+	// A view lives from its load to its join within one evaluation: every way out before the
+	// join leaves its register undefined (DropViews), the join copies it out.
+	// Made with the run's scratch, never resized.
+	LanguageValue* const registers = fRegisters.data();
+	const CompiledOperation* const end = std::to_address(inExpression.fOperations.end());
+	for (const CompiledOperation* at = std::to_address(inExpression.fOperations.begin()); at != end; ++at) {
+		const CompiledOperation& operation = *at;
+		// The operation's register (a step that passes over its operation, or hands it to a
+		// call, reads none).
+		LanguageValue* const target = &registers[operation.fTarget];
+		const LanguageValue* cell; // a load's operand, of any kind
+		const LanguageValue* operand; // a combination's operand, of a kind the operators take
+		bool done;
+		CompiledStep step = operation.fStep;
+		goto *kSteps[size_t(step)];
+	stepUndecided:
+		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
+		goto *kSteps[size_t(step)];
+	stepPassed: continue; // read by the call where it is, or taken by the line's store
+	stepLoadRegister:
+		// The register is empty: Combine's first operand, without asking its kind. A
+		// register may hold what the views do not give (an object or collection a path
+		// ended on, an element of a pointer array): copied as the walk copies it.
+		ClearRegister(*target);
+		cell = &registers[operation.fOperand.fIndex];
+		if (cell->fKind <= lkTime) [[likely]] {
+			CopyPlainCell(*target, *cell);
+			continue;
+		}
+		done = LoadOperand(*target, *cell);
+		goto finished;
+	stepLoadConstant:
+		ClearRegister(*target);
+		CopyPlainCell(*target, fMethod.GetConstant(operation.fOperand.fIndex).fValue);
+		continue;
+	stepLoadTextConstant:
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && LoadOperand(*target, *cell);
+		goto finished;
+	stepLendTextConstant:
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && LendTextConstantStep(operation, *target, *cell);
+		goto finished;
+	stepStartTextConstant:
+		cell = ClearedForTextConstant(operation, *target);
+		done = cell && StartText(*target, *cell, operation.fMember);
+		goto finished;
+	stepLoadVariable:
+		cell = VariableCellOrUndefined(operation.fOperand.fIndex);
+		goto load;
+	stepLoadParameter:
+		cell = ParameterCellOrUndefined(operation.fOperand.fIndex);
+		goto load;
+	stepLoadCallResult:
+		cell = &fCallResults[operation.fOperand.fIndex];
+		goto load;
+	stepJoinFromView:
+		// A view begins its join here, copied out with the pieces; a register its load did not
+		// view, or an operand that is no text, takes the combination's road (a view as a text of
+		// its own).
+		operand = View(operation.fOperand);
+		if (!JoinsFromView(operation, *target, operand))
+			goto combine;
+		at = JoinTexts(*target, *operand, at, end, true);
+		done = at != nullptr;
+		goto finished;
+	stepViewForJoin:
+		cell = operation.fOperand.fSource == CompiledSource::kParameter ? ParameterCellOrUndefined(operation.fOperand.fIndex) : VariableCellOrUndefined(operation.fOperand.fIndex);
+		if (ViewsForJoin(operation, *target, *cell))
+			continue;
+	load:
+		ClearRegister(*target);
+		if (IsBytesKind(cell->fKind)) [[likely]] {
+			CopyPlainCell(*target, *cell);
+			continue;
+		}
+		// A text shares its buffer; an object, collection or pointer is loaded as a
+		// reference; the rest is the walk's.
+		done = cell->fKind == lkUnicodeText ? LoadOperand(*target, *cell) : LoadReference(operation, *target);
+		goto finished;
+	stepLoad:
+		ClearRegister(*target);
+		done = LoadSignedOperand(operation, *target);
+		goto finished;
+	stepCombineRegister:
+		operand = &registers[operation.fOperand.fIndex];
+		goto combine;
+	stepCombineConstant:
+		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
+		goto combine;
+	stepCombineTextConstant:
+		operand = TextConstantCell(operation.fOperand.fIndex);
+		goto combine;
+	stepCombineVariable:
+		operand = ViewedCell(VariableCellOrUndefined(operation.fOperand.fIndex));
+		goto combine;
+	stepCombineParameter:
+		operand = ViewedCell(ParameterCellOrUndefined(operation.fOperand.fIndex));
+		goto combine;
+	stepCombineCallResult:
+		operand = ViewedCell(&fCallResults[operation.fOperand.fIndex]);
+	combine:
+		done = CombineStep(operation, *target, operand, at, end);
+		goto finished;
+		// Numbers combined in place; other kinds as kCombine's steps of the same source take them.
+	stepNumberRegister:
+		operand = &registers[operation.fOperand.fIndex];
+		goto numbers;
+	stepNumberConstant:
+		operand = &fMethod.GetConstant(operation.fOperand.fIndex).fValue;
+		// A modulo by a real constant takes the long the compiler rounded it to.
+		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus, &fMethod.GetConstant(operation.fOperand.fIndex).fNearest)) [[likely]]
+			continue;
+		goto combine;
+	numbers:
+		if (CombineNumberCells(*target, *operand, operation.fOperator, operation.fMinus)) [[likely]]
+			continue;
+		goto combine;
+	stepNumberVariable:
+		cell = VariableCellOrUndefined(operation.fOperand.fIndex);
+		goto cellNumbers;
+	stepNumberParameter:
+		cell = ParameterCellOrUndefined(operation.fOperand.fIndex);
+		goto cellNumbers;
+	stepNumberCallResult:
+		cell = &fCallResults[operation.fOperand.fIndex];
+	cellNumbers:
+		if (CombineNumberCells(*target, *cell, operation.fOperator, operation.fMinus)) [[likely]]
+			continue;
+		operand = ViewedCell(cell);
+		goto combine;
+	// Texts appended in place; other kinds as kCombine's steps of the same source take them.
+	stepAppendRegister:
+		operand = &registers[operation.fOperand.fIndex];
+		goto append;
+	stepAppendVariable:
+		operand = ViewedCell(VariableCellOrUndefined(operation.fOperand.fIndex));
+		goto append;
+	stepAppendParameter:
+		operand = ViewedCell(ParameterCellOrUndefined(operation.fOperand.fIndex));
+		goto append;
+	stepAppendCallResult:
+		operand = ViewedCell(&fCallResults[operation.fOperand.fIndex]);
+		goto append;
+	stepAppendTextConstant:
+		operand = TextConstantCell(operation.fOperand.fIndex);
+	append:
+		if (!operand || operand->fKind != lkUnicodeText || target->fKind != lkUnicodeText) [[unlikely]]
+			goto combine;
+		done = AppendsInPlace(*target, *operand) || AppendToSharedText(*target, *operand);
+		goto finished;
+	stepCompareTexts:
+		operand = View(operation.fOperand);
+		if (target->fKind != lkUnicodeText || !operand || operand->fKind != lkUnicodeText) [[unlikely]]
+			goto combine;
+		done = CompareTexts(*target, *operand, operation.fOperator);
+		goto finished;
+	// A call this line made already keeps its result (its arguments, read again, are left in
+	// their registers for ClearRegisters).
+	stepKernelCall:
+		if ((kPastCalls && MadeBefore(operation)) || CallKernel(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+			continue;
+		goto makeCall;
+	stepArrayCall:
+		if ((kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls) || RunsArrayStepAtOnce(*fMethod.fCalls[operation.fOperand.fIndex])) [[likely]]
+			continue;
+		goto makeCall;
+	stepCall:
+		if (kPastCalls && MadeBefore(operation))
+			continue;
+	makeCall:
+		if (MakeCall(operation, false, nullptr, false, true))
+			continue;
+		return EvaluationFailed(fCallFailed);
+	stepClear:
+		ClearRegister(*target);
+		continue;
+		// The reads of elements, fields and parts of values.
+	stepElement: done = ReadElement(operation); goto finished;
+	stepElementForNext: done = (at = ReadElementForNext(at, end)) != nullptr; goto finished;
+	stepField: done = ReadField(operation); goto finished;
+	stepMember: done = ReadMember(operation); goto finished;
+	stepIndex: done = ReadIndex(operation); goto finished;
+	stepDereference: done = ReadDereference(operation); goto finished;
+	stepCharacter: done = ReadCharacter(operation); goto finished;
+	stepPointerTo: done = MakePointerTo(operation); goto finished;
+	finished:
+		if (!done) [[unlikely]]
+			return EvaluationFailed(false);
+	}
+	return true;
+}
+
+#undef QZ_STEP_LABEL
+
+template bool CompiledRun::EvaluateFrom<false>(const CompiledExpression&);
+template bool CompiledRun::EvaluateFrom<true>(const CompiledExpression&);
+
+
+} // namespace compiled

@@ -1,0 +1,778 @@
+// The number paths of compiled expressions: longs and reals combined in place of cells.
+
+#include "language/interpreter/compiled/CompiledRun.h"
+#include "language/interpreter/compiled/CompiledElementReads.h"
+#include "language/interpreter/compiled/CompiledOperandKernels.h"
+#include "language/interpreter/compiled/CompiledTextCompare.h"
+
+#include "language/context/VDBLanguageContext_modeinterp.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValueJSON.h"
+#include "language/objects/VQzMemberFunctions.h"
+#include "values/VQzPointer.h"
+#include "language/objects/VariableReferenceCells.h"
+#include "language/registry/CommandKernels.h"
+#include "language/registry/DirectBodies.h"
+#include "platform/base/VIntlMgr.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONIter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+#include <bit>
+#include <typeinfo>
+#include <new>
+
+namespace compiled {
+
+void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
+{
+	outCell.fKind = inValue.fKind;
+	outCell.fMode = 0;
+	switch (inValue.fKind) {
+		case lkReal: CellSet<double>(&outCell, kValueOffset, inValue.fReal); break;
+		case lkLongInteger: CellSet<int32_t>(&outCell, kValueOffset, inValue.fLong); break;
+		case lkBoolean: outCell.fPayload[0] = inValue.fBoolean ? 1 : 0; break;
+		default: break;
+	}
+}
+
+// A constant's number (false for one that is none) and a variable's (or nothing).
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, NumberValue& outValue)
+{
+	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
+	outValue.fKind = constant.fKind;
+	outValue.fReal = constant.fReal;
+	outValue.fLong = constant.fLong;
+	return constant.fKind != lkUndefined;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, NumberValue& outValue)
+{
+	VQzVariable* variable = Bind(inIndex);
+	if (!variable) {
+		outValue.fKind = lkUndefined;
+		return true;
+	}
+	return NumberOfCell(variable->GetCell(), outValue);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+{
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = fNumbers[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant: return NumberOfConstant(inOperand.fIndex, outValue);
+		case CompiledSource::kVariable: return NumberOfVariable(inOperand.fIndex, outValue);
+		case CompiledSource::kParameter: {
+			const LanguageValue* cell = ParameterCell(inOperand.fIndex);
+			if (!cell) {
+				outValue.fKind = lkUndefined;
+				return true;
+			}
+			return NumberOfCell(*cell, outValue);
+		}
+		case CompiledSource::kCallResult:
+			return NumberOfCell(fCallResults[inOperand.fIndex], outValue);
+	}
+	return false;
+}
+
+// The operator on two numbers or booleans, as the general operator gives it; false for what
+// it does not take.
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE op = inOperator;
+	const bool minus = inMinus;
+	// Numbers first, the usual operands (the kinds' tests are disjoint: the order is free), each
+	// by one dispatch on the operator.
+	bool answer = false;
+	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
+		int32_t a = target.fLong;
+		const int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		double quotient = 0;
+		switch (operators::OperateLongs(a, b, op, quotient, answer)) {
+			case operators::Outcome::kLong: target.fLong = a; return true;
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = quotient;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
+		}
+	}
+	if ((target.fKind == lkReal || target.fKind == lkLongInteger) && (operand.fKind == lkReal || operand.fKind == lkLongInteger)) {
+		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
+		double b;
+		if (operand.fKind == lkReal)
+			b = minus ? -operand.fReal : operand.fReal;
+		else
+			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+		switch (operators::OperateReals(a, b, op, answer, [this] { return Precision(); })) {
+			case operators::Outcome::kReal:
+				target.fKind = lkReal;
+				target.fReal = a;
+				return true;
+			case operators::Outcome::kBoolean:
+				target.fKind = lkBoolean;
+				target.fBoolean = answer;
+				return true;
+			default: return false;
+		}
+	}
+	// Booleans: the usual & and | of comparisons.
+	if (target.fKind == lkBoolean) {
+		if (operand.fKind != lkBoolean || minus)
+			return false;
+		const bool a = target.fBoolean;
+		const bool b = operand.fBoolean;
+		switch (op) {
+			case OpEqual: target.fBoolean = a == b; return true;
+			case OpNotEqual: target.fBoolean = a != b; return true;
+			case OpAnd: target.fBoolean = a && b; return true;
+			case OpOr: target.fBoolean = a || b; return true;
+			default: return false;
+		}
+	}
+	if (target.fKind == lkUndefined && op == OpMultiply && !minus) {
+		target = operand;
+		return true;
+	}
+	return false;
+}
+
+template <bool kCalls>
+[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
+{
+	// Held apart: the registers' byte stores would otherwise have the run's members read again.
+	NumberValue* const numbers = fNumbers;
+	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
+	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+		const CompiledOperation& operation = *at;
+		NumberValue& target = numbers[operation.fTarget];
+		// The usual loads and combinations by their step, which names the operand's source; the
+		// others by their code.
+		NumberValue operand;
+		switch (operation.fStep) {
+			case CompiledStep::kLoadVariable:
+				if (!NumberOfVariable(operation.fOperand.fIndex, target))
+					return false;
+				continue;
+			case CompiledStep::kLoadConstant:
+				if (!NumberOfConstant(operation.fOperand.fIndex, target))
+					return false;
+				continue;
+			case CompiledStep::kLoadRegister:
+				target = numbers[operation.fOperand.fIndex];
+				continue;
+			case CompiledStep::kCombineVariable:
+			case CompiledStep::kNumberVariable:
+				if (!NumberOfVariable(operation.fOperand.fIndex, operand))
+					return false;
+				break;
+			case CompiledStep::kCombineConstant:
+			case CompiledStep::kNumberConstant:
+				if (!NumberOfConstant(operation.fOperand.fIndex, operand))
+					return false;
+				break;
+			case CompiledStep::kCombineRegister:
+			case CompiledStep::kNumberRegister:
+				operand = numbers[operation.fOperand.fIndex];
+				break;
+			case CompiledStep::kClear:
+				target.fKind = lkUndefined;
+				continue;
+			case CompiledStep::kLoadTextConstant:
+			case CompiledStep::kStartTextConstant:
+			case CompiledStep::kLendTextConstant:
+			case CompiledStep::kCombineTextConstant:
+			case CompiledStep::kAppendTextConstant:
+				return false; // a text constant
+			case CompiledStep::kElement:
+				if (!NumberElementInto(operation, target))
+					return false;
+				continue;
+			case CompiledStep::kElementForNext:
+				if (!NumberElementInto(operation, target))
+					return false;
+				// Its copy into another register taken here, without a dispatch of its own.
+				if (at[1].fStep == CompiledStep::kLoadRegister) {
+					++at;
+					numbers[at->fTarget] = target;
+				}
+				continue;
+			default:
+				goto byCode;
+		}
+		if (!CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+			return false;
+		continue;
+	byCode:
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear:
+				target.fKind = lkUndefined;
+				break;
+			case CompiledOpCode::kLoad:
+				// A text key is read from its variable by the kIndex after it.
+				if (!NumberOperand(operation.fOperand, target) && !LoadsIndexKey(at, end))
+					return false;
+				break;
+			case CompiledOpCode::kCombine:
+				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+					return false;
+				break;
+			case CompiledOpCode::kCall:
+				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
+					return false;
+				break;
+			case CompiledOpCode::kElement:
+				if (!NumberElementInto(operation, target))
+					return false;
+				break;
+			case CompiledOpCode::kMember:
+				if (!ReadNumberMember(operation))
+					return false;
+				break;
+			case CompiledOpCode::kIndex:
+				if (!ReadNumberIndex(at, inExpression.fOperations.data()))
+					return false;
+				break;
+			case CompiledOpCode::kField:
+			case CompiledOpCode::kDereference:
+			case CompiledOpCode::kCharacter:
+			case CompiledOpCode::kPointerTo:
+				return false; // read in cells
+		}
+	}
+	return true;
+}
+
+// An fLoneElement expression's value: its index operand, then the element read at once.
+[[gnu::always_inline]] inline bool CompiledRun::LoneElement(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	return NumberOperand(operations[0].fOperand, outValue) && NumberElementInto(operations[1], outValue);
+}
+
+template <bool kCalls>
+bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
+{
+	if (inExpression.fLoneElement && LoneElement(inExpression, fNumbers[0]))
+		return true;
+	return RunNumbersInline<kCalls>(inExpression);
+}
+
+template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
+template bool CompiledRun::RunNumbers<true>(const CompiledExpression&);
+
+static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
+
+template <bool kCalls, bool kMembers>
+bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	double registers[kMaxRegisters];
+	// A cell read as a real (null: not there, or not a real).
+	auto real = [](const LanguageValue* inCell, double& outReal) {
+		if (!inCell || inCell->fKind != lkReal)
+			return false;
+		outReal = CellGet<double>(inCell, kValueOffset);
+		return true;
+	};
+	// A call's result combined into a register: a long there meets a real (every register holds
+	// one), which the operators take as the long's real.
+	auto combinedResult = [](const LanguageValue& inCell, double& outReal) {
+		if (inCell.fKind == lkReal) [[likely]] {
+			outReal = CellGet<double>(&inCell, kValueOffset);
+			return true;
+		}
+		if (inCell.fKind != lkLongInteger)
+			return false;
+		outReal = double(CellGet<int32_t>(&inCell, kValueOffset));
+		return true;
+	};
+	for (const CompiledOperation& operation : inExpression.fOperations) {
+		double b;
+		const uint16_t index = operation.fOperand.fIndex;
+		switch (operation.fRealStep) {
+			case CompiledRealStep::kCall:
+				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
+					return false;
+				continue;
+			case CompiledRealStep::kKernelCall:
+				if (!kCalls || !(OperandKernelStep(operation, registers + operation.fTarget) || KernelCallOnReals(operation, registers + operation.fTarget)))
+					return false;
+				continue;
+			case CompiledRealStep::kLent:
+				continue;
+			case CompiledRealStep::kLoadRegister:
+				registers[operation.fTarget] = registers[index];
+				continue;
+			case CompiledRealStep::kLoadConstant:
+				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
+				continue;
+			case CompiledRealStep::kLoadParameter:
+				if (!real(ParameterCell(index), registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadCallResult:
+				if (!real(&fCallResults[index], registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kLoadVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
+					return false;
+				continue;
+			}
+			case CompiledRealStep::kMember:
+				if constexpr (kMembers) {
+					if (!ReadRealMember(operation, registers[operation.fTarget]))
+						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
+					continue;
+				} else {
+					__builtin_unreachable(); // a kMembers expression's, without calls
+				}
+			case CompiledRealStep::kElement:
+				if (!ReadRealElement(operation, registers[operation.fTarget]))
+					return false;
+				continue;
+			case CompiledRealStep::kModuloConstant: {
+				double& a = registers[operation.fTarget];
+				a = operators::RealModulo(a, fMethod.GetConstant(index).fNearest);
+				continue;
+			}
+#define QZ_REAL_ARITHMETIC(NAME, OPERATOR) \
+	case CompiledRealStep::k##NAME##Register: \
+		operators::CombineReals(registers[operation.fTarget], registers[index], OPERATOR); \
+		continue; \
+	case CompiledRealStep::k##NAME##Constant: \
+		operators::CombineReals(registers[operation.fTarget], fMethod.GetConstant(index).fReal, OPERATOR); \
+		continue; \
+	case CompiledRealStep::k##NAME##Parameter: \
+		if (!real(ParameterCell(index), b)) \
+			return false; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
+		continue; \
+	case CompiledRealStep::k##NAME##CallResult: \
+		if (!combinedResult(fCallResults[index], b)) \
+			return false; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
+		continue; \
+	case CompiledRealStep::k##NAME##Variable: { \
+		VQzVariable* variable = Bind(index); \
+		if (!real(variable ? &variable->GetCell() : nullptr, b)) \
+			return false; \
+		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
+		continue; \
+	}
+			QZ_REAL_ARITHMETIC(Add, OpPlus)
+			QZ_REAL_ARITHMETIC(Subtract, OpMinus)
+			QZ_REAL_ARITHMETIC(Multiply, OpMultiply)
+			QZ_REAL_ARITHMETIC(Divide, OpDivide)
+#undef QZ_REAL_ARITHMETIC
+			case CompiledRealStep::kCombineRegister:
+				b = registers[index];
+				break;
+			case CompiledRealStep::kCombineConstant:
+				b = fMethod.GetConstant(index).fReal;
+				break;
+			case CompiledRealStep::kCombineParameter:
+				if (!real(ParameterCell(index), b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineCallResult:
+				if (!combinedResult(fCallResults[index], b))
+					return false;
+				break;
+			case CompiledRealStep::kCombineVariable: {
+				VQzVariable* variable = Bind(index);
+				if (!real(variable ? &variable->GetCell() : nullptr, b))
+					return false;
+				break;
+			}
+			default:
+				__builtin_unreachable(); // every operation of an fReals expression has its step
+		}
+		double& a = registers[operation.fTarget];
+		if (CombineReals(a, b, operation, fMethod))
+			continue;
+		// A comparison, the expression's last operation.
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, b, operation.fOperator);
+		return true;
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = registers[0];
+	return true;
+}
+
+bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	return RunReals<false, true>(inExpression, outValue);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue)
+{
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants)
+		return false;
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	double real;
+	if (!RealOperand(operations[0].fOperand, nullptr, real) || !(real > -2147483647.0 && real < 2147483647.0))
+		return false;
+	int64_t whole = int32_t(real);
+	if (double(whole) != real)
+		return false;
+	// Each step's exact result is a double too while it stays in the range, as the reals make it.
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		if (double(constant.fNearest) != constant.fReal)
+			return false;
+		// +, -, * and RealModulo's %: a division or a comparison leaves the shape to the reals.
+		const uBYTE op = operation->fOperator;
+		if (op == OpBackslash || !operators::CombineWholes(whole, int64_t(constant.fNearest), op))
+			return false;
+		if (whole <= -2147483647 || whole >= 2147483647)
+			return false;
+	}
+	outValue = int32_t(whole);
+	return true;
+}
+
+bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	return EvaluateNumbers(inExpression, outValue);
+}
+
+bool CompiledRun::RunNumbersPast(const CompiledOperation* inAt, const CompiledOperation* inEnd)
+{
+	NumberValue* const numbers = fNumbers;
+	for (; inAt != inEnd; ++inAt) {
+		const CompiledOperation& operation = *inAt;
+		NumberValue& target = numbers[operation.fTarget];
+		NumberValue operand;
+		switch (operation.fCode) {
+			case CompiledOpCode::kClear: target.fKind = lkUndefined; break;
+			case CompiledOpCode::kLoad:
+				if (!NumberOperand(operation.fOperand, target))
+					return false;
+				break;
+			case CompiledOpCode::kCombine:
+				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
+					return false;
+				break;
+			case CompiledOpCode::kMember:
+				if (!ReadNumberMember(operation))
+					return false;
+				break;
+			default: return false;
+		}
+	}
+	return true;
+}
+
+bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
+{
+	// The arguments become cells in the registers the call moves them from.
+	const size_t count = inOperation.fOperator;
+	fRegistersUsed = true;
+	for (size_t i = 0; i < count; ++i) {
+		const NumberValue& argument = fNumbers[inOperation.fTarget + i];
+		if (argument.fKind != lkReal && argument.fKind != lkLongInteger && argument.fKind != lkBoolean)
+			return false;
+		SetNumberCell(argument, fRegisters[inOperation.fTarget + i]);
+	}
+	return MakeCall(inOperation, true);
+}
+
+template <bool kInline>
+[[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
+{
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		return -1;
+	if (!(kInline ? RunNumbersInline<false>(inLine.fValue) : RunNumbers<false>(inLine.fValue))) {
+		NoteNumbersMissed();
+		return -1;
+	}
+	if (fNumbers[0].fKind != lkBoolean)
+		return -1;
+	// As ConditionOfTwoOperands leaves it.
+	fBindPending = true;
+	operators::SetBoolean(result, fNumbers[0].fBoolean);
+	return fNumbers[0].fBoolean ? 1 : 0;
+}
+
+int CompiledRun::ConditionOnNumbers(const CompiledLine& inLine)
+{
+	return AnswerOnNumbers<false>(inLine);
+}
+
+int CompiledRun::ConditionNumbersFirst(const CompiledLine& inLine)
+{
+	if (!SkipsNumbers()) {
+		if (const int answer = AnswerOnNumbers<true>(inLine); answer >= 0)
+			return answer;
+	} else if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0) {
+		return AnswerCondition(answer);
+	}
+	return ConditionOnTokens(inLine);
+}
+
+int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
+{
+	if (const int answer = CompareTextOperands(inLine.fValue); answer >= 0)
+		return AnswerCondition(answer);
+	if (inLine.fNumbersFirst && !SkipsNumbers())
+		if (const int answer = ConditionOnNumbers(inLine); answer >= 0)
+			return answer;
+	return ConditionOnTokens(inLine);
+}
+
+// A side's number: a long (outLong, outWhole) or a real (outReal).
+[[gnu::always_inline]] inline bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	const LanguageValue* cell;
+	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* variable = Bind(inSide.fOperand.fIndex);
+		if (!variable)
+			return false;
+		cell = &variable->GetCell();
+	} else if (inSide.fOperand.fSource == CompiledSource::kConstant) {
+		outLong = inSide.fLong;
+		outWhole = inSide.fWhole;
+		outReal = inSide.fReal;
+		if (inSide.fElement == kNoSlot) [[likely]]
+			return true;
+		NumberValue index;
+		index.fKind = inSide.fLong ? lkLongInteger : lkReal;
+		index.fLong = inSide.fWhole;
+		index.fReal = inSide.fReal;
+		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
+	} else {
+		cell = ParameterCell(inSide.fOperand.fIndex);
+		if (!cell)
+			return false;
+	}
+	const uBYTE kind = cell->fKind;
+	if (inSide.fElement != kNoSlot) {
+		NumberValue index;
+		if (!NumberOfCell(*cell, index))
+			return false;
+		return ElementSide(inLine, inSide, index, outLong, outWhole, outReal);
+	}
+	if (kind == lkLongInteger) {
+		outLong = true;
+		outWhole = CellGet<int32_t>(cell, kValueOffset);
+		return true;
+	}
+	outLong = false;
+	outReal = CellGet<double>(cell, kValueOffset);
+	return kind == lkReal;
+}
+
+// The element at inIndex of a side's array, as the number path reads it.
+[[gnu::always_inline]] inline bool CompiledRun::ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	if (!NumberElementInto(inLine.fValue.fOperations[inSide.fElement], ioIndex))
+		return false;
+	outLong = ioIndex.fKind == lkLongInteger;
+	outWhole = ioIndex.fLong;
+	outReal = ioIndex.fReal;
+	return outLong || ioIndex.fKind == lkReal;
+}
+
+[[gnu::always_inline]] inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
+{
+	// Every comparison is made, as the walk makes both sides of & and |: one that cannot be
+	// answered here (or would raise) leaves the condition to the road past.
+	const double precision = Precision();
+	bool answer = false;
+	const CompiledComparison* const first = fMethod.fComparisons.data() + inLine.fComparisonsAt;
+	for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
+		const CompiledComparison& comparison = *at;
+		bool compared;
+		if (comparison.fVariableWithConstant) [[likely]] {
+			const VQzVariable* variable = Bind(comparison.fLeft.fOperand.fIndex);
+			if (!variable)
+				return -1;
+			const LanguageValue& cell = variable->GetCell();
+			const CompiledComparison::Side& constant = comparison.fRight;
+			if (cell.fKind == lkLongInteger) {
+				const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
+				compared = constant.fLong ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
+			} else if (cell.fKind == lkReal) {
+				compared = operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, comparison.fOperator, precision);
+			} else {
+				return -1;
+			}
+			answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+			continue;
+		}
+		bool leftLong = false, rightLong = false;
+		int32_t leftWhole = 0, rightWhole = 0;
+		double leftReal = 0, rightReal = 0;
+		if (!ComparedSide(inLine, comparison.fLeft, leftLong, leftWhole, leftReal) || !ComparedSide(inLine, comparison.fRight, rightLong, rightWhole, rightReal))
+			return -1;
+		if (leftLong && rightLong)
+			compared = operators::CompareOrdered(leftWhole, rightWhole, comparison.fOperator);
+		else
+			compared = operators::CompareReals(leftLong ? double(leftWhole) : leftReal, rightLong ? double(rightWhole) : rightReal, comparison.fOperator, precision);
+		answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
+	}
+	return answer ? 1 : 0;
+}
+
+int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
+{
+	if (IsPlainKind(fRun.fResult.fKind)) [[likely]]
+		if (const int answer = AnswerComparisons(inLine); answer >= 0) {
+			fBindPending = true;
+			operators::SetBoolean(fRun.fResult, answer != 0);
+			return answer;
+		}
+	switch (inLine.fRoadPastComparisons) {
+		case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
+		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
+		case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
+		case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
+		default: return ConditionOtherwise(inLine);
+	}
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
+{
+	int32_t position = -1;
+	if (!ElementPosition(target, position))
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE* storage = ElementStorage(array, position);
+	if (!storage)
+		return false;
+	const size_t at = size_t(position);
+	switch (array.fKind) {
+		case lkLongArray:
+			target.fKind = lkLongInteger;
+			target.fLong = CellGet<int32_t>(storage, at * 4);
+			return true;
+		case lkRealArray:
+			target.fKind = lkReal;
+			target.fReal = CellGet<double>(storage, at * 8);
+			return true;
+		case lkIntegerArray:
+			target.fKind = lkLongInteger;
+			target.fLong = CellGet<int16_t>(storage, at * 2);
+			return true;
+		case lkBooleanArray:
+			target.fKind = lkBoolean;
+			target.fBoolean = ((storage[at / 8] >> (at % 8)) & 1) != 0;
+			return true;
+		default:
+			return false;
+	}
+}
+
+bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
+{
+	return NumberElementInto(inOperation, fNumbers[inOperation.fTarget]);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
+{
+	// The index as ElementPosition reads a real.
+	const int32_t position = RoundToLong(ioRegister);
+	if (position < 0)
+		return false;
+	const VQzVariable* variable = Bind(inOperation.fOperand.fIndex);
+	if (!variable)
+		return false;
+	const LanguageValue& array = variable->GetCell();
+	const uBYTE* storage = ElementStorage(array, position);
+	if (!storage)
+		return false;
+	const size_t at = size_t(position);
+	switch (array.fKind) {
+		case lkRealArray: ioRegister = CellGet<double>(storage, at * 8); return true;
+		case lkLongArray: ioRegister = double(CellGet<int32_t>(storage, at * 4)); return true;
+		case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
+		default: return false;
+	}
+}
+
+template <bool kPointed>
+bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
+{
+	int32_t position = -1;
+	if (!WholeOfShape(inLine.fEnd, position)) {
+		NumberValue index;
+		if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
+			return false;
+	} else if (position < 0) {
+		return false;
+	}
+	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
+	if (!kPointed && !variable)
+		return false;
+	LanguageValue& array = kPointed ? *ioPointed : variable->GetRecord().fCell;
+	const uBYTE kind = array.fKind;
+	if (kind != lkLongArray && kind != lkRealArray && kind != lkIntegerArray && kind != lkBooleanArray)
+		return false;
+	if (!ElementStorage(array, position))
+		return false;
+	// A whole value into a long element: the long the reals' value rounds to (a real element
+	// takes the reals' own, a negative zero included).
+	NumberValue value;
+	int32_t whole = 0;
+	const bool isWhole = kind == lkLongArray && WholeOfShape(inLine.fValue, whole);
+	// A lone element ("$a{$j}") read at once: in its own kind where the reals' road would give
+	// it as a real, the same number once stored into a long, real or boolean element.
+	if (isWhole) {
+		value.fKind = lkReal;
+		value.fReal = double(whole);
+	} else if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && LoneElement(inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value)) {
+		return false;
+	}
+	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
+		return false;
+	// Read again after the value: the handle is the array's, whatever the value's path did.
+	uBYTE* storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+	const size_t at = size_t(position);
+	// A real into a long element rounds as the general conversion rounds it; a long into a real
+	// element is exact.
+	if (kind == lkLongArray) {
+		CellSet<int32_t>(storage, at * 4, isWhole ? whole : value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+	} else if (kind == lkRealArray) {
+		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
+	} else if (kind == lkBooleanArray) {
+		uBYTE& byte = storage[at / 8];
+		byte = value.fBoolean ? uBYTE(byte | (1u << (at % 8))) : uBYTE(byte & ~(1u << (at % 8)));
+	} else {
+		// Another number kind converts as the general element write converts it.
+		LanguageValue cell;
+		SetNumberCell(value, cell);
+		if (const int32_t result = SetLanguageArrayElement(array, position, -1, cell, kSetElementConvert | kSetElementMove); result != kLvOK) {
+			EnsureBound(); // (the run's loop tries the store before it binds the line)
+			RaiseFrameError(result == kLvOutOfRange ? kErrorOutOfRange : kErrorWrongKind, fRun.fFrame);
+		}
+	}
+	EndCalls();
+	return true;
+}
+
+template bool CompiledRun::StoreNumberElement<false>(const CompiledLine&, LanguageValue*);
+template bool CompiledRun::StoreNumberElement<true>(const CompiledLine&, LanguageValue*);
+
+// The real paths the other sources take.
+template bool CompiledRun::RunReals<false, false>(const CompiledExpression&, NumberValue&);
+template bool CompiledRun::RunReals<true, false>(const CompiledExpression&, NumberValue&);
+
+} // namespace compiled

@@ -1,0 +1,219 @@
+// The runner's out-of-line paths declared with it: bindings found again, conditions and
+// lines the walk runs, calls ended.
+
+#include "language/interpreter/compiled/CompiledRun.h"
+
+namespace compiled {
+
+void CompiledRun::CheckGenerations()
+{
+	const uint64_t last = VQzVariables::GetLastGeneration();
+	for (uBYTE scope = 0; scope < 3; ++scope) {
+		const VQzVariables* const table = fTables[scope];
+		if (!fMethod.UsesScope(scope) || !table || table->GetGeneration() == fGenerations[scope])
+			continue;
+		for (size_t slot = 0; slot < fSlots.size(); ++slot)
+			if (fSlotScopes[slot] == scope)
+				fSlotCells[slot] = nullptr;
+		fGenerations[scope] = table->GetGeneration();
+	}
+	fGenerationsAt = last;
+}
+
+VQzVariable* CompiledRun::BindAgain(uint16_t inSlot)
+{
+	if (const uint64_t last = VQzVariables::GetLastGeneration(); last != fGenerationsAt) {
+		const unsigned used = fMethod.fScopesUsed;
+		auto moved = [&](uBYTE inScope) { return ((used >> inScope) & 1) && (!fTables[inScope] || fTables[inScope]->GetGeneration() != fGenerations[inScope]); };
+		if (moved(kLocalScope) || moved(kProcessScope) || moved(kInterprocessScope)) [[unlikely]]
+			CheckGenerations();
+		else
+			fGenerationsAt = last;
+		if (VQzVariable* const slot = fSlotCells[inSlot])
+			return slot;
+	}
+	return BindMissing(inSlot);
+}
+
+VQzVariable* CompiledRun::BindMissing(uint16_t inSlot)
+{
+	// The usual case, with no call: a callee's local not bound yet in this call, its table
+	// made again from the records its last call left, its record's place known from then
+	// (FindLocalOrNoteMiss's answer when FindSpare trusts the hint).
+	const uBYTE scope = fSlotScopes[inSlot];
+	VQzVariables* const table = fTables[scope];
+	CompiledRunScratch& scratch = *fScratch;
+	if (scope == kLocalScope && fGenerations[scope] == table->GetGeneration() && !fSlotCells[inSlot] && inSlot < scratch.fSpareAt.size() && scratch.fKeptTargets) {
+		const CompiledRunScratch::SpareAt& at = scratch.fSpareAt[inSlot];
+		const ulmo::VCollator* const collator = fOuter->fCollator;
+		if (table->IsSpareHintTrusted(collator, at.fAt, at.fState)) {
+			CompiledRunScratch::LocalMiss& miss = scratch.fKeptTargets->fLocalMiss;
+			miss.fSpare = at.fAt;
+			VQzVariable* const found = table->GetLiveSpare(at.fAt);
+			miss.fGeneration = found ? 0 : table->GetGeneration();
+			miss.fCount = table->GetCount();
+			miss.fCollator = collator;
+			miss.fSlot = inSlot;
+			fSlotCells[inSlot] = found;
+			return found;
+		}
+	}
+	return BindAgainOtherwise(inSlot);
+}
+
+VQzVariable* CompiledRun::BindAgainOtherwise(uint16_t inSlot)
+{
+	const uBYTE scope = fSlotScopes[inSlot];
+	VQzVariables* table = fTables[scope];
+	if (fGenerations[scope] != table->GetGeneration()) {
+		for (size_t slot = 0; slot < fSlots.size(); ++slot)
+			if (fMethod.GetSlotScope(slot) == scope)
+				fSlots[slot] = nullptr;
+		fGenerations[scope] = table->GetGeneration();
+	}
+	VQzVariable*& slot = fSlotCells[inSlot];
+	if (!slot) {
+		if (scope != kLocalScope)
+			slot = table->FindVariable(fOuter->fCollator, fMethod.GetSlotName(inSlot));
+		else
+			slot = FindLocalOrNoteMiss(inSlot, *table);
+	}
+	return slot;
+}
+
+int CompiledRun::ConditionWithCalls(const CompiledLine& inLine)
+{
+	if (fMade)
+		BindCurrentLine();
+	else
+		fBindPending = true; // see ConditionOtherwise
+	const MemHandle tokens = fLineHandles[fRun.fLine - 1];
+	if (fContext->GetCatchErrors() != 0) [[unlikely]]
+		return Condition(inLine, tokens, true);
+	LanguageValue& result = fRun.fResult;
+	ConditionValueWithCalls(inLine, tokens, result);
+	if (result.fKind == lkBoolean)
+		return result.fPayload[0] != 0 ? 1 : 0;
+	return result.fKind == lkUndefined ? -2 : -1;
+}
+
+int CompiledRun::ConditionOtherwise(const CompiledLine& inLine)
+{
+	if (inLine.fValue.fHasCalls) {
+		if (inLine.fValue.fArraySizes != CompiledExpression::ArraySizes::kNone) {
+			if (const int answer = ConditionOverArraySizes(inLine); answer >= 0)
+				return answer;
+		} else if (inLine.fKindTestAt != 0) {
+			if (const int answer = AnswerKindTest(fMethod.fKindTests[inLine.fKindTestAt - 1]); answer >= 0)
+				return answer;
+		}
+		return ConditionWithCalls(inLine);
+	}
+	// Reals alone: the usual loop and If conditions.
+	LanguageValue& result = fRun.fResult;
+	NumberValue number;
+	const CompiledExpression::Shape shape = inLine.fValue.fShape;
+	if (shape == CompiledExpression::Shape::kGeneral ? IsPlainKind(result.fKind) && RunReals<false>(inLine.fValue, number)
+													 : shape > CompiledExpression::Shape::kGeneral && IsPlainKind(result.fKind) && RunRealShape(inLine.fValue, number)) {
+		SetNumberCell(number, result);
+		return number.fKind == lkBoolean ? (number.fBoolean ? 1 : 0) : -1;
+	}
+	if (inLine.fTwoOperands)
+		return inLine.fComparesTextConstant ? ConditionOfTextConstant(inLine) : ConditionOfTwoOperands(inLine);
+	if (inLine.fNumbersFirst)
+		return ConditionNumbersFirst(inLine);
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens, shape > CompiledExpression::Shape::kMembers);
+	}
+	// A callee not made is bound only when the walk takes the condition (its frame is not
+	// made for a condition that compiles).
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
+}
+
+void CompiledRun::MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue)
+{
+	const uBYTE old = ioCell.fKind;
+	if (old == lkUnicodeText)
+		VInlineString::Release(CellBytes(ioCell) + kInlineStringOffset);
+	else if (!IsPlainKind(old))
+		ClearLanguageValue(ioCell);
+	MoveCellHead(ioCell, ioValue);
+	ioValue.fKind = lkUndefined;
+}
+
+void CompiledRun::WalkWithCalls(MemHandle inTokens, LanguageValue* outResult)
+{
+	fRun.fMadeCalls = fMadeCalls > 0 ? fCallResults : nullptr;
+	fRun.fMadeCallCount = fMadeCalls;
+	fRun.fMadeMemberCalls = MadeMemberCalls();
+	fRun.fMadeTags = fMadeCalls > 0 ? MadeCallTags() : nullptr;
+	fRun.fMetCalls = 0;
+	fPrecisionKnown = false;
+	EvaluateCondition(fRun, inTokens, outResult == nullptr, outResult);
+	fRun.fMadeCalls = nullptr;
+	fRun.fMadeCallCount = 0;
+	fRun.fMadeMemberCalls = 0;
+	fRun.fMadeTags = nullptr;
+	EndCalls();
+}
+
+void CompiledRun::PutBackMovedResult(const CompiledOperation& inLoad)
+{
+	LanguageValue& result = fCallResults[inLoad.fOperand.fIndex];
+	LanguageValue& value = fRegisters[inLoad.fTarget];
+	if (result.fKind != lkUndefined || value.fKind == lkUndefined)
+		return;
+	const uBYTE mode = result.fMode;
+	CopyCellBytes(result, value);
+	result.fMode = mode;
+	value.fKind = lkUndefined;
+}
+
+void CompiledRun::KeepOrDropText(LanguageValue& ioResult)
+{
+	uBYTE* const record = CellBytes(ioResult) + kInlineStringOffset;
+	if (!fOuter->fTextSpares.Keep(record))
+		VInlineString::Release(record);
+	ioResult.fKind = lkUndefined;
+}
+
+void CompiledRun::EndNestedCalls()
+{
+	for (int32_t i = kMaxLineCalls; i < 2 * kMaxLineCalls; ++i)
+		ClearLanguageValue(fCallResults[i]);
+	fNestedMade = false;
+}
+
+void CompiledRun::WalkUnstoredLine()
+{
+	if (fMadeCalls > 0)
+		WalkWithCalls(fRun.fTokens, nullptr);
+	else
+		WalkLine();
+}
+
+void CompiledRun::WalkPointedLine()
+{
+	EnsureBound();
+	WalkUnstoredLine();
+}
+
+void CompiledRun::Stop()
+{
+	SettleBorrows();
+	EnsureBound();
+	Materialize();
+	CheckStopAfterStatement(fRun);
+	fPrecisionKnown = false; // the debugger may have run commands
+}
+
+void CompiledRun::DropViews()
+{
+	for (uint32_t viewed = fViewed; viewed != 0; viewed &= viewed - 1)
+		fRegisters[size_t(std::countr_zero(viewed))].fKind = lkUndefined;
+	fViewed = 0;
+}
+
+} // namespace compiled

@@ -1,0 +1,398 @@
+#pragma once
+
+// The runner's members that every source calling them inlines, file by file too.
+
+#include "language/interpreter/compiled/CompiledRun.h"
+
+namespace compiled {
+
+// Defined here, not in one source: the sources that call them inline them, file by file too.
+inline const LanguageValue* CompiledRun::View(const CompiledOperand& inOperand)
+{
+	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
+	const LanguageValue* value = nullptr;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			return &fRegisters[inOperand.fIndex];
+		case CompiledSource::kVariable: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			value = variable ? &variable->GetCell() : &kUndefinedCell;
+			break;
+		}
+		case CompiledSource::kConstant: {
+			const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+			if (!constant.IsText())
+				return &constant.fValue;
+			// A text constant's cell, taken at its first use.
+			const LanguageValue& text = fTexts[inOperand.fIndex];
+			if (text.fKind == lkUndefined) [[unlikely]]
+				return TakeTextConstant(inOperand.fIndex);
+			return &text;
+		}
+		case CompiledSource::kParameter: {
+			value = ParameterCell(inOperand.fIndex);
+			if (!value)
+				return &kUndefinedCell;
+			break;
+		}
+		case CompiledSource::kCallResult:
+			value = &fCallResults[inOperand.fIndex];
+			break;
+	}
+	switch (value->fKind) {
+		case lkReal:
+		case lkLongInteger:
+		case lkBoolean:
+		case lkUnicodeText:
+		case lkUndefined:
+		case lkDate:
+		case lkTime:
+			return value;
+		default:
+			return nullptr;
+	}
+}
+
+// The token walk's combination of an operand into the value so far. Inline in the evaluation:
+// a first operand of a plain kind is its bytes; the rest goes out of line.
+inline bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus)
+{
+	const uBYTE right = inOperand.fKind;
+	if (ioAccumulated.fKind == lkUndefined && inOperator == OpMultiply && !inMinus) {
+		// The first operand: the walk moves its own copy over.
+		// A register may hold what the views do not give (an object or collection a path ended
+		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
+		if (right <= lkTime) [[likely]] {
+			std::memcpy(&ioAccumulated, &inOperand, kPlainBytes);
+			ioAccumulated.fMode = 0;
+			return true;
+		}
+		return LoadOperand(ioAccumulated, inOperand);
+	}
+	return CombineOperand(ioAccumulated, inOperand, inOperator, inMinus);
+}
+
+inline void CompiledRun::DoEndFor()
+{
+	if (!PopLoop())
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = Bind(record.fSlot);
+	uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (!record.fFor || (kind != lkReal && kind != lkLongInteger)) {
+		HandOver();
+		return;
+	}
+	StepFor(record, *variable, kind);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
+{
+	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
+	const size_t count = inOperation.fOperator;
+	if (call.fGuarded) [[unlikely]] {
+		// Locals read before it that the method could change: the walk reads them again after it.
+		if (call.fAfterLocals && fRun.fLocalsPointed)
+			return false;
+		// The number paths keep a call's result as a number only: a call in another's arguments
+		// is left to the cell path, which gives it to that call.
+		if (call.fInArgument && (inNumbers || inReals))
+			return false;
+		// Where the walk would not come to the call yet: it takes the line.
+		if (call.fChecksBefore && !ArgumentsLeadToCall(call))
+			return false;
+		if (call.fDetour && !inOrdinary) {
+			if (!call.fPlan.empty())
+				return MakePlannedCall(call, inOperation, inReals);
+			return MakeDetourCall(call, inOperation, inNumbers, inReals);
+		}
+	}
+	// The argument registers follow each other: the call moves their values into its cells.
+	int16_t code = 0;
+	if (call.fBodyAlone && CallMatchedCommand(call, inOperation, code, inNumbers, inReals, inLent)) {
+		fPrecisionKnown = false;
+	} else {
+		// The other roads take every argument from its register.
+		if (inLent && !call.fLent.empty() && !LoadLentArguments(call, inOperation))
+			return false;
+		if (!inNumbers && !CallTakesArguments(call, fRegisters.data() + inOperation.fTarget, count))
+			return false;
+		if (!MakeCallOtherwise(call, inOperation, code, inReals))
+			return false;
+	}
+	fMadeCalls = call.fOrdinal + 1;
+	if (code != 0)
+		SetLanguageErrorCode(fContext, code);
+	if (code != 0 || HasError()) {
+		fCallFailed = true;
+		return false;
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
+{
+	double a;
+	if (!RealOperand(inExpression.fOperations[0].fOperand, nullptr, a))
+		return -1;
+	return CompareToConstant(inExpression, a) ? 1 : 0;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
+		return true;
+	if (shape == CompiledExpression::Shape::kMembers && RunRealsWithMembers(inExpression, outValue))
+		return true;
+	if (inExpression.fDeclinesNumbers || !RunNumbers<false>(inExpression))
+		return false;
+	outValue = fNumbers[0];
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	double a;
+	if (!RealOperand(operations[0].fOperand, nullptr, a))
+		return false;
+	if (inExpression.fShape == CompiledExpression::Shape::kOperand) {
+		outValue.fKind = lkReal;
+		outValue.fReal = a;
+		return true;
+	}
+	if (CompiledExpression::ComparesConstant(inExpression.fShape)) {
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareToConstant(inExpression, a);
+		return true;
+	}
+	// What RunReals does with constant operands (a comparison comes last).
+	const CompiledOperation* const end = operations + inExpression.fOperations.size();
+	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
+		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
+		if (operators::CombineReals(a, constant.fReal, operation->fOperator, &constant.fNearest))
+			continue;
+		outValue.fKind = lkBoolean;
+		outValue.fBoolean = CompareReals(a, constant.fReal, operation->fOperator);
+		return true;
+	}
+	outValue.fKind = lkReal;
+	outValue.fReal = a;
+	return true;
+}
+
+[[gnu::always_inline]] inline calcblock* CompiledRun::FrameForBody()
+{
+	if (!fLineHandles || fRun.fLine < 1)
+		return nullptr;
+	// An outermost run makes its put-off entry: the body runs on its frame.
+	if (!fCaller)
+		Materialize();
+	// A made run's body runs on its own frame, its line bound as the general way binds it.
+	if (fMade) {
+		EnsureBound();
+		return fFrame;
+	}
+	// The frame this run would make takes the nearest made run's default table and caller value.
+	CompiledRun* made = fCaller;
+	while (made && !made->fMade)
+		made = made->fCaller;
+	if (!made || made->fFrame != fStopFrame || !fStopFrame)
+		return nullptr;
+	const MethodExecState& from = made->fRun;
+	const int16_t table = from.fTableNumber < 0 ? int16_t(from.fTableNumber == INT16_MIN ? INT16_MAX : -from.fTableNumber) : from.fTableNumber;
+	if (fStopFrame->GetDefaultTable() != from.fTableContext || fStopFrame->GetDefaultTableNumber() != table || fStopFrame->GetCallerValue() != from.fCallerValue)
+		return nullptr;
+	return fStopFrame;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
+{
+	return operators::CompareReals(a, b, inOperator, Precision());
+}
+
+// A kCompareConstant or kRemainderCompare expression's comparison of its operand's real.
+[[gnu::always_inline]] inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
+{
+	const CompiledOperation* operations = inExpression.fOperations.data();
+	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
+		return CompareReals(inOperand, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	// RealModulo without the divisor's test (the compiler left 0 and -1 out).
+	const int32_t remainder = operators::NearestLongOfWhole(inOperand) % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
+	// Two whole numbers under a precision from 0 up to 1 compare as they are: equal only when
+	// they are, apart by 1 at least otherwise. (Such a precision is below 1.0 by its bits too; no
+	// negative one, nor a NaN, is.)
+	if (inExpression.fComparesWhole && std::bit_cast<uint64_t>(Precision()) < std::bit_cast<uint64_t>(1.0)) [[likely]]
+		return operators::CompareOrdered(remainder, compared.fNearest, operations[2].fOperator);
+	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
+{
+	const size_t count = inOperation.fOperator;
+	// The general ways take the arguments from the registers (numbers given apart written there),
+	// and the frames.
+	auto argumentsInRegisters = [&] {
+		EnsureBound();
+		Materialize();
+		fRegistersUsed = true;
+		if (inReals)
+			for (size_t i = 0; i < count; ++i)
+				SetNumberCell({ lkReal, false, 0, inReals[i] }, fRegisters[inOperation.fTarget + i]);
+	};
+	if (call.fCommand != 0) {
+		if (!(call.fBodyAlone && CallCommandOnMadeFrame(call, inOperation, code, inReals))) {
+			argumentsInRegisters();
+			// Arguments that do not match as they stand: the walk takes the line and matches them.
+			if (!CallCommandWithValues(call.fCommand, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code, &call.fMatch, TaskErrors()))
+				return false;
+		}
+		fPrecisionKnown = false;
+	} else if (!(fDirectCalls && DirectCall(call, inOperation, code, inReals))) {
+		argumentsInRegisters();
+		if (!CallProjectMethodWithValues(call.fName, fRegisters.data() + inOperation.fTarget, int32_t(count), fCallResults[call.fOrdinal], fRun, code))
+			return false;
+		fPrecisionKnown = false; // the method may have set it
+	}
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
+{
+	const LanguageValue* cell;
+	switch (inOperand.fSource) {
+		case CompiledSource::kRegister:
+			outValue = inRegisters[inOperand.fIndex];
+			return true;
+		case CompiledSource::kConstant:
+			outValue = fMethod.GetConstant(inOperand.fIndex).fReal;
+			return true;
+		case CompiledSource::kVariable: {
+			VQzVariable* variable = Bind(inOperand.fIndex);
+			if (!variable)
+				return false;
+			cell = &variable->GetCell();
+			break;
+		}
+		case CompiledSource::kParameter:
+			cell = ParameterCell(inOperand.fIndex);
+			if (!cell)
+				return false;
+			break;
+		case CompiledSource::kCallResult:
+			cell = &fCallResults[inOperand.fIndex];
+			break;
+		default:
+			return false;
+	}
+	if (cell->fKind != lkReal)
+		return false;
+	outValue = CellGet<double>(cell, kValueOffset);
+	return true;
+}
+
+// The loops' step, inline in DoEndFor and in the direct lines' road.
+inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind)
+{
+	RunLoop& record = ioRecord;
+	VQzVariable* const variable = &ioVariable;
+	const uBYTE kind = inKind;
+	LanguageValue& cell = variable->GetRecord().fCell;
+	if (record.fStarted) {
+		// The walk's step, written back as its typed assignment does: counted when it changes.
+		if (kind == lkReal) {
+			double before = CellGet<double>(&cell, kValueOffset);
+			double after = before + record.fStep;
+			CellSet<double>(&cell, kValueOffset, after);
+			if (!(before == after))
+				++variable->GetRecord().fCounter;
+		} else {
+			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
+			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
+			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
+			if (next > 2147483647 || next < -2147483647 - 1) {
+				// A value the long cannot hold is past any end: the variable stays, as in the walk.
+				fLoops.pop_back();
+				return;
+			}
+			int32_t after = int32_t(next);
+			CellSet<int32_t>(&cell, kValueOffset, after);
+			if (before != after)
+				++variable->GetRecord().fCounter;
+		}
+		cell.fMode = 0;
+	} else {
+		record.fStarted = true;
+	}
+	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
+	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
+	if (body) {
+		fNext = record.fReturnLine;
+		return;
+	}
+	fLoops.pop_back();
+}
+
+inline void CompiledRun::StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent)
+{
+	// The plan tells the End for after the line.
+	if (inPlan.fBeforeEndFor)
+		StepForAfter(inCurrent);
+}
+
+inline void CompiledRun::StepForAfter(int32_t inCurrent)
+{
+	if (fNext != inCurrent + 1 || fLoops.empty() || fErrorState->PeekOwnErrorCode() != 0)
+		return;
+	RunLoop& record = fLoops.back();
+	VQzVariable* variable = record.fFor ? Bind(record.fSlot) : nullptr;
+	const uBYTE kind = variable ? variable->GetCell().fKind : uBYTE(lkUndefined);
+	if (kind != lkReal && kind != lkLongInteger)
+		return;
+	fNext = inCurrent + 2; // past the End for, unless the loop goes on
+	StepFor(record, *variable, kind);
+}
+
+[[gnu::always_inline]] inline VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
+{
+	VQzVariable* const variable = Bind(inSlot);
+	if (!variable)
+		return nullptr;
+	VariableRecord& record = variable->GetRecord();
+	if (record.fCell.fKind != lkUnicodeText || record.IsDeclared() || !fTables[fSlotScopes[inSlot]]->IsUnicodeMode())
+		return nullptr;
+	return &record;
+}
+
+// A condition answered without the walk, left as the walk leaves it: its result a boolean, the
+// line bound when something reads it.
+inline int CompiledRun::AnswerCondition(int inAnswer)
+{
+	fBindPending = true;
+	LanguageValue& result = fRun.fResult;
+	if (!IsPlainKind(result.fKind))
+		ClearLanguageValue(result);
+	operators::SetBoolean(result, inAnswer != 0);
+	return inAnswer;
+}
+
+// The condition on its tokens, the line bound first when the run is made; a callee not made
+// is bound only when the walk takes the condition.
+inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
+{
+	if (fMade) {
+		BindLine();
+		return Condition(inLine, fRun.fTokens);
+	}
+	fBindPending = true;
+	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+}
+
+} // namespace compiled
