@@ -6,6 +6,7 @@
 
 #include "ScriptedDatabaseSupport.h"
 #include "QueryDestinationSupport.h"
+#include "support/SanitizerShare.h"
 
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/NamedSets.h"
@@ -199,7 +200,8 @@ TEST_F(TableFormulaQueries, EngineQueriesDeliverWhatTheWalkDelivers)
 	VLanguageParameterList parameters(2, lkUndefined);
 	LanguageValue engineCount{};
 	LanguageValue walkCount{};
-	for (int q = 0; q < 24; ++q) {
+	// The sequence's first formulas only under the sanitizers.
+	for (int q = 0; q < qztest::GeneratedCases(24); ++q) {
 		const std::string formula = RandomFormula(random);
 		parameters.SetLong(1, int32_t(random() % 100));
 		const std::vector<sLONG> start = querydestination::RandomSelection(random, 5000);

@@ -6,6 +6,7 @@
 #include "runtime/text/VUniToMacConverter.h"
 
 #include "../RuntimeTestSupport.h"
+#include "support/SanitizerShare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -822,9 +823,14 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 	// The plain road in units answers what the general work writes, or leaves the format to it.
 	size_t compared = 0, plain = 0;
 	UniChar units[kPlainFormattedRoom];
-	for (const std::string& format : formats) {
+	for (size_t f = 0; f < formats.size(); ++f) {
+		const std::string& format = formats[f];
 		const VString formatText(format.c_str());
-		for (double value : values) {
+		for (size_t v = 0; v < values.size(); ++v) {
+			// Under the sanitizers each format meets a share of the values, each value every format.
+			if (!qztest::RunsUnderCombination(v, f % qztest::kSanitizerShare, qztest::kSanitizerShare))
+				continue;
+			double value = values[v];
 			VString general = FormatRealText(value);
 			FormatNumberWithDisplayFormat(nullptr, general, formatText, &value);
 			VString direct("left over");
@@ -847,7 +853,7 @@ TEST_F(FormatsTest, GeneratedFormatsGiveWhatTheGeneralWorkGives)
 			++compared;
 		}
 	}
-	EXPECT_GT(compared, size_t(300000));
+	EXPECT_GT(compared, size_t(300000 / qztest::kSanitizerShare));
 	EXPECT_GT(plain, compared / 4);
 	// What the plain road leaves to the general work.
 	for (const std::string& format : std::vector<std::string>{ "", "\x01", "|Money", "&xml", "**0.00", "^^0", std::string(70, '#') + "0.00" })
