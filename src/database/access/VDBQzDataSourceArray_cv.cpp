@@ -1,6 +1,6 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/values/ArrayFindHandlers.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"

@@ -1,7 +1,7 @@
 // The kind of running object each description gets.
 
 #include "forms/objects/VFormObject.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"

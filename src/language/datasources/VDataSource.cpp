@@ -1,6 +1,6 @@
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_ds.h"
-#include "forms/datasources/VDataSource_element.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_ds.h"
+#include "language/datasources/VDataSource_element.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 

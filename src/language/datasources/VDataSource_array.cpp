@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 
 #include "language/values/ArrayFindHandlers.h"
 #include "language/values/LanguageArray.h"

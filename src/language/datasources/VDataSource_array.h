@@ -9,7 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
-#include "forms/datasources/VDataSource_proxy.h"
+#include "language/datasources/VDataSource_proxy.h"
 
 #include "platform/base/VString.h"
 

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_blob.h"
+#include "language/datasources/VDataSource_blob.h"
 
 #include <cstring>
 

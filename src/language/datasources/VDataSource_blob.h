@@ -6,7 +6,7 @@
 // is refused (-7), never wrapped. A growth the memory layer refuses is -3 with the BLOB left as
 // it was. Every operation gives -2 when the value is not a BLOB.
 
-#include "forms/datasources/VDataSource_proxy.h"
+#include "language/datasources/VDataSource_proxy.h"
 
 class VDataSource_blob : public VDataSource_proxy {
 public:

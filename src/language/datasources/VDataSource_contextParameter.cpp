@@ -1,6 +1,6 @@
-#include "forms/datasources/VDataSource_contextParameter.h"
+#include "language/datasources/VDataSource_contextParameter.h"
 
-#include "forms/datasources/VDataSource_parameter.h"
+#include "language/datasources/VDataSource_parameter.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"

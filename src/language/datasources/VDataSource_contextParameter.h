@@ -5,7 +5,7 @@
 // through the context's interpreted side, among the methods on its stack (callers included);
 // a compiled context, a frame that no longer runs or an N past the parameters answer -1.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class calcblock;
 

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_ds.h"
+#include "language/datasources/VDataSource_ds.h"
 
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageValueJSON.h"

@@ -4,7 +4,7 @@
 // It keeps no value of its own: reads and writes go to the parent's current object. For a
 // collection parent, "length" and "__LockerID" are computed.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class VDataSource_ds : public VDataSource {
 public:

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_element.h"
+#include "language/datasources/VDataSource_element.h"
 
 #include "language/objects/VQzPointer.h"
 #include "language/tokens/VQzFormulaBuilder.h"

@@ -6,7 +6,7 @@
 // element number itself, mode -2 the element at it. Collection mode reads and writes
 // collections and objects; array writes are refused in it.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class VDataSource_element : public VDataSource {
 public:

@@ -1,10 +1,10 @@
-#include "forms/datasources/VDataSource_expression.h"
+#include "language/datasources/VDataSource_expression.h"
 
-#include "forms/datasources/VDataSource_ds.h"
-#include "forms/datasources/VDataSource_field.h"
-#include "forms/datasources/VDataSource_parameter.h"
-#include "forms/datasources/VDataSource_pointer.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_ds.h"
+#include "language/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_parameter.h"
+#include "language/datasources/VDataSource_pointer.h"
+#include "language/datasources/VDataSource_variable.h"
 
 #include "database/access/StructureAccess.h"
 #include "language/context/FormulaEntryPoints.h"

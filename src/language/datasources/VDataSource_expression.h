@@ -5,7 +5,7 @@
 // writes are refused. And the builder of
 // data sources from tokenized expressions.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 #include "runtime/memory/MemHandles.h"
 

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 
 #include "database/access/StructureAccess.h"
 #include "language/objects/VQzPointer.h"

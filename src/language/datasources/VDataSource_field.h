@@ -5,7 +5,7 @@
 // layer's table contexts provide it. Until a provider is installed, no table has one and a
 // field reference designates nothing.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "runtime/ServiceSlot.h"
 
 class VDBBaseContext;

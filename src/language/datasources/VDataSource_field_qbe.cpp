@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_field_qbe.h"
+#include "language/datasources/VDataSource_field_qbe.h"
 
 #include "database/access/StructureAccess.h"
 #include "language/values/LanguageConversions.h"

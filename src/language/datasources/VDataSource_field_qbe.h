@@ -4,7 +4,7 @@
 // objects to it. It holds the criterion typed for the field, not the field's value: a text for
 // most fields, 0 false, 1 true or 2 any for a boolean field. Criteria are not copied by Clone.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class VDBQzTableProxy;
 

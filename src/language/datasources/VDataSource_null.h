@@ -4,7 +4,7 @@
 // (-6) although IsWritable answers true, the kind is 5. A pointer that resolves to nothing
 // reads through one.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class VDataSource_null : public VDataSource {
 public:

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_object.h"
+#include "language/datasources/VDataSource_object.h"
 
 #include "platform/base/VJSONObject.h"
 

@@ -3,7 +3,7 @@
 // The source of an object held in memory (kind 38): reads give the object, a write of an
 // object replaces it.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 namespace ulmo {
 class VJSONObject;

@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_parameter.h"
+#include "language/datasources/VDataSource_parameter.h"
 
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzFormulaBuilder.h"

@@ -4,7 +4,7 @@
 // cells, $0 first; parameter 0 is the method's result). A parameter whose second byte is set keeps its kind: values written to
 // it are converted.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class calcblock;
 

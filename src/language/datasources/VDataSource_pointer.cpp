@@ -1,6 +1,6 @@
-#include "forms/datasources/VDataSource_pointer.h"
+#include "language/datasources/VDataSource_pointer.h"
 
-#include "forms/datasources/VDataSource_null.h"
+#include "language/datasources/VDataSource_null.h"
 
 #include "language/objects/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"

@@ -4,7 +4,7 @@
 // made from the pointer on first use; a pointer that designates nothing reads -1 and
 // refuses writes (-6).
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class calcblock;
 

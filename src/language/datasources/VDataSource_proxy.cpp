@@ -1,8 +1,8 @@
-#include "forms/datasources/VDataSource_proxy.h"
+#include "language/datasources/VDataSource_proxy.h"
 
-#include "forms/datasources/VDataSource_parameter.h"
-#include "forms/datasources/VDataSource_value.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_parameter.h"
+#include "language/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/values/LanguageArray.h"

@@ -7,7 +7,7 @@
 // (mode 3). An accessor made from a kind owns its value and is never written anywhere; one made
 // over a cell its owner keeps works in that cell and writes nothing back.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 class VDataSource_proxy {
 public:

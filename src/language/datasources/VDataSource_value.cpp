@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 
 #include "language/tokens/VQzFormulaBuilder.h"
 #include "language/values/LanguageConversions.h"

@@ -3,7 +3,7 @@
 // Data sources over a free-standing cell that their maker owns and keeps alive: a constant
 // (read-only) and a value cell such as a command's result or a writable temporary.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 // Reads copy the constant; writes are refused (-6).
 class VDataSource_const_value : public VDataSource {

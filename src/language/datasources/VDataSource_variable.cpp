@@ -1,4 +1,4 @@
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 
 #include "language/tokens/VQzFormulaBuilder.h"
 

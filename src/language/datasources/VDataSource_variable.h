@@ -3,7 +3,7 @@
 // A data source over a language variable, designated by scope, owner and name and looked up
 // again at every operation through the language context's variable operations.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/objects/VariableReferenceCells.h"
 
 

@@ -3,8 +3,8 @@
 // and times, every boolean at once, the scans over the element storage, and resizing by
 // kind, and the pointer, picture and object elements.
 
-#include "forms/datasources/VDataSource_array.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_value.h"
 
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"

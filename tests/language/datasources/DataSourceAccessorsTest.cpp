@@ -1,9 +1,9 @@
 // The array and BLOB accessors over a data source: loaded once, written back whole when
 // flushed or ended, and the BLOB operations' edges.
 
-#include "forms/datasources/VDataSource_array.h"
-#include "forms/datasources/VDataSource_blob.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_blob.h"
+#include "language/datasources/VDataSource_value.h"
 
 #include "language/values/LanguageArray.h"
 

@@ -1,15 +1,15 @@
 // The data source kinds that stand on another source or on nothing: null, object, element,
 // query-by-example and context-parameter sources, and the parameter kind declaration.
 
-#include "forms/datasources/VDataSource_contextParameter.h"
-#include "forms/datasources/VDataSource_element.h"
-#include "forms/datasources/VDataSource_field.h"
-#include "forms/datasources/VDataSource_field_qbe.h"
-#include "forms/datasources/VDataSource_null.h"
-#include "forms/datasources/VDataSource_object.h"
-#include "forms/datasources/VDataSource_parameter.h"
-#include "forms/datasources/VDataSource_value.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_contextParameter.h"
+#include "language/datasources/VDataSource_element.h"
+#include "language/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field_qbe.h"
+#include "language/datasources/VDataSource_null.h"
+#include "language/datasources/VDataSource_object.h"
+#include "language/datasources/VDataSource_parameter.h"
+#include "language/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/objects/VQzPointer.h"
 
 #include "language/interpreter/calcblock.h"

@@ -1,10 +1,10 @@
 // The base source's 64-bit, 16-bit, toolkit-value and text-length reads, its clearing, and
 // the pointers the variable, element and pointer kinds make.
 
-#include "forms/datasources/VDataSource_element.h"
-#include "forms/datasources/VDataSource_pointer.h"
-#include "forms/datasources/VDataSource_value.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_element.h"
+#include "language/datasources/VDataSource_pointer.h"
+#include "language/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_variable.h"
 
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"

@@ -1,7 +1,7 @@
 // Object properties read and written through a ds source over a variable.
 
-#include "forms/datasources/VDataSource_ds.h"
-#include "forms/datasources/VDataSource_element.h"
+#include "language/datasources/VDataSource_ds.h"
+#include "language/datasources/VDataSource_element.h"
 
 #include "language/tokens/VQzFormulaBuilder.h"
 

@@ -1,9 +1,9 @@
 // The formulas that variable and property sources give: the tokens an expression source is
 // built from again.
 
-#include "forms/datasources/VDataSource_ds.h"
-#include "forms/datasources/VDataSource_expression.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_ds.h"
+#include "language/datasources/VDataSource_expression.h"
+#include "language/datasources/VDataSource_variable.h"
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/tokens/TokenFormat.h"

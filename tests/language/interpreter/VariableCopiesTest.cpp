@@ -4,7 +4,7 @@
 
 #include "InterpretedHarness.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/objects/VQzPointer.h"
 #include "language/values/LanguageArray.h"
 #include "language/values/LanguageConversions.h"

@@ -4,7 +4,7 @@
 #include "PointerFixtures.h"
 
 #include "database/access/StructureAccess.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "language/values/LanguageValue.h"
 #include "language/values/LanguageValueStream.h"
 #include "language/values/VQzPointerJSON.h"
