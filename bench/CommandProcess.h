@@ -13,7 +13,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Sorting language arrays against std::stable_sort with the same comparison as the floor.
 
-#include "language/values/ArrayFindHandlers.h"
+#include "values/ArrayFindHandlers.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"

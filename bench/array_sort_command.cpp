@@ -3,7 +3,7 @@
 // against sorted(key=locale.strxfrm). Python times its own sort (time.perf_counter), so that
 // starting the interpreter and making the data do not count.
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VInlineString.h"
 
 #include "CommandProcess.h"

@@ -4,8 +4,8 @@
 // blob_write_variable and blob_read_variable (532, 533) of a 1,000,000-element long array and
 // a 100,000-element text array against pickle.dumps and pickle.loads.
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include "CommandProcess.h"
 #include "PythonTiming.h"

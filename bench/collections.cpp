@@ -17,9 +17,9 @@
 #include "language/objects/CollectionMembers.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 

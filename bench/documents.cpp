@@ -10,8 +10,8 @@
 // run it pinned to two cores so that Python, its child, shares them:
 //   taskset -c 6,7 build/bench/bench_documents --benchmark_filter=BesidePython
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include "CommandProcess.h"
 #include "PythonTiming.h"

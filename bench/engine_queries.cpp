@@ -12,7 +12,7 @@
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/EngineQueryBuilding.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"

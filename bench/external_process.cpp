@@ -3,7 +3,7 @@
 // from `cat` into a BLOB against subprocess.run(capture_output=True), and digest_generate's
 // SHA-256 of a 100 MB BLOB against hashlib.sha256 and the sha256sum tool.
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "runtime/memory/MemHandles.h"
 
 #include "CommandProcess.h"

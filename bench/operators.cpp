@@ -4,9 +4,9 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Operators.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include <benchmark/benchmark.h>
 

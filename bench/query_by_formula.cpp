@@ -9,7 +9,7 @@
 
 #include "app/ProgramEntry.h"
 #include "database/access/CDBQzContextOwner.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/VQzDatabase.h"
@@ -21,7 +21,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"

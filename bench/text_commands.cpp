@@ -4,7 +4,7 @@
 // 1 MB against re.search. Python times its own operation (time.perf_counter), so that starting
 // the interpreter and making the text do not count.
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 #include "CommandProcess.h"
 #include "PythonTiming.h"

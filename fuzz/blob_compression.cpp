@@ -4,7 +4,7 @@
 #include "backup/ARCodec.h"
 #include "backup/BlobContainer.h"
 #include "backup/LZ3ACodec.h"
-#include "language/values/LanguageValueStream.h"
+#include "values/LanguageValueStream.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 

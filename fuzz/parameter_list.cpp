@@ -1,6 +1,6 @@
 // Parameter lists and results read from untrusted streams: never a crash, and a list that
 // reads back writes again.
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 

@@ -1,7 +1,7 @@
 // Values and variable references read from untrusted binary blocks: never a crash nor an
 // over-read, and what reads back writes again.
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageValueBinary.h"
+#include "values/HandleStream.h"
+#include "values/LanguageValueBinary.h"
 #include "platform/base/VErrorContext.h"
 
 #include <cstddef>

@@ -27,9 +27,10 @@
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/descriptions/PropertyListSeams.h"
 #include "web/processes/VSecurityManager.h"
+#include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/progress/ProgressDialogs.h"
@@ -229,6 +230,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);
+	if (!OpeningWebServerSlot().IsInstalled())
+		OpeningWebServerSlot().Install(&VWebOpeningServices::Get());
 	VQzModalLoopIdle::Install();
 	if (!ulmo::SpanTextRefDelegateSlot().IsInstalled())
 		ulmo::VSpanTextRef::SetDelegate(&GetSpanTextRefDelegate());

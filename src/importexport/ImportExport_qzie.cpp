@@ -6,9 +6,9 @@
 #include "importexport/ImportExport.h"
 #include "importexport/ImportExportRun.h"
 
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueBinary.h"
+#include "values/HandleStream.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueBinary.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValue.h"

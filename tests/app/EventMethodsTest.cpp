@@ -7,8 +7,8 @@
 
 #include "app/ProgramEntry.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/tasks/BackgroundEventProcess.h"
 #include "runtime/tasks/EventProcessSeams.h"

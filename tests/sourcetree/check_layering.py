@@ -16,10 +16,11 @@ import sys
 
 SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "src")
 
-PLATFORM, RUNTIME, SUBSYSTEMS, APPLICATION = 0, 1, 2, 3
+PLATFORM, RUNTIME, VALUES, SUBSYSTEMS, APPLICATION = 0, 1, 2, 3, 4
 LEVELS = {
 	"platform": PLATFORM,
 	"runtime": RUNTIME,
+	"values": VALUES,
 	**{area: SUBSYSTEMS for area in (
 		"language", "database", "forms", "widgets", "resources", "web", "sql", "xml", "network",
 		"monitor", "backup", "document", "pictures", "oldtoolkit", "printing", "importexport",
@@ -28,7 +29,7 @@ LEVELS = {
 	"app": APPLICATION,
 	"": APPLICATION,	# src/qz.cpp
 }
-LEVEL_NAMES = ["platform", "runtime", "subsystems", "application"]
+LEVEL_NAMES = ["platform", "runtime", "values", "subsystems", "application"]
 
 # The subsystems from the bottom up: storage and leaf services, the database, the language that
 # runs in its contexts, the forms over both, then what serves the outside.
@@ -44,35 +45,24 @@ SUBSYSTEM_ORDER = {
 # (area, included area): (why, the files that may include it).
 BACK_EDGES = {
 	("database", "language"): (
-		"the database object holds its language roots, contexts and method information, and its access layer reads language values, evaluates formulas and keeps the language's data sources linked to its fields and arrays; each is cut by an interface the database owns",
+		"the database object holds its language roots, contexts, method information and method code, and its access layer runs formulas, reads variables in the language contexts and keeps the language's data sources linked to the fields and variables of its arrays and queries; each is cut by an interface the database owns",
 		{
 			"database/access/ArrayTransfers.cpp",
 			"database/access/ArrayTransfers.h",
 			"database/access/CurrentFieldAccess.cpp",
 			"database/access/EngineQueryBuilding_formula.cpp",
-			"database/access/FieldAggregates.cpp",
 			"database/access/NamedSets.cpp",
-			"database/access/StructureCodeNames.cpp",
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
-			"database/access/VDBQzDataSourceArray.h",
 			"database/access/VDBQzDataSourceArray_cv.cpp",
 			"database/access/VDBQzDataSourceArray_vvalue.cpp",
-			"database/access/VDBRecord.cpp",
-			"database/access/VDBRecord_dbqz.cpp",
-			"database/access/VDBTableContext.cpp",
 			"database/access/VDBTableContext_dbqz.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
-			"database/access/VDBTableContext_dbqz_subtables.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
-			"database/access/VQueryLines.cpp",
-			"database/access/VQueryLines.h",
 			"database/access/VQuerySettings.cpp",
-			"database/access/VSortLines.cpp",
 			"database/application/VApplicationDatabases.cpp",
-			"database/application/VApplicationDatabases.h",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VBridgeMethods.h",
 			"database/application/VMethodCodeCache.cpp",
@@ -84,17 +74,8 @@ BACK_EDGES = {
 			"database/application/VQzDatabase_ctx2.cpp",
 			"database/application/VQzDatabase_dialqz.cpp",
 			"database/application/VQzDatabase_events.cpp",
-			"database/application/VQzDatabase_internal.cpp",
 			"database/application/VQzDatabase_language.cpp",
 			"database/application/VQzDatabase_triggers.cpp",
-			"database/application/VQzUserLockManager_proxy.cpp",
-			"database/opening/VStructureManagers.cpp",
-		},
-	),
-	("database", "web"): (
-		"the application's opening applies the web settings and starts the server when they say so, and converts those of older structures",
-		{
-			"database/opening/VApplicationStartUp.cpp",
 			"database/opening/VStructureManagers.cpp",
 		},
 	),

@@ -129,7 +129,7 @@ def text_color_keys():
 
 
 def key_name_items():
-	text = (ROOT / "src/widgets/menus/ShortcutKeys.cpp").read_text(encoding="utf-8")
+	text = (ROOT / "src/forms/menus/ShortcutKeys.cpp").read_text(encoding="utf-8")
 	tables = re.findall(r'constexpr KeyDisplayIndex k\w+\[\] = \{(.*?)\};', text, re.S)
 	items = {int(n) for table in tables for n in re.findall(r'\{\s*(?:0x)?[0-9A-Fa-f]+\s*,\s*(\d+)\s*\}', table)}
 	return [("list", 9000, n) for n in sorted(items)]
@@ -143,7 +143,7 @@ COMPUTED = {
 	("src/forms/objects/text/TextCommands.cpp", "LocalizeXliffKey", "keyText"): text_command_keys,
 	("src/forms/objects/text/VFormObjectTextEdit_ContextMenu.cpp", "LocalizeXliffKeyC", "inBackground ? entry.fBackKey : entry.fTextKey"): text_color_keys,
 	# The display names of shortcut keys.
-	("src/widgets/menus/ShortcutKeys.cpp", "GetListStringOrId", "inIndex"): key_name_items,
+	("src/forms/menus/ShortcutKeys.cpp", "GetListStringOrId", "inIndex"): key_name_items,
 	# The title keys of the action title tables.
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKeyC", "entry.fKey"): action_title_keys,
 	("src/forms/actions/VQzActionManager_titles.cpp", "LocalizeXliffKey", "key"): action_title_keys,

@@ -33,7 +33,7 @@
 
 #include "QzAppBuild.h"
 
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/lists/VFormList_resource.h"

@@ -11,7 +11,7 @@
 
 #include "app/ProgramEntry.h"
 #include "database/access/CDBQzContextOwner.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/VQzDatabase.h"
@@ -22,7 +22,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzField.h"

@@ -24,9 +24,9 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/MethodTextFile.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"

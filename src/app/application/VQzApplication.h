@@ -8,7 +8,7 @@
 // the processes and closes the database. A turn that leaves start-up parameters pending
 // (SwitchDatabase) is followed by another over them.
 
-#include "app/application/VMenuBarStates.h"
+#include "app/menus/VMenuBarStates.h"
 #include "app/application/VQuitSequence.h"
 #include "app/application/VQzCoreApplication.h"
 #include "database/opening/LastDataPath.h"

@@ -13,7 +13,7 @@
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VFolder.h"
 #include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VWindow.h"

@@ -8,7 +8,7 @@
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzCommand.h"
-#include "app/menus/VQzMenuBar.h"
+#include "app/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "language/objects/VQzConstantsManager.h"

@@ -1,6 +1,6 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
-#include "app/menus/VQzMenuBar.h"
+#include "app/menus/ProcessMenuBars.h"
 #include "app/scheduler/SchedulerSeams.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"

@@ -7,7 +7,7 @@
 // CreateFormWindow (a window for the stack) and CreateEmulatedWindow with NewFormWindow (any
 // window). In MDI mode rectangles are in the main frame's content coordinates. Main task only.
 
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "resources/MacGeometry.h"

@@ -8,7 +8,7 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 

@@ -7,8 +7,8 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/EvaluateSupport.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 using namespace ulmo;

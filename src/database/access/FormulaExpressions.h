@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class DBQzLanguageExpression;
+class VDBLanguageContext;
+class VDBQzTableProxy;
 struct LanguageValue;
 
 class IFormulaExpressions {
@@ -22,6 +24,10 @@ public:
 	// Compiled code rather than tokens: nothing to take apart, the whole formula is one
 	// expression.
 	virtual bool IsCompiledFormula(MemHandle inFormula) = 0;
+	// Runs the formula in the context's frame over inTable's current record (inMode the value
+	// the frame's caller gives), its value into outResult when there is one; with inCount -1,
+	// no parameters. 0, or the language error of the run.
+	[[nodiscard]] virtual int16_t ExecuteFormula(VDBLanguageContext* inContext, MemHandle inFormula, VDBQzTableProxy* inTable, int32_t inMode, LanguageValue* outResult, int32_t inCount, LanguageValue** inCells) = 0;
 
 protected:
 	~IFormulaExpressions() = default;
@@ -31,6 +37,8 @@ class VNoFormulaExpressions : public IFormulaExpressions {
 public:
 	DBQzLanguageExpression* NewFormulaExpression(const ulmo::VString&, MemHandle inFormula, int32_t, LanguageValue**) override;
 	bool IsCompiledFormula(MemHandle) override { return false; }
+	// No language runs it: invalid expression.
+	int16_t ExecuteFormula(VDBLanguageContext*, MemHandle, VDBQzTableProxy*, int32_t, LanguageValue*, int32_t, LanguageValue**) override;
 };
 
 VServiceSlot<IFormulaExpressions>& FormulaExpressionsSlot();

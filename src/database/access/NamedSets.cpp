@@ -7,7 +7,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VStream.h"

@@ -2,7 +2,7 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 

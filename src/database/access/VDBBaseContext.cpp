@@ -8,7 +8,7 @@
 #include "database/access/VTableIterator.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/errors/ErrorRaisers.h"

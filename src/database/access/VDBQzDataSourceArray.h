@@ -6,7 +6,7 @@
 //   VDBQzDataSourceArray_vvalue  a sorted vector of toolkit values.
 // Each has a stream form, read back by the readers RegisterArrayOfValuesReaders installs.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"

@@ -1,9 +1,9 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
 #include "language/datasources/VDataSource.h"
-#include "language/values/ArrayFindHandlers.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/ArrayFindHandlers.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"

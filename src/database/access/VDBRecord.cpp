@@ -2,7 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VValue.h"
 
 using namespace ulmo;

@@ -5,7 +5,7 @@
 #include "database/access/VDBRecord.h"
 #include "database/access/VQueryLines.h"
 #include "database/application/VQzDatabase.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 
 using namespace ulmo;

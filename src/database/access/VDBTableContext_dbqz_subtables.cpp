@@ -1,13 +1,13 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 
 #include "database/access/ArrayTransfers.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
@@ -315,7 +315,7 @@ bool VDBTableContext_dbqz_SubTable::QueryByFormula(VDBLanguageContext* inContext
 	for (sLONG i = 0; i < count; ++i) {
 		GoToRecord(i, 0);
 		StLanguageValue result;
-		if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, inCells ? inCount : -1, inCells) != 0)
+		if (FormulaExpressionsSlot().Get().ExecuteFormula(inContext, inFormula, GetTableProxy(), 0, &*result, inCells ? inCount : -1, inCells) != 0)
 			return false;
 		if (result->fKind == lkBoolean && result->fPayload[0] != 0)
 			found.push_back(i + 1);
@@ -336,7 +336,7 @@ bool VDBTableContext_dbqz_SubTable::ApplyFormulaToSelection(VDBLanguageContext* 
 	for (sLONG index = 0; ok && index < value->CountSubRecords(true); ++index) {
 		if (!GoToSelectedRecord(index, 0))
 			break;
-		ok = inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 3, nullptr, -1, nullptr) == 0;
+		ok = FormulaExpressionsSlot().Get().ExecuteFormula(inContext, inFormula, GetTableProxy(), 3, nullptr, -1, nullptr) == 0;
 	}
 	FirstRecord(0);
 	return ok;

@@ -1,6 +1,6 @@
 #include "database/access/VQueryLines.h"
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 

@@ -4,7 +4,7 @@
 // operator, a conjunction, an optional object attribute path and a value, or one tokenized
 // query formula. Adding a line drops the formula; setting a formula drops the lines.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 

@@ -2,9 +2,9 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageValueHooks.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageValueHooks.h"
 #include "platform/emulation/MacMemory.h"
 
 using namespace ulmo;

@@ -37,6 +37,11 @@ bool VApplicationDatabases::GetNamedFormat(VQzDatabase* inDatabase, const VStrin
 	return filters && filters->GetFilterTextByName(inName, outFormat);
 }
 
+VQzDatabase* VApplicationDatabases::GetHostDatabase()
+{
+	return VQzDatabase::GetHostDatabase();
+}
+
 IRefCountable* VApplicationDatabases::FindMethodInfoByName(VQzDatabase* inDatabase, const VString& inName)
 {
 	return inDatabase ? inDatabase->FindOwnMethodByName(inName) : nullptr;

@@ -7,7 +7,7 @@
 // structure file will hold (the separators setting, the database's own string lists,
 // database methods) is not read yet: those answer as VNoOpenDatabase and VNoMethodDatabases do.
 
-#include "language/values/LanguageValueHooks.h"
+#include "values/LanguageValueHooks.h"
 #include "runtime/RuntimeHooks.h"
 
 class VApplicationDatabases : public VNoOpenDatabase, public VNoMethodDatabases {
@@ -24,6 +24,8 @@ public:
 	bool GetNamedFormat(VQzDatabase* inDatabase, const ulmo::VString& inName, ulmo::VString& outFormat) override;
 
 	// ILanguageMethodDatabases
+	// The host database of the application's run.
+	VQzDatabase* GetHostDatabase() override;
 	ulmo::IRefCountable* FindMethodInfoByName(VQzDatabase* inDatabase, const ulmo::VString& inName) override;
 	int32_t CountComponents(VQzDatabase* inDatabase) override;
 	VQzDatabase* GetComponent(VQzDatabase* inDatabase, int32_t inIndex) override;

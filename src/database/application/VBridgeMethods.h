@@ -7,7 +7,7 @@
 // parameters.
 
 #include "language/context/VCodeDescriptor.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VUUID.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/bridges/BridgeSeams.h"

@@ -2,7 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 
-#include "language/commands/StructureCommands.h"
+#include "database/application/StructureOpenerCommands.h"
 
 using namespace ulmo;
 
@@ -20,10 +20,14 @@ VQzDatabase::InternalCommandHandler VQzDatabase::FindInternalCommand(const VStri
 	return found == fInternalCommands.end() ? nullptr : found->second;
 }
 
+QZ_DEFINE_SERVICE_SLOT(IStructureOpenerCommands, VNoStructureOpenerCommands, StructureOpenerCommandsSlot);
+
 bool VQzDatabase::RegisterStructureGenerator()
 {
 	bool opener = IsStructureOpener() || (fApplication && fApplication->IsStructureOpener());
-	if (opener)
-		RegisterInternalCommand(VString("$GENERATE STRUCTURE FROM DATA"), &GenerateStructureFromDataCommand);
+	if (opener) {
+		if (InternalCommandHandler generator = StructureOpenerCommandsSlot().Get().GetStructureGenerator())
+			RegisterInternalCommand(VString("$GENERATE STRUCTURE FROM DATA"), generator);
+	}
 	return true;
 }

@@ -4,8 +4,8 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
 #include "runtime/errors/LanguageErrors.h"
 
 using namespace ulmo;

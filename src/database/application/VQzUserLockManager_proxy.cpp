@@ -1,7 +1,7 @@
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "platform/base/VStream.h"
 #include "runtime/RuntimeHooks.h"
 

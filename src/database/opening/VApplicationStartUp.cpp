@@ -7,6 +7,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/OpeningWebServer.h"
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
@@ -25,8 +26,6 @@
 #include "runtime/tasks/BackgroundEventProcess.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
-#include "web/server/VWebServer.h"
-#include "web/server/WebServerState.h"
 
 #include <atomic>
 #include <cstring>
@@ -102,8 +101,9 @@ void StartRuntimeServices(VQzDatabase_application_impl& ioDatabase)
 	// and the sleep notifier are not built: none is started. What the settings ask of the
 	// connection layer is applied and kept for it; the web settings are applied (the server
 	// starts later, in the database-opened sequence, when they say so).
-	(void)ApplyWebSettingsAtOpen(ioDatabase);
-	LoadWebServicesSettings(ioDatabase.GetSettings());
+	IOpeningWebServer& web = OpeningWebServerSlot().Get();
+	(void)web.ApplySettingsAtOpen(ioDatabase);
+	web.LoadServicesSettings(ioDatabase.GetSettings());
 	sLONG refused = 0;
 	ioDatabase.SetAccessRules(ApplyAllowDenyTable(ioDatabase.GetSettings(), &refused));
 	if (refused > 0)

@@ -9,6 +9,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/OpeningWebServer.h"
 #include "database/opening/VApplicationOpening.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
@@ -33,7 +34,6 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "web/server/WebSettingsConversion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -323,8 +323,7 @@ bool ConvertOldWebSettingsOfStructure(VSettingsLevels& ioLevels, CPseudoResConta
 	VRefPtr<VValueBag> structure(ioLevels.RetainLevel(VSettingsLevels::kStructure), false);
 	if (!structure)
 		return false;
-	ConvertOldWebLogSettings(inResources, inFormatVersion, inSecondaryVersion, structure.Get());
-	ConvertOldWebSettings(inResources, inFormatVersion, inSecondaryVersion, structure.Get());
+	OpeningWebServerSlot().Get().ConvertOldSettings(inResources, inFormatVersion, inSecondaryVersion, structure.Get());
 	return true;
 }
 

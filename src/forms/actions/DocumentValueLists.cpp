@@ -158,15 +158,12 @@ void BuildBackgroundSizes(bool inHorizontal, ListBuilder& ioList)
 	ioList.Lengths({ "1 cm", "2 cm", "3 cm", "4 cm", "5 cm", "10 cm", nullptr, "1 in", "2 in", "3 in", "4 in", "5 in" });
 }
 
-} // namespace
 
-bool BuildDocumentValueList(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
+// Document, view and section.
+bool BuildDocumentRows(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
 {
 	ListBuilder list(inAction, ioItems);
-	const sLONG target = inParsed.kind;
-	const sLONG side = inParsed.target;
 	switch (inRow) {
-	// --- Document, view and section
 	case 17:
 		ioTitle = KeyText("TE_DPI");
 		list.Absolute({ { "dpi?value=auto", Key("TE_TokenAuto") }, { "dpi?value=72", Plain("72") }, { "dpi?value=96", Plain("96") } });
@@ -254,8 +251,17 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 		ioTitle = KeyText("TE_Footer");
 		list.Absolute({ { "footer/remove", Key("TE_RemoveFooter") }, kSeparator, { "footer/margin", Key("TE_Margin") }, { "footer/background", Key("TE_Background") }, { "footer/borders", Key("TE_Border") } });
 		return true;
+	default:
+		return false;
+	}
+}
 
-	// --- Paragraph, image and box
+// Paragraph, borders and lists.
+bool BuildParagraphRows(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
+{
+	ListBuilder list(inAction, ioItems);
+	const sLONG target = inParsed.kind;
+	switch (inRow) {
 	case 35:
 		ioTitle = KeyText("TE_Border");
 		list.Absolute({ { "borderStyle", Key("TE_BorderStyle") }, { "borderWidth", Key("TE_Width") }, { "borderColor", Key("Color") }, { "borderRadius", Key("TE_Radius") },
@@ -349,6 +355,18 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 			{ "backgroundRepeat", Key("TE_Repeat") }, { "backgroundOrigin", Key("TE_Origin") } });
 		return true;
 	}
+	default:
+		return false;
+	}
+}
+
+// Boxes and images.
+bool BuildBoxAndImageRows(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
+{
+	ListBuilder list(inAction, ioItems);
+	const sLONG target = inParsed.kind;
+	const sLONG side = inParsed.target;
+	switch (inRow) {
 	case 56:
 		ioTitle = KeyText("TE_BorderStyle");
 		list.Relative(kRuleStyles);
@@ -452,4 +470,12 @@ bool BuildDocumentValueList(int inRow, const VString& inAction, const stComposit
 	default:
 		return false;
 	}
+}
+
+} // namespace
+
+bool BuildDocumentValueList(int inRow, const VString& inAction, const stCompositeAction& inParsed, bool inMenu, VString& ioTitle, VectorOfTEActionItem& ioItems)
+{
+	return BuildDocumentRows(inRow, inAction, inParsed, inMenu, ioTitle, ioItems) || BuildParagraphRows(inRow, inAction, inParsed, inMenu, ioTitle, ioItems)
+		|| BuildBoxAndImageRows(inRow, inAction, inParsed, inMenu, ioTitle, ioItems);
 }

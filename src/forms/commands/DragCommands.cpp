@@ -6,7 +6,7 @@
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 

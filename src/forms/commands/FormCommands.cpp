@@ -6,7 +6,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/StructureAccess.h"
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/descriptions/VJSONFormLoader.h"

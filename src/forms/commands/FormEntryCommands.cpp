@@ -14,7 +14,7 @@
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"

@@ -10,7 +10,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Subform.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
@@ -18,8 +18,8 @@
 #include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageValue.h"
 
 #include "runtime/formats/DisplayFormats.h"
 

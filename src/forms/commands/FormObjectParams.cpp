@@ -10,7 +10,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"
 

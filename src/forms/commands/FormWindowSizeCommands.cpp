@@ -3,7 +3,7 @@
 // limits, 891 sets the form's size, 892 and 893 its horizontal and vertical sizing, 940 the
 // picture of the current form.
 
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/FormRecords.h"
@@ -13,7 +13,7 @@
 #include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/paint/VPicture.h"

@@ -13,7 +13,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/panes/VWindow.h"

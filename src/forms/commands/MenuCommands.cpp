@@ -17,7 +17,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/VQzPictureProxy.h"

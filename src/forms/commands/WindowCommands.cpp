@@ -4,7 +4,7 @@
 
 #include "forms/commands/WindowCommands.h"
 
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/saisierec.h"

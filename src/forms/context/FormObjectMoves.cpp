@@ -3,6 +3,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormScroller.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
@@ -98,9 +99,8 @@ bool IsSplitterObject(const VFormObject& inObject, bool* outVertical)
 {
 	if (inObject.GetKind() != kRecordKindVariable)
 		return false;
-	const int32_t type = inObject.GetObjectType();
-	bool splitter = type == 29;
-	if (!splitter && (type == 2 || type == 7 || type == 8 || type == 18 || type == 27 || type == 28))
+	bool splitter = inObject.IsKind(FormObjectKind::kSplitter);
+	if (!splitter && IsButtonKind(inObject.GetObjectType()))
 		splitter = inObject.GetAction() == "automaticSplitter";
 	if (splitter && outVertical) {
 		const MacRect rect = inObject.GetRect();

@@ -25,7 +25,7 @@ bool IsNotDrawnFlagged(const VFormObject& inObject)
 	return !header || (header->fFlags & kRecordFlagHidden) || !inObject.IsDrawable();
 }
 
-bool IsPluginArea(const VFormObject& inObject) { return inObject.GetKind() == kRecordKindVariable && inObject.GetObjectType() == 11; }
+bool IsPluginArea(const VFormObject& inObject) { return inObject.IsKind(FormObjectKind::kPluginArea); }
 
 // An image context that draws somewhere else than the window's back buffer.
 bool IsBitmapContext(const VGraphicContext* inContext, const VWindow* inWindow)

@@ -68,7 +68,7 @@ const std::vector<VFormObject*>& VFormContext::RefreshCurrentList() const
 		for (MemHandle description = fPageObjects; description; description = GetRecordHeader(description)->fNext)
 			if (VFormObject* object = GetObjectOf(description)) {
 				fCurrentList.push_back(object);
-				fCurrentListHasPlugins = fCurrentListHasPlugins || (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11);
+				fCurrentListHasPlugins = fCurrentListHasPlugins || object->IsKind(FormObjectKind::kPluginArea);
 				if (object->ChecksBoundVariable())
 					fCurrentSubforms.push_back(object);
 			}
@@ -82,7 +82,7 @@ const std::vector<VFormObject*>& VFormContext::RefreshCurrentList() const
 bool VFormContext::ContainsPluginArea() const
 {
 	for (VFormObject* object : GetAllObjects()) {
-		if (object->GetKind() == kRecordKindVariable && object->GetObjectType() == 11)
+		if (object->IsKind(FormObjectKind::kPluginArea))
 			return true;
 		const VFormContext* inner = object->GetInnerFormContext();
 		if (inner && inner != this && inner->ContainsPluginArea())
@@ -149,7 +149,7 @@ bool TakesClicks(const VFormObject& inObject)
 	const uint8_t kind = inObject.GetKind();
 	if (kind == kRecordKindVariable) {
 		const ObjectDescriptionRecord* record = inObject.GetRecord();
-		return inObject.GetObjectType() != 7 || inObject.GetAction() == "automaticSplitter" || (record && (record->fOptions & kClickableButtonOptions) != 0);
+		return !inObject.IsKind(FormObjectKind::kInvisibleButton) || inObject.GetAction() == "automaticSplitter" || (record && (record->fOptions & kClickableButtonOptions) != 0);
 	}
 	return kind == 1 || kind == kRecordKindSubform || kind >= kRecordKindListBox;
 }

@@ -232,9 +232,9 @@ struct ReaderEntry {
 constexpr ReaderEntry kObjectReaders[] = {
 	{ "text", CallReader<&VJSONForm::ReadStaticText> },
 	{ "input", CallReader<&VJSONForm::ReadInput> },
-	{ "button", CallVariantReader<&VJSONForm::ReadButton, 2> },
-	{ "checkbox", CallVariantReader<&VJSONForm::ReadButton, 4> },
-	{ "radio", CallVariantReader<&VJSONForm::ReadButton, 3> },
+	{ "button", CallVariantReader<&VJSONForm::ReadButton, StoredKind(FormObjectKind::kButton)> },
+	{ "checkbox", CallVariantReader<&VJSONForm::ReadButton, StoredKind(FormObjectKind::kCheckBox)> },
+	{ "radio", CallVariantReader<&VJSONForm::ReadButton, StoredKind(FormObjectKind::kRadioButton)> },
 	{ "dropdown", CallReader<&VJSONForm::ReadDropDown> },
 	{ "combo", CallReader<&VJSONForm::ReadComboBox> },
 	{ "groupBox", CallReader<&VJSONForm::ReadGroupBox> },

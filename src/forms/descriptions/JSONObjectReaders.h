@@ -5,6 +5,7 @@
 
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "widgets/painters/VQzColor.h"
 
 class VLayoutObjectDrawingSpec;

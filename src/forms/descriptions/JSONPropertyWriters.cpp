@@ -10,12 +10,13 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/parser/CTokens2Text.h"
 #include "resources/PictureFormats.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "widgets/hierlist/ITreeDatabaseServices.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include <cmath>
 #include <cstdio>
@@ -406,7 +407,7 @@ void WritePictureButtonFormat(int32_t inObjectType, const VString& inFormat, VJS
 	VString path;
 	if (ConvertReferenceToPath(VString(format.Text(2)), path, inPictureMap))
 		ioJSON.SetPropertyAsString("picture", path);
-	if (inObjectType != 27)
+	if (inObjectType != StoredKind(FormObjectKind::kPictureButton))
 		return;
 	int32_t flags = format.Integer(3);
 	static constexpr struct {
@@ -428,9 +429,10 @@ void WriteStaticPictureFormat(int32_t inCode, VJSONObject& ioJSON)
 int32_t WriteIndicatorFormat(int32_t inObjectType, const VString& inFormat, VJSONObject& ioJSON)
 {
 	PackedFormat format(inFormat);
-	int32_t variant = inObjectType == 12 ? 0 : 1;
+	const bool progress = inObjectType == StoredKind(FormObjectKind::kProgressIndicator);
+	int32_t variant = progress ? 0 : 1;
 	if (format.Integer(6) != 0)
-		variant = inObjectType == 12 ? 3 : 2;
+		variant = progress ? 3 : 2;
 	int32_t flags = format.Integer(4);
 	static const char* const kTypes[] = { "progress", "ruler", "stepper", "spinner" };
 	SetTextProperty(ioJSON, "type", kTypes[variant]);

@@ -113,7 +113,7 @@ public:
 	// answers the object's record or null when it cannot be allocated.
 	MemHandle ReadStaticText(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
 	MemHandle ReadInput(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
-	// inVariant: 2 button, 3 radio button, 4 check box.
+	// inVariant: the plain kind of the family (FormObjectKind::kButton, kRadioButton, kCheckBox).
 	MemHandle ReadButton(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, int32_t inVariant) const;
 	MemHandle ReadDropDown(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;
 	MemHandle ReadComboBox(const ulmo::VString& inName, const ulmo::VJSONObject& inObject) const;

@@ -73,7 +73,7 @@ MemHandle VJSONForm::ReadInput(const VString& inName, const VJSONObject& inObjec
 		| (spellCheck ? kObjectOptionSpellCheck : 0) | (contextMenu ? kObjectOptionContextMenu : 0);
 	record.fHorizontalScrollbar = options.fHorizontalScrollbar;
 	record.fVerticalScrollbar = options.fVerticalScrollbar;
-	record.fObjectType = options.fEnterable ? 0 : 1;
+	record.fObjectType = options.fEnterable ? StoredKind(FormObjectKind::kEnterableInput) : StoredKind(FormObjectKind::kNonEnterableInput);
 	VString word;
 	if (inObject.GetPropertyAsString("textDecoration", word) && word == "lineThrough")
 		record.fOptions |= kObjectOptionStrikeThrough;
@@ -117,19 +117,23 @@ MemHandle VJSONForm::ReadButton(const VString& inName, const VJSONObject& inObje
 	VString icon, style;
 	bool hasIcon = ReadPictureReference(inObject, "icon", icon);
 	inObject.GetPropertyAsString("style", style);
-	int32_t type = 2;
+	using K = FormObjectKind;
+	K type = K::kButton;
 	bool defaultButton = false;
-	if (inVariant == 2) {
+	if (inVariant == StoredKind(K::kButton)) {
 		defaultButton = ReadBoolOr(inObject, "defaultButton", false);
 		if (!ReadBoolOr(inObject, "display", true))
-			type = 7;
+			type = K::kInvisibleButton;
 		else if (!hasIcon && IsPlainStyle(style))
-			type = defaultButton ? 28 : 2;
+			type = defaultButton ? K::kDefaultButton : K::kButton;
 		else
-			type = 18;
+			type = K::kThreeDButton;
 	} else {
 		bool plain = !hasIcon && IsPlainStyle(style);
-		type = inVariant == 4 ? (plain ? 4 : 19) : (plain ? 3 : 20);
+		if (inVariant == StoredKind(K::kCheckBox))
+			type = plain ? K::kCheckBox : K::kThreeDCheckBox;
+		else
+			type = plain ? K::kRadioButton : K::kThreeDRadioButton;
 	}
 	GetObjectRecord(h)->fObjectType = uint8_t(type);
 	ReadVariableCommon(*this, h, inName, inObject, kButtonTable);
@@ -137,7 +141,7 @@ MemHandle VJSONForm::ReadButton(const VString& inName, const VJSONObject& inObje
 	ObjectDescriptionParts& parts = *record.fParts;
 	if (defaultButton)
 		record.fOptions |= kObjectOptionDefaultButton;
-	if (inVariant == 3) {
+	if (inVariant == StoredKind(K::kRadioButton)) {
 		VString group;
 		if (inObject.GetPropertyAsString("radioGroup", group) && !group.IsEmpty())
 			parts.SetRadioGroup(group);
@@ -146,11 +150,11 @@ MemHandle VJSONForm::ReadButton(const VString& inName, const VJSONObject& inObje
 	CopyStringIfPresent(inObject, "action", parts, &ObjectDescriptionParts::SetAction);
 	ReadMemorizeValue(record, inObject);
 	ReadFocusable(record, inObject, true);
-	if (inVariant == 4 && ReadBoolOr(inObject, "threeState", false))
+	if (inVariant == StoredKind(K::kCheckBox) && ReadBoolOr(inObject, "threeState", false))
 		record.fOptions |= kObjectOptionThreeState;
 	inObject.GetPropertyAsString("text", parts.fText);
 	VString format;
-	ReadButtonFormat(inObject, type, format);
+	ReadButtonFormat(inObject, StoredKind(type), format);
 	SetFormatText(record, format);
 	ReadShortcutInto(record, inObject);
 	return h;
@@ -162,7 +166,7 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 	if (!h)
 		return nullptr;
 	bool displayed = ReadBoolOr(inObject, "display", true);
-	GetObjectRecord(h)->fObjectType = 21;
+	GetObjectRecord(h)->fObjectType = StoredKind(FormObjectKind::kDropDownList);
 	ReadVariableCommon(*this, h, inName, inObject, kDropDownTable);
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
@@ -174,13 +178,13 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 	ReadEntryList(record, inObject, "choiceList", kEntryControlChoiceListOffset);
 	bool hierarchical = HasSubList(static_cast<VTree*>(GetEntryControlList(record.fEntryControl, kEntryControlChoiceListOffset)));
 	if (!displayed) {
-		record.fObjectType = 26;
+		record.fObjectType = StoredKind(FormObjectKind::kDropDownListOfTexts);
 		record.fValueKind = kValueKindLong;
 	} else if (hierarchical) {
-		record.fObjectType = 24;
+		record.fObjectType = StoredKind(FormObjectKind::kDropDownListOfNumbers);
 		record.fValueKind = kValueKindLong;
 	} else {
-		record.fObjectType = record.fValueKind == kValueKindLong ? 24 : 26;
+		record.fObjectType = record.fValueKind == kValueKindLong ? StoredKind(FormObjectKind::kDropDownListOfNumbers) : StoredKind(FormObjectKind::kDropDownListOfTexts);
 	}
 	CopyStringIfPresent(inObject, "action", parts, &ObjectDescriptionParts::SetAction);
 	ReadMemorizeValue(record, inObject);
@@ -194,7 +198,7 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 	if (!displayed)
 		SetFormatText(record, "!");
 	else
-		ReadFormatInto(record, inObject, (record.fObjectType == 24 || record.fValueKind == kValueKindLong) ? uint8_t(kValueKindText) : record.fValueKind);
+		ReadFormatInto(record, inObject, (record.fObjectType == StoredKind(FormObjectKind::kDropDownListOfNumbers) || record.fValueKind == kValueKindLong) ? uint8_t(kValueKindText) : record.fValueKind);
 	return h;
 }
 
@@ -203,7 +207,7 @@ MemHandle VJSONForm::ReadComboBox(const VString& inName, const VJSONObject& inOb
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	GetObjectRecord(h)->fObjectType = 25;
+	GetObjectRecord(h)->fObjectType = StoredKind(FormObjectKind::kComboBox);
 	ReadVariableCommon(*this, h, inName, inObject, kComboTable);
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;

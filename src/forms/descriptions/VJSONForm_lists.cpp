@@ -22,13 +22,13 @@ constexpr VariableReaderTable kSplitterTable { kValueKindLong, true, kColorCodeT
 constexpr VariableReaderTable kIndicatorTable { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 0, false };
 constexpr VariableReaderTable kPlainTable { kValueKindLong, false, 0, 0, ReaderFont::kDefault, true, 0, false };
 
-// A record of kind 9 with its object type through the common steps; null without memory.
-MemHandle StartVariable(const VJSONForm& inForm, const VString& inName, const VJSONObject& inObject, uint8_t inType, const VariableReaderTable& inTable)
+// A variable of the kind through the common steps; null without memory.
+MemHandle StartVariable(const VJSONForm& inForm, const VString& inName, const VJSONObject& inObject, FormObjectKind inKind, const VariableReaderTable& inTable)
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	GetObjectRecord(h)->fObjectType = inType;
+	GetObjectRecord(h)->fObjectType = uint8_t(inKind);
 	ReadVariableCommon(inForm, h, inName, inObject, inTable);
 	return h;
 }
@@ -89,7 +89,7 @@ bool DisposeIfNoEntryControl(MemHandle inRecord)
 
 MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 23, kHierarchicalListTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kHierarchicalList, kHierarchicalListTable);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -112,7 +112,7 @@ MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObje
 
 MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 16, kTabControlTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kTabControl, kTabControlTable);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -127,7 +127,7 @@ MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 11, kPluginTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPluginArea, kPluginTable);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -141,7 +141,7 @@ MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadSplitter(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 29, kSplitterTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kSplitter, kSplitterTable);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -159,7 +159,7 @@ MemHandle VJSONForm::ReadSplitter(const VString& inName, const VJSONObject& inOb
 MemHandle VJSONForm::ReadIndicator(const VString& inName, const VJSONObject& inObject, int32_t inVariant) const
 {
 	const bool progress = inVariant == 0, ruler = inVariant == 1, stepper = inVariant == 2, spinner = inVariant == 3;
-	MemHandle h = StartVariable(*this, inName, inObject, (progress || spinner) ? 12 : 13, kIndicatorTable);
+	MemHandle h = StartVariable(*this, inName, inObject, (progress || spinner) ? FormObjectKind::kProgressIndicator : FormObjectKind::kRuler, kIndicatorTable);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -204,7 +204,7 @@ MemHandle VJSONForm::ReadIndicator(const VString& inName, const VJSONObject& inO
 
 MemHandle VJSONForm::ReadButtonGrid(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 22, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kButtonGrid, kPlainTable);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -215,7 +215,7 @@ MemHandle VJSONForm::ReadButtonGrid(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadPicturePopup(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 17, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPicturePopUpMenu, kPlainTable);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -228,7 +228,7 @@ MemHandle VJSONForm::ReadPicturePopup(const VString& inName, const VJSONObject& 
 
 MemHandle VJSONForm::ReadPictureButton(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, 27, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPictureButton, kPlainTable);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);

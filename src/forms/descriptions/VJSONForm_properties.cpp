@@ -5,6 +5,7 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/VTipRef.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFileSystemNamespace.h"
@@ -16,7 +17,7 @@
 #include "resources/PictureFormats.h"
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTree.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include <charconv>
 #include <cmath>
@@ -413,7 +414,8 @@ void ReadButtonFormat(const VJSONObject& inObject, int32_t inObjectType, VString
 	VString title, icon;
 	inObject.GetPropertyAsString("text", title);
 	ReadPictureReference(inObject, "icon", icon);
-	if (inObjectType != 18 && inObjectType != 19 && inObjectType != 20) {
+	using K = FormObjectKind;
+	if (inObjectType != StoredKind(K::kThreeDButton) && inObjectType != StoredKind(K::kThreeDCheckBox) && inObjectType != StoredKind(K::kThreeDRadioButton)) {
 		outFormat = title;
 		return;
 	}

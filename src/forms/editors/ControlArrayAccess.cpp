@@ -6,10 +6,11 @@
 #include "language/datasources/VDataSource_array.h"
 #include "forms/editors/PictureButtonCells.h"
 #include "forms/editors/VDataSource_array_ptr.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VJSONValue.h"
@@ -24,17 +25,13 @@ namespace {
 
 // A pop-up menu shows at most this many elements.
 constexpr int32_t kMaxPopupElements = 255;
-// The active-object types of radio buttons and of the pop-up menus that show their elements
-// unformatted.
-constexpr uint8_t kRadioButtonType = 3;
-constexpr uint8_t kUnformattedMenuType = 5;
 
 
 const ObjectDescriptionRecord* RadioRecord(MemHandle inDescription)
 {
 	const RecordHeader* header = GetRecordHeader(inDescription);
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
-	return header && record && header->fKind == kRecordKindVariable && record->fObjectType == kRadioButtonType ? record : nullptr;
+	return header && record && header->fKind == kRecordKindVariable && record->fObjectType == StoredKind(FormObjectKind::kRadioButton) ? record : nullptr;
 }
 
 // The group of a radio description: the first character of its name (non-strict compare).
@@ -108,7 +105,8 @@ std::unique_ptr<VMenu> BuildPopupMenuFromArray(VFormObject_Control& inControl, M
 	if (count <= 0)
 		return nullptr;
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
-	const bool unformatted = record && record->fObjectType == kUnformattedMenuType;
+	// A pop-up menu shows its elements unformatted.
+	const bool unformatted = record && record->fObjectType == StoredKind(FormObjectKind::kPopUpMenu);
 	VFormContext* context = inControl.GetContext();
 	VQzDatabase* database = inControl.GetDatabase();
 	auto menu = std::make_unique<VMenu>();
@@ -187,17 +185,9 @@ bool IsTriggerKindObject(MemHandle inDescription)
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
 	if (!header || !record || header->fKind != kRecordKindVariable)
 		return false;
-	switch (record->fObjectType) {
-		case 2:
-		case 7:
-		case 8:
-		case 18:
-		case 28:
-		case 29: return true;
-		case 27: {
-			PictureButtonInfo info;
-			return ReadPictureButtonInfo(inDescription, info) && (info.fOptions & kPictureButtonBackWhenReleased) != 0;
-		}
-		default: return false;
+	if (record->fObjectType == StoredKind(FormObjectKind::kPictureButton)) {
+		PictureButtonInfo info;
+		return ReadPictureButtonInfo(inDescription, info) && (info.fOptions & kPictureButtonBackWhenReleased) != 0;
 	}
+	return IsButtonKind(record->fObjectType) || record->fObjectType == StoredKind(FormObjectKind::kSplitter);
 }

@@ -63,7 +63,7 @@ bool ReadPictureButtonInfo(MemHandle inDescription, PictureButtonInfo& outInfo)
 {
 	const RecordHeader* header = GetRecordHeader(inDescription);
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
-	if (!header || !record || header->fKind != kRecordKindVariable || (record->fObjectType != 27 && record->fObjectType != 17))
+	if (!header || !record || header->fKind != kRecordKindVariable || (record->fObjectType != StoredKind(FormObjectKind::kPictureButton) && record->fObjectType != StoredKind(FormObjectKind::kPicturePopUpMenu)))
 		return false;
 	std::vector<VString> fields;
 	if (record->fParts && record->fParts->fFormat)

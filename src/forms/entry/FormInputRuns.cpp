@@ -1,5 +1,12 @@
 // The modal runs: a data-entry context on the front window of the process's window stack,
 // fed by the events the scheduler queues for the process, until its end flags are set.
+//
+// Sections:
+//   The modal runs
+//   Modeless windows
+//   Form files and record navigation
+//   Record input, list input and form dialogs
+//   Events, running forms and the process's forms
 
 #include "forms/entry/FormInputRuns.h"
 
@@ -41,6 +48,8 @@
 #include <vector>
 
 using namespace ulmo;
+
+// --- The modal runs
 
 namespace {
 
@@ -484,6 +493,8 @@ public:
 	}
 };
 
+// --- Modeless windows
+
 // A form shown modeless in the front window: its run lives until the form ends, fed by the
 // process's loop (its method's end, application mode) instead of a wait of its own.
 struct VModelessFormRun {
@@ -605,6 +616,8 @@ bool HasModelessWindowWithoutCloseBox()
 	return false;
 }
 
+// --- Form files and record navigation
+
 namespace {
 
 std::vector<VString>& FormFiles()
@@ -710,6 +723,8 @@ bool AcceptInputRecord(saisierec& ioEntry)
 		return true;
 	return refuse();
 }
+
+// --- Record input, list input and form dialogs
 
 namespace {
 
@@ -912,6 +927,8 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	OpenModelessFormCount.fetch_add(1, std::memory_order_release);
 	return true;
 }
+
+// --- Events, running forms and the process's forms
 
 bool DispatchEventToEntryContext(const VQzEvent& inEvent)
 {

@@ -5,4 +5,4 @@
 
 QZ_DEFINE_SERVICE_SLOT(IFormPluginAreas, VNoFormPluginAreas, FormPluginAreasSlot);
 
-bool IsFormPluginArea(const VFormObject& inObject) { return inObject.GetKind() == kRecordKindVariable && inObject.GetObjectType() == 11; }
+bool IsFormPluginArea(const VFormObject& inObject) { return inObject.IsKind(FormObjectKind::kPluginArea); }

@@ -9,7 +9,7 @@
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "language/datasources/VDataSource_field.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "forms/entry/FormInputRuns.h"

@@ -4,7 +4,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VValue.h"
 

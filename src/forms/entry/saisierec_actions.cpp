@@ -17,7 +17,7 @@
 #include "language/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "forms/records/FormRecords.h"
 #include "forms/standins/VFormGrid.h"
 #include "language/context/VDBLanguageContext.h"

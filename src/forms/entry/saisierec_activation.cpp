@@ -87,7 +87,7 @@ void saisierec::UpdateWindowEntryState()
 	// plug-in area's sub-kind 28.
 	bool hasEntry = false;
 	for (VFormObject* object : fContext->GetCurrentObjects())
-		if (object->CanTakeFocus(0, -1, nullptr, true) || (object->GetKind() == kRecordKindVariable && object->GetObjectType() != 28 && !object->GetName().IsEmpty())) {
+		if (object->CanTakeFocus(0, -1, nullptr, true) || (object->GetKind() == kRecordKindVariable && !object->IsKind(FormObjectKind::kDefaultButton) && !object->GetName().IsEmpty())) {
 			hasEntry = true;
 			break;
 		}

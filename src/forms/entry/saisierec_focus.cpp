@@ -368,10 +368,9 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 	bool defaultButton = inKey == 13 && plain;
 	VFormObject* target = nullptr;
 	if (defaultButton && fCurrent && fCurrent->GetKind() == kRecordKindVariable) {
-		const int32_t type = fCurrent->GetObjectType();
-		if (type == 2 || type == 28)
+		if (fCurrent->IsKind(FormObjectKind::kButton) || fCurrent->IsKind(FormObjectKind::kDefaultButton))
 			target = fCurrent;
-		else if (type == 11)
+		else if (fCurrent->IsKind(FormObjectKind::kPluginArea))
 			defaultButton = false;
 	}
 	// An input that keeps Return for itself (a multi-line one) turns the default button off.
@@ -423,7 +422,7 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 void saisierec::DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers)
 {
 	// The list takes the keys unless an input outside its rows has the focus.
-	if (fList && (!fCurrent || fCurrent->GetObjectType() != 0 || fList->LiesInDetailArea(*fCurrent)) && inKey != '\t' && fList->HandleKeyDown(inKey, inModifiers, VSystem::GetCurrentTicks())) {
+	if (fList && (!fCurrent || !fCurrent->IsKind(FormObjectKind::kEnterableInput) || fList->LiesInDetailArea(*fCurrent)) && inKey != '\t' && fList->HandleKeyDown(inKey, inModifiers, VSystem::GetCurrentTicks())) {
 		fNeedsRedraw = true;
 		return;
 	}

@@ -29,7 +29,7 @@ bool saisierec::BeginSplitterTracking(VFormObject* inObject, int16_t inX, int16_
 		return false;
 	// Splitter buttons push what stops them; splitter objects by their mode ("move").
 	const ObjectDescriptionRecord* record = inObject->GetRecord();
-	const bool push = inObject->GetObjectType() != 29 || (record && record->fSplitterMode != 0);
+	const bool push = !inObject->IsKind(FormObjectKind::kSplitter) || (record && record->fSplitterMode != 0);
 	BeginAction(true);
 	fTracked = inObject;
 	fSliderTracker = BeginObjectTracking(inObject, push, inX, inY);

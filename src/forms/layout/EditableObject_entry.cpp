@@ -6,7 +6,7 @@
 #include "database/application/VEnumManager.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
 #include "runtime/formats/DateTimeText.h"

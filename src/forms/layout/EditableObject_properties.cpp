@@ -178,9 +178,9 @@ void EditableObject::SetBoolProperty(int32_t inNumber, bool inValue)
 			SetBlankIfNull(inValue);
 		return;
 	case 227:
-		if (GetObjectType() == 18)
+		if (GetObjectType() == kLayoutTypePictureButton)
 			SetSubFormatNumber((GetSubFormatNumber(4) & ~(64 | 4 | 8)) | (inValue ? 64 : 0), 4, 5, false);
-		else if (GetObjectType() == 29)
+		else if (GetObjectType() == kLayoutTypePicturePopUpMenu)
 			SetSubFormatNumber(inValue ? 64 : 0, 6, 6, false);
 		else
 			fTransparent = inValue ? 1 : 0;
@@ -230,7 +230,7 @@ int32_t EditableObject::GetPropertyState(int32_t inNumber, int32_t inType) const
 	};
 	auto entryRule = [&]() -> int32_t {
 		if (!fEntryControl)
-			return GetObjectType() == 12 && AcceptsEntry() ? byType() : -1;
+			return GetObjectType() == kLayoutTypeField && AcceptsEntry() ? byType() : -1;
 		return AcceptsEntry() && GetEnterable() ? byType() : -1;
 	};
 	switch (inNumber) {

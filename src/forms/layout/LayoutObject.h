@@ -6,6 +6,7 @@
 // first 8 bytes of every object chunk), draws as its framed rectangle and compiles into an
 // empty framed area. Editable objects (EditableObject.h) also read their chunk's common part.
 
+#include "forms/layout/LayoutTypeCodes.h"
 #include "printing/iff/IFFChunkStream.h"
 #include "platform/base/VString.h"
 #include "resources/MacGeometry.h"

@@ -93,7 +93,7 @@ bool LayoutObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, 
 		int32_t code = inNumber == 181 ? (value == 1 ? 0 : value == 2 ? 6 : value == 3 ? 7 : fLookCode) : (value == 1 ? 0 : value == 2 ? -1 : value - 2);
 		SetLookCode(int16_t(code));
 		outRefresh = true;
-		outRelayout = GetObjectType() == 14;
+		outRelayout = GetObjectType() == kLayoutTypeButton;
 		return true;
 	}
 	case 201:

@@ -5,8 +5,10 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
+#include "forms/layout/LayoutTypeCodes.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
@@ -250,11 +252,6 @@ MemHandle VarObject::BuildRuntimeRecord() const
 
 int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 {
-	static const int16_t kTypeCodes[] = {
-		13, 13, 14, 22, 20, 28, 25, 16, 17, 24, 35, 100, 33, 34, 32, 0, 31, 29, 15, 21,
-		23, 28, 19, 26, 30, 27, 28, 18, 14, 36, 38, 0, 40
-	};
-	if (inKind >= 0 && inKind < int32_t(std::size(kTypeCodes)))
-		return kTypeCodes[inKind];
-	return inKind == 39 ? 42 : 0;
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, inKind);
+	return row ? row->fLayoutTypeCode : int16_t(kLayoutTypeNone);
 }

@@ -8,8 +8,8 @@
 #include "forms/entry/saisierec.h"
 #include "forms/lists/FormEventDefault.h"
 #include "forms/objects/VFormObject.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageValue.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VSystem.h"

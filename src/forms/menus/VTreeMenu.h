@@ -9,7 +9,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "platform/emulation/MacMenus.h"
-#include "widgets/menus/VQzMenuBar.h"
+#include "forms/menus/VQzMenuBar.h"
 
 #include <map>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "resources/VQzPictureProxy.h"
 #include "widgets/hierlist/VTreeDescriptions.h"
 #include "widgets/hierlist/VTreeItem.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 #include <array>
 #include <cmath>

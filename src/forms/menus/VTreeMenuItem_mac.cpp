@@ -5,7 +5,7 @@
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 #include "platform/paint/VFont.h"
 
 using namespace ulmo;

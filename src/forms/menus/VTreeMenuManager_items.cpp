@@ -11,7 +11,7 @@
 #include "resources/CPseudoResContainer.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "widgets/menus/ShortcutKeys.h"
+#include "forms/menus/ShortcutKeys.h"
 
 using namespace ulmo;
 

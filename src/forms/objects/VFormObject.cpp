@@ -9,8 +9,8 @@
 #include "forms/records/WidgetPaintObject.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageConversions.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"

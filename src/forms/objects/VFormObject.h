@@ -10,6 +10,7 @@
 #include "forms/actions/IQzActionHandler.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/MacGeometry.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "widgets/painters/VIObj.h"
 
 #include "platform/base/VRefCountable.h"
@@ -137,9 +138,11 @@ public:
 	const ulmo::VString& GetName() const;
 	// The record kind (kRecordKind...).
 	uint8_t GetKind() const;
-	// The active-object type of a variable's record (0 input, 2 button, 3 radio, 4 check ...);
+	// The kind of a variable (its stored FormObjectKind: 0 input, 2 button, 3 radio ...);
 	// -1 for the other kinds.
 	int32_t GetObjectType() const;
+	// Whether it is a variable of the kind.
+	bool IsKind(FormObjectKind inKind) const { return GetObjectType() == StoredKind(inKind); }
 	// The class name of the kind, for diagnostics.
 	virtual const char* GetClassName() const { return "VFormObject"; }
 	// Whether the name matches the pattern ("@" any run of characters).

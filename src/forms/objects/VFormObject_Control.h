@@ -33,9 +33,9 @@ public:
 	~VFormObject_Control() override;
 	const char* GetClassName() const override { return "VFormObject_Control"; }
 
-	bool IsInput() const { return GetObjectType() == 0 || GetObjectType() == 1; }
-	bool IsCheckBox() const { return GetObjectType() == 4; }
-	bool IsRadioButton() const { return GetObjectType() == 3; }
+	bool IsInput() const { return IsKind(FormObjectKind::kEnterableInput) || IsKind(FormObjectKind::kNonEnterableInput); }
+	bool IsCheckBox() const { return IsKind(FormObjectKind::kCheckBox); }
+	bool IsRadioButton() const { return IsKind(FormObjectKind::kRadioButton); }
 	bool IsPassword() const;
 	// "styledText": the value is span text (RTF in a BLOB), edited with its styles.
 	bool IsStyledText() const;

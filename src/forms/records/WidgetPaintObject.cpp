@@ -2,38 +2,20 @@
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
 using namespace ulmo;
 
-namespace {
-
-// The appearance class of a static object's record kind.
-sWORD StaticAppearance(uint8_t inKind)
-{
-	switch (inKind) {
-		case kRecordKindShape: return kVIRectangle;
-		case kRecordKindRoundRect: return kVIRoundRectangle;
-		case kRecordKindOval: return kVIOval;
-		case kRecordKindLine: return kVILine;
-		case kRecordKindGroupBox: return kVIGroupBox;
-		default: return kVIFieldFrame;
-	}
-}
-
-} // namespace
-
 VIObj MakeWidgetPaintObject(const ObjectDescriptionRecord& inRecord)
 {
 	VIObj object;
 	const uint8_t kind = inRecord.fHeader.fKind;
-	if (kind == kRecordKindVariable) {
-		object.SetWidgetKind(sBYTE(inRecord.fObjectType), true);
-	} else {
-		object.fWidgetKind = sBYTE(kind);
-		object.fAppearance = StaticAppearance(kind);
-	}
+	// Variables are painted by their variable kind, the other objects by their record kind;
+	// a kind the table does not list is a framed field.
+	const FormObjectKindRow* row = FindFormObjectKind(kind, inRecord.fObjectType);
+	object.SetWidgetKind(sBYTE(kind == kRecordKindVariable ? inRecord.fObjectType : kind), row ? row->fAppearance : sWORD(kVIFieldFrame));
 	object.SetRect({ double(inRecord.fRect.fLeft), double(inRecord.fRect.fTop), double(inRecord.fRect.fRight), double(inRecord.fRect.fBottom) });
 	object.fBorderStyle = sWORD(inRecord.fBorder);
 	object.fTextAngle = inRecord.fTextAngle;
@@ -42,7 +24,7 @@ VIObj MakeWidgetPaintObject(const ObjectDescriptionRecord& inRecord)
 		object.fFlags |= kVIObjDefault;
 	if (inRecord.fOptions & kObjectOptionThreeState)
 		object.fFlags |= kVIObjThreeState;
-	if (inRecord.fObjectType == 0 && kind == kRecordKindVariable)
+	if (inRecord.fObjectType == StoredKind(FormObjectKind::kEnterableInput) && kind == kRecordKindVariable)
 		object.fFlags |= kVIObjEnterable;
 	if (inRecord.fPainterLook != 0)
 		object.fPainter = GetWidgetPainter(sWORD(inRecord.fPainterLook));

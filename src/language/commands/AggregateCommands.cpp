@@ -10,8 +10,8 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/ArrayFindHandlers.h"
-#include "language/values/LanguageConversions.h"
+#include "values/ArrayFindHandlers.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VValue.h"
 
 #include <cmath>

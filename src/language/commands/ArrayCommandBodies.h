@@ -3,7 +3,7 @@
 // What callers that run the array commands' work themselves need to know of their bodies.
 
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValueStream.h"
+#include "values/LanguageValueStream.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"

@@ -5,7 +5,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cstddef>
 

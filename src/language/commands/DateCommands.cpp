@@ -7,8 +7,8 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/ValueHelpers.h"
+#include "values/LanguageConversions.h"
+#include "values/ValueHelpers.h"
 #include "platform/base/VTime.h"
 #include "runtime/formats/DateTimeText.h"
 

@@ -10,7 +10,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VJSONObject.h"
 #include "runtime/errors/ErrorRaisers.h"

@@ -11,7 +11,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

@@ -5,7 +5,7 @@
 // attributes line moves the method into that Explorer folder when it exists.
 
 #include "database/access/StructureAccess.h"
-#include "database/access/StructureCodeNames.h"
+#include "language/parser/StructureCodeNames.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
@@ -26,9 +26,9 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/registry/VMethodPath.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONImporter.h"

@@ -16,7 +16,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/registry/VMethodPath.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/errors/ErrorRaisers.h"

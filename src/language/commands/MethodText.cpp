@@ -3,7 +3,7 @@
 #include "language/commands/MethodText.h"
 
 #include "language/parser/CTokens2Text.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 
 using namespace ulmo;

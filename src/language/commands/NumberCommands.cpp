@@ -10,7 +10,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"

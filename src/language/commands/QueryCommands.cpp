@@ -18,9 +18,9 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VValue.h"
 #include "runtime/errors/LanguageErrors.h"
 

@@ -8,7 +8,7 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

@@ -20,7 +20,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/VMacResourceMgr.h"
 #include "resources/VResourceChain.h"

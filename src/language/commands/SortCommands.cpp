@@ -16,8 +16,8 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <utility>

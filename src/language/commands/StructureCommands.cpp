@@ -128,3 +128,9 @@ const CommandRow kStructureRows[] = {
 };
 
 QZ_REGISTER_COMMAND_ROWS(StructureCommands, kStructureRows);
+
+VLanguageStructureOpenerCommands& VLanguageStructureOpenerCommands::Get()
+{
+	static VLanguageStructureOpenerCommands commands;
+	return commands;
+}

@@ -13,7 +13,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VIntlMgr.h"

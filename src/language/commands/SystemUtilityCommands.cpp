@@ -9,7 +9,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VChecksum.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VJSONObject.h"

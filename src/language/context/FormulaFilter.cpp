@@ -2,7 +2,7 @@
 
 #include "language/context/FormulaEntryPoints.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VValueBag.h"
 

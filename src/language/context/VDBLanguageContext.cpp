@@ -6,7 +6,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"

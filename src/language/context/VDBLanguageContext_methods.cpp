@@ -1,15 +1,15 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "platform/base/VStream.h"
 
@@ -74,15 +74,6 @@ bool VMethodInfo_resource::UserInOwnerGroup() const
 	// Without a users and groups layer the user belongs to no group: a method with an owner
 	// group is refused, never allowed by default.
 	return GroupMembershipSlot().Get().UserInGroup(fOwnerGroup);
-}
-
-// --- Server requests
-
-QZ_DEFINE_SERVICE_SLOT(IServerRequests, VNoServerConnection, ServerRequestsSlot);
-
-VQzRequest* MakeServerRequest(VDBLanguageContext* inContext, int32_t inRequestCode)
-{
-	return ServerRequestsSlot().Get().MakeRequest(inContext, inRequestCode);
 }
 
 // --- Base behaviour of the kinds

@@ -2,10 +2,10 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 

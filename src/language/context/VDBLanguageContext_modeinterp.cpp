@@ -1,6 +1,6 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 

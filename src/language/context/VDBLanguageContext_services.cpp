@@ -4,7 +4,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "language/context/VDBLanguageContext.h"
 
 #include "language/datasources/VDataSource_variable.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 

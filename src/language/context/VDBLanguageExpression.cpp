@@ -8,8 +8,8 @@
 #include "database/access/VDBTableContext.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"
@@ -44,6 +44,10 @@ public:
 		return inCells && inCount > 0 ? new VDBLanguageExpression(inText, inFormula, inCount, inCells) : new VDBLanguageExpression(inText, inFormula);
 	}
 	bool IsCompiledFormula(MemHandle inFormula) override { return ::IsCompiledFormula(inFormula); }
+	int16_t ExecuteFormula(VDBLanguageContext* inContext, MemHandle inFormula, VDBQzTableProxy* inTable, int32_t inMode, LanguageValue* outResult, int32_t inCount, LanguageValue** inCells) override
+	{
+		return inContext->ExecuteInFrame(inFormula, inTable, nullptr, inMode, outResult, inCount, inCells);
+	}
 };
 
 [[maybe_unused]] const bool sFormulaExpressionsInstalled = [] {

@@ -5,7 +5,7 @@
 // language context of the process that owns the engine context. Also written to and read
 // back from streams (text, tokens, parameters) when a query or sort travels.
 
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VString.h"
 #include "platform/engine/DBQzLanguageExpression.h"
 #include "runtime/memory/MemHandles.h"

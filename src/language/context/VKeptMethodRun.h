@@ -6,7 +6,7 @@
 // method keeps one; each later run checks only what can change between calls (the code's
 // currency, the method's availability) and lets go of it all when anything differs.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VRefCountable.h"
 
 #include <cstdint>

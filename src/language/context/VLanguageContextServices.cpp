@@ -2,9 +2,10 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VProcessDebugLog.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VQzVariables.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/TaskErrors.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ void VLanguageContextServices::Install()
 {
 	RuntimeLanguageSlot().Install(&Get());
 	LanguageValueContextsSlot().Install(&Get());
+	PointerContextsSlot().Install(&VLanguagePointerContexts::Get());
 	ProcessDebugLogSlot().Install(&VProcessDebugLog::Get());
 }
 

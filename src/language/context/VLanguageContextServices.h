@@ -3,7 +3,7 @@
 // What the language contexts serve to the runtime services and to the value forms below
 // them. StartLanguage installs the one instance.
 
-#include "language/values/LanguageValueHooks.h"
+#include "values/LanguageValueHooks.h"
 #include "runtime/RuntimeHooks.h"
 
 class VLanguageContextServices : public IRuntimeLanguage, public ILanguageValueContexts {

@@ -4,9 +4,9 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -15,7 +15,7 @@
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // Reads fill a cell of the caller's own (cleared by the caller); writes take a cell and a
 // mode made of the option flags below.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/formats/DateTimeText.h"
 
 #include "platform/base/VMemoryBuffer.h"

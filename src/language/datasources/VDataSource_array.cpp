@@ -1,10 +1,10 @@
 #include "language/datasources/VDataSource_array.h"
 
-#include "language/values/ArrayFindHandlers.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/ValueHelpers.h"
-#include "language/objects/VQzPointer.h"
+#include "values/ArrayFindHandlers.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/ValueHelpers.h"
+#include "values/VQzPointer.h"
 
 #include "platform/paint/VPicture.h"
 

@@ -5,8 +5,8 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 
 LanguageValue* VDataSource_contextParameter::GetParameterCell() const
 {

@@ -1,7 +1,7 @@
 #include "language/datasources/VDataSource_ds.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageValueJSON.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

@@ -1,10 +1,10 @@
 #include "language/datasources/VDataSource_element.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/VQzPointer.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueJSON.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

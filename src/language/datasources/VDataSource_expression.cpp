@@ -10,9 +10,9 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <vector>

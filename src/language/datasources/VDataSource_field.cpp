@@ -1,8 +1,8 @@
 #include "language/datasources/VDataSource_field.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/objects/VQzPointer.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "language/objects/VQzPointerContexts.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "language/datasources/VDataSource_field_qbe.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 using namespace ulmo;
 

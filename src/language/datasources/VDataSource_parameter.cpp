@@ -1,8 +1,8 @@
 #include "language/datasources/VDataSource_parameter.h"
 
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 
 LanguageValue* GetFrameParameterCell(calcblock* inFrame, int32_t inNumber)
 {

@@ -2,12 +2,12 @@
 
 #include "language/datasources/VDataSource_null.h"
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 
 VDataSource_pointer::VDataSource_pointer(VDataSource* inHolder, calcblock* inFrame, uint32_t inFlags)
 	: VDataSource(inFlags)

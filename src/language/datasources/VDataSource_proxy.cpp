@@ -5,8 +5,8 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageArray.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/LanguageArray.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VErrorContext.h"
 

@@ -1,7 +1,7 @@
 #include "language/datasources/VDataSource_value.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 
 int32_t VDataSource_const_value::GetValue(LanguageValue& outCell)
 {

@@ -1,14 +1,14 @@
 #include "language/datasources/VDataSource_variable.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "language/objects/VQzPointerContexts.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include <algorithm>
 #include <array>

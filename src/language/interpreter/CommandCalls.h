@@ -8,7 +8,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/ServiceSlot.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Helpers the evaluator shares with the statement executor, the calls and object notation.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/ServiceSlot.h"

@@ -3,7 +3,7 @@
 // The state of one interpreted method run: made on the stack by the interpreted context's
 // execute-method operation and driven by the statement loop, line by line.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>

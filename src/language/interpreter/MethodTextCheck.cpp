@@ -3,7 +3,7 @@
 #include "language/interpreter/MethodTokenVerification.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/tokens/VQzTokens.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 

@@ -3,7 +3,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokens.h"
 
 using ulmo::VString;

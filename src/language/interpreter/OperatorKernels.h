@@ -3,7 +3,7 @@
 // The operators on numbers, once: the general operator (ApplyOperator) and every compiled
 // path over reals and longs call these, so that they cannot drift apart.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VTypes.h"
 
 #include <cmath>

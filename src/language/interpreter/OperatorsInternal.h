@@ -3,8 +3,8 @@
 // What the operator sources share: result writers, number conversions and the rows that
 // live in their own files (texts, pictures).
 
-#include "language/values/LanguageValue.h"
-#include "language/values/ValueHelpers.h"
+#include "values/LanguageValue.h"
+#include "values/ValueHelpers.h"
 
 #include <cstdint>
 #include <string_view>

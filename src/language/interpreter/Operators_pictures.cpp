@@ -1,8 +1,8 @@
 #include "language/interpreter/Operators.h"
 
 #include "language/interpreter/OperatorsInternal.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/paint/VPicture.h"
 

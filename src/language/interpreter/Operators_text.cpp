@@ -2,8 +2,8 @@
 
 #include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/OperatorsInternal.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"

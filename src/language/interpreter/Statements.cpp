@@ -7,11 +7,11 @@
 #include "language/interpreter/ObjectNotation.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
-#include "language/objects/VQzPointer.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/VQzPointer.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/CommandCallBlock.h"
@@ -19,7 +19,7 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VTask.h"
 

@@ -6,8 +6,8 @@
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/ErrorRaisers.h"
 
 #include <new>

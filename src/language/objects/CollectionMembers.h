@@ -7,7 +7,7 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"

@@ -7,7 +7,7 @@
 // emptied, which frees them. Only what the table reaches is walked, and only up to a bound:
 // a larger graph is left to reference counting.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cstddef>
 #include <vector>

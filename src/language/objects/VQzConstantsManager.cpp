@@ -1,7 +1,7 @@
 #include "language/objects/VQzConstantsManager.h"
 
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 

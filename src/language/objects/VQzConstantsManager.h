@@ -4,7 +4,7 @@
 // VQzConstantList; the process-wide VQzConstantsManager asks the registered lists in order.
 // Constant tokens hold the name, or for themes below 15000 the binary pair (theme, index).
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 

@@ -1,14 +1,15 @@
 // Pointers seen through the language contexts and the structure: names, texts, equality,
 // the variables they designate, and pointers made from text.
 
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 
 #include "database/access/StructureAccess.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/parser/CParser.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 
@@ -43,84 +44,188 @@ VDBLanguageContext* HoldingContext(VDBLanguageContext* inContext, const VQzPoint
 
 } // namespace
 
-bool VQzPointer::Resolve(VDBLanguageContext* inContext, uint8_t* outKind, VString& outName, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID) const
+// --- What the values' pointers ask of the language
+
+VLanguagePointerContexts& VLanguagePointerContexts::Get()
+{
+	static VLanguagePointerContexts contexts;
+	return contexts;
+}
+
+bool VLanguagePointerContexts::Resolve(const VQzPointer& inPointer, VDBLanguageContext* inContext, uint8_t* outKind, VString& outName, int32_t* outIndex1, int32_t* outIndex2, uint32_t* outOwnerID)
 {
 	bool resolved = false;
-	if (fIsVariable) {
+	if (inPointer.IsVariable()) {
 		if (inContext) {
 			uint8_t name[256] = {};
-			resolved = inContext->GetVariableName(fName, name, sizeof(name)) && name[0] != 0;
+			resolved = inContext->GetVariableName(inPointer.GetPascalName(), name, sizeof(name)) && name[0] != 0;
 			if (resolved)
 				PascalUTF8ToString(name, outName);
-		} else if (!IsNameCoded()) {
-			PascalUTF8ToString(fName, outName);
+		} else if (!inPointer.IsNameCoded()) {
+			PascalUTF8ToString(inPointer.GetPascalName(), outName);
 			resolved = true;
 		}
 	}
-	if (!resolved)
-		outName.Clear();
-	if (outKind)
-		*outKind = resolved ? fKind : kPointerProcess;
-	if (outIndex1)
-		*outIndex1 = resolved ? fIndex1 : -1;
-	if (outIndex2)
-		*outIndex2 = resolved ? fIndex2 : -1;
-	if (outOwnerID)
-		*outOwnerID = resolved ? fOwnerID : 0;
-	return resolved;
+	return AnswerPointerResolution(inPointer, resolved, outKind, outName, outIndex1, outIndex2, outOwnerID);
 }
 
-void VQzPointer::GetText(VDBLanguageContext* inContext, VString& outText, bool inWithPrefix) const
+void VLanguagePointerContexts::GetText(const VQzPointer& inPointer, VDBLanguageContext* inContext, VString& outText, bool inWithPrefix)
 {
-	outText = inWithPrefix ? "->" : "";
-	if (fIsVariable) {
-		uint8_t kind = 0;
-		VString name;
-		int32_t index1 = -1, index2 = -1;
-		if (!Resolve(inContext, &kind, name, &index1, &index2, nullptr)) {
-			outText = "n/a";
-			return;
-		}
-		if (kind == kPointerInterprocess)
-			outText += "<>";
-		else if (kind == kPointerLocal)
-			outText += "$";
-		outText += name;
-		for (int32_t index : { index1, index2 }) {
-			if (index == -1)
-				continue;
-			outText += "{";
-			outText.AppendLong(index);
-			outText += "}";
-		}
+	if (inPointer.IsVariable()) {
+		GetVariablePointerText(inPointer, inContext, outText, inWithPrefix);
 		return;
 	}
-	if (fTable == 0) {
+	outText = inWithPrefix ? "->" : "";
+	if (inPointer.GetTable() == 0) {
 		outText += "[]";
 		return;
 	}
-	VDBQzTableProxy* proxy = GetTableProxy(fTable);
+	VDBQzTableProxy* proxy = GetTableProxy(inPointer.GetTable());
 	VString name;
 	GetTableName(proxy, name);
 	outText += "[";
 	outText += name;
 	outText += "]";
-	if (fField == 0)
+	const int16_t field = inPointer.GetField();
+	if (field == 0)
 		return;
-	GetFieldName(proxy, fField, name);
+	GetFieldName(proxy, field, name);
 	outText += name;
-	if (fPathCount <= 0 || !IsSubtableField(proxy, fField))
+	if (inPointer.GetPathCount() <= 0 || !IsSubtableField(proxy, field))
 		return;
-	VDBQzTableProxy* subtable = GetSubtableProxy(proxy, fField);
-	for (int16_t i = 0; i < fPathCount && subtable; ++i) {
-		GetFieldName(subtable, fPath[i], name);
+	VDBQzTableProxy* subtable = GetSubtableProxy(proxy, field);
+	for (int16_t i = 0; i < inPointer.GetPathCount() && subtable; ++i) {
+		const int16_t step = inPointer.GetPathStep(i);
+		GetFieldName(subtable, step, name);
 		outText += "'";
 		outText += name;
-		if (!IsSubtableField(subtable, fPath[i]))
+		if (!IsSubtableField(subtable, step))
 			break;
-		subtable = GetSubtableProxy(subtable, fPath[i]);
+		subtable = GetSubtableProxy(subtable, step);
 	}
 }
+
+bool VLanguagePointerContexts::GetTargetJSON(VDBLanguageContext* inContext, const VQzPointer& inPointer, VJSONValue& outValue)
+{
+	StLanguageValue value;
+	if (ReadThroughPointer(inContext, &inPointer, *value) != 0)
+		return false;
+	uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
+	return LanguageValueToJSON(*value, outValue, options) == kLvOK;
+}
+
+void VLanguagePointerContexts::RaiseUnreachableTarget(VDBLanguageContext* inContext)
+{
+	if (VDBLanguageContext* effective = GetEffectiveLanguageContext(inContext))
+		SetLanguageErrorCode(effective, kErrorInvalidExpression);
+}
+
+VQzPointer* VLanguagePointerContexts::MakeStoredFieldPointer(int16_t inTable, int16_t inField)
+{
+	VDBQzTableProxy* proxy = inTable > 0 ? GetTableProxy(inTable) : nullptr;
+	if (!proxy || inField < 0 || inField > CountFields(proxy) || (inField > 0 && !FieldExists(proxy, inField)))
+		return nullptr;
+	return MakePointerToField(proxy, inField);
+}
+
+bool VLanguagePointerContexts::DesignateSameVariable(VDBLanguageContext* inContext, const VQzPointer& inA, const VQzPointer& inB)
+{
+	LanguageValue* cellA = GetPointerVariableCell(inContext, &inA);
+	LanguageValue* cellB = GetPointerVariableCell(inContext, &inB);
+	if (cellA || cellB)
+		return cellA == cellB;
+	// Neither variable exists yet: same holder, same kind and the same name for the process.
+	if (inA.IsNameCoded() || inB.IsNameCoded())
+		return false;
+	if (HoldingContext(inContext, inA) != HoldingContext(inContext, inB) || inA.GetKind() != inB.GetKind())
+		return false;
+	VString nameA, nameB;
+	PascalUTF8ToString(inA.GetPascalName(), nameA);
+	PascalUTF8ToString(inB.GetPascalName(), nameB);
+	return CollatorOf(inContext)->EqualString(nameA.View(), nameB.View(), false);
+}
+
+// --- Making pointers
+
+VQzPointer* MakePointerToTable(VDBQzTableProxy* inProxy)
+{
+	return MakePointerToField(inProxy, 0);
+}
+
+VQzPointer* MakePointerToField(VDBQzTableProxy* inProxy, int16_t inField)
+{
+	if (!inProxy)
+		return nullptr;
+	VFieldPath path;
+	if (!MakeFieldPath(inProxy, inField, path))
+		return nullptr;
+	// A path deeper than a pointer keeps is refused rather than cut to another field.
+	if (path.fDepth > kMaxPointerPathSteps)
+		return nullptr;
+	return MakeFieldPointerWithPath(path.fTable, path.fField, path.fDepth, path.fSubfields.data());
+}
+
+VQzPointer* MakePointerFromDescription(uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext)
+{
+	if (!inPascalName || inPascalName[0] == 0)
+		return nullptr;
+	if (inContext) {
+		// The context binds the pointer (a running method's locals by its stack entry). A kind
+		// that makes none of its own and has no compiled side, which alone may refuse a name,
+		// gets the pointer bound to the context that holds the variable.
+		if (VQzPointer* pointer = inContext->MakeVariablePointer(inKind, inPascalName, inIndex1, inIndex2))
+			return pointer;
+		return inContext->GetCompiledContext() ? nullptr : MakeVariablePointerInContext(inContext, inKind, inPascalName, inIndex1, inIndex2);
+	}
+	if (inKind > kPointerInterprocess)
+		return nullptr;
+	return MakeBoundVariablePointer(inKind, inPascalName, inIndex1, inIndex2, 0);
+}
+
+VQzPointer* MakePointerFromDescription(uint8_t inKind, const VString& inName, int32_t inIndex1, int32_t inIndex2, VDBLanguageContext* inContext)
+{
+	uint8_t name[256];
+	PointerNameFromText(inName, name);
+	return MakePointerFromDescription(inKind, name, inIndex1, inIndex2, inContext);
+}
+
+VQzPointer* MakeVariablePointerInContext(VDBLanguageContext* inContext, uint8_t inKind, const uint8_t* inPascalName, int32_t inIndex1, int32_t inIndex2)
+{
+	if (!inPascalName || inPascalName[0] == 0 || inKind > kPointerInterprocess)
+		return nullptr;
+	uint32_t owner = 0;
+	if (inContext && inKind != kPointerLocal) {
+		VDBLanguageContext* holder = inContext->GetContextForCode(inKind, inPascalName, 0);
+		owner = holder ? holder->GetID() : inContext->GetID();
+	}
+	return MakeBoundVariablePointer(inKind, inPascalName, inIndex1, inIndex2, owner);
+}
+
+bool ResolveFieldDesignator(const VQzPointer* inPointer, VDBQzTableProxy** outProxy, int16_t* outField)
+{
+	*outProxy = nullptr;
+	*outField = 0;
+	if (!inPointer || inPointer->IsVariable())
+		return false;
+	VDBQzTableProxy* proxy = GetTableProxy(inPointer->GetTable());
+	int16_t field = inPointer->GetField();
+	*outField = field;
+	if (!proxy)
+		return false;
+	for (int16_t i = 0; i < inPointer->GetPathCount(); ++i) {
+		if (!IsSubtableField(proxy, field))
+			return false;
+		proxy = GetSubtableProxy(proxy, field);
+		field = inPointer->GetPathStep(i);
+		*outField = field;
+		if (!proxy)
+			return false;
+	}
+	*outProxy = proxy;
+	return true;
+}
+
+// --- Texts, equality and the designated variables
 
 void GetPointerText(const VQzPointer* inPointer, VDBLanguageContext* inContext, VString& outText)
 {
@@ -128,38 +233,6 @@ void GetPointerText(const VQzPointer* inPointer, VDBLanguageContext* inContext, 
 		outText = "Nil";
 	else
 		inPointer->GetText(inContext, outText, true);
-}
-
-bool ArePointersEqual(VDBLanguageContext* inContext, const VQzPointer* inA, const VQzPointer* inB)
-{
-	if (!inA || !inB)
-		return inA == inB;
-	if (inA->IsVariable() != inB->IsVariable())
-		return false;
-	if (inA->IsField()) {
-		if (inA->GetTable() != inB->GetTable() || inA->GetField() != inB->GetField() || inA->GetPathCount() != inB->GetPathCount())
-			return false;
-		for (int16_t i = 0; i < inA->GetPathCount(); ++i) {
-			if (inA->GetPathStep(i) != inB->GetPathStep(i))
-				return false;
-		}
-		return true;
-	}
-	if (inA->GetIndex1() != inB->GetIndex1() || inA->GetIndex2() != inB->GetIndex2())
-		return false;
-	LanguageValue* cellA = GetPointerVariableCell(inContext, inA);
-	LanguageValue* cellB = GetPointerVariableCell(inContext, inB);
-	if (cellA || cellB)
-		return cellA == cellB;
-	// Neither variable exists yet: same holder, same kind and the same name for the process.
-	if (inA->IsNameCoded() || inB->IsNameCoded())
-		return false;
-	if (HoldingContext(inContext, *inA) != HoldingContext(inContext, *inB) || inA->GetKind() != inB->GetKind())
-		return false;
-	VString nameA, nameB;
-	PascalUTF8ToString(inA->GetPascalName(), nameA);
-	PascalUTF8ToString(inB->GetPascalName(), nameB);
-	return CollatorOf(inContext)->EqualString(nameA.View(), nameB.View(), false);
 }
 
 LanguageValue* GetPointerVariableCell(VDBLanguageContext* inContext, const VQzPointer* inPointer)

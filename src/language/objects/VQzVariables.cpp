@@ -1,8 +1,8 @@
 #include "language/objects/VQzVariables.h"
 
 #include "language/objects/ObjectCycles.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/PascalStrings.h"
+#include "values/LanguageConversions.h"
+#include "values/PascalStrings.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"

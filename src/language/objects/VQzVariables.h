@@ -7,7 +7,7 @@
 // with "$"; names beginning with "$" (locals) are found through the sorted search only.
 // A null collator compares names code unit by code unit.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"

@@ -1,6 +1,6 @@
 #include "language/objects/VQzVariables.h"
 
-#include "language/values/LanguageValueStream.h"
+#include "values/LanguageValueStream.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VStream.h"

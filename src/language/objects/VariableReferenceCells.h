@@ -4,7 +4,7 @@
 // owner and name: what a command's variable parameter holds, read by the commands and by
 // the variable data sources alike.
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VTypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "language/objectsyntax/ObjectMemberAccess.h"
 
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "runtime/errors/LanguageErrors.h"

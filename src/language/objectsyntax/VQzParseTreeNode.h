@@ -4,7 +4,7 @@
 // grammar, the line it came from, and its links. The configuration that made a node owns
 // it; parent and child links never own, so detaching or dropping a node frees nothing.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 #include "language/objectsyntax/VQzParser.h"
 
 #include "language/parser/CTokens2Text.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokenIterator.h"
 #include "language/tokens/VQzTokens.h"
 

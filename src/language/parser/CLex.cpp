@@ -1,7 +1,7 @@
 #include "language/parser/CLex.h"
 
 #include "language/parser/ICodeDatabase.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <cstdlib>
 #include <cstring>

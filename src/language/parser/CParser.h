@@ -6,7 +6,7 @@
 // CSQLParser reads the lines of an SQL block.
 
 #include "language/parser/CLex.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <memory>
 #include <vector>

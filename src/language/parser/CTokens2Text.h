@@ -4,7 +4,7 @@
 // literals formatted, operators and keywords spelled out. Text literals are quoted with
 // the escapes the lexer reads back, so text -> tokens -> text -> tokens gives the same tokens.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 class ILanguageCatalog;
 class ICodeDatabase;

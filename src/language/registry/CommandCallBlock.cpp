@@ -12,7 +12,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/parser/ILanguageCatalog.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VValueBag.h"

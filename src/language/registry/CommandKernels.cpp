@@ -1,7 +1,7 @@
 #include "language/registry/CommandKernels.h"
 
 #include "language/commands/CommandBodies.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // share their core, and the body runs its kernel first on values it holds itself.
 
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VTypes.h"
 

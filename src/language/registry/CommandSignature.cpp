@@ -1,6 +1,6 @@
 #include "language/registry/CommandSignature.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <cstring>
 

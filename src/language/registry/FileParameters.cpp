@@ -5,7 +5,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorRaisers.h"
 

@@ -2,8 +2,8 @@
 #include "language/interpreter/CommandCalls.h"
 
 #include "language/objects/VQzMemberFunctions.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/VQzPointerJSON.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/VQzPointerJSON.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"

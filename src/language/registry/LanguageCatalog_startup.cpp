@@ -3,7 +3,8 @@
 #include "language/registry/LanguageCatalog.h"
 
 #include "database/access/CurrentFieldAccess.h"
-#include "database/access/FieldAggregates.h"
+#include "language/commands/FieldAggregates.h"
+#include "language/commands/StructureCommands.h"
 #include "language/context/VLanguageContextServices.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
@@ -119,6 +120,7 @@ bool StartLanguage(bool inUseLocalizedLanguage, VLegacyLanguage::Registrar inSta
 	InstallCurrentFieldAccess();
 	InstallFieldAggregates();
 	VLanguageContextServices::Install();
+	StructureOpenerCommandsSlot().Install(&VLanguageStructureOpenerCommands::Get());
 	// The shipped constant themes, and what the completion proposes of them.
 	RegisterProgramConstants();
 	LoadProgramSmartConstants();

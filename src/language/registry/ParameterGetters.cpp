@@ -5,9 +5,9 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/ValueHelpers.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueJSON.h"
+#include "values/ValueHelpers.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -17,7 +17,7 @@
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 using namespace ulmo;
 

@@ -3,14 +3,14 @@
 #include "database/access/VQueryLines.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
 
 #include <memory>
 #include <new>

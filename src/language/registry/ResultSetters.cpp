@@ -8,9 +8,9 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/ParamVariables.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/PascalStrings.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/PascalStrings.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -22,7 +22,7 @@
 #include "runtime/text/MacText.h"
 #include "runtime/windows/WindowLayer.h"
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 using namespace ulmo;
 

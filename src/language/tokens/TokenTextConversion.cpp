@@ -1,6 +1,6 @@
 #include "language/tokens/TokenTextConversion.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <string>
 

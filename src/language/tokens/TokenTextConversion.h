@@ -4,7 +4,7 @@
 // code) and UTF-8. A converted text literal that no longer fits 255 bytes is split into
 // literals joined by "+"; names that no longer fit keep their first part.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 // Converts one Pascal string into outPascal (at most inCapacity - 1 bytes, up to 255);
 // outLeftOut is the number of trailing source bytes that did not fit. outLossy (optional)

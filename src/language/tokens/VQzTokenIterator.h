@@ -2,7 +2,7 @@
 
 // Walks one token buffer token by token; the buffer is not owned.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 class VQzTokenIterator {
 public:

@@ -6,7 +6,7 @@
 // "EVSROI", the version (13 UTF-8, 12 Mac character set), minus the buffer count, then each
 // buffer as an int16 length and its bytes.
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VRefCountable.h"
 #include "runtime/errors/LanguageErrors.h"

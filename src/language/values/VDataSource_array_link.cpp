@@ -1,7 +1,7 @@
 #include "language/values/VDataSource_array_link.h"
 
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageValueJSON.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONImporter.h"

@@ -6,7 +6,7 @@
 
 #include "language/datasources/VDataSource.h"
 #include "language/commands/BlobParameters.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/wire/SslFramework.h"
@@ -23,7 +23,7 @@
 #include "web/auth/VDigestAuthentification.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "platform/base/VJSONObject.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"

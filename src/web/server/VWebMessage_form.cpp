@@ -4,7 +4,7 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"

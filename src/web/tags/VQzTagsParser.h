@@ -5,7 +5,7 @@
 // context of the process that processes the text. One parser is made, run and destroyed by
 // one caller in one process; its caches, base folder and error list last across its runs.
 
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"

@@ -16,8 +16,8 @@
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 using namespace qztags;

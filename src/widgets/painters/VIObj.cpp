@@ -34,42 +34,6 @@ void VIObj::InsetRect(double inX, double inY)
 	SetContentRect(content);
 }
 
-sWORD VIObj::AppearanceOfWidgetKind(sBYTE inKind)
-{
-	switch (inKind) {
-		case 2:
-		case 28: return kVIPushButton;
-		case 3: return kVIRadioButton;
-		case 4: return kVICheckBox;
-		case 5: return kVIPopUpMenu;
-		case 8: return kVIHighlightButton;
-		case 9: return kVIRadioPicture;
-		case 12: return kVIProgressIndicator;
-		case 13: return kVIRuler;
-		case 14: return kVIDial;
-		case 16: return kVITabControl;
-		case 18:
-		case 19:
-		case 20: return kVIBevelButton;
-		case 21:
-		case 24: return kVIPopUpDropDown;
-		case 22: return kVIButtonGrid;
-		case 25:
-		case 26: return kVIComboBox;
-		case 27: return kVIPictureButton;
-		case 29: return kVISplitter;
-		case 32: return kVIScrollBar;
-		default: return kVIFieldFrame;
-	}
-}
-
-void VIObj::SetWidgetKind(sBYTE inKind, bool inWithAppearance)
-{
-	fWidgetKind = inKind;
-	if (inWithAppearance)
-		fAppearance = AppearanceOfWidgetKind(inKind);
-}
-
 bool VIObj::Draw(VGraphicContext& inContext, sLONG inFlags, GCVI_Handler* inPainter)
 {
 	GCVI_Handler* painter = fPainter != nullptr ? fPainter : inPainter;

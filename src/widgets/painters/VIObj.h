@@ -77,10 +77,13 @@ public:
 		outRows = fGridRows;
 	}
 
-	// The widget kind (an active-object type) and, when asked, the appearance class it is drawn
-	// as: types without a class of their own are framed fields.
-	void SetWidgetKind(ulmo::sBYTE inKind, bool inWithAppearance);
-	static ulmo::sWORD AppearanceOfWidgetKind(ulmo::sBYTE inKind);
+	// The widget kind (an active-object type, or a static object's record kind) and the
+	// appearance class it is drawn as (the form runtime's table of kinds gives it).
+	void SetWidgetKind(ulmo::sBYTE inKind, ulmo::sWORD inAppearance)
+	{
+		fWidgetKind = inKind;
+		fAppearance = inAppearance;
+	}
 	// Draws through the object's painter, else the given one, else the manager's (its printer
 	// painter when the object prints); false when there is none.
 	bool Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags, GCVI_Handler* inPainter);

@@ -11,15 +11,15 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/dom/DOMQzImplErrorHandler.h"
-#include "xml/dom/DOMRedirectHandlers.h"
+#include "xml/commands/DOMRedirectHandlers.h"
 #include "xml/dom/XMLResourceFetch.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <filesystem>
 #include <fstream>

@@ -8,13 +8,13 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
 #include "xml/dom/VXMLSettings.h"
 #include "platform/base/VMemoryBuffer.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <algorithm>
 #include <vector>

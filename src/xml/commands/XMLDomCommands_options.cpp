@@ -7,7 +7,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "xml/dom/VXMLMgr.h"
 
 #include <array>

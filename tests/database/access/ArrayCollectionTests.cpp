@@ -4,7 +4,7 @@
 #include "database/access/VCollection_ArraySources.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 

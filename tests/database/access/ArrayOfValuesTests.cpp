@@ -5,7 +5,7 @@
 #include "database/access/VDBQzDataSourceArray.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"

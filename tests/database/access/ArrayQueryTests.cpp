@@ -6,7 +6,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "support/CatalogFixture.h"
 #include "support/TempFolder.h"
 

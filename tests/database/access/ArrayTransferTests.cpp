@@ -9,7 +9,7 @@
 #include "database/access/ArrayTransfers.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"

@@ -6,7 +6,7 @@
 
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/StructureAccess.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <gtest/gtest.h>

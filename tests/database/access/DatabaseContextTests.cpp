@@ -6,7 +6,7 @@
 #include "RecordTestSupport.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/engine/CDBQzTable.h"

@@ -9,7 +9,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <functional>
 #include <string>

@@ -14,7 +14,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
 #include "language/registry/QueryParameters.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzQuery.h"

@@ -7,7 +7,7 @@
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VQueryLines.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzQuery.h"

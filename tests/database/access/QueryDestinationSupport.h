@@ -8,7 +8,7 @@
 #include "database/access/VQuerySettings.h"
 #include "language/datasources/VDataSource_value.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 
 #include <gtest/gtest.h>

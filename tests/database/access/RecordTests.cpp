@@ -4,7 +4,7 @@
 
 #include "RecordTestSupport.h"
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"

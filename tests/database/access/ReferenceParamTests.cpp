@@ -8,8 +8,8 @@
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/errors/VErrorQz.h"
 

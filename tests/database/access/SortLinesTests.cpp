@@ -5,8 +5,8 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VSortLines.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,15 @@
 #include "EngineTableSupport.h"
 
 #include "database/access/ArrayTransfers.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VSortLines.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
 #include "forms/lists/sousrec.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzSubTableValue.h"
@@ -356,6 +357,19 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 		amounts.push_back(record->GetFieldValue(kLineAmount)->IsNull() ? -1 : Amount(lines));
 	}
 	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 })); // descending, no value last
+}
+
+TEST_F(Subtables, WithoutTheLanguageNoFormulaRunsOverSubrecords)
+{
+	AddInvoice(1, { 30, 10, 20 });
+	VDBTableContext_dbqz_SubTable* lines = Lines();
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	language->fCondition = [] { return true; };
+	const sLONG before = lines->CountRecordsInSelection();
+	StServiceInstaller<IFormulaExpressions> none(FormulaExpressionsSlot(), nullptr);
+	EXPECT_FALSE(lines->QueryByFormula(language, nullptr, 0, nullptr, VQuerySettings()));
+	EXPECT_EQ(lines->CountRecordsInSelection(), before) << "the subselection as it was";
+	EXPECT_FALSE(lines->ApplyFormulaToSelection(language, nullptr));
 }
 
 TEST_F(Subtables, StatisticsCountOnlySubrecordsWithAValue)

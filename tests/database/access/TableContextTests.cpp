@@ -5,7 +5,7 @@
 #include "RecordTestSupport.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 

@@ -2,7 +2,7 @@
 // double that keeps its own local lock table and, per client, the identifiers it granted.
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/ServerRequests.h"
+#include "database/application/ServerRequests.h"
 #include "platform/base/VPtrStream.h"
 #include "runtime/locks/VQzUserLockManager.h"
 

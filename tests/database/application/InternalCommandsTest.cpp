@@ -32,6 +32,7 @@ TEST_F(InternalCommandsTest, HandlersAreFoundByNameAndRemovedByNull)
 TEST_F(InternalCommandsTest, TheStructureGeneratorIsEnteredForAStructureOpenerOnly)
 {
 	VString generator("$GENERATE STRUCTURE FROM DATA");
+	StServiceInstaller<IStructureOpenerCommands> language(StructureOpenerCommandsSlot(), &VLanguageStructureOpenerCommands::Get());
 	EXPECT_TRUE(fDatabase->RegisterStructureGenerator());
 	EXPECT_EQ(fDatabase->FindInternalCommand(generator), nullptr);
 
@@ -40,6 +41,16 @@ TEST_F(InternalCommandsTest, TheStructureGeneratorIsEnteredForAStructureOpenerOn
 	ASSERT_EQ(fDatabase->SetExtraProperties(bag.Get()), VE_OK);
 	EXPECT_TRUE(fDatabase->RegisterStructureGenerator());
 	EXPECT_EQ(fDatabase->FindInternalCommand(generator), &GenerateStructureFromDataCommand);
+}
+
+TEST_F(InternalCommandsTest, WithoutTheLanguageAStructureOpenerEntersNoGenerator)
+{
+	StServiceInstaller<IStructureOpenerCommands> none(StructureOpenerCommandsSlot(), nullptr);
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetBool("structure_opener", true);
+	ASSERT_EQ(fDatabase->SetExtraProperties(bag.Get()), VE_OK);
+	EXPECT_TRUE(fDatabase->RegisterStructureGenerator());
+	EXPECT_EQ(fDatabase->FindInternalCommand(VString("$GENERATE STRUCTURE FROM DATA")), nullptr);
 }
 
 } // namespace

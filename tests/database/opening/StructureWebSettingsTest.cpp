@@ -5,6 +5,7 @@
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/memory/MemHandles.h"
+#include "web/server/WebOpeningServices.h"
 #include "web/server/WebSettingsKeys.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ TEST(StructureWebSettings, OlderFormatsReachTheStructureLevelAndTheMergedView)
 	const std::string tokens = "<PreferencesQz><LogFileTokens><NbWLFToken>1</NbWLFToken><WLF><Token_1>0</Token_1></WLF></LogFileTokens></PreferencesQz>";
 	resources.Put("wlto", -1, tokens);
 	resources.Put("wlto", -101, tokens);
+	StServiceInstaller<IOpeningWebServer> web(OpeningWebServerSlot(), &VWebOpeningServices::Get());
 
 	VSettingsLevels levels;
 	EXPECT_FALSE(ConvertOldWebSettingsOfStructure(levels, &resources, 17, 17)) << "no structure level, nothing to write into";
@@ -89,6 +91,19 @@ TEST(StructureWebSettings, OlderFormatsReachTheStructureLevelAndTheMergedView)
 	ASSERT_TRUE(ConvertOldWebSettingsOfStructure(newer, &resources, 21, 21));
 	EXPECT_EQ(MergedText(newer, false, "log", "format"), "absent");
 	EXPECT_EQ(MergedText(newer, false, "configuration", "automatic_session_management"), "absent");
+}
+
+TEST(StructureWebSettings, WithoutTheWebServerNothingIsConverted)
+{
+	OldStructureResources resources;
+	resources.PutLong("wlog", -1, 4);
+	StServiceInstaller<IOpeningWebServer> none(OpeningWebServerSlot(), nullptr);
+	VSettingsLevels levels;
+	VRefPtr<VValueBag> structure(new VValueBag, false);
+	levels.SetLevel(VSettingsLevels::kStructure, structure.Get(), nullptr);
+	ASSERT_TRUE(ConvertOldWebSettingsOfStructure(levels, &resources, 17, 17)) << "the structure level is there";
+	EXPECT_EQ(MergedText(levels, false, "log", "format"), "absent");
+	EXPECT_EQ(MergedText(levels, false, "configuration", "automatic_session_management"), "absent");
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "database/access/BagKeys.h"
 #include "forms/context/FormWindowGeometry.h"
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/VFormGeometry.h"

@@ -4,7 +4,7 @@
 
 #include "../descriptions/JSONFormTestSupport.h"
 
-#include "forms/context/FormWindows.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormComposition.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"

@@ -11,7 +11,7 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/panes/VWindow.h"

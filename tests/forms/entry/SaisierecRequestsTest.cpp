@@ -17,7 +17,7 @@
 #include "forms/layout/VCurrentForm.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VSystem.h"

@@ -14,7 +14,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "runtime/tasks/EventProcessSeams.h"

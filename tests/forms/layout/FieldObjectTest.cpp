@@ -166,7 +166,7 @@ TEST(FieldChunks, MacDisplayFormatsReadThroughTheCharacterSet)
 
 } // namespace
 
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/emulation/MacMenus.h"
-#include "widgets/menus/VQzMenuBar.h"
+#include "forms/menus/VQzMenuBar.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONObject.h"

@@ -4,6 +4,7 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/WidgetPaintObject.h"
+#include "widgets/painters/FormObjectKind.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,54 @@ TEST(WidgetPaintObjectTest, VariablesTakeTheirTypeStaticsTheirKind)
 		const VIObj object = MakeWidgetPaintObject(holder.Get());
 		EXPECT_EQ(object.fWidgetKind, test.fWidgetKind) << int(test.fKind) << "/" << int(test.fType);
 		EXPECT_EQ(object.fAppearance, test.fAppearance) << int(test.fKind) << "/" << int(test.fType);
+	}
+}
+
+// Each variable kind's appearance class; kinds without a class of their own (and kinds the
+// table does not list) are framed fields.
+TEST(WidgetPaintObjectTest, VariableKindsToAppearanceClasses)
+{
+	using K = FormObjectKind;
+	const struct {
+		int fKind;
+		sWORD fAppearance;
+	} cases[] = {
+		{ StoredKind(K::kButton), kVIPushButton },
+		{ StoredKind(K::kDefaultButton), kVIPushButton },
+		{ StoredKind(K::kRadioButton), kVIRadioButton },
+		{ StoredKind(K::kCheckBox), kVICheckBox },
+		{ StoredKind(K::kPopUpMenu), kVIPopUpMenu },
+		{ StoredKind(K::kHighlightButton), kVIHighlightButton },
+		{ StoredKind(K::kRadioPicture), kVIRadioPicture },
+		{ StoredKind(K::kProgressIndicator), kVIProgressIndicator },
+		{ StoredKind(K::kRuler), kVIRuler },
+		{ StoredKind(K::kThermometer), kVIDial },
+		{ StoredKind(K::kTabControl), kVITabControl },
+		{ StoredKind(K::kThreeDButton), kVIBevelButton },
+		{ StoredKind(K::kThreeDCheckBox), kVIBevelButton },
+		{ StoredKind(K::kThreeDRadioButton), kVIBevelButton },
+		{ StoredKind(K::kDropDownList), kVIPopUpDropDown },
+		{ StoredKind(K::kDropDownListOfNumbers), kVIPopUpDropDown },
+		{ StoredKind(K::kButtonGrid), kVIButtonGrid },
+		{ StoredKind(K::kComboBox), kVIComboBox },
+		{ StoredKind(K::kDropDownListOfTexts), kVIComboBox },
+		{ StoredKind(K::kPictureButton), kVIPictureButton },
+		{ StoredKind(K::kSplitter), kVISplitter },
+		{ StoredKind(K::kScrollBar), kVIScrollBar },
+		{ StoredKind(K::kEnterableInput), kVIFieldFrame },
+		{ StoredKind(K::kPicturePopUpMenu), kVIFieldFrame },
+		{ StoredKind(K::kStyledDocumentArea), kVIFieldFrame },
+		{ 15, kVIFieldFrame },
+		{ 31, kVIFieldFrame },
+		{ 200, kVIFieldFrame },
+	};
+	for (const auto& test : cases) {
+		RecordHolder holder(kRecordKindVariable);
+		ASSERT_NE(holder.fHandle, nullptr);
+		holder.Get().fObjectType = uint8_t(test.fKind);
+		const VIObj object = MakeWidgetPaintObject(holder.Get());
+		EXPECT_EQ(object.fWidgetKind, sBYTE(test.fKind));
+		EXPECT_EQ(object.fAppearance, test.fAppearance) << test.fKind;
 	}
 }
 

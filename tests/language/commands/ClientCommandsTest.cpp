@@ -4,8 +4,8 @@
 
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ShippedCatalogTest.h"
-#include "language/context/ServerRequests.h"
-#include "language/values/LanguageArray.h"
+#include "database/application/ServerRequests.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VPtrStream.h"
 
 #include <gtest/gtest.h>

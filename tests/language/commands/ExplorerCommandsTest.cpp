@@ -4,7 +4,7 @@
 
 #include "database/application/ObjectQzGroupManager.h"
 #include "language/commands/ShippedCatalogTest.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

@@ -3,7 +3,7 @@
 
 #include "language/commands/ShippedCatalogTest.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 #include <gtest/gtest.h>
 

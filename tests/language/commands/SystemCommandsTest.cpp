@@ -5,7 +5,7 @@
 
 #include "language/commands/MethodRun.h"
 #include "language/commands/ShippedCatalogTest.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "support/TempFolder.h"
 #include "platform/base/VFolder.h"
 #include "platform/win/EventLog.h"

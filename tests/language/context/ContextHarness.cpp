@@ -2,7 +2,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VIntlMgr.h"
 
 using namespace ulmo;

@@ -9,7 +9,7 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <atomic>
 #include <functional>

@@ -3,12 +3,12 @@
 #include "language/context/VDBLanguageContext_modecomp.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
 #include "language/interpreter/calcblock.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include "language/context/FormulaFilter.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/registry/CommandRows.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VNamedSet.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"

@@ -8,8 +8,8 @@
 #include "language/context/VQzDocSpanTextRefDelegate.h"
 #include "language/context/VSideEffectFreeCommandEnabler.h"
 #include "../values/ValueFixtures.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueDisplay.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueDisplay.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VNumbers.h"

@@ -3,7 +3,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
@@ -15,7 +15,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzWorker.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "runtime/errors/TaskErrors.h"
 
 #include <gtest/gtest.h>

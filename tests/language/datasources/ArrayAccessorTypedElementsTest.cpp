@@ -6,8 +6,8 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_value.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"

@@ -5,7 +5,7 @@
 #include "language/datasources/VDataSource_blob.h"
 #include "language/datasources/VDataSource_value.h"
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include "platform/base/VErrorContext.h"
 

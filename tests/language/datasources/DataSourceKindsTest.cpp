@@ -10,12 +10,12 @@
 #include "language/datasources/VDataSource_parameter.h"
 #include "language/datasources/VDataSource_value.h"
 #include "language/datasources/VDataSource_variable.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageArray.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageConversions.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

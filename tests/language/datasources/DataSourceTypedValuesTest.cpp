@@ -6,9 +6,9 @@
 #include "language/datasources/VDataSource_value.h"
 #include "language/datasources/VDataSource_variable.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include "platform/base/VValue.h"
 #include "platform/paint/VPicture.h"

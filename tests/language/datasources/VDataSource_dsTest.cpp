@@ -3,13 +3,13 @@
 #include "language/datasources/VDataSource_ds.h"
 #include "language/datasources/VDataSource_element.h"
 
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VStorageLocker.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "language/datasources/VDataSource_variable.h"
 
 #include "language/context/FormulaEntryPoints.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 

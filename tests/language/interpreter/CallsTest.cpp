@@ -11,9 +11,9 @@
 #include "language/interpreter/calculLink.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 
 #include <gtest/gtest.h>
 

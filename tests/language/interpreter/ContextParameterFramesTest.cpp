@@ -7,7 +7,7 @@
 #include "language/datasources/VDataSource_contextParameter.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 
 using namespace ulmo;
 

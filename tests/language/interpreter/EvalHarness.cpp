@@ -5,7 +5,7 @@
 #include "language/interpreter/EvaluateError.h"
 #include "language/interpreter/calculLink.h"
 #include "language/parser/ICodeDatabase.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/tokens/VQzTokens.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <functional>
 #include <map>

@@ -10,11 +10,11 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/interpreter/calculLink.h"
-#include "language/tokens/TokenFormat.h"
-#include "language/tokens/VQzFormulaBuilder.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/objects/VQzPointer.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzFormulaBuilder.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/VQzPointer.h"
 
 #include <gtest/gtest.h>
 

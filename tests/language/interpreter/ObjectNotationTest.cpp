@@ -9,7 +9,7 @@
 #include "language/interpreter/Statements.h"
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 

@@ -1,7 +1,7 @@
 #include "OperatorsFixture.h"
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageConversions.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"
 #include "support/StackLanguageDoubles.h"

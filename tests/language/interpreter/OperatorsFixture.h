@@ -6,7 +6,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/Operators.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "OperatorsFixture.h"
 
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/paint/VPicture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "OperatorsFixture.h"
 
-#include "language/tokens/TokenFormat.h"
-#include "language/values/LanguageConversions.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/LanguageConversions.h"
 #include "runtime/text/MacText.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/calculLink.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include <gtest/gtest.h>
 

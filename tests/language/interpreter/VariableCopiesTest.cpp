@@ -5,9 +5,9 @@
 #include "InterpretedHarness.h"
 
 #include "language/datasources/VDataSource_variable.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "language/objects/VQzPointerContexts.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include <vector>
 

@@ -8,8 +8,8 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageConversions.h"
 
 using namespace ulmo;
 

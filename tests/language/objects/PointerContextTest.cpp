@@ -3,9 +3,9 @@
 
 #include "PointerFixtures.h"
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
 

@@ -5,9 +5,9 @@
 
 #include "database/access/StructureAccess.h"
 #include "language/datasources/VDataSource_field.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueStream.h"
-#include "language/values/VQzPointerJSON.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueStream.h"
+#include "values/VQzPointerJSON.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VPtrStream.h"

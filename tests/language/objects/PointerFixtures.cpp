@@ -1,7 +1,7 @@
 #include "PointerFixtures.h"
 
 #include "database/access/StructureAccess.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzTable.h"

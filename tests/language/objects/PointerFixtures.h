@@ -6,7 +6,7 @@
 
 #include "language/context/ContextHarness.h"
 
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "platform/engine/CDBQzDatabase.h"
 
 #include "support/TempFolder.h"

@@ -3,7 +3,7 @@
 
 #include "PointerFixtures.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <array>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "PointerFixtures.h"
 
 #include "language/parser/CodeTestSupport.h"
-#include "language/values/LanguageValue.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/VQzPointerJSON.h"
+#include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
+#include "values/VQzPointerJSON.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONWriter.h"

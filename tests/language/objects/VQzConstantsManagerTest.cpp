@@ -1,6 +1,6 @@
 #include "language/objects/VQzConstantsManager.h"
 
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 

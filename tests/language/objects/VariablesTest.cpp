@@ -2,8 +2,8 @@
 
 #include "VariablesTestSupport.h"
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "language/context/VLanguageContextServices.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"

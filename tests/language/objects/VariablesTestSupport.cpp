@@ -1,7 +1,7 @@
 #include "VariablesTestSupport.h"
 
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONWriter.h"

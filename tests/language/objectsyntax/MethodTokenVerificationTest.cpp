@@ -4,7 +4,7 @@
 
 #include "language/interpreter/MethodTokenVerification.h"
 #include "language/parser/CodeTestSupport.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "ObjectSyntaxSupport.h"
 #include "language/parser/CodeTestSupport.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
 #include "language/objectsyntax/VQzParseTreeNode.h"
 #include "language/parser/CodeTestSupport.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CallBlockHarness.h"
 
 #include "language/datasources/VDataSource_variable.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/errors/VErrorQz.h"
 

@@ -8,7 +8,7 @@
 #include "language/context/ContextHarness.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"

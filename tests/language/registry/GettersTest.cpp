@@ -3,7 +3,7 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"

@@ -4,9 +4,9 @@
 #include "../interpreter/InterpretedHarness.h"
 
 #include "language/context/VLanguageContextServices.h"
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageValueJSON.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"

@@ -10,10 +10,10 @@
 #include "language/interpreter/calculLink.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/QueryParameters.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValueJSON.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VJSONObject.h"
 
 #include <gtest/gtest.h>

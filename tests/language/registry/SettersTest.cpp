@@ -4,8 +4,8 @@
 
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -13,7 +13,7 @@
 #include "platform/base/VTime.h"
 #include "platform/paint/VPicture.h"
 
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 
 #include <cmath>
 #include <cstdio>

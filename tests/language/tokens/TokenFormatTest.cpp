@@ -1,7 +1,7 @@
 #include "../parser/CodeTestSupport.h"
 
 #include "language/tokens/TokenTextConversion.h"
-#include "language/tokens/VQzFormulaBuilder.h"
+#include "values/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokenIterator.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "language/values/VDataSource_array_link.h"
 #include "language/registry/CallBlockHarness.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VNumbers.h"
 
 #include <memory>

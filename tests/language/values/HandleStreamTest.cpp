@@ -1,5 +1,5 @@
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageValue.h"
+#include "values/HandleStream.h"
+#include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ValueFixtures.h"
 #include "language/commands/ArrayCommandBodies.h"
 
-#include "language/values/ArrayFindHandlers.h"
-#include "language/values/LanguageConversions.h"
-#include "language/values/StableMergeSort.h"
+#include "values/ArrayFindHandlers.h"
+#include "values/LanguageConversions.h"
+#include "values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
 

@@ -1,7 +1,7 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageValueBinary.h"
-#include "language/values/LanguageValueHooks.h"
+#include "values/LanguageValueBinary.h"
+#include "values/LanguageValueHooks.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 

@@ -5,7 +5,7 @@
 
 #include "ValueFixtures.h"
 
-#include "language/values/LanguageValueDisplay.h"
+#include "values/LanguageValueDisplay.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"

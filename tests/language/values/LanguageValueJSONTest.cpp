@@ -1,8 +1,8 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageValueHooks.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/VQzPointerJSON.h"
+#include "values/LanguageValueHooks.h"
+#include "values/LanguageValueJSON.h"
+#include "values/VQzPointerJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VJSONPicture.h"

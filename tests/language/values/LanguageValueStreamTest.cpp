@@ -1,6 +1,6 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageValueStream.h"
+#include "values/LanguageValueStream.h"
 #include "platform/base/VPtrStream.h"
 #include "runtime/text/VUniToMacConverter.h"
 

@@ -5,10 +5,10 @@
 
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageValueBinary.h"
-#include "language/values/LanguageValueJSON.h"
-#include "language/values/LanguageValueStream.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValueBinary.h"
+#include "values/LanguageValueJSON.h"
+#include "values/LanguageValueStream.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VPtrStream.h"

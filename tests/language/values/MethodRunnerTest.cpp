@@ -1,6 +1,6 @@
-#include "language/values/LanguageValueHooks.h"
-#include "language/values/VLanguageParameterList.h"
-#include "language/values/_qzMethodRunner.h"
+#include "values/LanguageValueHooks.h"
+#include "values/VLanguageParameterList.h"
+#include "values/_qzMethodRunner.h"
 
 #include <gtest/gtest.h>
 

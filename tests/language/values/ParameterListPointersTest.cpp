@@ -1,9 +1,9 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/HandleStream.h"
-#include "language/values/LanguageValueBinary.h"
-#include "language/values/LanguageValueHooks.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/HandleStream.h"
+#include "values/LanguageValueBinary.h"
+#include "values/LanguageValueHooks.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
 

@@ -1,4 +1,4 @@
-#include "language/values/PascalStrings.h"
+#include "values/PascalStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "language/values/VArray.h"
+#include "values/VArray.h"
 
 #include <gtest/gtest.h>
 

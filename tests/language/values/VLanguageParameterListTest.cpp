@@ -1,7 +1,7 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageValueBinary.h"
-#include "language/values/VLanguageParameterList.h"
+#include "values/LanguageValueBinary.h"
+#include "values/VLanguageParameterList.h"
 #include "platform/emulation/MacMemory.h"
 #include "runtime/memory/MemHandles.h"
 #include "platform/base/VErrorContext.h"

@@ -3,9 +3,9 @@
 // Sample values of every kind for the value and array tests, and a content comparison that
 // does not depend on the code under test sharing or copying storage.
 
-#include "language/objects/VQzPointer.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageConversions.h"
+#include "values/VQzPointer.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/paint/VPicture.h"
 #include "runtime/text/MacText.h"

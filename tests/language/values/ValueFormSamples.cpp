@@ -1,6 +1,6 @@
 #include "ValueFormSamples.h"
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 

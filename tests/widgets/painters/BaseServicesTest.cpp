@@ -334,8 +334,7 @@ TEST(VIObjDrawTest, ObjectPainterThenGivenThenManager)
 	CountingPainter own(3), given(3);
 	VRecordingGraphicContext context;
 	VIObj button;
-	button.SetWidgetKind(2, true);
-	EXPECT_EQ(button.fAppearance, kVIPushButton);
+	button.SetWidgetKind(2, kVIPushButton);
 	button.SetFrameFromRect({ 0, 0, 80, 24 });
 	VI_Manager::Destroy();
 	EXPECT_FALSE(button.Draw(context, 0, nullptr)); // no manager, no painter
@@ -356,48 +355,6 @@ TEST(VIObjDrawTest, ObjectPainterThenGivenThenManager)
 	button.fBackColor = VQzColor(kColorCodeAutomaticBackground, kRGBAWhite);
 	EXPECT_TRUE(button.Draw(screen, 0, nullptr));
 	VI_Manager::Destroy();
-}
-
-TEST(VIObjDrawTest, WidgetKindsToAppearanceClasses)
-{
-	const struct {
-		sBYTE fKind;
-		sWORD fAppearance;
-	} cases[] = {
-		{ 2, kVIPushButton },
-		{ 28, kVIPushButton },
-		{ 3, kVIRadioButton },
-		{ 4, kVICheckBox },
-		{ 5, kVIPopUpMenu },
-		{ 8, kVIHighlightButton },
-		{ 9, kVIRadioPicture },
-		{ 12, kVIProgressIndicator },
-		{ 13, kVIRuler },
-		{ 14, kVIDial },
-		{ 16, kVITabControl },
-		{ 19, kVIBevelButton },
-		{ 21, kVIPopUpDropDown },
-		{ 24, kVIPopUpDropDown },
-		{ 22, kVIButtonGrid },
-		{ 25, kVIComboBox },
-		{ 26, kVIComboBox },
-		{ 27, kVIPictureButton },
-		{ 29, kVISplitter },
-		{ 32, kVIScrollBar },
-		{ 0, kVIFieldFrame },
-		{ 17, kVIFieldFrame },
-		{ 39, kVIFieldFrame },
-		{ -1, kVIFieldFrame },
-	};
-	for (const auto& test : cases) {
-		VIObj object;
-		object.fAppearance = kVIOval;
-		object.SetWidgetKind(test.fKind, false);
-		EXPECT_EQ(object.fAppearance, kVIOval);
-		object.SetWidgetKind(test.fKind, true);
-		EXPECT_EQ(object.fWidgetKind, test.fKind);
-		EXPECT_EQ(object.fAppearance, test.fAppearance) << int(test.fKind);
-	}
 }
 
 TEST(HDCChecksTest, SwitchesRememberTheFlagAndTheHandOver)

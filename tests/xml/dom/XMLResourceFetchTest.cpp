@@ -7,7 +7,7 @@
 #include "support/HTTPTestServers.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
-#include "xml/dom/DOMRedirectHandlers.h"
+#include "xml/commands/DOMRedirectHandlers.h"
 #include "xml/dom/XMLResourceFetch.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // reader by the kind the cell already has.
 
 #include "language/datasources/VDataSource_value.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "xml/dom/VXMLSettings.h"
-#include "xml/dom/XMLValueConversion.h"
+#include "xml/commands/XMLValueConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,17 @@
+// The running input object: text entry in an edit view over the object's value.
+//
+// Sections:
+//   Entry filter, views and idle
+//   Entry text, selection and sizes
+//   Views: making, entry and refresh
+//   Font, enterability, keyboard dialect and scroll bars
+//   Marked text, focus, placeholder, colours and lists
+//   Rotation and choice lists
+//   Losing focus, edit commands, actions and the context menu
+//   Display text, mouse and keys
+//   JSON description
+//   Text drags
+
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "forms/actions/VQzUIState.h"
@@ -11,7 +25,7 @@
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/text/VQzTextFilterDelegate.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/memory/MemHandles.h"
 #include "widgets/hierlist/VTree.h"
@@ -59,7 +73,7 @@ VFormObject_TextEdit::VFormObject_TextEdit(VFormContext* inContext, MemHandle in
 	: VFormObject_Control(inContext, inDescription, inPage, inSource)
 {
 	const ObjectDescriptionRecord* record = GetRecord();
-	fDescribedFocusable = record && GetObjectType() == 1 && (record->fOptions & kObjectOptionFocusable) != 0;
+	fDescribedFocusable = record && IsKind(FormObjectKind::kNonEnterableInput) && (record->fOptions & kObjectOptionFocusable) != 0;
 	fSpellCheckOn = IsSpellcheckSet();
 	NoteAlive(true);
 }
@@ -71,6 +85,8 @@ VFormObject_TextEdit::~VFormObject_TextEdit()
 	// The view calls the delegate: it goes first.
 	CloseEditView();
 }
+
+// --- Entry filter, views and idle
 
 void VFormObject_TextEdit::InstallEntryFilter(const VString& inFilter, VDBLanguageContext* inLanguage)
 {
@@ -185,6 +201,8 @@ void VFormObject_TextEdit::EnableContinuousSpellCheck(bool inEnable)
 		fView->EnableContinuousSpellCheck(inEnable);
 	Invalidate();
 }
+
+// --- Entry text, selection and sizes
 
 VString VFormObject_TextEdit::GetEntryText() const
 {
@@ -344,6 +362,8 @@ VRect VFormObject_TextEdit::GetEntryTextBox(const VFont& inFont) const
 	return { left, top, right, top + lineHeight + barRoom };
 }
 
+// --- Views: making, entry and refresh
+
 void VFormObject_TextEdit::CreateViews()
 {
 	// In a list's body outside the row being entered: one detached view for every row.
@@ -393,7 +413,7 @@ void VFormObject_TextEdit::CreateViews()
 	fView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
 	fView->SetProperty(VStyledTextEditView::kPropertyVisible, !fHidden);
 	// Read-only unless enterable and active (not hidden, not disabled).
-	fView->SetEditable(GetObjectType() != 1 && !IsInactive());
+	fView->SetEditable(!IsKind(FormObjectKind::kNonEnterableInput) && !IsInactive());
 	ObjectDescriptionRecord* record = GetRecord();
 	if (record && (record->fOptions & kObjectOptionHasKeyboardDialect) != 0)
 		fView->SetKeyboardDialect(sLONG(record->fKeyboardDialect));
@@ -531,7 +551,7 @@ void VFormObject_TextEdit::RefreshView()
 	// Unfocused, the view shows the display text.
 	if (!fEntering) {
 		LoadDisplayText(regardless, true);
-		ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
+		ApplyEditState(IsKind(FormObjectKind::kEnterableInput) && !IsInactive(), fEnabled, false);
 		fView->ClearUndo();
 		fSourceStamp = fSource ? fSource->GetStamp() : 0;
 		Invalidate();
@@ -552,7 +572,7 @@ void VFormObject_TextEdit::RefreshView()
 		}
 		fView->SetJustification(ViewJustification(GetHorizontalAlignment()));
 	}
-	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
+	ApplyEditState(IsKind(FormObjectKind::kEnterableInput) && !IsInactive(), fEnabled, false);
 	// The caret stays where it was unless the whole text was selected.
 	RestoreSelection(fView->GetText().IsEmpty() ? 0 : length, start, end);
 	fView->ClearUndo();
@@ -631,6 +651,8 @@ void VFormObject_TextEdit::ReloadValue(bool inSelect)
 		Invalidate();
 	}
 }
+
+// --- Font, enterability, keyboard dialect and scroll bars
 
 void VFormObject_TextEdit::ApplyFont(const VString& inName, int32_t inStyle, int32_t inSize)
 {
@@ -791,6 +813,8 @@ bool VFormObject_TextEdit::MouseWheel(double inDeltaX, double inDeltaY, bool inS
 	return moved;
 }
 
+// --- Marked text, focus, placeholder, colours and lists
+
 void VFormObject_TextEdit::IMESetMarkedText(const VString& inText, sLONG inCursor)
 {
 	if (!fView || !fView->IsEditable())
@@ -816,7 +840,7 @@ void VFormObject_TextEdit::OnFocusGained()
 {
 	// A focused input that is not enterable still selects and copies its text in a
 	// read-only view; a password's has nothing to give.
-	if (GetObjectType() == 1 && IsPassword())
+	if (IsKind(FormObjectKind::kNonEnterableInput) && IsPassword())
 		return;
 	// The view made at activation takes the entry; one is made now where there is none (a
 	// display-only input, or one not yet put in its window), or where a detached view shows
@@ -830,7 +854,7 @@ void VFormObject_TextEdit::OnFocusGained()
 	// enterable input shows its choice list.
 	const saisierec* entry = GetSaisierec();
 	const int32_t reason = entry ? entry->GetFocusReason() : saisierec::kFocusByProgram;
-	if (reason != saisierec::kFocusByKeyboard && reason != saisierec::kFocusByClick && GetObjectType() == 0)
+	if (reason != saisierec::kFocusByKeyboard && reason != saisierec::kFocusByClick && IsKind(FormObjectKind::kEnterableInput))
 		(void)OpenChoiceList();
 }
 
@@ -969,11 +993,13 @@ void VFormObject_TextEdit::SetExcludedListRef(VTree* inList)
 	SetValidationLists(fLists[0].Get(), fLists[1].Get());
 }
 
+// --- Rotation and choice lists
+
 bool VFormObject_TextEdit::IsRotationAllowed() const
 {
 	// Only an input that takes neither entry nor focus and shows no scroll bar turns.
 	const ObjectDescriptionRecord* record = GetRecord();
-	if (!record || GetObjectType() != 1 || (record->fOptions & kObjectOptionFocusable) != 0)
+	if (!record || !IsKind(FormObjectKind::kNonEnterableInput) || (record->fOptions & kObjectOptionFocusable) != 0)
 		return false;
 	ReadScrollBarModes();
 	return fBarModes[0] == 0 && fBarModes[1] == 0;
@@ -998,7 +1024,7 @@ void VFormObject_TextEdit::SetRotation(int32_t inAngle)
 
 bool VFormObject_TextEdit::OpenChoiceList()
 {
-	if (!fView || !fView->IsEditable() || GetObjectType() != 0 || IsInactive() || VEventMgr::IsAlternateKeyDown())
+	if (!fView || !fView->IsEditable() || !IsKind(FormObjectKind::kEnterableInput) || IsInactive() || VEventMgr::IsAlternateKeyDown())
 		return false;
 	const ObjectDescriptionRecord* record = GetRecord();
 	const auto* list = record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)) : nullptr;
@@ -1030,6 +1056,8 @@ bool VFormObject_TextEdit::OpenChoiceList()
 	return true;
 }
 
+// --- Losing focus, edit commands, actions and the context menu
+
 bool VFormObject_TextEdit::OnFocusLost()
 {
 	// The record-input context has sent onLosingFocus itself.
@@ -1056,7 +1084,7 @@ bool VFormObject_TextEdit::LoseFocus(bool inSignal)
 	fSelecting = false;
 	// A display-only input goes back to drawing without a view; an enterable one shows the
 	// value through its display format again, its scroll position and selection kept.
-	if (GetObjectType() != 0 || !UsesEditView() || fView == fResidentView.get()) {
+	if (!IsKind(FormObjectKind::kEnterableInput) || !UsesEditView() || fView == fResidentView.get()) {
 		CloseEditView();
 	} else {
 		std::optional<VNoAutoScrollStyledTextEdit> still;
@@ -1165,10 +1193,12 @@ bool VFormObject_TextEdit::ShowContextMenu(const VPoint& inWindowPoint)
 	VFormObjectTextEdit_ContextMenu* menu = GetContextMenu();
 	if (!menu || !fView)
 		return false;
-	menu->RunMenu(inWindowPoint, GetObjectType() == 1 || IsInactive() || !fView->IsEditable());
+	menu->RunMenu(inWindowPoint, IsKind(FormObjectKind::kNonEnterableInput) || IsInactive() || !fView->IsEditable());
 	Invalidate();
 	return true;
 }
+
+// --- Display text, mouse and keys
 
 VString VFormObject_TextEdit::GetDisplayText() const
 {
@@ -1287,6 +1317,8 @@ int32_t VFormObject_TextEdit::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	return fView->DoKey(inKey, inModifiers) ? kKeyHandled : kKeyNotHandled;
 }
 
+// --- JSON description
+
 void VFormObject_TextEdit::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 {
 	VFormObject::GetDescriptionJSONBase(ioJSON);
@@ -1312,7 +1344,7 @@ void VFormObject_TextEdit::DescribeAsJSON(VJSONObject& ioJSON) const
 	flag("hideFocusRing", (options & kObjectOptionHideFocusRing) != 0);
 	flag("showSelection", (options & kObjectOptionShowSelection) != 0);
 	flag("spellcheck", (options & kObjectOptionSpellCheck) != 0);
-	flag("enterable", GetObjectType() == 0);
+	flag("enterable", IsKind(FormObjectKind::kEnterableInput));
 	flag("styledText", (options & kObjectOptionStyledText) != 0);
 	flag("allowFontColorPicker", (options & kObjectOptionFontColorPicker) != 0);
 	flag("storeDefaultStyle", (options & kObjectOptionStoreDefaultStyle) != 0);
@@ -1373,7 +1405,7 @@ bool VFormObject_TextEdit::TrackTextDrag(int16_t inX, int16_t inY, uint32_t inMo
 	if (entry)
 		entry->ReleaseTrackedObject();
 	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
-	const bool enterable = GetObjectType() == 0 && !IsInactive() && fView->IsEditable();
+	const bool enterable = IsKind(FormObjectKind::kEnterableInput) && !IsInactive() && fView->IsEditable();
 	VMouseEvent event;
 	event.fGlobal = server.GetMouseLocation();
 	VWindow* window = entry ? entry->GetWindow() : nullptr;
@@ -1402,12 +1434,12 @@ bool VFormObject_TextEdit::AcceptsDrop() const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
 	const bool focusable = record && (record->fOptions & kObjectOptionFocusable) != 0;
-	return focusable || (GetObjectType() == 0 && !IsInactive());
+	return focusable || (IsKind(FormObjectKind::kEnterableInput) && !IsInactive());
 }
 
 bool VFormObject_TextEdit::ReceivesMouse() const
 {
-	return GetObjectType() == 1 || !IsInactive();
+	return IsKind(FormObjectKind::kNonEnterableInput) || !IsInactive();
 }
 
 void VFormObject_TextEdit::GetDragSelection(int32_t& outStart, int32_t& outEnd) const
@@ -1434,7 +1466,7 @@ bool VFormObject_TextEdit::DoCanAcceptDrag(const VMouseEvent& inEvent, VDragAndD
 	if (!TakesAutomaticDrops())
 		return VFormObject::DoCanAcceptDrag(inEvent, inDrag);
 	VString text;
-	return GetObjectType() == 0 && GetDraggedText(inDrag, text);
+	return IsKind(FormObjectKind::kEnterableInput) && GetDraggedText(inDrag, text);
 }
 
 void VFormObject_TextEdit::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)

@@ -5,7 +5,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "widgets/painters/VTextLayout.h"
 

@@ -158,7 +158,7 @@ void VFormObject_TextEdit::ShowFontPanel(bool inWholeObject, const VPoint* inWhe
 	if (!fView || !HasFocus())
 		return;
 	// A plain input always takes the font as a whole; so does one that takes no entry.
-	const bool whole = inWholeObject || !IsMultiStyle() || GetObjectType() != 0 || IsInactive();
+	const bool whole = inWholeObject || !IsMultiStyle() || !IsKind(FormObjectKind::kEnterableInput) || IsInactive();
 	VFontPanel& panel = VFontPanel::Get();
 	if (panel.IsVisible())
 		return;
@@ -180,7 +180,7 @@ void VFormObject_TextEdit::ShowColorPanel(bool inTextColor, bool inWholeObject, 
 {
 	if (!fView || !HasFocus())
 		return;
-	const bool whole = inWholeObject || !IsMultiStyle() || GetObjectType() != 0 || IsInactive();
+	const bool whole = inWholeObject || !IsMultiStyle() || !IsKind(FormObjectKind::kEnterableInput) || IsInactive();
 	VColorPanel& panel = VColorPanel::Get();
 	if (panel.IsVisible())
 		return;

@@ -34,7 +34,7 @@ void VFormObject_TextEdit::OnActivate()
 	ResolveLists();
 	// An enterable input shows its value in its view from now on (a list's rows through the
 	// detached view); a hidden one makes it when shown.
-	if (GetObjectType() != 0 || !UsesEditView())
+	if (!IsKind(FormObjectKind::kEnterableInput) || !UsesEditView())
 		return;
 	if (fHidden) {
 		fRebuildPending = true;
@@ -86,7 +86,7 @@ void VFormObject_TextEdit::HiddenChanged(bool inHidden)
 		const auto* list = dynamic_cast<const VFormListContext*>(fContext);
 		const bool detached = IsInListBody() && !list->IsEditingCurrentRow();
 		const bool wrongKind = fView && detached != (fView == fResidentView.get());
-		if (wrongKind || (!fView && (GetObjectType() == 0 || HasFocus())))
+		if (wrongKind || (!fView && (IsKind(FormObjectKind::kEnterableInput) || HasFocus())))
 			CreateViews();
 	}
 	fRebuildPending = false;
@@ -100,7 +100,7 @@ void VFormObject_TextEdit::EnabledChanged()
 		return;
 	VString styled;
 	SaveStyledContent(styled);
-	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, true);
+	ApplyEditState(IsKind(FormObjectKind::kEnterableInput) && !IsInactive(), fEnabled, true);
 	RestoreStyledContent(styled);
 }
 
@@ -155,7 +155,7 @@ void VFormObject_TextEdit::ResolveLists()
 
 bool VFormObject_TextEdit::ViewStateDiffers() const
 {
-	return fView && fView->IsEditable() != (GetObjectType() == 0 && !IsInactive() && fView != fResidentView.get());
+	return fView && fView->IsEditable() != (IsKind(FormObjectKind::kEnterableInput) && !IsInactive() && fView != fResidentView.get());
 }
 
 bool VFormObject_TextEdit::RefreshForDisplay(bool inRefresh)
@@ -180,7 +180,7 @@ bool VFormObject_TextEdit::RefreshForEntry(bool inRefresh)
 	fSourceStamp = stamp;
 	if (!IsRefreshPending(true) && !changed && !inRefresh)
 		return false;
-	ApplyEditState(GetObjectType() == 0 && !IsInactive(), fEnabled, false);
+	ApplyEditState(IsKind(FormObjectKind::kEnterableInput) && !IsInactive(), fEnabled, false);
 	Invalidate();
 	RefreshView();
 	return true;
@@ -194,7 +194,7 @@ bool VFormObject_TextEdit::RefreshAfterChange(bool inRefresh)
 bool VFormObject_TextEdit::CanTakeFocusInOtherRow(int32_t inMode) const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
-	if (GetObjectType() != 0)
+	if (!IsKind(FormObjectKind::kEnterableInput))
 		return false;
 	return inMode != 2 || (record && (record->fOptions & kObjectOptionFocusable) != 0);
 }

@@ -13,8 +13,8 @@
 
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageArrayAppend.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageArrayAppend.h"
 
 namespace compiled {
 

@@ -5,7 +5,7 @@
 
 #include "language/interpreter/compiled/CompiledMethodInternal.h"
 
-#include "language/values/LanguageArray.h"
+#include "values/LanguageArray.h"
 
 namespace compiled {
 

@@ -5,7 +5,7 @@
 #include "language/interpreter/compiled/CompiledElementReads.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/objects/VQzPointer.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VariableReferenceCells.h"
 
 #include <typeinfo>

@@ -7,10 +7,10 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/values/LanguageArray.h"
-#include "language/values/LanguageValueJSON.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "language/objects/VQzPointer.h"
+#include "values/VQzPointer.h"
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/CommandKernels.h"
 #include "language/registry/DirectBodies.h"

@@ -7,7 +7,7 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/DirectBodies.h"
 #include "language/objects/VQzConstantsManager.h"
-#include "language/tokens/TokenFormat.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
 #include <cstring>

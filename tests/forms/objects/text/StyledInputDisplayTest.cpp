@@ -10,7 +10,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VTextLayout.h"
 

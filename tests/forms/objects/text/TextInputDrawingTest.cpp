@@ -14,7 +14,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VTextLayout.h"
 

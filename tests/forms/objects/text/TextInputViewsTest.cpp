@@ -13,7 +13,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VEntryFilterMask.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
-#include "language/values/LanguageValue.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"

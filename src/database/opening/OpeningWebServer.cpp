@@ -1,0 +1,3 @@
+#include "database/opening/OpeningWebServer.h"
+
+QZ_DEFINE_SERVICE_SLOT(IOpeningWebServer, VNoOpeningWebServer, OpeningWebServerSlot);

@@ -1,0 +1,164 @@
+// The table of form-object kinds.
+
+#include "forms/objects/FormObjectKinds.h"
+
+#include "language/datasources/VDataSource.h"
+#include "forms/layout/LayoutTypeCodes.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_GroupBox.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_Shape.h"
+#include "forms/objects/VFormObject_StaticText.h"
+#include "forms/objects/VFormObject_Subform_list.h"
+#include "forms/objects/VFormObject_Subform_page.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "forms/objects/VFromObject_StaticPicture.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/standins/VFormGrid.h"
+#include "widgets/painters/VIObj.h"
+
+#include "platform/base/VValueBag.h"
+
+#include <array>
+
+namespace {
+
+template <class T>
+std::unique_ptr<VFormObject> Make(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	return std::make_unique<T>(inContext, inDescription, inPage, inSource);
+}
+
+std::unique_ptr<VFormObject> MakeInput(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	if (record && (record->fOptions & kObjectOptionStyledText) != 0)
+		return Make<VFormObject_TextEdit_MultiStyle>(inContext, inDescription, inPage, inSource);
+	return Make<VFormObject_TextEdit>(inContext, inDescription, inPage, inSource);
+}
+
+// A subform with a list form shows the related records in it.
+std::unique_ptr<VFormObject> MakeSubform(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	if (record && record->fParts && record->fParts->GetListForm().IsEmpty())
+		return Make<VFormObject_Subform_page>(inContext, inDescription, inPage, inSource);
+	return Make<VFormObject_Subform_list>(inContext, inDescription, inPage, inSource);
+}
+
+// Arrays (list box kind 34), records of a selection or a set, or a collection (data kind 3).
+std::unique_ptr<VFormObject> MakeListBox(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+{
+	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	if (record && record->fListBoxKind == 34)
+		return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+	const ulmo::VValueBag* bag = record && record->fParts ? record->fParts->fBag.Get() : nullptr;
+	if (bag && bag->GetLongOrDefault("data_kind", 0) == 3)
+		return Make<VFormGrid>(inContext, inDescription, inPage, inSource);
+	return std::make_unique<VFormGrid_Field>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+}
+
+constexpr FormObjectMaker kGeneric = MakeGenericObject;
+
+constexpr FormObjectKindRow Record(uint8_t inRecordKind, const char* inType, int16_t inAppearance, FormObjectMaker inMake)
+{
+	return { inRecordKind, kNoVariableKind, inType, inAppearance, 0, inMake };
+}
+
+constexpr FormObjectKindRow Variable(FormObjectKind inKind, const char* inType, int16_t inAppearance, int16_t inLayoutTypeCode, FormObjectMaker inMake, uint8_t inTraits = kKindTraitNone)
+{
+	return { kRecordKindVariable, int16_t(StoredKind(inKind)), inType, inAppearance, inLayoutTypeCode, inMake, inTraits };
+}
+
+constexpr uint8_t kAsButton = kKindTraitButton;
+
+using K = FormObjectKind;
+
+constexpr FormObjectKindRow kRows[] = {
+	// record kind or variable kind, "type", appearance, (variables) layout type code, class, traits
+	Record(kRecordKindShape, "rectangle", kVIRectangle, Make<VFormObject_Shape>),
+	Record(kRecordKindRoundRect, "rectangle", kVIRoundRectangle, Make<VFormObject_Shape>),
+	Record(kRecordKindOval, "oval", kVIOval, Make<VFormObject_Shape>),
+	Record(kRecordKindLine, "line", kVILine, Make<VFormObject_Shape>),
+	Record(kRecordKindStaticText, "text", kVIFieldFrame, Make<VFormObject_StaticText>),
+	Record(kRecordKindStaticPicture, "picture", kVIFieldFrame, Make<VFromObject_StaticPicture>),
+	Record(kRecordKindGroupBox, "groupBox", kVIGroupBox, Make<VFormObject_GroupBox>),
+	Record(kRecordKindSubform, "subform", kVIFieldFrame, MakeSubform),
+	Record(kRecordKindListBox, "listbox", kVIFieldFrame, MakeListBox),
+	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, kGeneric),
+	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, kGeneric),
+	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
+	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput),
+	Variable(K::kNonEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput),
+	Variable(K::kButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, kAsButton),
+	Variable(K::kRadioButton, "radio", kVIRadioButton, kLayoutTypeRadioButton, Make<VFormObject_Control>),
+	Variable(K::kCheckBox, "checkbox", kVICheckBox, kLayoutTypeCheckBox, Make<VFormObject_Control>),
+	Variable(K::kPopUpMenu, nullptr, kVIPopUpMenu, kLayoutTypePopUpMenu, kGeneric),
+	Variable(K::kScrollableArea, nullptr, kVIFieldFrame, kLayoutTypeScrollableArea, kGeneric),
+	Variable(K::kInvisibleButton, "button", kVIFieldFrame, kLayoutTypeInvisibleButton, kGeneric, kAsButton),
+	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, kAsButton),
+	Variable(K::kRadioPicture, nullptr, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
+	Variable(K::kDial, nullptr, kVIFieldFrame, kLayoutTypeDial, kGeneric),
+	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>),
+	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric),
+	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric),
+	Variable(K::kThermometer, nullptr, kVIDial, kLayoutTypeThermometer, kGeneric),
+	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, kGeneric),
+	Variable(K::kPicturePopUpMenu, "picturePopup", kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric),
+	Variable(K::kThreeDButton, "button", kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, kAsButton),
+	Variable(K::kThreeDCheckBox, "checkbox", kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>),
+	Variable(K::kThreeDRadioButton, "radio", kVIBevelButton, kLayoutTypeThreeDRadioButton, Make<VFormObject_Control>),
+	Variable(K::kDropDownList, "dropdown", kVIPopUpDropDown, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>),
+	Variable(K::kButtonGrid, "buttonGrid", kVIButtonGrid, kLayoutTypeButtonGrid, kGeneric),
+	Variable(K::kHierarchicalList, "list", kVIFieldFrame, kLayoutTypeHierarchicalList, Make<VFormObject_Tree>),
+	Variable(K::kDropDownListOfNumbers, "dropdown", kVIPopUpDropDown, kLayoutTypeDropDownList, Make<VFormObject_PopUpMenu>),
+	Variable(K::kComboBox, "combo", kVIComboBox, kLayoutTypeComboBox, kGeneric),
+	Variable(K::kDropDownListOfTexts, "dropdown", kVIComboBox, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>),
+	Variable(K::kPictureButton, "pictureButton", kVIPictureButton, kLayoutTypePictureButton, kGeneric, kAsButton),
+	Variable(K::kDefaultButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, kAsButton),
+	Variable(K::kSplitter, "splitter", kVISplitter, kLayoutTypeSplitter, kGeneric),
+	Variable(K::kHierarchicalPopUpMenu, nullptr, kVIFieldFrame, kLayoutTypeHierarchicalPopUpMenu, kGeneric),
+	Variable(K::kScrollBar, nullptr, kVIScrollBar, kLayoutTypeStepper, kGeneric),
+	Variable(K::kStyledDocumentArea, nullptr, kVIFieldFrame, kLayoutTypeStyledDocumentArea, kGeneric),
+};
+
+// Row positions by record kind and by variable kind (-1: none), made from the table.
+constexpr size_t kVariableKinds = 64;
+using RowIndex = std::array<int8_t, 256 + kVariableKinds>;
+
+constexpr RowIndex MakeRowIndex()
+{
+	RowIndex index{};
+	index.fill(-1);
+	for (size_t i = 0; i < std::size(kRows); ++i) {
+		const FormObjectKindRow& row = kRows[i];
+		index[row.fVariableKind == kNoVariableKind ? row.fRecordKind : 256 + size_t(row.fVariableKind)] = int8_t(i);
+	}
+	return index;
+}
+
+constexpr RowIndex kRowIndex = MakeRowIndex();
+static_assert(std::size(kRows) < 128);
+
+} // namespace
+
+std::span<const FormObjectKindRow> GetFormObjectKindRows()
+{
+	return kRows;
+}
+
+const FormObjectKindRow* FindFormObjectKind(uint8_t inRecordKind, int32_t inVariableKind)
+{
+	size_t slot = inRecordKind;
+	if (inRecordKind == kRecordKindVariable) {
+		if (inVariableKind < 0 || size_t(inVariableKind) >= kVariableKinds)
+			return nullptr;
+		slot = 256 + size_t(inVariableKind);
+	}
+	const int8_t position = kRowIndex[slot];
+	return position < 0 ? nullptr : &kRows[size_t(position)];
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The table of form-object kinds: one row per kind with what the runtime tells apart by it:
+// how a description stores the kind (its record kind, and a variable's kind), the "type" a
+// form file names it by, the painters' appearance class, the form editor's type code and the
+// class of the running object. A new kind is a row of the table (FormObjectKinds.cpp) and the
+// files of its class.
+
+#include "forms/records/FormRecords.h"
+#include "widgets/painters/FormObjectKind.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class VDataSource;
+class VFormContext;
+class VFormObject;
+
+using FormObjectMaker = std::unique_ptr<VFormObject> (*)(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+
+// The variable kind of a row whose kind is a record kind of its own.
+constexpr int16_t kNoVariableKind = -1;
+
+// What a kind is besides its row's columns.
+enum FormObjectKindTraits : uint8_t {
+	kKindTraitNone = 0,
+	kKindTraitButton = 1 << 0 // clicked as a button (and so may carry the automatic splitter action)
+};
+
+struct FormObjectKindRow {
+	uint8_t fRecordKind;
+	int16_t fVariableKind;   // a variable's stored kind (FormObjectKind); kNoVariableKind
+	const char* fJSONType;   // the form files' "type" of the kind's family; null: none names it
+	int16_t fAppearance;     // the painters' appearance class (kVI...)
+	int16_t fLayoutTypeCode; // variables: their layout object's type code; 0 otherwise
+	FormObjectMaker fMake;
+	uint8_t fTraits = kKindTraitNone;
+};
+
+std::span<const FormObjectKindRow> GetFormObjectKindRows();
+// The row of a description's kind (the variable kind counts for variables only); null for a
+// kind the table does not list.
+const FormObjectKindRow* FindFormObjectKind(uint8_t inRecordKind, int32_t inVariableKind);
+inline const FormObjectKindRow* FindFormObjectKind(FormObjectKind inKind)
+{
+	return FindFormObjectKind(kRecordKindVariable, StoredKind(inKind));
+}
+// Whether a variable of the stored kind is clicked as a button.
+inline bool IsButtonKind(int32_t inVariableKind)
+{
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, inVariableKind);
+	return row && (row->fTraits & kKindTraitButton) != 0;
+}
