@@ -185,7 +185,7 @@ void RunSort(benchmark::State& ioState, sLONG inField, int64_t inStep = 1)
 	all->SetRecordNumbers(numbers);
 	for (auto _ : ioState) {
 		ioState.PauseTiming();
-		VRefPtr<CDBQzSelection> selection(all->Clone(&err), false);
+		VRefPtr<CDBQzSelection> selection = all->Clone().ValueOr(nullptr);
 		ioState.ResumeTiming();
 		if (criteria->Sort(session.fBase.Get(), selection.Get()) != VE_OK)
 			std::abort();

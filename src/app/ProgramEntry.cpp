@@ -1,3 +1,5 @@
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/ErrorDialog.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -214,6 +216,10 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	if (!FrameEntryContextsSlot().IsInstalled())
 		FrameEntryContextsSlot().Install(&sFrameEntries);
 	VSecurityManager::InstallPropertyListUsers();
+	if (!StandardDialogsSlot().IsInstalled())
+		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
+	if (!RuntimeErrorDialogSlot().IsInstalled())
+		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
@@ -322,6 +328,14 @@ int ReadDebugIniAndStart(int argc, char** argv)
 		std::fprintf(stderr, "qz: the control channel cannot listen on %s\n", controlPath);
 		UninstallCrashHandler();
 		return kQzExitFailure;
+	}
+
+	// A run that someone can answer shows the runtime's dialogs; headless, they print.
+	static VInternalStandardDialogs sStandardDialogs;
+	static VInternalRuntimeErrorDialog sErrorDialog;
+	if (IsDisplayRun() || control.IsOpen()) {
+		StandardDialogsSlot().Install(&sStandardDialogs);
+		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}
 
 	int status = kQzExitFailure;

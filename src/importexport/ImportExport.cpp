@@ -242,7 +242,13 @@ CDBQzSelection* RetainExportSelection(IERun& ioRun)
 		VDBBaseContext* contexts = ioRun.fContext ? ioRun.fContext->GetBaseContext() : nullptr;
 		VDBTableContext* table = contexts ? contexts->GetTableContext(ioRun.fTable, true) : nullptr;
 		CDBQzSelection* current = table ? table->GetCurrentSelection() : nullptr;
-		selection = current ? current->Clone(&err) : ioRun.fEngineTable->NewSelection();
+		if (!current) {
+			selection = ioRun.fEngineTable->NewSelection();
+		} else {
+			ErrorOr<VRefPtr<CDBQzSelection>> copy = current->Clone();
+			err = copy.GetError();
+			selection = copy.IsError() ? nullptr : copy.ReleaseValue().Forget();
+		}
 	}
 	if (!selection) {
 		vThrowError(err);

@@ -1,6 +1,8 @@
 #include "values/LanguageValueHooks.h"
 
 #include "values/VQzPointer.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/text/MacText.h"
 
 #include <cstring>
@@ -10,6 +12,16 @@ using namespace ulmo;
 QZ_DEFINE_SERVICE_SLOT(ILanguageValueContexts, VNoValueContexts, LanguageValueContextsSlot);
 
 QZ_DEFINE_SERVICE_SLOT(ILanguageMethodDatabases, VNoMethodDatabases, LanguageMethodDatabasesSlot);
+
+ErrorOr<void> VNoMethodDatabases::ExecuteDatabaseMethod(VQzDatabase*, VDBLanguageContext*, uint16_t, int32_t, MemHandle)
+{
+	return VFailure(MakeLanguageError(kErrorUnavailable));
+}
+
+ErrorOr<void> VNoMethodDatabases::ExecuteMethodByRef(VDBLanguageContext*, IRefCountable*, int32_t, MemHandle, int32_t)
+{
+	return VFailure(MakeLanguageError(kErrorUnavailable));
+}
 
 bool VNoValueContexts::EncodeVariableName(VDBLanguageContext*, uBYTE inScope, const uBYTE* inPascalName, bool, uBYTE* outBuffer, int32_t* outLength)
 {

@@ -6,6 +6,7 @@
 // then each slot answers with the class named after what it stands for: a program with no
 // language context, or with no open database.
 
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "runtime/ServiceSlot.h"
@@ -78,9 +79,10 @@ public:
 	virtual VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) = 0;
 	virtual bool HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot) = 0;
 	// Run a method with a locked handle of inCount + 1 contiguous cells (cell 0 the result),
-	// as frames hold them; 0 on success.
-	virtual int16_t ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells) = 0;
-	virtual int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) = 0;
+	// as frames hold them. A run that failed answers its language error (MakeLanguageError);
+	// one that could not start, kErrorUnavailable's.
+	virtual ulmo::ErrorOr<void> ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells) = 0;
+	virtual ulmo::ErrorOr<void> ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) = 0;
 };
 
 // A program with no open database: no host, no method, nothing runs.
@@ -94,8 +96,8 @@ public:
 	VQzDatabase* FindOpenDatabaseByName(const ulmo::VString&) override { return nullptr; }
 	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase*) override { return nullptr; }
 	bool HasDatabaseMethod(VQzDatabase*, uint16_t) override { return false; }
-	int16_t ExecuteDatabaseMethod(VQzDatabase*, VDBLanguageContext*, uint16_t, int32_t, MemHandle) override { return -1; }
-	int16_t ExecuteMethodByRef(VDBLanguageContext*, ulmo::IRefCountable*, int32_t, MemHandle, int32_t) override { return -1; }
+	ulmo::ErrorOr<void> ExecuteDatabaseMethod(VQzDatabase*, VDBLanguageContext*, uint16_t, int32_t, MemHandle) override;
+	ulmo::ErrorOr<void> ExecuteMethodByRef(VDBLanguageContext*, ulmo::IRefCountable*, int32_t, MemHandle, int32_t) override;
 };
 
 VServiceSlot<ILanguageValueContexts>& LanguageValueContextsSlot();

@@ -74,18 +74,18 @@ bool _qzMethodRunner::Run(VLanguageParameterList& ioParameters)
 		return false;
 	MemHandle cells = ioParameters.GetCells();
 	const int32_t parameters = ioParameters.GetCount() - 1;
-	int16_t err = -1;
+	bool ran = false;
 	LockMemHandle(cells);
 	if (fDatabaseMethod != 0) {
 		VQzDatabase* host = GetHostDatabaseForMethods();
 		if (host && fDatabaseMethod <= kLastDatabaseMethod)
-			err = databases.ExecuteDatabaseMethod(host, databases.GetDatabaseLanguageContext(host), fDatabaseMethod, parameters, cells);
+			ran = !databases.ExecuteDatabaseMethod(host, databases.GetDatabaseLanguageContext(host), fDatabaseMethod, parameters, cells).IsError();
 	} else if (fMethod) {
 		VQzDatabase* database = fComponent ? databases.FindOpenDatabaseByName(*fComponent) : GetHostDatabaseForMethods();
 		VDBLanguageContext* context = database ? databases.GetDatabaseLanguageContext(database) : nullptr;
 		if (context)
-			err = databases.ExecuteMethodByRef(context, fMethod.Get(), parameters, cells, 0);
+			ran = !databases.ExecuteMethodByRef(context, fMethod.Get(), parameters, cells, 0).IsError();
 	}
 	UnlockMemHandle(cells);
-	return err == 0;
+	return ran;
 }

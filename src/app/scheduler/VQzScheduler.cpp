@@ -1,3 +1,17 @@
+// Index of this file (sections marked "// ---"):
+//  - Records
+//  - Installation
+//  - Clock
+//  - Registration
+//  - Running processes
+//  - IFiberScheduler
+//  - Suspending process switching
+//  - Gate and hold-off
+//  - Waits and counts of processes
+//  - The main task's idle pass
+//  - Server activity
+//  - Accounting
+
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/ProcessMenuBars.h"

@@ -9,6 +9,7 @@
 #include "app/windows/WindowPlacement.h"
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
+#include "forms/entry/WindowFormObjects.h"
 #include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "runtime/dialogs/Alerts.h"
@@ -145,6 +146,21 @@ std::string Windows()
 	VRefPtr<VJSONObject> answer(new VJSONObject, false);
 	answer->SetPropertyAsBool(Str("ok"), true);
 	answer->SetProperty(Str("windows"), VJSONValue(list.Get()));
+	return Stringify(answer.Get());
+}
+
+// The form objects of the window a modal run shows.
+std::string Objects(const VJSONObject& inCommand)
+{
+	VWindow* window = FindCommandWindow(inCommand);
+	if (!window)
+		return Failure("no such window");
+	VRefPtr<VJSONArray> objects(DescribeWindowFormObjects(window), false);
+	if (!objects)
+		return Failure("the window shows no form");
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("objects"), VJSONValue(objects.Get()));
 	return Stringify(answer.Get());
 }
 
@@ -403,6 +419,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 			return Failure(verb == "maximize" ? "the window cannot be maximized" : "the window is not maximized");
 	} else if (verb == "windows") {
 		return Windows();
+	} else if (verb == "objects") {
+		return Objects(command);
 	} else if (verb == "menubar") {
 		return MenuBar();
 	} else if (verb == "menus") {

@@ -18,6 +18,9 @@
 //   {"do":"windows"}                           the windows: reference, handle, title, kind,
 //                                               kind code, frame, visible, active,
 //                                               maximized, process
+//   {"do":"objects","window":REF}              the form objects the window shows: name, type,
+//                                               rect (global), title, value as text, enabled,
+//                                               visible, focused
 //   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).

@@ -9,7 +9,8 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
-#include "runtime/errors/LanguageErrors.h"
+#include "platform/base/VErrorTry.h"
+#include "platform/engine/DBQzErrors.h"
 
 using namespace ulmo;
 
@@ -55,32 +56,48 @@ VDBRecord* SubrecordOfPath(VDBQzTableProxy* inTable, sWORD& ioField, const Field
 	return nullptr;
 }
 
-int16_t ReadCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue)
+// A field that reads as no value (no record, no such field) is no failure of the read: only
+// memory is.
+ErrorOr<void> FailedForMemory(VError inError)
+{
+	if (inError == VE_MEMORY_FULL)
+		return VFailure(inError);
+	return {};
+}
+
+ErrorOr<void> ReadCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue)
 {
 	outValue.fKind = lkUndefined;
 	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
-	if (inPath.fCount == 0) {
-		sLONG err = GetCurrentFieldValue(proxy, inField, outValue, inContext, false);
-		return err == kRecordBlobFailed ? kErrorMemoryFull : 0;
-	}
+	if (inPath.fCount == 0)
+		return FailedForMemory(GetCurrentFieldValue(proxy, inField, outValue, inContext, false));
 	bool found = true;
 	sWORD field = inField;
 	VDBRecord* record = SubrecordOfPath(proxy, field, inPath, inContext, found);
 	if (!found)
-		return kErrorInvalidExpression;
+		return VFailure(VE_DBQZ_FIELD_NOT_SUBTABLE);
 	// Without a current subrecord the subfield reads as no value, as a field without a record.
-	sLONG err = record ? GetRecordFieldValue(record, field, outValue, inContext, false) : kRecordNoValue;
-	return err == kRecordBlobFailed ? kErrorMemoryFull : 0;
+	if (!record)
+		return {};
+	return FailedForMemory(GetRecordFieldValue(record, field, outValue, inContext, false));
 }
 
-int16_t WriteCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue)
+// A copy of the value for the record to take over.
+ErrorOr<void> CopyValue(const LanguageValue& inValue, LanguageValue& outCopy)
+{
+	if (!AssignLanguageValue(inValue, outCopy))
+		return VFailure(VE_MEMORY_FULL);
+	return {};
+}
+
+ErrorOr<void> WriteCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue)
 {
 	VDBQzTableProxy* proxy = ProxyOf(inContext, inTable);
 	if (inPath.fCount == 0 && inElement < 0) {
 		StLanguageValue copy;
-		if (!AssignLanguageValue(inValue, *copy))
-			return kErrorMemoryFull;
-		return int16_t(SetCurrentFieldValue(proxy, inField, *copy, inContext));
+		QZ_TRY(CopyValue(inValue, *copy));
+		QZ_TRY(SetCurrentFieldValue(proxy, inField, *copy, inContext));
+		return {};
 	}
 	sWORD field = inField;
 	VDBRecord* record = nullptr;
@@ -90,28 +107,29 @@ int16_t WriteCurrentField(VDBLanguageContext* inContext, int16_t inTable, int16_
 		bool found = true;
 		record = SubrecordOfPath(proxy, field, inPath, inContext, found);
 		if (!found)
-			return kErrorInvalidExpression;
+			return VFailure(VE_DBQZ_FIELD_NOT_SUBTABLE);
 	}
 	// Without a current (sub)record nothing is written.
 	if (!record || !record->GetEngineRecord() || field == 0)
-		return 0;
+		return {};
 	if (inElement < 0) {
 		StLanguageValue copy;
-		if (!AssignLanguageValue(inValue, *copy))
-			return kErrorMemoryFull;
-		return int16_t(record->SetFieldValue(field, *copy, 4));
+		QZ_TRY(CopyValue(inValue, *copy));
+		QZ_TRY(record->SetFieldValue(field, *copy, 0));
+		return {};
 	}
 	// A character of a text field or a byte of a BLOB field.
-	return int16_t(record->SetFieldCharOrByte(field, inElement, inValue, IsContextUnicode(inContext)));
+	QZ_TRY(record->SetFieldCharOrByte(field, inElement, inValue, IsContextUnicode(inContext)));
+	return {};
 }
 
 class VCurrentRecordFields final : public IFieldAccess {
 public:
-	int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) override
+	ErrorOr<void> ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) override
 	{
 		return ReadCurrentField(inContext, inTable, inField, inPath, outValue);
 	}
-	int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) override
+	ErrorOr<void> WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) override
 	{
 		return WriteCurrentField(inContext, inTable, inField, inPath, inElement, inValue);
 	}
@@ -119,24 +137,19 @@ public:
 
 } // namespace
 
-sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
+VError GetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
 {
 	return GetRecordFieldValue(CurrentRecordOf(inTable, inContext), inField, ioValue, inContext, inKeepKind);
 }
 
-sLONG GetRecordFieldValue(VDBRecord* inRecord, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
+VError GetRecordFieldValue(VDBRecord* inRecord, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind)
 {
 	uBYTE wanted = ioValue.fKind;
 	ClearLanguageValue(ioValue);
 	if (!inRecord)
-		return kRecordNoValue;
+		return VE_DBQZ_FIELD_NO_VALUE;
 	StLanguageValue value;
-	sLONG err = inRecord->GetFieldValue(inField, 0, *value);
-	if (err != kRecordOK) {
-		if (err == kRecordBlobFailed)
-			SetLanguageErrorCode(inContext, kErrorMemoryFull);
-		return err;
-	}
+	QZ_TRY(inRecord->GetFieldValue(inField, 0, *value));
 	uBYTE kind = value->fKind;
 	uBYTE target = kind;
 	if (!inKeepKind) {
@@ -148,18 +161,18 @@ sLONG GetRecordFieldValue(VDBRecord* inRecord, sWORD inField, LanguageValue& ioV
 		target = wanted;
 	}
 	if (target != kind && ConvertLanguageValueToKind(*value, ioValue, target, 0, kConvertNumbersAndBooleans))
-		return kRecordOK;
+		return VE_OK;
 	CopyLanguageValue(*value, ioValue);
 	value->fKind = lkUndefined; // the caller's cell owns the storage now
-	return kRecordOK;
+	return VE_OK;
 }
 
-sLONG SetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext)
+VError SetCurrentFieldValue(VDBQzTableProxy* inTable, sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext)
 {
 	if (inField == 0)
-		return kRecordOK;
+		return VE_OK;
 	VDBRecord* record = CurrentRecordOf(inTable, inContext);
-	return record ? record->SetFieldValue(inField, ioValue, 4) : kRecordOK;
+	return record ? record->SetFieldValue(inField, ioValue, 0) : VE_OK;
 }
 
 void InstallCurrentFieldAccess()

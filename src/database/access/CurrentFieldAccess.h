@@ -14,14 +14,14 @@ struct LanguageValue;
 // Reads the field of the proxy's current record in the context's database context (the table
 // context is made when missing). Without inKeepKind numbers come as reals and fixed-length
 // texts as texts; with it, a value is converted to the kind ioValue already has (other than
-// 5 and 12) when it can be. A read that fails leaves kind 5; one that failed for memory also
-// sets the context's error to -108. Answers the record's result (-4 without a database context).
-ulmo::sLONG GetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
+// 5 and 12) when it can be. A read that fails leaves kind 5 and answers the record's error
+// (VE_DBQZ_FIELD_NO_VALUE without a database context); the caller names the language's.
+ulmo::VError GetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
 // The same read from a given record (null: no value, kind 5).
-ulmo::sLONG GetRecordFieldValue(VDBRecord* inRecord, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
-// Stores the cell into the field of the current record: the record's result (0, or a
-// negative record result); field 0 changes nothing.
-ulmo::sLONG SetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext);
+ulmo::VError GetRecordFieldValue(VDBRecord* inRecord, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext, bool inKeepKind);
+// Stores the cell into the field of the current record: the record's result; field 0, or no
+// current record, changes nothing.
+ulmo::VError SetCurrentFieldValue(VDBQzTableProxy* inTable, ulmo::sWORD inField, LanguageValue& ioValue, VDBLanguageContext* inContext);
 
 // Makes these the interpreter's field readers and writers.
 void InstallCurrentFieldAccess();

@@ -69,7 +69,7 @@ sLONG WriteRecordImage(VDBTableContext* inContext, VMemoryBuffer<>& outImage)
 	for (sWORD field : ExistingFields(inContext->GetTableProxy())) {
 		VValueSingle* value = nullptr;
 		bool owned = false;
-		if (record->GetFieldVValue(field, 0, &value, &owned) == kRecordOK && value && !value->IsNull()) {
+		if (record->GetFieldVValue(field, 0, &value, &owned) == VE_OK && value && !value->IsNull()) {
 			stream.PutWord(field);
 			stream.PutValue(*value);
 		}
@@ -83,7 +83,7 @@ sLONG WriteRecordImage(VDBTableContext* inContext, VMemoryBuffer<>& outImage)
 		outImage.Clear();
 		return kRecordImageWriteFailed;
 	}
-	return kRecordOK;
+	return VE_OK;
 }
 
 sLONG ReadRecordImage(VDBTableContext* inContext, const void* inImage, VSize inLength, bool inNewRecord, uBYTE* outFieldType)
@@ -119,10 +119,10 @@ sLONG ReadRecordImage(VDBTableContext* inContext, const void* inImage, VSize inL
 		// Fields the table no longer has, and values that are no value, are skipped.
 		if (!FieldExists(proxy, field) || value->GetValueKind() == VK_EMPTY)
 			continue;
-		sLONG err = record->SetFieldVValue(field, value.release(), kRecordTakeValue);
-		if (err != kRecordOK) {
+		VError err = record->SetFieldVValue(field, value.release(), kRecordTakeValue);
+		if (err != VE_OK) {
 			*outFieldType = GetFieldTypeAndLength(proxy, field, nullptr, false);
-			return err;
+			return RecordErrorNumberOf(err);
 		}
 		given.insert(field);
 	}
@@ -131,7 +131,7 @@ sLONG ReadRecordImage(VDBTableContext* inContext, const void* inImage, VSize inL
 		for (sWORD field : ExistingFields(proxy)) {
 			VValueSingle* value = nullptr;
 			bool owned = false;
-			if (given.count(field) || record->GetFieldVValue(field, 0, &value, &owned) != kRecordOK || !value)
+			if (given.count(field) || record->GetFieldVValue(field, 0, &value, &owned) != VE_OK || !value)
 				continue;
 			bool wasNull = value->IsNull();
 			std::unique_ptr<VValueSingle> null(value->CloneSingle());
@@ -144,7 +144,7 @@ sLONG ReadRecordImage(VDBTableContext* inContext, const void* inImage, VSize inL
 		}
 	}
 	inContext->SetCurrentRecord(record.Get());
-	return kRecordOK;
+	return VE_OK;
 }
 
 sLONG EngineRelationStateFromLanguage(sLONG inState)

@@ -5,11 +5,15 @@
 // (VDBRecord_dbqz) and the null record every table context keeps for when no record is
 // loaded, which knows the table's fields but holds no values.
 //
-// Field operations answer an error number and leave their outputs defined (an empty cell,
+// Field operations answer an error and leave their outputs defined (an empty cell,
 // a null value, a length or size of 0); they never push an error.
 
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
+#include "platform/engine/DBQzErrors.h"
+
+#include <cstdint>
 
 struct LanguageValue;
 class CDBQzRecord;
@@ -19,16 +23,15 @@ class VString;
 class VValueSingle;
 }
 
-enum VDBRecordResult : ulmo::sLONG {
-	kRecordOK = 0,
-	kRecordInvalidField = -1,
-	kRecordWrongKind = -2, // the field's kind does not allow the operation, or no conversion
-	kRecordBlobFailed = -3,
-	kRecordNoValue = -4, // the engine gave no value, or a BLOB byte could not be read or written
-	kRecordNoValueGiven = -5,
-	kRecordNotWritable = -6,
-	kRecordOutOfRange = -7 // index outside the text or BLOB, or an empty character given
-};
+// The field operations answer VE_OK or one of the engine's field errors (VE_DBQZ_FIELD_...),
+// VE_MEMORY_FULL when a value could not be made.
+// The value cells' own result (kLv...) as a field operation's.
+ulmo::VError RecordErrorOfValueCode(int32_t inValueCode);
+
+// A field operation's error as the numbers of the interfaces that show it (record images, the
+// form data sources): 0, -1 invalid field, -2 wrong kind, -3 memory, -4 no value, -5 no value
+// given, -6 not writable, -7 out of range.
+ulmo::sLONG RecordErrorNumberOf(ulmo::VError inError);
 
 // With this flag SetFieldValue and SetFieldVValue take over the value given: the cell's
 // content is freed, the toolkit value deleted, whatever the outcome.
@@ -61,21 +64,21 @@ public:
 	virtual ulmo::uLONG GetFieldStamp(ulmo::sWORD inField) const = 0;
 	virtual void TouchFieldInEngine(ulmo::sWORD /*inField*/) {}
 
-	virtual ulmo::sLONG GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) = 0;
-	virtual ulmo::sLONG SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) = 0;
+	[[nodiscard]] virtual ulmo::VError GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) = 0;
+	[[nodiscard]] virtual ulmo::VError SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) = 0;
 	// *outOwned tells whether the caller must delete *outValue.
-	virtual ulmo::sLONG GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) = 0;
-	virtual ulmo::sLONG SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) = 0;
+	[[nodiscard]] virtual ulmo::VError GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) = 0;
+	[[nodiscard]] virtual ulmo::VError SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) = 0;
 	// Through a value cell: -2 (and an empty text) for a field that holds no text.
-	virtual ulmo::sLONG GetFieldText(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VString& outText);
-	virtual ulmo::sLONG SetFieldText(ulmo::sWORD inField, const ulmo::VString& inText);
+	[[nodiscard]] virtual ulmo::VError GetFieldText(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VString& outText);
+	[[nodiscard]] virtual ulmo::VError SetFieldText(ulmo::sWORD inField, const ulmo::VString& inText);
 	// Characters of text fields (1-based; UTF-16 units with inUnicode, else the legacy
 	// character rules) and bytes of BLOB fields (1-based, as longs).
-	virtual ulmo::sLONG GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) = 0;
-	virtual ulmo::sLONG SetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, const LanguageValue& inCell, bool inUnicode) = 0;
-	virtual ulmo::sLONG GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) = 0;
-	virtual ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) = 0;
-	virtual ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) = 0;
+	[[nodiscard]] virtual ulmo::VError GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) = 0;
+	[[nodiscard]] virtual ulmo::VError SetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, const LanguageValue& inCell, bool inUnicode) = 0;
+	[[nodiscard]] virtual ulmo::VError GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) = 0;
+	[[nodiscard]] virtual ulmo::VError GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) = 0;
+	[[nodiscard]] virtual ulmo::VError SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) = 0;
 	// True when a new record was saved.
 	virtual bool SaveIfNew() = 0;
 	// Every field of the engine record's table counts as changed, in the engine (the next
@@ -100,7 +103,8 @@ protected:
 };
 
 // The record of a table context with no record loaded: reads give an empty value of the
-// field's type, writes are refused (-6) except the value writes, which answer 0.
+// field's type, writes are refused (VE_DBQZ_FIELD_NOT_WRITABLE) except the value writes,
+// which answer VE_OK.
 class VDBRecord_null : public VDBRecord {
 public:
 	explicit VDBRecord_null(VDBTableContext* inTableContext)
@@ -122,15 +126,15 @@ public:
 	bool IsFieldEmpty(ulmo::sWORD) override { return false; }
 	ulmo::uLONG GetFieldStamp(ulmo::sWORD) const override { return 0; }
 
-	ulmo::sLONG GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) override;
-	ulmo::sLONG SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) override;
-	ulmo::sLONG GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) override;
-	ulmo::sLONG SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) override;
-	ulmo::sLONG GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) override;
-	ulmo::sLONG SetFieldCharOrByte(ulmo::sWORD, ulmo::sLONG, const LanguageValue&, bool) override { return kRecordNotWritable; }
-	ulmo::sLONG GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) override;
-	ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
-	ulmo::sLONG SetFieldBlobSize(ulmo::sWORD, ulmo::sLONG8, bool, ulmo::uBYTE) override { return kRecordNotWritable; }
+	ulmo::VError GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) override;
+	ulmo::VError SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) override;
+	ulmo::VError GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) override;
+	ulmo::VError SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) override;
+	ulmo::VError GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) override;
+	ulmo::VError SetFieldCharOrByte(ulmo::sWORD, ulmo::sLONG, const LanguageValue&, bool) override { return VE_DBQZ_FIELD_NOT_WRITABLE; }
+	ulmo::VError GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) override;
+	ulmo::VError GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
+	ulmo::VError SetFieldBlobSize(ulmo::sWORD, ulmo::sLONG8, bool, ulmo::uBYTE) override { return VE_DBQZ_FIELD_NOT_WRITABLE; }
 	bool SaveIfNew() override { return false; }
 
 private:

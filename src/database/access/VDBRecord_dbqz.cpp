@@ -4,6 +4,7 @@
 #include "database/access/VDBTableContext.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -123,19 +124,19 @@ void VDBRecord_dbqz::TouchFieldInEngine(sWORD inField)
 	fEngineRecord->TouchField(inField);
 }
 
-sLONG VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValue)
+VError VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValue)
 {
 	*outValue = nullptr;
 	if (!IsValidField(inField))
-		return kRecordInvalidField;
+		return VE_DBQZ_FIELD_INVALID;
 	*outValue = fEngineRecord->GetFieldValue(inField);
-	return *outValue ? kRecordOK : kRecordNoValue;
+	return *outValue ? VE_OK : VE_DBQZ_FIELD_NO_VALUE;
 }
 
 bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)
 {
 	VValueSingle* value = nullptr;
-	if (GetEngineFieldValue(inField, &value) != kRecordOK || value->IsNull())
+	if (GetEngineFieldValue(inField, &value) != VE_OK || value->IsNull())
 		return true;
 	switch (value->GetValueKind()) {
 		case VK_BYTE:
@@ -178,20 +179,20 @@ void ReadObjectCell(const VValueSingle& inValue, LanguageValue& outCell)
 }
 
 // An object, or the null object, into an object field: its JSON text, or no value.
-sLONG StoreObjectCell(const LanguageValue& inCell, VValueSingle& ioValue)
+VError StoreObjectCell(const LanguageValue& inCell, VValueSingle& ioValue)
 {
 	auto* object = static_cast<VJSONObject*>(GetCellReference(inCell));
 	if (!object) {
 		ioValue.FromString(VString());
 		ioValue.SetNull(true);
-		return kRecordOK;
+		return VE_OK;
 	}
 	VString text;
 	if (VJSONValue(object).Stringify(text) != VE_OK)
-		return kRecordNoValue;
+		return VE_DBQZ_FIELD_NO_VALUE;
 	ioValue.FromString(text);
 	ioValue.SetNull(false);
-	return kRecordOK;
+	return VE_OK;
 }
 
 } // namespace
@@ -202,32 +203,32 @@ bool VDBRecord_dbqz::IsObjectField(sWORD inField) const
 	return fTableContext && GetFieldTypeAndLength(fTableContext->GetTableProxy(), inField, &length, true) == LFT_OBJECT;
 }
 
-sLONG VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell)
+VError VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCell)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err == kRecordOK && IsObjectField(inField)) {
+	VError err = GetEngineFieldValue(inField, &value);
+	if (err == VE_OK && IsObjectField(inField)) {
 		ReadObjectCell(*value, outCell);
-		return kRecordOK;
+		return VE_OK;
 	}
-	if (err == kRecordOK)
-		err = SetLanguageValueFromVValue(*value, outCell);
-	if (err != kRecordOK)
+	if (err == VE_OK)
+		err = RecordErrorOfValueCode(SetLanguageValueFromVValue(*value, outCell));
+	if (err != VE_OK)
 		outCell.fKind = lkUndefined;
 	return err;
 }
 
-sLONG VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const LanguageValue& inCell)
+VError VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const LanguageValue& inCell)
 {
 	if (inCell.fKind == lkObject && IsObjectField(inField)) {
-		sLONG err = StoreObjectCell(inCell, ioValue);
-		if (err == kRecordOK)
+		VError err = StoreObjectCell(inCell, ioValue);
+		if (err == VE_OK)
 			Touch(inField);
 		return err;
 	}
 	// Stored into a copy, so that a failure leaves the field as it was.
 	std::unique_ptr<VValueSingle> stored(ioValue.CloneSingle());
-	sLONG err = CopyLanguageValueIntoVValue(inCell, *stored);
+	int32_t err = CopyLanguageValueIntoVValue(inCell, *stored);
 	if (err == kLvWrongKind) {
 		sWORD length = 0;
 		uBYTE kind = GetFieldTypeAndLength(fTableContext->GetTableProxy(), inField, &length, true);
@@ -235,226 +236,212 @@ sLONG VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const Lang
 		if (ConvertCellToField(inCell, kind, length, *converted))
 			err = CopyLanguageValueIntoVValue(*converted, *stored);
 	}
-	if (err != kRecordOK)
-		return err == kLvWrongKind ? kRecordWrongKind : kRecordNoValue;
+	if (err != kLvOK)
+		return err == kLvWrongKind ? VE_DBQZ_FIELD_WRONG_KIND : VE_DBQZ_FIELD_NO_VALUE;
 	stored->SetNull(false);
 	ioValue.FromValue(*stored);
 	ioValue.SetNull(false);
 	Touch(inField);
-	return kRecordOK;
+	return VE_OK;
 }
 
-sLONG VDBRecord_dbqz::SetFieldValue(sWORD inField, LanguageValue& ioCell, sLONG inFlags)
+VError VDBRecord_dbqz::SetFieldValue(sWORD inField, LanguageValue& ioCell, sLONG inFlags)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err == kRecordOK)
+	VError err = GetEngineFieldValue(inField, &value);
+	if (err == VE_OK)
 		err = StoreCell(inField, *value, ioCell);
 	if (inFlags & kRecordTakeValue)
 		ClearLanguageValue(ioCell);
 	return err;
 }
 
-sLONG VDBRecord_dbqz::GetFieldVValue(sWORD inField, sLONG, VValueSingle** outValue, bool* outOwned)
+VError VDBRecord_dbqz::GetFieldVValue(sWORD inField, sLONG, VValueSingle** outValue, bool* outOwned)
 {
 	*outOwned = false;
 	return GetEngineFieldValue(inField, outValue);
 }
 
-sLONG VDBRecord_dbqz::SetFieldVValue(sWORD inField, VValueSingle* inValue, sLONG inFlags)
+VError VDBRecord_dbqz::SetFieldVValue(sWORD inField, VValueSingle* inValue, sLONG inFlags)
 {
 	std::unique_ptr<VValueSingle> taken((inFlags & kRecordTakeValue) ? inValue : nullptr);
 	if (!inValue)
-		return kRecordNoValueGiven;
+		return VE_DBQZ_FIELD_NO_VALUE_GIVEN;
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	if (value->GetValueKind() == inValue->GetValueKind()) {
 		value->FromValue(*inValue);
 		value->SetNull(inValue->IsNull());
 		Touch(inField);
-		return kRecordOK;
+		return VE_OK;
 	}
 	StLanguageValue cell;
 	if (SetLanguageValueFromVValue(*inValue, *cell) != kLvOK)
-		return kRecordWrongKind;
+		return VE_DBQZ_FIELD_WRONG_KIND;
 	return StoreCell(inField, *value, *cell);
 }
 
-sLONG VDBRecord_dbqz::GetFieldText(sWORD inField, sLONG, VString& outText)
+VError VDBRecord_dbqz::GetFieldText(sWORD inField, sLONG, VString& outText)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err == kRecordOK && !IsTextType(GetFieldType(inField)))
-		err = kRecordWrongKind;
-	if (err != kRecordOK) {
+	VError err = GetEngineFieldValue(inField, &value);
+	if (err == VE_OK && !IsTextType(GetFieldType(inField)))
+		err = VE_DBQZ_FIELD_WRONG_KIND;
+	if (err != VE_OK) {
 		outText.Clear();
 		return err;
 	}
 	outText = TextOf(*value);
-	return kRecordOK;
+	return VE_OK;
 }
 
-sLONG VDBRecord_dbqz::SetFieldText(sWORD inField, const VString& inText)
+VError VDBRecord_dbqz::SetFieldText(sWORD inField, const VString& inText)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	if (!IsTextType(GetFieldType(inField)))
-		return kRecordWrongKind;
+		return VE_DBQZ_FIELD_WRONG_KIND;
 	value->FromString(inText);
 	value->SetNull(false);
 	Touch(inField);
-	return kRecordOK;
+	return VE_OK;
 }
 
-sLONG VDBRecord_dbqz::GetFieldCharOrByte(sWORD inField, sLONG inIndex, LanguageValue& outCell, bool inUnicode)
+VError VDBRecord_dbqz::GetFieldCharOrByte(sWORD inField, sLONG inIndex, LanguageValue& outCell, bool inUnicode)
 {
 	outCell.fKind = lkUndefined;
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	uBYTE type = GetFieldType(inField);
 	if (IsTextType(type)) {
 		VString text = TextOf(*value);
 		if (!inUnicode) {
 			LanguageValue cell;
 			SetLanguageValueFromString(text, cell);
-			err = GetTextCharacter(cell, inIndex, outCell, false);
+			VError err = RecordErrorOfValueCode(GetTextCharacter(cell, inIndex, outCell, false));
 			ClearLanguageValue(cell);
 			return err;
 		}
 		if (inIndex < 1 || inIndex > text.GetLength()) {
 			InitLanguageValue(lkUnicodeText, 0, outCell);
-			return kRecordOutOfRange;
+			return VE_DBQZ_FIELD_OUT_OF_RANGE;
 		}
 		SetLanguageValueFromString(VString(text.GetUniChar(inIndex)), outCell);
-		return kRecordOK;
+		return VE_OK;
 	}
 	if (type == LFT_BLOB) {
 		auto* blob = static_cast<VBlob*>(value);
 		outCell.fKind = lkLongInteger;
 		CellSet<int32_t>(&outCell, kValueOffset, 0);
 		if (inIndex < 1 || VSize(inIndex) > blob->GetSize())
-			return kRecordOutOfRange;
+			return VE_DBQZ_FIELD_OUT_OF_RANGE;
 		uBYTE byte = 0;
 		VSize read = 0;
 		if (blob->GetData(&byte, 1, VSize(inIndex - 1), &read) != VE_OK || read != 1)
-			return kRecordNoValue;
+			return VE_DBQZ_FIELD_NO_VALUE;
 		CellSet<int32_t>(&outCell, kValueOffset, byte);
-		return kRecordOK;
+		return VE_OK;
 	}
-	return kRecordWrongKind;
+	return VE_DBQZ_FIELD_WRONG_KIND;
 }
 
-sLONG VDBRecord_dbqz::SetFieldCharOrByte(sWORD inField, sLONG inIndex, const LanguageValue& inCell, bool inUnicode)
+VError VDBRecord_dbqz::SetFieldCharOrByte(sWORD inField, sLONG inIndex, const LanguageValue& inCell, bool inUnicode)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	uBYTE type = GetFieldType(inField);
 	if (IsTextType(type)) {
 		VString text = TextOf(*value);
 		VString replacement;
 		if (!inUnicode) {
 			if (!LanguageValueToString(inCell, replacement))
-				return kRecordWrongKind;
+				return VE_DBQZ_FIELD_WRONG_KIND;
 			LanguageValue cell;
 			SetLanguageValueFromString(text, cell);
-			err = SetTextCharacter(cell, inIndex, replacement, false);
-			if (err == kLvOK)
+			VError err = RecordErrorOfValueCode(SetTextCharacter(cell, inIndex, replacement, false));
+			if (err == VE_OK)
 				LanguageValueToString(cell, text);
 			ClearLanguageValue(cell);
-			if (err != kLvOK)
-				return err == kLvEmptyReplacement ? kRecordOutOfRange : err;
+			if (err != VE_OK)
+				return err;
 		} else {
 			if (inIndex < 1 || inIndex > text.GetLength())
-				return kRecordOutOfRange;
+				return VE_DBQZ_FIELD_OUT_OF_RANGE;
 			if (!LanguageValueToString(inCell, replacement))
-				return kRecordWrongKind;
+				return VE_DBQZ_FIELD_WRONG_KIND;
 			if (replacement.IsEmpty())
-				return kRecordOutOfRange;
+				return VE_DBQZ_FIELD_OUT_OF_RANGE;
 			text.SetUniChar(inIndex, replacement.GetUniChar(1));
 		}
 		value->FromString(text);
 		value->SetNull(false);
 		Touch(inField);
-		return kRecordOK;
+		return VE_OK;
 	}
 	if (type == LFT_BLOB) {
 		int16_t number = 0;
 		if (!LanguageValueToInteger(inCell, &number, false))
-			return kRecordWrongKind;
+			return VE_DBQZ_FIELD_WRONG_KIND;
 		auto* blob = static_cast<VBlob*>(value);
 		if (inIndex < 1 || VSize(inIndex) > blob->GetSize())
-			return kRecordOutOfRange;
+			return VE_DBQZ_FIELD_OUT_OF_RANGE;
 		uBYTE byte = uBYTE(number);
 		Touch(inField);
-		return blob->PutData(&byte, 1, VSize(inIndex - 1)) == VE_OK ? kRecordOK : kRecordNoValue;
+		return blob->PutData(&byte, 1, VSize(inIndex - 1)) == VE_OK ? VE_OK : VE_DBQZ_FIELD_NO_VALUE;
 	}
-	return kRecordWrongKind;
+	return VE_DBQZ_FIELD_WRONG_KIND;
 }
 
-sLONG VDBRecord_dbqz::GetFieldTextLength(sWORD inField, sLONG* outLength, bool inUnicode)
+VError VDBRecord_dbqz::GetFieldTextLength(sWORD inField, sLONG* outLength, bool inUnicode)
 {
 	*outLength = 0;
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	if (!IsTextType(GetFieldType(inField)))
-		return kRecordWrongKind;
+		return VE_DBQZ_FIELD_WRONG_KIND;
 	VString text = TextOf(*value);
 	if (inUnicode) {
 		*outLength = text.GetLength();
-		return kRecordOK;
+		return VE_OK;
 	}
 	LanguageValue cell;
 	SetLanguageValueFromString(text, cell);
 	int32_t length = 0;
-	err = GetTextLength(cell, &length, false);
+	VError err = RecordErrorOfValueCode(GetTextLength(cell, &length, false));
 	ClearLanguageValue(cell);
 	*outLength = length;
 	return err;
 }
 
-sLONG VDBRecord_dbqz::GetFieldBlobSize(sWORD inField, sLONG8* outSize)
+VError VDBRecord_dbqz::GetFieldBlobSize(sWORD inField, sLONG8* outSize)
 {
 	*outSize = 0;
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	if (GetFieldType(inField) != LFT_BLOB)
-		return kRecordWrongKind;
+		return VE_DBQZ_FIELD_WRONG_KIND;
 	*outSize = sLONG8(static_cast<VBlob*>(value)->GetSize());
-	return kRecordOK;
+	return VE_OK;
 }
 
-sLONG VDBRecord_dbqz::SetFieldBlobSize(sWORD inField, sLONG8 inSize, bool inFill, uBYTE inFillByte)
+VError VDBRecord_dbqz::SetFieldBlobSize(sWORD inField, sLONG8 inSize, bool inFill, uBYTE inFillByte)
 {
 	VValueSingle* value = nullptr;
-	sLONG err = GetEngineFieldValue(inField, &value);
-	if (err != kRecordOK)
-		return err;
+	QZ_TRY(GetEngineFieldValue(inField, &value));
 	if (GetFieldType(inField) != LFT_BLOB)
-		return kRecordWrongKind;
+		return VE_DBQZ_FIELD_WRONG_KIND;
 	auto* blob = static_cast<VBlob*>(value);
 	VSize oldSize = blob->GetSize();
 	Touch(inField);
 	if (inSize < 0 || blob->SetSize(VSize(inSize)) != VE_OK)
-		return kRecordBlobFailed;
+		return VE_MEMORY_FULL;
 	blob->SetNull(false);
 	if (inFill && VSize(inSize) > oldSize) {
 		std::vector<uBYTE> fill(VSize(inSize) - oldSize, inFillByte);
 		if (blob->PutData(fill.data(), fill.size(), oldSize) != VE_OK)
-			return kRecordBlobFailed;
+			return VE_MEMORY_FULL;
 	}
-	return kRecordOK;
+	return VE_OK;
 }
 
 void VDBRecord_dbqz::ApplyEngineFieldUpdates()

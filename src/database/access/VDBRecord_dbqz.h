@@ -34,18 +34,18 @@ public:
 	ulmo::uLONG GetFieldStamp(ulmo::sWORD inField) const override;
 	void TouchFieldInEngine(ulmo::sWORD inField) override;
 
-	ulmo::sLONG GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) override;
-	ulmo::sLONG SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) override;
+	ulmo::VError GetFieldValue(ulmo::sWORD inField, ulmo::sLONG inFlags, LanguageValue& outCell) override;
+	ulmo::VError SetFieldValue(ulmo::sWORD inField, LanguageValue& ioCell, ulmo::sLONG inFlags) override;
 	// The value belongs to the engine record (*outOwned false).
-	ulmo::sLONG GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) override;
-	ulmo::sLONG SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) override;
-	ulmo::sLONG GetFieldText(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VString& outText) override;
-	ulmo::sLONG SetFieldText(ulmo::sWORD inField, const ulmo::VString& inText) override;
-	ulmo::sLONG GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) override;
-	ulmo::sLONG SetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, const LanguageValue& inCell, bool inUnicode) override;
-	ulmo::sLONG GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) override;
-	ulmo::sLONG GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
-	ulmo::sLONG SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) override;
+	ulmo::VError GetFieldVValue(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VValueSingle** outValue, bool* outOwned) override;
+	ulmo::VError SetFieldVValue(ulmo::sWORD inField, ulmo::VValueSingle* inValue, ulmo::sLONG inFlags) override;
+	ulmo::VError GetFieldText(ulmo::sWORD inField, ulmo::sLONG inFlags, ulmo::VString& outText) override;
+	ulmo::VError SetFieldText(ulmo::sWORD inField, const ulmo::VString& inText) override;
+	ulmo::VError GetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, LanguageValue& outCell, bool inUnicode) override;
+	ulmo::VError SetFieldCharOrByte(ulmo::sWORD inField, ulmo::sLONG inIndex, const LanguageValue& inCell, bool inUnicode) override;
+	ulmo::VError GetFieldTextLength(ulmo::sWORD inField, ulmo::sLONG* outLength, bool inUnicode) override;
+	ulmo::VError GetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8* outSize) override;
+	ulmo::VError SetFieldBlobSize(ulmo::sWORD inField, ulmo::sLONG8 inSize, bool inFill, ulmo::uBYTE inFillByte) override;
 	bool SaveIfNew() override;
 	void ApplyEngineFieldUpdates() override;
 
@@ -53,9 +53,9 @@ private:
 	~VDBRecord_dbqz() override;
 	// The field's value, owned by the engine record: -1 for an invalid field, -4 when the
 	// engine gives none.
-	ulmo::sLONG GetEngineFieldValue(ulmo::sWORD inField, ulmo::VValueSingle** outValue);
+	ulmo::VError GetEngineFieldValue(ulmo::sWORD inField, ulmo::VValueSingle** outValue);
 	// Stores a cell into the field's value, converted to the field's type when the kinds differ.
-	ulmo::sLONG StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
+	ulmo::VError StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
 	// Whether the field is of the object kind, whose value the language sees as an object.
 	bool IsObjectField(ulmo::sWORD inField) const;
 	void Touch(ulmo::sWORD inField);

@@ -1,3 +1,14 @@
+// Index of this file (sections marked "// ---"):
+//  - Current record
+//  - Record stack
+//  - Selection
+//  - Moves
+//  - Making and saving
+//  - Deleting
+//  - Read-only state
+//  - Relation walks
+//  - Work over the whole selection
+
 #include "database/access/VDBTableContext_dbqz.h"
 
 #include "database/access/EngineProgress.h"

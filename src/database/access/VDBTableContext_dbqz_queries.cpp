@@ -212,9 +212,11 @@ bool VDBTableContext_dbqz_Table::QueryByFieldIndex(VDBLanguageContext* inContext
 	if (inSettings.SearchesSelection() && !fSelection)
 		return ApplyQueryDestination(inContext, inSettings, result);
 	VError err = VE_OK;
-	if (inSettings.SearchesSelection())
-		result.fSelection = VRefPtr<CDBQzSelection>(fSelection->Clone(&err), false);
-	else
+	if (inSettings.SearchesSelection()) {
+		ErrorOr<VRefPtr<CDBQzSelection>> copy = fSelection->Clone();
+		err = copy.GetError();
+		result.fSelection = copy.ValueOr(nullptr);
+	} else
 		result.fSelection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
 	if (err == VE_OK) {
 		// The index's order: texts by the database's collation.
@@ -361,7 +363,9 @@ bool VDBTableContext_dbqz_Table::ApplyQueryDestination(VDBLanguageContext* inCon
 		VQueryResult combined;
 		combined.fLocked = ioResult.fLocked;
 		if (err == VE_OK && inSettings.GetScope() == kQueryRemoveFromSelection) {
-			combined.fSelection = fSelection ? VRefPtr<CDBQzSelection>(fSelection->Clone(&err), false) : VRefPtr<CDBQzSelection>(fEngineTable->NewSelection(), false);
+			ErrorOr<VRefPtr<CDBQzSelection>> copy = fSelection ? fSelection->Clone() : VRefPtr<CDBQzSelection>(fEngineTable->NewSelection(), false);
+			err = copy.GetError();
+			combined.fSelection = copy.ValueOr(nullptr);
 			if (err == VE_OK && found)
 				combined.fSelection->RemoveSet(*found);
 		} else if (err == VE_OK) {

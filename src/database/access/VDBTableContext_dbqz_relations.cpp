@@ -404,7 +404,7 @@ void VDBTableContext_dbqz_Table::FillAutoFillFields()
 			continue;
 		VValueSingle* value = nullptr;
 		bool owned = false;
-		if (related->GetCurrentRecord()->GetFieldVValue(endField, 0, &value, &owned) != kRecordOK || !value)
+		if (related->GetCurrentRecord()->GetFieldVValue(endField, 0, &value, &owned) != VE_OK || !value)
 			continue;
 		(void)record->SetFieldVValue(field, owned ? value : value->CloneSingle(), kRecordTakeValue);
 	}
@@ -429,7 +429,7 @@ bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, b
 			sLONG chosen = 0;
 			if (found->GetCount() > 1) {
 				// The chooser lists the first records only.
-				VRefPtr<CDBQzSelection> listed(found->Clone(&err), false);
+				VRefPtr<CDBQzSelection> listed = found->Clone().ValueOr(nullptr);
 				if (listed) {
 					listed->Truncate(kRelatedChooserLimit);
 					chosen = GetRelatedRecordChooser().ChooseRelatedRecord(*listed, inTarget, inEndField, inChooserA, inChooserB);

@@ -206,7 +206,7 @@ bool FillJSONFromTemplate(VDBTableContext& inTable, VDBLanguageContext* inContex
 		if (!pointer->IsField() || pointer->GetTable() != inTable.GetTableNumber() || !record)
 			return false;
 		StLanguageValue value;
-		if (record->GetFieldValue(pointer->GetField(), 0, value.Get()) != kRecordOK)
+		if (record->GetFieldValue(pointer->GetField(), 0, value.Get()) != VE_OK)
 			return false;
 		// An object field read as its JSON text goes back to the object.
 		VString text;

@@ -99,7 +99,10 @@ sLONG VNamedSelection::GetRecordNumberAt(sLONG inPosition) const
 CDBQzSelection* VNamedSelection::CloneSelection(VError* outError) const
 {
 	StLocker<VCriticalSection> lock(fLock);
-	return fSelection->Clone(outError);
+	ErrorOr<VRefPtr<CDBQzSelection>> copy = fSelection->Clone();
+	if (outError)
+		*outError = copy.GetError();
+	return copy.IsError() ? nullptr : copy.ReleaseValue().Forget();
 }
 
 CDBQzSet* VNamedSelection::MakeSet(VError* outError) const
@@ -111,7 +114,10 @@ CDBQzSet* VNamedSelection::MakeSet(VError* outError) const
 CDBQzSet* VNamedSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast, VError* outError) const
 {
 	StLocker<VCriticalSection> lock(fLock);
-	return fSelection->MakeSetFromRange(inFirst, inLast, outError);
+	ErrorOr<VRefPtr<CDBQzSet>> set = fSelection->MakeSetFromRange(inFirst, inLast);
+	if (outError)
+		*outError = set.GetError();
+	return set.IsError() ? nullptr : set.ReleaseValue().Forget();
 }
 
 CDBQzSelection* VNamedSelection::TakeSelection()
@@ -292,14 +298,13 @@ sWORD StoreTableSelection(VDBLanguageContext* inContext, const VString& inName, 
 	if (IsServerNamedSelectionKind(inContext, kind)) {
 		code = SendNamedRequest(inContext, kRequestStoreNamedSelection, [&](VStream& ioStream) { return PutTableSelection(ioStream, bare, inCut ? 2 : 1, inTable, position, current); });
 	} else {
-		VError err = VE_OK;
 		VRefPtr<CDBQzSelection> stored;
 		if (!current)
 			stored = VRefPtr<CDBQzSelection>(NewEmptySelection(inTable), false);
 		else if (inCut)
 			stored = VRefPtr<CDBQzSelection>(current);
 		else
-			stored = VRefPtr<CDBQzSelection>(current->Clone(&err), false);
+			stored = current->Clone().ValueOr(nullptr);
 		VRefPtr<VNamedSelection> named(stored ? NewNamedSelection(inTable, bare, stored.Get(), position, inCut) : nullptr, false);
 		code = named ? AddNamedSelection(inContext, kind, named.Get()) : kErrorMemoryFull;
 	}

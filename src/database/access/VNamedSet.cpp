@@ -340,8 +340,7 @@ void VNamedSet::LoadFromCurrentSelection(VDBBaseContext* inDatabaseContext)
 
 void VNamedSet::AddSelectionRange(VDBBaseContext*, const CDBQzSelection* inSelection, sLONG inFrom, sLONG inTo)
 {
-	VError err = VE_OK;
-	VRefPtr<CDBQzSet> range(inSelection ? inSelection->MakeSetFromRange(inFrom, inTo, &err) : nullptr, false);
+	VRefPtr<CDBQzSet> range = inSelection ? inSelection->MakeSetFromRange(inFrom, inTo).ValueOr(nullptr) : nullptr;
 	StLocker<VCriticalSection> lock(Lock());
 	if (range)
 		(void)fSet->Union(*range);

@@ -4,6 +4,8 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
@@ -83,12 +85,24 @@ VDBLanguageContext* VApplicationDatabases::GetDatabaseLanguageContext(VQzDatabas
 	return running ? running->FindContextForDatabase(inDatabase) : nullptr;
 }
 
-int16_t VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t)
+namespace {
+
+// A run's language error word as the run's result.
+ErrorOr<void> RunResultOf(int16_t inLanguageError)
+{
+	if (inLanguageError != 0)
+		return VFailure(MakeLanguageError(inLanguageError));
+	return {};
+}
+
+} // namespace
+
+ErrorOr<void> VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t)
 {
 	auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod);
 	if (!inContext || !method)
-		return -1;
-	return inContext->ExecuteMethodByRef(method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, nullptr, 0, 0);
+		return RunResultOf(kErrorUnavailable);
+	return RunResultOf(inContext->ExecuteMethodByRef(method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, nullptr, 0, 0));
 }
 
 bool VApplicationDatabases::HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot)
@@ -96,9 +110,9 @@ bool VApplicationDatabases::HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t 
 	return inDatabase && inDatabase->GetDatabaseMethod(inSlot) != 0;
 }
 
-int16_t VApplicationDatabases::ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells)
+ErrorOr<void> VApplicationDatabases::ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells)
 {
 	if (!inDatabase || !inContext)
-		return -1;
-	return int16_t(inDatabase->ExecuteDatabaseMethod(inContext, inSlot, inCount, reinterpret_cast<LanguageValue**>(ioCells)) >> 16);
+		return RunResultOf(kErrorUnavailable);
+	return RunResultOf(int16_t(inDatabase->ExecuteDatabaseMethod(inContext, inSlot, inCount, reinterpret_cast<LanguageValue**>(ioCells)) >> 16));
 }

@@ -37,8 +37,8 @@ public:
 	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) override;
 	// A slot of the database's method table that names code.
 	bool HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot) override;
-	// Runs the slot's method; 0, or the language error word of the run.
-	int16_t ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override;
+	// Runs the slot's method; the language error of the run, if any.
+	ulmo::ErrorOr<void> ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext* inContext, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override;
 	// A method found by FindMethodInfoByName, in the context's process.
-	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) override;
+	ulmo::ErrorOr<void> ExecuteMethodByRef(VDBLanguageContext* inContext, ulmo::IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t inOptions) override;
 };

@@ -302,9 +302,9 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 	else if (fMethodInfo && fSlot == 0)
 		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
 	else if (fSlot != 0)
-		code = GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells);
+		code = LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells).GetError());
 	else
-		code = GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0);
+		code = LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod.Get(), count, cells, 0).GetError());
 	UnlockMemHandleInLine(cells);
 	// The forms the method left shown modeless take the process's events until they end.
 	ServeModelessFormsIfAny();

@@ -2,7 +2,9 @@
 
 // The internal-dialog database: the program's own dialogs, built from the resource files of
 // the process's resource chain rather than from an engine structure. Its code is always
-// interpreted. The program ships no dialog forms yet, so its form list is empty.
+// interpreted. Its forms are the chain's "FOQz" forms (its form list) and, by name, the JSON
+// forms the program ships, which FindFormInfo reaches through the form services when no
+// stored form has the name.
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_component.h"

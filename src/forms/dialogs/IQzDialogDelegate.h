@@ -26,7 +26,8 @@ public:
 
 	// --- Life of the dialog
 	virtual void OnDialogCreated(VQzDialog*) {}
-	virtual void OnDialogOpened(VQzDialog*) {}
+	// The dialog's window is shown (its variables may be filled here).
+	virtual void OnDialogShown(VQzDialog*) {}
 	virtual void OnDialogClosing(VQzDialog*) {}
 	virtual void OnDialogClosed(VQzDialog*) {}
 	virtual void OnDialogDestroyed(VQzDialog*) {}
@@ -37,7 +38,7 @@ public:
 	virtual void OnOutsideCall(VQzDialog*) {}
 	virtual void OnResize(VQzDialog*) {}
 	// Handled: the menu item's own command does not run.
-	virtual bool OnMenuSelect(VQzDialog*, int16_t /*inMenu*/, int16_t /*inItem*/) { return false; }
+	virtual bool OnMenuCommand(VQzDialog*, int16_t /*inMenu*/, int16_t /*inItem*/) { return false; }
 	virtual bool OnCommand(VQzDialog*, const VQzCommand&) { return false; }
 	// Consumed: the context's own keyboard handling is skipped.
 	virtual bool OnKeyDown(VQzDialog*, const ulmo::VPaneEvent&) { return false; }
@@ -48,9 +49,9 @@ public:
 	virtual bool CanAccept(VQzDialog*) { return true; }
 	virtual void OnDialogCancelled(VQzDialog*) {}
 	virtual void OnDialogAccepted(VQzDialog*) {}
-	virtual void OnIdle(VQzDialog*) {}
+	virtual void OnIdleTick(VQzDialog*) {}
 	virtual void OnTimer(VQzDialog*) {}
-	virtual bool WantsCloseBoxEvent(VQzDialog*) { return false; }
+	virtual bool HandlesCloseBox(VQzDialog*) { return false; }
 
 	// --- Object events (15, 14, 4/13/37, 20, 31, 43, 44, 58, 45, 46, 21, 16, 38)
 	virtual void OnGettingFocus(VQzDialog*, VFormObject*) {}
@@ -68,7 +69,7 @@ public:
 	virtual void OnAlternateClick(VQzDialog*, VFormObject*) {}
 
 	// A plug-in area of the form without a plug-in of its own: whether the controller made it.
-	virtual bool CreatePluginArea(VQzDialog*, const ulmo::VString& /*inAreaName*/, void* /*inInitRecord*/) { return false; }
+	virtual bool CreateAreaHandler(VQzDialog*, const ulmo::VString& /*inAreaName*/, void* /*inInitRecord*/) { return false; }
 
 	// --- Edit commands, after the focused object declined them; handled or not.
 	virtual bool DoUndo(VQzDialog*, VFormObject*) { return false; }

@@ -1,8 +1,13 @@
+// The dialog's life: its record, the modal run and its close protocol, closing, the idle
+// timer and the routines over its data-entry context.
+
 #include "forms/dialogs/VQzDialog.h"
 
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+
+#include "platform/base/VSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +20,158 @@ constexpr size_t kDialogObjectNameLength = 31;
 
 } // namespace
 
+VQzDialog::VQzDialog(IQzDialogDelegate* inDelegate)
+	: fDelegate(inDelegate)
+{}
+
+VQzDialog::VQzDialog(DialQzRec* inRecord, IQzDialogDelegate* inDelegate)
+	: fRecord(inRecord)
+	, fDelegate(inDelegate)
+{
+	if (fRecord) {
+		fRecord->SetOwnerDialog(this);
+		fRecord->SetRunner(this);
+	}
+}
+
+VQzDialog::~VQzDialog()
+{
+	if (fRecord) {
+		UnregisterDialogRecord(fRecord.get());
+		fRecord->CloseWindow();
+		fRecord.reset();
+	}
+	if (IQzDialogDelegate* delegate = fDelegate) {
+		fDelegate = nullptr;
+		delegate->OnDialogDestroyed(this);
+	}
+}
+
+// --- Running
+
+void VQzDialog::RunModal()
+{
+	if (fInEventLoop || !fRecord || fClosed)
+		return;
+	fCloseRequested = false;
+	fCancelled = false;
+	fInEventLoop = true;
+	(void)fRecord->Run();
+	fInEventLoop = false;
+	// A run that ended without asking (the window gone, the application quitting) ends as
+	// the record says.
+	if (!fCloseRequested) {
+		fCloseRequested = true;
+		fCancelled = fRecord->IsCancelled();
+	}
+}
+
+bool VQzDialog::AskDelegateToClose()
+{
+	if (!fDelegate)
+		return true;
+	const bool agreed = fCancelled ? fDelegate->CanCancel(this) : fDelegate->CanAccept(this);
+	RefreshIfChanged();
+	if (!agreed) {
+		fCloseRequested = false;
+		fCancelled = false;
+		if (fEntry)
+			fEntry->ClearEnd();
+	}
+	return agreed;
+}
+
+bool VQzDialog::ConfirmClose()
+{
+	if (fEntry && fEntry->IsEndRequested()) {
+		fCloseRequested = true;
+		fCancelled = fEntry->IsEndCancel();
+	}
+	return AskDelegateToClose();
+}
+
+void VQzDialog::Accept()
+{
+	fCloseRequested = true;
+	fCancelled = false;
+	if (fEntry && !IsFinished())
+		fEntry->SetEndFlags(kEndFlagsAccepted);
+}
+
+void VQzDialog::Cancel()
+{
+	fCloseRequested = true;
+	fCancelled = true;
+	if (fEntry && !IsFinished())
+		fEntry->SetEndFlags(kEndFlagsCancelled);
+}
+
+void VQzDialog::ResetCloseRequest()
+{
+	fCloseRequested = false;
+	fCancelled = false;
+	if (fEntry && !IsFinished())
+		fEntry->ClearEnd();
+}
+
+bool VQzDialog::HandlesCloseBox() { return fDelegate && fDelegate->HandlesCloseBox(this); }
+
+void VQzDialog::Close(bool inKeepWindow)
+{
+	if (!fRecord || fInEventLoop || fClosed)
+		return;
+	fClosed = true;
+	if (fDelegate)
+		fDelegate->OnDialogClosing(this);
+	const bool registered = IsDialogRecordRegistered(fRecord.get());
+	UnregisterDialogRecord(fRecord.get());
+	if (inKeepWindow)
+		fRecord->Finish();
+	else
+		fRecord->CloseWindow();
+	if (fDelegate) {
+		if (fCancelled)
+			fDelegate->OnDialogCancelled(this);
+		else
+			fDelegate->OnDialogAccepted(this);
+		fDelegate->OnDialogClosed(this);
+	}
+	if (registered && fRegisteredReference) {
+		fRegisteredReference = false;
+		Release();
+	}
+}
+
+// --- The record's run
+
+void VQzDialog::OnRunLoading(saisierec& ioEntry)
+{
+	Open(&ioEntry);
+	ioEntry.SetDialogDelegate(fDelegate, this);
+}
+
+void VQzDialog::OnRunStarted(saisierec&)
+{
+	for (const ObjectSetting& setting : fObjectSettings)
+		ApplyObjectSetting(setting);
+	fObjectSettings.clear();
+	fVariablesChanged = false; // the objects read the variables as the form shows
+	if (!fTitle.IsEmpty())
+		SetTitle(fTitle);
+}
+
+void VQzDialog::OnRunEvent(saisierec&) { RefreshIfChanged(); }
+
+bool VQzDialog::MayRunEnd(saisierec&) { return ConfirmClose(); }
+
+void VQzDialog::OnRunEnded(saisierec& ioEntry)
+{
+	ioEntry.SetDialogDelegate(nullptr, nullptr);
+	Finish();
+}
+
+// --- Idle timer
+
 void VQzDialog::SetIdlePeriod(sLONG inPeriod, uLONG inNow)
 {
 	fIdlePeriod = inPeriod;
@@ -22,18 +179,30 @@ void VQzDialog::SetIdlePeriod(sLONG inPeriod, uLONG inNow)
 		fLastIdleTick = inNow;
 }
 
-void VQzDialog::TimerStep(uLONG inNow)
+sLONG VQzDialog::SetIdleTimer(sLONG inPeriod)
 {
-	if (!fDelegate || fIdlePeriod == 0)
-		return;
+	const sLONG old = fIdlePeriod;
+	SetIdlePeriod(inPeriod, VSystem::GetCurrentTicks());
+	return old;
+}
+
+bool VQzDialog::TimerStep(uLONG inNow)
+{
+	if (fIdlePeriod == 0)
+		return false;
 	// The distance either way round (a tick read before the last call counts too); a
 	// negative period is always past.
 	const uLONG elapsed = inNow >= fLastIdleTick ? inNow - fLastIdleTick : fLastIdleTick - inNow;
 	if (fIdlePeriod > 0 && elapsed <= uLONG(fIdlePeriod))
-		return;
+		return false;
 	fLastIdleTick = inNow;
-	fDelegate->OnIdle(this);
+	if (fDelegate)
+		fDelegate->OnIdleTick(this);
+	RefreshIfChanged();
+	return true;
 }
+
+// --- The data-entry context
 
 bool VQzDialog::IsFinished() const { return !fEntry || fEntry->IsClosed(); }
 

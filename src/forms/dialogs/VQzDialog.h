@@ -1,32 +1,132 @@
 #pragma once
 
-// A dialog built from one of the program's own forms, as far as its data-entry context
-// uses it: the controller it hands the dialog's events to, its idle calls, and the routines
-// its owner drives the dialog's form with. The dialog never owns its controller.
+// A dialog built from one of the program's own forms: opened by name from the internal-dialog
+// database, its variables filled and read by name, its objects shown, enabled and retitled by
+// name, shown in a window of a chosen type, run modally, and closed. A controller
+// (IQzDialogDelegate, never owned) hears of its events and takes part in closing. The dialog
+// owns its dialog record (DialQzRec), whose data-entry context runs the form while it runs;
+// reference counted (a dialog made bare for a context of its own may live on the stack).
 
+#include "platform/base/VRefCountable.h"
+#include "platform/paint/VRect.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
-class IQzDialogDelegate;
-class saisierec;
+#include "forms/dialogs/DialQzRec.h"
 
-class VQzDialog {
+#include <memory>
+#include <string>
+#include <vector>
+
+class IQzDialogDelegate;
+class VFormObject;
+class saisierec;
+namespace ulmo {
+class VJSONObject;
+class VWindow;
+} // namespace ulmo
+
+// What a dialog type opens (the window class, its definition code and options).
+struct DialogWindowClass {
+	ulmo::sLONG fClass;
+	ulmo::sLONG fDefinition;
+	ulmo::sLONG fOptions;
+};
+// The table of dialog types: type 0 document, 3 plain document, 1 modal, 2 floating palette,
+// 4 fixed palette, 5 class 3, 6 never active; any other type takes the override for both.
+DialogWindowClass GetDialogWindowClass(ulmo::sLONG inType, bool inResizable, ulmo::sLONG inOverride, ulmo::sLONG inOptions);
+// The language window type that opens a window of that class on the process's stack.
+ulmo::sLONG GetLanguageTypeOfDialogClass(const DialogWindowClass& inClass);
+
+class VQzDialog : public ulmo::IRefCountable, private IDialogRecordRunner {
 public:
-	explicit VQzDialog(IQzDialogDelegate* inDelegate)
-		: fDelegate(inDelegate)
-	{}
+	// A bare dialog over a context its owner runs (Open, Finish).
+	explicit VQzDialog(IQzDialogDelegate* inDelegate);
+	// The dialog of the record (owned), its form loaded; the record and its dialog know each
+	// other.
+	VQzDialog(DialQzRec* inRecord, IQzDialogDelegate* inDelegate);
+	~VQzDialog() override;
 	VQzDialog(const VQzDialog&) = delete;
 	VQzDialog& operator=(const VQzDialog&) = delete;
 
 	IQzDialogDelegate* GetDelegate() const { return fDelegate; }
+	DialQzRec* GetDialogRecord() const { return fRecord.get(); }
 
-	// Ticks between two OnIdle calls: 0 never, -1 at every idle pass, else only once more
+	// --- Showing: true when the dialog has a window afterwards.
+	bool OpenDefault(ulmo::sLONG inType, ulmo::sLONG inOptions);
+	bool OpenWithParent(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions);
+	bool OpenWithParentInRect(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions, const ulmo::VRect& inRect);
+	bool OpenOfType(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions, const ulmo::VRect& inRect, ulmo::sLONG inExtra, ulmo::sLONG inOverride);
+	// The common step: the window made (centred, or at the rectangle's origin when given),
+	// the record registered, OnDialogShown told; then the window shown.
+	bool OpenWindow(ulmo::VWindow* inParent, const DialogWindowClass& inClass, const ulmo::VRect& inRect);
+
+	// --- Running
+	// Runs the form until a close request the controller confirms (CanAccept, CanCancel); a
+	// refused request is cleared and the run goes on. The dialog is not closed here.
+	void RunModal();
+	// Without a controller true; else the controller's answer to the pending request, both
+	// flags cleared when it refuses.
+	bool ConfirmClose();
+	void Accept();
+	void Cancel();
+	void ResetCloseRequest();
+	bool IsAccepted() const { return fCloseRequested && !fCancelled; }
+	bool IsCancelled() const { return fCloseRequested && fCancelled; }
+	bool IsInEventLoop() const { return fInEventLoop; }
+	// Nothing while the dialog runs or once it is closed; else the controller is told
+	// (OnDialogClosing, OnDialogCancelled or OnDialogAccepted, OnDialogClosed) and the window
+	// closes unless kept.
+	void Close(bool inKeepWindow);
+	bool IsClosed() const { return fClosed; }
+	// The controller's HandlesCloseBox; false without one.
+	bool HandlesCloseBox();
+
+	// --- Variables by name: the process variables of the dialog's language context, which its
+	// objects show. Setters mark the variables changed: the objects read them again after the
+	// current event. Getters answer 0, false or empty for a missing or unconvertible variable.
+	bool GetBoolVariable(const char* inName) const;
+	void SetBoolVariable(const char* inName, bool inValue);
+	ulmo::sLONG GetLongVariable(const char* inName) const;
+	void SetLongVariable(const char* inName, ulmo::sLONG inValue);
+	ulmo::Real GetRealVariable(const char* inName) const;
+	void SetRealVariable(const char* inName, ulmo::Real inValue);
+	ulmo::VString GetTextVariable(const char* inName) const;
+	void SetTextVariable(const char* inName, const ulmo::VString& inValue);
+	void MarkVariablesChanged() { fVariablesChanged = true; }
+	// The objects read the variables again when they changed.
+	void RefreshIfChanged();
+	// How many times they did.
+	ulmo::sLONG CountRefreshes() const { return fRefreshes; }
+
+	// --- Objects by name (wildcards allowed) or by the variable they show. Before the form
+	// runs, the settings are kept and applied once it shows.
+	VFormObject* FindFormObject(const char* inName) const;
+	void SetObjectsEnabled(const char* inName, bool inByVariable, bool inEnabled);
+	bool IsObjectEnabled(const char* inName, bool inByVariable) const;
+	void SetObjectsVisible(const char* inName, bool inByVariable, bool inVisible);
+	bool IsObjectVisible(const char* inName, bool inByVariable) const;
+	void SetObjectsTitle(const char* inName, bool inByVariable, const ulmo::VString& inTitle);
+	void GetObjectTitle(const char* inName, bool inByVariable, ulmo::VString& outTitle) const;
+	void GotoObject(const char* inName);
+
+	// --- Window
+	ulmo::VWindow* GetWindow() const;
+	ulmo::VWindow* GetParentWindow() const { return fRecord ? fRecord->GetParentWindow() : nullptr; }
+	void SetTitle(const ulmo::VString& inTitle);
+	void GetTitle(ulmo::VString& outTitle) const;
+	void SetSaveGeometryOnClose(bool inSave) { fSaveGeometryOnClose = inSave; }
+
+	// Ticks between two OnIdleTick calls: 0 never, -1 at every idle pass, else only once more
 	// than that many ticks passed. A period other than 0 starts counting at inNow.
 	void SetIdlePeriod(ulmo::sLONG inPeriod, ulmo::uLONG inNow);
 	ulmo::sLONG GetIdlePeriod() const { return fIdlePeriod; }
-	// The dialog's step at an idle pass of its data-entry context: OnIdle when its period
-	// elapsed at inNow, which then starts the next period.
-	void TimerStep(ulmo::uLONG inNow);
+	// The same from now; the old period.
+	ulmo::sLONG SetIdleTimer(ulmo::sLONG inPeriod);
+	void StopIdleTimer() { fIdlePeriod = 0; }
+	// The dialog's step at an idle pass of its data-entry context: OnIdleTick when its period
+	// elapsed at inNow, which then starts the next period; whether it fired.
+	bool TimerStep(ulmo::uLONG inNow);
 
 	// --- The data-entry context the dialog's form runs in, set by the owner of both once the
 	// form is loaded and cleared (Finish) before the context goes. Finished: none, or the
@@ -40,12 +140,65 @@ public:
 	void SetActivatedName(const ulmo::VString& inName);
 
 private:
+	enum { kSettingEnabled, kSettingVisible, kSettingTitle };
+	struct ObjectSetting {
+		std::string fName;
+		bool fByVariable;
+		int fWhat;
+		bool fFlag;
+		ulmo::VString fTitle;
+	};
+
+	// IDialogRecordRunner
+	void OnRunLoading(saisierec& ioEntry) override;
+	void OnRunStarted(saisierec& ioEntry) override;
+	void OnRunEvent(saisierec& ioEntry) override;
+	bool MayRunEnd(saisierec& ioEntry) override;
+	void OnRunEnded(saisierec& ioEntry) override;
+
+	bool AskDelegateToClose();
+	void ApplyObjectSetting(const ObjectSetting& inSetting);
+	void KeepOrApply(ObjectSetting inSetting);
+	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
+	std::vector<VFormObject*> MatchingObjects(const char* inName, bool inByVariable) const;
+
+	std::unique_ptr<DialQzRec> fRecord;
 	IQzDialogDelegate* fDelegate;
+	bool fInEventLoop = false;
+	bool fVariablesChanged = false;
+	bool fSaveGeometryOnClose = true;
+	bool fCloseRequested = false;
+	bool fCancelled = false;
+	bool fClosed = false;
+	bool fRegisteredReference = false;
+	ulmo::sLONG fRefreshes = 0;
 	ulmo::sLONG fIdlePeriod = 0;
 	ulmo::uLONG fLastIdleTick = 0;
 	saisierec* fEntry = nullptr;
 	ulmo::VString fActivatedName;
+	ulmo::VString fTitle;
+	std::vector<ObjectSetting> fObjectSettings;
 };
+
+// --- Opening and lookup
+// The form of an internal dialog: the database's own forms (unless skipped), its components'
+// in order, then the shipped form of the name; a stored form whose layout does not load (a
+// damaged resource) is passed over.
+bool FindInternalDialogForm(VQzDatabase* inDatabase, const ulmo::VString& inFormName, bool inSkipOwnForms, VFormInfo& outForm);
+// The internal dialog of that form (the database's own forms unless skipped, then its
+// components'), its controller told OnDialogCreated; one reference for the caller. Null, no
+// controller call, when no form has the name or it does not load.
+VQzDialog* OpenInternalDialog(VQzDatabase* inDatabase, const ulmo::VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms);
+// The same over the internal-dialog database, run in the language context (null: none).
+VQzDialog* OpenInternalDialogInContext(VDBLanguageContext* inContext, const ulmo::VString& inFormName, IQzDialogDelegate* inDelegate, bool inSkipOwnForms);
+// The dialog shown in the window, or in the window of that language reference; retained,
+// null when none.
+VQzDialog* GetDialogOfWindow(const ulmo::VWindow* inWindow);
+VQzDialog* FindDialogByWindowReference(ulmo::sLONG inReference);
+// The dialog of the window closed, the window kept.
+void CloseDialogOfWindow(const ulmo::VWindow* inWindow);
+// The pointed dialog (set to null) is closed and released.
+void CloseAndReleaseDialog(VQzDialog** ioDialog, bool inKeepWindow);
 
 // --- The dialog's routines; each does nothing once the dialog is finished.
 // The object of that name (at most 31 bytes) takes the focus: a request run at once by the

@@ -294,9 +294,14 @@ public:
 	// Events until the end flags are set: input of the process's windows goes to the form,
 	// the form's timer gets its onTimer between events. The task's death or the application's
 	// quitting ends the run as a cancel.
-	void TakeEvents()
+	void TakeEvents(const std::function<void(saisierec&)>& inAfterEvent = nullptr)
 	{
-		fEntry.RunUntilEnd([this]() { return TakeOneEvent(); });
+		fEntry.RunUntilEnd([this, &inAfterEvent]() {
+			const bool more = TakeOneEvent();
+			if (inAfterEvent)
+				inAfterEvent(fEntry);
+			return more;
+		});
 	}
 
 	void Finish()
@@ -481,6 +486,15 @@ public:
 		const std::vector<VModalFormRun*>& runs = Runs();
 		for (auto run = runs.rbegin(); run != runs.rend(); ++run)
 			if ((*run)->fWindow.Get() == inWindow && (*run)->fProcess == CurrentProcessNumber.load())
+				return *run;
+		return nullptr;
+	}
+	// The innermost run of any process that shows its form in the window; null when none.
+	static VModalFormRun* FindAnyRunOfWindow(const VWindow* inWindow)
+	{
+		const std::vector<VModalFormRun*>& runs = Runs();
+		for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+			if ((*run)->fWindow.Get() == inWindow)
 				return *run;
 		return nullptr;
 	}
@@ -873,6 +887,11 @@ bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisi
 
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData)
 {
+	return RunFormDialogWithHooks(inContext, inTable, inForm, inFormData, FormDialogHooks());
+}
+
+bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData, const FormDialogHooks& inHooks)
+{
 	if (!inContext)
 		return false;
 	VModalFormRun run(inContext, inTable);
@@ -882,14 +901,25 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	VRefPtr<VJSONObject> data(inFormData ? inFormData : new VJSONObject, inFormData != nullptr);
 	entry.SetSkipRecordChecks(true);
 	StModalRun known(inContext, &entry, data.Get());
-	if (!run.LoadAndStart(inForm))
+	if (inHooks.fLoading)
+		inHooks.fLoading(entry);
+	if (!run.LoadAndStart(inForm)) {
+		if (inHooks.fEnded)
+			inHooks.fEnded(entry);
 		return false;
+	}
+	if (inHooks.fStarted)
+		inHooks.fStarted(entry);
 	VWindow* window = entry.GetWindow();
 	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
 	if (exclusive)
 		SetExclusiveWindow(window);
 	for (;;) {
-		run.TakeEvents();
+		run.TakeEvents(inHooks.fAfterEvent);
+		if (inHooks.fMayEnd && !entry.IsEndedByQuit() && !inHooks.fMayEnd(entry)) {
+			entry.ClearEnd();
+			continue;
+		}
 		if (entry.IsEndCancel() || entry.GetEndingAction() != "accept" || inTable)
 			break;
 		// A project form validates once more; an object that keeps the focus keeps it open.
@@ -900,6 +930,8 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 	if (exclusive)
 		SetExclusiveWindow(nullptr);
 	const bool accepted = !entry.IsEndCancel();
+	if (inHooks.fEnded)
+		inHooks.fEnded(entry);
 	run.SaveWindowGeometry();
 	entry.Unload();
 	if (window)
@@ -1002,6 +1034,12 @@ bool GetFormFileOfDesignation(sLONG inDesignation, VString& outPath)
 		return false;
 	outPath = paths[size_t(-1 - inDesignation)];
 	return true;
+}
+
+saisierec* FindModalEntryOfWindow(const VWindow* inWindow)
+{
+	VModalFormRun* run = inWindow ? VModalFormRun::FindAnyRunOfWindow(inWindow) : nullptr;
+	return run ? run->GetEntry().GetInnermostContext() : nullptr;
 }
 
 bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)

@@ -51,6 +51,18 @@ bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisi
 // when accepted. A project form's accepted run sends onValidate once more and stays open when
 // a method rejected it.
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
+// What a dialog engine adds to a form dialog's run: fLoading before the form loads (the
+// context made, its window attached), fStarted once it shows, fAfterEvent after each event
+// taken, fMayEnd when the run is asked to end (false: the end is withdrawn and the run goes
+// on; not asked when the application quits), fEnded before the form unloads.
+struct FormDialogHooks {
+	std::function<void(saisierec&)> fLoading;
+	std::function<void(saisierec&)> fStarted;
+	std::function<void(saisierec&)> fAfterEvent;
+	std::function<bool(saisierec&)> fMayEnd;
+	std::function<void(saisierec&)> fEnded;
+};
+bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData, const FormDialogHooks& inHooks);
 
 // The form shown modeless in the front window of the process's window stack with its form
 // data object (null: a new empty one), the window activated; returns at once. False when
@@ -87,6 +99,10 @@ bool GetFormFileOfDesignation(ulmo::sLONG inDesignation, ulmo::VString& outPath)
 ulmo::VJSONObject* GetRunningFormData(VDBLanguageContext* inContext);
 // The innermost modal run of the language context; null when none.
 saisierec* GetModalEntry(VDBLanguageContext* inContext);
+
+// The context that takes the window's input in the innermost modal run of any process that
+// shows its form there; null when none.
+saisierec* FindModalEntryOfWindow(const ulmo::VWindow* inWindow);
 
 // The form a modal run of the current process shows in the window ends as a cancel, and the
 // window closes once the run is over; false when no run of the process shows a form there.

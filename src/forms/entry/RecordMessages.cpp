@@ -11,7 +11,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/context/FormWindowServices.h"
 #include "language/datasources/VDataSource_field.h"
-#include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -31,33 +31,31 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
 namespace {
 
-constexpr OsType kDialogKindCode = MakeOsType("DLQz");
 constexpr sLONG kModalDialogWindowType = 1;
 constexpr sLONG kCentredHorizontally = 0x10000;
 constexpr sLONG kCentredVertically = 0x40000;
 
-// The form of the shipped dialogs' folder.
-bool FindDialogForm(VDBLanguageContext* inContext, const VString& inName, VFormInfo& outForm)
+// The shipped dialog form run modally with its texts; whether it was accepted (false when it
+// does not show).
+bool RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, const std::vector<std::pair<const char*, VString>>& inTexts)
 {
-	VString resources;
-	VProcess::GetResourcesFolderPath(resources);
-	if (resources.IsEmpty() || !inContext)
+	std::unique_ptr<DialQzRec> dialog(CreateDialogRecordForForm(inContext, inFormName));
+	if (!dialog)
 		return false;
-	std::string path = resources.ToUTF8();
-	if (path.back() != '/')
-		path += '/';
-	VRefPtr<VFolder> folder(new VFolder(VString((path + "dialogs/").c_str())), false);
-	VFormInfo* form = LoadProjectFormByPath(inContext->GetDatabase(), nullptr, folder.Get(), VString((inName.ToUTF8() + ".json").c_str()));
-	if (!form)
+	for (const auto& [name, text] : inTexts)
+		dialog->GetVariables()->SetPropertyAsString(VString(name), text);
+	if (!dialog->OpenWindow(1, kModalDialogWindowType, kCentredHorizontally, kCentredVertically))
 		return false;
-	outForm = *form;
-	form->Release();
-	return true;
+	(void)dialog->Run();
+	dialog->CloseWindow();
+	return !dialog->IsCancelled();
 }
 
 // A field with a relation that a control shows, and its table's context in the process.
@@ -117,70 +115,6 @@ private:
 
 } // namespace
 
-// --- Dialogs
-
-VQzDialogRecord::VQzDialogRecord(VDBLanguageContext* inContext, const VString& inFormName)
-	: fContext(inContext)
-	, fFormName(inFormName)
-	, fData(new VJSONObject, false)
-{
-	VFormInfo form;
-	fValid = FindDialogForm(inContext, inFormName, form);
-}
-
-VQzDialogRecord::~VQzDialogRecord() = default;
-
-void VQzDialogRecord::SetVariable(const char* inName, const VString& inValue) { fData->SetPropertyAsString(VString(inName), inValue); }
-
-VString VQzDialogRecord::GetVariable(const char* inName) const
-{
-	VString value;
-	(void)fData->GetPropertyAsString(VString(inName), value);
-	return value;
-}
-
-VQzDialogRecord* CreateDialogRecordForForm(VDBLanguageContext* inContext, const VString& inFormName) { return new VQzDialogRecord(inContext, inFormName); }
-
-bool OpenDialogForm(VQzDialogRecord* inDialog, sLONG inHorizontal, sLONG inVertical)
-{
-	if (!inDialog || !inDialog->fValid || !inDialog->fContext)
-		return false;
-	VFormInfo form;
-	if (!FindDialogForm(inDialog->fContext, inDialog->fFormName, form))
-		return false;
-	VWindowStack* stack = inDialog->fContext->GetWindowStack();
-	inDialog->fStackLevel = stack ? stack->GetCount() : 0;
-	const sLONG horizontal = inHorizontal == 1 ? kCentredHorizontally : inHorizontal;
-	const sLONG vertical = inVertical == 5 ? kCentredVertically : inVertical;
-	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(inDialog->fContext, nullptr, form, kModalDialogWindowType, horizontal, vertical, false);
-	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
-	if (!window)
-		return false;
-	(void)SetWindowKindCode(window, kDialogKindCode);
-	return true;
-}
-
-bool RunDialogStep(VQzDialogRecord* inDialog)
-{
-	if (!inDialog || inDialog->fEnded)
-		return true;
-	VFormInfo form;
-	if (!inDialog->fValid || !FindDialogForm(inDialog->fContext, inDialog->fFormName, form)) {
-		inDialog->fEnded = true;
-		return true;
-	}
-	inDialog->fAccepted = RunFormDialog(inDialog->fContext, nullptr, form, inDialog->fData.Get());
-	inDialog->fEnded = true;
-	return true;
-}
-
-void CloseDialog(VQzDialogRecord* inDialog)
-{
-	VWindowStack* stack = inDialog && inDialog->fContext ? inDialog->fContext->GetWindowStack() : nullptr;
-	if (stack && stack->GetCount() > inDialog->fStackLevel)
-		stack->CloseWindowsDownTo(inDialog->fStackLevel, true);
-}
-
 // --- Messages
 
 const VString& GetRecordInUseFormName(bool inRemote)
@@ -208,33 +142,17 @@ void ShowRecordInUseMessage(VDBTableContext* inTableContext, VWindow* inWindow)
 	}
 	VDBLanguageContext* language = GetRuntimeLanguage().GetCurrentDatabaseContext();
 	VQzDatabase* database = language ? language->GetDatabase() : nullptr;
-	VRefPtr<VQzDialogRecord> dialog(CreateDialogRecordForForm(language, GetRecordInUseFormName(database && database->IsApplicationRemote())), false);
 	VString message;
 	(void)GetListStringOrId(176, 3, message);
-	dialog->SetVariable("mess0", message);
-	dialog->SetVariable("mess1", userName);
-	dialog->SetVariable("mess2", hostName);
-	dialog->SetVariable("mess3", processName);
-	if (!OpenDialogForm(dialog.Get(), 1, 5))
-		return;
-	while (!RunDialogStep(dialog.Get())) {
-	}
-	CloseDialog(dialog.Get());
+	(void)RunMessageDialog(language, GetRecordInUseFormName(database && database->IsApplicationRemote()), { { "mess0", message }, { "mess1", userName }, { "mess2", hostName }, { "mess3", processName } });
 }
 
 bool AskCreateLinkedRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VWindow*)
 {
-	VRefPtr<VQzDialogRecord> dialog(CreateDialogRecordForForm(inContext, VString("CreateLinkedRecord")), false);
 	VString name;
 	if (inTable)
 		GetTableName(inTable, name);
-	dialog->SetVariable("mess0", name);
-	if (!OpenDialogForm(dialog.Get(), 1, 5))
-		return false;
-	while (!RunDialogStep(dialog.Get())) {
-	}
-	CloseDialog(dialog.Get());
-	return dialog->IsAccepted();
+	return RunMessageDialog(inContext, VString("CreateLinkedRecord"), { { "mess0", name } });
 }
 
 bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRecordNumber)
@@ -324,7 +242,7 @@ bool OfferLinkedRecordCreation(VFormObject* inControl, const VString& inTypedTex
 		return true;
 	VValueSingle* entered = nullptr;
 	bool owned = false;
-	if (table->GetCurrentRecord()->GetFieldVValue(field.fField, 0, &entered, &owned) != kRecordOK || !entered)
+	if (table->GetCurrentRecord()->GetFieldVValue(field.fField, 0, &entered, &owned) != VE_OK || !entered)
 		return true;
 	std::unique_ptr<VValueSingle> value(owned ? entered : entered->CloneSingle());
 	sLONG found = -1;

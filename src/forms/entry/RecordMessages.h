@@ -4,7 +4,8 @@
 // record-in-use message (a dialog naming who holds the record), the question that offers to
 // create a linked record when a related value is not found, and the check of a value entered
 // in a unique field. The dialogs are modal runs of the dialog forms the runtime ships
-// (share/dialogs), their texts in the form data's "mess0" to "mess3".
+// (share/dialogs) through dialog records (forms/dialogs/DialQzRec), their texts in the form
+// data's "mess0" to "mess3".
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -16,45 +17,8 @@ class VDBTableContext;
 class VFormObject;
 struct LanguageValue;
 namespace ulmo {
-class VJSONObject;
 class VWindow;
 } // namespace ulmo
-
-// A dialog of the internal dialog forms: its form, its variables and how its run ended.
-class VQzDialogRecord : public ulmo::IRefCountable {
-public:
-	VQzDialogRecord(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
-	// The form was found and loads.
-	bool IsValid() const { return fValid; }
-	void SetVariable(const char* inName, const ulmo::VString& inValue);
-	ulmo::VString GetVariable(const char* inName) const;
-	bool IsEnded() const { return fEnded; }
-	bool IsAccepted() const { return fAccepted; }
-
-private:
-	friend bool OpenDialogForm(VQzDialogRecord*, ulmo::sLONG, ulmo::sLONG);
-	friend bool RunDialogStep(VQzDialogRecord*);
-	friend void CloseDialog(VQzDialogRecord*);
-	~VQzDialogRecord() override;
-
-	VDBLanguageContext* fContext;
-	ulmo::VString fFormName;
-	bool fValid = false;
-	bool fEnded = false;
-	bool fAccepted = false;
-	size_t fStackLevel = 0;
-	ulmo::VRefPtr<ulmo::VJSONObject> fData;
-};
-
-// The dialog of the shipped form of that name (retained); check IsValid.
-VQzDialogRecord* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
-// A dialog window for it on the process's window stack, of kind code "DLQz", centred; false
-// when none opens.
-bool OpenDialogForm(VQzDialogRecord* inDialog, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical);
-// Takes the user's input until the dialog ends (accepted or cancelled); whether it ended.
-bool RunDialogStep(VQzDialogRecord* inDialog);
-// The dialog's window closes.
-void CloseDialog(VQzDialogRecord* inDialog);
 
 // The record-in-use message about the table context's current record: an alert when its
 // holder cannot be told (status 0, 5 or 6), else the dialog naming the holder.

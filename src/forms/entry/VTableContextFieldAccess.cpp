@@ -26,7 +26,7 @@ int32_t VTableContextFieldAccess::GetFieldValue(int16_t inField, LanguageValue& 
 	VDBRecord* record = fTableContext ? fTableContext->GetCurrentRecord() : nullptr;
 	if (!record || !fTableContext->HasCurrentRecord())
 		return kNoCurrentRecord;
-	return int32_t(record->GetFieldValue(inField, 0, outCell));
+	return RecordErrorNumberOf(record->GetFieldValue(inField, 0, outCell));
 }
 
 int32_t VTableContextFieldAccess::SetFieldValue(int16_t inField, LanguageValue& ioCell, int32_t)
@@ -35,7 +35,7 @@ int32_t VTableContextFieldAccess::SetFieldValue(int16_t inField, LanguageValue& 
 	if (!record || !fTableContext->HasCurrentRecord())
 		return kNoCurrentRecord;
 	// The record copies the value; the caller frees its cell.
-	return int32_t(record->SetFieldValue(inField, ioCell, 0));
+	return RecordErrorNumberOf(record->SetFieldValue(inField, ioCell, 0));
 }
 
 uBYTE VTableContextFieldAccess::GetFieldKind(int16_t inField, int16_t* outLength)
@@ -63,7 +63,7 @@ bool VTableContextFieldAccess::IsFieldNull(int16_t inField)
 		return false;
 	VValueSingle* value = nullptr;
 	bool owned = false;
-	if (record->GetFieldVValue(inField, 0, &value, &owned) != 0 || !value)
+	if (record->GetFieldVValue(inField, 0, &value, &owned) != VE_OK || !value)
 		return false;
 	const bool null = value->IsNull();
 	if (owned)

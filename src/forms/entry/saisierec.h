@@ -870,6 +870,7 @@ private:
 	int16_t fTrackerMouseX = 0; // the last form point of the mouse the input saw
 	int16_t fTrackerMouseY = 0;
 	bool fTrackerMouseKnown = false;
+	uint32_t fLastClickModifiers = 0; // the modifier keys of the last mouse-down, for a dialog's controller
 	bool fTipAsked = false; // the tips were asked at the resting mouse
 	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned

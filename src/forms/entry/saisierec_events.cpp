@@ -3,6 +3,8 @@
 
 #include "forms/entry/saisierec.h"
 
+#include "platform/panes/VPaneEvent.h"
+
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
@@ -119,8 +121,11 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 		ActivateForm();
 	}
 	if (fDelegate) {
+		// A click's controller hears of the modifier keys it was made with.
+		VPaneEvent mouse;
+		mouse.fModifiers = fLastClickModifiers;
 		++fEventDepth;
-		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, nullptr);
+		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, &mouse);
 		--fEventDepth;
 	}
 	return uint16_t(result);
@@ -258,7 +263,11 @@ bool saisierec::HandleCloseBox()
 			(void)fContext->GetDatabase()->ExecuteProjectMethodByName(fContext->GetLanguageContext(), fCloseBoxMethod);
 		}
 		--fEventDepth;
-	} else if (formHandles && (!dialog || fDelegate->WantsCloseBoxEvent(fDialog))) {
+	} else if (dialog && fDelegate->HandlesCloseBox(fDialog)) {
+		// The controller keeps the dialog open; its form hears of the box when it asks to.
+		if (formHandles)
+			(void)DispatchFormEvent({ kFormEventCloseBox, nullptr, true, true });
+	} else if (formHandles && !dialog) {
 		(void)DispatchFormEvent({ kFormEventCloseBox, nullptr, true, true });
 	} else {
 		fEndRequested = true;

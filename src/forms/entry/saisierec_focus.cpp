@@ -159,6 +159,7 @@ void saisierec::DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers
 	fTrackerMouseX = inX;
 	fTrackerMouseY = inY;
 	fTrackerMouseKnown = true;
+	fLastClickModifiers = inModifiers;
 	if (fList && !fInListClick) {
 		// The list hit-tests the window's point; a click outside its rows comes back here.
 		int16_t x = 0;

@@ -94,7 +94,7 @@ bool saisierec::HandleMenuCommand(int32_t inCommand, bool)
 		return true;
 	// A dialog built as a form: its controller's menu operation, else onMenuSelect.
 	if (fDelegate)
-		return fDelegate->OnMenuSelect(fDialog, int16_t(menu), int16_t(inCommand & 0xFFFF)) || DispatchMenuSelect(inCommand, VString(), nullptr) != 0;
+		return fDelegate->OnMenuCommand(fDialog, int16_t(menu), int16_t(inCommand & 0xFFFF)) || DispatchMenuSelect(inCommand, VString(), nullptr) != 0;
 	// The item runs only once the current object committed what was typed (unless it runs
 	// without validating).
 	VTreeMenuManager* manager = PeekTreeMenuManager();

@@ -2,6 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/lists/VFormList_resource.h"
 #include "resources/CPseudoResContainer.h"
@@ -39,6 +40,9 @@ std::unique_ptr<IFormList> VFormServices_resource::NewFormList(VQzDatabase& inDa
 
 bool VFormServices_resource::LoadProjectForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const VString& inPath, VFormInfo& outForm)
 {
+	// The internal-dialog database has no project folder: its own forms are the shipped ones.
+	if (inDatabase.IsInternalDialogs())
+		return !inTable && FindShippedDialogForm(&inDatabase, inPath, outForm);
 	VFormInfo* form = LoadProjectFormByPath(&inDatabase, inTable, nullptr, inPath);
 	if (!form)
 		return false;

@@ -446,13 +446,13 @@ void EntitySelectionCreate(CommandCallBlock& ioBlock)
 	CDBQzTable* table = context ? context->GetEngineTable() : nullptr;
 	if (!table)
 		return;
-	VError err = VE_OK;
 	CDBQzSelection* current = context->GetCurrentSelection();
-	VRefPtr<CDBQzSelection> copy(current ? current->Clone(&err) : table->NewSelection(), false);
-	if (!copy) {
-		vThrowError(err);
+	ErrorOr<VRefPtr<CDBQzSelection>> made = current ? current->Clone() : VRefPtr<CDBQzSelection>(table->NewSelection(), false);
+	if (made.IsError()) {
+		vThrowError(made.GetError());
 		return;
 	}
+	VRefPtr<CDBQzSelection> copy = made.ReleaseValue();
 	VRefPtr<VEntitySelectionObject> selection(new VEntitySelectionObject(copy.Get(), table->GetNumber()), false);
 	VRefPtr<VJSONObject> object(new VJSONObject(selection.Get()), false);
 	object->SetPropertyAsLong(VString("length"), copy->GetCount());
@@ -471,12 +471,12 @@ void EntitySelectionUse(CommandCallBlock& ioBlock)
 	auto* context = base ? dynamic_cast<VDBTableContext_dbqz_Table*>(base->GetTableContextByNumber(selection->GetTableNumber(), true)) : nullptr;
 	if (!context)
 		return;
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> copy(selection->GetSelection()->Clone(&err), false);
-	if (!copy) {
-		vThrowError(err);
+	ErrorOr<VRefPtr<CDBQzSelection>> made = selection->GetSelection()->Clone();
+	if (made.IsError()) {
+		vThrowError(made.GetError());
 		return;
 	}
+	VRefPtr<CDBQzSelection> copy = made.ReleaseValue();
 	context->SetCurrentSelection(copy.Get());
 	(void)context->FirstRecord(kUseLoadsRelated);
 }

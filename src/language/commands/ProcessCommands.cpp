@@ -3,6 +3,15 @@
 // commands, which keep their local behaviour without a server; and the application's
 // event-call method (190 installs or stops it, 705 names it), one method that runs in a
 // process of its own for every mouse-down and key-down of the application.
+//
+// Index of this file (sections marked "// ---"):
+//  - Ticks and milliseconds
+//  - Workers
+//  - Finding and inspecting processes
+//  - Acting on processes
+//  - Variables of another process
+//  - Semaphores
+//  - Client commands
 
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VBridgeMethods.h"

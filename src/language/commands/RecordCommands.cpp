@@ -190,9 +190,9 @@ void FieldOldValue(CommandCallBlock& ioBlock)
 			return;
 	} else if (engine && engine->IsNew()) {
 		VRefPtr<VDBRecord> empty(table->RetainNullRecord(), false);
-		if (!empty || empty->GetFieldValue(field, 1, value.Get()) != kRecordOK)
+		if (!empty || empty->GetFieldValue(field, 1, value.Get()) != VE_OK)
 			return;
-	} else if (record->GetFieldValue(field, 1, value.Get()) != kRecordOK) {
+	} else if (record->GetFieldValue(field, 1, value.Get()) != VE_OK) {
 		return;
 	}
 	ClearLanguageValue(*ioBlock.result);

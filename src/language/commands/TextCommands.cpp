@@ -5,6 +5,12 @@
 // In Unicode mode texts are UTF-16 and positions count code units. In Mac mode the commands
 // that cut and join texts work on the bytes of the Mac-charset text, and those that compare
 // or change letters work on its Unicode form; a text they build stays below 32,000 bytes.
+//
+// Index of this file (sections marked "// ---"):
+//  - Length and parts
+//  - Replacement and position
+//  - Case and character codes
+//  - Splitting and keywords
 
 #include "language/commands/TextCommandBodies.h"
 

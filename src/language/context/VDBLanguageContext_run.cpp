@@ -122,6 +122,7 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 			TaskErrorPlace place;
 			if (GetCurrentMethodName(method, true, &place.fLine))
 				place.fMethod = &method;
+			// The error dialog's continue lets the code go on.
 			if (ReportTaskErrors(&place) == TaskErrorsOutcome::kAbort)
 				BeginAbort(false);
 			code = effective->fAborting ? kErrorAborted : 0;

@@ -1,3 +1,16 @@
+// Index of this file (sections marked "// ---"):
+//  - Cells of calls
+//  - Command syntax
+//  - Matching arguments to syntax items
+//  - Syntax providers and member finders
+//  - Commands called from tokens
+//  - Commands called with values already made
+//  - Project methods called from tokens
+//  - What a command does with its arguments
+//  - Running command bodies
+//  - Arguments of compiled calls
+//  - Project methods called with values
+
 #include "language/interpreter/CommandCalls.h"
 
 #include "language/context/FormulaEntryPoints.h"
@@ -45,6 +58,8 @@ constexpr int32_t kSyntaxHeaderBytes = 4;
 	const VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr;
 	return root ? root->IsUnicodeMode() : true;
 }
+
+// --- Cells of calls
 
 // Argument cells are reused: a command call in a loop does not allocate.
 constexpr size_t kKeptCells = 20;
@@ -191,6 +206,8 @@ struct SyntaxNode {
 	int16_t fNext;
 	int16_t fLoop; // -1 when not set
 };
+
+// --- Command syntax
 
 SyntaxNode ReadSyntaxNode(const uBYTE* inSyntax, int32_t inNumber)
 {
@@ -364,6 +381,8 @@ struct CallState {
 		return false;
 	}
 };
+
+// --- Matching arguments to syntax items
 
 uBYTE OperatorForItem(uBYTE inItem, uBYTE inCode)
 {
@@ -670,6 +689,8 @@ void SkipRestOfLine(calculLink& ioCursor)
 
 } // namespace
 
+// --- Syntax providers and member finders
+
 namespace {
 // Every install of a syntax provider or a member finder moves the generation: what was kept
 // under the one before (a member kept under CollectionMemberEpoch among them) is read as stale
@@ -758,6 +779,8 @@ bool TakeMadeCall(MethodExecState& ioOwner, LanguageValue& outResult, calculLink
 // The walk keeps the variables its bodies find for calls of at most so many arguments.
 constexpr int32_t kWalkKeptVariables = 8;
 }
+
+// --- Commands called from tokens
 
 int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcblock& ioFrame, calculLink& ioCursor, VQzMemberFunction* inMember, VJSONObject* inReceiver, VJSONArray* inReceiverArray)
 {
@@ -923,6 +946,8 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 		SetLanguageErrorCode(context, code);
 	return context->GetLanguageErrorCode();
 }
+
+// --- Commands called with values already made
 
 namespace {
 
@@ -1105,6 +1130,8 @@ void WriteMatchMemo(CommandMatchMemo& ioMemo, uint64_t inKey, const command_memo
 	ioMemo.fSequence.store(sequence + 2, std::memory_order_release);
 }
 
+// --- Project methods called from tokens
+
 // Runs the call in its cells ($0 first, then the arguments) and gives back the cells; $0 goes
 // to outResult as it is.
 // A compiled run's call (inDirect) to the interpreted context that runs it skips the runner.
@@ -1238,6 +1265,8 @@ constexpr int16_t kSharedObjectCreate = 1526;
 constexpr int16_t kSharedCollectionCreate = 1527;
 } // namespace
 
+// --- What a command does with its arguments
+
 bool CommandChangesNothing(int16_t inCommand)
 {
 	// Beyond the formulas' list: commands that only make a new value of their arguments' values
@@ -1274,6 +1303,8 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	}
 	return true;
 }
+
+// --- Running command bodies
 
 namespace {
 
@@ -1480,6 +1511,8 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 	ClearArguments(ioArguments, inCount);
 	return true;
 }
+
+// --- Arguments of compiled calls
 
 namespace {
 
@@ -1918,6 +1951,8 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 		WriteMatchMemo(*ioMemo, key, stamp);
 	return reached;
 }
+
+// --- Project methods called with values
 
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {

@@ -16,7 +16,10 @@
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VTask.h"
+#include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
@@ -175,12 +178,52 @@ bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, Lang
 {
 	outValue.fKind = lkUndefined;
 	int16_t table = inTable != 0 ? inTable : ioCursor.GetTableNumber();
-	int16_t error = FieldAccessSlot().Get().ReadField(ioCursor.GetContext(), table, inField, inPath, outValue);
-	if (error != 0) {
-		RaiseEvalError(error, &ioCursor);
+	ErrorOr<void> read = FieldAccessSlot().Get().ReadField(ioCursor.GetContext(), table, inField, inPath, outValue);
+	if (read.IsError()) {
+		RaiseEvalError(LanguageErrorOfFieldRead(read.GetError()), &ioCursor);
 		return false;
 	}
 	return true;
+}
+
+namespace {
+
+// The language's own numbers pass as they are; a failure of no other meaning is unavailable.
+int16_t LanguageErrorOfFieldFailure(VError inError)
+{
+	if (inError == VE_MEMORY_FULL)
+		return kErrorMemoryFull;
+	int16_t number = LanguageErrorNumberOf(inError);
+	return number != 0 ? number : kErrorUnavailable;
+}
+
+} // namespace
+
+int16_t LanguageErrorOfFieldRead(VError inError)
+{
+	return inError == VE_DBQZ_FIELD_NOT_SUBTABLE ? kErrorInvalidExpression : LanguageErrorOfFieldFailure(inError);
+}
+
+int16_t LanguageErrorOfFieldWrite(VError inError)
+{
+	if (inError == VE_DBQZ_FIELD_WRONG_KIND)
+		return kErrorFieldRefused;
+	if (inError == VE_DBQZ_FIELD_OUT_OF_RANGE)
+		return kErrorOutOfRange;
+	// A path that reaches no subfield has always been unavailable to a write.
+	if (inError == VE_DBQZ_FIELD_NOT_SUBTABLE)
+		return kErrorUnavailable;
+	return LanguageErrorOfFieldFailure(inError);
+}
+
+ErrorOr<void> VNoFieldAccess::ReadField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, LanguageValue&)
+{
+	return VFailure(MakeLanguageError(kErrorUnavailable));
+}
+
+ErrorOr<void> VNoFieldAccess::WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&)
+{
+	return VFailure(MakeLanguageError(kErrorUnavailable));
 }
 
 QZ_DEFINE_SERVICE_SLOT(IFieldAccess, VNoFieldAccess, FieldAccessSlot);
@@ -725,6 +768,20 @@ __attribute__((noinline)) void CombineOperand(LanguageValue& ioAccumulated, Lang
 	ioPending.Reset();
 }
 
+// An evaluation with too little stack left raises the stack error and reads no further, as
+// if the expression closed there.
+[[gnu::cold]] __attribute__((noinline)) int16_t StopAtStackLimit(LanguageValue& outResult, calculLink& ioCursor)
+{
+	VDBLanguageContext* context = ioCursor.GetContext();
+	ClearCell(outResult);
+	RaiseEvalError(kErrorStackOverflow, &ioCursor);
+	if (context && context->PeekLanguageErrorCode() == 0)
+		SetLanguageErrorCode(context, kErrorStackOverflow);
+	ioCursor.fStoppedAtSeparator = false;
+	ioCursor.fStoppedAtClose = true;
+	return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
+}
+
 } // namespace
 
 int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand)
@@ -737,15 +794,8 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 	bool operatorArgument = ioCursor.fOperatorArgument;
 	ioCursor.fOperatorArgument = false;
 	VDBLanguageContext* context = ioCursor.GetContext();
-	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation) {
-		ClearCell(outResult);
-		RaiseEvalError(kErrorStackOverflow, &ioCursor);
-		if (context && context->PeekLanguageErrorCode() == 0)
-			SetLanguageErrorCode(context, kErrorStackOverflow);
-		ioCursor.fStoppedAtSeparator = false;
-		ioCursor.fStoppedAtClose = true;
-		return context ? context->PeekLanguageErrorCode() : kErrorStackOverflow;
-	}
+	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForEvaluation)
+		return StopAtStackLimit(outResult, ioCursor);
 	ClearCell(outResult);
 	LanguageValue operand;
 	operand.fKind = lkUndefined;

@@ -3,6 +3,7 @@
 // Helpers the evaluator shares with the statement executor, the calls and object notation.
 
 #include "values/LanguageValue.h"
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/ServiceSlot.h"
@@ -68,8 +69,6 @@ bool ReadPointerIndexes(const VQzPointer& inPointer, int32_t& outIndex, int32_t&
 // The value a pointer designates.
 bool ReadPointerTarget(const VQzPointer& inPointer, int32_t inIndex, int32_t inIndex2, LanguageValue& outValue, calculLink& ioCursor);
 
-// Field values come from the database layer, which installs these; until it does, a field
-// read or write raises kErrorUnavailable.
 // A subfield's path below a subtable field: the field of each subtable in turn, the last
 // one the subfield; no steps for a field of the table itself.
 struct FieldPath {
@@ -81,23 +80,28 @@ struct FieldPath {
 bool ReadFieldTokenPath(const uBYTE* inToken, FieldPath& outPath);
 
 // The fields the evaluator reads and the statements write; the database installs its access to
-// the current records. Without it every field is unavailable (kErrorUnavailable).
+// the current records. Without it every field is unavailable. Failures are the database's
+// errors; LanguageErrorOfFieldRead and LanguageErrorOfFieldWrite name the language's.
 class IFieldAccess {
 public:
-	// 0 or a language error number; inTable is never 0 (the cursor's table is filled in).
-	// With steps, inField is the subtable field and the value is the current subrecord's.
-	virtual int16_t ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) = 0;
-	// inElement -1: the whole field; else the element (or character) index, 1-based. 0, -2
-	// (refused), -7 (out of range) or another failure.
-	virtual int16_t WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) = 0;
+	// inTable is never 0 (the cursor's table is filled in). With steps, inField is the
+	// subtable field and the value is the current subrecord's. A field that holds no value
+	// (no record) reads as undefined, without a failure.
+	virtual ulmo::ErrorOr<void> ReadField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, LanguageValue& outValue) = 0;
+	// inElement -1: the whole field; else the element (or character) index, 1-based.
+	virtual ulmo::ErrorOr<void> WriteField(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const FieldPath& inPath, int32_t inElement, const LanguageValue& inValue) = 0;
 
 protected:
 	~IFieldAccess() = default;
 };
+// Without a database: every read and write fails as unavailable.
 class VNoFieldAccess : public IFieldAccess {
 public:
-	int16_t ReadField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, LanguageValue&) override { return kErrorUnavailable; }
-	int16_t WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override { return kErrorUnavailable; }
+	ulmo::ErrorOr<void> ReadField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, LanguageValue&) override;
+	ulmo::ErrorOr<void> WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override;
 };
 VServiceSlot<IFieldAccess>& FieldAccessSlot();
+// The language error a failed field read or write raises (never 0 for a failure).
+int16_t LanguageErrorOfFieldRead(ulmo::VError inError);
+int16_t LanguageErrorOfFieldWrite(ulmo::VError inError);
 bool ReadFieldValue(calculLink& ioCursor, int16_t inTable, int16_t inField, LanguageValue& outValue, const FieldPath& inPath = FieldPath());

@@ -1,3 +1,16 @@
+// Index of this file (sections marked "// ---"):
+//  - Open loops
+//  - Reading a run's tokens
+//  - For and For each loops
+//  - The statement loop
+//  - Conditions and branches
+//  - Running lines
+//  - Loops
+//  - SQL blocks
+//  - Arguments of statements
+//  - Whole methods
+//  - Scans over line kinds
+
 #include "language/interpreter/StatementLoop.h"
 
 #include "database/application/VQzDatabase.h"
@@ -44,6 +57,8 @@ bool IsLoopNumber(uBYTE inKind)
 {
 	return inKind == lkReal || inKind == lkLongInteger || inKind == lkTime || inKind == lkInt64 || inKind == lkInteger;
 }
+
+// --- Open loops
 
 // One open While, Repeat, For, For each or Use.
 struct LoopRecord {
@@ -102,6 +117,8 @@ namespace {
 
 void SkipArgumentTokens(MethodExecState& ioRun);
 
+// --- Reading a run's tokens
+
 bool RunHasError(const MethodExecState& inRun)
 {
 	return GetEffectiveLanguageContext(inRun.fContext)->PeekLanguageErrorCode() != 0;
@@ -132,6 +149,8 @@ int RunCondition(MethodExecState& ioRun, MemHandle inLine)
 }
 
 } // namespace
+
+// --- For and For each loops
 
 ForEachLoopPtr NewForEachLoop()
 {
@@ -309,6 +328,8 @@ VJSONIter* ForEachLoopPlainIterator(const ForEachLoop& inLoop)
 	return inLoop.fCondition ? nullptr : inLoop.fIter;
 }
 
+// --- The statement loop
+
 namespace {
 
 class StatementLoop {
@@ -430,6 +451,8 @@ private:
 	VYieldPacer& fYieldPacer;
 };
 
+// --- Conditions and branches
+
 int StatementLoop::BooleanOf(const LanguageValue& inValue)
 {
 	if (inValue.fKind == lkBoolean)
@@ -496,6 +519,8 @@ int32_t StatementLoop::ScanAfterBranch(int32_t inFrom) const
 	int32_t end = ScanForEnd(inFrom, TokenCaseOf, TokenEndCase);
 	return end ? end + 1 : 0;
 }
+
+// --- Running lines
 
 void StatementLoop::SeedLoops(OpenLoop* ioLoops, size_t inCount)
 {
@@ -657,6 +682,8 @@ void StatementLoop::Execute(uBYTE inKind)
 	}
 }
 
+// --- Loops
+
 void StatementLoop::DoUntil()
 {
 	if (!InnermostLoop(TokenRepeat))
@@ -806,6 +833,8 @@ void StatementLoop::DoEndUse()
 	PopLoop();
 }
 
+// --- SQL blocks
+
 void StatementLoop::StartSQLText()
 {
 	fSQL.Clear();
@@ -860,6 +889,8 @@ void StatementLoop::RunFormulaAsStatement(VQzFormulaBuilder& inBuilder)
 	EvaluateCondition(fRun, formula, true, nullptr);
 	DisposeMemHandle(formula);
 }
+
+// --- Arguments of statements
 
 // Walks the tokens from the run's read offset to the first ";" or ")" at depth 0
 // (inStopAtSemicolon) or to the ")" closing the open parenthesis, handing each to inEach
@@ -952,6 +983,8 @@ void CheckStopAfterStatement(MethodExecState& ioRun)
 	}
 }
 
+// --- Whole methods
+
 int16_t ExecuteMethodLines(MethodExecState& ioRun)
 {
 	VDBLanguageContext* context = ioRun.fContext;
@@ -995,6 +1028,8 @@ bool RunErrorMethodAfterLine(MethodExecState& ioRun, int32_t inLine, int16_t inC
 	CheckStopAfterStatement(ioRun);
 	return database != nullptr;
 }
+
+// --- Scans over line kinds
 
 int32_t ScanBlockEnd(const std::vector<uBYTE>& inKinds, int32_t inFrom, uBYTE inOpen, uBYTE inClose)
 {

@@ -202,13 +202,9 @@ void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCu
 	FieldPath path;
 	path.fCount = std::min<int16_t>(inTarget.fReference.fStepCount, FieldPath::kMaxSteps);
 	std::copy_n(inTarget.fReference.fSteps, path.fCount, path.fSteps);
-	int16_t result = FieldAccessSlot().Get().WriteField(ioCursor.GetContext(), table, inTarget.fReference.fField, path, element, ioValue);
-	if (result == -2)
-		RaiseEvalError(kErrorFieldRefused, &ioCursor);
-	else if (result == -7)
-		RaiseEvalError(kErrorOutOfRange, &ioCursor);
-	else if (result != 0)
-		RaiseEvalError(kErrorUnavailable, &ioCursor);
+	ErrorOr<void> written = FieldAccessSlot().Get().WriteField(ioCursor.GetContext(), table, inTarget.fReference.fField, path, element, ioValue);
+	if (written.IsError())
+		RaiseEvalError(LanguageErrorOfFieldWrite(written.GetError()), &ioCursor);
 }
 
 void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)

@@ -406,6 +406,7 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 	entry.fLocals = locals;
 	entry.fDescriptor = inDescriptor;
 	entry.fFormObject = GetCurrentFormObject();
+	const size_t depth = stack->Count();
 	RunFrameSwap swap;
 	EnterRunFrame(&ioFrame, swap);
 	SetLanguageErrorCode(this, 0);
@@ -426,6 +427,8 @@ int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, 
 		GiveBackLineTable(lines);
 	}
 	LeaveRunFrame(swap);
+	// The runs this one made have taken their entries off: its own is on top.
+	QZ_ASSERT(stack->Count() == depth && stack->Top()->fState == &state);
 	stack->Pop();
 	if (!inLocals)
 		GiveBackLocals(locals);

@@ -8,6 +8,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "platform/base/VAssert.h"
 #include "platform/base/VTask.h"
 
 #include <cstdint>
@@ -40,13 +41,22 @@ public:
 	size_t Count() const { return fEntries.size(); }
 	bool IsEmpty() const { return fEntries.empty(); }
 	AStackEntry* Top() { return fEntries.empty() ? nullptr : &fEntries.back(); }
-	AStackEntry& At(size_t inIndex) { return fEntries[inIndex]; }
+	AStackEntry& At(size_t inIndex)
+	{
+		QZ_ASSERT(inIndex < fEntries.size());
+		return fEntries[inIndex];
+	}
 	// The entry of a serial, null when none is running.
 	AStackEntry* FindBySerial(uint32_t inSerial);
 	void Push(const AStackEntry& inEntry) { fEntries.push_back(inEntry); }
 	// A new empty entry on top, for the caller to fill at once.
 	AStackEntry& PushEntry() { return fEntries.emplace_back(); }
-	void Pop() { fEntries.pop_back(); }
+	// The run that pushed the top entry ends.
+	void Pop()
+	{
+		QZ_ASSERT(!fEntries.empty());
+		fEntries.pop_back();
+	}
 
 protected:
 	~AStack() override = default;

@@ -110,6 +110,11 @@ private:
 		Put(inLineEnd);
 	}
 	void EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly);
+	// The control structures, keyword lines and blocks.
+	void EmitIf(const VQzParseTreeNode* inNode, bool inHeadersOnly);
+	void EmitCaseOf(const VQzParseTreeNode* inNode, bool inHeadersOnly);
+	void EmitFor(const VQzParseTreeNode* inNode, bool inHeadersOnly);
+	void EmitSQLBlock(const VQzParseTreeNode* inNode, bool inHeadersOnly);
 
 	RecordSink& fSink;
 	bool fStatementStop;
@@ -148,6 +153,89 @@ void Emitter::Emit(const VQzParseTreeNode* inNode, bool inHeadersOnly, bool inTo
 	EmitNode(inNode, inHeadersOnly);
 	if (inNode->IsStatementEnd())
 		Put(TokenEnd);
+}
+
+void Emitter::EmitIf(const VQzParseTreeNode* inNode, bool inHeadersOnly)
+{
+	int32_t count = inNode->CountChildren();
+	if (count < 1 || count > 3)
+		return;
+	const VQzParseTreeNode* parent = inNode->GetParent();
+	uBYTE lineEnd = count == 2 && parent && parent->Kind() == kNodeSequence ? kNodeSequence : uBYTE(TokenEnd);
+	Header(TokenIf, inNode, inHeadersOnly, lineEnd);
+	if (count >= 2)
+		Child(inNode, 1, inHeadersOnly);
+	if (count == 3) {
+		Put(TokenElse);
+		Put(TokenEnd);
+		Child(inNode, 2, inHeadersOnly);
+	}
+	if (count >= 2)
+		Put(TokenEndIf);
+}
+
+void Emitter::EmitCaseOf(const VQzParseTreeNode* inNode, bool inHeadersOnly)
+{
+	int32_t count = inNode->CountChildren();
+	Put(TokenCaseOf);
+	if (count == 0) {
+		Put(TokenEnd);
+		return;
+	}
+	int32_t k = 0;
+	if (inNode->GetChild(0)->Kind() == kNodeList) {
+		Child(inNode, 0, inHeadersOnly);
+		k = 1;
+	} else {
+		Put(TokenEnd);
+	}
+	Child(inNode, k, inHeadersOnly);
+	if (count == k + 2) {
+		Put(TokenElse);
+		Put(TokenEnd);
+		Child(inNode, k + 1, inHeadersOnly);
+	}
+	Put(TokenEndCase);
+}
+
+void Emitter::EmitFor(const VQzParseTreeNode* inNode, bool inHeadersOnly)
+{
+	int32_t count = inNode->CountChildren();
+	Put(TokenFor);
+	Put(TokenOpenParen);
+	Child(inNode, 0, inHeadersOnly);
+	Put(TokenSemicolon);
+	Child(inNode, 1, inHeadersOnly);
+	if (count >= (inHeadersOnly ? 3 : 4)) {
+		Put(TokenSemicolon);
+		Child(inNode, 2, inHeadersOnly);
+	}
+	if (count >= (inHeadersOnly ? 4 : 5)) {
+		Put(TokenSemicolon);
+		Child(inNode, 3, inHeadersOnly);
+	}
+	Put(TokenCloseParen);
+	Put(TokenEnd);
+	if (!inHeadersOnly) {
+		Child(inNode, count - 1, false);
+		Put(TokenEndFor);
+	}
+}
+
+void Emitter::EmitSQLBlock(const VQzParseTreeNode* inNode, bool inHeadersOnly)
+{
+	Put(TokenSqlBegin);
+	Put(TokenEnd);
+	if (inHeadersOnly)
+		return;
+	if (const VQzParseTreeNode* lines = inNode->GetChild(0)) {
+		for (const VQzParseTreeNode* line : lines->GetChildren()) {
+			Emit(line, false, false);
+			Put(TokenEnd);
+		}
+	}
+	Put(TokenSqlEnd);
+	Put(TokenEnd);
 }
 
 void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
@@ -203,45 +291,12 @@ void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
 				Put(TokenEndWhile);
 			}
 			return;
-		case TokenIf: {
-			if (count < 1 || count > 3)
-				return;
-			const VQzParseTreeNode* parent = inNode->GetParent();
-			uBYTE lineEnd = count == 2 && parent && parent->Kind() == kNodeSequence ? kNodeSequence : uBYTE(TokenEnd);
-			Header(TokenIf, inNode, inHeadersOnly, lineEnd);
-			if (count >= 2)
-				Child(inNode, 1, inHeadersOnly);
-			if (count == 3) {
-				Put(TokenElse);
-				Put(TokenEnd);
-				Child(inNode, 2, inHeadersOnly);
-			}
-			if (count >= 2)
-				Put(TokenEndIf);
+		case TokenIf:
+			EmitIf(inNode, inHeadersOnly);
 			return;
-		}
-		case TokenCaseOf: {
-			Put(TokenCaseOf);
-			if (count == 0) {
-				Put(TokenEnd);
-				return;
-			}
-			int32_t k = 0;
-			if (inNode->GetChild(0)->Kind() == kNodeList) {
-				Child(inNode, 0, inHeadersOnly);
-				k = 1;
-			} else {
-				Put(TokenEnd);
-			}
-			Child(inNode, k, inHeadersOnly);
-			if (count == k + 2) {
-				Put(TokenElse);
-				Put(TokenEnd);
-				Child(inNode, k + 1, inHeadersOnly);
-			}
-			Put(TokenEndCase);
+		case TokenCaseOf:
+			EmitCaseOf(inNode, inHeadersOnly);
 			return;
-		}
 		case TokenCaseBranch:
 			if (count == 1 || count == 2) {
 				Header(TokenCaseBranch, inNode, inHeadersOnly);
@@ -250,25 +305,7 @@ void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
 			}
 			return;
 		case TokenFor:
-			Put(TokenFor);
-			Put(TokenOpenParen);
-			Child(inNode, 0, inHeadersOnly);
-			Put(TokenSemicolon);
-			Child(inNode, 1, inHeadersOnly);
-			if (count >= (inHeadersOnly ? 3 : 4)) {
-				Put(TokenSemicolon);
-				Child(inNode, 2, inHeadersOnly);
-			}
-			if (count >= (inHeadersOnly ? 4 : 5)) {
-				Put(TokenSemicolon);
-				Child(inNode, 3, inHeadersOnly);
-			}
-			Put(TokenCloseParen);
-			Put(TokenEnd);
-			if (!inHeadersOnly) {
-				Child(inNode, count - 1, false);
-				Put(TokenEndFor);
-			}
+			EmitFor(inNode, inHeadersOnly);
 			return;
 		case TokenRepeat:
 			if (count == 0) {
@@ -291,18 +328,7 @@ void Emitter::EmitNode(const VQzParseTreeNode* inNode, bool inHeadersOnly)
 			Put(TokenCloseParen);
 			return;
 		case TokenSqlBegin:
-			Put(TokenSqlBegin);
-			Put(TokenEnd);
-			if (!inHeadersOnly) {
-				if (const VQzParseTreeNode* lines = inNode->GetChild(0)) {
-					for (const VQzParseTreeNode* line : lines->GetChildren()) {
-						Emit(line, false, false);
-						Put(TokenEnd);
-					}
-				}
-				Put(TokenSqlEnd);
-				Put(TokenEnd);
-			}
+			EmitSQLBlock(inNode, inHeadersOnly);
 			return;
 		case kNodeList:
 			for (const VQzParseTreeNode* child : inNode->GetChildren())

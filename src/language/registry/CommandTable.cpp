@@ -7,13 +7,13 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 5 }, { 6 }, { 39 }, { 41, nullptr, kCommandPreemptive }, { 60 }, { 71 }, { 74, nullptr, kCommandPreemptive },
+	{ 5 }, { 6 }, { 39 }, { 60 }, { 71 }, { 74, nullptr, kCommandPreemptive },
 	{ 75, nullptr, kCommandPreemptive }, { 77, nullptr, kCommandPreemptive }, { 78, nullptr, kCommandPreemptive },
 	{ 79, nullptr, kCommandPreemptive }, { 80, nullptr, kCommandPreemptive }, { 81, nullptr, kCommandPreemptive },
 	{ 88 }, { 93 }, { 97 }, { 101, nullptr, kCommandSideEffectFree }, { 103, nullptr, kCommandPreemptive },
 	{ 104, nullptr, kCommandPreemptive }, { 105 }, { 106 }, { 112, nullptr, kCommandSideEffectFree },
 	{ 113, nullptr, kCommandSideEffectFree }, { 148 }, { 151, nullptr, kCommandPreemptive }, { 160 }, { 161 },
-	{ 162, nullptr, kCommandPreemptive }, { 163, nullptr, kCommandPreemptive }, { 164 }, { 165 }, { 166 }, { 169 },
+	{ 164 }, { 165 }, { 166 }, { 169 },
 	{ 172 }, { 175 }, { 181 }, { 182, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 186 },
 	{ 191, nullptr, kCommandSideEffectFree }, { 192 }, { 193 }, { 194 }, { 197 }, { 202 }, { 203 },
 	{ 205, nullptr, kCommandPreemptive }, { 210 }, { 213 }, { 235 }, { 237 }, { 238 },

@@ -1,3 +1,14 @@
+// Index of this file (sections marked "// ---"):
+//  - ICU helpers
+//  - Rank tables of plain characters
+//  - Collator prototypes by locale
+//  - Comparing plain texts
+//  - Searches
+//  - The collator
+//  - Comparison and sort keys
+//  - Finding
+//  - Pattern matches
+
 #include "platform/base/VCollator.h"
 
 #include "platform/base/VPlainASCII.h"
@@ -30,6 +41,8 @@
 #include <vector>
 
 namespace ulmo {
+
+// --- ICU helpers
 
 namespace {
 
@@ -78,6 +91,8 @@ namespace {
 
 } // namespace
 
+// --- Rank tables of plain characters
+
 // Making the rank tables costs as much as some hundred thousand comparisons through ICU: a
 // collator makes them (or takes another's of its dialect) only after this many uses.
 constexpr uint32_t kUsesBeforeShortcut = 65536;
@@ -116,6 +131,8 @@ std::shared_ptr<const RankTables> BuildRanks(const icu::RuleBasedCollator& inTer
 std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& inTertiary);
 
 } // namespace
+
+// --- Collator prototypes by locale
 
 // The rank tables take long to make (more than the collator itself): each locale's are made
 // once, when a collator of it has been used often enough for them to pay (see Impl::Ranks), and
@@ -454,6 +471,8 @@ std::unique_ptr<const PlainRanks> BuildPlainRanks(const icu::RuleBasedCollator& 
 	return tables;
 }
 
+// --- Comparing plain texts
+
 // Whether each unit of the text has a rank.
 bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
 {
@@ -725,6 +744,8 @@ VCollator::Impl::PlainSearch VCollator::Impl::SearchPlainASCII(std::u16string_vi
 			return PlainSearch::kUndecided;
 	return PlainSearch::kNone;
 }
+
+// --- Searches
 
 namespace {
 
@@ -1048,6 +1069,8 @@ bool VCollator::Impl::SearchAroundComplex(std::u16string_view inText, std::u16st
 	return true;
 }
 
+// --- The collator
+
 VCollator::VCollator(DialectCode inDialect, uBYTE inOptions)
 	: fImpl(std::make_unique<Impl>())
 	, fDialect(inDialect)
@@ -1082,6 +1105,8 @@ uint32_t VCollator::GetUsesBeforeShortcut()
 {
 	return kUsesBeforeShortcut;
 }
+
+// --- Comparison and sort keys
 
 CompareResult VCollator::CompareString(std::u16string_view inText1, std::u16string_view inText2, bool inWithDiacritics) const
 {
@@ -1314,6 +1339,8 @@ bool VCollator::EqualString(std::u16string_view inText1, std::u16string_view inT
 			return answer == PlainAnswer::kYes;
 	return CompareString(inText1, inText2, false) == CR_EQUAL;
 }
+
+// --- Finding
 
 sLONG VCollator::FindString(std::u16string_view inText, std::u16string_view inPattern, sLONG inStart, bool inWithDiacritics, sLONG* outMatchLength) const
 {
@@ -1561,6 +1588,8 @@ bool VCollator::EndsWith(std::u16string_view inText, std::u16string_view inSuffi
 		*outMatchLength = pos < 0 ? 0 : length;
 	return pos >= 0;
 }
+
+// --- Pattern matches
 
 bool VCollator::EqualString_Like(std::u16string_view inText, std::u16string_view inPattern, bool inWithDiacritics) const
 {

@@ -1,3 +1,19 @@
+// Index of this file (sections marked "// ---"):
+//  - Buffers
+//  - Construction
+//  - Characters
+//  - Writing in place
+//  - Substrings and search
+//  - Replacing
+//  - Case and spaces
+//  - Comparison
+//  - Numbers
+//  - UTF-8
+//  - XML
+//  - Base64
+//  - printf
+//  - Streams: a signed 32-bit length, then the UTF-16 units
+
 #include "platform/base/VString.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VUnicodeScan.h"

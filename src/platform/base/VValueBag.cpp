@@ -1,3 +1,18 @@
+// Index of this file (sections marked "// ---"):
+//  - StPackedDictionaryKey
+//  - VBagArray
+//  - VValueBag: attribute names
+//  - VValueBag: element lists
+//  - VValueBag: position tables
+//  - VValueBag: values
+//  - VValueBag: the attribute list
+//  - VValueBag: life
+//  - Attributes
+//  - Elements
+//  - Paths
+//  - Streams
+//  - The stream form written piece by piece
+
 #include "platform/base/VValueBag.h"
 
 #include "platform/base/VNumbers.h"

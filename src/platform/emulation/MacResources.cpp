@@ -1,3 +1,13 @@
+// Index of this file (sections marked "// ---"):
+//  - Open files and their index
+//  - Lookups in files and the chain
+//  - Writing and opening files
+//  - Resource files
+//  - Finding resources
+//  - New resources
+//  - A resource's information and its edits
+//  - The emulation's own calls
+
 #include "platform/emulation/MacResources.h"
 
 #include <algorithm>
@@ -18,6 +28,8 @@ std::atomic<ResFileRefNum> EmuCurrentResFile{ -1 };
 namespace {
 
 struct OpenResFileRecord;
+
+// --- Open files and their index
 
 // One resource of an open file: its record, and the handle handed out for it.
 struct ResourceSlot {
@@ -64,6 +76,8 @@ constexpr int16_t kVolume = -1;
 constexpr int16_t kFirstUniqueID = 128;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// --- Lookups in files and the chain
 
 OSErr SetError(OSErr inErr)
 {
@@ -255,6 +269,8 @@ ResourceSlot* IndexedOfType(OpenResFileRecord& inFile, ResType inType, int16_t i
 	return nullptr;
 }
 
+// --- Writing and opening files
+
 // Takes the changed resources' bytes from their handles and writes the file when anything
 // changed.
 OSErr Flush(OpenResFileRecord& ioFile)
@@ -431,6 +447,8 @@ ResourceSlot* EditableSlot(Handle inHandle, OSErr inNotResource)
 
 } // namespace
 
+// --- Resource files
+
 void UseResFile(ResFileRefNum inRefNum)
 {
 	Lock lock(sLock);
@@ -522,6 +540,8 @@ void SetResLoad(bool inLoad)
 	Lock lock(sLock);
 	sResLoad = inLoad;
 }
+
+// --- Finding resources
 
 Handle Get1Resource(ResType inType, int16_t inID)
 {
@@ -664,6 +684,8 @@ void GetIndType(ResType* outType, int16_t inIndex)
 	PickType(ChainTypes(), outType, inIndex);
 }
 
+// --- New resources
+
 namespace {
 
 int16_t FirstFreeID(ResType inType, bool inWholeChain)
@@ -742,6 +764,8 @@ void AddResource(Handle inData, ResType inType, int16_t inID, ConstStr255Param i
 	file->fMapChanged = true;
 	SetError(noErr);
 }
+
+// --- A resource's information and its edits
 
 void SetResInfo(Handle inResource, int16_t inID, ConstStr255Param inName)
 {
@@ -901,6 +925,8 @@ ResFileRefNum HomeResFile(Handle inResource)
 	SetError(slot ? noErr : resNotFound);
 	return slot ? slot->fFile->fRefNum : -1;
 }
+
+// --- The emulation's own calls
 
 void EmuSetResFileFlipProc(ResFileRefNum inRefNum, ResFlipProc inProc)
 {

@@ -1,3 +1,13 @@
+// Index of this file (sections marked "// ---"):
+//  - Catalog lock, detaching and closing
+//  - Creating the files
+//  - Opening
+//  - Loading and checking the catalog
+//  - The data file against the structure
+//  - SQL tables and indexes of the data file
+//  - Collation and integrity
+//  - Contexts and catalog objects
+
 #include "platform/engine/CDBQzDatabase.h"
 
 #include "platform/base/VCollator.h"
@@ -121,6 +131,8 @@ VError QueryNumber(DBQzConnection* inConnection, const std::string& inSQL, sLONG
 
 } // namespace
 
+// --- Catalog lock, detaching and closing
+
 DBQzCatalogLock::DBQzCatalogLock()
 {
 	CatalogMutex().Lock();
@@ -195,6 +207,8 @@ VError CDBQzDatabase::CheckWritable() const
 		return VE_DBQZ_TABLE_DELETED;
 	return fReadOnly ? VE_DBQZ_READ_ONLY : VE_OK;
 }
+
+// --- Creating the files
 
 VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::string& inDataPath, CDBQzDatabase** outDatabase, const VUUID* inUUID, VIntlMgr* inIntl)
 {
@@ -330,6 +344,8 @@ VError CDBQzDatabase::SetDataInfo(const char* inKey, sLONG8 inValue)
 	return err;
 }
 
+// --- Opening
+
 VError CDBQzDatabase::Open(const std::string& inStructurePath, const std::string& inDataPath, bool inReadOnly, CDBQzDatabase** outDatabase)
 {
 	return OpenFiles(inStructurePath, inDataPath, inReadOnly, false, outDatabase);
@@ -408,6 +424,8 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 	*outDatabase = database.Forget();
 	return VE_OK;
 }
+
+// --- Loading and checking the catalog
 
 VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 {
@@ -588,9 +606,17 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 	if (err != VE_OK)
 		return err;
 
-	// Relations.
+	if ((err = LoadRelations()) != VE_OK)
+		return err;
+	return ValidateCatalog();
+}
+
+// The relations of the catalog, once its tables and fields are loaded.
+VError CDBQzDatabase::LoadRelations()
+{
 	DBQzStatement relations;
-	err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, kind, start_table, start_field, end_table, end_field, one_automatic, many_automatic, properties FROM main.qz_relations ORDER BY number", relations), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	VError err = CatalogError(fConnection->Prepare("SELECT number, uuid, name, kind, start_table, start_field, end_table, end_field, one_automatic, many_automatic, properties FROM main.qz_relations ORDER BY number", relations), VE_DBQZ_NOT_A_STRUCTURE_FILE);
+	bool hasRow = false;
 	while (err == VE_OK && (err = relations.Step(&hasRow)) == VE_OK && hasRow) {
 		VRefPtr<CDBQzRelation> relation(new CDBQzRelation, false);
 		relation->fDatabase = this;
@@ -612,9 +638,7 @@ VError CDBQzDatabase::LoadCatalog(bool inRefuseOlderFormat)
 		fNextRelationNumber = std::max(fNextRelationNumber, relation->fNumber + 1);
 		fRelations.push_back(relation);
 	}
-	if (err != VE_OK)
-		return err;
-	return ValidateCatalog();
+	return err;
 }
 
 // What the catalog's own edits guarantee, checked on what the file holds: names that
@@ -724,6 +748,8 @@ VError CDBQzDatabase::ValidateCatalog() const
 	return VE_OK;
 }
 
+// --- The data file against the structure
+
 VError CDBQzDatabase::CheckDataCatalog(bool inAllowNextFormat)
 {
 	DBQzStatement row;
@@ -746,61 +772,123 @@ VError CDBQzDatabase::CheckDataCatalog(bool inAllowNextFormat)
 	return VE_OK;
 }
 
+namespace {
+
+// The data file's catalog as SyncDataFile compares it with the structure.
+struct DataTable {
+	sLONG number;
+	VUUID uuid;
+};
+struct DataField {
+	sLONG table;
+	sLONG number;
+	VUUID uuid;
+	sLONG kind;
+};
+struct DataCatalog {
+	std::set<VUUID> fDeleted; // the objects' tombstones
+	// Set while an edit's new objects are in the data file and the structure may not have
+	// them yet.
+	sLONG8 fPending = 0;
+	std::vector<DataTable> fTables;
+	std::vector<DataField> fFields;
+};
+
+VError ReadDataCatalog(DBQzConnection* inConnection, DataCatalog& outCatalog)
+{
+	DBQzStatement tombstones;
+	VError err = inConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones);
+	bool hasRow = false;
+	while (err == VE_OK && (err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
+		outCatalog.fDeleted.insert(tombstones.GetUUID(0));
+	if (err != VE_OK)
+		return err;
+	if ((err = QueryNumber(inConnection, "SELECT value FROM data.qz_info WHERE key = 'pending_edit'", &outCatalog.fPending)) != VE_OK)
+		return err;
+	DBQzStatement tables;
+	err = CatalogError(inConnection->Prepare("SELECT number, uuid FROM data.qz_tables", tables), VE_DBQZ_NOT_A_DATA_FILE);
+	while (err == VE_OK && (err = tables.Step(&hasRow)) == VE_OK && hasRow)
+		outCatalog.fTables.push_back({ sLONG(tables.GetLong8(0)), tables.GetUUID(1) });
+	if (err != VE_OK)
+		return err;
+	DBQzStatement fields;
+	err = CatalogError(inConnection->Prepare("SELECT table_number, number, uuid, kind FROM data.qz_fields", fields), VE_DBQZ_NOT_A_DATA_FILE);
+	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow)
+		outCatalog.fFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
+	return err;
+}
+
+// The data file's SQL tables with their column counts, from the schema SQLite read when the
+// file was attached (pragma_table_info joined over the tables prepared a pragma for each one,
+// most of the open's cost on a few hundred), and its indexes with their keys.
+struct DataSchema {
+	std::unordered_map<sLONG, sLONG8> fTables; // by table number
+	std::set<sLONG> fIndexes;
+	// The key columns of each index with their collations, as IndexKey writes them.
+	std::map<sLONG, std::string> fIndexKeys;
+};
+
+// The tables are the engine's "t" and a number; other names take no part (-1).
+sLONG SQLTableNumber(const std::string& inName)
+{
+	sLONG number = inName.size() > 1 && inName.size() < 8 && inName[0] == 't' && inName[1] != '0' ? 0 : -1;
+	for (size_t i = 1; i < inName.size() && number >= 0; ++i)
+		number = inName[i] >= '0' && inName[i] <= '9' ? number * 10 + (inName[i] - '0') : -1;
+	return number;
+}
+
+VError ReadDataSchema(DBQzConnection* inConnection, DataSchema& outSchema)
+{
+	bool hasRow = false;
+	// A statement left open would lock the tables the sync drops: each one is done with here.
+	DBQzStatement schema;
+	// The schema's own pragma: pragma_table_list lists every schema's tables, main's too.
+	VError err = inConnection->Prepare("PRAGMA data.table_list", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		sLONG number = SQLTableNumber(schema.GetUTF8(1));
+		if (number > 0 && schema.GetUTF8(2) == "table")
+			outSchema.fTables[number] = schema.GetLong8(3);
+	}
+	if (err == VE_OK)
+		err = inConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
+		outSchema.fIndexes.insert(sLONG(std::atol(schema.GetUTF8(0).c_str() + 1)));
+	if (err == VE_OK)
+		err = inConnection->Prepare("SELECT m.name, x.name, x.coll FROM data.sqlite_schema AS m JOIN pragma_index_xinfo(m.name, 'data') AS x"
+									" WHERE m.type = 'index' AND m.name GLOB 'i[0-9]*' AND x.key = 1 ORDER BY m.name, x.seqno",
+			schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		std::string& key = outSchema.fIndexKeys[sLONG(std::atol(schema.GetUTF8(0).c_str() + 1))];
+		key += (key.empty() ? "" : ", ") + schema.GetUTF8(1) + " COLLATE " + schema.GetUTF8(2);
+	}
+	// Keyword indexes' tables, with their column and collation as IndexKey writes them.
+	if (err == VE_OK)
+		err = inConnection->Prepare("SELECT name, sql FROM data.sqlite_schema WHERE type = 'table' AND name GLOB 'k[1-9]*'", schema);
+	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
+		if (sLONG number = DBQzSQL::KeywordTableNumber(schema.GetUTF8(0))) {
+			outSchema.fIndexes.insert(number);
+			outSchema.fIndexKeys[number] = DBQzSQL::KeywordTableKey(schema.GetUTF8(1));
+		}
+	}
+	schema.Reset();
+	return err;
+}
+
+} // namespace
+
 VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes)
 {
 	*outChanges = false;
 	if (outStaleIndexes)
 		*outStaleIndexes = false;
-	std::set<VUUID> deleted;
-	DBQzStatement tombstones;
-	VError err = fConnection->Prepare("SELECT uuid FROM main.qz_deleted", tombstones);
-	bool hasRow = false;
-	while (err == VE_OK && (err = tombstones.Step(&hasRow)) == VE_OK && hasRow)
-		deleted.insert(tombstones.GetUUID(0));
+	DataCatalog catalog;
+	VError err = ReadDataCatalog(fConnection.Get(), catalog);
 	if (err != VE_OK)
 		return err;
-	// Set while an edit's new objects are in the data file and the structure may not
-	// have them yet.
-	sLONG8 pending = 0;
-	if ((err = QueryNumber(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = 'pending_edit'", &pending)) != VE_OK)
-		return err;
-
-	// The data file's catalog, and its SQL tables with their columns.
-	struct DataTable {
-		sLONG number;
-		VUUID uuid;
-	};
-	struct DataField {
-		sLONG table;
-		sLONG number;
-		VUUID uuid;
-		sLONG kind;
-	};
-	std::vector<DataTable> dataTables;
-	std::vector<DataField> dataFields;
-	DBQzStatement tables;
-	err = CatalogError(fConnection->Prepare("SELECT number, uuid FROM data.qz_tables", tables), VE_DBQZ_NOT_A_DATA_FILE);
-	while (err == VE_OK && (err = tables.Step(&hasRow)) == VE_OK && hasRow)
-		dataTables.push_back({ sLONG(tables.GetLong8(0)), tables.GetUUID(1) });
-	if (err != VE_OK)
-		return err;
-	DBQzStatement fields;
-	err = CatalogError(fConnection->Prepare("SELECT table_number, number, uuid, kind FROM data.qz_fields", fields), VE_DBQZ_NOT_A_DATA_FILE);
-	while (err == VE_OK && (err = fields.Step(&hasRow)) == VE_OK && hasRow)
-		dataFields.push_back({ sLONG(fields.GetLong8(0)), sLONG(fields.GetLong8(1)), fields.GetUUID(2), sLONG(fields.GetLong8(3)) });
-	if (err != VE_OK)
-		return err;
-	// The data file's SQL tables with their column counts, and each column looked up by name,
-	// from the schema SQLite read when the file was attached: pragma_table_info joined over
-	// the tables prepared a pragma for each one, most of the open's cost on a few hundred.
-	// The tables are the engine's "t" and a number; other names take no part.
-	std::unordered_map<sLONG, sLONG8> sqlTables;
-	auto tableNumber = [](const std::string& inName) {
-		sLONG number = inName.size() > 1 && inName.size() < 8 && inName[0] == 't' && inName[1] != '0' ? 0 : -1;
-		for (size_t i = 1; i < inName.size() && number >= 0; ++i)
-			number = inName[i] >= '0' && inName[i] <= '9' ? number * 10 + (inName[i] - '0') : -1;
-		return number;
-	};
+	const std::set<VUUID>& deleted = catalog.fDeleted;
+	const sLONG8 pending = catalog.fPending;
+	const std::vector<DataTable>& dataTables = catalog.fTables;
+	const std::vector<DataField>& dataFields = catalog.fFields;
 	// "t12", "f3": written here, a formatted string a column cost more than the look-up.
 	auto name = [](char inLetter, sLONG inNumber, char(&outName)[16]) {
 		char digits[12];
@@ -824,41 +912,12 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 			name('f', inField, column);
 		return fConnection->HasColumn("data", table, inField ? column : "rec");
 	};
-	std::set<sLONG> sqlIndexes;
-	DBQzStatement schema;
-	// The schema's own pragma: pragma_table_list lists every schema's tables, main's too.
-	err = fConnection->Prepare("PRAGMA data.table_list", schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
-		sLONG number = tableNumber(schema.GetUTF8(1));
-		if (number > 0 && schema.GetUTF8(2) == "table")
-			sqlTables[number] = schema.GetLong8(3);
-	}
-	if (err == VE_OK)
-		err = fConnection->Prepare("SELECT name FROM data.sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*'", schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow)
-		sqlIndexes.insert(sLONG(std::atol(schema.GetUTF8(0).c_str() + 1)));
-	// The key columns of each index with their collations, as IndexKey writes them.
-	std::map<sLONG, std::string> sqlIndexKeys;
-	if (err == VE_OK)
-		err = fConnection->Prepare("SELECT m.name, x.name, x.coll FROM data.sqlite_schema AS m JOIN pragma_index_xinfo(m.name, 'data') AS x"
-								   " WHERE m.type = 'index' AND m.name GLOB 'i[0-9]*' AND x.key = 1 ORDER BY m.name, x.seqno",
-			schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
-		std::string& key = sqlIndexKeys[sLONG(std::atol(schema.GetUTF8(0).c_str() + 1))];
-		key += (key.empty() ? "" : ", ") + schema.GetUTF8(1) + " COLLATE " + schema.GetUTF8(2);
-	}
-	// Keyword indexes' tables, with their column and collation as IndexKey writes them.
-	if (err == VE_OK)
-		err = fConnection->Prepare("SELECT name, sql FROM data.sqlite_schema WHERE type = 'table' AND name GLOB 'k[1-9]*'", schema);
-	while (err == VE_OK && (err = schema.Step(&hasRow)) == VE_OK && hasRow) {
-		if (sLONG number = DBQzSQL::KeywordTableNumber(schema.GetUTF8(0))) {
-			sqlIndexes.insert(number);
-			sqlIndexKeys[number] = DBQzSQL::KeywordTableKey(schema.GetUTF8(1));
-		}
-	}
-	if (err != VE_OK)
+	DataSchema sql;
+	if ((err = ReadDataSchema(fConnection.Get(), sql)) != VE_OK)
 		return err;
-	schema.Reset(); // a statement left open would lock the tables dropped below
+	std::unordered_map<sLONG, sLONG8>& sqlTables = sql.fTables;
+	const std::set<sLONG>& sqlIndexes = sql.fIndexes;
+	std::map<sLONG, std::string>& sqlIndexKeys = sql.fIndexKeys;
 
 	// Objects of the data file the structure does not have: deleted while the data file
 	// was closed, or new objects of an edit that did not reach the structure (always
@@ -1013,6 +1072,8 @@ VError CDBQzDatabase::SyncDataFile(bool inApply, bool* outChanges, bool* outStal
 	return err;
 }
 
+// --- SQL tables and indexes of the data file
+
 VError CDBQzDatabase::DropDataTable(sLONG inNumber)
 {
 	VError err = fConnection->Execute("DROP TABLE IF EXISTS data." + DBQzSQL::TableName(inNumber));
@@ -1101,6 +1162,8 @@ VError CDBQzDatabase::RebuildSQLIndex(CDBQzIndex* inIndex)
 	return err != VE_OK ? err : released;
 }
 
+// --- Collation and integrity
+
 VError CDBQzDatabase::StoreCollationName()
 {
 	DBQzStatement statement;
@@ -1132,6 +1195,8 @@ VError CDBQzDatabase::CheckIntegrity(std::string* outReport)
 		*outReport = report;
 	return err;
 }
+
+// --- Contexts and catalog objects
 
 void CDBQzDatabase::SetBusyTimeout(std::chrono::milliseconds inTimeout)
 {

@@ -304,6 +304,7 @@ private:
 	// transaction; *outChanges tells whether it was (or would be) changed.
 	// *outStaleIndexes tells whether SQL indexes key texts under another collation than the
 	// database's; applying rebuilds them too.
+	[[nodiscard]] ulmo::VError LoadRelations();
 	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes = nullptr);
 	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
 	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);

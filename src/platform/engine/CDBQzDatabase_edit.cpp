@@ -1,5 +1,15 @@
 // Structure edits: each runs in one write transaction per file (see RunEdit), and the
 // catalog objects in memory change only after the structure committed.
+//
+// Index of this file (sections marked "// ---"):
+//  - Name checks
+//  - Edits and their catalog rows
+//  - Detaching removed objects
+//  - Tables
+//  - Fields
+//  - Names and properties
+//  - Relations
+//  - Indexes
 
 #include "platform/engine/CDBQzDatabase.h"
 
@@ -82,6 +92,8 @@ VError AddTombstone(DBQzConnection* inConnection, const VUUID& inUUID, sLONG inT
 
 } // namespace
 
+// --- Name checks
+
 VError CDBQzDatabase::CheckTableNameSyntax(const VString& inName)
 {
 	return IsValidName(inName) ? VE_OK : VE_DBQZ_INVALID_TABLE_NAME;
@@ -115,6 +127,8 @@ VError CDBQzDatabase::CheckFieldName(const CDBQzTable* inTable, const VString& i
 			return VE_DBQZ_DUPLICATE_FIELD_NAME;
 	return VE_OK;
 }
+
+// --- Edits and their catalog rows
 
 VError CDBQzDatabase::RunEdit(const EditSteps& inSteps)
 {
@@ -343,6 +357,8 @@ VError CDBQzDatabase::DropData(const Removal& inRemoval)
 	return err;
 }
 
+// --- Detaching removed objects
+
 void CDBQzDatabase::Detach(const Removal& inRemoval)
 {
 	DetachRelations(inRemoval.fRelations);
@@ -374,6 +390,8 @@ void CDBQzDatabase::DetachIndexes(const std::vector<VRefPtr<CDBQzIndex>>& inInde
 		fIndexes.erase(std::find(fIndexes.begin(), fIndexes.end(), index));
 	}
 }
+
+// --- Tables
 
 CDBQzTable* CDBQzDatabase::CreateTable(CDBQzContext* inContext, const VString& inName, sWORD inNumber, VError* outError, const VUUID* inUUID)
 {
@@ -460,6 +478,8 @@ VError CDBQzDatabase::DeleteTable(CDBQzContext* inContext, CDBQzTable* inTable)
 	steps.fFinishData = [&] { return DropData(removal); };
 	return RunEdit(steps);
 }
+
+// --- Fields
 
 CDBQzField* CDBQzDatabase::AddField(CDBQzContext* inContext, CDBQzTable* inTable, const VString& inName, const DBQzFieldDefinition& inDefinition, sWORD inNumber, const VString* inStorageName, VError* outError, const VUUID* inUUID)
 {
@@ -680,6 +700,8 @@ VError CDBQzDatabase::ChangeFieldDefinition(CDBQzField* inField, const DBQzField
 	return RunEdit(steps);
 }
 
+// --- Names and properties
+
 VError CDBQzDatabase::RenameTable(CDBQzTable* inTable, const VString& inName, CDBQzContext* inContext)
 {
 	DBQzCatalogLock lock;
@@ -759,6 +781,8 @@ VError CDBQzDatabase::StoreRelationProperties(CDBQzRelation* inRelation, const s
 	return RunEdit(steps);
 }
 
+// --- Relations
+
 CDBQzRelation* CDBQzDatabase::CreateRelation(CDBQzContext* inContext, CDBQzField* inStart, CDBQzField* inEnd, const VString& inName, bool inOneAutomatic, bool inManyAutomatic, VError* outError, const VUUID* inUUID)
 {
 	DBQzCatalogLock lock;
@@ -820,6 +844,8 @@ VError CDBQzDatabase::DeleteRelation(CDBQzContext* inContext, CDBQzRelation* inR
 	steps.fApply = [&] { DetachRelations({ relation }); };
 	return RunEdit(steps);
 }
+
+// --- Indexes
 
 VError CDBQzDatabase::RunIndexEditWhenWritable(const std::function<VError()>& inEdit)
 {

@@ -1,3 +1,11 @@
+// Index of this file (sections marked "// ---"):
+//  - Criteria and the tree they make
+//  - The runner: criteria as SQL
+//  - Building a query
+//  - The items parsed into a tree
+//  - Running a query
+//  - Description
+
 #include "platform/engine/CDBQzQuery.h"
 
 #include "platform/base/VValue.h"
@@ -22,6 +30,8 @@
 #include <tuple>
 
 using namespace ulmo;
+
+// --- Criteria and the tree they make
 
 bool IsValidComparison(sLONG inComparison)
 {
@@ -125,6 +135,8 @@ sLONG OwnerFieldOfStorage(CDBQzTable* inTable, CDBQzTable* inOwner)
 }
 
 } // namespace
+
+// --- The runner: criteria as SQL
 
 // Builds the SQL of the query's SQL parts and runs them.
 class CDBQzQuery::Runner {
@@ -743,6 +755,8 @@ private:
 	std::vector<std::unique_ptr<DBQzValueList>> fLists; // bound while the runner lives
 };
 
+// --- Building a query
+
 CDBQzQuery::CDBQzQuery(CDBQzTable* inTable)
 	: fTable(inTable)
 {
@@ -870,6 +884,8 @@ void CDBQzQuery::AddCriterion(sLONG inConjunction, sLONG inField, sLONG inCompar
 	(void)Push(std::move(criterion));
 }
 
+// --- The items parsed into a tree
+
 namespace {
 
 // Operand (conjunction operand)*, an operand being a criterion or a parenthesised group.
@@ -923,6 +939,8 @@ std::unique_ptr<CDBQzQuery::Node> Parser::Operand(VError& outErr)
 }
 
 } // namespace
+
+// --- Running a query
 
 VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, std::vector<sLONG>& outNumbers) const
 {
@@ -1025,6 +1043,8 @@ CDBQzSet* CDBQzQuery::ExecuteToSet(CDBQzBaseContext* inContext, VError* outError
 		*outError = err;
 	return err == VE_OK ? set.Forget() : nullptr;
 }
+
+// --- Description
 
 std::string CDBQzQuery::Describe() const
 {

@@ -1,3 +1,11 @@
+// Index of this file (sections marked "// ---"):
+//  - Field values and their SQL form
+//  - Columns and loading
+//  - The context's lists of records
+//  - Renewal, locks and copies
+//  - Saving
+//  - Writing the changes
+
 #include "platform/engine/CDBQzRecord.h"
 
 #include "platform/base/VBlob.h"
@@ -37,6 +45,8 @@ extern "C" {
 #endif
 
 using namespace ulmo;
+
+// --- Field values and their SQL form
 
 namespace {
 
@@ -315,6 +325,8 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 			break;
 	}
 }
+
+// --- Columns and loading
 
 CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 	: fTable(inTable)
@@ -599,6 +611,8 @@ constexpr VIndex kKeptSharedTextSize = 256;
 	ioColumn.fTouched = false;
 }
 
+// --- Renewal, locks and copies
+
 // BecomeNew's rare steps, out of its line.
 [[gnu::cold, gnu::noinline]] void UnbindFromCursor(DBQzWalkCursor& ioCursor, const CDBQzRecord* inRecord)
 {
@@ -830,6 +844,8 @@ CDBQzRecord* CDBQzRecord::Clone() const
 	copy->fStampBase = fStampBase;
 	return copy.Forget();
 }
+
+// --- Saving
 
 namespace {
 
@@ -1086,6 +1102,8 @@ VError CDBQzRecord::CheckUniqueValues(const std::vector<sLONG>& inColumns)
 	}
 	return VE_OK;
 }
+
+// --- Writing the changes
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzSelection.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VProgressIndicator.h"
 #include "platform/base/VValue.h"
 
@@ -197,10 +198,13 @@ CDBQzSet* CDBQzSelection::MakeSet() const
 
 CDBQzSet* CDBQzSelection::MakeSet(VError* outError) const
 {
-	return MakeSetFromRange(0, GetCount() - 1, outError);
+	ErrorOr<VRefPtr<CDBQzSet>> set = MakeSetFromRange(0, GetCount() - 1);
+	if (outError)
+		*outError = set.GetError();
+	return set.IsError() ? nullptr : set.ReleaseValue().Forget();
 }
 
-CDBQzSet* CDBQzSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast, VError* outError) const
+ErrorOr<VRefPtr<CDBQzSet>> CDBQzSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast) const
 {
 	if (inFirst > inLast)
 		std::swap(inFirst, inLast);
@@ -209,29 +213,26 @@ CDBQzSet* CDBQzSelection::MakeSetFromRange(sLONG inFirst, sLONG inLast, VError* 
 	VRefPtr<CDBQzSet> set;
 	if (!DBQzFaults::MemoryFails())
 		set = VRefPtr<CDBQzSet>(new (std::nothrow) CDBQzSet(fTable.Get()), false);
-	VError err = set ? VE_OK : VE_DBQZ_MEMORY_FULL;
-	if (set && inFirst <= inLast)
-		err = set->SetFromNumbers(fNumbers.data() + inFirst, size_t(inLast - inFirst + 1));
-	if (outError)
-		*outError = err;
-	return err == VE_OK ? set.Forget() : nullptr;
+	if (!set)
+		return VFailure(VE_DBQZ_MEMORY_FULL);
+	if (inFirst <= inLast)
+		QZ_TRY(set->SetFromNumbers(fNumbers.data() + inFirst, size_t(inLast - inFirst + 1)));
+	return set;
 }
 
-CDBQzSelection* CDBQzSelection::Clone(VError* outError) const
+ErrorOr<VRefPtr<CDBQzSelection>> CDBQzSelection::Clone() const
 {
-	CDBQzSelection* clone = nullptr;
+	VRefPtr<CDBQzSelection> clone;
 	if (!DBQzFaults::MemoryFails()) {
 		try {
-			clone = new CDBQzSelection(fTable.Get());
+			clone = VRefPtr<CDBQzSelection>(new CDBQzSelection(fTable.Get()), false);
 			clone->fNumbers = fNumbers;
 		} catch (const std::bad_alloc&) {
-			if (clone)
-				clone->Release();
 			clone = nullptr;
 		}
 	}
-	if (outError)
-		*outError = clone ? VE_OK : VE_DBQZ_MEMORY_FULL;
+	if (!clone)
+		return VFailure(VE_DBQZ_MEMORY_FULL);
 	return clone;
 }
 

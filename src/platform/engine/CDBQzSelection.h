@@ -5,6 +5,7 @@
 // computed over it (sorts, values, counts, deletion) is pushed down to SQLite over those
 // numbers. Queries that make them are in CDBQzQuery.h.
 
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzTypes.h"
@@ -104,10 +105,11 @@ public:
 	// The same, null with the error when memory fails.
 	CDBQzSet* MakeSet(ulmo::VError* outError) const;
 	// A new set of the members at the 0-based positions inFirst to inLast (either order,
-	// cut to the selection), retained; null with the error.
-	CDBQzSet* MakeSetFromRange(ulmo::sLONG inFirst, ulmo::sLONG inLast, ulmo::VError* outError) const;
-	// A new selection of the same members in the same order, retained; null with the error.
-	CDBQzSelection* Clone(ulmo::VError* outError) const;
+	// cut to the selection); VE_DBQZ_MEMORY_FULL when memory fails.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzSet>> MakeSetFromRange(ulmo::sLONG inFirst, ulmo::sLONG inLast) const;
+	// A new selection of the same members in the same order; VE_DBQZ_MEMORY_FULL when memory
+	// fails.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzSelection>> Clone() const;
 
 	// Fills a collection with records inFirst to inLast (1-based, within the selection) in
 	// selection order, one row each: a column takes the field its reference names (of this

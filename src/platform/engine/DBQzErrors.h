@@ -49,6 +49,20 @@ constexpr ulmo::VError VE_DBQZ_RECORD_NOT_FOUND = MakeDBQzError(1542);
 constexpr ulmo::VError VE_DBQZ_RECORD_READ_ONLY = MakeDBQzError(1543);
 // Every record number of the table is taken.
 constexpr ulmo::VError VE_DBQZ_TABLE_FULL = MakeDBQzError(1545);
+// Field values of records as the language reads and writes them.
+// The slot holds no field of the record's table.
+constexpr ulmo::VError VE_DBQZ_FIELD_INVALID = MakeDBQzError(1560);
+// The field's kind does not allow the operation, or the value converts to none it takes.
+constexpr ulmo::VError VE_DBQZ_FIELD_WRONG_KIND = MakeDBQzError(1561);
+// The engine gave no value, or a BLOB byte could not be read or written.
+constexpr ulmo::VError VE_DBQZ_FIELD_NO_VALUE = MakeDBQzError(1562);
+constexpr ulmo::VError VE_DBQZ_FIELD_NO_VALUE_GIVEN = MakeDBQzError(1563);
+// The record holds no values to write (the null record).
+constexpr ulmo::VError VE_DBQZ_FIELD_NOT_WRITABLE = MakeDBQzError(1564);
+// An index outside the text or BLOB, or an empty character given.
+constexpr ulmo::VError VE_DBQZ_FIELD_OUT_OF_RANGE = MakeDBQzError(1565);
+// A step of a subfield's path is no subtable field.
+constexpr ulmo::VError VE_DBQZ_FIELD_NOT_SUBTABLE = MakeDBQzError(1566);
 // Sets and selections.
 // A set or selection could not be made or grown.
 constexpr ulmo::VError VE_DBQZ_MEMORY_FULL = MakeDBQzError(1550);

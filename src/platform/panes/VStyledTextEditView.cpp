@@ -1,3 +1,15 @@
+// Index of this file (sections marked "// ---"):
+//  - Text
+//  - Selection
+//  - Editing
+//  - Undo
+//  - Input method
+//  - Layout
+//  - Drawing
+//  - Styled text
+//  - Guards
+//  - Spell checking
+
 #include "platform/panes/VStyledTextEditView.h"
 
 #include "platform/panes/VLookHelper.h"

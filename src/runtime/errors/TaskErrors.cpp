@@ -15,6 +15,16 @@ std::atomic<int32_t> sRuntimeErrorReports{ 0 };
 
 } // namespace
 
+VString FormatErrorReports(const VErrorContext& inErrors)
+{
+	VString text;
+	for (const auto& error : inErrors.GetErrorStack()) {
+		text += FormatErrorReport(*error);
+		text.AppendUniChar('\n');
+	}
+	return text;
+}
+
 VString FormatErrorReport(const VErrorBase& inError)
 {
 	VString text;
@@ -41,6 +51,8 @@ VString FormatErrorReport(const VErrorBase& inError)
 	}
 	return text;
 }
+
+void CountRuntimeErrorReport() { ++sRuntimeErrorReports; }
 
 int32_t GetRuntimeErrorReportCount()
 {
@@ -75,14 +87,16 @@ TaskErrorsOutcome ReportTaskErrors(const TaskErrorPlace* inPlace)
 	VTask* current = VTask::GetCurrent();
 	if (current && current->IsDying())
 		return TaskErrorsOutcome::kDiscarded;
-	VString text;
-	for (const auto& error : pending->GetErrorStack()) {
-		text += FormatErrorReport(*error);
-		text.AppendUniChar('\n');
-	}
 	if (inPlace)
-		ShowRuntimeErrorReport(text, *inPlace);
-	else
-		ShowPlainAlert(text);
+		return RuntimeErrorDialogSlot().Get().ShowRuntimeErrors(*pending, *inPlace);
+	ShowPlainAlert(FormatErrorReports(*pending));
 	return TaskErrorsOutcome::kAbort;
 }
+
+TaskErrorsOutcome VPlainRuntimeErrorReport::ShowRuntimeErrors(const VErrorContext& inErrors, const TaskErrorPlace& inPlace)
+{
+	ShowRuntimeErrorReport(FormatErrorReports(inErrors), inPlace);
+	return TaskErrorsOutcome::kAbort;
+}
+
+QZ_DEFINE_SERVICE_SLOT(IRuntimeErrorDialog, VPlainRuntimeErrorReport, RuntimeErrorDialogSlot);

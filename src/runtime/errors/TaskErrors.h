@@ -7,19 +7,25 @@
 enum class TaskErrorsOutcome {
 	kNone, // no error was pending
 	kDiscarded, // the task is dying: dropped unseen
-	kAbort // shown; the process that raised them is to be aborted
+	kAbort, // shown; the process that raised them is to be aborted
+	kContinue // shown (or ignored by the user's choice); the code goes on
 };
+
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 
 namespace ulmo {
 class VErrorBase;
+class VErrorContext;
 class VString;
 }
 
 // One error as the report shows it: its dump (number, component, description ...), then a
 // line "parameters: name="value", ..." with the attributes of its bag but the descriptions.
 ulmo::VString FormatErrorReport(const ulmo::VErrorBase& inError);
+// Every error's report (oldest first), each followed by a line break.
+ulmo::VString FormatErrorReports(const ulmo::VErrorContext& inErrors);
 
 // Where running code stood when its errors reached the report: the method as the error dialog
 // names it and the line in it (0 when unknown).
@@ -28,11 +34,27 @@ struct TaskErrorPlace {
 	int32_t fLine = 0;
 };
 
-// Empties the task's error stack and shows its errors. The runtime error dialog is not built
-// yet: the errors are shown as the plain alert the dialog falls back on (each error's report
-// on a line of its own, then "method: NAME, line N" when the place is known), which leaves no
-// answer, so the process is to be aborted. With a place (running code's errors, the dialog's
-// case) the report is counted.
+// What shows running code's errors: the runtime error dialog once the forms install it, else
+// the plain alert the dialog falls back on (each error's report on a line of its own, then
+// "method: NAME, line N" when the place is known), which leaves no answer: kAbort.
+class IRuntimeErrorDialog {
+public:
+	// The errors (oldest first) at the place; kAbort or kContinue. Each showing is counted.
+	virtual TaskErrorsOutcome ShowRuntimeErrors(const ulmo::VErrorContext& inErrors, const TaskErrorPlace& inPlace) = 0;
+
+protected:
+	~IRuntimeErrorDialog() = default;
+};
+
+class VPlainRuntimeErrorReport : public IRuntimeErrorDialog {
+public:
+	TaskErrorsOutcome ShowRuntimeErrors(const ulmo::VErrorContext& inErrors, const TaskErrorPlace& inPlace) override;
+};
+
+VServiceSlot<IRuntimeErrorDialog>& RuntimeErrorDialogSlot();
+
+// Empties the task's error stack and shows its errors: with a place (running code's errors)
+// through the runtime error dialog, which answers; without one as a plain alert (kAbort).
 TaskErrorsOutcome ReportTaskErrors(const TaskErrorPlace* inPlace = nullptr);
 
 // Shows the reports of running code's errors (FormatErrorReport's, a line each) as the error
@@ -42,3 +64,5 @@ void ShowRuntimeErrorReport(const ulmo::VString& inReports, const TaskErrorPlace
 // How many reports of running code's errors were shown since the program started: a headless
 // run that showed one ends with a failure status.
 int32_t GetRuntimeErrorReportCount();
+// Counts a report shown another way (the error dialog).
+void CountRuntimeErrorReport();

@@ -18,6 +18,13 @@ constexpr ulmo::VError MakeLanguageError(ulmo::sLONG inNumber)
 	return ulmo::MakeVError(kCOMPONENT_QZRT, ulmo::sLONG(ulmo::sWORD(ulmo::uWORD(ulmo::uLONG(inNumber) & 0xFFFF))));
 }
 
+// The language error number a code of "QzRT" carries; 0 for VE_OK or a code of another
+// component.
+constexpr int16_t LanguageErrorNumberOf(ulmo::VError inError)
+{
+	return ulmo::ERRCODE_FROM_VERROR(inError) == kCOMPONENT_QZRT ? int16_t(ulmo::NATIVE_ERRCODE_FROM_VERROR(inError)) : int16_t(0);
+}
+
 // The answer of the runtime error dialog.
 enum ErrorActionCode : ulmo::sLONG {
 	EAC_None = 0,

@@ -1,5 +1,6 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
+#include "platform/base/VAssert.h"
 #include "platform/emulation/MacResources.h"
 #include "runtime/tasks/VQzWorkerRegistry.h"
 
@@ -123,6 +124,7 @@ VQzTask* VQzTaskManager::FindProcess(sLONG inNumber)
 
 void VQzTaskManager::RememberEndedProcessName(sLONG inNumber, const VQzTask* inProcess)
 {
+	QZ_ASSERT(fLock.GetUseCount() > 0);
 	if (fEndedNames.size() <= size_t(inNumber))
 		fEndedNames.resize(size_t(inNumber) + 1);
 	inProcess->GetName(fEndedNames[size_t(inNumber)]);
@@ -130,6 +132,7 @@ void VQzTaskManager::RememberEndedProcessName(sLONG inNumber, const VQzTask* inP
 
 void VQzTaskManager::PurgeEndedProcesses()
 {
+	QZ_ASSERT(fLock.GetUseCount() > 0);
 	// Every dead process leaves its name, those trimmed from the end too: a number freed by
 	// the trim must not answer the name of an older process.
 	for (size_t number = fProcesses.size() - 1; number >= 1; --number) {

@@ -3,6 +3,7 @@
 
 #include "runtime/windows/VWindowStack.h"
 
+#include "platform/base/VAssert.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowStandIns.h"
@@ -24,6 +25,8 @@ void VWindowStack::SaveTopActivatable()
 
 void VWindowStack::Push(VWindow* inWindow, const VString& inCloseMethod, bool inRestore, IRefCountable* inGeometry)
 {
+	// A window has one level: closing level by level closes it once.
+	QZ_ASSERT(!inWindow || !Contains(inWindow));
 	Entry entry;
 	entry.fWindow = VRefPtr<VWindow>(inWindow);
 	entry.fCloseMethod = inCloseMethod;

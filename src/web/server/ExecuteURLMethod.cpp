@@ -6,6 +6,7 @@
 #include "values/LanguageValueHooks.h"
 #include "values/VLanguageParameterList.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "web/processes/VSecurityManager.h"
 #include "web/server/VWebMessage.h"
@@ -138,7 +139,7 @@ int16_t ExecuteURLMethod(ExecuteURLMethodCall& ioCall)
 		cells.SetString(1, rest);
 		MemHandle handle = cells.GetCells();
 		LockMemHandle(handle);
-		int16_t code = GetLanguageMethodDatabases().ExecuteMethodByRef(context, method.Get(), 1, handle, 0);
+		int16_t code = LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(context, method.Get(), 1, handle, 0).GetError());
 		UnlockMemHandle(handle);
 		contextError = code != 0 ? code : context->PeekLanguageErrorCode();
 		if (contextError == 0) {

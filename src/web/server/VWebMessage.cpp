@@ -8,6 +8,7 @@
 #include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/VMIMEMessage.h"
+#include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/VQzTask.h"
 #include "web/auth/ContentTypeClasses.h"
 #include "web/processes/VQzWebSessionManager.h"
@@ -174,7 +175,7 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 	const VString* texts[] = { &parameters.fURL, &parameters.fHeaderAndBody, &parameters.fClientIP, &parameters.fServerIP, &parameters.fUserName, &parameters.fPassword };
 	for (int i = 0; i < 6; ++i)
 		cells.SetString(i + 1, *texts[i]);
-	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteDatabaseMethod(database, inContext, uint16_t(inNumber), 6, inCells); });
+	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteDatabaseMethod(database, inContext, uint16_t(inNumber), 6, inCells).GetError()); });
 	if (inNumber == kOnWebConnectionMethod)
 		code = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
 	else
@@ -194,7 +195,7 @@ void RunCompilerWebMethod(VDBLanguageContext* inContext)
 	if (!method)
 		return;
 	VLanguageParameterList cells(1, lkUndefined);
-	(void)RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, method.Get(), 0, inCells, 0); });
+	(void)RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, method.Get(), 0, inCells, 0).GetError()); });
 	UpdateCurrentDebugWindow();
 	FinishWebCall(inContext);
 }
@@ -317,7 +318,7 @@ void VWebMessage_CallQzMethod::Run(VDBLanguageContext* inContext)
 		return;
 	VLanguageParameterList cells(2, lkUndefined);
 	cells.SetString(1, fParameter);
-	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod, 1, inCells, 0); });
+	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod, 1, inCells, 0).GetError()); });
 	fError = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
 	FinishWebCall(inContext);
 }

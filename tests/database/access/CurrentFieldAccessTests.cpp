@@ -6,8 +6,10 @@
 
 #include "database/access/CurrentFieldAccess.h"
 #include "database/access/StructureAccess.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "support/MemoryFaultWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,35 @@ TEST_F(FieldAccess, MethodCodeReadsAndWritesTheCurrentRecord)
 	// A character past the text's end is refused, the field unchanged.
 	EXPECT_EQ(Run(fA, "[Invoices]Customer[[99]]:=\"x\""), kErrorOutOfRange);
 	EXPECT_FALSE(invoices->IsCurrentRecordModified(false));
+}
+
+// A field write that runs out of memory fails the method with memory full, never as a field
+// that is unavailable, and leaves the field as it was: a BLOB's copy for the record is made
+// of memory handles, each made to fail in turn, in the walk and in compiled lines.
+TEST_F(FieldAccess, AWriteThatRunsOutOfMemoryReportsMemoryFull)
+{
+	ASSERT_TRUE(SaveNewInvoice(fA, 7, 2.5));
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	ASSERT_TRUE(invoices->GoToRecord(0, 0));
+	ASSERT_EQ(invoices->GetCurrentRecord()->SetFieldBlobSize(kInvoiceData, 3, true, 7), VE_OK);
+	const bool compiling = IsMethodCompilationEnabled();
+	for (bool compiled : { false, true }) {
+		SCOPED_TRACE(compiled ? "compiled" : "walked");
+		SetMethodCompilationEnabled(compiled);
+		int memoryFull = 0;
+		qztest::WalkEveryFault("a BLOB field's copy", qztest::FaultKind::kHandles, [&](const std::function<void()>& inArm) {
+			const int16_t code = Run(fA, "[Invoices]Data:=[Invoices]Data", inArm);
+			qztest::ArmFault(qztest::FaultKind::kHandles, 0, false);
+			EXPECT_TRUE(code == 0 || code == kErrorMemoryFull) << "error " << code;
+			memoryFull += code == kErrorMemoryFull;
+			sLONG8 size = 0;
+			EXPECT_EQ(invoices->GetCurrentRecord()->GetFieldBlobSize(kInvoiceData, &size), VE_OK);
+			EXPECT_EQ(size, 3);
+			return code == 0;
+		});
+		EXPECT_GT(memoryFull, 0) << "no run ran out of memory";
+	}
+	SetMethodCompilationEnabled(compiling);
 }
 
 TEST_F(FieldAccess, WithoutARecordReadsAreEmptyAndWritesChangeNothing)
@@ -90,7 +121,7 @@ TEST_F(FieldAccess, KeepingTheKindOfTheCallersCell)
 	// Field 0 is never written; a context without a database context reads nothing.
 	StLanguageValue value;
 	ASSERT_EQ(InitLanguageValue(lkReal, 0, *value), 0);
-	EXPECT_EQ(SetCurrentFieldValue(invoices, 0, *value, fA.fLanguage.Get()), 0);
+	EXPECT_EQ(SetCurrentFieldValue(invoices, 0, *value, fA.fLanguage.Get()), VE_OK);
 	VRefPtr<VDBLanguageContext> bare(fDatabase->CreateLanguageContext(nullptr, nullptr), false);
 	StLanguageValue cell;
 	GetCurrentFieldValue(invoices, kInvoiceNumber, *cell, bare.Get(), false);

@@ -39,7 +39,7 @@ protected:
 	{
 		VValueSingle* value = nullptr;
 		bool owned = false;
-		if (Current(inTable)->GetFieldVValue(inField, 0, &value, &owned) != kRecordOK)
+		if (Current(inTable)->GetFieldVValue(inField, 0, &value, &owned) != VE_OK)
 			return "?";
 		std::string text = "null";
 		if (!value->IsNull()) {
@@ -56,11 +56,11 @@ protected:
 	{
 		ASSERT_TRUE(Table(kInvoices)->New());
 		VDBRecord* record = Current(kInvoices);
-		ASSERT_EQ(record->SetFieldVValue(kInvoiceNumber, new VLong(7), kRecordTakeValue), 0);
-		ASSERT_EQ(record->SetFieldText(kInvoiceCustomer, VString("Ann")), 0);
-		ASSERT_EQ(record->SetFieldVValue(kInvoiceTotal, new VReal(2.5), kRecordTakeValue), 0);
-		ASSERT_EQ(record->SetFieldVValue(kInvoiceExtra, new VString("{}"), kRecordTakeValue), 0);
-		ASSERT_EQ(record->SetFieldBlobSize(kInvoiceData, 2, true, 0xAB), 0);
+		ASSERT_EQ(record->SetFieldVValue(kInvoiceNumber, new VLong(7), kRecordTakeValue), VE_OK);
+		ASSERT_EQ(record->SetFieldText(kInvoiceCustomer, VString("Ann")), VE_OK);
+		ASSERT_EQ(record->SetFieldVValue(kInvoiceTotal, new VReal(2.5), kRecordTakeValue), VE_OK);
+		ASSERT_EQ(record->SetFieldVValue(kInvoiceExtra, new VString("{}"), kRecordTakeValue), VE_OK);
+		ASSERT_EQ(record->SetFieldBlobSize(kInvoiceData, 2, true, 0xAB), VE_OK);
 	}
 };
 
@@ -72,7 +72,7 @@ TEST_F(RecordImageTest, Goldens)
 {
 	ASSERT_TRUE(Table(kCustomers)->New());
 	EXPECT_EQ(Write(kCustomers), (Bytes{ 2, 0, 0, 0 })); // every field null
-	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString("Ann")), 0);
+	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString("Ann")), VE_OK);
 	EXPECT_EQ(Write(kCustomers), kAnn);
 	Table(kCustomers)->UseNullRecord();
 	VMemoryBuffer<> image;
@@ -150,7 +150,7 @@ TEST_F(RecordImageTest, EveryTruncationFailsCleanly)
 	FillInvoice();
 	Bytes image = Write(kInvoices);
 	ASSERT_TRUE(Current(kInvoices)->SaveIfNew());
-	ASSERT_EQ(Current(kInvoices)->SetFieldVValue(kInvoiceNumber, new VLong(8), kRecordTakeValue), 0);
+	ASSERT_EQ(Current(kInvoices)->SetFieldVValue(kInvoiceNumber, new VLong(8), kRecordTakeValue), VE_OK);
 	Bytes before = Write(kInvoices);
 	VRefPtr<VDBRecord> record(Current(kInvoices));
 	for (size_t length = 0; length < image.size(); ++length) {

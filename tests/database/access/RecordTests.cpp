@@ -38,7 +38,7 @@ std::vector<uBYTE> BlobBytes(VDBRecord* inRecord, sWORD inField)
 	VValueSingle* value = nullptr;
 	bool owned = false;
 	std::vector<uBYTE> bytes;
-	if (inRecord->GetFieldVValue(inField, 0, &value, &owned) != kRecordOK)
+	if (inRecord->GetFieldVValue(inField, 0, &value, &owned) != VE_OK)
 		return bytes;
 	auto* blob = static_cast<VBlob*>(value);
 	bytes.resize(blob->GetSize());
@@ -61,21 +61,21 @@ TEST_F(RecordsTest, NullRecordReadsEmptyValuesOfTheFieldsTypes)
 	struct Case {
 		VDBRecord* record;
 		sWORD field;
-		sLONG result;
+		VError result;
 		uBYTE kind;
-		sLONG charResult;
-		sLONG lengthResult;
-		sLONG sizeResult;
+		VError charResult;
+		VError lengthResult;
+		VError sizeResult;
 	} cases[] = {
-		{ customers, kCustomerName, 0, lkUnicodeText, -7, 0, -2 },
-		{ customers, kCustomerNotes, 0, lkTextHandle, -7, 0, -2 },
-		{ null, kInvoiceNumber, 0, lkLongInteger, -2, -2, -2 },
-		{ null, kInvoiceTotal, 0, lkReal, -2, -2, -2 },
-		{ null, kInvoiceData, 0, lkBlob, -7, -2, 0 },
-		{ null, 0, -1, lkUndefined, -1, -1, -1 },
-		{ null, -1, -1, lkUndefined, -1, -1, -1 },
-		{ null, kInvoiceData + 1, -1, lkUndefined, -1, -1, -1 },
-		{ null, kInvoiceDeletedSlot, -1, lkUndefined, -1, -1, -1 },
+		{ customers, kCustomerName, VE_OK, lkUnicodeText, VE_DBQZ_FIELD_OUT_OF_RANGE, VE_OK, VE_DBQZ_FIELD_WRONG_KIND },
+		{ customers, kCustomerNotes, VE_OK, lkTextHandle, VE_DBQZ_FIELD_OUT_OF_RANGE, VE_OK, VE_DBQZ_FIELD_WRONG_KIND },
+		{ null, kInvoiceNumber, VE_OK, lkLongInteger, VE_DBQZ_FIELD_WRONG_KIND, VE_DBQZ_FIELD_WRONG_KIND, VE_DBQZ_FIELD_WRONG_KIND },
+		{ null, kInvoiceTotal, VE_OK, lkReal, VE_DBQZ_FIELD_WRONG_KIND, VE_DBQZ_FIELD_WRONG_KIND, VE_DBQZ_FIELD_WRONG_KIND },
+		{ null, kInvoiceData, VE_OK, lkBlob, VE_DBQZ_FIELD_OUT_OF_RANGE, VE_DBQZ_FIELD_WRONG_KIND, VE_OK },
+		{ null, 0, VE_DBQZ_FIELD_INVALID, lkUndefined, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID },
+		{ null, -1, VE_DBQZ_FIELD_INVALID, lkUndefined, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID },
+		{ null, kInvoiceData + 1, VE_DBQZ_FIELD_INVALID, lkUndefined, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID },
+		{ null, kInvoiceDeletedSlot, VE_DBQZ_FIELD_INVALID, lkUndefined, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID, VE_DBQZ_FIELD_INVALID },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.field);
@@ -110,18 +110,18 @@ TEST_F(RecordsTest, NullRecordRefusesChangesAndTakesOverWhatItIsGiven)
 	VDBRecord* null = Table(kInvoices)->GetCurrentRecord();
 	LanguageValue cell;
 	SetLanguageValueFromString(VString("kept by nobody"), cell);
-	EXPECT_EQ(null->SetFieldValue(kInvoiceCustomer, cell, kRecordTakeValue), 0);
+	EXPECT_EQ(null->SetFieldValue(kInvoiceCustomer, cell, kRecordTakeValue), VE_OK);
 	EXPECT_EQ(cell.fKind, lkUndefined); // freed: the sanitizer build finds a leak otherwise
-	EXPECT_EQ(null->SetFieldVValue(kInvoiceCustomer, new VString("taken"), kRecordTakeValue), 0);
-	EXPECT_EQ(null->SetFieldCharOrByte(kInvoiceCustomer, 1, cell, true), -6);
-	EXPECT_EQ(null->SetFieldBlobSize(kInvoiceData, 3, true, 1), -6);
+	EXPECT_EQ(null->SetFieldVValue(kInvoiceCustomer, new VString("taken"), kRecordTakeValue), VE_OK);
+	EXPECT_EQ(null->SetFieldCharOrByte(kInvoiceCustomer, 1, cell, true), VE_DBQZ_FIELD_NOT_WRITABLE);
+	EXPECT_EQ(null->SetFieldBlobSize(kInvoiceData, 3, true, 1), VE_DBQZ_FIELD_NOT_WRITABLE);
 	EXPECT_FALSE(null->SaveIfNew());
 
 	VString text("left alone");
-	EXPECT_EQ(null->GetFieldText(kInvoiceTotal, 0, text), -2);
+	EXPECT_EQ(null->GetFieldText(kInvoiceTotal, 0, text), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_TRUE(text.IsEmpty());
 	text = VString("left alone");
-	EXPECT_EQ(null->GetFieldText(0, 0, text), -1);
+	EXPECT_EQ(null->GetFieldText(0, 0, text), VE_DBQZ_FIELD_INVALID);
 	EXPECT_EQ(text.ToUTF8(), "left alone");
 
 	int32_t before = null->GetRefCount();
@@ -148,64 +148,64 @@ TEST_F(EngineRecordsTest, InvalidFieldsAnswerMinusOneAndTouchNothing)
 	for (sWORD field : { sWORD(0), sWORD(-1), sWORD(kInvoiceData + 1), sWORD(kInvoiceDeletedSlot) }) {
 		SCOPED_TRACE(field);
 		StLanguageValue cell;
-		EXPECT_EQ(fRecord->GetFieldValue(field, 0, *cell), -1);
+		EXPECT_EQ(fRecord->GetFieldValue(field, 0, *cell), VE_DBQZ_FIELD_INVALID);
 		EXPECT_EQ(cell->fKind, lkUndefined);
 		LanguageValue number;
 		SetLong(number, 1);
-		EXPECT_EQ(fRecord->SetFieldValue(field, number, 0), -1);
+		EXPECT_EQ(fRecord->SetFieldValue(field, number, 0), VE_DBQZ_FIELD_INVALID);
 		VString text("x");
-		EXPECT_EQ(fRecord->GetFieldText(field, 0, text), -1);
+		EXPECT_EQ(fRecord->GetFieldText(field, 0, text), VE_DBQZ_FIELD_INVALID);
 		EXPECT_TRUE(text.IsEmpty());
-		EXPECT_EQ(fRecord->SetFieldText(field, VString("x")), -1);
-		EXPECT_EQ(fRecord->GetFieldCharOrByte(field, 1, *cell, true), -1);
-		EXPECT_EQ(fRecord->SetFieldCharOrByte(field, 1, number, true), -1);
+		EXPECT_EQ(fRecord->SetFieldText(field, VString("x")), VE_DBQZ_FIELD_INVALID);
+		EXPECT_EQ(fRecord->GetFieldCharOrByte(field, 1, *cell, true), VE_DBQZ_FIELD_INVALID);
+		EXPECT_EQ(fRecord->SetFieldCharOrByte(field, 1, number, true), VE_DBQZ_FIELD_INVALID);
 		sLONG length = 5;
-		EXPECT_EQ(fRecord->GetFieldTextLength(field, &length, true), -1);
+		EXPECT_EQ(fRecord->GetFieldTextLength(field, &length, true), VE_DBQZ_FIELD_INVALID);
 		sLONG8 size = 5;
-		EXPECT_EQ(fRecord->GetFieldBlobSize(field, &size), -1);
-		EXPECT_EQ(fRecord->SetFieldBlobSize(field, 4, false, 0), -1);
-		EXPECT_EQ(fRecord->SetFieldVValue(field, new VLong(3), kRecordTakeValue), -1);
+		EXPECT_EQ(fRecord->GetFieldBlobSize(field, &size), VE_DBQZ_FIELD_INVALID);
+		EXPECT_EQ(fRecord->SetFieldBlobSize(field, 4, false, 0), VE_DBQZ_FIELD_INVALID);
+		EXPECT_EQ(fRecord->SetFieldVValue(field, new VLong(3), kRecordTakeValue), VE_DBQZ_FIELD_INVALID);
 		fRecord->TouchField(field);
 		EXPECT_FALSE(fRecord->IsFieldTouched(field));
 	}
 	EXPECT_FALSE(fRecord->IsModified());
-	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceNumber, nullptr, 0), -5);
+	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceNumber, nullptr, 0), VE_DBQZ_FIELD_NO_VALUE_GIVEN);
 }
 
 TEST_F(EngineRecordsTest, BlobBytesBySizeAndIndex)
 {
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 7), 0);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 7), VE_OK);
 	EXPECT_EQ(BlobBytes(fRecord, kInvoiceData), (std::vector<uBYTE>{ 7, 7, 7 }));
 	LanguageValue byte;
 	SetLong(byte, 300); // the low byte is written
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 3, byte, false), 0);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 3, byte, false), VE_OK);
 	StLanguageValue read;
-	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 3, *read, false), 0);
+	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 3, *read, false), VE_OK);
 	EXPECT_EQ(read->fKind, lkLongInteger);
 	EXPECT_EQ(CellGet<int32_t>(&read.Get(), kValueOffset), 44);
-	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 4, *read, false), -7);
+	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 4, *read, false), VE_DBQZ_FIELD_OUT_OF_RANGE);
 	EXPECT_EQ(read->fKind, lkLongInteger);
 	EXPECT_EQ(CellGet<int32_t>(&read.Get(), kValueOffset), 0);
-	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 0, *read, false), -7);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 4, byte, false), -7);
+	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceData, 0, *read, false), VE_DBQZ_FIELD_OUT_OF_RANGE);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 4, byte, false), VE_DBQZ_FIELD_OUT_OF_RANGE);
 	LanguageValue yes;
 	yes.fKind = lkBoolean;
 	yes.fPayload[0] = 1;
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 1, yes, false), -2);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceData, 1, yes, false), VE_DBQZ_FIELD_WRONG_KIND);
 
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 6, true, 255), 0);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 6, true, 255), VE_OK);
 	EXPECT_EQ(BlobBytes(fRecord, kInvoiceData), (std::vector<uBYTE>{ 7, 7, 44, 255, 255, 255 }));
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 9), 0);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 9), VE_OK);
 	EXPECT_EQ(BlobBytes(fRecord, kInvoiceData), (std::vector<uBYTE>{ 7, 7 }));
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 4, false, 9), 0);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 4, false, 9), VE_OK);
 	EXPECT_EQ(BlobBytes(fRecord, kInvoiceData), (std::vector<uBYTE>{ 7, 7, 0, 0 }));
 	sLONG8 size = 0;
-	EXPECT_EQ(fRecord->GetFieldBlobSize(kInvoiceData, &size), 0);
+	EXPECT_EQ(fRecord->GetFieldBlobSize(kInvoiceData, &size), VE_OK);
 	EXPECT_EQ(size, 4);
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, -1, false, 0), -3);
-	EXPECT_EQ(fRecord->GetFieldBlobSize(kInvoiceTotal, &size), -2);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, -1, false, 0), VE_MEMORY_FULL);
+	EXPECT_EQ(fRecord->GetFieldBlobSize(kInvoiceTotal, &size), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_EQ(size, 0);
-	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceTotal, 4, false, 0), -2);
+	EXPECT_EQ(fRecord->SetFieldBlobSize(kInvoiceTotal, 4, false, 0), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_TRUE(fRecord->IsFieldTouched(kInvoiceData));
 	EXPECT_FALSE(fRecord->IsFieldTouched(kInvoiceTotal));
 }
@@ -215,16 +215,16 @@ TEST_F(EngineRecordsTest, CellsConvertToTheFieldsKind)
 	struct Case {
 		sWORD field;
 		const char* text;
-		sLONG result;
+		VError result;
 		uBYTE kind;
 		const char* readBack;
 	} cases[] = {
-		{ kInvoiceNumber, "42", 0, lkLongInteger, nullptr },
-		{ kInvoiceTotal, "12.5", 0, lkReal, nullptr },
-		{ kInvoiceCustomer, "Ann", 0, lkUnicodeText, "Ann" },
+		{ kInvoiceNumber, "42", VE_OK, lkLongInteger, nullptr },
+		{ kInvoiceTotal, "12.5", VE_OK, lkReal, nullptr },
+		{ kInvoiceCustomer, "Ann", VE_OK, lkUnicodeText, "Ann" },
 		// An object field takes the object the text holds and reads as that object.
 		{ kInvoiceExtra, "{\"a\":1}", 0, lkObject, nullptr },
-		{ kInvoiceData, "bytes", -2, lkBlob, nullptr },
+		{ kInvoiceData, "bytes", VE_DBQZ_FIELD_WRONG_KIND, lkBlob, nullptr },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.text);
@@ -234,19 +234,19 @@ TEST_F(EngineRecordsTest, CellsConvertToTheFieldsKind)
 		EXPECT_EQ(cell.fKind, lkUndefined);
 		EXPECT_EQ(fRecord->IsFieldTouched(c.field), c.result == 0);
 		StLanguageValue read;
-		EXPECT_EQ(fRecord->GetFieldValue(c.field, 0, *read), 0);
+		EXPECT_EQ(fRecord->GetFieldValue(c.field, 0, *read), VE_OK);
 		EXPECT_EQ(read->fKind, c.kind);
 		if (c.readBack) {
 			EXPECT_EQ(Text(*read), c.readBack);
 		}
 	}
 	StLanguageValue read;
-	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceNumber, 0, *read), 0);
+	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceNumber, 0, *read), VE_OK);
 	EXPECT_EQ(CellGet<int32_t>(&read.Get(), kValueOffset), 42);
-	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceTotal, 0, *read), 0);
+	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceTotal, 0, *read), VE_OK);
 	EXPECT_EQ(CellGet<double>(&read.Get(), kValueOffset), 12.5);
 	StLanguageValue object;
-	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceExtra, 0, *object), 0);
+	ASSERT_EQ(fRecord->GetFieldValue(kInvoiceExtra, 0, *object), VE_OK);
 	ASSERT_EQ(object->fKind, lkObject);
 	VString json;
 	ASSERT_NE(GetCellReference(*object), nullptr);
@@ -254,45 +254,45 @@ TEST_F(EngineRecordsTest, CellsConvertToTheFieldsKind)
 	EXPECT_EQ(json.ToUTF8(), "{\"a\":1}");
 
 	// Toolkit values: the same kind is copied, another converted, a refused one changes nothing.
-	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VLong(7), kRecordTakeValue), 0);
-	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceCustomer, new VString("Bob"), kRecordTakeValue), 0);
-	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceNumber, new VBlobWithPtr("ab", 2), kRecordTakeValue), -2);
+	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VLong(7), kRecordTakeValue), VE_OK);
+	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceCustomer, new VString("Bob"), kRecordTakeValue), VE_OK);
+	EXPECT_EQ(fRecord->SetFieldVValue(kInvoiceNumber, new VBlobWithPtr("ab", 2), kRecordTakeValue), VE_DBQZ_FIELD_WRONG_KIND);
 	VValueSingle* value = nullptr;
 	bool owned = true;
-	ASSERT_EQ(fRecord->GetFieldVValue(kInvoiceTotal, 0, &value, &owned), 0);
+	ASSERT_EQ(fRecord->GetFieldVValue(kInvoiceTotal, 0, &value, &owned), VE_OK);
 	EXPECT_FALSE(owned);
 	EXPECT_EQ(value->GetReal(), 7.0);
-	ASSERT_EQ(fRecord->GetFieldVValue(kInvoiceNumber, 0, &value, &owned), 0);
+	ASSERT_EQ(fRecord->GetFieldVValue(kInvoiceNumber, 0, &value, &owned), VE_OK);
 	EXPECT_EQ(value->GetLong(), 42);
 	VString text;
-	EXPECT_EQ(fRecord->GetFieldText(kInvoiceCustomer, 0, text), 0);
+	EXPECT_EQ(fRecord->GetFieldText(kInvoiceCustomer, 0, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "Bob");
 }
 
 TEST_F(EngineRecordsTest, TextsByCharacter)
 {
-	EXPECT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("abc")), 0);
-	EXPECT_EQ(fRecord->SetFieldText(kInvoiceTotal, VString("1")), -2);
+	EXPECT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("abc")), VE_OK);
+	EXPECT_EQ(fRecord->SetFieldText(kInvoiceTotal, VString("1")), VE_DBQZ_FIELD_WRONG_KIND);
 	sLONG length = 0;
-	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceCustomer, &length, true), 0);
+	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceCustomer, &length, true), VE_OK);
 	EXPECT_EQ(length, 3);
-	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceCustomer, &length, false), 0);
+	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceCustomer, &length, false), VE_OK);
 	EXPECT_EQ(length, 3);
-	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceNumber, &length, true), -2);
+	EXPECT_EQ(fRecord->GetFieldTextLength(kInvoiceNumber, &length, true), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_EQ(length, 0);
 
 	struct Case {
 		sLONG index;
 		bool unicode;
-		sLONG result;
+		VError result;
 		const char* character;
 	} reads[] = {
-		{ 2, true, 0, "b" },
-		{ 3, true, 0, "c" },
-		{ 4, true, -7, "" },
-		{ 0, true, -7, "" },
-		{ 1, false, 0, "a" },
-		{ 4, false, -7, "" },
+		{ 2, true, VE_OK, "b" },
+		{ 3, true, VE_OK, "c" },
+		{ 4, true, VE_DBQZ_FIELD_OUT_OF_RANGE, "" },
+		{ 0, true, VE_DBQZ_FIELD_OUT_OF_RANGE, "" },
+		{ 1, false, VE_OK, "a" },
+		{ 4, false, VE_DBQZ_FIELD_OUT_OF_RANGE, "" },
 	};
 	for (const Case& c : reads) {
 		SCOPED_TRACE(c.index);
@@ -301,26 +301,26 @@ TEST_F(EngineRecordsTest, TextsByCharacter)
 		EXPECT_EQ(Text(*cell), c.character);
 	}
 	StLanguageValue cell;
-	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceTotal, 1, *cell, true), -2);
+	EXPECT_EQ(fRecord->GetFieldCharOrByte(kInvoiceTotal, 1, *cell, true), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_EQ(cell->fKind, lkUndefined);
 
 	LanguageValue z, empty, number;
 	SetLanguageValueFromString(VString("Zed"), z);
 	SetLanguageValueFromString(VString(), empty);
 	SetLong(number, 5);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 1, z, true), 0);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 3, z, false), 0);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 4, z, true), -7);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 2, empty, true), -7);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 2, number, true), -2);
-	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceTotal, 1, z, true), -2);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 1, z, true), VE_OK);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 3, z, false), VE_OK);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 4, z, true), VE_DBQZ_FIELD_OUT_OF_RANGE);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 2, empty, true), VE_DBQZ_FIELD_OUT_OF_RANGE);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceCustomer, 2, number, true), VE_DBQZ_FIELD_WRONG_KIND);
+	EXPECT_EQ(fRecord->SetFieldCharOrByte(kInvoiceTotal, 1, z, true), VE_DBQZ_FIELD_WRONG_KIND);
 	ClearLanguageValue(z);
 	ClearLanguageValue(empty);
 	VString text;
-	EXPECT_EQ(fRecord->GetFieldText(kInvoiceCustomer, 0, text), 0);
+	EXPECT_EQ(fRecord->GetFieldText(kInvoiceCustomer, 0, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "ZbZ");
 	text = VString("stale");
-	EXPECT_EQ(fRecord->GetFieldText(kInvoiceTotal, 0, text), -2);
+	EXPECT_EQ(fRecord->GetFieldText(kInvoiceTotal, 0, text), VE_DBQZ_FIELD_WRONG_KIND);
 	EXPECT_TRUE(text.IsEmpty());
 }
 
@@ -343,7 +343,7 @@ TEST_F(EngineRecordsTest, EmptinessFollowsTheValue)
 		{ kInvoiceData, new VBlobWithPtr("x", 1), false },
 	};
 	for (const Case& c : cases) {
-		ASSERT_EQ(fRecord->SetFieldVValue(c.field, c.value, kRecordTakeValue), 0);
+		ASSERT_EQ(fRecord->SetFieldVValue(c.field, c.value, kRecordTakeValue), VE_OK);
 		EXPECT_EQ(fRecord->IsFieldEmpty(c.field), c.empty) << c.field;
 	}
 }
@@ -381,16 +381,16 @@ TEST_F(EngineRecordsTest, ValuesSurviveSavingAndReopening)
 {
 	LanguageValue cell;
 	SetLanguageValueFromString(VString("314"), cell);
-	ASSERT_EQ(fRecord->SetFieldValue(kInvoiceNumber, cell, kRecordTakeValue), 0);
-	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), 0);
-	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VReal(9.25), kRecordTakeValue), 0);
-	ASSERT_EQ(fRecord->SetFieldText(kInvoiceExtra, VString("{\"n\":2}")), -2); // an object is no text field
-	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceExtra, new VString("{\"n\":2}"), kRecordTakeValue), 0);
-	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 255), 0);
+	ASSERT_EQ(fRecord->SetFieldValue(kInvoiceNumber, cell, kRecordTakeValue), VE_OK);
+	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), VE_OK);
+	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceTotal, new VReal(9.25), kRecordTakeValue), VE_OK);
+	ASSERT_EQ(fRecord->SetFieldText(kInvoiceExtra, VString("{\"n\":2}")), VE_DBQZ_FIELD_WRONG_KIND); // an object is no text field
+	ASSERT_EQ(fRecord->SetFieldVValue(kInvoiceExtra, new VString("{\"n\":2}"), kRecordTakeValue), VE_OK);
+	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 3, true, 255), VE_OK);
 	ASSERT_EQ(fRecord->GetEngineRecord()->Save(), VE_OK);
 	ASSERT_TRUE(Table(kCustomers)->New());
-	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString("Ann")), 0);
-	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerNotes, VString("long notes")), 0);
+	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString("Ann")), VE_OK);
+	ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerNotes, VString("long notes")), VE_OK);
 	ASSERT_EQ(Current(kCustomers)->GetEngineRecord()->Save(), VE_OK);
 
 	Reopen();
@@ -398,16 +398,16 @@ TEST_F(EngineRecordsTest, ValuesSurviveSavingAndReopening)
 	VDBRecord* record = Current(kInvoices);
 	EXPECT_FALSE(record->WasNewWhenLoaded());
 	StLanguageValue read;
-	ASSERT_EQ(record->GetFieldValue(kInvoiceNumber, 0, *read), 0);
+	ASSERT_EQ(record->GetFieldValue(kInvoiceNumber, 0, *read), VE_OK);
 	EXPECT_EQ(CellGet<int32_t>(&read.Get(), kValueOffset), 314);
-	ASSERT_EQ(record->GetFieldValue(kInvoiceTotal, 0, *read), 0);
+	ASSERT_EQ(record->GetFieldValue(kInvoiceTotal, 0, *read), VE_OK);
 	EXPECT_EQ(CellGet<double>(&read.Get(), kValueOffset), 9.25);
 	VString text;
-	EXPECT_EQ(record->GetFieldText(kInvoiceCustomer, 0, text), 0);
+	EXPECT_EQ(record->GetFieldText(kInvoiceCustomer, 0, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "Ann");
 	EXPECT_EQ(BlobBytes(record, kInvoiceData), (std::vector<uBYTE>{ 255, 255, 255 }));
 	ASSERT_TRUE(Table(kCustomers)->Load(0, false));
-	EXPECT_EQ(Current(kCustomers)->GetFieldText(kCustomerNotes, 0, text), 0);
+	EXPECT_EQ(Current(kCustomers)->GetFieldText(kCustomerNotes, 0, text), VE_OK);
 	EXPECT_EQ(text.ToUTF8(), "long notes");
 	EXPECT_TRUE(Current(kCustomers)->IsFieldEmpty(kCustomerPhoto));
 
@@ -420,8 +420,8 @@ TEST_F(EngineRecordsTest, ValuesSurviveSavingAndReopening)
 // so that what the file held comes back as it was; the null record has nothing to update.
 TEST_F(EngineRecordsTest, EngineFieldUpdatesTouchEveryFieldAndTheSaveKeepsTheValues)
 {
-	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), 0);
-	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 7), 0);
+	ASSERT_EQ(fRecord->SetFieldText(kInvoiceCustomer, VString("Ann")), VE_OK);
+	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 7), VE_OK);
 	ASSERT_EQ(fRecord->GetEngineRecord()->Save(), VE_OK);
 	Reopen();
 	ASSERT_TRUE(Table(kInvoices)->Load(0, true));
@@ -446,7 +446,7 @@ TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 {
 	for (const char* name : { "Ann", "Bob", "Cid" }) {
 		ASSERT_TRUE(Table(kCustomers)->New());
-		ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString(name)), 0);
+		ASSERT_EQ(Current(kCustomers)->SetFieldText(kCustomerName, VString(name)), VE_OK);
 		ASSERT_EQ(Current(kCustomers)->GetEngineRecord()->Save(), VE_OK);
 	}
 	VRefPtr<EngineDatabaseContext> processB = NewProcess("Process B");
@@ -458,7 +458,7 @@ TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 	ASSERT_TRUE(tableB->Load(2, true));
 	VDBRecord* recordB = tableB->GetCurrentRecord();
 	EXPECT_TRUE(recordB->GetEngineRecord()->IsReadOnly());
-	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), 0); // in memory only
+	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), VE_OK); // in memory only
 	EXPECT_EQ(recordB->GetEngineRecord()->Save(), VE_DBQZ_RECORD_READ_ONLY);
 	DBQzLockHolder holder;
 	ASSERT_TRUE(tableA->GetEngineTable()->GetLockHolder(2, holder));
@@ -468,13 +468,13 @@ TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 	ASSERT_TRUE(tableB->Load(2, true));
 	recordB = tableB->GetCurrentRecord();
 	EXPECT_FALSE(recordB->GetEngineRecord()->IsReadOnly());
-	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), 0);
+	ASSERT_EQ(recordB->SetFieldText(kCustomerName, VString("Dan")), VE_OK);
 	EXPECT_EQ(recordB->GetEngineRecord()->Save(), VE_OK);
 	ASSERT_TRUE(tableA->GetEngineTable()->GetLockHolder(2, holder));
 	EXPECT_EQ(holder.fTaskName.ToUTF8(), "Process B");
 	ASSERT_TRUE(tableA->Load(2, false));
 	VString name;
-	EXPECT_EQ(tableA->GetCurrentRecord()->GetFieldText(kCustomerName, 0, name), 0);
+	EXPECT_EQ(tableA->GetCurrentRecord()->GetFieldText(kCustomerName, 0, name), VE_OK);
 	EXPECT_EQ(name.ToUTF8(), "Dan");
 }
 

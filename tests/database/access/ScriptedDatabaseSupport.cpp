@@ -114,7 +114,7 @@ Process ScriptedDatabaseTest::NewProcess(const char* inTaskName)
 	return process;
 }
 
-int16_t ScriptedDatabaseTest::Run(const Process& inProcess, const std::string& inText)
+int16_t ScriptedDatabaseTest::Run(const Process& inProcess, const std::string& inText, const std::function<void()>& inBeforeRun)
 {
 	std::string text = inText;
 	for (char& c : text)
@@ -130,6 +130,8 @@ int16_t ScriptedDatabaseTest::Run(const Process& inProcess, const std::string& i
 	SetLanguageErrorCode(inProcess.fLanguage.Get(), 0);
 	calcblock frame(inProcess.fLanguage.Get(), nullptr, 0, nullptr);
 	calcblock* previous = inProcess.fLanguage->SwapCurrentFrame(&frame);
+	if (inBeforeRun)
+		inBeforeRun();
 	int16_t code = interpreted->ExecuteMethodTokens(frame, tokens.Get(), nullptr, 0, fLocals.Get());
 	inProcess.fLanguage->SwapCurrentFrame(previous);
 	return code;

@@ -61,7 +61,8 @@ protected:
 
 	Process NewProcess(const char* inTaskName);
 	// Runs method text in the process; the locals stay readable until the next run.
-	int16_t Run(const Process& inProcess, const std::string& inText);
+	// inBeforeRun, when given, is called once the text is tokenized, just before it runs.
+	int16_t Run(const Process& inProcess, const std::string& inText, const std::function<void()>& inBeforeRun = {});
 	// A local of the last run: "kind:value".
 	std::string Local(const std::string& inName);
 	// Runs inBody as code of the process does (the process's frame current in this task).

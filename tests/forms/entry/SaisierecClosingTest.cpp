@@ -70,7 +70,7 @@ public:
 struct CloseBoxDelegate : IQzDialogDelegate {
 	bool fWants = false;
 	int32_t fCloseBoxes = 0;
-	bool WantsCloseBoxEvent(VQzDialog*) override { return fWants; }
+	bool HandlesCloseBox(VQzDialog*) override { return fWants; }
 	void OnCloseBox(VQzDialog*) override { ++fCloseBoxes; }
 };
 

@@ -69,7 +69,7 @@ struct RecordingCommandStates : IStandardCommandStates {
 
 struct MenuDelegate : IQzDialogDelegate {
 	std::vector<std::pair<int16_t, int16_t>> fMenus;
-	bool OnMenuSelect(VQzDialog*, int16_t inMenu, int16_t inItem) override
+	bool OnMenuCommand(VQzDialog*, int16_t inMenu, int16_t inItem) override
 	{
 		fMenus.emplace_back(inMenu, inItem);
 		return true;

@@ -241,9 +241,9 @@ TEST_F(SaisierecTest, DialogControllerGetsTheEventsOfItsTable)
 	struct Plain : IQzDialogDelegate {} plain;
 	EXPECT_TRUE(plain.CanAccept(nullptr));
 	EXPECT_TRUE(plain.CanCancel(nullptr));
-	EXPECT_FALSE(plain.WantsCloseBoxEvent(nullptr));
-	EXPECT_FALSE(plain.OnMenuSelect(nullptr, 1, 2));
-	EXPECT_FALSE(plain.CreatePluginArea(nullptr, VString("area"), nullptr));
+	EXPECT_FALSE(plain.HandlesCloseBox(nullptr));
+	EXPECT_FALSE(plain.OnMenuCommand(nullptr, 1, 2));
+	EXPECT_FALSE(plain.CreateAreaHandler(nullptr, VString("area"), nullptr));
 }
 
 TEST_F(SaisierecTest, TheCurrentListIsTheListFormsOwnOrNone)
@@ -354,7 +354,7 @@ namespace {
 
 struct IdleCountingDelegate : IQzDialogDelegate {
 	int fIdleCalls = 0;
-	void OnIdle(VQzDialog*) override { ++fIdleCalls; }
+	void OnIdleTick(VQzDialog*) override { ++fIdleCalls; }
 };
 
 } // namespace

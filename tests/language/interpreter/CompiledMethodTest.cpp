@@ -34,6 +34,8 @@
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/VLanguageParameterList.h"
+#include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/VErrorQz.h"
 #include "platform/base/IFiberScheduler.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -76,6 +78,8 @@ using ulmo::VRefPtr;
 using ulmo::VString;
 using ulmo::sWORD;
 using ulmo::VTime;
+using ulmo::ErrorOr;
+using ulmo::VFailure;
 
 namespace {
 int sFieldReads = 0; // the test table's reads (FieldsInCompiledLines)
@@ -1519,27 +1523,27 @@ namespace {
 // The fields of a test table: [People]Name a text, [People]Age a real, [People]Gone not there.
 class VPeopleFields : public IFieldAccess {
 public:
-	int16_t ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
+	ErrorOr<void> ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
 	{
 		++sFieldReads;
 		if (inTable != 1 || inField > 2)
-			return kErrorInvalidExpression;
+			return VFailure(MakeLanguageError(kErrorInvalidExpression));
 		if (inField == 1)
 			SetLanguageValueFromString(VString("Ann"), outValue);
 		else
 			SetRealValue(outValue, 42);
-		return 0;
+		return {};
 	}
-	// Texts into Name and numbers into Age are written (logged); another kind is refused (-2),
+	// Texts into Name and numbers into Age are written (logged); another kind is refused,
 	// [People]Gone is not there.
-	int16_t WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
+	ErrorOr<void> WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
 	{
 		++sFieldWriteTries;
 		if (inTable != 1 || inField > 2)
-			return kErrorUnavailable;
+			return VFailure(MakeLanguageError(kErrorUnavailable));
 		const bool text = inValue.fKind == lkUnicodeText || inValue.fKind == lkTextHandle;
 		if (inField == 1 ? !text : (inValue.fKind != lkReal && inValue.fKind != lkLongInteger))
-			return -2;
+			return VFailure(VE_DBQZ_FIELD_WRONG_KIND);
 		VString shown;
 		double number = 0;
 		if (text)
@@ -1547,7 +1551,7 @@ public:
 		else if (LanguageValueToReal(inValue, &number, false))
 			shown.FromLong(int32_t(number));
 		sFieldWrites.push_back(std::to_string(inField) + "@" + std::to_string(inElement) + "=" + shown.ToUTF8());
-		return 0;
+		return {};
 	}
 	static inline int sFieldWriteTries = 0;
 	static inline std::vector<std::string> sFieldWrites;

@@ -10,6 +10,8 @@
 #include "values/VQzPointer.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
+#include "platform/engine/DBQzErrors.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +26,22 @@ std::map<std::pair<int16_t, int16_t>, std::string> sFields;
 
 class VTestFields final : public IFieldAccess {
 public:
-	int16_t ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
+	ErrorOr<void> ReadField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, LanguageValue& outValue) override
 	{
 		auto found = sFields.find({ inTable, inField });
 		if (found == sFields.end())
-			return -1;
+			return VFailure(MakeLanguageError(kErrorUnavailable));
 		SetLanguageValueFromString(VString(found->second.c_str()), outValue);
-		return 0;
+		return {};
 	}
-	int16_t WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
+	ErrorOr<void> WriteField(VDBLanguageContext*, int16_t inTable, int16_t inField, const FieldPath&, int32_t inElement, const LanguageValue& inValue) override
 	{
 		if (inField == 2 && !IsNumericValueKind(inValue.fKind))
-			return -2;
+			return VFailure(VE_DBQZ_FIELD_WRONG_KIND);
 		if (inElement >= 0)
-			return -7;
+			return VFailure(VE_DBQZ_FIELD_OUT_OF_RANGE);
 		sFields[{ inTable, inField }] = CellText(inValue).empty() ? std::to_string(int(CellReal(inValue))) : CellText(inValue);
-		return 0;
+		return {};
 	}
 };
 VTestFields sTestFields;

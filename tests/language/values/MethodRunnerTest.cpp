@@ -1,6 +1,8 @@
 #include "values/LanguageValueHooks.h"
 #include "values/VLanguageParameterList.h"
 #include "values/_qzMethodRunner.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/errors/VErrorQz.h"
 
 #include <gtest/gtest.h>
 
@@ -85,23 +87,25 @@ struct StandInMethods : ILanguageMethodDatabases {
 	}
 	VDBLanguageContext* GetDatabaseLanguageContext(VQzDatabase* inDatabase) override { return reinterpret_cast<VDBLanguageContext*>(inDatabase); }
 	bool HasDatabaseMethod(VQzDatabase*, uint16_t inSlot) override { return sDatabaseMethodResults.count(inSlot) != 0; }
-	int16_t ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext*, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override
+	ErrorOr<void> ExecuteDatabaseMethod(VQzDatabase* inDatabase, VDBLanguageContext*, uint16_t inSlot, int32_t inCount, MemHandle ioCells) override
 	{
 		if (!sDatabaseMethodResults.count(inSlot))
-			return -1;
+			return VFailure(MakeLanguageError(kErrorUnavailable));
 		Of(inDatabase)->fRuns.push_back("db" + std::to_string(inSlot) + ":" + std::to_string(inCount));
 		CellsOf(ioCells)[0].fKind = lkLongInteger;
 		CellSet<int32_t>(&CellsOf(ioCells)[0], kValueOffset, sDatabaseMethodResults[inSlot]);
-		return 0;
+		return {};
 	}
-	int16_t ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t) override
+	ErrorOr<void> ExecuteMethodByRef(VDBLanguageContext* inContext, IRefCountable* inMethod, int32_t inCount, MemHandle ioCells, int32_t) override
 	{
 		auto* method = static_cast<StandInMethod*>(inMethod);
 		StandInDatabase* db = reinterpret_cast<StandInDatabase*>(inContext);
 		db->fRuns.push_back(method->fName + ":" + std::to_string(inCount));
 		if (method->fName == "Add")
 			SumIntoResult(inCount, CellsOf(ioCells));
-		return db->fMethods[method->fName];
+		if (int16_t error = db->fMethods[method->fName])
+			return VFailure(MakeLanguageError(error));
+		return {};
 	}
 };
 

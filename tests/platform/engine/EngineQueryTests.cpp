@@ -639,7 +639,8 @@ TEST_F(EngineQuery, FirstMatchInASelectionSortedByTheField)
 	EXPECT_GT(found, 10u); // past the members' first round
 	EXPECT_GT(decided, 10u);
 	// A change of the members forgets the order.
-	VRefPtr<CDBQzSelection> sorted(all->Clone(&err), false);
+	VRefPtr<CDBQzSelection> sorted = all->Clone().ValueOr(nullptr);
+	ASSERT_TRUE(sorted);
 	VRefPtr<CDBQzSortingCriteria> byName(new CDBQzSortingCriteria(fTable.Get()), false);
 	ASSERT_EQ(byName->AddField(Field(2).Get(), nullptr, true), VE_OK);
 	ASSERT_EQ(byName->Sort(fContext.Get(), sorted.Get()), VE_OK);

@@ -196,7 +196,7 @@ TEST_F(EngineSets, SelectionsAndRangesMakeSetsAndBack)
 		{ 7, 9, {} },
 	};
 	for (const Case& c : cases) {
-		VRefPtr<CDBQzSet> range(selection->MakeSetFromRange(c.fFirst, c.fLast, &err), false);
+		VRefPtr<CDBQzSet> range = selection->MakeSetFromRange(c.fFirst, c.fLast).ValueOr(nullptr);
 		ASSERT_TRUE(range) << c.fFirst;
 		EXPECT_EQ(Members(*range), c.fExpected) << c.fFirst << ".." << c.fLast;
 	}
@@ -206,7 +206,7 @@ TEST_F(EngineSets, SelectionsAndRangesMakeSetsAndBack)
 	ASSERT_TRUE(none);
 	EXPECT_EQ(none->CountRecords(), 0);
 
-	VRefPtr<CDBQzSelection> clone(selection->Clone(&err), false);
+	VRefPtr<CDBQzSelection> clone = selection->Clone().ValueOr(nullptr);
 	ASSERT_TRUE(clone);
 	selection->RemoveRecordAt(0);
 	EXPECT_EQ(clone->GetRecordNumbers(), (Numbers{ 9, 3, 70, 3, 5 }));

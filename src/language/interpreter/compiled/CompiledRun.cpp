@@ -114,9 +114,9 @@ bool CompiledRun::StoreField(const CompiledLine& inLine)
 	const CompiledField& field = fMethod.fFields[inLine.fSlot];
 	FieldPath path;
 	path.fCount = 0;
-	const int16_t result = FieldAccessSlot().Get().WriteField(fContext, field.fTable, field.fField, path, -1, fRegisters[0]);
+	const bool written = !FieldAccessSlot().Get().WriteField(fContext, field.fTable, field.fField, path, -1, fRegisters[0]).IsError();
 	ClearRegisters();
-	if (result != 0)
+	if (!written)
 		return false;
 	EndCalls();
 	return true;
@@ -340,7 +340,7 @@ bool CompiledRun::ReadField(const CompiledOperation& inOperation)
 	FieldPath path;
 	path.fCount = 0;
 	// An error is the walk's to raise, at its offset: the line goes to it.
-	if (FieldAccessSlot().Get().ReadField(fContext, field.fTable, field.fField, path, target) != 0) {
+	if (FieldAccessSlot().Get().ReadField(fContext, field.fTable, field.fField, path, target).IsError()) {
 		ClearLanguageValue(target);
 		return false;
 	}

@@ -1,0 +1,222 @@
+#include "forms/dialogs/AlertDialogs.h"
+
+#include "forms/dialogs/VQzDialog.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VMessage.h"
+#include "platform/base/VSyncEvent.h"
+#include "platform/base/VTask.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kModalDialogType = 1;
+constexpr sLONG kButtonTitleOption = 4;
+
+// The buttons' titles, given as variables, are no values of their buttons.
+bool IsButtonTitle(const std::string& inName) { return inName == "bOK" || inName == "bCancel"; }
+
+void SetTitleWhenGiven(VQzDialog* inDialog, const char* inButton, const VString& inTitle)
+{
+	if (!inTitle.IsEmpty())
+		inDialog->SetObjectsTitle(inButton, false, inTitle);
+}
+
+// The dialog run to its end in the language context's process.
+bool RunDialogHere(const VString& inFormName, IQzDialogDelegate& ioDelegate, VDBLanguageContext* inContext, VWindow* inWindow, sLONG inOptions)
+{
+	VQzDialog* dialog = inContext ? OpenInternalDialogInContext(inContext, inFormName, &ioDelegate, true) : nullptr;
+	if (!dialog)
+		return false;
+	const bool shown = inWindow ? dialog->OpenWithParent(kModalDialogType, inWindow, inOptions) : dialog->OpenDefault(kModalDialogType, inOptions);
+	if (shown)
+		dialog->RunModal();
+	CloseAndReleaseDialog(&dialog, false);
+	return shown;
+}
+
+// What a preemptive caller hands to the process that shows its dialog on the main task.
+class VDialogRequest : public IRefCountable {
+public:
+	VDialogRequest(const VString& inFormName, IQzDialogDelegate& ioDelegate, VWindow* inWindow)
+		: fFormName(inFormName)
+		, fDelegate(ioDelegate)
+		, fWindow(inWindow)
+	{}
+	const VString fFormName;
+	IQzDialogDelegate& fDelegate;
+	VWindow* const fWindow;
+	VSyncEvent fDone;
+	bool fShown = false;
+};
+
+// On the main task: a cooperative process of the caller's database runs the dialog and
+// signals its end (at once when none starts).
+void StartDialogProcess(VDialogRequest* inRequest, VQzDatabase* inDatabase)
+{
+	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(0, inDatabase), false);
+	const sLONG process = NewProcessWithOptions(
+		[](VQzTask* inProcess, IRefCountable* inParameters) {
+			auto* request = static_cast<VDialogRequest*>(inParameters);
+			request->fShown = RunDialogHere(request->fFormName, request->fDelegate, inProcess->GetLanguageContext(), request->fWindow, 0);
+			(void)request->fDone.Unlock();
+		},
+		0, VString("Dialog"), kNewProcessType, options.Get(), nullptr, inRequest);
+	if (process < 0)
+		(void)inRequest->fDone.Unlock();
+}
+
+bool RunInternalDialogWithOptions(const VString& inFormName, IQzDialogDelegate& ioDelegate, VWindow* inWindow, sLONG inOptions)
+{
+	if (VTask::GetCurrent()->IsCooperative()) {
+		VQzTask* process = GetCurrentCooperativeProcess();
+		return RunDialogHere(inFormName, ioDelegate, process ? process->GetLanguageContext() : nullptr, inWindow, inOptions);
+	}
+	VQzTask* own = GetCurrentProcessContext();
+	VQzDatabase* database = own && own->GetOptions() ? own->GetOptions()->GetDatabase() : nullptr;
+	VRefPtr<VDialogRequest> request(new VDialogRequest(inFormName, ioDelegate, inWindow), false);
+	auto start = [request, database]() { StartDialogProcess(request.Get(), database); };
+	VRefPtr<VMessage> message(new VFunctionMessage<decltype(start)>(start), false);
+	if (message->PostTo(VTask::GetMain()) != VE_OK)
+		return false;
+	(void)request->fDone.Lock();
+	return request->fShown;
+}
+
+} // namespace
+
+// --- "attention"
+
+VAlertDelegate::VAlertDelegate(const VString& inMessage, const VString& inSecondMessage, const VString& inButtonTitle, bool inNoMore)
+	: fMessage(inMessage)
+	, fSecondMessage(inSecondMessage)
+	, fButtonTitle(inButtonTitle)
+	, fNoMore(inNoMore)
+{}
+
+void VAlertDelegate::OnDialogCreated(VQzDialog* inDialog)
+{
+	fHasSecondMessage = !fSecondMessage.IsEmpty();
+	inDialog->SetTextVariable("mess0", VString());
+	inDialog->SetTextVariable("mess1", VString());
+	inDialog->SetLongVariable("bNoMore", 0);
+	SetTitleWhenGiven(inDialog, "bOK", fButtonTitle);
+}
+
+void VAlertDelegate::OnDialogShown(VQzDialog* inDialog)
+{
+	inDialog->SetTextVariable("mess0", fMessage);
+	if (fHasSecondMessage)
+		inDialog->SetTextVariable("mess1", fSecondMessage);
+	inDialog->SetObjectsVisible("bNoMore", false, fNoMore);
+}
+
+void VAlertDelegate::OnDialogClosing(VQzDialog* inDialog) { fNoMore = fNoMore && inDialog->GetLongVariable("bNoMore") != 0; }
+
+// --- Any form filled from an object
+
+VStandardDialogDelegate::VStandardDialogDelegate(const VString& inFormName, VJSONObject* inVariables)
+	: fFormName(inFormName)
+	, fVariables(inVariables ? inVariables : new VJSONObject, inVariables != nullptr)
+{}
+
+void VStandardDialogDelegate::OnDialogShown(VQzDialog* inDialog)
+{
+	for (VIndex i = 0; i < fVariables->GetCount(); ++i) {
+		const std::string name = fVariables->GetNameAt(i).ToUTF8();
+		const VJSONValue& value = fVariables->GetValueAt(i);
+		if (IsButtonTitle(name))
+			continue;
+		if (value.IsString())
+			inDialog->SetTextVariable(name.c_str(), value.GetString());
+		else if (value.IsNumber())
+			inDialog->SetRealVariable(name.c_str(), value.GetNumber());
+		else if (value.IsBool())
+			inDialog->SetBoolVariable(name.c_str(), value.GetBool());
+	}
+	for (const char* button : { "bOK", "bCancel" }) {
+		const VJSONValue title = fVariables->GetProperty(VString(button));
+		if (title.IsString())
+			SetTitleWhenGiven(inDialog, button, title.GetString());
+	}
+}
+
+void VStandardDialogDelegate::OnDialogClosed(VQzDialog* inDialog)
+{
+	fAccepted = inDialog->IsAccepted();
+	if (!fAccepted && !fReadBackWhenCancelled)
+		return;
+	for (VIndex i = 0; i < fVariables->GetCount(); ++i) {
+		const VString name = fVariables->GetNameAt(i);
+		const std::string key = name.ToUTF8();
+		const VJSONValue& value = fVariables->GetValueAt(i);
+		if (IsButtonTitle(key))
+			continue;
+		if (value.IsString())
+			(void)fVariables->SetProperty(name, VJSONValue(inDialog->GetTextVariable(key.c_str())));
+		else if (value.IsNumber())
+			(void)fVariables->SetProperty(name, VJSONValue(inDialog->GetRealVariable(key.c_str())));
+		else if (value.IsBool())
+			(void)fVariables->SetProperty(name, VJSONValue(inDialog->GetBoolVariable(key.c_str())));
+	}
+}
+
+bool RunInternalDialog(const VString& inFormName, IQzDialogDelegate& ioDelegate, VWindow* inWindow) { return RunInternalDialogWithOptions(inFormName, ioDelegate, inWindow, 0); }
+
+bool RunStandardDialog(VStandardDialogDelegate& ioDelegate, VWindow* inWindow) { return RunInternalDialog(ioDelegate.GetFormName(), ioDelegate, inWindow) && ioDelegate.IsAccepted(); }
+
+bool ShowAlert(const VString& inText, VWindow* inWindow, bool inWithNoMore)
+{
+	vFlushErrors();
+	VAlertDelegate delegate(inText, VString(), VString(), inWithNoMore);
+	(void)RunInternalDialog(VString("attention"), delegate, inWindow);
+	return inWithNoMore && delegate.GetNoMore();
+}
+
+// --- Installed
+
+void VInternalStandardDialogs::ShowAlertWithButtonTitle(const VString& inText, const VString& inButtonTitle)
+{
+	vFlushErrors();
+	VAlertDelegate delegate(inText, VString(), inButtonTitle, false);
+	(void)RunInternalDialogWithOptions(VString("attention"), delegate, nullptr, kButtonTitleOption);
+}
+
+namespace {
+
+// The button titles given over the form's own.
+void AddButtonTitles(VJSONObject& ioVariables, const VString& inOKTitle, const VString& inCancelTitle)
+{
+	if (!inOKTitle.IsEmpty())
+		ioVariables.SetPropertyAsString(VString("bOK"), inOKTitle);
+	if (!inCancelTitle.IsEmpty())
+		ioVariables.SetPropertyAsString(VString("bCancel"), inCancelTitle);
+}
+
+} // namespace
+
+bool VInternalStandardDialogs::ShowConfirmDialogWithTitles(const VString& inText, const VString& inOKTitle, const VString& inCancelTitle)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inText);
+	AddButtonTitles(*variables, inOKTitle, inCancelTitle);
+	VStandardDialogDelegate delegate(VString("doconfirm"), variables.Get());
+	return RunStandardDialog(delegate, nullptr);
+}
+
+bool VInternalStandardDialogs::RequestTextDialog(const VString& inMessage, VString& ioText, const VString& inOKTitle, const VString& inCancelTitle)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inMessage);
+	variables->SetPropertyAsString(VString("Ent0"), ioText);
+	AddButtonTitles(*variables, inOKTitle, inCancelTitle);
+	VStandardDialogDelegate delegate(VString("Ask2"), variables.Get());
+	delegate.SetReadBackWhenCancelled(true);
+	const bool accepted = RunStandardDialog(delegate, nullptr);
+	(void)variables->GetPropertyAsString(VString("Ent0"), ioText);
+	return accepted;
+}

@@ -1,0 +1,219 @@
+#include "forms/dialogs/DialQzRec.h"
+
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kDialogKindCode = MakeOsType("DLQz");
+
+struct DialogRegistry {
+	std::vector<DialQzRec*> fRecords; // the most recent first
+	sLONG fChanges = 0;
+};
+
+DialogRegistry& Registry()
+{
+	static DialogRegistry sRegistry;
+	return sRegistry;
+}
+
+// The form of that name in the database, then in each of its components in order.
+bool FindFormInDatabase(VQzDatabase* inDatabase, const VString& inName, VFormInfo& outForm)
+{
+	if (!inDatabase)
+		return false;
+	if (inDatabase->FindFormInfo(nullptr, inName, outForm))
+		return true;
+	for (sLONG i = 1; i <= inDatabase->CountComponents(); ++i)
+		if (VQzDatabase* component = inDatabase->GetComponent(i); component && component->FindFormInfo(nullptr, inName, outForm))
+			return true;
+	return false;
+}
+
+// The run's steps handed to the record's runner; the record follows the run's context.
+class StRecordRun {
+public:
+	StRecordRun(IDialogRecordRunner* inRunner, saisierec*& ioEntry)
+		: fRunner(inRunner)
+		, fEntry(ioEntry)
+	{}
+	FormDialogHooks Hooks()
+	{
+		FormDialogHooks hooks;
+		hooks.fLoading = [this](saisierec& ioEntry) {
+			fEntry = &ioEntry;
+			if (fRunner)
+				fRunner->OnRunLoading(ioEntry);
+		};
+		hooks.fEnded = [this](saisierec& ioEntry) {
+			if (fRunner)
+				fRunner->OnRunEnded(ioEntry);
+			fEntry = nullptr;
+		};
+		if (!fRunner)
+			return hooks;
+		hooks.fStarted = [this](saisierec& ioEntry) { fRunner->OnRunStarted(ioEntry); };
+		hooks.fAfterEvent = [this](saisierec& ioEntry) { fRunner->OnRunEvent(ioEntry); };
+		hooks.fMayEnd = [this](saisierec& ioEntry) { return fRunner->MayRunEnd(ioEntry); };
+		return hooks;
+	}
+	~StRecordRun() { fEntry = nullptr; }
+	StRecordRun(const StRecordRun&) = delete;
+	StRecordRun& operator=(const StRecordRun&) = delete;
+
+private:
+	IDialogRecordRunner* fRunner;
+	saisierec*& fEntry;
+};
+
+} // namespace
+
+DialQzRec::DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext)
+	: fContext(inContext ? inContext : GetRuntimeLanguage().GetCurrentDatabaseContext())
+	, fVariables(new VJSONObject, false)
+{
+	fDatabase = inDatabase ? inDatabase : fContext ? fContext->GetDatabase() : nullptr;
+}
+
+DialQzRec::~DialQzRec()
+{
+	UnregisterDialogRecord(this);
+}
+
+bool DialQzRec::LoadForm(const VString& inName)
+{
+	VFormInfo form;
+	if (!FindFormInDatabase(fDatabase, inName, form) && !FindFormInDatabase(VQzDatabase_dialqz::Get(), inName, form))
+		return false;
+	SetForm(form, inName);
+	return true;
+}
+
+void DialQzRec::SetForm(const VFormInfo& inForm, const VString& inName)
+{
+	fForm = inForm;
+	fFormName = inName;
+	fHasForm = true;
+}
+
+VWindow* DialQzRec::GetWindow() const
+{
+	return fWindow && VWindowMgr::Get().IsWindow(fWindow.Get()) ? fWindow.Get() : nullptr;
+}
+
+bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLONG inVertical)
+{
+	if (!fHasForm || !fContext)
+		return false;
+	if (GetWindow())
+		return true;
+	VWindowStack* stack = fContext->GetWindowStack();
+	fStackLevel = stack ? stack->GetCount() : 0;
+	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(fContext.Get(), nullptr, fForm, inType, inHorizontal, inVertical, false);
+	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
+	if (!window)
+		return false;
+	(void)SetWindowKindCode(window, kDialogKindCode);
+	fWindow = VRefPtr<VWindow>(window);
+	fWindowKind = inKind;
+	fFinished = false;
+	fEnded = false;
+	fCancelled = false;
+	return true;
+}
+
+bool DialQzRec::Run()
+{
+	if (fFinished || !fHasForm || !GetWindow()) {
+		fEnded = true;
+		fCancelled = true;
+		return true;
+	}
+	StRecordRun run(fRunner, fEntry);
+	fCancelled = !RunFormDialogWithHooks(fContext.Get(), nullptr, fForm, fVariables.Get(), run.Hooks());
+	fEnded = true;
+	return true;
+}
+
+void DialQzRec::CloseWindow()
+{
+	fFinished = true;
+	VWindowStack* stack = fContext ? fContext->GetWindowStack() : nullptr;
+	if (stack && GetWindow() && stack->GetCount() > fStackLevel)
+		stack->CloseWindowsDownTo(fStackLevel, true);
+	fWindow = nullptr;
+}
+
+DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext) { return new DialQzRec(inDatabase, inContext); }
+
+DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const VString& inFormName)
+{
+	auto* record = new DialQzRec(nullptr, inContext);
+	if (record->LoadForm(inFormName))
+		return record;
+	delete record;
+	return nullptr;
+}
+
+void CloseDialog(DialQzRec* inRecord, bool inKeepWindow)
+{
+	if (!inRecord)
+		return;
+	if (inKeepWindow)
+		inRecord->Finish();
+	else
+		inRecord->CloseWindow();
+	delete inRecord;
+}
+
+void RegisterDialogRecord(DialQzRec* inRecord)
+{
+	if (!inRecord || IsDialogRecordRegistered(inRecord))
+		return;
+	DialogRegistry& registry = Registry();
+	registry.fRecords.insert(registry.fRecords.begin(), inRecord);
+	++registry.fChanges;
+}
+
+void UnregisterDialogRecord(DialQzRec* inRecord)
+{
+	std::vector<DialQzRec*>& records = Registry().fRecords;
+	auto found = std::find(records.begin(), records.end(), inRecord);
+	if (found == records.end())
+		return;
+	records.erase(found);
+	++Registry().fChanges;
+}
+
+bool IsDialogRecordRegistered(const DialQzRec* inRecord)
+{
+	const std::vector<DialQzRec*>& records = Registry().fRecords;
+	return std::find(records.begin(), records.end(), inRecord) != records.end();
+}
+
+DialQzRec* FindDialogRecordOfWindow(const VWindow* inWindow)
+{
+	if (!inWindow)
+		return nullptr;
+	for (DialQzRec* record : Registry().fRecords)
+		if (record->GetWindow() == inWindow)
+			return record;
+	return nullptr;
+}
+
+sLONG GetDialogRegistryChanges() { return Registry().fChanges; }

@@ -1,0 +1,135 @@
+#pragma once
+
+// A dialog record: one form run as a dialog. It knows the database whose form it shows, the
+// language context the dialog runs in (whose process variables are the dialog's variables,
+// DialogVariables) and the run's form data, opens the dialog's window on the process's
+// window stack and runs the form there until it ends. Registered records are those whose dialog is shown, so
+// that a window leads back to its dialog.
+
+#include "database/application/FormServices.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTypes.h"
+
+
+class VDBLanguageContext;
+class VQzDatabase;
+class VQzDialog;
+class saisierec;
+namespace ulmo {
+class VJSONObject;
+class VWindow;
+} // namespace ulmo
+
+// What the record's run tells its owner: the context as it loads, each step, whether the run
+// may end, and its end.
+class IDialogRecordRunner {
+public:
+	virtual void OnRunLoading(saisierec& ioEntry) = 0;
+	virtual void OnRunStarted(saisierec& ioEntry) = 0;
+	virtual void OnRunEvent(saisierec& ioEntry) = 0;
+	virtual bool MayRunEnd(saisierec& ioEntry) = 0;
+	virtual void OnRunEnded(saisierec& ioEntry) = 0;
+
+protected:
+	~IDialogRecordRunner() = default;
+};
+
+class DialQzRec {
+public:
+	// Over the database (null: the language context's) and the language context (null: the
+	// current process's).
+	DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext);
+	virtual ~DialQzRec();
+	DialQzRec(const DialQzRec&) = delete;
+	DialQzRec& operator=(const DialQzRec&) = delete;
+
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	VDBLanguageContext* GetLanguageContext() const { return fContext.Get(); }
+	// The form data of the dialog's run ("form_data_get"; never null).
+	ulmo::VJSONObject* GetVariables() const { return fVariables.Get(); }
+
+	// The form: found by name (a form of the database, its components, then the internal
+	// dialogs) or given; false when none has the name.
+	bool LoadForm(const ulmo::VString& inName);
+	void SetForm(const VFormInfo& inForm, const ulmo::VString& inName);
+	bool HasForm() const { return fHasForm; }
+	const VFormInfo& GetForm() const { return fForm; }
+	const ulmo::VString& GetFormName() const { return fFormName; }
+
+	VQzDialog* GetOwnerDialog() const { return fOwner; }
+	void SetOwnerDialog(VQzDialog* inDialog) { fOwner = inDialog; }
+	void SetRunner(IDialogRecordRunner* inRunner) { fRunner = inRunner; }
+	IDialogRecordRunner* GetRunner() const { return fRunner; }
+	ulmo::VWindow* GetParentWindow() const { return fParent; }
+	void SetParentWindow(ulmo::VWindow* inWindow) { fParent = inWindow; }
+	int16_t GetWindowKind() const { return fWindowKind; }
+	ulmo::VWindow* GetWindow() const;
+	// The data-entry context while the form runs; null else.
+	saisierec* GetEntry() const { return fEntry; }
+	bool IsFinished() const { return fFinished; }
+	ulmo::sLONG GetActivationCount() const { return fActivations; }
+	void CountActivation() { ++fActivations; }
+	bool IsCancelled() const { return fCancelled; }
+	bool IsEnded() const { return fEnded; }
+	void SetGeometryOption(uint8_t inOption) { fGeometryOption = inOption; }
+	uint8_t GetGeometryOption() const { return fGeometryOption; }
+
+	// The window of the language type on the process's window stack, placed by the
+	// language's position codes, its kind code "DLQz"; false when none opens.
+	bool OpenWindow(int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical);
+	// The form runs in the window until it ends (accepted or cancelled), its runner told of
+	// each step; whether it ended. Virtual for the tests' scripted runs.
+	virtual bool Run();
+	// The record's window and those opened above it close; the record is finished.
+	void CloseWindow();
+	void Finish() { fFinished = true; }
+
+protected:
+	// A run's outcome, for the runs that do not go through the window.
+	void SetRunOutcome(bool inCancelled)
+	{
+		fEnded = true;
+		fCancelled = inCancelled;
+	}
+	void SetRunEntry(saisierec* inEntry) { fEntry = inEntry; }
+	void MarkOpen() { fFinished = false; }
+
+private:
+	VQzDatabase* fDatabase;
+	ulmo::VRefPtr<VDBLanguageContext> fContext;
+	ulmo::VRefPtr<ulmo::VJSONObject> fVariables;
+	VFormInfo fForm;
+	bool fHasForm = false;
+	ulmo::VString fFormName;
+	VQzDialog* fOwner = nullptr;
+	IDialogRecordRunner* fRunner = nullptr;
+	ulmo::VWindow* fParent = nullptr;
+	ulmo::VRefPtr<ulmo::VWindow> fWindow;
+	size_t fStackLevel = 0;
+	saisierec* fEntry = nullptr;
+	int16_t fWindowKind = 0;
+	uint8_t fGeometryOption = 0;
+	bool fFinished = true;
+	bool fEnded = false;
+	bool fCancelled = false;
+	ulmo::sLONG fActivations = 0;
+};
+
+// --- Records
+DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext);
+// A record of the current process for the form of that name (see DialQzRec::LoadForm); null
+// when no form has the name.
+DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
+// The record's window closes unless kept; the record is deleted.
+void CloseDialog(DialQzRec* inRecord, bool inKeepWindow);
+
+// --- The registry of shown records (the most recent first)
+void RegisterDialogRecord(DialQzRec* inRecord);
+void UnregisterDialogRecord(DialQzRec* inRecord);
+bool IsDialogRecordRegistered(const DialQzRec* inRecord);
+// The first registered record whose window is that one; null for none.
+DialQzRec* FindDialogRecordOfWindow(const ulmo::VWindow* inWindow);
+// Incremented by every registration and removal.
+ulmo::sLONG GetDialogRegistryChanges();

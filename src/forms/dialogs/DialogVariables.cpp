@@ -1,0 +1,283 @@
+#include "forms/dialogs/DialogVariables.h"
+
+#include "forms/context/VFormContext.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "values/LanguageValue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr uint8_t kProcessScope = 1;
+constexpr size_t kVariableNameLength = 255;
+constexpr size_t kObjectNameLength = 31;
+constexpr size_t kPascalLength = 255;
+constexpr uint32_t kReadFlags = 4;
+constexpr uint32_t kLongWriteFlags = 5;
+
+// The variable of the record's context, for one call.
+class StDialogVariable {
+public:
+	StDialogVariable(const DialQzRec* inRecord, const char* inName, uint32_t inFlags)
+	{
+		const size_t length = inName ? strnlen(inName, kVariableNameLength) : 0;
+		fName[0] = uBYTE(length);
+		if (length)
+			std::memcpy(fName + 1, inName, length);
+		VDBLanguageContext* context = inRecord ? inRecord->GetLanguageContext() : nullptr;
+		if (context && length)
+			fSource.Adopt(new VDataSource_variable(context, kProcessScope, fName, inFlags));
+	}
+	VDataSource_variable* operator->() const { return fSource.Get(); }
+	explicit operator bool() const { return fSource != nullptr; }
+	VDataSource_variable* Get() const { return fSource.Get(); }
+	// The array view of the variable; null without one.
+	VDataSource_array* Array()
+	{
+		if (!fArray && fSource)
+			fArray = std::make_unique<VDataSource_array>(fSource.Get());
+		return fArray && fArray->IsArray() ? fArray.get() : nullptr;
+	}
+
+private:
+	uBYTE fName[kVariableNameLength + 1] = {};
+	VRefPtr<VDataSource_variable> fSource;
+	std::unique_ptr<VDataSource_array> fArray;
+};
+
+// Assigns an empty array of the kind (an undefined value when it cannot be made).
+void MakeArray(DialQzRec* inRecord, const char* inName, uBYTE inKind, int32_t inWidth)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (!variable)
+		return;
+	StLanguageValue cell;
+	const bool made = inWidth >= 0 && InitLanguageValue(inKind, inWidth, *cell) == 0;
+	if (!made)
+		ClearLanguageValue(*cell);
+	(void)variable->SetValue(*cell, 0);
+}
+
+// One write of the variable; nothing without it.
+template <class Write>
+void WriteVariable(DialQzRec* inRecord, const char* inName, uint32_t inFlags, Write inWrite)
+{
+	StDialogVariable variable(inRecord, inName, inFlags);
+	if (variable)
+		(void)inWrite(*variable.Get());
+}
+
+template <class Write>
+void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write inWrite)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VDataSource_array* array = variable.Array())
+		inWrite(*array, array->IsValidIndex(inIndex) ? inIndex : -1);
+}
+
+} // namespace
+
+// --- The running form's objects
+
+std::vector<VFormObject*> FindDialogObjects(const saisierec* inEntry, const char* inName)
+{
+	std::vector<VFormObject*> found;
+	VFormContext* form = inEntry && inName && !inEntry->IsClosed() ? inEntry->GetFormContext() : nullptr;
+	if (!form)
+		return found;
+	const std::string name(inName, strnlen(inName, kObjectNameLength));
+	const VString pattern(name.c_str());
+	for (VFormObject* object : form->GetAllObjects())
+		if (object->MatchesName(pattern))
+			found.push_back(object);
+	return found;
+}
+
+// --- Reading
+
+bool IsDialogVariableDefined(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (!variable)
+		return false;
+	StLanguageValue cell;
+	return variable->GetValue(*cell) == 0 && cell->fKind != lkUndefined;
+}
+
+sLONG GetDialogVariableLong(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (!variable)
+		return 0;
+	if (VDataSource_array* array = variable.Array())
+		return array->GetCurrentElement();
+	int32_t value = 0;
+	return variable->GetLong(value) == 0 ? value : 0;
+}
+
+void GetDialogVariableString(const DialQzRec* inRecord, const char* inName, VString& outText)
+{
+	outText.Clear();
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (!variable)
+		return;
+	if (VDataSource_array* array = variable.Array()) {
+		if (array->IsValidIndex(array->GetCurrentElement()))
+			(void)array->GetElementString(array->GetCurrentElement(), outText);
+		return;
+	}
+	if (variable->GetString(outText) != 0)
+		outText.Clear();
+}
+
+void GetDialogVariablePascalString(const DialQzRec* inRecord, const char* inName, uBYTE* outBuffer)
+{
+	if (!outBuffer)
+		return;
+	VString text;
+	GetDialogVariableString(inRecord, inName, text);
+	const std::string utf8 = text.ToUTF8();
+	size_t length = std::min(utf8.size(), kPascalLength);
+	// Back to the start of the character the cut falls in.
+	while (length > 0 && length < utf8.size() && (uBYTE(utf8[length]) & 0xC0) == 0x80)
+		--length;
+	outBuffer[0] = uBYTE(length);
+	std::memcpy(outBuffer + 1, utf8.data(), length);
+}
+
+void GetDialogVariableReal(const DialQzRec* inRecord, const char* inName, Real& outValue)
+{
+	outValue = 0;
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (variable && variable->GetReal(outValue) != 0)
+		outValue = 0;
+}
+
+bool GetDialogVariableBoolean(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	bool value = false;
+	return variable && variable->GetBoolean(value) == 0 && value;
+}
+
+// --- Writing
+
+void SetDialogVariableLong(DialQzRec* inRecord, const char* inName, sLONG inValue)
+{
+	// A number written to an array selects its element.
+	WriteVariable(inRecord, inName, kLongWriteFlags, [inValue](VDataSource& ioSource) { return ioSource.SetLong(inValue); });
+}
+
+void SetDialogVariableReal(DialQzRec* inRecord, const char* inName, Real inValue)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetReal(inValue); });
+}
+
+void SetDialogVariableString(DialQzRec* inRecord, const char* inName, const VString& inText)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [&inText](VDataSource& ioSource) { return ioSource.SetString(inText); });
+}
+
+void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inValue)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetBoolean(inValue); });
+}
+
+// --- Arrays
+
+void MakeDialogLongArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkLongArray, 0); }
+void MakeDialogRealArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkRealArray, 0); }
+void MakeDialogTextArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkUnicodeTextArray, 0); }
+void MakeDialogBooleanArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkBooleanArray, 0); }
+
+void MakeDialogFixedStringArray(DialQzRec* inRecord, const char* inName, sLONG inWidth)
+{
+	MakeArray(inRecord, inName, lkFixedTextArray, inWidth >= 1 && inWidth <= 255 ? inWidth : -1);
+}
+
+bool IsDialogArray(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	return variable.Array() != nullptr;
+}
+
+sLONG CountDialogArrayElements(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	return array ? array->GetArraySize() : 0;
+}
+
+sLONG GetDialogArrayCurrentElement(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	return array ? array->GetCurrentElement() : 0;
+}
+
+void SetDialogArrayCurrentElement(DialQzRec* inRecord, const char* inName, sLONG inElement)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VDataSource_array* array = variable.Array())
+		array->SetCurrentElement(inElement);
+}
+
+void GetDialogArrayElementString(const DialQzRec* inRecord, const char* inName, sLONG inIndex, VString& outText)
+{
+	outText.Clear();
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	if (array && array->IsValidIndex(inIndex) && array->GetElementText(inIndex, outText, false) != 0)
+		outText.Clear();
+}
+
+void SetDialogArrayLong(DialQzRec* inRecord, const char* inName, sLONG inIndex, sLONG inValue)
+{
+	SetOrAppend(inRecord, inName, inIndex, [inValue](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementLong(inAt, inValue) : ioArray.AppendNumber(inValue)); });
+}
+
+void SetDialogArrayReal(DialQzRec* inRecord, const char* inName, sLONG inIndex, Real inValue)
+{
+	SetOrAppend(inRecord, inName, inIndex, [inValue](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementReal(inAt, inValue) : ioArray.AppendReal(inValue)); });
+}
+
+void SetDialogArrayString(DialQzRec* inRecord, const char* inName, sLONG inIndex, const VString& inText)
+{
+	SetOrAppend(inRecord, inName, inIndex, [&inText](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementString(inAt, inText) : ioArray.AppendString(inText)); });
+}
+
+void DeleteDialogArrayElements(DialQzRec* inRecord, const char* inName, sLONG inIndex, sLONG inCount)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VDataSource_array* array = variable.Array(); array && inCount > 0)
+		(void)array->DeleteElements(inIndex, inCount);
+}
+
+// --- Objects
+
+VFormObject* GetDialogObject(const DialQzRec* inRecord, const char* inName)
+{
+	std::vector<VFormObject*> found = FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName);
+	return found.empty() ? nullptr : found.front();
+}
+
+void ShowDialogObjectByName(DialQzRec* inRecord, const char* inName, bool inVisible)
+{
+	for (VFormObject* object : FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName))
+		object->SetHidden(!inVisible);
+}
+
+void SetDialogObjectTitle(DialQzRec* inRecord, const char* inName, const VString& inTitle)
+{
+	for (VFormObject* object : FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName))
+		object->SetTitle(inTitle);
+}

@@ -1,0 +1,114 @@
+// The dialog's objects by name (wildcards allowed) or by the variable they show (the objects
+// named after it): settings asked before the form runs are kept and applied once it shows.
+
+#include "forms/dialogs/VQzDialog.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/objects/VFormObject.h"
+
+using namespace ulmo;
+
+std::vector<VFormObject*> VQzDialog::MatchingObjects(const char* inName, bool) const
+{
+	return FindDialogObjects(IsFinished() ? nullptr : fEntry, inName);
+}
+
+void VQzDialog::ApplyObjectSetting(const ObjectSetting& inSetting)
+{
+	for (VFormObject* object : MatchingObjects(inSetting.fName.c_str(), inSetting.fByVariable)) {
+		switch (inSetting.fWhat) {
+		case kSettingEnabled: object->SetEnabled(inSetting.fFlag); break;
+		case kSettingVisible: object->SetHidden(!inSetting.fFlag); break;
+		default: object->SetTitle(inSetting.fTitle); break;
+		}
+	}
+}
+
+void VQzDialog::KeepOrApply(ObjectSetting inSetting)
+{
+	MarkVariablesChanged();
+	if (!IsFinished()) {
+		ApplyObjectSetting(inSetting);
+		return;
+	}
+	// A later setting of the same objects replaces a kept one.
+	for (ObjectSetting& kept : fObjectSettings)
+		if (kept.fName == inSetting.fName && kept.fWhat == inSetting.fWhat) {
+			kept = std::move(inSetting);
+			return;
+		}
+	fObjectSettings.push_back(std::move(inSetting));
+}
+
+const VQzDialog::ObjectSetting* VQzDialog::FindKeptSetting(const char* inName, int inWhat) const
+{
+	for (const ObjectSetting& kept : fObjectSettings)
+		if (kept.fName == inName && kept.fWhat == inWhat)
+			return &kept;
+	return nullptr;
+}
+
+VFormObject* VQzDialog::FindFormObject(const char* inName) const
+{
+	std::vector<VFormObject*> found = MatchingObjects(inName, false);
+	return found.empty() ? nullptr : found.front();
+}
+
+void VQzDialog::SetObjectsEnabled(const char* inName, bool inByVariable, bool inEnabled)
+{
+	if (inName)
+		KeepOrApply({ inName, inByVariable, kSettingEnabled, inEnabled, VString() });
+}
+
+bool VQzDialog::IsObjectEnabled(const char* inName, bool inByVariable) const
+{
+	if (!inName)
+		return false;
+	if (IsFinished()) {
+		const ObjectSetting* kept = FindKeptSetting(inName, kSettingEnabled);
+		return kept ? kept->fFlag : false;
+	}
+	std::vector<VFormObject*> found = MatchingObjects(inName, inByVariable);
+	return !found.empty() && found.front()->IsEnabled();
+}
+
+void VQzDialog::SetObjectsVisible(const char* inName, bool inByVariable, bool inVisible)
+{
+	if (inName)
+		KeepOrApply({ inName, inByVariable, kSettingVisible, inVisible, VString() });
+}
+
+bool VQzDialog::IsObjectVisible(const char* inName, bool inByVariable) const
+{
+	if (!inName)
+		return false;
+	if (IsFinished()) {
+		const ObjectSetting* kept = FindKeptSetting(inName, kSettingVisible);
+		return kept ? kept->fFlag : false;
+	}
+	std::vector<VFormObject*> found = MatchingObjects(inName, inByVariable);
+	return !found.empty() && !found.front()->IsHidden();
+}
+
+void VQzDialog::SetObjectsTitle(const char* inName, bool inByVariable, const VString& inTitle)
+{
+	if (inName)
+		KeepOrApply({ inName, inByVariable, kSettingTitle, false, inTitle });
+}
+
+void VQzDialog::GetObjectTitle(const char* inName, bool inByVariable, VString& outTitle) const
+{
+	outTitle.Clear();
+	if (!inName)
+		return;
+	if (IsFinished()) {
+		if (const ObjectSetting* kept = FindKeptSetting(inName, kSettingTitle))
+			outTitle = kept->fTitle;
+		return;
+	}
+	std::vector<VFormObject*> found = MatchingObjects(inName, inByVariable);
+	if (!found.empty())
+		outTitle = found.front()->GetTitle();
+}
+
+void VQzDialog::GotoObject(const char* inName) { GotoDialogObject(*this, inName); }

@@ -1,0 +1,65 @@
+// The dialog's variables by name, over its record's (DialogVariables): writes mark them
+// changed, and the form's objects read them again after the current event.
+
+#include "forms/dialogs/VQzDialog.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+
+using namespace ulmo;
+
+void VQzDialog::RefreshIfChanged()
+{
+	if (!fVariablesChanged)
+		return;
+	fVariablesChanged = false;
+	if (IsFinished())
+		return;
+	for (VFormObject* object : fEntry->GetFormContext()->GetAllObjects())
+		object->DataSourceChanged();
+	++fRefreshes;
+}
+
+bool VQzDialog::GetBoolVariable(const char* inName) const { return GetDialogVariableBoolean(fRecord.get(), inName); }
+
+sLONG VQzDialog::GetLongVariable(const char* inName) const { return GetDialogVariableLong(fRecord.get(), inName); }
+
+Real VQzDialog::GetRealVariable(const char* inName) const
+{
+	Real value = 0;
+	GetDialogVariableReal(fRecord.get(), inName, value);
+	return value;
+}
+
+VString VQzDialog::GetTextVariable(const char* inName) const
+{
+	VString text;
+	GetDialogVariableString(fRecord.get(), inName, text);
+	return text;
+}
+
+void VQzDialog::SetBoolVariable(const char* inName, bool inValue)
+{
+	MarkVariablesChanged();
+	SetDialogVariableBoolean(fRecord.get(), inName, inValue);
+}
+
+void VQzDialog::SetLongVariable(const char* inName, sLONG inValue)
+{
+	MarkVariablesChanged();
+	SetDialogVariableLong(fRecord.get(), inName, inValue);
+}
+
+void VQzDialog::SetRealVariable(const char* inName, Real inValue)
+{
+	MarkVariablesChanged();
+	SetDialogVariableReal(fRecord.get(), inName, inValue);
+}
+
+void VQzDialog::SetTextVariable(const char* inName, const VString& inValue)
+{
+	MarkVariablesChanged();
+	SetDialogVariableString(fRecord.get(), inName, inValue);
+}

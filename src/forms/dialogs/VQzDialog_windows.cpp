@@ -1,0 +1,121 @@
+// The dialog's window: the table of dialog types, opening, the title.
+
+#include "forms/dialogs/VQzDialog.h"
+
+#include "database/application/FormServices.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/entry/saisierec.h"
+
+#include "platform/panes/VWindow.h"
+
+using namespace ulmo;
+
+namespace {
+
+// Bit 2 of the options: the window gets a close box.
+constexpr sLONG kCloseBoxOption = 0x4;
+// The override that keeps a document type's definition at 0 and its options.
+constexpr sLONG kPlainDocumentOverride = 4;
+// The language's positions of a window centred on either axis.
+constexpr sLONG kCentredHorizontally = 0x10000;
+constexpr sLONG kCentredVertically = 0x40000;
+
+// The language window types the classes open.
+constexpr sLONG kLanguagePlainWindow = 8;
+constexpr sLONG kLanguageMovableDialog = 5;
+constexpr sLONG kLanguagePalette = 1984;
+constexpr sLONG kLanguageModalDialog = 1;
+constexpr sLONG kLanguageNeverActive = 32;
+
+} // namespace
+
+DialogWindowClass GetDialogWindowClass(sLONG inType, bool inResizable, sLONG inOverride, sLONG inOptions)
+{
+	const bool plain = inOverride == kPlainDocumentOverride;
+	switch (inType) {
+	case 0: return { 0, plain ? 0 : 8, plain ? inOptions : inOptions | kCloseBoxOption };
+	case 3: return { 0, plain ? 0 : 4, plain ? inOptions : inOptions | kCloseBoxOption };
+	case 1: return { 1, inResizable ? 0 : 5, inOptions };
+	case 2: return { 2, inResizable ? 1990 : 1984, inOptions | kCloseBoxOption };
+	case 4: return { 2, 1984, inOptions };
+	case 5: return { 3, 2, inOptions };
+	case 6: return { 4, 32, inOptions };
+	default: return { inOverride, inOverride, inOptions };
+	}
+}
+
+sLONG GetLanguageTypeOfDialogClass(const DialogWindowClass& inClass)
+{
+	switch (inClass.fClass) {
+	case 0: return kLanguagePlainWindow;
+	case 1: return kLanguageMovableDialog;
+	case 2: return kLanguagePalette;
+	case 3: return kLanguageModalDialog;
+	case 4: return kLanguageNeverActive;
+	default: return inClass.fDefinition != 0 ? inClass.fDefinition : kLanguageMovableDialog;
+	}
+}
+
+bool VQzDialog::OpenDefault(sLONG inType, sLONG inOptions) { return OpenOfType(inType, nullptr, inOptions, VRect(), 0, 0); }
+
+bool VQzDialog::OpenWithParent(sLONG inType, VWindow* inParent, sLONG inOptions) { return OpenOfType(inType, inParent, inOptions, VRect(), 0, 0); }
+
+bool VQzDialog::OpenWithParentInRect(sLONG inType, VWindow* inParent, sLONG inOptions, const VRect& inRect) { return OpenOfType(inType, inParent, inOptions, inRect, 0, 0); }
+
+bool VQzDialog::OpenOfType(sLONG inType, VWindow* inParent, sLONG inOptions, const VRect& inRect, sLONG, sLONG inOverride)
+{
+	if (!fRecord || !fRecord->HasForm())
+		return false;
+	// Resizable: the form is not fixed in both width and height.
+	int32_t width = 0, height = 0;
+	bool fixedWidth = true, fixedHeight = true;
+	if (fRecord->GetLanguageContext())
+		(void)ComputeFormWindowSettings(fRecord->GetLanguageContext(), nullptr, fRecord->GetForm(), width, height, nullptr, &fixedWidth, &fixedHeight, nullptr);
+	return OpenWindow(inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
+}
+
+bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, const VRect& inRect)
+{
+	if (!fRecord || fClosed)
+		return false;
+	if (!fRecord->GetWindow()) {
+		fCloseRequested = false;
+		fCancelled = false;
+		fRecord->SetParentWindow(inParent);
+		// A rectangle given places the window at its origin; else it is centred.
+		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
+		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
+		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
+		if (!fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical))
+			return false;
+		if (!IsDialogRecordRegistered(fRecord.get())) {
+			Retain(); // the open list's reference
+			fRegisteredReference = true;
+			RegisterDialogRecord(fRecord.get());
+		}
+		if (!fTitle.IsEmpty())
+			fRecord->GetWindow()->SetTitle(fTitle);
+		if (fDelegate)
+			fDelegate->OnDialogShown(this);
+	}
+	RefreshIfChanged();
+	return fRecord->GetWindow() != nullptr;
+}
+
+VWindow* VQzDialog::GetWindow() const { return fRecord ? fRecord->GetWindow() : nullptr; }
+
+void VQzDialog::SetTitle(const VString& inTitle)
+{
+	fTitle = inTitle;
+	if (VWindow* window = GetWindow())
+		window->SetTitle(inTitle);
+}
+
+void VQzDialog::GetTitle(VString& outTitle) const
+{
+	if (VWindow* window = GetWindow())
+		window->GetTitle(outTitle);
+	else
+		outTitle = fTitle;
+}

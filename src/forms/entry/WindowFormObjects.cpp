@@ -1,0 +1,80 @@
+#include "forms/entry/WindowFormObjects.h"
+
+#include "forms/context/VFormContext.h"
+#include "language/datasources/VDataSource.h"
+#include "forms/descriptions/VJSONForm.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/panes/VWindow.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+VJSONValue GlobalRect(const MacRect& inRect, const VRect& inContent)
+{
+	VRefPtr<VJSONObject> rect(new VJSONObject, false);
+	rect->SetPropertyFromDouble(VString("left"), inContent.fLeft + inRect.fLeft);
+	rect->SetPropertyFromDouble(VString("top"), inContent.fTop + inRect.fTop);
+	rect->SetPropertyFromDouble(VString("right"), inContent.fLeft + inRect.fRight);
+	rect->SetPropertyFromDouble(VString("bottom"), inContent.fTop + inRect.fBottom);
+	return VJSONValue(rect.Get());
+}
+
+// The "type" of each object the form's JSON description names, by name; none for a stored form.
+std::map<std::u16string, VString> DescribedTypes(const VFormContext& inForm)
+{
+	std::map<std::u16string, VString> types;
+	VJSONForm* json = inForm.GetFormInfo().GetJSONForm();
+	VJSONObject* description = json ? json->GetDescription() : nullptr;
+	VJSONArray* pages = description ? description->GetProperty(VString("pages")).GetArray() : nullptr;
+	for (VSize i = 0; pages && i < pages->GetCount(); ++i) {
+		VJSONObject* page = pages->GetNth(i).GetObject();
+		VJSONObject* objects = page ? page->GetProperty(VString("objects")).GetObject() : nullptr;
+		for (VIndex j = 0; objects && j < objects->GetCount(); ++j)
+			if (VJSONObject* object = objects->GetValueAt(j).GetObject())
+				types[std::u16string(objects->GetNameAt(j).View())] = object->GetProperty(VString("type")).GetString();
+	}
+	return types;
+}
+
+} // namespace
+
+VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
+{
+	saisierec* entry = FindModalEntryOfWindow(inWindow);
+	VFormContext* form = entry && !entry->IsClosed() ? entry->GetFormContext() : nullptr;
+	if (!form)
+		return nullptr;
+	const std::vector<VFormObject*> current = form->GetCurrentObjects();
+	const VRect content = inWindow->GetContentRect();
+	const std::map<std::u16string, VString> types = DescribedTypes(*form);
+	auto* list = new VJSONArray;
+	for (VFormObject* object : form->GetAllObjects()) {
+		VRefPtr<VJSONObject> entryJSON(new VJSONObject, false);
+		entryJSON->SetPropertyAsString(VString("name"), object->GetName());
+		auto type = types.find(std::u16string(object->GetName().View()));
+		entryJSON->SetPropertyAsString(VString("type"), type != types.end() ? type->second : VString());
+		entryJSON->SetProperty(VString("rect"), GlobalRect(form->ConvertRectToWindow(object->GetRect()), content));
+		entryJSON->SetPropertyAsString(VString("title"), object->GetTitle());
+		VString value;
+		if (VDataSource* source = object->GetDataSource())
+			(void)source->GetString(value);
+		entryJSON->SetPropertyAsString(VString("value"), value);
+		entryJSON->SetPropertyAsBool(VString("enabled"), object->IsEnabled());
+		const bool onPage = std::find(current.begin(), current.end(), object) != current.end();
+		entryJSON->SetPropertyAsBool(VString("visible"), onPage && object->IsShown());
+		entryJSON->SetPropertyAsBool(VString("focused"), entry->GetCurrentObject() == object);
+		(void)list->Push(VJSONValue(entryJSON.Get()));
+	}
+	return list;
+}

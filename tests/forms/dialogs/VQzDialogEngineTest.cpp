@@ -1,0 +1,404 @@
+// The dialog engine over a scripted record: the record's run is a list of steps played as the
+// window's run would play them (each followed by the event hook, an end request asked of the
+// dialog), over a data-entry context of a loaded form whose objects show process variables of
+// a test database's language context. Closing inside a step, the close
+// protocol with a refusing controller, variables shown by their objects and refreshed after
+// an event, object settings kept until the form shows, the close box, the idle timer and the
+// table of dialog types.
+
+#include "../descriptions/JSONFormTestSupport.h"
+#include "../../app/MethodDatabase.h"
+
+#include "app/ProgramEntry.h"
+
+#include "forms/context/VFormContext.h"
+#include "language/datasources/VDataSource.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VJSONValue.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kAlertForm = R"({"pages": [{"objects": {
+	"mess0": {"type": "input", "dataSource": "mess0", "left": 10, "top": 10, "width": 200, "height": 20, "enterable": false},
+	"Ent0": {"type": "input", "dataSource": "Ent0", "left": 10, "top": 40, "width": 200, "height": 20},
+	"bNoMore": {"type": "checkbox", "dataSource": "bNoMore", "text": "No more", "left": 10, "top": 70, "width": 100, "height": 20},
+	"bOK": {"type": "button", "text": "OK", "action": "accept", "left": 200, "top": 70, "width": 60, "height": 20}}}]})";
+
+struct ScriptedDelegate : IQzDialogDelegate {
+	std::deque<bool> fAcceptAnswers; // answered in turn, then true
+	int fCanAccept = 0;
+	int fCloseBoxes = 0;
+	int fIdleTicks = 0;
+	bool fHandlesCloseBox = false;
+	std::vector<std::string> fLife;
+	bool CanAccept(VQzDialog*) override
+	{
+		++fCanAccept;
+		if (fAcceptAnswers.empty())
+			return true;
+		const bool answer = fAcceptAnswers.front();
+		fAcceptAnswers.pop_front();
+		return answer;
+	}
+	void OnDialogClosing(VQzDialog*) override { fLife.push_back("closing"); }
+	void OnDialogAccepted(VQzDialog*) override { fLife.push_back("accepted"); }
+	void OnDialogCancelled(VQzDialog*) override { fLife.push_back("cancelled"); }
+	void OnDialogClosed(VQzDialog*) override { fLife.push_back("closed"); }
+	void OnDialogDestroyed(VQzDialog*) override { fLife.push_back("destroyed"); }
+	void OnCloseBox(VQzDialog*) override { ++fCloseBoxes; }
+	bool HandlesCloseBox(VQzDialog*) override { return fHandlesCloseBox; }
+	void OnIdleTick(VQzDialog*) override { ++fIdleTicks; }
+};
+
+// A record whose run plays steps over the fixture's context; the run ends once a step leaves
+// an end request the dialog confirms, or after the last step (cancelled).
+class ScriptedRecord : public DialQzRec {
+public:
+	using Step = std::function<void(saisierec&)>;
+	ScriptedRecord(VDBLanguageContext* inContext, saisierec& ioEntry, std::vector<Step> inSteps)
+		: DialQzRec(nullptr, inContext)
+		, fEntry(ioEntry)
+		, fSteps(std::move(inSteps))
+	{
+		MarkOpen();
+	}
+	bool Run() override
+	{
+		IDialogRecordRunner& runner = *GetRunner();
+		SetRunEntry(&fEntry);
+		runner.OnRunLoading(fEntry);
+		runner.OnRunStarted(fEntry);
+		bool ended = false;
+		for (size_t i = 0; i < fSteps.size() && !ended; ++i) {
+			fSteps[i](fEntry);
+			runner.OnRunEvent(fEntry);
+			if (fEntry.IsEndRequested() && !(ended = runner.MayRunEnd(fEntry)))
+				fEntry.ClearEnd();
+		}
+		if (!ended)
+			fEntry.SetEndFlags(kEndFlagsCancelled);
+		runner.OnRunEnded(fEntry);
+		SetRunOutcome(fEntry.IsEndCancel());
+		SetRunEntry(nullptr);
+		return true;
+	}
+
+private:
+	saisierec& fEntry;
+	std::vector<Step> fSteps;
+};
+
+// A test database's language context, for the variables.
+class LanguageHostTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.BecomeHost();
+		fLanguage = fHost.GetTestContext();
+		ASSERT_TRUE(fLanguage);
+	}
+	void TearDown() override { fHost.StopBeingHost(); }
+
+	MethodDatabase fHost;
+	VDBLanguageContext* fLanguage = nullptr;
+};
+
+class VQzDialogEngineTest : public LanguageHostTest {
+protected:
+	void SetUp() override
+	{
+		LanguageHostTest::SetUp();
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "attention", nullptr, ParseObject(kAlertForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		fContext = std::make_unique<VFormContext>(&fHost, fLanguage, nullptr, false);
+		fEntry = std::make_unique<saisierec>(fContext.get());
+		ASSERT_TRUE(fContext->LoadForm(*fInfo, VString(), true, false, 0));
+		fContext->SetCurrentPage(1);
+		fEntry->StartEntry();
+	}
+	void TearDown() override
+	{
+		fEntry->SetDialogDelegate(nullptr, nullptr);
+		fEntry.reset();
+		fContext.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+		LanguageHostTest::TearDown();
+	}
+	// A dialog (one reference, the test's) over a scripted record.
+	VRefPtr<VQzDialog> MakeDialog(std::vector<ScriptedRecord::Step> inSteps)
+	{
+		auto* record = new ScriptedRecord(fLanguage, *fEntry, std::move(inSteps));
+		record->SetForm(*fInfo, VString("attention"));
+		return VRefPtr<VQzDialog>(new VQzDialog(record, &fDelegate), false);
+	}
+	VString Shown(const char* inName)
+	{
+		VString text;
+		VFormObject* object = fContext->FindReferencedFormObject(VString(inName));
+		if (object && object->GetDataSource())
+			(void)object->GetDataSource()->GetString(text);
+		return text;
+	}
+	static void Accept(saisierec& ioEntry) { ioEntry.SetEndFlags(kEndFlagsAccepted); }
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	std::unique_ptr<VFormContext> fContext;
+	std::unique_ptr<saisierec> fEntry;
+	ScriptedDelegate fDelegate;
+};
+
+} // namespace
+
+TEST_F(VQzDialogEngineTest, ARefusedAcceptKeepsTheRunGoingWithBothFlagsCleared)
+{
+	fDelegate.fAcceptAnswers = { false };
+	VQzDialog* seen = nullptr;
+	VRefPtr<VQzDialog> dialog = MakeDialog({
+		&Accept,
+		[&](saisierec& ioEntry) {
+			// The refusal cleared the request: the run goes on.
+			EXPECT_FALSE(seen->IsAccepted());
+			EXPECT_FALSE(seen->IsCancelled());
+			EXPECT_EQ(ioEntry.GetEndFlags(), 0);
+			Accept(ioEntry);
+		},
+	});
+	seen = dialog.Get();
+	dialog->RunModal();
+	EXPECT_EQ(fDelegate.fCanAccept, 2) << "the next accept asks again";
+	EXPECT_TRUE(dialog->IsAccepted());
+	dialog->Close(false);
+	EXPECT_EQ(fDelegate.fLife, (std::vector<std::string>{ "closing", "accepted", "closed" }));
+}
+
+TEST_F(VQzDialogEngineTest, CloseInsideAStepDoesNothing)
+{
+	VQzDialog* seen = nullptr;
+	VRefPtr<VQzDialog> dialog = MakeDialog({
+		[&](saisierec& ioEntry) {
+			seen->Close(false);
+			EXPECT_FALSE(seen->IsClosed());
+			EXPECT_TRUE(seen->IsInEventLoop());
+			ioEntry.SetEndFlags(kEndFlagsCancelled);
+		},
+	});
+	seen = dialog.Get();
+	dialog->RunModal();
+	EXPECT_TRUE(fDelegate.fLife.empty());
+	EXPECT_TRUE(dialog->IsCancelled());
+	dialog->Close(false);
+	EXPECT_TRUE(dialog->IsClosed());
+	EXPECT_EQ(fDelegate.fLife, (std::vector<std::string>{ "closing", "cancelled", "closed" }));
+	dialog = nullptr;
+	EXPECT_EQ(fDelegate.fLife.back(), "destroyed");
+}
+
+TEST_F(VQzDialogEngineTest, VariablesShowInTheirObjectsAndRefreshOnceAfterTheEvent)
+{
+	VQzDialog* seen = nullptr;
+	VRefPtr<VQzDialog> dialog = MakeDialog({
+		[&](saisierec&) {
+			EXPECT_EQ(Shown("mess0").ToUTF8(), "Disk full") << "set before the run";
+			// Written twice during an event: the objects follow once, after it.
+			seen->SetTextVariable("mess0", VString("Retry later"));
+			seen->SetTextVariable("mess1", VString("Soon"));
+			EXPECT_EQ(seen->CountRefreshes(), 0);
+		},
+		[&](saisierec& ioEntry) {
+			EXPECT_EQ(seen->CountRefreshes(), 1);
+			EXPECT_EQ(Shown("mess0").ToUTF8(), "Retry later");
+			// What the user enters is the variable's value.
+			VFormObject* entry = fContext->FindReferencedFormObject(VString("Ent0"));
+			ASSERT_TRUE(entry && entry->GetDataSource());
+			ASSERT_EQ(entry->GetDataSource()->SetString(VString("Bob")), 0);
+			Accept(ioEntry);
+		},
+	});
+	seen = dialog.Get();
+	dialog->SetTextVariable("mess0", VString("Disk full"));
+	dialog->SetTextVariable("Ent0", VString("Ada"));
+	EXPECT_EQ(dialog->GetTextVariable("Ent0").ToUTF8(), "Ada");
+	dialog->RunModal();
+	EXPECT_EQ(dialog->CountRefreshes(), 1);
+	EXPECT_EQ(dialog->GetTextVariable("Ent0").ToUTF8(), "Bob");
+	EXPECT_EQ(dialog->GetTextVariable("missing").ToUTF8(), "");
+	EXPECT_EQ(dialog->GetLongVariable("missing"), 0);
+}
+
+TEST_F(VQzDialogEngineTest, ObjectSettingsWaitForTheFormToShow)
+{
+	VRefPtr<VQzDialog> dialog = MakeDialog({ [&](saisierec& ioEntry) {
+		VFormObject* ok = fContext->FindReferencedFormObject(VString("bOK"));
+		EXPECT_EQ(ok->GetTitle().ToUTF8(), "Retry");
+		EXPECT_TRUE(fContext->FindReferencedFormObject(VString("bNoMore"))->IsHidden());
+		EXPECT_FALSE(fContext->FindReferencedFormObject(VString("Ent0"))->IsEnabled());
+		Accept(ioEntry);
+	} });
+	dialog->SetObjectsTitle("bOK", false, VString("Retry"));
+	dialog->SetObjectsVisible("bNo@", false, false);
+	dialog->SetObjectsEnabled("Ent0", true, false);
+	VString title;
+	dialog->GetObjectTitle("bOK", false, title);
+	EXPECT_EQ(title.ToUTF8(), "Retry");
+	EXPECT_FALSE(dialog->IsObjectVisible("bNo@", false));
+	dialog->RunModal();
+	EXPECT_TRUE(dialog->IsAccepted());
+}
+
+TEST_F(VQzDialogEngineTest, TheCloseBoxOfAControllerThatHandlesItDoesNothing)
+{
+	VQzDialog dialog(&fDelegate);
+	dialog.Open(fEntry.get());
+	fEntry->SetDialogDelegate(&fDelegate, &dialog);
+	fDelegate.fHandlesCloseBox = true;
+	EXPECT_FALSE(fEntry->HandleCloseBox());
+	EXPECT_EQ(fEntry->GetEndFlags(), 0);
+	EXPECT_EQ(fDelegate.fCloseBoxes, 0);
+	fDelegate.fHandlesCloseBox = false;
+	EXPECT_TRUE(fEntry->HandleCloseBox());
+	EXPECT_EQ(fEntry->GetEndFlags(), kEndFlagsCancelled);
+	EXPECT_EQ(fDelegate.fCloseBoxes, 1);
+	dialog.Finish();
+}
+
+TEST_F(VQzDialogEngineTest, TheIdlePeriodSaysWhenTheControllerTicks)
+{
+	VQzDialog dialog(&fDelegate);
+	dialog.SetIdlePeriod(-1, 100);
+	for (uLONG now : { 100u, 100u, 101u })
+		EXPECT_TRUE(dialog.TimerStep(now));
+	EXPECT_EQ(fDelegate.fIdleTicks, 3);
+	dialog.SetIdlePeriod(0, 100);
+	for (uLONG now : { 100u, 5000u, 0u })
+		EXPECT_FALSE(dialog.TimerStep(now));
+	EXPECT_EQ(fDelegate.fIdleTicks, 3);
+	dialog.SetIdlePeriod(10, 100);
+	EXPECT_FALSE(dialog.TimerStep(110));
+	EXPECT_TRUE(dialog.TimerStep(111));
+	EXPECT_EQ(dialog.SetIdleTimer(0), 10);
+}
+
+TEST(VQzDialogTypes, EachTypeOpensItsClassAndDefinition)
+{
+	struct Row {
+		sLONG fType;
+		bool fResizable;
+		sLONG fOverride;
+		DialogWindowClass fExpected;
+	};
+	const Row rows[] = {
+		{ 0, false, 0, { 0, 8, 4 } },
+		{ 0, false, 4, { 0, 0, 0 } },
+		{ 3, true, 0, { 0, 4, 4 } },
+		{ 3, true, 4, { 0, 0, 0 } },
+		{ 1, true, 0, { 1, 0, 0 } },
+		{ 1, false, 0, { 1, 5, 0 } },
+		{ 2, true, 0, { 2, 1990, 4 } },
+		{ 2, false, 0, { 2, 1984, 4 } },
+		{ 4, true, 0, { 2, 1984, 0 } },
+		{ 5, false, 0, { 3, 2, 0 } },
+		{ 6, false, 0, { 4, 32, 0 } },
+		{ 9, false, 7, { 7, 7, 0 } },
+	};
+	for (const Row& row : rows) {
+		const DialogWindowClass got = GetDialogWindowClass(row.fType, row.fResizable, row.fOverride, 0);
+		EXPECT_EQ(got.fClass, row.fExpected.fClass) << row.fType;
+		EXPECT_EQ(got.fDefinition, row.fExpected.fDefinition) << row.fType << " " << row.fResizable;
+		EXPECT_EQ(got.fOptions, row.fExpected.fOptions) << row.fType << " " << row.fOverride;
+	}
+	EXPECT_EQ(GetLanguageTypeOfDialogClass({ 1, 5, 0 }), 5);
+	EXPECT_EQ(GetLanguageTypeOfDialogClass({ 2, 1984, 0 }), 1984);
+}
+
+using DialogVariables = LanguageHostTest;
+
+TEST_F(DialogVariables, ArraysSelectAppendAndRefuseWrongWidths)
+{
+	DialQzRec record(nullptr, fLanguage);
+	MakeDialogTextArray(&record, "aNames");
+	SetDialogArrayString(&record, "aNames", 5, VString("Ada")); // past the end: appended
+	SetDialogArrayString(&record, "aNames", -1, VString("Bob"));
+	SetDialogArrayString(&record, "aNames", 1, VString("Cy")); // set
+	EXPECT_EQ(CountDialogArrayElements(&record, "aNames"), 2);
+	// A long written to an array selects its element.
+	SetDialogVariableLong(&record, "aNames", 2);
+	EXPECT_EQ(GetDialogVariableLong(&record, "aNames"), 2);
+	VString text;
+	GetDialogVariableString(&record, "aNames", text);
+	EXPECT_EQ(text.ToUTF8(), "Bob");
+	EXPECT_EQ(CountDialogArrayElements(&record, "aNames"), 2);
+	GetDialogArrayElementString(&record, "aNames", 3, text);
+	EXPECT_TRUE(text.IsEmpty());
+
+	MakeDialogLongArray(&record, "aCounts");
+	SetDialogArrayLong(&record, "aCounts", 1, 7);
+	SetDialogArrayLong(&record, "aCounts", 1, 8);
+	SetDialogArrayLong(&record, "aCounts", 9, 9);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aCounts"), 2);
+	DeleteDialogArrayElements(&record, "aCounts", 1, 1);
+	GetDialogArrayElementString(&record, "aCounts", 1, text);
+	EXPECT_EQ(text.ToUTF8(), "9");
+
+	for (sLONG width : { 0, 256, -1 }) {
+		MakeDialogFixedStringArray(&record, "aFixed", 20);
+		MakeDialogFixedStringArray(&record, "aFixed", width);
+		EXPECT_FALSE(IsDialogVariableDefined(&record, "aFixed")) << width;
+	}
+	MakeDialogFixedStringArray(&record, "aFixed", 255);
+	EXPECT_TRUE(IsDialogArray(&record, "aFixed"));
+	// Without a language context there are no variables.
+	DialQzRec none(nullptr, nullptr);
+	SetDialogVariableString(&none, "vText", VString("x"));
+	EXPECT_FALSE(IsDialogVariableDefined(&none, "vText"));
+	// An element written to a variable that is no array does nothing.
+	SetDialogVariableReal(&record, "vReal", 2.5);
+	SetDialogArrayReal(&record, "vReal", 1, 3);
+	Real real = 0;
+	GetDialogVariableReal(&record, "vReal", real);
+	EXPECT_EQ(real, 2.5);
+}
+
+TEST_F(DialogVariables, PascalStringsCutAtACharacterBoundary)
+{
+	DialQzRec record(nullptr, fLanguage);
+	// 254 bytes of ASCII then a two-byte character: 256 bytes, cut before the character.
+	std::string text(254, 'a');
+	text += "\xC3\xA9";
+	SetDialogVariableString(&record, "vText", VString(text.c_str()));
+	uBYTE buffer[256] = {};
+	GetDialogVariablePascalString(&record, "vText", buffer);
+	EXPECT_EQ(buffer[0], 254);
+	SetDialogVariableString(&record, "vText", VString("\xC3\xA9t\xC3\xA9"));
+	GetDialogVariablePascalString(&record, "vText", buffer);
+	EXPECT_EQ(buffer[0], 5);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 1), buffer[0]), "\xC3\xA9t\xC3\xA9");
+	// A name past 255 bytes names its first 255.
+	const std::string longName(300, 'n');
+	SetDialogVariableString(&record, longName.c_str(), VString("x"));
+	VString read;
+	GetDialogVariableString(&record, std::string(255, 'n').c_str(), read);
+	EXPECT_EQ(read.ToUTF8(), "x");
+}
