@@ -6,7 +6,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"

@@ -25,7 +25,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "forms/entry/saisierec_list.h"
 #include "values/LanguageConversions.h"
 #include "language/context/VDBLanguageContext.h"

@@ -13,7 +13,7 @@
 #include "database/access/VDBBaseContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"

@@ -20,7 +20,7 @@
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "forms/actions/VActionStateMessage.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/IFormHelp.h"

@@ -17,7 +17,7 @@
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageValueJSON.h"
 #include "values/VLanguageParameterList.h"

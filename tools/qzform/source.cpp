@@ -12,7 +12,7 @@
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_expression.h"
+#include "language/datasources/VDataSource_expression.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"

@@ -5,7 +5,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "values/LanguageArray.h"

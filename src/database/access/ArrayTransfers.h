@@ -5,8 +5,8 @@
 // clear it. The table context does the transfer through the engine: arrays to a selection
 // in one transaction, a selection to arrays through one SELECT.
 
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"

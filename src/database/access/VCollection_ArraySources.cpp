@@ -1,7 +1,7 @@
 #include "database/access/VCollection_ArraySources.h"
 
 #include "database/access/VDBQzTableProxy.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 #include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"

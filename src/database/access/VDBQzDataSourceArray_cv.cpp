@@ -1,6 +1,6 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "values/ArrayFindHandlers.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"

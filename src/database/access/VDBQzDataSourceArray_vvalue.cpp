@@ -1,6 +1,6 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"

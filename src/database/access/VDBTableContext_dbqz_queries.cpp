@@ -9,7 +9,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"

@@ -6,7 +6,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"

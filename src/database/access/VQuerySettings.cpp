@@ -1,7 +1,7 @@
 #include "database/access/VQuerySettings.h"
 
 #include "database/access/VNamedSet.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "platform/engine/CDBQzQueryOptions.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"

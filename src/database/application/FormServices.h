@@ -10,6 +10,7 @@
 #include "runtime/ServiceSlot.h"
 #include "runtime/memory/MemHandles.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct VFormInfo : public ulmo::IRefCountable {
 	// A new form header record (the caller disposes of it with DisposeFormHeaderRecord);
 	// null without a JSON form or without a page.
 	MemHandle BuildFormHeader() const;
+	// Calls inVisit with each object of the form's header record, page by page in their order:
+	// its name (null when it has none) and its object method's id (0 for none), until inVisit
+	// answers false. False when there is no header record.
+	bool VisitObjects(const std::function<bool(const ulmo::VString* inName, ulmo::sLONG inMethodID)>& inVisit) const;
 	// The form's layout as a new form record (the caller disposes of it): a JSON form's from
 	// its description (the variant ignored), a stored form's through the database's
 	// LoadFormLayout (the variant's layout for a variant id other than 0). With

@@ -2,7 +2,7 @@
 
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 

@@ -1,15 +1,16 @@
 // The commands a form's methods drive the data-entry context with: the form event tests (29
 // to 31, 328, 346, 347) and code (388), the pages (247 to 251, 276), accepting and cancelling
 // the entry (269, 270), the form timer (645), focus requests (38, 206), the focused object's
-// variable (278) and the keystroke text of onBeforeKeystroke (389, 390).
+// variable (278), the current and the focused object's name (1087) and the keystroke text of onBeforeKeystroke (389, 390).
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "forms/entry/saisierec.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
 #include "language/commands/TableCommandParams.h"
@@ -212,6 +213,24 @@ void FocusedObjectVariable(CommandCallBlock& ioBlock)
 	SetResultPointer(ioBlock, pointer.Get());
 }
 
+// 1087, WHICH 0: the form object whose code runs (the top of the current-object stack); 1: the
+// object that holds the focus in the running record entry. Any other WHICH, or no such
+// object, gives the empty text.
+void CurrentObjectName(CommandCallBlock& ioBlock)
+{
+	int32_t which = 0;
+	GetOptionalParamLong(ioBlock, 1, which);
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	const VFormObject* object = nullptr;
+	if (which == 0 && context)
+		object = context->GetCurrentFormObject();
+	else if (which == 1 && ioBlock.frame) {
+		if (const saisierec* entry = ioBlock.frame->GetEntryContext())
+			object = entry->GetCurrentObject();
+	}
+	SetResultString(ioBlock, object ? object->GetName() : VString());
+}
+
 } // namespace
 
 const CommandRow kFormEntryRows[] = {
@@ -236,6 +255,7 @@ const CommandRow kFormEntryRows[] = {
 	{ 389, &KeystrokeTextSet, 0 },
 	{ 390, &KeystrokeTextGet, kCommandSideEffectFree },
 	{ 645, &TimerSet, 0 },
+	{ 1087, &CurrentObjectName, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(FormEntryCommands, kFormEntryRows);

@@ -5,7 +5,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"

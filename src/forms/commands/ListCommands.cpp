@@ -11,7 +11,7 @@
 #include "forms/commands/VTreeCommandsIterator.h"
 
 #include "database/application/VEnumManager.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/FormObjectLists.h"
 #include "language/context/VDBLanguageContext.h"

@@ -3,7 +3,7 @@
 
 #include "forms/commands/MenuCommands.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenuContextualResults.h"
 #include "forms/menus/VTreeMenuItem.h"

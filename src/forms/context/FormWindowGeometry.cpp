@@ -3,7 +3,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/FormGeometryFile.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/objects/VFormObjectIterator.h"

@@ -3,9 +3,9 @@
 #include "forms/context/VFormComposition.h"
 
 #include "forms/context/FormPageObjects.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_expression.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_expression.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/entry/saisierec.h"

@@ -3,7 +3,7 @@
 
 #include "forms/context/VFormContext.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VTabOrderManager.h"

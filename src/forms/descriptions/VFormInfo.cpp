@@ -12,6 +12,8 @@
 #include "forms/lists/FormListBlock.h"
 #include "forms/lists/FormPrintRecords.h"
 #include "forms/lists/VFormList_resource.h"
+#include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/RuntimeHooks.h"
@@ -114,6 +116,29 @@ MemHandle VFormInfo::BuildFormHeader() const
 	if (!list || !list->GetContainer() || fID == 0)
 		return nullptr;
 	return CompileFormResource(list->GetContainer(), fID, nullptr);
+}
+
+bool VFormInfo::VisitObjects(const std::function<bool(const VString* inName, sLONG inMethodID)>& inVisit) const
+{
+	MemHandle record = BuildFormHeader();
+	FormHeaderRecord* header = GetFormHeader(record);
+	if (!header || header->fHeader.fKind != kRecordKindFormHeader) {
+		if (record)
+			DisposeFormHeaderRecord(record);
+		return false;
+	}
+	bool going = true;
+	for (int32_t page = 0; going && page <= header->fPageCount; ++page) {
+		PageEntry* entry = GetFormPage(record, page);
+		for (MemHandle description = entry ? entry->fFirst : nullptr; going && description; description = GetRecordHeader(description)->fNext) {
+			const ObjectDescriptionRecord* object = GetObjectRecord(description);
+			going = inVisit(object ? object->fHeader.fName : nullptr, object ? object->fMethodReference : 0);
+			if (description == entry->fLast)
+				break;
+		}
+	}
+	DisposeFormHeaderRecord(record);
+	return true;
 }
 
 VQzDatabase* VFormInfo::GetDatabase() const

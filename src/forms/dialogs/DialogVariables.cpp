@@ -1,8 +1,8 @@
 #include "forms/dialogs/DialogVariables.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_array.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"

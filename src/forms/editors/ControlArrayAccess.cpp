@@ -2,8 +2,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "forms/editors/PictureButtonCells.h"
 #include "forms/editors/VDataSource_array_ptr.h"
 #include "forms/objects/FormObjectKinds.h"

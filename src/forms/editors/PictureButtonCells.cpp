@@ -1,6 +1,6 @@
 #include "forms/editors/PictureButtonCells.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"

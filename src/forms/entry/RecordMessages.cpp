@@ -10,7 +10,7 @@
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/FormWindowServices.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"

@@ -28,6 +28,11 @@ saisierec* VFrameEntryContexts::GetEntryContext(VDBLanguageContext* inContext)
 	return inContext ? saisierec::GetRunningEntry(inContext) : nullptr;
 }
 
+bool VFrameEntryContexts::CancelSubrecordInput(VDBLanguageContext* inContext)
+{
+	return ::CancelSubrecordInput(inContext);
+}
+
 saisierec* FindEntryFormOfWindow(sLONG inReference)
 {
 	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();

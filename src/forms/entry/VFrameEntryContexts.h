@@ -12,6 +12,7 @@ class VFrameEntryContexts : public IFrameEntryContexts {
 public:
 	// The context whose event method the language context runs.
 	saisierec* GetEntryContext(VDBLanguageContext* inContext) override;
+	bool CancelSubrecordInput(VDBLanguageContext* inContext) override;
 };
 
 // Among the window states of the current process, the record-entry form shown in the window

@@ -4,7 +4,7 @@
 // process's database context, looked up at each read and write (the record changes as the
 // table context creates, loads and saves records).
 
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 
 class VDBTableContext;
 

@@ -1,7 +1,7 @@
 #include "forms/entry/WindowFormObjects.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"

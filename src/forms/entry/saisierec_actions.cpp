@@ -14,7 +14,7 @@
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Tree.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "values/LanguageValue.h"

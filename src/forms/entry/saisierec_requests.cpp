@@ -6,7 +6,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/objects/VFormObject.h"
 
 #include "platform/panes/VPaneEvent.h"

@@ -18,7 +18,7 @@
 #include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/layout/VCurrentForm.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject_Control.h"

@@ -7,7 +7,7 @@
 
 #include "database/access/VDBTableContext.h"
 #include "database/access/VNamedSet.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"

@@ -4,7 +4,7 @@
 #include "forms/lists/VFormListContext.h"
 
 #include "database/access/VDBTableContext.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/entry/saisierec.h"
 #include "forms/lists/FormEventDefault.h"
 #include "forms/objects/VFormObject.h"

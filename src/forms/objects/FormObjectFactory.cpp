@@ -1,7 +1,7 @@
 // The kind of running object each description gets: its row's class, or a generic object.
 
 #include "forms/objects/VFormObject.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 

@@ -2,7 +2,7 @@
 
 #include "forms/objects/FormObjectKinds.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/layout/LayoutTypeCodes.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"

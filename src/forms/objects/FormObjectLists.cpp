@@ -1,7 +1,7 @@
 #include "forms/objects/FormObjectLists.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Tree.h"

@@ -1,7 +1,7 @@
 #include "forms/objects/VFormObject.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"

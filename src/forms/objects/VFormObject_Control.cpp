@@ -2,8 +2,8 @@
 
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
 #include "forms/entry/RecordMessages.h"

@@ -1,8 +1,8 @@
 #include "forms/objects/VFormObject_PopUpMenu.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
 #include "forms/editors/VDataSource_array_ptr.h"

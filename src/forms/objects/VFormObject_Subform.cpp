@@ -3,7 +3,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 #include "forms/records/FormRecords.h"

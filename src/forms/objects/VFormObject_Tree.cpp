@@ -2,7 +2,7 @@
 
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObjectIterator.h"

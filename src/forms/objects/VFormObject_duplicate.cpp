@@ -3,7 +3,7 @@
 
 #include "forms/objects/VFormObject.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"

@@ -4,7 +4,7 @@
 #include "forms/objects/VFormObject.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/objects/FormObjectsGeometry.h"

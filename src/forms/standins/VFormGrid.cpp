@@ -2,7 +2,7 @@
 
 #include "forms/context/VFOLinkManager.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/base/VValueBag.h"

@@ -3,7 +3,7 @@
 
 #include "language/commands/ArrayCommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/VQzPointer.h"

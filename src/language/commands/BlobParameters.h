@@ -6,7 +6,7 @@
 
 #include "language/commands/CommandBodies.h"
 
-#include "forms/datasources/VDataSource_blob.h"
+#include "language/datasources/VDataSource_blob.h"
 
 class VDataSource_blob_link {
 public:

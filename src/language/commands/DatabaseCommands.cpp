@@ -10,7 +10,6 @@
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseSwitch.h"
-#include "forms/entry/FormInputRuns.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/commands/TextCommandBodies.h"
@@ -124,7 +123,7 @@ void TransactionValidate(CommandCallBlock& ioBlock)
 void TransactionCancel(CommandCallBlock& ioBlock)
 {
 	// A subrecord form's input goes first: its subrecord takes back its state at opening.
-	(void)CancelSubrecordInput(GetCommandContext(ioBlock));
+	(void)FrameEntryContextsSlot().Get().CancelSubrecordInput(GetCommandContext(ioBlock));
 	VDBBaseContext* base = CommandBaseContext(ioBlock);
 	if (!base || base->GetTransactionLevel() == 0)
 		return;

@@ -2,7 +2,7 @@
 // handles the errors of the process, and assertions.
 
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"

@@ -1,6 +1,6 @@
 #include "language/commands/CommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/SystemCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"

@@ -9,7 +9,7 @@
 #include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommandBodies.h"

@@ -10,8 +10,6 @@
 #include "database/application/ObjectQzGroupManager.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/records/FormRecords.h"
-#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommandBodies.h"
@@ -208,49 +206,32 @@ bool CollectFormMethodPaths(CommandCallBlock& ioBlock, const VFormInfo& inForm, 
 	if (!inFilter.CanContinue(ioArray.GetArraySize()))
 		return true;
 	// A form whose layout cannot be built adds nothing more.
-	MemHandle record = inForm.BuildFormHeader();
-	FormHeaderRecord* header = GetFormHeader(record);
-	if (!header || header->fHeader.fKind != kRecordKindFormHeader) {
-		if (record)
-			DisposeFormHeaderRecord(record);
-		return true;
-	}
 	bool going = true;
 	std::set<VString> met;
-	for (int32_t page = 0; going && page <= header->fPageCount; ++page) {
-		PageEntry* entry = GetFormPage(record, page);
-		for (MemHandle description = entry ? entry->fFirst : nullptr; going && description; description = GetRecordHeader(description)->fNext) {
-			if (!inFilter.CanContinue(ioArray.GetArraySize())) {
+	(void)inForm.VisitObjects([&](const VString* inName, sLONG inMethod) {
+		if (!inFilter.CanContinue(ioArray.GetArraySize()))
+			return going = false;
+		if (inName && !inName->IsEmpty()) {
+			VMethodPath path;
+			if (inForm.fTable)
+				path.SetTableFormObject(table, inForm.fName, *inName);
+			else
+				path.SetProjectFormObject(inForm.fName, *inName);
+			if (!met.insert(*inName).second) {
+				VString text;
+				path.GetPathText(text);
+				(void)ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorDuplicateObjectName, text);
 				going = false;
-				break;
-			}
-			const ObjectDescriptionRecord* object = GetObjectRecord(description);
-			const VString* name = object ? object->fHeader.fName : nullptr;
-			const sLONG method = object ? object->fMethodReference : 0;
-			if (name && !name->IsEmpty()) {
-				VMethodPath path;
-				if (inForm.fTable)
-					path.SetTableFormObject(table, inForm.fName, *name);
-				else
-					path.SetProjectFormObject(inForm.fName, *name);
-				if (!met.insert(*name).second) {
-					VString text;
-					path.GetPathText(text);
-					(void)ThrowGenericErrorWithPath(GetCommandContext(ioBlock), kErrorDuplicateObjectName, text);
-					going = false;
-				} else if (method != 0 && !inFilter.IsExcluded(method))
-					going = AppendPathChecked(ioBlock, ioArray, path);
-			} else if (object && method != 0) {
-				VValueBag bag;
-				bag.SetString("form", inForm.fTable ? VString("[") + table + VString("]") + inForm.fName : inForm.fName);
-				(void)ThrowGenericErrorWithBag(GetCommandContext(ioBlock), kErrorUnnamedObjectMethod, bag);
-				going = false;
-			}
-			if (description == entry->fLast)
-				break;
+			} else if (inMethod != 0 && !inFilter.IsExcluded(inMethod))
+				going = AppendPathChecked(ioBlock, ioArray, path);
+		} else if (inMethod != 0) {
+			VValueBag bag;
+			bag.SetString("form", inForm.fTable ? VString("[") + table + VString("]") + inForm.fName : inForm.fName);
+			(void)ThrowGenericErrorWithBag(GetCommandContext(ioBlock), kErrorUnnamedObjectMethod, bag);
+			going = false;
 		}
-	}
-	DisposeFormHeaderRecord(record);
+		return going;
+	});
 	return going;
 }
 

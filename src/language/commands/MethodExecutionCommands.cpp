@@ -3,7 +3,7 @@
 // name, command names, pointer resolution, the abort, choosing among values, typed
 // assignment and the ordered array search.
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"

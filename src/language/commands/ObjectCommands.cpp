@@ -5,7 +5,7 @@
 #include "language/commands/ObjectCommands.h"
 
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"

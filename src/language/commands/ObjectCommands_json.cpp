@@ -2,7 +2,7 @@
 
 #include "language/commands/ObjectCommands.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"

@@ -4,7 +4,7 @@
 // follow what the interpreter does with the same notation.
 
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"

@@ -45,7 +45,7 @@
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowStandIns.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VJSONArray.h"

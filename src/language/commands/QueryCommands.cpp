@@ -10,7 +10,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VQuerySettings.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/context/VDBLanguageContext.h"

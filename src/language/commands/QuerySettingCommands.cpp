@@ -4,8 +4,8 @@
 // the process's locked set. Every setting command counts one more change.
 
 #include "database/access/VQuerySettings.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "values/VQzPointer.h"

@@ -28,7 +28,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 
 #include <atomic>
 #include <cstring>

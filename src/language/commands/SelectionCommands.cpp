@@ -7,7 +7,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "values/VQzPointer.h"

@@ -11,7 +11,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/registry/FileParameters.h"

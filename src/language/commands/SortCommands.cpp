@@ -9,7 +9,7 @@
 #include "database/access/VQuerySettings.h"
 #include "database/access/VSortLines.h"
 #include "language/commands/CommandBodies.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"

@@ -5,7 +5,7 @@
 #include "language/commands/SystemCommands.h"
 
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"

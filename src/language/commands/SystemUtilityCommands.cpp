@@ -5,7 +5,7 @@
 
 #include "language/commands/SystemCommands.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

@@ -14,7 +14,7 @@
 
 #include "language/commands/TextCommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandKernels.h"
 #include "language/registry/LanguageCatalog.h"

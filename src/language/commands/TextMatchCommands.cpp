@@ -4,7 +4,7 @@
 
 #include "language/commands/TextCommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "language/registry/LanguageCatalog.h"

@@ -1,9 +1,7 @@
 // Variable, type and pointer commands: typed declarations, type codes, clearing and copying
 // variables, pointers by name and the current objects of the process.
 
-#include "forms/datasources/VDataSource.h"
-#include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -305,24 +303,6 @@ void CurrentObjectPointer(CommandCallBlock& ioBlock)
 	SetResultPointer(ioBlock, pointer);
 }
 
-// WHICH 0: the form object whose code runs (the top of the current-object stack); 1: the
-// object that holds the focus in the running record entry. Any other WHICH, or no such
-// object, gives the empty text.
-void CurrentObjectName(CommandCallBlock& ioBlock)
-{
-	int32_t which = 0;
-	GetOptionalParamLong(ioBlock, 1, which);
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	const VFormObject* object = nullptr;
-	if (which == 0 && context)
-		object = context->GetCurrentFormObject();
-	else if (which == 1 && ioBlock.frame) {
-		if (const saisierec* entry = ioBlock.frame->GetEntryContext())
-			object = entry->GetCurrentObject();
-	}
-	SetResultString(ioBlock, object ? object->GetName() : VString());
-}
-
 void ThisObjectGet(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
@@ -364,7 +344,6 @@ const CommandRow kVariableRows[] = {
 	{ 304, &PointerFromName, kCommandPreemptive | kCommandSideEffectFree },
 	{ 308, &CurrentObjectPointer, kCommandSideEffectFree },
 	{ 1124, &CurrentObjectPointer, 0 },
-	{ 1087, &CurrentObjectName, 0 },
 	{ 1470, &ThisObjectGet, kCommandPreemptive },
 	{ 157, &DebuggerTrace, kCommandPreemptive },
 };

@@ -18,8 +18,6 @@
 #include "runtime/memory/MemHandles.h"
 #include "runtime/windows/VWindowStack.h"
 #include "widgets/hierlist/VTreeCommands.h"
-#include "xml/dom/VXMLMgr.h"
-#include "xml/dom/VXMLSettings.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +42,16 @@ class VFolder;
 using ulmo::VEnvironmentVariables;
 
 // --- Per-process objects
+
+// An object another area keeps on a process's language context (the XML settings): the
+// context holds it and deletes it at its own end or a job's.
+class IContextAttachment {
+public:
+	virtual ~IContextAttachment() = default;
+};
+
+// Makes a process object of another area (one reference) when its slot is empty.
+using ProcessObjectMaker = ulmo::IRefCountable* (*)();
 
 // The HTTP client of a process and its server and proxy credentials.
 using ulmo::VAuthInfos;

@@ -4,7 +4,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "values/VQzPointer.h"
 #include "platform/base/VCollator.h"

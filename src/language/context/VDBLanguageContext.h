@@ -372,7 +372,9 @@ public:
 	// Null when missing and not asked to make one.
 	VNamedSetList* GetNamedSetList(bool inCreate);
 	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
-	VXMLSettings* GetXMLSettings();
+	// The XML settings the xml area keeps for the process; null until it sets them.
+	IContextAttachment* GetXMLSettingsSlot();
+	void SetXMLSettingsSlot(std::unique_ptr<IContextAttachment> inSettings);
 	VEnvironmentVariables* GetEnvironmentVariables();
 	VQRControllerFactory* GetQRControllerFactory();
 	void SetQRControllerFactory(VQRControllerFactory* inFactory);
@@ -380,7 +382,8 @@ public:
 	VGraphSVG_xsl* GetSVGStyleSheet();
 	// A preemptive process's own manager; the outermost root's for cooperative processes.
 	VQzFileManager* GetFileManager();
-	VXMLMgr* GetXMLManager();
+	// The XML documents' manager (the xml area's), made by inMake when there is none yet.
+	ulmo::IRefCountable* GetXMLManager(ProcessObjectMaker inMake);
 	// The outermost root's.
 	VTreeCommands* GetTreeCommands();
 	// On this context.
@@ -536,7 +539,7 @@ private:
 	ulmo::VRefPtr<VBeginEndSQLSession> fSQLSession;
 	ulmo::VRefPtr<VDirectoryConnection> fDirectoryConnection;
 	ulmo::VRefPtr<VPHPContext> fPHPContext;
-	std::unique_ptr<VXMLSettings> fXMLSettings;
+	std::unique_ptr<IContextAttachment> fXMLSettings;
 	std::vector<uint8_t> fSettingsBuffers[2];
 	ulmo::VRefPtr<VEngineSQLContext> fEngineSQLContext;
 	ulmo::VRefPtr<VODBCStatement> fODBCStatement;
@@ -548,7 +551,7 @@ private:
 	std::unique_ptr<VQzFormulaCache> fFormulaCache;
 	// A preemptive process's own managers, made once by compare-exchange.
 	std::atomic<VQzFileManager*> fPreemptiveFileManager{ nullptr };
-	std::atomic<VXMLMgr*> fPreemptiveXMLManager{ nullptr };
+	std::atomic<ulmo::IRefCountable*> fPreemptiveXMLManager{ nullptr };
 	ulmo::VRefPtr<VSOAPClient> fSoapClient;
 	ulmo::VRefPtr<VSOAPContext> fSoapContext;
 	ulmo::VRefPtr<ulmo::IHTTPResponse> fWebRequest;

@@ -65,12 +65,14 @@ VNamedSelectionList* VDBLanguageContext::GetNamedSelectionList(bool inCreate)
 	return effective->fNamedSelections.Get();
 }
 
-VXMLSettings* VDBLanguageContext::GetXMLSettings()
+IContextAttachment* VDBLanguageContext::GetXMLSettingsSlot()
 {
-	VDBLanguageContext* effective = Effective();
-	if (!effective->fXMLSettings)
-		effective->fXMLSettings = std::make_unique<VXMLSettings>();
-	return effective->fXMLSettings.get();
+	return Effective()->fXMLSettings.get();
+}
+
+void VDBLanguageContext::SetXMLSettingsSlot(std::unique_ptr<IContextAttachment> inSettings)
+{
+	Effective()->fXMLSettings = std::move(inSettings);
 }
 
 VEnvironmentVariables* VDBLanguageContext::GetEnvironmentVariables()
@@ -111,11 +113,11 @@ VQzFileManager* VDBLanguageContext::GetFileManager()
 	return PublishOnce(Effective()->fPreemptiveFileManager, [] { return new VQzFileManager; });
 }
 
-VXMLMgr* VDBLanguageContext::GetXMLManager()
+ulmo::IRefCountable* VDBLanguageContext::GetXMLManager(ProcessObjectMaker inMake)
 {
 	if (!fPreemptive)
-		return fRoot->GetXMLManager();
-	return PublishOnce(Effective()->fPreemptiveXMLManager, [] { return new VXMLMgr; });
+		return fRoot->GetXMLManager(inMake);
+	return PublishOnce(Effective()->fPreemptiveXMLManager, inMake);
 }
 
 VTreeCommands* VDBLanguageContext::GetTreeCommands()

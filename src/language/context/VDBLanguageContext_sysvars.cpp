@@ -1,6 +1,6 @@
 #include "language/context/VDBLanguageContext.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VJSONArray.h"

@@ -215,9 +215,9 @@ VQzFileManager* VDBLanguageRoot::GetFileManager()
 	return PublishOnce(GetOutermostRoot(this)->fFileManager, [] { return new VQzFileManager; });
 }
 
-VXMLMgr* VDBLanguageRoot::GetXMLManager()
+ulmo::IRefCountable* VDBLanguageRoot::GetXMLManager(ProcessObjectMaker inMake)
 {
-	return PublishOnce(GetOutermostRoot(this)->fXMLManager, [] { return new VXMLMgr; });
+	return PublishOnce(GetOutermostRoot(this)->fXMLManager, inMake);
 }
 
 VTreeCommands* VDBLanguageRoot::GetTreeCommands()

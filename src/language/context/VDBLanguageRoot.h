@@ -73,7 +73,8 @@ public:
 	VNamedSelectionList* GetNamedSelectionList(bool inCreate);
 	// Shared by the cooperative processes; a preemptive process has its own (see the context).
 	VQzFileManager* GetFileManager();
-	VXMLMgr* GetXMLManager();
+	// The XML documents' manager (the xml area's), made by inMake when there is none yet.
+	ulmo::IRefCountable* GetXMLManager(ProcessObjectMaker inMake);
 	VTreeCommands* GetTreeCommands();
 	// The registry when it was made; null otherwise (and once the outermost root lets it go).
 	VTreeCommands* FindTreeCommands();
@@ -125,7 +126,7 @@ private:
 	std::atomic<VNamedSelectionList*> fNamedSelections{ nullptr };
 	std::atomic<VQzSemaphoreList*> fSemaphores{ nullptr };
 	std::atomic<VQzFileManager*> fFileManager{ nullptr };
-	std::atomic<VXMLMgr*> fXMLManager{ nullptr };
+	std::atomic<ulmo::IRefCountable*> fXMLManager{ nullptr };
 	std::atomic<VTreeCommands*> fTreeCommands{ nullptr };
 	ulmo::VRefPtr<VDebugLogger> fDebugLogger; // under fLock
 	std::atomic<bool> fDebugLogOn{ false };

@@ -23,6 +23,9 @@ class IFrameEntryContexts {
 public:
 	// The record-entry context whose form the language context's code runs for; null outside one.
 	virtual saisierec* GetEntryContext(VDBLanguageContext* inContext) = 0;
+	// Ends the subrecord form's input the context runs, its subrecord back in its state at
+	// the opening; false when there is none.
+	virtual bool CancelSubrecordInput(VDBLanguageContext* inContext) = 0;
 
 protected:
 	~IFrameEntryContexts() = default;
@@ -31,6 +34,7 @@ protected:
 class VNoFrameEntryContexts : public IFrameEntryContexts {
 public:
 	saisierec* GetEntryContext(VDBLanguageContext*) override { return nullptr; }
+	bool CancelSubrecordInput(VDBLanguageContext*) override { return false; }
 };
 
 VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();

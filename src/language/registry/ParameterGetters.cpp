@@ -1,8 +1,8 @@
 #include "language/registry/ParameterGetters.h"
 
 #include "database/access/StructureAccess.h"
-#include "forms/datasources/VDataSource_field.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageConversions.h"

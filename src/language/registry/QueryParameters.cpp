@@ -1,7 +1,7 @@
 #include "language/registry/QueryParameters.h"
 
 #include "database/access/VQueryLines.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/interpreter/calcblock.h"
 #include "values/VQzPointer.h"
 #include "language/registry/ParameterGetters.h"

@@ -2,8 +2,8 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_value.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"

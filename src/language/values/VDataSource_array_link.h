@@ -5,7 +5,7 @@
 // link ends, and only when it was changed. Linked to the call block, it raises the kind and
 // resize errors on the call.
 
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_array.h"
 
 struct CommandCallBlock;
 

@@ -7,7 +7,7 @@
 #include "web/commands/HTTPClientCommands.h"
 #include "language/commands/TextCommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"

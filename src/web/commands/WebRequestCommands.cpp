@@ -6,7 +6,7 @@
 #include "language/commands/TextCommandBodies.h"
 #include "web/commands/WebRequestCommands.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"

@@ -4,7 +4,7 @@
 
 #include "language/commands/CommandBodies.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/BlobParameters.h"
 #include "values/LanguageArray.h"
 #include "platform/base/VTime.h"

@@ -4,7 +4,7 @@
 
 #include "xml/commands/XMLDomCommands.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/SystemCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/FileParameters.h"
@@ -17,6 +17,7 @@
 #include "xml/dom/DOMQzImplErrorHandler.h"
 #include "xml/commands/DOMRedirectHandlers.h"
 #include "xml/dom/XMLResourceFetch.h"
+#include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
 #include "xml/commands/XMLValueConversion.h"
 
@@ -28,7 +29,7 @@ using namespace ulmo;
 VXMLMgr* GetCommandXMLManager(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	return context ? context->GetXMLManager() : nullptr;
+	return context ? GetXMLManager(*context) : nullptr;
 }
 
 XMLDomNode GetNodeParam(CommandCallBlock& ioBlock, int32_t inNumber, bool inDocumentToRoot, XMLQzDoc*& outDocument)
@@ -256,7 +257,7 @@ void CreateXmlRoot(CommandCallBlock& ioBlock)
 		return;
 	}
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	VXMLSettings* process = context ? context->GetXMLSettings() : nullptr;
+	VXMLSettings* process = context ? GetXMLSettings(*context) : nullptr;
 	XMLQzDoc* document = CreateXmlDocument(name, space, true, process, GetCommandXMLManager(ioBlock));
 	if (!document) {
 		SetResultString(ioBlock, VString(kNoXmlNodeReference));

@@ -10,7 +10,9 @@
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
+#include "xml/dom/VXMLSettings.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "xml/commands/XMLValueConversion.h"
 
@@ -554,7 +556,7 @@ void ConvertBlobBase64(CommandCallBlock& ioBlock, bool inEncode)
 	}
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VXMLSettings defaults;
-	const VXMLSettings& settings = context ? *context->GetXMLSettings() : defaults;
+	const VXMLSettings& settings = context ? *GetXMLSettings(*context) : defaults;
 	VString text;
 	if (inEncode) {
 		bool done = ParamToXmlText(ioBlock, 1, text, false, settings, false);

@@ -1,7 +1,7 @@
 #include "xml/commands/XMLValueConversion.h"
 
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_value.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "values/LanguageArray.h"

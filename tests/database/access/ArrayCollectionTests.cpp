@@ -2,8 +2,8 @@
 // errors an array's refusal gives the engine.
 
 #include "database/access/VCollection_ArraySources.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "values/LanguageArray.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"

@@ -3,8 +3,8 @@
 // malformed streams.
 
 #include "database/access/VDBQzDataSourceArray.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "values/LanguageArray.h"
 
 #include "platform/base/VCollator.h"

@@ -7,8 +7,8 @@
 
 #include "../../support/CatalogFixture.h"
 #include "database/access/ArrayTransfers.h"
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "values/LanguageArray.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VNumbers.h"

@@ -6,7 +6,7 @@
 #include "database/access/NamedSets.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQuerySettings.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VString.h"

@@ -7,7 +7,7 @@
 
 #include "database/access/VNamedSet.h"
 #include "database/access/VQuerySettings.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "platform/engine/CDBQzQueryOptions.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"

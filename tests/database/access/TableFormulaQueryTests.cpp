@@ -14,7 +14,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VErrorContext.h"

@@ -6,7 +6,7 @@
 #include "forms/actions/VQzUIState.h"
 
 #include "app/MethodDatabase.h"
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "app/ProgramEntry.h"
 #include "language/interpreter/calcblock.h"
 #include "platform/base/VJSONObject.h"

@@ -7,7 +7,7 @@
 #include "forms/context/ListBoxesByReference.h"
 #include "forms/context/VFOLinkManager.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/standins/VFormGrid.h"
 #include "values/LanguageValue.h"

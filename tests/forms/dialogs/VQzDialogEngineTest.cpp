@@ -12,7 +12,7 @@
 #include "app/ProgramEntry.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/IQzDialogDelegate.h"

@@ -5,8 +5,8 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_array.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"

@@ -7,7 +7,7 @@
 
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/FormPluginAreas.h"

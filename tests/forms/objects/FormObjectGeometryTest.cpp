@@ -4,7 +4,7 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/entry/saisierec.h"

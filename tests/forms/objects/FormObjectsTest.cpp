@@ -5,7 +5,7 @@
 #include "../descriptions/JSONFormTestSupport.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/objects/VFormObject_Control.h"

@@ -18,6 +18,9 @@
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowStandIns.h"
+#include "xml/dom/ProcessXMLObjects.h"
+#include "xml/dom/VXMLMgr.h"
+#include "xml/dom/VXMLSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +79,13 @@ TEST_F(ServicesTest, ProcessObjectsAreMadeOnceAndSharedByTheContextsOfTheProcess
 	// Each getter answers one object per process, whichever context of the process asks.
 	EXPECT_EQ(component->GetWindowStack(), first->GetWindowStack());
 	EXPECT_TRUE(first->GetWindowStack()->GetBottomMayClose());
-	EXPECT_EQ(component->GetXMLSettings(), first->GetXMLSettings());
-	EXPECT_EQ(first->GetXMLSettings()->GetEncoding().ToUTF8(), "UTF-8");
+	EXPECT_EQ(GetXMLSettings(*component), GetXMLSettings(*first.Get()));
+	EXPECT_EQ(GetXMLSettings(*first.Get())->GetEncoding().ToUTF8(), "UTF-8");
 	EXPECT_EQ(component->GetEnvironmentVariables(), first->GetEnvironmentVariables());
 	EXPECT_EQ(component->GetQRControllerFactory(), first->GetQRControllerFactory());
 
 	EXPECT_NE(second->GetWindowStack(), first->GetWindowStack());
-	EXPECT_NE(second->GetXMLSettings(), first->GetXMLSettings());
+	EXPECT_NE(GetXMLSettings(*second.Get()), GetXMLSettings(*first.Get()));
 	EXPECT_NE(second->GetNamedSetList(true), sets);
 
 	// Credentials are the asking context's own.
@@ -117,7 +120,7 @@ TEST_F(ServicesTest, CooperativeProcessesShareManagersAndPreemptiveOnesHaveTheir
 	ASSERT_NE(shared, nullptr);
 	EXPECT_EQ(second->GetAttachedContext(1)->GetFileManager(), shared);
 	EXPECT_EQ(fHarness.fHostRoot->GetFileManager(), shared);
-	EXPECT_EQ(second->GetXMLManager(), first->GetXMLManager());
+	EXPECT_EQ(GetXMLManager(*second.Get()), GetXMLManager(*first.Get()));
 
 	VDBLanguageContext* preemptive = nullptr;
 	VQzFileManager* own[3] = {};
@@ -127,8 +130,8 @@ TEST_F(ServicesTest, CooperativeProcessesShareManagersAndPreemptiveOnesHaveTheir
 		own[0] = preemptive->GetFileManager();
 		own[1] = preemptive->GetAttachedContext(2)->GetFileManager();
 		own[2] = preemptive->GetFileManager();
-		ownXML[0] = preemptive->GetXMLManager();
-		ownXML[1] = preemptive->GetAttachedContext(1)->GetXMLManager();
+		ownXML[0] = GetXMLManager(*preemptive);
+		ownXML[1] = GetXMLManager(*preemptive->GetAttachedContext(1));
 	});
 	thread.join();
 	Process end(preemptive);
@@ -136,7 +139,7 @@ TEST_F(ServicesTest, CooperativeProcessesShareManagersAndPreemptiveOnesHaveTheir
 	EXPECT_NE(own[0], shared);
 	EXPECT_EQ(own[1], own[0]);
 	EXPECT_EQ(own[2], own[0]);
-	EXPECT_NE(ownXML[0], first->GetXMLManager());
+	EXPECT_NE(ownXML[0], GetXMLManager(*first.Get()));
 	EXPECT_EQ(ownXML[1], ownXML[0]);
 }
 
@@ -163,7 +166,7 @@ TEST_F(ServicesTest, ProcessesRacingForServicesGetOneObjectPerHolder)
 		for (int round = 0; round < kRounds; ++round) {
 			VDBLanguageContext* context = ioSeen.fProcess->GetAttachedContext(round % 3);
 			VQzFileManager* files = context->GetFileManager();
-			VXMLMgr* xml = context->GetXMLManager();
+			VXMLMgr* xml = GetXMLManager(*context);
 			VTreeCommands* trees = context->GetTreeCommands();
 			VNamedSetList* sets = context->GetRoot()->GetNamedSetList(true);
 			VNamedSelectionList* selections = context->GetRoot()->GetNamedSelectionList(true);
@@ -225,12 +228,12 @@ TEST_F(ServicesTest, ProcessesRacingForServicesGetOneObjectPerHolder)
 		EXPECT_EQ(s.fSelections, fHarness.fHostRoot->GetNamedSelectionList(false));
 		if (i < kThreads) {
 			EXPECT_NE(s.fFiles, fHarness.fHostRoot->GetFileManager());
-			EXPECT_NE(s.fXML, fHarness.fHostRoot->GetXMLManager());
+			EXPECT_NE(s.fXML, GetXMLManager(*fHarness.fHostRoot));
 			preemptiveFiles.insert(s.fFiles);
 			preemptiveXML.insert(s.fXML);
 		} else {
 			EXPECT_EQ(s.fFiles, fHarness.fHostRoot->GetFileManager());
-			EXPECT_EQ(s.fXML, fHarness.fHostRoot->GetXMLManager());
+			EXPECT_EQ(s.fXML, GetXMLManager(*fHarness.fHostRoot));
 		}
 	}
 	EXPECT_EQ(preemptiveFiles.size(), size_t(kThreads));
@@ -504,7 +507,7 @@ TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
 	EXPECT_TRUE(opened[0]->IsVisible());
 
 	process->GetNamedSetList(true);
-	process->GetXMLSettings()->SetEncoding(VString("ISO-8859-1"));
+	GetXMLSettings(*process.Get())->SetEncoding(VString("ISO-8859-1"));
 	process->GetEnvironmentVariables()->Set(VString("PATH"), VString("/bin"));
 	process->GetSVGStyleSheet();
 	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
@@ -515,7 +518,7 @@ TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
 	EXPECT_EQ(released.size(), 3u) << "every window closes at a reset";
 	EXPECT_FALSE(VWindowMgr::Get().IsWindow(opened[0]));
 	EXPECT_EQ(process->GetNamedSetList(false), nullptr);
-	EXPECT_EQ(process->GetXMLSettings()->GetEncoding().ToUTF8(), "UTF-8") << "made again with the defaults";
+	EXPECT_EQ(GetXMLSettings(*process.Get())->GetEncoding().ToUTF8(), "UTF-8") << "made again with the defaults";
 	EXPECT_EQ(process->GetEnvironmentVariables()->Count(), 0u);
 	EXPECT_EQ(client->GetRefCount(), 1);
 	EXPECT_EQ(process->GetHTTPClient(), nullptr);

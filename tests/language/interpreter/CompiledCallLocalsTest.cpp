@@ -14,7 +14,15 @@
 
 namespace {
 
-using namespace variables_test;
+using variables_test::Join;
+using variables_test::MakeBoolean;
+using variables_test::MakeCollection;
+using variables_test::MakeLong;
+using variables_test::MakeObject;
+using variables_test::MakePascalText;
+using variables_test::Name;
+using variables_test::ReadVariable;
+using variables_test::TableHolder;
 
 using qztest::CalledMethod;
 using qztest::EdgeCase;
@@ -133,7 +141,7 @@ TEST(CompiledCallLocals, LocalsMadeAgainFromKeptRecordsListOnlyTheLiveOnes)
 			LanguageValue copy;
 			make(copy);
 			// A text is stored in the table's text mode.
-			expected.push_back(copy.fKind == lkPascalText ? "33:abc" : Describe(copy));
+			expected.push_back(copy.fKind == lkPascalText ? "33:abc" : variables_test::Describe(copy));
 			ClearLanguageValue(copy);
 			ASSERT_EQ(table->StoreVariable(&collator, Name(name).Bytes(), &value), kVariableOK) << name;
 		}

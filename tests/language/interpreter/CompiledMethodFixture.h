@@ -7,7 +7,7 @@
 #include "support/SanitizerShare.h"
 
 #include "database/application/VMethodList_resource.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/CommandKernels.h"
 #include "platform/base/VInlineString.h"

@@ -4,7 +4,7 @@
 
 #include "InterpretedHarness.h"
 
-#include "forms/datasources/VDataSource_contextParameter.h"
+#include "language/datasources/VDataSource_contextParameter.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageConversions.h"

@@ -4,7 +4,7 @@
 
 #include "InterpretedHarness.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/objects/VQzPointerContexts.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"

@@ -5,7 +5,7 @@
 
 #include "InterpretedHarness.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "values/VQzPointer.h"

@@ -4,7 +4,7 @@
 #include "PointerFixtures.h"
 
 #include "database/access/StructureAccess.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "values/LanguageValue.h"
 #include "values/LanguageValueStream.h"
 #include "values/VQzPointerJSON.h"

@@ -1,6 +1,6 @@
 #include "CallBlockHarness.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/errors/VErrorQz.h"

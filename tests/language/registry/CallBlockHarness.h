@@ -4,7 +4,7 @@
 // method parameters, and call blocks built by hand from literal, temporary and reference
 // cells. Raised errors are read back from the task's error context.
 
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field.h"
 #include "language/context/ContextHarness.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"

@@ -2,7 +2,7 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

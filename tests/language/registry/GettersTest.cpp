@@ -1,6 +1,6 @@
 #include "CallBlockHarness.h"
 
-#include "forms/datasources/VDataSource_variable.h"
+#include "language/datasources/VDataSource_variable.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "values/LanguageConversions.h"

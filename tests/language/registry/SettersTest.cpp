@@ -1,6 +1,6 @@
 #include "CallBlockHarness.h"
 
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"

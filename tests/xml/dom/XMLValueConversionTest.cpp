@@ -1,7 +1,7 @@
 // Bare value cells to XML text and back: the writer by the cell's kind and the settings, the
 // reader by the kind the cell already has.
 
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "values/LanguageValue.h"
 #include "xml/dom/VXMLSettings.h"
 #include "xml/commands/XMLValueConversion.h"

@@ -1,6 +1,6 @@
 #include "forms/objects/text/StyledEntryText.h"
 
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"

@@ -16,7 +16,7 @@
 
 #include "forms/actions/VQzUIState.h"
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
 #include "forms/entry/saisierec.h"

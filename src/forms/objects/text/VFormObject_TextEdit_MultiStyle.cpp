@@ -1,7 +1,7 @@
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "forms/records/ObjectDescriptionRecord.h"

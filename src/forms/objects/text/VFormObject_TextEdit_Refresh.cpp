@@ -3,8 +3,8 @@
 
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
-#include "forms/datasources/VDataSource.h"
-#include "forms/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_field.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/hierlist/VTree.h"

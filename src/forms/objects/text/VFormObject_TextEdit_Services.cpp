@@ -4,7 +4,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource.h"
+#include "language/datasources/VDataSource.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 

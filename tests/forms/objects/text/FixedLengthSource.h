@@ -1,7 +1,7 @@
 #pragma once
 // A value source of a fixed-length text field of five characters.
 
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 
 namespace qztest {
 

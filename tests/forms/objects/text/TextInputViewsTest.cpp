@@ -8,7 +8,7 @@
 #include "FixedLengthSource.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/VEntryFilterMask.h"
