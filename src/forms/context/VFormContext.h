@@ -29,7 +29,7 @@
 class CPseudoResContainer;
 class VDBBaseContext;
 class VFormListContext;
-struct DialQzRec;
+class DialQzRec;
 class VCurrentForm;
 class VDBLanguageContext;
 class VDBTableContext;
