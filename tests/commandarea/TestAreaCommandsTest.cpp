@@ -62,7 +62,7 @@ TEST(TestAreaCommands, TheProgramCatalogueTakesTheRow)
 namespace {
 
 // The harness's syntax, with the test area's command read from its row's signature.
-class VTestAreaSyntax : public ICommandSyntaxProvider {
+class VTestAreaSyntax final : public ICommandSyntaxProvider {
 public:
 	explicit VTestAreaSyntax(ICommandSyntaxProvider& inOthers)
 		: fOthers(inOthers)
