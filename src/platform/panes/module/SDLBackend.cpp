@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -478,8 +479,12 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		SDL_Quit();
 		return fail("no SDL event type is free");
 	}
-	if (std::strcmp(driver, "x11") == 0)
+	if (std::strcmp(driver, "x11") == 0) {
+		// A write to the connection of a server that went away must fail (EPIPE) and reach the
+		// handler, not end the program silently by SIGPIPE.
+		signal(SIGPIPE, SIG_IGN);
 		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
+	}
 	SDL_StartTextInput();
 	return new ulmo::VSDLPaneBackend(wake);
 }
