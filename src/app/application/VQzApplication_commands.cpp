@@ -4,6 +4,7 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/menus/WindowMenu.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -132,8 +133,13 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 			return ForwardCommandToProcess(design, inCommand) || true;
 		return false;
 	}
-	if (IsOneOf(code, { "NDXD", "PHLP", "WELC", "WSEL" }))
+	if (IsOneOf(code, { "NDXD", "PHLP", "WELC" }))
 		return true;
+	if (code == MakeOsType("WSEL")) {
+		// The Window menu's item: its window comes to the front.
+		(void)SelectWindowMenuItem(inCommand.fLongParameter);
+		return true;
+	}
 	if (code == MakeOsType("CLIP")) {
 		if (current == 1)
 			return VQzCoreApplication::ExecuteCommand(inCommand);

@@ -303,6 +303,8 @@ VQzMenuBar* SelectDesignMenuBar(sLONG inIndex)
 	return RedrawProcessMenuBar();
 }
 
+MenuHandle GetDesignMenu(sLONG inMenuID) { return Menu(inMenuID); }
+
 MenuHandle FindDesignMenuItem(sLONG inCommand, sLONG& outItem)
 {
 	outItem = 0;

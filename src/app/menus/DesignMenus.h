@@ -28,6 +28,8 @@ VQzMenuBar* GetDesignMenuBar(ulmo::sLONG inIndex);
 // process that design bar. Answers the process's bar (null without one).
 VQzMenuBar* SelectDesignMenuBar(ulmo::sLONG inIndex);
 
+// A built design menu of the ID (a bar's or a submenu), null when there is none.
+MenuHandle GetDesignMenu(ulmo::sLONG inMenuID);
 // The menu of a command's ID among the design menus and the item, when the menu has it
 // (from 1 to its count); null, item 0, otherwise.
 MenuHandle FindDesignMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
