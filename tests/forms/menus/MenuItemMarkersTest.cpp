@@ -1,7 +1,9 @@
 // Menu item titles with markers: what each marker sets and what stays of the title, the
-// literal lead code, and the toolkit items made from such titles.
+// literal lead code, and the toolkit and menu tree items made from such titles.
 
 #include "forms/menus/MenuItemMarkers.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
 #include "platform/panes/VMenu.h"
 
 #include <gtest/gtest.h>
@@ -65,4 +67,20 @@ TEST(MenuItemMarkers, ToolkitItems)
 	EXPECT_TRUE(literal->IsEnabled());
 	EXPECT_FALSE(literal->IsChecked());
 	EXPECT_TRUE(literal->GetShortcutKey().IsEmpty());
+}
+
+// The menu tree's items read their titles with the same markers: only the first "(" disables.
+TEST(MenuItemMarkers, TreeItems)
+{
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	VRefPtr<VTreeMenuItem> item(menu->InsertNewItem(VString("<U((Two/T"), 1, true), false);
+	EXPECT_EQ(item->GetTitle(), VString("(Two"));
+	EXPECT_FALSE(item->IsEnabled());
+	EXPECT_EQ(item->GetStyle(), 4);
+	VString key;
+	item->GetShortcutKey(key);
+	EXPECT_EQ(key, VString("T"));
+	VRefPtr<VTreeMenuItem> line(menu->InsertNewItem(VString("(-"), 2, true), false);
+	EXPECT_TRUE(line->IsSeparator());
+	EXPECT_TRUE(line->GetTitle().IsEmpty());
 }
