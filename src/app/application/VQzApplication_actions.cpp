@@ -3,6 +3,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
+#include "app/win32/ShellSettings.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
 #include "runtime/ProcessNumbers.h"
@@ -17,7 +18,7 @@ std::atomic<bool> sReturnToDesignAllowed{ true };
 
 } // namespace
 
-bool IsDesignEnvironmentPresent() { return false; }
+bool IsDesignEnvironmentPresent() { return GetKeptDebugSettings().fDesignEnvironment; }
 bool IsDebugProcessMenuEnabled() { return false; }
 
 bool IsReturnToDesignAllowed() { return sReturnToDesignAllowed.load(); }
