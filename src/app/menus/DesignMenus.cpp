@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -246,19 +247,15 @@ bool BuildDesignMenus()
 	Push(window);
 	MakeBar(3);
 
-	ResetDesignMenuBar(2);
-	Push(Load(331));
-	Push(Load(332));
-	Push(fonts);
-	Push(Menu(282));
-	MakeBar(5);
-
-	ResetDesignMenuBar(2);
-	Push(Load(333));
-	Push(Menu(332));
-	Push(fonts);
-	Push(Menu(282));
-	MakeBar(6);
+	// Bars 5 and 6: the application menu, their own first menu, then 332 and the fonts' menus.
+	Load(332);
+	for (auto [first, index] : { std::pair{ 331, 5 }, std::pair{ 333, 6 } }) {
+		ResetDesignMenuBar(2);
+		Push(Load(first));
+		for (sLONG id : { 332, 281, 282 })
+			Push(Menu(id));
+		MakeBar(index);
+	}
 
 	ResetDesignMenuBar(2);
 	File(settings);
