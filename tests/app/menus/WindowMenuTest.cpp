@@ -1,7 +1,9 @@
 // The design Window menu: the windows listed by kind and title with the separators between
 // groups, the windows left out, the item-to-window table, check marks and titles, and the
-// chosen item's window brought to the front.
+// chosen item's window brought to the front, also by the application's command.
 
+#include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
 #include "app/menus/DesignMenus.h"
 #include "app/menus/WindowMenu.h"
 #include "platform/emulation/MacWindows.h"
@@ -119,4 +121,12 @@ TEST_F(WindowMenuTest, ChecksTitlesAndChoosing)
 	EXPECT_EQ(GetFrontManagedWindow(false), a);
 	EXPECT_FALSE(SelectWindowMenuItem(6)) << "the separator";
 	EXPECT_FALSE(SelectWindowMenuItem(9));
+
+	// The application's answer to the item's command.
+	VQzApplication application(0, nullptr);
+	VQzCommand choose;
+	choose.fCode = GetDesignCommandCode(MakeMenuCommand(1601, 8)).fCode;
+	choose.fLongParameter = GetDesignCommandCode(MakeMenuCommand(1601, 8)).fParameter;
+	EXPECT_TRUE(application.ExecuteCommand(choose));
+	EXPECT_EQ(GetFrontManagedWindow(false), b);
 }
