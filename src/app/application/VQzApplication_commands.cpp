@@ -4,6 +4,7 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/menus/DesignMenus.h"
 #include "app/menus/WindowMenu.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
@@ -269,7 +270,12 @@ bool VQzApplication::DoCommandTriggered(const VString& inCommand, sLONG inValue)
 		return true;
 	}
 	if (inCommand == VString("CMD_MENU_SELECT")) {
-		(void)PostCommandToProcess(-1, MakeOsType("MENU"), 0, inValue);
+		// A design menu's item runs its command; an application menu's item its method or action.
+		const DesignCommandCode design = TranslateMenuCommand(inValue);
+		if (design.fCode != 0)
+			(void)PostCommandToProcess(-1, design.fCode, 0, design.fParameter);
+		else
+			(void)PostCommandToProcess(-1, MakeOsType("MENU"), 0, inValue);
 		return true;
 	}
 	return VQzCoreApplication::DoCommandTriggered(inCommand, inValue);

@@ -338,3 +338,11 @@ DesignCommandCode GetDesignCommandCode(sLONG inCommand)
 		return {};
 	}
 }
+
+DesignCommandCode TranslateMenuCommand(sLONG inChoice)
+{
+	MenuHandle menu = Menu(MenuCommandID(inChoice));
+	if (!menu || GetMenuHandle(MenuCommandID(inChoice)) != menu)
+		return {};
+	return GetDesignCommandCode(inChoice);
+}

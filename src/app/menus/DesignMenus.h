@@ -37,3 +37,6 @@ MenuHandle FindDesignMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
 // time (Window: "WSEL" with the item; Open recent: "OpRt" with the item, its last "ClRt";
 // menu 46: "mEXM" with the item).
 DesignCommandCode GetDesignCommandCode(ulmo::sLONG inCommand);
+// The code of a choice made in the menu list shown: a design command when the chosen menu is
+// the design menu of its ID (code 0 for a choice in any other menu, or of no command).
+DesignCommandCode TranslateMenuCommand(ulmo::sLONG inChoice);

@@ -123,6 +123,25 @@ TEST_F(DesignMenus, CommandCodes)
 	EXPECT_EQ(GetDesignCommandName(MakeMenuCommand(141, 2)), nullptr);
 }
 
+// A choice is a design command only when the list shown holds that design menu.
+TEST_F(DesignMenus, ChoicesInTheListShown)
+{
+	const sLONG labels = MakeMenuCommand(1801, 2);
+	EXPECT_EQ(TranslateMenuCommand(labels).fCode, 0u) << "no list shown";
+	Handle own = NewMenuList();
+	SetMenuList(own);
+	MenuHandle other = NewMenu(1801, VString("Tools"));
+	AppendMenu(other, VString("One;Two"));
+	InsertMenu(other, 0);
+	EXPECT_EQ(TranslateMenuCommand(labels).fCode, 0u) << "an application's menu of the same ID";
+	GetDesignMenuBar(2)->Install();
+	EXPECT_EQ(Code(TranslateMenuCommand(labels).fCode), "LBLS");
+	EXPECT_EQ(Code(TranslateMenuCommand(MakeMenuCommand(1601, 9)).fCode), "WSEL");
+	SetMenuList(nullptr);
+	DisposeMenu(other);
+	DisposeHandle(own);
+}
+
 TEST_F(DesignMenus, ProcessSelectsABar)
 {
 	SetCurrentProcessMenuBar(nullptr);
