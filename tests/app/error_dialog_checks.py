@@ -2,10 +2,10 @@
 """The runtime error dialog of qz in a real run, on the control channel (headless): a process
 started by the start-up divides a text by 2; the "Error" window opens while the process runs,
 its objects give the error's text in "Mess1" and the method and line in "MESS_Location", "bTrace"
-and "bEdit" disabled, "bDebug" hidden. "bContinue" lets the method go on to its next line, where
-the same error at another line opens the dialog again; "bAbort" ends the method (its next line
-never logs). The start-up goes on once the process ended, and the run ends with status 0 after
-the quit.
+and "bEdit" disabled, "bDebug" hidden. "bContinue" lets the method go on to its next line; in
+the next process the same error's "bAbort" ends the method (its next line never logs). The
+start-up goes on once the processes ended, and the quit ends the run with status 1, as for any
+run whose errors reached the error dialog.
 
   error_dialog_checks.py QZ QZAPP EXAMPLES
 """
@@ -28,11 +28,18 @@ $p:=process_start("Worker";0;"w")
 While (process_state_get($p)>=0)
 	process_delay(process_current;1)
 End while
+$p:=process_start("Stopped";0;"s")
+While (process_state_get($p)>=0)
+	process_delay(process_current;1)
+End while
 event_log_write(1;"after")
 """
 WORKER = """$text:="x"
 $n:=$text/2
 event_log_write(1;"continued")
+"""
+STOPPED = """$text:="y"
+// the error one line lower
 $n:=$text/2
 event_log_write(1;"not reached")
 """
@@ -61,8 +68,9 @@ with tempfile.TemporaryDirectory() as work:
 	os.remove(os.path.join(src, "expected.txt"))
 	with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 		out.write(ON_STARTUP)
-	with open(os.path.join(src, "methods", "Worker.qzm"), "w") as out:
-		out.write(WORKER)
+	for name, code in (("Worker", WORKER), ("Stopped", STOPPED)):
+		with open(os.path.join(src, "methods", name + ".qzm"), "w") as out:
+			out.write(code)
 	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
 	socket_path = os.path.join(work, "c.sock")
@@ -81,13 +89,13 @@ with tempfile.TemporaryDirectory() as work:
 		check("continued" not in qzcontrol.log_lines(log), "the method went on while the dialog was up")
 		click(channel, objects["bContinue"])
 		qzcontrol.wait_line(log, "continued")
-		objects = error_dialog(channel, "Worker, line 4")
+		objects = error_dialog(channel, "Stopped, line 3")
 		click(channel, objects["bAbort"])
 		qzcontrol.wait_line(log, "after")
 		check("not reached" not in qzcontrol.log_lines(log), "the aborted method went on")
 		channel.ask(do="quit")
 		status = qzcontrol.wait(proc, 60)
-		check(status == 0, f"qz ended with status {status}")
+		check(status == 1, f"qz ended with status {status}, not the failure of a run whose errors reached the dialog")
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
 		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
 	finally:
