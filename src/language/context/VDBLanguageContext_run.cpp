@@ -116,8 +116,9 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 	bool silent = !catching && !task->IsDying();
 	int16_t code = 0;
 	if (raised) {
-		if (silent && effective->fTask) {
-			// Shown with no one to answer: the process stops, as after the error dialog's abort.
+		if (silent && effective->fTask && !IsInErrorMethod()) {
+			// A process's errors go to the error dialog where they were raised; the error
+			// method's own failure is reported once it ends, which ends that method only.
 			// The report names the method and line as the dialog does.
 			VString method;
 			TaskErrorPlace place;
