@@ -23,6 +23,8 @@ int CommandVerify(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);
 // qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).
 int CommandMenus(const std::vector<std::string>& inArgs);
+// qzapp convert OLD.QzB [--replaced DIR]: an older structure converted (convert.cpp).
+int CommandConvert(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

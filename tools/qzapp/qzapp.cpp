@@ -82,6 +82,7 @@ int Usage()
 			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
+			   "       qzapp convert OLD.QzB [--replaced DIR]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
@@ -531,6 +532,7 @@ const Command kCommands[] = {
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
 	{ nullptr, "menus", CommandMenus },
+	{ nullptr, "convert", CommandConvert },
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },
