@@ -4,7 +4,7 @@
 
 #include "database/conversion/ConvertOldStructure.h"
 #include "database/conversion/OldResourceContainer.h"
-#include "runtime/dialogs/StandardDialogs.h"
+#include "RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,6 @@ using namespace ulmo;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingDialogs : public IStandardDialogs {
-public:
-	void ShowAlertWithButtonTitle(const VString& inText, const VString&) override { fAlerts.push_back(inText.ToUTF8()); }
-	bool ShowConfirmDialogWithTitles(const VString&, const VString&, const VString&) override { return false; }
-	bool RequestTextDialog(const VString&, VString&, const VString&, const VString&) override { return false; }
-	std::vector<std::string> fAlerts;
-};
 
 std::string RunCommand(const std::string& inCommand, int* outStatus = nullptr)
 {

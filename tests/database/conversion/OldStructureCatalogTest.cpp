@@ -4,7 +4,7 @@
 
 #include "database/conversion/OldResourceContainer.h"
 #include "database/conversion/VDatabaseConverter2004.h"
-#include "runtime/dialogs/StandardDialogs.h"
+#include "RecordingDialogs.h"
 
 #include "platform/base/VValueBag.h"
 
@@ -18,14 +18,6 @@ using namespace ulmo;
 namespace fs = std::filesystem;
 
 namespace {
-
-class RecordingDialogs : public IStandardDialogs {
-public:
-	void ShowAlertWithButtonTitle(const VString& inText, const VString&) override { fAlerts.push_back(inText.ToUTF8()); }
-	bool ShowConfirmDialogWithTitles(const VString&, const VString&, const VString&) override { return false; }
-	bool RequestTextDialog(const VString&, VString&, const VString&, const VString&) override { return false; }
-	std::vector<std::string> fAlerts;
-};
 
 class OldStructureCatalog : public ::testing::Test {
 protected:
