@@ -4,7 +4,7 @@
 
 #include "database/conversion/ConvertOldStructure.h"
 #include "database/conversion/OldResourceContainer.h"
-#include "RecordingDialogs.h"
+#include "ConversionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,27 +33,8 @@ std::string RunCommand(const std::string& inCommand, int* outStatus = nullptr)
 	return output;
 }
 
-class ConvertOldStructure : public ::testing::Test {
+class ConvertOldStructure : public ConversionFixture {
 protected:
-	void SetUp() override
-	{
-		fFolder = fs::temp_directory_path() / ("qz_convert_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		fs::remove_all(fFolder);
-		fs::create_directories(fFolder);
-		fPrevious = StandardDialogsSlot().Install(&fDialogs);
-	}
-	void TearDown() override
-	{
-		StandardDialogsSlot().Install(fPrevious);
-		fs::remove_all(fFolder);
-	}
-	std::string Write(const std::string& inVariant, const std::string& inName = "Old.QzB")
-	{
-		std::string path = (fFolder / inName).string();
-		std::string command = "python3 " QZ_FIXTURES_DIR "/conversion/write_old_structure.py '" + path + "' " + inVariant;
-		EXPECT_EQ(std::system(command.c_str()), 0) << command;
-		return path;
-	}
 	std::string Convert(const std::string& inPath, int& outStatus)
 	{
 		return RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + inPath + "' 2>&1", &outStatus);
@@ -65,10 +46,6 @@ protected:
 			result.pop_back();
 		return result;
 	}
-
-	fs::path fFolder;
-	RecordingDialogs fDialogs;
-	IStandardDialogs* fPrevious = nullptr;
 };
 
 VOldResourceContainer ContainerWith(std::vector<std::pair<const char*, std::vector<uint8_t>>> inResources)

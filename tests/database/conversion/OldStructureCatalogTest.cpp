@@ -4,7 +4,7 @@
 
 #include "database/conversion/OldResourceContainer.h"
 #include "database/conversion/VDatabaseConverter2004.h"
-#include "RecordingDialogs.h"
+#include "ConversionFixture.h"
 
 #include "platform/base/VValueBag.h"
 
@@ -19,29 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OldStructureCatalog : public ::testing::Test {
+class OldStructureCatalog : public ConversionFixture {
 protected:
-	void SetUp() override
-	{
-		fFolder = fs::temp_directory_path() / ("qz_oldcatalog_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		fs::remove_all(fFolder);
-		fs::create_directories(fFolder);
-		fPrevious = StandardDialogsSlot().Install(&fDialogs);
-	}
-	void TearDown() override
-	{
-		StandardDialogsSlot().Install(fPrevious);
-		fs::remove_all(fFolder);
-	}
-
-	std::string Write(const std::string& inVariant, const std::string& inName = "Old.QzB", bool inCompanion = false)
-	{
-		std::string path = (fFolder / inName).string();
-		std::string command = "python3 " QZ_FIXTURES_DIR "/conversion/write_old_structure.py '" + path + "' " + inVariant + (inCompanion ? " --rsr" : "");
-		EXPECT_EQ(std::system(command.c_str()), 0) << command;
-		return path;
-	}
-
 	VRefPtr<VValueBag> Catalog(const std::string& inVariant, VDatabaseConverter2004& ioConverter)
 	{
 		VOldResourceContainer container;
@@ -49,10 +28,6 @@ protected:
 		EXPECT_TRUE(ioConverter.Load(container));
 		return VRefPtr<VValueBag>(ioConverter.BuildCatalog(), false);
 	}
-
-	fs::path fFolder;
-	RecordingDialogs fDialogs;
-	IStandardDialogs* fPrevious = nullptr;
 };
 
 const VValueBag* ElementNamed(const VValueBag& inParent, const char* inElement, const char* inName)
