@@ -1,7 +1,9 @@
-// The commands that move, duplicate and redraw the objects and windows of the form the calling
-// process shows: 664 moves and resizes objects, 1111 duplicates one, 174 redraws the objects of
-// a variable or field, 456 redraws a window, 209 reads an object's text selection, 236 sets
-// objects' display format, 1138 sets the forms of a subform.
+// The commands that measure, move, duplicate, focus and redraw the objects and windows of the
+// form the calling process shows: 663 and 1248 read and set objects' coordinates, 664 moves and
+// resizes objects, 717 measures one, 1111 duplicates one, 174 redraws the objects of a variable
+// or field, 456 redraws a window, 209 and 210 read and set an object's text selection, 236 sets
+// objects' display format, 1138 sets the forms of a subform, 870 and 1422 ask for and test the
+// focus, 192 and 193 disable and enable buttons, 1322 runs a context-menu command.
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
@@ -9,7 +11,10 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject_Subform.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "values/VQzPointer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
@@ -288,16 +293,180 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 		RaiseCommandError(code, ioBlock);
 }
 
+
+// --- Bounds, coordinates and best size (window coordinates)
+
+// 663: the rectangle enclosing every designated object; 0, 0, 0, 0 when none matches.
+void ObjectCoordinatesGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	bool any = false;
+	MacRect bounds{};
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const MacRect rect = ioObject.GetWindowQDRect();
+		bounds = any ? MacRect{ std::min(bounds.fTop, rect.fTop), std::min(bounds.fLeft, rect.fLeft), std::max(bounds.fBottom, rect.fBottom), std::max(bounds.fRight, rect.fRight) } : rect;
+		any = true;
+	});
+	const int32_t next = index + 1;
+	const int32_t values[4] = { bounds.fLeft, bounds.fTop, bounds.fRight, bounds.fBottom };
+	for (int32_t i = 0; i < 4; ++i)
+		SetParamLong(ioBlock, next + i, values[i]);
+}
+
+// 1248: every designated object moves to left and top (window coordinates); a given right sets
+// its right edge, a bottom (read only after a right) its bottom edge. The rectangle is put in
+// order: a right left of the left gives the width between them.
+void ObjectCoordinatesSet(CommandCallBlock& ioBlock)
+{
+	int32_t probe = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, probe, cell, name);
+	const int32_t next = probe + 1;
+	const int32_t left = GetParamLong(ioBlock, next);
+	const int32_t top = GetParamLong(ioBlock, next + 1);
+	int32_t right = 0, bottom = 0;
+	const bool hasRight = GetOptionalParamLong(ioBlock, next + 2, right);
+	const bool hasBottom = hasRight && GetOptionalParamLong(ioBlock, next + 3, bottom);
+	bool moved = false;
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const MacRect form = ioObject.GetRect();
+		const MacRect window = ioObject.GetWindowQDRect();
+		const int32_t dx = form.fLeft - window.fLeft, dy = form.fTop - window.fTop;
+		FormGeometryRequest request;
+		const int32_t newLeft = left + dx, newTop = top + dy;
+		const int32_t newRight = hasRight ? right + dx : newLeft + (form.fRight - form.fLeft);
+		const int32_t newBottom = hasBottom ? bottom + dy : newTop + (form.fBottom - form.fTop);
+		auto hold = [](int32_t inValue) { return int16_t(std::clamp<int32_t>(inValue, -32768, 32767)); };
+		request.fRect = { hold(newTop), hold(newLeft), hold(newBottom), hold(newRight) };
+		moved = MoveResizeObject(ioObject, request, true) || moved;
+	});
+	if (saisierec* entry = GeometryCommandEntry(ioBlock); entry && moved)
+		entry->Invalidate();
+}
+
+// Description kinds that measure themselves: 0, 2 to 10, 19 and 20.
+bool MeasuresItself(uint8_t inKind) { return inKind == 0 || (inKind >= 2 && inKind <= 10) || inKind == 19 || inKind == 20; }
+
+// 717: the first designated object's best size into the two variables, the width at most the
+// optional maximum (a maximum of 0 or below is no limit); 0 and 0 for the kinds that do not
+// measure themselves, and without an object.
+void ObjectBestSizeGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	int32_t maximum = 0;
+	(void)GetOptionalParamLong(ioBlock, index + 3, maximum);
+	int16_t width = 0, height = 0;
+	if (object && MeasuresItself(object->GetKind()) && !object->ComputeBestSize(width, height))
+		width = height = 0;
+	int32_t result = width;
+	if (maximum > 0)
+		result = std::min(result, maximum);
+	SetParamLong(ioBlock, index + 1, result);
+	SetParamLong(ioBlock, index + 2, height);
+}
+
+// --- Focus and selection
+
+// 870: the designated objects are asked to take the focus when the current action ends, at
+// the optional item (-1: none); one that matches nothing is asked too.
+void ObjectFocusSet(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = GeometryCommandEntry(ioBlock);
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	if (!entry || !entry->GetFormContext() || !reference)
+		return;
+	int32_t position = -1;
+	(void)GetOptionalParamLong(ioBlock, next, position);
+	if (position == -1)
+		entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
+	else
+		entry->RequestGotoObjectAt(reference.Get(), position, entry->GetFormContext()->GetSerial());
+}
+
+// 1422: whether the object whose method runs is the focused object of its form.
+void CurrentObjectIsFocused(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VFormObject* object = context ? context->GetCurrentFormObject() : nullptr;
+	saisierec* entry = object ? object->GetSaisierec() : nullptr;
+	SetResultBoolean(ioBlock, entry && entry->GetCurrentObject() == object);
+}
+
+// 210: the designated object takes the focus and selects from the start to the end
+// (characters from 1, the end exclusive plus one; a start below 1 is 1).
+void ObjectTextHighlight(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = GeometryCommandEntry(ioBlock);
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	const int32_t start = std::max(GetParamLong(ioBlock, next), 1);
+	const int32_t end = std::max(GetParamLong(ioBlock, next + 1), start);
+	if (entry && reference)
+		entry->RequestGotoObjectSelecting(reference.Get(), start, end);
+}
+
+// 192, 193: the state flag of the designated variable, or of the variables of the designated
+// buttons whose action is none, "cancel" or "accept"; those buttons take no click while it is off.
+void SetButtonsState(CommandCallBlock& ioBlock, bool inOn)
+{
+	int32_t index = 0;
+	const bool byName = IsParamStar(ioBlock, 1);
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const VString& action = ioObject.GetAction();
+		if (byName && !(action.IsEmpty() || action == "cancel" || action == "accept"))
+			return;
+		if (VDataSource* source = ioObject.GetDataSource())
+			source->SetStateFlag(inOn);
+		if (IsButtonKind(ioObject.GetObjectType()))
+			ioObject.SetEnabled(inOn);
+	});
+}
+
+void ButtonDisable(CommandCallBlock& ioBlock) { SetButtonsState(ioBlock, false); }
+void ButtonEnable(CommandCallBlock& ioBlock) { SetButtonsState(ioBlock, true); }
+
+// 1322: the command of the context menus ("cut", "selectAll" ...) run by the focused object
+// when it has the name, else by every object of the name.
+void ExecuteContextMenuCommand(CommandCallBlock& ioBlock)
+{
+	VString name, command;
+	if (ioBlock.count < 2 || !GetParamString(ioBlock, 1, name) || !GetParamString(ioBlock, 2, command) || command.IsEmpty())
+		return;
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form)
+		return;
+	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, false), false);
+	saisierec* entry = form->GetSaisierec();
+	if (VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr; focused && focused->MatchesRef(*reference)) {
+		(void)focused->HandleAction(command);
+		return;
+	}
+	ForEachMatchingFormObject(form, nullptr, name, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { (void)ioObject.HandleAction(command); });
+}
+
 } // namespace
 
 const CommandRow kFormObjectGeometryRows[] = {
 	{ 174, &ObjectRedraw, 0 },
+	{ 192, &ButtonDisable, 0 },
+	{ 193, &ButtonEnable, 0 },
 	{ 209, &ObjectTextSelectionGet, 0 },
+	{ 210, &ObjectTextHighlight, 0 },
 	{ 236, &ObjectFormatSet, 0 },
 	{ 456, &WindowRedraw, 0 },
+	{ 663, &ObjectCoordinatesGet, 0 },
 	{ 664, &ObjectReposition, 0 },
+	{ 717, &ObjectBestSizeGet, 0 },
+	{ 870, &ObjectFocusSet, 0 },
 	{ 1111, &ObjectDuplicate, 0 },
 	{ 1138, &SubformFormsSet, 0 },
+	{ 1248, &ObjectCoordinatesSet, 0 },
+	{ 1322, &ExecuteContextMenuCommand, 0 },
+	{ 1422, &CurrentObjectIsFocused, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(FormObjectGeometryCommands, kFormObjectGeometryRows);
