@@ -3,7 +3,10 @@
 Objects fixture): the language's type codes and an object's description; titles, fonts, colours,
 alignments, resizing, corner radius (kept between 0 and half the smaller side), orientation,
 placeholder, focus ring and border read back as set; enabled, visible, events (replaced, added,
-removed; 60 ignored), three states, actions, entry filter and enterable states; coordinates set
+removed; 60 ignored), three states, actions, entry filter and enterable states, shortcuts,
+multiline, context menu, drag and drop and entry limits; a button given the "cancel" action
+cancels the dialog, a number below the minimum keeps the focus, an input given another variable
+types into it; coordinates set
 and read in window coordinates (a right left of the left put in order), the bounds of several
 objects and of none, best sizes (a maximum of 10 gives 10, a negative maximum is no limit, a
 subform none); a disabled b1 takes no click; the filter keeps only digits; a focus request and a
@@ -113,6 +116,17 @@ with tempfile.TemporaryDirectory() as work:
 	check("b1;" not in log(end), f"a disabled b1 clicked: {log(end)}")
 	end = run(work, app, [{"click": "Off"}, {"click": "b1"}])
 	check(log(end) == "False;", f"button_disable {log(end)}")
+
+	# Shortcuts (a named key kept as its code), multiline, context menu, drag and drop, entry
+	# limits (a text refused with 18), actions (a number is an older action's).
+	end = run(work, app, [{"click": "More"}])
+	check(log(end) == "[F1] 0 k 512;1 0 True False;True False True True;10 99 E18 10 0;cancel accept 2;", f"more {log(end)}")
+	end = run(work, app, [{"click": "More"}, {"click": "b1"}])
+	check(end.get("endFlags") == 257, f"b1 made a cancel button: {end.get('endFlags')}")
+	end = run(work, app, [{"click": "More"}, {"click": "num1"}, {"text": "5"}, {"key": "Tab"}])
+	check(end.get("focus") == "num1", f"5 below the minimum left num1: {end.get('focus')}")
+	end = run(work, app, [{"click": "Swap"}, {"click": "in1"}, {"text": "ab"}, {"key": "Tab"}])
+	check(log(end) == "True;kepta;keptab;" and end.get("values", {}).get("in1") == "keptab", f"variable set {log(end)} {end.get('values')}")
 
 	end = run(work, app, [{"click": "Places"}])
 	check(log(end) == "10 20 110 44;40 100;0 0 0 0;10 10 160 44;True True 10 True 0 0;", f"geometry {log(end)}")

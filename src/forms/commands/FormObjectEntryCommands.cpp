@@ -1,6 +1,7 @@
 // The commands that read and change how the objects of the running form take input and react:
-// enterable, enabled and visible states, three states, multiline, type, standard action,
-// events, entry filter, the text being typed and the object's description.
+// enterable, enabled and visible states, three states, multiline, context menu, type, standard
+// action, variable, shortcut, events, drag and drop, entry limits and filter, the text being
+// typed and the object's description.
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/commands/FormObjectParams.h"
@@ -10,6 +11,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/menus/ShortcutKeys.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
@@ -17,6 +19,10 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/memory/MemHandles.h"
+#include "values/LanguageConversions.h"
+#include "values/VQzPointer.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -345,6 +351,260 @@ void ObjectDescriptionGet(CommandCallBlock& ioBlock)
 	SetResultObject(ioBlock, description.Get());
 }
 
+
+// --- Standard action, variable and shortcut
+
+// A text of digits only is an older action number, replaced by its standard action's name.
+void ObjectActionSet(CommandCallBlock& ioBlock)
+{
+	VString action;
+	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), action);
+	bool digits = !action.IsEmpty();
+	for (VIndex i = 1; digits && i <= action.GetLength(); ++i)
+		digits = action.GetUniChar(i) >= '0' && action.GetUniChar(i) <= '9';
+	if (digits) {
+		VString named;
+		const sLONG code = action.GetLength() <= 3 ? action.GetLong() : -1;
+		if (code < 0 || code > 255 || !ActionCodeToActionName(uBYTE(code), named))
+			return;
+		action = named;
+	}
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts) {
+			record->fParts->SetAction(action);
+			ioObject.InvalidateCache();
+		}
+	});
+}
+
+// A pointer to what the first designated object shows; a null pointer without one.
+void ObjectVariableGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = FirstObject(ioBlock, next);
+	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
+	SetResultPointer(ioBlock, pointer.Get());
+}
+
+// Every designated object shows what the pointer designates.
+void ObjectVariableSet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VDataSource> source(GetParamPointerTarget(ioBlock, ParamAfterDesignation(ioBlock)), false);
+	if (!source)
+		return;
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); });
+}
+
+// The language's modifiers (Command 256, Shift 512, Option 2048, Control 4096) and the
+// descriptions' (0x10 Control or Command, 0x02 Shift, 0x08 Alt).
+constexpr std::pair<int32_t, uint16_t> kShortcutModifiers[] = { { 256, 0x10 }, { 512, 0x02 }, { 2048, 0x08 }, { 4096, 0x10 } };
+
+uint16_t ShortcutModifiersFromLanguage(int32_t inModifiers)
+{
+	uint16_t modifiers = 0;
+	for (const auto& [language, own] : kShortcutModifiers)
+		if (inModifiers & language)
+			modifiers |= own;
+	return modifiers;
+}
+
+int32_t LanguageFromShortcutModifiers(uint16_t inModifiers)
+{
+	int32_t modifiers = 0;
+	for (const auto& [language, own] : kShortcutModifiers)
+		if (inModifiers & own)
+			modifiers |= language;
+	return modifiers;
+}
+
+// The key: its bracketed name for a named key, else its text; the modifiers. Empty and 0
+// without an object.
+void ObjectShortcutGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = FirstObject(ioBlock, next);
+	VString key;
+	int32_t code = 0;
+	uint16_t modifiers = 0;
+	if (object)
+		object->GetShortcut(key, code, modifiers);
+	SetParamString(ioBlock, next, code != 0 ? ShortcutKeyName(code) : key);
+	SetParamLong(ioBlock, next + 1, LanguageFromShortcutModifiers(modifiers));
+}
+
+// A bracketed key name becomes its code; a key text holding a control character changes
+// nothing.
+void ObjectShortcutSet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	VString key;
+	(void)GetParamString(ioBlock, next, key);
+	int32_t language = 0;
+	(void)GetOptionalParamLong(ioBlock, next + 1, language);
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!reference || !form)
+		return;
+	const int32_t code = ShortcutKeyCodeFromName(key);
+	if (code != 0)
+		key.Clear();
+	for (VIndex i = 1; i <= key.GetLength(); ++i)
+		if (key.GetUniChar(i) < 32)
+			return;
+	const uint16_t modifiers = ShortcutModifiersFromLanguage(language);
+	ForEachMatchingFormObject(form, reference->GetPointer(), reference->IsByPointer() ? VString() : reference->GetName(),
+		[&](VFormObject& ioObject, bool, const VFormObjectRef&) { ioObject.SetShortcut(key, code, modifiers); });
+}
+
+// --- Settings of the description: multiline, context menu, drag and drop
+
+bool IsTextInput(const VFormObject& inObject)
+{
+	return inObject.IsKind(FormObjectKind::kEnterableInput) || inObject.IsKind(FormObjectKind::kNonEnterableInput);
+}
+
+// 0 automatic, 1 yes, 2 no; styled-document areas are always multiline.
+void ObjectMultilineGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = FirstObject(ioBlock, next);
+	int32_t mode = 0;
+	if (object && object->GetKind() == kRecordKindStyledDocument)
+		mode = 1;
+	else if (object && IsTextInput(*object))
+		mode = object->GetRecord()->fMultiline;
+	SetResultLong(ioBlock, mode);
+}
+
+void ObjectMultilineSet(CommandCallBlock& ioBlock)
+{
+	const int32_t mode = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
+	if (mode < 0 || mode > 2)
+		return;
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+		if (!IsTextInput(ioObject))
+			return;
+		ioObject.GetRecord()->fMultiline = uint8_t(mode);
+		ioObject.InvalidateCache();
+	});
+}
+
+// Enterable text inputs, web and styled-document areas have a context menu.
+bool HasContextMenuSetting(const VFormObject& inObject)
+{
+	const uint8_t kind = inObject.GetKind();
+	return (IsTextInput(inObject) && inObject.IsEnterable()) || kind == kRecordKindWebArea || kind == kRecordKindStyledDocument;
+}
+
+void ObjectContextMenuGet(CommandCallBlock& ioBlock)
+{
+	ResultOfFirst(ioBlock, [](const VFormObject& inObject) {
+		return HasContextMenuSetting(inObject) && (inObject.GetRecord()->fOptions & kObjectOptionContextMenu) != 0;
+	});
+}
+
+void ObjectContextMenuSet(CommandCallBlock& ioBlock)
+{
+	const bool on = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && HasContextMenuSetting(ioObject))
+			record->fOptions = on ? (record->fOptions | kObjectOptionContextMenu) : (record->fOptions & ~kObjectOptionContextMenu);
+	});
+}
+
+// Draggable, automatic drag, droppable, automatic drop.
+constexpr bool VDragDropSettings::* kDragDropOrder[4] = { &VDragDropSettings::fDragEnabled, &VDragDropSettings::fDragAutomatic, &VDragDropSettings::fDropEnabled,
+	&VDragDropSettings::fDropAutomatic };
+
+void ObjectDragAndDropGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = FirstObject(ioBlock, next);
+	const VDragDropSettings settings = object && object->GetRecord() ? object->GetRecord()->fDragDrop : VDragDropSettings{};
+	for (int32_t i = 0; i < 4; ++i)
+		SetParamBoolean(ioBlock, next + i, settings.*kDragDropOrder[i]);
+}
+
+void ObjectDragAndDropSet(CommandCallBlock& ioBlock)
+{
+	const int32_t next = ParamAfterDesignation(ioBlock);
+	VDragDropSettings settings;
+	for (int32_t i = 0; i < 4; ++i)
+		settings.*kDragDropOrder[i] = GetParamBoolean(ioBlock, next + i);
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord())
+			record->fDragDrop = settings;
+	});
+}
+
+// --- Entry limits of text inputs: numbers and times (seconds) by the value kind they show.
+
+// The kind of value the input takes: its source's, else (an undefined variable) the kind its
+// description gives.
+uint8_t LimitValueKind(const VFormObject& inObject)
+{
+	const uint8_t kind = inObject.GetSourceValueKind();
+	if (kind != 0 && kind != lkUndefined)
+		return kind;
+	const ObjectDescriptionRecord* record = inObject.GetRecord();
+	return record ? record->fValueKind : 0;
+}
+
+bool TakesNumericLimit(uint8_t inKind) { return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger || inKind == lkInt64 || inKind == lkTime; }
+
+void ApplyEntryLimit(CommandCallBlock& ioBlock, bool inMaximum)
+{
+	StParamValue value(ioBlock, ParamAfterDesignation(ioBlock));
+	bool refused = false;
+	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+		ObjectDescriptionRecord* record = ioObject.GetRecord();
+		if (!record || !IsTextInput(ioObject) || !TakesNumericLimit(LimitValueKind(ioObject)))
+			return;
+		double number = 0;
+		if (!LanguageValueToReal(value.Get(), &number, false)) {
+			refused = true;
+			return;
+		}
+		if (!record->fEntryControl)
+			record->fEntryControl = NewEntryControlHandle();
+		if (!record->fEntryControl)
+			return;
+		EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+		EntryLimit& limit = inMaximum ? fields.fMaximum : fields.fMinimum;
+		limit.fKind = LimitValueKind(ioObject) == lkTime ? 11 : 1;
+		limit.fNumber = number;
+		SetEntryControlFields(record->fEntryControl, fields);
+	});
+	if (refused)
+		RaiseCommandError(kErrorFieldRefused, ioBlock);
+}
+
+// The limit into the variable; 0 for an object without one.
+void GetEntryLimitIntoParam(CommandCallBlock& ioBlock, bool inMaximum)
+{
+	int32_t next = 0;
+	VFormObject* object = FirstObject(ioBlock, next);
+	const ObjectDescriptionRecord* record = object ? object->GetRecord() : nullptr;
+	if (!record || !IsTextInput(*object) || !record->fEntryControl) {
+		SetParamLong(ioBlock, next, 0);
+		return;
+	}
+	const EntryControlFields fields = GetEntryControlFields(record->fEntryControl);
+	const EntryLimit& limit = inMaximum ? fields.fMaximum : fields.fMinimum;
+	const uint8_t kind = LimitValueKind(*object);
+	if (limit.fKind == 11 && kind == lkTime)
+		SetParamTime(ioBlock, next, int32_t(limit.fNumber));
+	else if (limit.fKind == 1 && kind == lkReal)
+		SetParamReal(ioBlock, next, limit.fNumber);
+	else if (limit.fKind == 1 && TakesNumericLimit(kind))
+		SetParamLong(ioBlock, next, int32_t(limit.fNumber + (limit.fNumber < 0 ? -0.5 : 0.5)));
+}
+
+void ObjectMinimumSet(CommandCallBlock& ioBlock) { ApplyEntryLimit(ioBlock, false); }
+void ObjectMaximumSet(CommandCallBlock& ioBlock) { ApplyEntryLimit(ioBlock, true); }
+void ObjectMinimumGet(CommandCallBlock& ioBlock) { GetEntryLimitIntoParam(ioBlock, false); }
+void ObjectMaximumGet(CommandCallBlock& ioBlock) { GetEntryLimitIntoParam(ioBlock, true); }
+
 } // namespace
 
 const CommandRow kFormObjectEntryRows[] = {
@@ -357,11 +617,26 @@ const CommandRow kFormObjectEntryRows[] = {
 	{ 1075, &ObjectVisibleGet, 0 },
 	{ 1079, &ObjectEnabledGet, 0 },
 	{ 1123, &ObjectEnabledSet, 0 },
+	{ 1183, &ObjectDragAndDropSet, 0 },
+	{ 1184, &ObjectDragAndDropGet, 0 },
+	{ 1185, &ObjectShortcutSet, 0 },
+	{ 1186, &ObjectShortcutGet, 0 },
 	{ 1238, &ObjectEventsGet, 0 },
 	{ 1239, &ObjectEventsSet, 0 },
+	{ 1242, &ObjectMaximumSet, 0 },
+	{ 1243, &ObjectMaximumGet, 0 },
+	{ 1244, &ObjectMinimumSet, 0 },
+	{ 1245, &ObjectMinimumGet, 0 },
 	{ 1249, &ObjectThreeStatesSet, 0 },
 	{ 1250, &ObjectThreeStatesGet, 0 },
+	{ 1251, &ObjectContextMenuSet, 0 },
+	{ 1252, &ObjectContextMenuGet, 0 },
+	{ 1253, &ObjectMultilineSet, 0 },
+	{ 1254, &ObjectMultilineGet, 0 },
+	{ 1259, &ObjectActionSet, 0 },
 	{ 1260, &ObjectActionCodeGet, 0 },
+	{ 1264, &ObjectVariableSet, 0 },
+	{ 1265, &ObjectVariableGet, 0 },
 	{ 1300, &ObjectTypeGet, 0 },
 	{ 1457, &ObjectActionGet, 0 },
 	{ 1557, &ObjectDescriptionGet, 0 },

@@ -245,6 +245,12 @@ public:
 	virtual void SetEntryFilter(const ulmo::VString& inFilter);
 	EventSet GetEvents() const;
 	void SetEvents(const EventSet& inEvents);
+	// The object shows another source (retained; null: none) and reads it again.
+	void SetDataSource(VDataSource* inSource);
+	// The key text (empty for a named key), the named key's code (0 for none) and the
+	// modifiers (0x10 Control or Command, 0x02 Shift, 0x08 Alt) of the object's shortcut.
+	void GetShortcut(ulmo::VString& outKey, int32_t& outCode, uint16_t& outModifiers) const;
+	void SetShortcut(const ulmo::VString& inKey, int32_t inCode, uint16_t inModifiers);
 	// The next draw rebuilds what the object keeps from its value.
 	virtual void InvalidateCache();
 	// The form's content scrolled under the object (reason 5: the context's scroll); kinds

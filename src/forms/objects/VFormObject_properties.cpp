@@ -4,6 +4,8 @@
 
 #include "forms/objects/VFormObject.h"
 
+#include "language/datasources/VDataSource.h"
+
 #include "resources/MacFontNames.h"
 
 #include <algorithm>
@@ -232,4 +234,32 @@ void VFormObject::SetEvents(const EventSet& inEvents)
 {
 	if (ObjectDescriptionRecord* record = GetRecord())
 		record->fEvents = inEvents;
+}
+
+void VFormObject::SetDataSource(VDataSource* inSource)
+{
+	if (inSource == fSource.Get())
+		return;
+	if (HasFocus())
+		(void)CommitTypedValue();
+	fSource = VRefPtr<VDataSource>(inSource);
+	DataSourceChanged();
+}
+
+void VFormObject::GetShortcut(VString& outKey, int32_t& outCode, uint16_t& outModifiers) const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	outKey = record && record->fParts ? record->fParts->GetShortcutKey() : VString();
+	outCode = record ? record->fShortcutCode : 0;
+	outModifiers = record ? record->fShortcutModifiers : 0;
+}
+
+void VFormObject::SetShortcut(const VString& inKey, int32_t inCode, uint16_t inModifiers)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts)
+		return;
+	record->fParts->SetShortcutKey(inKey);
+	record->fShortcutCode = inCode;
+	record->fShortcutModifiers = inModifiers;
 }
