@@ -9,7 +9,8 @@ cancels the dialog, a number below the minimum keeps the focus, an input given a
 types into it; coordinates set
 and read in window coordinates (a right left of the left put in order), the bounds of several
 objects and of none, best sizes (a maximum of 10 gives 10, a negative maximum is no limit, a
-subform none); a disabled b1 takes no click; the filter keeps only digits; a focus request and a
+subform none); a disabled b1 takes no click, enabled again it does; help tips, print frames, styled text and
+scroll bars; the filter keeps only digits; a focus request and a
 text selection are carried out after the method; the text being typed during onAfterKeystroke;
 the context menu's "selectAll"; rr's new colours and in1's placeholder as drawn.
 
@@ -116,6 +117,11 @@ with tempfile.TemporaryDirectory() as work:
 	check("b1;" not in log(end), f"a disabled b1 clicked: {log(end)}")
 	end = run(work, app, [{"click": "Off"}, {"click": "b1"}])
 	check(log(end) == "False;", f"button_disable {log(end)}")
+	end = run(work, app, [{"click": "Off"}, {"click": "On"}, {"click": "b1"}])
+	check(log(end) == "False;True;b1;", f"button_enable {log(end)}")
+
+	end = run(work, app, [{"click": "Tips"}])
+	check(log(end) == "Press me [] [];False 1 True 0 False 0;False;0 2 1 2;", f"tips and bars {log(end)}")
 
 	# Shortcuts (a named key kept as its code), multiline, context menu, drag and drop, entry
 	# limits (a text refused with 18), actions (a number is an older action's).

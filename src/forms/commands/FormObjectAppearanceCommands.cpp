@@ -1,9 +1,11 @@
 // The commands that read and change how the objects of the running form look: title, font,
-// colours, alignment, border, placeholder, text orientation, focus ring, resizing and corner
-// radius. Getters read the first designated object, setters change every designated one.
+// colours, alignment, border, placeholder, help tip, text orientation, focus ring, print frame,
+// resizing and corner radius. Getters read the first designated object, setters change every designated one.
 
 #include "forms/commands/FormObjectParams.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/VTipRef.h"
+#include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -56,11 +58,6 @@ VQzColor ColorFromLong(sLONG inLong)
 	return color;
 }
 
-bool IsGivenParam(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
-}
-
 // A font the system can draw with: the family is installed (case ignored).
 bool IsInstalledFont(const VString& inName)
 {
@@ -68,56 +65,27 @@ bool IsInstalledFont(const VString& inName)
 	return std::any_of(families.begin(), families.end(), [&](const VString& inFamily) { return inFamily.EqualToString(inName, false); });
 }
 
-// --- Shapes of the bodies
-
-// A getter: the first designated object (or null) and the number of the parameter after the
-// designation.
-VFormObject* FirstObject(CommandCallBlock& ioBlock, int32_t& outNext)
-{
-	int32_t index = 0;
-	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
-	outNext = index + 1;
-	return object;
-}
-
-// The number of the parameter after the designation, without reading the designation's objects.
-int32_t ParamAfterDesignation(CommandCallBlock& ioBlock)
-{
-	int32_t index = 0;
-	const LanguageValue* cell = nullptr;
-	VString name;
-	GetParamObjectReference(ioBlock, index, cell, name);
-	return index + 1;
-}
-
-// A setter: inApply on every designated object.
-void ForEachObject(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inApply)
-{
-	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { inApply(ioObject); });
-}
-
 // --- Title and font
 
 void ObjectTitleGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultString(ioBlock, object ? object->GetTitle() : VString());
 }
 
 void ObjectTitleSet(CommandCallBlock& ioBlock)
 {
 	VString title;
-	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), title);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), title);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); });
 }
 
 // Without a matching object: the name of the system's standard font.
 void ObjectFontGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultString(ioBlock, object ? object->GetFontName() : VFont::RetainStdFont(2).GetFamily());
 }
 
@@ -125,38 +93,38 @@ void ObjectFontGet(CommandCallBlock& ioBlock)
 void ObjectFontSet(CommandCallBlock& ioBlock)
 {
 	VString name;
-	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), name);
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
 	if (name != "%password" && !IsInstalledFont(name))
 		return;
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); });
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); });
 }
 
 void ObjectFontSizeGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? object->GetFontSize() : 0);
 }
 
 // A negative size is 0.
 void ObjectFontSizeSet(CommandCallBlock& ioBlock)
 {
-	const int32_t size = std::clamp(GetParamLong(ioBlock, ParamAfterDesignation(ioBlock)), 0, 0xFFFF);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); });
+	const int32_t size = std::clamp(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)), 0, 0xFFFF);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); });
 }
 
 void ObjectFontStyleGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? object->GetFontStyle() : 0);
 }
 
 // The low byte only.
 void ObjectFontStyleSet(CommandCallBlock& ioBlock)
 {
-	const uint8_t style = uint8_t(GetParamLong(ioBlock, ParamAfterDesignation(ioBlock)) & 0xFF);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); });
+	const uint8_t style = uint8_t(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)) & 0xFF);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); });
 }
 
 // --- Colours
@@ -166,13 +134,13 @@ void ObjectFontStyleSet(CommandCallBlock& ioBlock)
 void ObjectColorsGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	VQzColor colors[4] = { VQzColor::Black(), VQzColor::Black(), VQzColor::White(), VQzColor::White() };
 	if (object)
 		object->GetColors(colors);
 	const VQzColor* wanted[3] = { &colors[0], &colors[2], &colors[3] };
 	for (int32_t i = 0; i < 3; ++i) {
-		if (IsGivenParam(ioBlock, next + i))
+		if (IsParamGiven(ioBlock, next + i))
 			SetParamLong(ioBlock, next + i, LongFromColor(*wanted[i]));
 	}
 }
@@ -181,13 +149,13 @@ void ObjectColorsGet(CommandCallBlock& ioBlock)
 // background when absent).
 void ObjectColorsSet(CommandCallBlock& ioBlock)
 {
-	const int32_t next = ParamAfterDesignation(ioBlock);
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	const sLONG fore = GetParamLong(ioBlock, next);
 	const sLONG back = GetParamLong(ioBlock, next + 1);
 	int32_t alternate = back;
 	(void)GetOptionalParamLong(ioBlock, next + 2, alternate);
 	const VQzColor colors[4] = { ColorFromLong(fore), ColorFromLong(fore), ColorFromLong(back), ColorFromLong(alternate) };
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
 }
 
 // --- Alignment: the last matching object's; the success flag is set when the result is 0.
@@ -207,9 +175,9 @@ void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock)
 // Codes 1 to 4; 5 (justified) only for the kinds that justify (styled-document areas), none here.
 void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 {
-	const sLONG code = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
+	const sLONG code = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
 	const sLONG alignment = ObjectAlignmentFromLanguage(code);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
 			ioObject.SetHorizontalAlignment(alignment);
 	});
@@ -220,57 +188,57 @@ void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 void ObjectBorderStyleGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? object->GetBorderStyle() : 0);
 }
 
 void ObjectBorderStyleSet(CommandCallBlock& ioBlock)
 {
-	const sLONG style = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetBorderStyle(style); });
+	const sLONG style = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetBorderStyle(style); });
 }
 
 void ObjectPlaceholderGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultString(ioBlock, object ? object->GetPlaceholder() : VString());
 }
 
 void ObjectPlaceholderSet(CommandCallBlock& ioBlock)
 {
 	VString text;
-	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), text);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetPlaceholder(text); });
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), text);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetPlaceholder(text); });
 }
 
 void ObjectTextOrientationGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? object->GetTextOrientation() : 0);
 }
 
 // 0, 90, 180 or 270 degrees; any other angle changes nothing.
 void ObjectTextOrientationSet(CommandCallBlock& ioBlock)
 {
-	const sLONG angle = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
+	const sLONG angle = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
 	if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
 		return;
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTextOrientation(angle); });
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTextOrientation(angle); });
 }
 
 void ObjectFocusRingHiddenGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultBoolean(ioBlock, object && object->IsFocusRingHidden());
 }
 
 void ObjectFocusRingHiddenSet(CommandCallBlock& ioBlock)
 {
-	const bool hidden = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFocusRingHidden(hidden); });
+	const bool hidden = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFocusRingHidden(hidden); });
 }
 
 // --- Resizing and corner radius
@@ -278,7 +246,7 @@ void ObjectFocusRingHiddenSet(CommandCallBlock& ioBlock)
 void ObjectResizingGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	uint8_t horizontal = 0, vertical = 0;
 	if (object)
 		object->GetResizing(horizontal, vertical);
@@ -289,10 +257,10 @@ void ObjectResizingGet(CommandCallBlock& ioBlock)
 // A horizontal code out of 0 to 2 keeps the object's; a vertical one leaves the object as it is.
 void ObjectResizingSet(CommandCallBlock& ioBlock)
 {
-	const int32_t next = ParamAfterDesignation(ioBlock);
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	const int32_t horizontal = SwapResizingCode(GetParamLong(ioBlock, next));
 	const int32_t vertical = SwapResizingCode(GetParamLong(ioBlock, next + 1));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		uint8_t oldHorizontal = 0, oldVertical = 0;
 		ioObject.GetResizing(oldHorizontal, oldVertical);
 		const uint8_t newHorizontal = horizontal < 0 ? oldHorizontal : uint8_t(horizontal);
@@ -303,14 +271,61 @@ void ObjectResizingSet(CommandCallBlock& ioBlock)
 void ObjectCornerRadiusGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? object->GetCornerRadius() : 0);
 }
 
 void ObjectCornerRadiusSet(CommandCallBlock& ioBlock)
 {
-	const sLONG radius = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetCornerRadius(radius); });
+	const sLONG radius = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetCornerRadius(radius); });
+}
+
+
+// --- Help tip and print frame
+
+void ObjectHelpTipGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultString(ioBlock, object ? object->GetTip() : VString());
+}
+
+// The tip's literal text; the empty text leaves the object without one.
+void ObjectHelpTipSet(CommandCallBlock& ioBlock)
+{
+	VString text;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), text);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts)
+			record->fParts->fTip = text.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, text), false);
+	});
+}
+
+bool HasPrintFrame(const VFormObject& inObject)
+{
+	return inObject.IsKind(FormObjectKind::kEnterableInput) || inObject.IsKind(FormObjectKind::kNonEnterableInput) || inObject.GetKind() == kRecordKindStyledDocument;
+}
+
+// Inputs: whether their frame grows with what they print (not "fixed"); the mode is 0 then,
+// else 1.
+void ObjectPrintFrameGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	const bool variable = object && HasPrintFrame(*object) && (object->GetRecord()->fOptions & kObjectOptionVariableFrame) != 0;
+	SetParamBoolean(ioBlock, next, variable);
+	if (IsParamGiven(ioBlock, next + 1))
+		SetParamLong(ioBlock, next + 1, object && HasPrintFrame(*object) && !variable ? 1 : 0);
+}
+
+void ObjectPrintFrameSet(CommandCallBlock& ioBlock)
+{
+	const bool variable = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && HasPrintFrame(ioObject))
+			record->fOptions = variable ? (record->fOptions | kObjectOptionVariableFrame) : (record->fOptions & ~kObjectOptionVariableFrame);
+	});
 }
 
 } // namespace
@@ -332,6 +347,10 @@ const CommandRow kFormObjectAppearanceRows[] = {
 	{ 1176, &ObjectResizingGet, 0 },
 	{ 1177, &ObjectFocusRingHiddenSet, 0 },
 	{ 1178, &ObjectFocusRingHiddenGet, 0 },
+	{ 1181, &ObjectHelpTipSet, 0 },
+	{ 1182, &ObjectHelpTipGet, 0 },
+	{ 1240, &ObjectPrintFrameSet, 0 },
+	{ 1241, &ObjectPrintFrameGet, 0 },
 	{ 1262, &ObjectBorderStyleSet, 0 },
 	{ 1263, &ObjectBorderStyleGet, 0 },
 	{ 1283, &ObjectTextOrientationGet, 0 },

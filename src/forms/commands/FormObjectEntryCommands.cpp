@@ -110,36 +110,11 @@ int32_t LanguageObjectType(const VFormObject& inObject)
 	return 0;
 }
 
-// --- Shapes of the bodies (as the appearance commands)
-
-VFormObject* FirstObject(CommandCallBlock& ioBlock, int32_t& outNext)
-{
-	int32_t index = 0;
-	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
-	outNext = index + 1;
-	return object;
-}
-
-int32_t ParamAfterDesignation(CommandCallBlock& ioBlock)
-{
-	int32_t index = 0;
-	const LanguageValue* cell = nullptr;
-	VString name;
-	GetParamObjectReference(ioBlock, index, cell, name);
-	return index + 1;
-}
-
-void ForEachObject(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inApply)
-{
-	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { inApply(ioObject); });
-}
-
 // A boolean of the first designated object; false without one.
 void ResultOfFirst(CommandCallBlock& ioBlock, bool (*inRead)(const VFormObject&))
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultBoolean(ioBlock, object && inRead(*object));
 }
 
@@ -152,8 +127,8 @@ void ObjectEnterableGet(CommandCallBlock& ioBlock)
 
 void ObjectEnterableSet(CommandCallBlock& ioBlock)
 {
-	const bool enterable = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnterable(enterable); });
+	const bool enterable = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnterable(enterable); });
 }
 
 void ObjectEnabledGet(CommandCallBlock& ioBlock)
@@ -163,8 +138,8 @@ void ObjectEnabledGet(CommandCallBlock& ioBlock)
 
 void ObjectEnabledSet(CommandCallBlock& ioBlock)
 {
-	const bool enabled = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnabled(enabled); });
+	const bool enabled = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnabled(enabled); });
 }
 
 void ObjectVisibleGet(CommandCallBlock& ioBlock)
@@ -174,8 +149,8 @@ void ObjectVisibleGet(CommandCallBlock& ioBlock)
 
 void ObjectVisibleSet(CommandCallBlock& ioBlock)
 {
-	const bool visible = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetHidden(!visible); });
+	const bool visible = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetHidden(!visible); });
 }
 
 // Check boxes only.
@@ -189,8 +164,8 @@ void ObjectThreeStatesGet(CommandCallBlock& ioBlock)
 
 void ObjectThreeStatesSet(CommandCallBlock& ioBlock)
 {
-	const bool threeStates = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	const bool threeStates = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		ObjectDescriptionRecord* record = ioObject.GetRecord();
 		if (!ioObject.IsKind(FormObjectKind::kCheckBox) || !record)
 			return;
@@ -204,14 +179,14 @@ void ObjectThreeStatesSet(CommandCallBlock& ioBlock)
 void ObjectTypeGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultLong(ioBlock, object ? LanguageObjectType(*object) : 0);
 }
 
 void ObjectActionGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultString(ioBlock, object ? object->GetAction() : VString());
 }
 
@@ -219,7 +194,7 @@ void ObjectActionGet(CommandCallBlock& ioBlock)
 void ObjectActionCodeGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	uBYTE code = 0;
 	if (!object || !ActionNameToActionCode(object->GetAction(), code))
 		code = 0;
@@ -242,7 +217,7 @@ EventSet* DesignatedEventSet(CommandCallBlock& ioBlock, EventSet& ioCopy, VFormO
 		return header ? &header->fEvents : nullptr;
 	}
 	int32_t next = 0;
-	outObject = FirstObject(ioBlock, next);
+	outObject = GetFirstDesignatedObject(ioBlock, next);
 	if (!outObject)
 		return nullptr;
 	ioCopy = outObject->GetEvents();
@@ -251,7 +226,7 @@ EventSet* DesignatedEventSet(CommandCallBlock& ioBlock, EventSet& ioCopy, VFormO
 
 void ObjectEventsGet(CommandCallBlock& ioBlock)
 {
-	const int32_t next = ParamAfterDesignation(ioBlock);
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	EventSet copy;
 	VFormObject* object = nullptr;
 	const EventSet* events = DesignatedEventSet(ioBlock, copy, object);
@@ -283,7 +258,7 @@ EventSet ChangeEvents(const EventSet& inEvents, const EventSet& inGiven, int32_t
 
 void ObjectEventsSet(CommandCallBlock& ioBlock)
 {
-	const int32_t next = ParamAfterDesignation(ioBlock);
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	EventSet given;
 	VRefPtr<VDataSource> array(GetParamDataSource(ioBlock, next, true), false);
 	VJSONValue value;
@@ -304,7 +279,7 @@ void ObjectEventsSet(CommandCallBlock& ioBlock)
 			*events = ChangeEvents(*events, given, mode);
 		return;
 	}
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEvents(ChangeEvents(ioObject.GetEvents(), given, mode)); });
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEvents(ChangeEvents(ioObject.GetEvents(), given, mode)); });
 }
 
 // --- Entry filter and the text being typed
@@ -312,15 +287,15 @@ void ObjectEventsSet(CommandCallBlock& ioBlock)
 void ObjectEntryFilterGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	SetResultString(ioBlock, object ? object->GetEntryFilter() : VString());
 }
 
 void ObjectEntryFilterSet(CommandCallBlock& ioBlock)
 {
 	VString filter;
-	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), filter);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryFilter(filter); });
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), filter);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryFilter(filter); });
 }
 
 // The text typed so far in the focused object; empty without one being edited.
@@ -358,7 +333,7 @@ void ObjectDescriptionGet(CommandCallBlock& ioBlock)
 void ObjectActionSet(CommandCallBlock& ioBlock)
 {
 	VString action;
-	(void)GetParamString(ioBlock, ParamAfterDesignation(ioBlock), action);
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), action);
 	bool digits = !action.IsEmpty();
 	for (VIndex i = 1; digits && i <= action.GetLength(); ++i)
 		digits = action.GetUniChar(i) >= '0' && action.GetUniChar(i) <= '9';
@@ -369,7 +344,7 @@ void ObjectActionSet(CommandCallBlock& ioBlock)
 			return;
 		action = named;
 	}
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts) {
 			record->fParts->SetAction(action);
 			ioObject.InvalidateCache();
@@ -381,7 +356,7 @@ void ObjectActionSet(CommandCallBlock& ioBlock)
 void ObjectVariableGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
 	SetResultPointer(ioBlock, pointer.Get());
 }
@@ -389,10 +364,10 @@ void ObjectVariableGet(CommandCallBlock& ioBlock)
 // Every designated object shows what the pointer designates.
 void ObjectVariableSet(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VDataSource> source(GetParamPointerTarget(ioBlock, ParamAfterDesignation(ioBlock)), false);
+	VRefPtr<VDataSource> source(GetParamPointerTarget(ioBlock, GetParamAfterDesignation(ioBlock)), false);
 	if (!source)
 		return;
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); });
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetDataSource(source.Get()); });
 }
 
 // The language's modifiers (Command 256, Shift 512, Option 2048, Control 4096) and the
@@ -422,7 +397,7 @@ int32_t LanguageFromShortcutModifiers(uint16_t inModifiers)
 void ObjectShortcutGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	VString key;
 	int32_t code = 0;
 	uint16_t modifiers = 0;
@@ -467,7 +442,7 @@ bool IsTextInput(const VFormObject& inObject)
 void ObjectMultilineGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	int32_t mode = 0;
 	if (object && object->GetKind() == kRecordKindStyledDocument)
 		mode = 1;
@@ -478,10 +453,10 @@ void ObjectMultilineGet(CommandCallBlock& ioBlock)
 
 void ObjectMultilineSet(CommandCallBlock& ioBlock)
 {
-	const int32_t mode = GetParamLong(ioBlock, ParamAfterDesignation(ioBlock));
+	const int32_t mode = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
 	if (mode < 0 || mode > 2)
 		return;
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (!IsTextInput(ioObject))
 			return;
 		ioObject.GetRecord()->fMultiline = uint8_t(mode);
@@ -505,8 +480,8 @@ void ObjectContextMenuGet(CommandCallBlock& ioBlock)
 
 void ObjectContextMenuSet(CommandCallBlock& ioBlock)
 {
-	const bool on = GetParamBoolean(ioBlock, ParamAfterDesignation(ioBlock));
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	const bool on = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && HasContextMenuSetting(ioObject))
 			record->fOptions = on ? (record->fOptions | kObjectOptionContextMenu) : (record->fOptions & ~kObjectOptionContextMenu);
 	});
@@ -519,7 +494,7 @@ constexpr bool VDragDropSettings::* kDragDropOrder[4] = { &VDragDropSettings::fD
 void ObjectDragAndDropGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	const VDragDropSettings settings = object && object->GetRecord() ? object->GetRecord()->fDragDrop : VDragDropSettings{};
 	for (int32_t i = 0; i < 4; ++i)
 		SetParamBoolean(ioBlock, next + i, settings.*kDragDropOrder[i]);
@@ -527,11 +502,11 @@ void ObjectDragAndDropGet(CommandCallBlock& ioBlock)
 
 void ObjectDragAndDropSet(CommandCallBlock& ioBlock)
 {
-	const int32_t next = ParamAfterDesignation(ioBlock);
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	VDragDropSettings settings;
 	for (int32_t i = 0; i < 4; ++i)
 		settings.*kDragDropOrder[i] = GetParamBoolean(ioBlock, next + i);
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (ObjectDescriptionRecord* record = ioObject.GetRecord())
 			record->fDragDrop = settings;
 	});
@@ -554,9 +529,9 @@ bool TakesNumericLimit(uint8_t inKind) { return inKind == lkReal || inKind == lk
 
 void ApplyEntryLimit(CommandCallBlock& ioBlock, bool inMaximum)
 {
-	StParamValue value(ioBlock, ParamAfterDesignation(ioBlock));
+	StParamValue value(ioBlock, GetParamAfterDesignation(ioBlock));
 	bool refused = false;
-	ForEachObject(ioBlock, [&](VFormObject& ioObject) {
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		ObjectDescriptionRecord* record = ioObject.GetRecord();
 		if (!record || !IsTextInput(ioObject) || !TakesNumericLimit(LimitValueKind(ioObject)))
 			return;
@@ -583,7 +558,7 @@ void ApplyEntryLimit(CommandCallBlock& ioBlock, bool inMaximum)
 void GetEntryLimitIntoParam(CommandCallBlock& ioBlock, bool inMaximum)
 {
 	int32_t next = 0;
-	VFormObject* object = FirstObject(ioBlock, next);
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
 	const ObjectDescriptionRecord* record = object ? object->GetRecord() : nullptr;
 	if (!record || !IsTextInput(*object) || !record->fEntryControl) {
 		SetParamLong(ioBlock, next, 0);
@@ -604,6 +579,18 @@ void ObjectMinimumSet(CommandCallBlock& ioBlock) { ApplyEntryLimit(ioBlock, fals
 void ObjectMaximumSet(CommandCallBlock& ioBlock) { ApplyEntryLimit(ioBlock, true); }
 void ObjectMinimumGet(CommandCallBlock& ioBlock) { GetEntryLimitIntoParam(ioBlock, false); }
 void ObjectMaximumGet(CommandCallBlock& ioBlock) { GetEntryLimitIntoParam(ioBlock, true); }
+
+
+// Text inputs: their "styledText" setting; styled-document areas always.
+void ObjectStyledTextGet(CommandCallBlock& ioBlock)
+{
+	ResultOfFirst(ioBlock, [](const VFormObject& inObject) {
+		if (inObject.GetKind() == kRecordKindStyledDocument)
+			return true;
+		const auto* control = dynamic_cast<const VFormObject_Control*>(&inObject);
+		return control && control->IsInput() && control->IsStyledText();
+	});
+}
 
 } // namespace
 
@@ -635,6 +622,7 @@ const CommandRow kFormObjectEntryRows[] = {
 	{ 1254, &ObjectMultilineGet, 0 },
 	{ 1259, &ObjectActionSet, 0 },
 	{ 1260, &ObjectActionCodeGet, 0 },
+	{ 1261, &ObjectStyledTextGet, 0 },
 	{ 1264, &ObjectVariableSet, 0 },
 	{ 1265, &ObjectVariableGet, 0 },
 	{ 1300, &ObjectTypeGet, 0 },

@@ -3,7 +3,8 @@
 // resizes objects, 717 measures one, 1111 duplicates one, 174 redraws the objects of a variable
 // or field, 456 redraws a window, 209 and 210 read and set an object's text selection, 236 sets
 // objects' display format, 1138 sets the forms of a subform, 870 and 1422 ask for and test the
-// focus, 192 and 193 disable and enable buttons, 1322 runs a context-menu command.
+// focus, 192 and 193 disable and enable buttons, 843 and 1076 set and read scroll bars, 1322 runs
+// a context-menu command.
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
@@ -13,9 +14,11 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject_Subform.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "values/VQzPointer.h"
+#include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
@@ -97,11 +100,6 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	}
 }
 
-bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
-}
-
 // The form events during which a copy of the object is not made: the current object's own
 // load, click, page, timer and unload, and the others' unload and timer.
 bool ForbidsDuplication(int32_t inEvent, bool inCurrentObject)
@@ -139,19 +137,19 @@ void ObjectDuplicate(CommandCallBlock& ioBlock)
 	int32_t values[4] = { 0, 0, 0, 0 };
 	int32_t given = 0;
 	bool star = false;
-	if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next))) {
+	if (IsParamGiven(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next))) {
 		GetParamString(ioBlock, next++, newName);
-		const uint8_t kind = IsGivenGeometryParam(ioBlock, next) ? GetParamKind(ioBlock, next) : 0;
+		const uint8_t kind = IsParamGiven(ioBlock, next) ? GetParamKind(ioBlock, next) : 0;
 		if (kind == lkPointer || kind == lkPointerRecord) {
 			VQzPointer* read = nullptr;
 			GetParamPointer(ioBlock, next++, read);
 			pointer = VRefPtr<VQzPointer>(read, false);
 		}
-		if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next)))
+		if (IsParamGiven(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next)))
 			GetParamString(ioBlock, next++, neighbour);
-		for (; given < 4 && IsGivenGeometryParam(ioBlock, next) && !IsParamStar(ioBlock, next); ++given)
+		for (; given < 4 && IsParamGiven(ioBlock, next) && !IsParamStar(ioBlock, next); ++given)
 			values[given] = GetParamLong(ioBlock, next++);
-		star = IsGivenGeometryParam(ioBlock, next) && IsParamStar(ioBlock, next);
+		star = IsParamGiven(ioBlock, next) && IsParamStar(ioBlock, next);
 	}
 	MacRect rect{};
 	const MacRect* wanted = nullptr;
@@ -254,7 +252,7 @@ void ObjectFormatSet(CommandCallBlock& ioBlock)
 VFormObject_Subform::FormDesignation ReadSubformForm(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VFormObject_Subform::FormDesignation form;
-	if (!IsGivenGeometryParam(ioBlock, inNumber))
+	if (!IsParamGiven(ioBlock, inNumber))
 		return form;
 	if (GetParamKind(ioBlock, inNumber) == lkObject)
 		form.fDescription.Adopt(GetParamObject(ioBlock, inNumber, true));
@@ -448,6 +446,69 @@ void ExecuteContextMenuCommand(CommandCallBlock& ioBlock)
 	ForEachMatchingFormObject(form, nullptr, name, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { (void)ioObject.HandleAction(command); });
 }
 
+
+// --- Scroll bars: 0 none, 1 shown, 2 shown while the content does not fit.
+
+// 1076: a text input's modes, or with a boolean first variable whether its bars show; other
+// objects answer their description's modes and their own bars.
+void ObjectScrollbarsGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	const int32_t next = index + 1;
+	const bool asBooleans = IsParamGiven(ioBlock, next) && GetParamKind(ioBlock, next) == lkBoolean;
+	const bool second = IsParamGiven(ioBlock, next + 1);
+	auto* text = dynamic_cast<VFormObject_TextEdit*>(object);
+	if (asBooleans) {
+		bool horizontal = false, vertical = false;
+		if (text)
+			text->GetScrollBarVisibility(horizontal, vertical);
+		else if (object)
+			object->IsScrollBarVisible(horizontal, vertical, 0);
+		SetParamBoolean(ioBlock, next, horizontal);
+		if (second)
+			SetParamBoolean(ioBlock, next + 1, vertical);
+		return;
+	}
+	int32_t horizontal = 0, vertical = 0;
+	if (text) {
+		text->GetScrollBarModes(horizontal, vertical);
+	} else if (const ObjectDescriptionRecord* record = object ? object->GetRecord() : nullptr) {
+		horizontal = std::max<int32_t>(record->fHorizontalScrollbar, 0);
+		vertical = std::max<int32_t>(record->fVerticalScrollbar, 0);
+	}
+	SetParamLong(ioBlock, next, horizontal);
+	if (second)
+		SetParamLong(ioBlock, next + 1, vertical);
+}
+
+// 843: two booleans (shown or none) or two modes; a mode out of 0 to 2 keeps that bar's.
+void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
+{
+	if (!GeometryCommandEntry(ioBlock))
+		return;
+	int32_t probe = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, probe, cell, name);
+	const int32_t next = probe + 1;
+	auto mode = [&](int32_t inNumber) {
+		return GetParamKind(ioBlock, inNumber) == lkBoolean ? (GetParamBoolean(ioBlock, inNumber) ? 1 : 0) : GetParamLong(ioBlock, inNumber);
+	};
+	const int32_t horizontal = mode(next), vertical = mode(next + 1);
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord()) {
+			if (horizontal >= 0 && horizontal <= 2)
+				record->fHorizontalScrollbar = int16_t(horizontal);
+			if (vertical >= 0 && vertical <= 2)
+				record->fVerticalScrollbar = int16_t(vertical);
+		}
+		if (auto* text = dynamic_cast<VFormObject_TextEdit*>(&ioObject))
+			text->SetScrollBars(horizontal, vertical);
+	});
+}
+
 } // namespace
 
 const CommandRow kFormObjectGeometryRows[] = {
@@ -461,7 +522,9 @@ const CommandRow kFormObjectGeometryRows[] = {
 	{ 663, &ObjectCoordinatesGet, 0 },
 	{ 664, &ObjectReposition, 0 },
 	{ 717, &ObjectBestSizeGet, 0 },
+	{ 843, &ObjectScrollbarsSet, 0 },
 	{ 870, &ObjectFocusSet, 0 },
+	{ 1076, &ObjectScrollbarsGet, 0 },
 	{ 1111, &ObjectDuplicate, 0 },
 	{ 1138, &SubformFormsSet, 0 },
 	{ 1248, &ObjectCoordinatesSet, 0 },
