@@ -121,7 +121,7 @@ with tempfile.TemporaryDirectory() as work:
 	check(log(end) == "False;True;b1;", f"button_enable {log(end)}")
 
 	end = run(work, app, [{"click": "Tips"}])
-	check(log(end) == "Press me [] [];False 1 True 0 False 0;False;0 2 1 2;", f"tips and bars {log(end)}")
+	check(log(end) == "Press me [] [];False 1 True 0 False 0;False;0 2 1 2;True False;", f"tips and bars {log(end)}")
 
 	# Shortcuts (a named key kept as its code), multiline, context menu, drag and drop, entry
 	# limits (a text refused with 18), actions (a number is an older action's).

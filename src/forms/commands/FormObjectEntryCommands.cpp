@@ -1,7 +1,7 @@
 // The commands that read and change how the objects of the running form take input and react:
 // enterable, enabled and visible states, three states, multiline, context menu, type, standard
-// action, variable, shortcut, events, drag and drop, entry limits and filter, the text being
-// typed and the object's description.
+// action, variable, shortcut, events, drag and drop, entry limits and filter, spell checking,
+// the text being typed and the object's description.
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/commands/FormObjectParams.h"
@@ -13,6 +13,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/menus/ShortcutKeys.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/datasources/VDataSource.h"
@@ -592,6 +593,27 @@ void ObjectStyledTextGet(CommandCallBlock& ioBlock)
 	});
 }
 
+
+// Text inputs' automatic spell checking.
+void ObjectSpellcheckGet(CommandCallBlock& ioBlock)
+{
+	ResultOfFirst(ioBlock, [](const VFormObject& inObject) {
+		const auto* text = dynamic_cast<const VFormObject_TextEdit*>(&inObject);
+		return text && text->IsSpellCheckOn();
+	});
+}
+
+void ObjectSpellcheckSet(CommandCallBlock& ioBlock)
+{
+	const bool on = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	if (!ioBlock.frame || !ioBlock.frame->GetEntryContext())
+		return;
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (auto* text = dynamic_cast<VFormObject_TextEdit*>(&ioObject); text && text->IsSpellCheckOn() != on)
+			text->EnableSpellCheck(on);
+	});
+}
+
 } // namespace
 
 const CommandRow kFormObjectEntryRows[] = {
@@ -604,6 +626,8 @@ const CommandRow kFormObjectEntryRows[] = {
 	{ 1075, &ObjectVisibleGet, 0 },
 	{ 1079, &ObjectEnabledGet, 0 },
 	{ 1123, &ObjectEnabledSet, 0 },
+	{ 1173, &ObjectSpellcheckSet, 0 },
+	{ 1174, &ObjectSpellcheckGet, 0 },
 	{ 1183, &ObjectDragAndDropSet, 0 },
 	{ 1184, &ObjectDragAndDropGet, 0 },
 	{ 1185, &ObjectShortcutSet, 0 },

@@ -83,7 +83,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive }, { 1135, nullptr, kCommandPreemptive },
 	{ 1136 }, { 1139 }, { 1140 }, { 1143 }, { 1144 }, { 1145 }, { 1146 }, { 1148 }, { 1149 }, { 1150 }, { 1151 },
 	{ 1152 }, { 1153 }, { 1154 }, { 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive },
-	{ 1173 }, { 1174 }, { 1179 }, { 1180 },
+	{ 1179 }, { 1180 },
 	{ 1187 }, { 1188 }, { 1196, nullptr, kCommandPreemptive }, { 1197 }, { 1198 },
 	{ 1199 }, { 1200 }, { 1202 }, { 1203 }, { 1204 }, { 1205 }, { 1214 }, { 1215 },
 	{ 1246 }, { 1247 },
