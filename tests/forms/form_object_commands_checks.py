@@ -9,7 +9,7 @@ cancels the dialog, a number below the minimum keeps the focus, an input given a
 types into it; coordinates set
 and read in window coordinates (a right left of the left put in order), the bounds of several
 objects and of none, best sizes (a maximum of 10 gives 10, a negative maximum is no limit, a
-subform none); a disabled b1 takes no click, enabled again it does; help tips, print frames, styled text and
+subform none); the hierarchical list scrolled to its 12th row and kept there by -1; a disabled b1 takes no click, enabled again it does; help tips, print frames, styled text and
 scroll bars; the filter keeps only digits; a focus request and a
 text selection are carried out after the method; the text being typed during onAfterKeystroke;
 the context menu's "selectAll"; rr's new colours and in1's placeholder as drawn.
@@ -133,6 +133,9 @@ with tempfile.TemporaryDirectory() as work:
 	check(end.get("focus") == "num1", f"5 below the minimum left num1: {end.get('focus')}")
 	end = run(work, app, [{"click": "Swap"}, {"click": "in1"}, {"text": "ab"}, {"key": "Tab"}])
 	check(log(end) == "True;kepta;keptab;" and end.get("values", {}).get("in1") == "keptab", f"variable set {log(end)} {end.get('values')}")
+
+	end = run(work, app, [{"click": "Roll"}])
+	check(log(end) == "1 12 12 6;", f"scroll {log(end)}")
 
 	end = run(work, app, [{"click": "Places"}])
 	check(log(end) == "10 20 110 44;40 100;0 0 0 0;10 10 160 44;True True 10 True 0 0;", f"geometry {log(end)}")

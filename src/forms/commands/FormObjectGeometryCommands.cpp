@@ -3,8 +3,8 @@
 // resizes objects, 717 measures one, 1111 duplicates one, 174 redraws the objects of a variable
 // or field, 456 redraws a window, 209 and 210 read and set an object's text selection, 236 sets
 // objects' display format, 1138 sets the forms of a subform, 870 and 1422 ask for and test the
-// focus, 192 and 193 disable and enable buttons, 843 and 1076 set and read scroll bars, 1322 runs
-// a context-menu command.
+// focus, 192 and 193 disable and enable buttons, 843 and 1076 set and read scroll bars, 906 and
+// 1114 scroll, 1322 runs a context-menu command.
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
@@ -14,6 +14,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject_Subform.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
@@ -509,6 +510,47 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 	});
 }
 
+
+// --- Scrolling: hierarchical lists scroll by rows (the number of the first visible one).
+
+// 1114: the first designated object's vertical and horizontal positions; 0 without a list.
+void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFirstFormObject(ioBlock, index));
+	int32_t vertical = 0, horizontal = 0;
+	if (tree)
+		tree->GetScrollPosition(vertical, horizontal);
+	SetParamLong(ioBlock, index + 1, vertical);
+	if (IsParamGiven(ioBlock, index + 2))
+		SetParamLong(ioBlock, index + 2, horizontal);
+}
+
+// 906: optional vertical and horizontal positions (-1 keeps an axis), a star anywhere after the
+// designation puts the row at the top even when it shows already.
+void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
+{
+	int32_t probe = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, probe, cell, name);
+	int32_t values[2] = { -1, -1 };
+	bool star = false;
+	for (int32_t number = probe + 1, given = 0; number <= ioBlock.count; ++number) {
+		if (IsParamStar(ioBlock, number))
+			star = true;
+		else if (given < 2 && IsParamGiven(ioBlock, number))
+			values[given++] = GetParamLong(ioBlock, number);
+	}
+	if (values[0] == -1)
+		return;
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (auto* tree = dynamic_cast<VFormObject_Tree*>(&ioObject))
+			tree->ScrollTo(values[0], star);
+	});
+}
+
 } // namespace
 
 const CommandRow kFormObjectGeometryRows[] = {
@@ -524,8 +566,10 @@ const CommandRow kFormObjectGeometryRows[] = {
 	{ 717, &ObjectBestSizeGet, 0 },
 	{ 843, &ObjectScrollbarsSet, 0 },
 	{ 870, &ObjectFocusSet, 0 },
+	{ 906, &ObjectScrollPositionSet, 0 },
 	{ 1076, &ObjectScrollbarsGet, 0 },
 	{ 1111, &ObjectDuplicate, 0 },
+	{ 1114, &ObjectScrollPositionGet, 0 },
 	{ 1138, &SubformFormsSet, 0 },
 	{ 1248, &ObjectCoordinatesSet, 0 },
 	{ 1322, &ExecuteContextMenuCommand, 0 },
