@@ -317,11 +317,7 @@ void ObjectCoordinatesGet(CommandCallBlock& ioBlock)
 // order: a right left of the left gives the width between them.
 void ObjectCoordinatesSet(CommandCallBlock& ioBlock)
 {
-	int32_t probe = 0;
-	const LanguageValue* cell = nullptr;
-	VString name;
-	GetParamObjectReference(ioBlock, probe, cell, name);
-	const int32_t next = probe + 1;
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	const int32_t left = GetParamLong(ioBlock, next);
 	const int32_t top = GetParamLong(ioBlock, next + 1);
 	int32_t right = 0, bottom = 0;
@@ -488,11 +484,7 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 {
 	if (!GeometryCommandEntry(ioBlock))
 		return;
-	int32_t probe = 0;
-	const LanguageValue* cell = nullptr;
-	VString name;
-	GetParamObjectReference(ioBlock, probe, cell, name);
-	const int32_t next = probe + 1;
+	const int32_t next = GetParamAfterDesignation(ioBlock);
 	auto mode = [&](int32_t inNumber) {
 		return GetParamKind(ioBlock, inNumber) == lkBoolean ? (GetParamBoolean(ioBlock, inNumber) ? 1 : 0) : GetParamLong(ioBlock, inNumber);
 	};
@@ -530,13 +522,9 @@ void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
 // designation puts the row at the top even when it shows already.
 void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
 {
-	int32_t probe = 0;
-	const LanguageValue* cell = nullptr;
-	VString name;
-	GetParamObjectReference(ioBlock, probe, cell, name);
 	int32_t values[2] = { -1, -1 };
 	bool star = false;
-	for (int32_t number = probe + 1, given = 0; number <= ioBlock.count; ++number) {
+	for (int32_t number = GetParamAfterDesignation(ioBlock), given = 0; number <= ioBlock.count; ++number) {
 		if (IsParamStar(ioBlock, number))
 			star = true;
 		else if (given < 2 && IsParamGiven(ioBlock, number))
