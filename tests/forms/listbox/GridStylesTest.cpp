@@ -1,0 +1,134 @@
+// List box cell fonts and background colours in their bag forms, the older attributes and
+// elements they still read, and the older forms' colour chunk.
+
+#include "forms/descriptions/VGridFont.h"
+#include "forms/listbox/cells/VGridColor.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/base/VValueBag.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+std::vector<std::string> Names(const VValueBag& inBag)
+{
+	std::vector<std::string> names;
+	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
+		VString name;
+		inBag.GetNthAttribute(i, &name);
+		names.push_back(name.ToUTF8());
+	}
+	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
+		VString name;
+		inBag.GetNthElementName(i, &name);
+		names.push_back("<" + name.ToUTF8() + ">");
+	}
+	return names;
+}
+
+TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
+{
+	VGridFont font;
+	font.fAutomatic = false;
+	font.fName = VString("Arial");
+	font.fSize = 12;
+	font.SetFace(VGridFont::kBold | VGridFont::kUnderline);
+	VValueBag bag;
+	font.SaveToBag(bag);
+	// Automatic off is the stored default: nothing but the name, size, face and colour.
+	EXPECT_EQ(Names(bag), (std::vector<std::string>{ "name", "size", "face", "<dynColor>" }));
+	VGridFont read;
+	read.LoadFromBag(bag);
+	EXPECT_EQ(read, font);
+
+	VGridFont styled = font;
+	styled.fStyleSheet = 3;
+	styled.fAutomatic = true;
+	styled.fHorizontalAlignment = 2;
+	styled.fColor = VGridDynamicColor(sLONG(-5));
+	VValueBag styledBag;
+	styled.SaveToBag(styledBag);
+	EXPECT_EQ(Names(styledBag), (std::vector<std::string>{ "style_sheet", "font_automatic", "name", "size", "face", "horizontal_alignment", "<dynColor>" }));
+	bool symbolic = false;
+	ASSERT_TRUE(styledBag.GetUniqueElement("dynColor")->GetBool("isqzcolor", symbolic));
+	EXPECT_TRUE(symbolic);
+	VGridFont styledRead;
+	styledRead.LoadFromBag(styledBag);
+	EXPECT_EQ(styledRead, styled);
+	EXPECT_EQ(styledRead.fColor.GetCode(), -5);
+}
+
+struct OlderFontCase {
+	const char* fName;
+	std::vector<std::pair<const char*, sLONG>> fAttributes;
+	int32_t fFace;
+	int32_t fHorizontal;
+};
+
+TEST(GridStylesTest, AFontReadsTheOlderAttributes)
+{
+	const OlderFontCase cases[] = {
+		{ "the older alignment wins", { { "h_alignment", 3 }, { "horizontal_alignment", 0 } }, 0, 1 },
+		{ "older alignment 5 justifies", { { "h_alignment", 5 } }, 0, 3 },
+		{ "an unknown older alignment is automatic", { { "h_alignment", 4 }, { "horizontal_alignment", 0 } }, 0, 7 },
+		{ "style 1 is bold", { { "style", 1 } }, VGridFont::kBold, 7 },
+		{ "style 2 is italic", { { "style", 2 } }, VGridFont::kItalic, 7 },
+		{ "style 7 is all three", { { "style", 7 } }, 7, 7 },
+		{ "face wins over style", { { "style", 7 }, { "face", 4 } }, 4, 7 },
+	};
+	for (const OlderFontCase& c : cases) {
+		SCOPED_TRACE(c.fName);
+		VValueBag bag;
+		for (const auto& [name, value] : c.fAttributes)
+			bag.SetLong(name, value);
+		VGridFont font;
+		font.fName = VString("kept?");
+		font.fSize = 9;
+		font.LoadFromBag(bag);
+		EXPECT_EQ(font.GetFace(), c.fFace);
+		EXPECT_EQ(font.fHorizontalAlignment, c.fHorizontal);
+		// A missing name empties it, a missing size keeps it.
+		EXPECT_TRUE(font.fName.IsEmpty());
+		EXPECT_EQ(font.fSize, 9);
+	}
+}
+
+TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
+{
+	VValueBag bag;
+	VGridDynamicColor(VColor{ 10, 20, 30, 255 }).SaveToBag(*bag.AddNewElement("even_ulmo"));
+	bag.AddNewElement("even")->SetLong8("color", 0x0000FF); // older: red in the low byte
+	bag.AddNewElement("odd")->SetLong8("color", 0x00FF00);
+	VGridColor colors;
+	colors.LoadFromBag(bag);
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), (VColor{ 10, 20, 30, 255 }));
+	EXPECT_EQ(colors.GetOddColor().GetColor(), (VColor{ 0, 255, 0, 255 }));
+	EXPECT_EQ(colors.GetOddColor().GetCode(), 0);
+
+	VValueBag saved;
+	colors.SaveToBag(saved);
+	EXPECT_EQ(Names(saved), (std::vector<std::string>{ "<even_ulmo>", "<odd_ulmo>" }));
+	VGridColor read;
+	read.LoadFromBag(saved);
+	EXPECT_EQ(read, colors);
+
+	// A colour in neither form keeps its value; symbolic ones are whitened, their codes kept.
+	VGridColor partial;
+	partial.SetOddColor(VGridDynamicColor(sLONG(-3)));
+	VValueBag evenOnly;
+	evenOnly.AddNewElement("even")->SetLong8("color", -7);
+	partial.LoadFromBag(evenOnly);
+	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
+	EXPECT_EQ(partial.GetOddColor().GetCode(), -3);
+	partial.WhitenSymbolicColors();
+	EXPECT_EQ(partial.GetEvenColor().GetColor(), kWhiteColor);
+	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
+}
+
+} // namespace
