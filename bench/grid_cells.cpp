@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kCells = 1000000;
 const char16_t kNumberPattern[] = u"###,##0.00";
-const char16_t kDatePattern[] = u"MM/dd/yyyy";
+const char16_t kDatePattern[] = u"M/d/yy";
 
 double RealOfRow(int inRow) { return inRow * 37.25 - 1234567.5; }
 // Days from 1970 spread over a few centuries.
@@ -56,19 +56,24 @@ const std::vector<std::unique_ptr<VGridCellValue>>& DateCells()
 	return cells;
 }
 
-void BM_GridRealCells(benchmark::State& state)
+// Every cell's display text through the format, once an iteration.
+void FormatCells(benchmark::State& ioState, const std::vector<std::unique_ptr<VGridCellValue>>& inCells, const VGridFormat& inFormat)
 {
-	const auto& cells = RealCells();
-	VGridFormat format;
-	format.SetNumericFormat(VString(std::u16string_view(kNumberPattern)));
 	VString text;
-	for (auto _ : state) {
-		for (const auto& cell : cells) {
-			cell->FormatForDisplay(text, format);
+	for (auto _ : ioState) {
+		for (const auto& cell : inCells) {
+			cell->FormatForDisplay(text, inFormat);
 			benchmark::DoNotOptimize(text.GetLength());
 		}
 	}
-	state.SetItemsProcessed(state.iterations() * kCells);
+	ioState.SetItemsProcessed(ioState.iterations() * kCells);
+}
+
+void BM_GridRealCells(benchmark::State& state)
+{
+	VGridFormat format;
+	format.SetNumericFormat(VString(std::u16string_view(kNumberPattern)));
+	FormatCells(state, RealCells(), format);
 }
 BENCHMARK(BM_GridRealCells)->Unit(benchmark::kMillisecond);
 
@@ -90,16 +95,7 @@ BENCHMARK(BM_ICURealCells)->Unit(benchmark::kMillisecond);
 
 void BM_GridDateCells(benchmark::State& state)
 {
-	const auto& cells = DateCells();
-	VGridFormat format; // the short date format
-	VString text;
-	for (auto _ : state) {
-		for (const auto& cell : cells) {
-			cell->FormatForDisplay(text, format);
-			benchmark::DoNotOptimize(text.GetLength());
-		}
-	}
-	state.SetItemsProcessed(state.iterations() * kCells);
+	FormatCells(state, DateCells(), VGridFormat()); // the short date format
 }
 BENCHMARK(BM_GridDateCells)->Unit(benchmark::kMillisecond);
 

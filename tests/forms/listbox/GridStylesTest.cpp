@@ -7,6 +7,8 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 
+#include "BagNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,22 +17,6 @@
 using namespace ulmo;
 
 namespace {
-
-std::vector<std::string> Names(const VValueBag& inBag)
-{
-	std::vector<std::string> names;
-	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
-		VString name;
-		inBag.GetNthAttribute(i, &name);
-		names.push_back(name.ToUTF8());
-	}
-	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
-		VString name;
-		inBag.GetNthElementName(i, &name);
-		names.push_back("<" + name.ToUTF8() + ">");
-	}
-	return names;
-}
 
 TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 {
@@ -42,7 +28,7 @@ TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 	VValueBag bag;
 	font.SaveToBag(bag);
 	// Automatic off is the stored default: nothing but the name, size, face and colour.
-	EXPECT_EQ(Names(bag), (std::vector<std::string>{ "name", "size", "face", "<dynColor>" }));
+	EXPECT_EQ(BagNames(bag), (std::vector<std::string>{ "name", "size", "face", "<dynColor>" }));
 	VGridFont read;
 	read.LoadFromBag(bag);
 	EXPECT_EQ(read, font);
@@ -54,7 +40,7 @@ TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 	styled.fColor = VGridDynamicColor(sLONG(-5));
 	VValueBag styledBag;
 	styled.SaveToBag(styledBag);
-	EXPECT_EQ(Names(styledBag), (std::vector<std::string>{ "style_sheet", "font_automatic", "name", "size", "face", "horizontal_alignment", "<dynColor>" }));
+	EXPECT_EQ(BagNames(styledBag), (std::vector<std::string>{ "style_sheet", "font_automatic", "name", "size", "face", "horizontal_alignment", "<dynColor>" }));
 	bool symbolic = false;
 	ASSERT_TRUE(styledBag.GetUniqueElement("dynColor")->GetBool("isqzcolor", symbolic));
 	EXPECT_TRUE(symbolic);
@@ -113,7 +99,7 @@ TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
 
 	VValueBag saved;
 	colors.SaveToBag(saved);
-	EXPECT_EQ(Names(saved), (std::vector<std::string>{ "<even_ulmo>", "<odd_ulmo>" }));
+	EXPECT_EQ(BagNames(saved), (std::vector<std::string>{ "<even_ulmo>", "<odd_ulmo>" }));
 	VGridColor read;
 	read.LoadFromBag(saved);
 	EXPECT_EQ(read, colors);

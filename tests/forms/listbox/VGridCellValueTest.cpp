@@ -44,6 +44,8 @@ TEST(GridCellValueTest, JSONCellsTypesRangesAndFilters)
 		{ R"({"valueType":"integer","value":3,"min":-5})", kGridLongInteger, VK_LONG, true, "&\"0-9;-\"", "The value must be -5 or more." },
 		{ R"({"valueType":"integer","value":-3,"min":-5})", kGridLongInteger, VK_LONG, true, "&\"0-9;-\"", "The value must be -5 or more." },
 		{ R"({"valueType":"integer","value":-6,"min":-5})", kGridLongInteger, VK_LONG, false, "&\"0-9;-\"", "The value must be -5 or more." },
+		// An integer cell's minimum is read as an integer: -0.5 is 0.
+		{ R"({"valueType":"integer","value":0,"min":-0.5})", kGridLongInteger, VK_LONG, true, "&\"0-9\"", "The value must be 0 or more." },
 		{ R"({"valueType":"integer","value":40,"max":30})", kGridLongInteger, VK_LONG, false, "&\"0-9;-\"", "The value must be 30 or less." },
 		{ R"({"valueType":"real","value":12,"min":1.5,"max":10})", kGridReal, VK_REAL, false, "&\"0-9;.\"", "The value must be between 1.5 and 10." },
 		{ R"({"valueType":"real","value":1.25,"min":1.5})", kGridReal, VK_REAL, false, "&\"0-9;.\"", "The value must be 1.5 or more." },
@@ -165,6 +167,7 @@ TEST(GridCellValueTest, DisplayTextsThroughTheFormat)
 		{ R"({"valueType":"boolean","value":false})", "No" },
 		{ R"({"valueType":"text","value":"abc"})", "abc" },
 		{ R"({"valueType":"color","value":255})", "255" },
+		{ R"({"valueType":"time","value":3723000})", "01:02:03" },
 		// An empty date leaves the text as it was, and so does a type without a text.
 		{ R"({"valueType":"date","value":"0000-00-00"})", "before" },
 		{ R"({"valueType":"event","label":"Go"})", "before" },

@@ -7,6 +7,8 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 
+#include "BagNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,17 +18,6 @@ using namespace ulmo;
 
 namespace {
 
-std::vector<std::string> AttributeNames(const VValueBag& inBag)
-{
-	std::vector<std::string> names;
-	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
-		VString name;
-		inBag.GetNthAttribute(i, &name);
-		names.push_back(name.ToUTF8());
-	}
-	return names;
-}
-
 TEST(GridFormatTest, SavesOnlyWhatDiffersFromTheDefaults)
 {
 	using Names = std::vector<std::string>;
@@ -34,7 +25,7 @@ TEST(GridFormatTest, SavesOnlyWhatDiffersFromTheDefaults)
 	VValueBag bag;
 	fresh.SaveToBag(bag);
 	// A new format shows the texts (kind 1), a loaded one without "boolean" a check box.
-	EXPECT_EQ(AttributeNames(bag), (Names{ "boolean", "true_string", "false_string" }));
+	EXPECT_EQ(BagNames(bag), (Names{ "boolean", "true_string", "false_string" }));
 	VGridFormat loaded;
 	loaded.LoadFromBag(bag);
 	EXPECT_EQ(loaded, fresh);
@@ -50,7 +41,7 @@ TEST(GridFormatTest, SavesOnlyWhatDiffersFromTheDefaults)
 	changed.SetPassword(true);
 	VValueBag changedBag;
 	changed.SaveToBag(changedBag);
-	EXPECT_EQ(AttributeNames(changedBag), (Names{ "numeric", "date", "true_string", "false_string", "truncate_with_ellipsis", "isPassword" }));
+	EXPECT_EQ(BagNames(changedBag), (Names{ "numeric", "date", "true_string", "false_string", "truncate_with_ellipsis", "isPassword" }));
 	VGridFormat back;
 	back.LoadFromBag(changedBag);
 	EXPECT_EQ(back.GetDateFormat(), 7);

@@ -669,8 +669,10 @@ void VGridCellValue::GetEntryFilter(VString& outFilter) const
 		outFilter.Clear();
 		return;
 	}
-	const VJSONValue min = GetProperty("min");
-	const bool positive = !min.IsUndefined() && min.GetNumber() >= 0;
+	VValueSingle* min = nullptr;
+	GetMin(min);
+	std::unique_ptr<VValueSingle> minOwner(min);
+	const bool positive = min && min->GetReal() >= 0;
 	if (type == kGridLongInteger)
 		outFilter = VString(positive ? "&\"0-9\"" : "&\"0-9;-\"");
 	else
