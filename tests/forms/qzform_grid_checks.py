@@ -5,16 +5,20 @@ the JSON forms, their range, the localized range messages and the entry filters.
   qzform_grid_checks.py QZFORM
 """
 import json
+import os
+import pathlib
+import shutil
 import subprocess
 import sys
+import tempfile
 
 QZFORM = sys.argv[1]
 
 failures = []
 
 
-def cell(text):
-	run = subprocess.run([QZFORM, "grid", "cell", text], capture_output=True, text=True)
+def cell(text, env=None):
+	run = subprocess.run([QZFORM, "grid", "cell", text], capture_output=True, text=True, env=env)
 	try:
 		return json.loads(run.stdout)
 	except json.JSONDecodeError:
@@ -47,6 +51,20 @@ for text, expected in CELLS:
 			failures.append(f"{text}: {key} expected {value!r}, got {answer.get(key)!r} ({answer})")
 	if "message" not in expected and "message" in answer:
 		failures.append(f"{text}: no range message expected, got {answer['message']!r}")
+
+# The message is the localization's text, not a text of the program's own.
+with tempfile.TemporaryDirectory() as folder:
+	share = pathlib.Path(folder) / "share"
+	shutil.copytree(os.environ["QZ_SHARE_DIR"], share)
+	texts = share / "en.lproj" / "runtime.xlf"
+	original = texts.read_text(encoding="utf-8")
+	changed = original.replace("The value must be between $1 and $2.", "From $1 to $2 only.")
+	if changed == original:
+		failures.append("runtime.xlf has no text for ERR_LB_outOfRange")
+	texts.write_text(changed, encoding="utf-8")
+	answer = cell('{"valueType":"integer","value":12,"min":0,"max":10}', dict(os.environ, QZ_SHARE_DIR=str(share)))
+	if answer.get("message") != "From 0 to 10 only.":
+		failures.append(f"the localized range message: got {answer.get('message')!r}")
 
 # Not an object: refused.
 bad = subprocess.run([QZFORM, "grid", "cell", "[1,2]"], capture_output=True, text=True)
