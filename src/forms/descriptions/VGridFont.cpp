@@ -1,5 +1,7 @@
 #include "forms/descriptions/VGridFont.h"
 
+#include "printing/iff/IFFChunkStream.h"
+#include "resources/MacFontNames.h"
 #include "runtime/bags/TypedBagWriters.h"
 
 using namespace ulmo;
@@ -71,4 +73,49 @@ void VGridFont::LoadFromBag(const VValueBag& inBag)
 	} else if (const VValueBag* legacy = inBag.GetUniqueElement(kLegacyColor)) {
 		fColor.LoadFromLegacyBag(*legacy);
 	}
+}
+
+void VGridFont::CopyFrom(const VGridFont& inOther, uint32_t inMask)
+{
+	if (inMask & kCopyStyleSheet)
+		fStyleSheet = inOther.fStyleSheet;
+	if (inMask & kCopyName)
+		fName = inOther.fName;
+	if (inMask & kCopySize)
+		fSize = inOther.fSize;
+	if (inMask & kCopyBold)
+		fBold = inOther.fBold;
+	if (inMask & kCopyItalic)
+		fItalic = inOther.fItalic;
+	if (inMask & kCopyUnderline)
+		fUnderline = inOther.fUnderline;
+	if (inMask & kCopyColor)
+		fColor = inOther.fColor;
+	if (inMask & kCopyHorizontalAlignment)
+		fHorizontalAlignment = inOther.fHorizontalAlignment;
+	if (inMask & kCopyVerticalAlignment)
+		fVerticalAlignment = inOther.fVerticalAlignment;
+	if (inMask & kCopyAutomatic)
+		fAutomatic = inOther.fAutomatic;
+}
+
+int32_t VGridFont::ReadLegacy(IFFContext& ioContext)
+{
+	int16_t words[3] = {};
+	if (int32_t err = IFFReadWords(ioContext, words, sizeof(words)))
+		return err;
+	uint8_t styleAndAlignment[2] = {};
+	if (int32_t err = IFFReadBytes(ioContext, styleAndAlignment, sizeof(styleAndAlignment)))
+		return err;
+	int32_t color = 0;
+	if (int32_t err = IFFReadLongs(ioContext, &color, sizeof(color)))
+		return err;
+	fStyleSheet = words[0];
+	fName = GetMacFontName(words[1]);
+	fSize = words[2];
+	SetFace(FaceOfLegacyStyle(styleAndAlignment[0]));
+	fHorizontalAlignment = ConvertLegacyAlignment(styleAndAlignment[1]);
+	fColor.SetFromLegacyLong(color);
+	fAutomatic = false;
+	return 0;
 }

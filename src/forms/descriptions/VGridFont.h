@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct IFFContext;
+
 class VGridFont {
 public:
 	// Horizontal: 0 left, 1 center, 2 right, 3 justify, 7 automatic. Vertical: 0 top,
@@ -30,11 +32,30 @@ public:
 		fUnderline = (inFace & kUnderline) != 0;
 	}
 
+	// Copy masks: which properties CopyFrom takes (-1 all).
+	enum : uint32_t {
+		kCopyStyleSheet = 0x1,
+		kCopyName = 0x2,
+		kCopySize = 0x4,
+		kCopyBold = 0x8,
+		kCopyItalic = 0x10,
+		kCopyUnderline = 0x20,
+		kCopyColor = 0x40,
+		kCopyHorizontalAlignment = 0x80,
+		kCopyVerticalAlignment = 0x100,
+		kCopyAutomatic = 0x200
+	};
+	void CopyFrom(const VGridFont& inOther, uint32_t inMask);
+
 	// "h_alignment", the older attribute, wins over "horizontal_alignment" when present; the
 	// older "style" byte stands for a missing "face" and the older "color" element for a
 	// missing "dynColor"; a missing "size" keeps the size, a missing "name" empties it.
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
 	void LoadFromBag(const ulmo::VValueBag& inBag);
+	// The older forms' chunk: style sheet, font number (its name taken), size (16 bits each),
+	// the style byte (as "style"), the older alignment byte and the colour as an older colour
+	// value; the font is no longer automatic once all were read. The first stream error.
+	[[nodiscard]] int32_t ReadLegacy(IFFContext& ioContext);
 
 	bool operator==(const VGridFont&) const = default;
 

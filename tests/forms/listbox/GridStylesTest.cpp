@@ -3,14 +3,18 @@
 
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
+#include "resources/MacFontNames.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 
 #include "BagNames.h"
+#include "StyleChunk.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,105 @@ TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
 	partial.WhitenSymbolicColors();
 	EXPECT_EQ(partial.GetEvenColor().GetColor(), kWhiteColor);
 	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
+}
+
+TEST(GridStylesTest, AFontReadsTheOlderChunk)
+{
+	// Style sheet 5, font number 0, size 14, style bold and italic, older alignment 5, red.
+	const std::vector<uint8_t> data = { 5, 0, 0, 0, 14, 0, 3, 5, 0xFF, 0, 0, 0 };
+	{
+		StyleChunk chunk(data);
+		VGridFont font;
+		ASSERT_EQ(font.ReadLegacy(chunk.fGroup), 0);
+		EXPECT_EQ(font.fStyleSheet, 5);
+		EXPECT_EQ(font.fName, GetMacFontName(0));
+		EXPECT_EQ(font.fSize, 14);
+		EXPECT_EQ(font.GetFace(), VGridFont::kBold | VGridFont::kItalic);
+		EXPECT_EQ(font.fHorizontalAlignment, 3);
+		EXPECT_EQ(font.fColor.GetColor(), (VColor{ 255, 0, 0, 255 }));
+		EXPECT_FALSE(font.fAutomatic);
+	}
+	{
+		SCOPED_TRACE("cut before the colour");
+		StyleChunk chunk(std::vector<uint8_t>(data.begin(), data.begin() + 10));
+		VGridFont font;
+		EXPECT_EQ(font.ReadLegacy(chunk.fGroup), kIFFChunkTooShort);
+		EXPECT_TRUE(font.fAutomatic);
+	}
+	{
+		SCOPED_TRACE("background colours");
+		StyleChunk chunk({ 0xFF, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF });
+		VGridColor colors;
+		ASSERT_EQ(colors.ReadLegacy(chunk.fGroup), 0);
+		EXPECT_EQ(colors.GetEvenColor().GetColor(), (VColor{ 255, 0, 0, 255 }));
+		EXPECT_EQ(colors.GetOddColor().GetCode(), -5);
+	}
+}
+
+template <class Style>
+struct CopyCase {
+	uint32_t fMask;
+	// What the mask takes from the other style, applied to the expected copy.
+	std::function<void(Style&, const Style&)> fTake;
+};
+
+TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
+{
+	VGridFormat otherFormat;
+	otherFormat.SetAlphaFormat(VString("@"));
+	otherFormat.SetNumericFormat(VString("#0"));
+	otherFormat.SetDateFormat(4);
+	otherFormat.SetTimeFormat(5);
+	otherFormat.SetBlankIfNull(true);
+	otherFormat.SetPictureFormat(6);
+	otherFormat.SetBooleanKind(2);
+	otherFormat.SetBooleanTexts(VString("Y"), VString("N"));
+	otherFormat.SetPassword(true);
+	const CopyCase<VGridFormat> formatCases[] = {
+		{ VGridFormat::kCopyAlpha, [](VGridFormat& e, const VGridFormat& o) { e.SetAlphaFormat(o.GetAlphaFormat()); } },
+		{ VGridFormat::kCopyDate, [](VGridFormat& e, const VGridFormat& o) { e.SetDateFormat(o.GetDateFormat()); e.SetBlankIfNull(true); } },
+		{ VGridFormat::kCopyTime, [](VGridFormat& e, const VGridFormat& o) { e.SetTimeFormat(o.GetTimeFormat()); e.SetBlankIfNull(true); } },
+		{ VGridFormat::kCopyTrueText, [](VGridFormat& e, const VGridFormat& o) { e.SetBooleanTexts(o.GetTrueText(), e.GetFalseText()); } },
+		{ VGridFormat::kCopyPassword | VGridFormat::kCopyBooleanKind, [](VGridFormat& e, const VGridFormat& o) { e.SetPassword(true); e.SetBooleanKind(2); } },
+		{ 0xFFFFFFFF, [](VGridFormat& e, const VGridFormat& o) { e = o; } },
+		{ 0, [](VGridFormat&, const VGridFormat&) {} },
+	};
+	for (const auto& c : formatCases) {
+		SCOPED_TRACE(c.fMask);
+		VGridFormat copy, expected;
+		copy.CopyFrom(otherFormat, c.fMask);
+		c.fTake(expected, otherFormat);
+		EXPECT_EQ(copy, expected);
+	}
+
+	VGridFont otherFont;
+	otherFont.fStyleSheet = 2;
+	otherFont.fName = VString("Times");
+	otherFont.SetFace(7);
+	otherFont.fColor = VGridDynamicColor(sLONG(-4));
+	otherFont.fAutomatic = false;
+	const CopyCase<VGridFont> fontCases[] = {
+		{ VGridFont::kCopyBold, [](VGridFont& e, const VGridFont&) { e.fBold = true; } },
+		{ VGridFont::kCopyItalic | VGridFont::kCopyUnderline, [](VGridFont& e, const VGridFont&) { e.fItalic = e.fUnderline = true; } },
+		{ VGridFont::kCopyName | VGridFont::kCopyColor, [](VGridFont& e, const VGridFont& o) { e.fName = o.fName; e.fColor = o.fColor; } },
+		{ VGridFont::kCopyAutomatic | VGridFont::kCopyStyleSheet, [](VGridFont& e, const VGridFont&) { e.fAutomatic = false; e.fStyleSheet = 2; } },
+		{ 0xFFFFFFFF, [](VGridFont& e, const VGridFont& o) { e = o; } },
+	};
+	for (const auto& c : fontCases) {
+		SCOPED_TRACE(c.fMask);
+		VGridFont copy, expected;
+		copy.CopyFrom(otherFont, c.fMask);
+		c.fTake(expected, otherFont);
+		EXPECT_EQ(copy, expected);
+	}
+
+	VGridColor otherColors;
+	otherColors.SetEvenColor(VGridDynamicColor(sLONG(-2)));
+	otherColors.SetOddColor(VGridDynamicColor(sLONG(-3)));
+	VGridColor oddOnly;
+	oddOnly.CopyFrom(otherColors, VGridColor::kCopyOdd);
+	EXPECT_EQ(oddOnly.GetEvenColor().GetCode(), VGridDynamicColor::kUnset);
+	EXPECT_EQ(oddOnly.GetOddColor().GetCode(), -3);
 }
 
 } // namespace

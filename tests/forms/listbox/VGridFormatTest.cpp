@@ -8,6 +8,7 @@
 #include "platform/base/VValueBag.h"
 
 #include "BagNames.h"
+#include "StyleChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -56,30 +57,6 @@ TEST(GridFormatTest, SavesOnlyWhatDiffersFromTheDefaults)
 	EXPECT_FALSE(changedBag.AttributeExists(StPackedDictionaryKey("isPassword")));
 }
 
-struct Chunk {
-	explicit Chunk(const std::vector<uint8_t>& inData)
-	{
-		IFFContext root, group;
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, true, root), 0);
-		EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
-		EXPECT_EQ(WriteChunk(group, MakeIFFID("FRMT"), int32_t(inData.size()), inData.data()), 0);
-		EXPECT_EQ(EndWriteGroup(group), 0);
-		EXPECT_EQ(CloseIFF(root), 0);
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, false, fRoot), 0);
-		EXPECT_EQ(IFFNextChunk(fRoot), kIFF_FORM);
-		EXPECT_EQ(OpenReadGroup(fRoot, fGroup), 0);
-		EXPECT_EQ(IFFNextChunk(fGroup), MakeIFFID("FRMT"));
-	}
-	~Chunk()
-	{
-		CloseReadGroup(fGroup);
-		(void)CloseIFF(fRoot);
-		DisposeMemHandle(fHandle);
-	}
-	MemHandle fHandle = NewMemHandle(0);
-	IFFContext fRoot, fGroup;
-};
-
 // A length (the text's own unless another is claimed), the text's units and a terminator.
 void PutString(std::vector<uint8_t>& ioData, const std::string& inText, int32_t inClaimed = -2)
 {
@@ -113,7 +90,7 @@ TEST(GridFormatTest, ReadsTheOlderChunkAndStopsAtItsEnd)
 {
 	{
 		SCOPED_TRACE("ends after the false text");
-		Chunk chunk(LegacyFormat());
+		StyleChunk chunk(LegacyFormat());
 		VGridFormat format;
 		ASSERT_EQ(format.ReadLegacy(chunk.fGroup), 0);
 		EXPECT_EQ(format.GetAlphaFormat().ToUTF8(), "@");
@@ -132,7 +109,7 @@ TEST(GridFormatTest, ReadsTheOlderChunkAndStopsAtItsEnd)
 		std::vector<uint8_t> data = LegacyFormat();
 		PutString(data, "Done");
 		data.push_back(1);
-		Chunk chunk(data);
+		StyleChunk chunk(data);
 		VGridFormat format;
 		ASSERT_EQ(format.ReadLegacy(chunk.fGroup), 0);
 		EXPECT_EQ(format.GetCheckboxTitle().ToUTF8(), "Done");
@@ -146,7 +123,7 @@ TEST(GridFormatTest, ReadsTheOlderChunkAndStopsAtItsEnd)
 		for (uint8_t kind : { 1, 1, 1, 1 })
 			data.push_back(kind);
 		PutString(data, "Y", 1000000);
-		Chunk chunk(data);
+		StyleChunk chunk(data);
 		VGridFormat format;
 		EXPECT_EQ(format.ReadLegacy(chunk.fGroup), kIFFChunkTooShort);
 	}

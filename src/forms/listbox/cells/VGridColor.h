@@ -5,6 +5,8 @@
 
 #include "forms/descriptions/VGridDynamicColor.h"
 
+#include <cstdint>
+
 struct IFFContext;
 
 class VGridColor {
@@ -15,6 +17,15 @@ public:
 	const VGridDynamicColor& GetOddColor() const { return fOdd; }
 	void SetEvenColor(const VGridDynamicColor& inColor) { fEven = inColor; }
 	void SetOddColor(const VGridDynamicColor& inColor) { fOdd = inColor; }
+	// Copy masks: 0x1 the even colour, 0x2 the odd one (-1 both).
+	enum : uint32_t { kCopyEven = 0x1, kCopyOdd = 0x2 };
+	void CopyFrom(const VGridColor& inOther, uint32_t inMask)
+	{
+		if (inMask & kCopyEven)
+			fEven = inOther.fEven;
+		if (inMask & kCopyOdd)
+			fOdd = inOther.fOdd;
+	}
 	// The symbolic colours drawn white (their codes kept).
 	void WhitenSymbolicColors();
 

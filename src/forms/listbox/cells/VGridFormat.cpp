@@ -25,6 +25,40 @@ const BagAttributeKey kPassword("isPassword", false);
 
 } // namespace
 
+void VGridFormat::CopyFrom(const VGridFormat& inOther, uint32_t inMask)
+{
+	if (inMask & kCopyAlpha)
+		fAlphaFormat = inOther.fAlphaFormat;
+	if (inMask & kCopyNumeric)
+		fNumericFormat = inOther.fNumericFormat;
+	if (inMask & kCopyDate)
+		fDateFormat = inOther.fDateFormat;
+	if (inMask & kCopyTime)
+		fTimeFormat = inOther.fTimeFormat;
+	if (inMask & (kCopyDate | kCopyTime))
+		fBlankIfNull = inOther.fBlankIfNull;
+	if (inMask & kCopyPicture)
+		fPictureFormat = inOther.fPictureFormat;
+	if (inMask & kCopyBooleanKind)
+		fBooleanKind = inOther.fBooleanKind;
+	if (inMask & kCopyTrueText)
+		fTrueText = inOther.fTrueText;
+	if (inMask & kCopyFalseText)
+		fFalseText = inOther.fFalseText;
+	if (inMask & kCopyCheckboxTitle)
+		fCheckboxTitle = inOther.fCheckboxTitle;
+	if (inMask & kCopyMultistyle)
+		fMultistyle = inOther.fMultistyle;
+	if (inMask & kCopyStoreWithDefault)
+		fStoreWithDefault = inOther.fStoreWithDefault;
+	if (inMask & kCopyWordwrap)
+		fWordwrap = inOther.fWordwrap;
+	if (inMask & kCopyTruncateWithEllipsis)
+		fTruncateWithEllipsis = inOther.fTruncateWithEllipsis;
+	if (inMask & kCopyPassword)
+		fPassword = inOther.fPassword;
+}
+
 void VGridFormat::SaveToBag(VValueBag& ioBag) const
 {
 	SetBagStringUnlessDefault(kAlpha, &ioBag, fAlphaFormat);

@@ -59,6 +59,26 @@ public:
 	bool GetPassword() const { return fPassword; }
 	void SetPassword(bool inOn) { fPassword = inOn; }
 
+	// Copy masks: which properties CopyFrom takes (-1 all); blank if null goes with the date
+	// or the time format.
+	enum : uint32_t {
+		kCopyAlpha = 0x1,
+		kCopyNumeric = 0x2,
+		kCopyDate = 0x4,
+		kCopyTime = 0x8,
+		kCopyPicture = 0x10,
+		kCopyBooleanKind = 0x20,
+		kCopyTrueText = 0x40,
+		kCopyFalseText = 0x80,
+		kCopyCheckboxTitle = 0x100,
+		kCopyMultistyle = 0x200,
+		kCopyStoreWithDefault = 0x400,
+		kCopyWordwrap = 0x800,
+		kCopyTruncateWithEllipsis = 0x1000,
+		kCopyPassword = 0x2000
+	};
+	void CopyFrom(const VGridFormat& inOther, uint32_t inMask);
+
 	// The attributes of the "format" element; a missing one reads as its default (a loaded
 	// format without "boolean" shows a check box, where a new one shows the texts).
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
