@@ -161,6 +161,19 @@ struct CopyCase {
 	std::function<void(Style&, const Style&)> fTake;
 };
 
+// Each mask copied into a new style gives a new style with what the case takes.
+template <class Style, size_t N>
+void CheckCopies(const Style& inOther, const CopyCase<Style> (&inCases)[N])
+{
+	for (const CopyCase<Style>& c : inCases) {
+		SCOPED_TRACE(c.fMask);
+		Style copy, expected;
+		copy.CopyFrom(inOther, c.fMask);
+		c.fTake(expected, inOther);
+		EXPECT_EQ(copy, expected);
+	}
+}
+
 TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
 {
 	VGridFormat otherFormat;
@@ -182,13 +195,7 @@ TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
 		{ 0xFFFFFFFF, [](VGridFormat& e, const VGridFormat& o) { e = o; } },
 		{ 0, [](VGridFormat&, const VGridFormat&) {} },
 	};
-	for (const auto& c : formatCases) {
-		SCOPED_TRACE(c.fMask);
-		VGridFormat copy, expected;
-		copy.CopyFrom(otherFormat, c.fMask);
-		c.fTake(expected, otherFormat);
-		EXPECT_EQ(copy, expected);
-	}
+	CheckCopies(otherFormat, formatCases);
 
 	VGridFont otherFont;
 	otherFont.fStyleSheet = 2;
@@ -203,13 +210,7 @@ TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
 		{ VGridFont::kCopyAutomatic | VGridFont::kCopyStyleSheet, [](VGridFont& e, const VGridFont&) { e.fAutomatic = false; e.fStyleSheet = 2; } },
 		{ 0xFFFFFFFF, [](VGridFont& e, const VGridFont& o) { e = o; } },
 	};
-	for (const auto& c : fontCases) {
-		SCOPED_TRACE(c.fMask);
-		VGridFont copy, expected;
-		copy.CopyFrom(otherFont, c.fMask);
-		c.fTake(expected, otherFont);
-		EXPECT_EQ(copy, expected);
-	}
+	CheckCopies(otherFont, fontCases);
 
 	VGridColor otherColors;
 	otherColors.SetEvenColor(VGridDynamicColor(sLONG(-2)));
