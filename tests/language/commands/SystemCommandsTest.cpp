@@ -218,6 +218,30 @@ TEST(SystemInfoCommands, MachineAndApplication)
 	});
 }
 
+// The machine's description against the system's own tools: hostname, nproc, /proc/meminfo
+// and /proc/uptime (an uptime past 49.7 days must not wrap).
+TEST(SystemInfoCommands, MachineDescriptionMatchesTheSystem)
+{
+	std::string output = "\n" + qztest::RunMethod(
+		"$o:=system_info_get\n$machine:=$o.machineName\n$threads:=$o.cpuThreads\n$memory:=$o.physicalMemory\n$uptime:=$o.uptime\n"
+		"$cores:=$o.cores>0\n"
+		"$f:=legacy_constant_false\n$t:=legacy_constant_true\n"
+		"$platform:=-1\n$version:=-1\nsystem_platform_get($platform)\nsystem_platform_get($p2;$version;$cpu)\n$hasVersion:=$version>0\n");
+	auto expect = [&](const std::string& inLine) { EXPECT_NE(output.find("\n" + inLine + "\n"), std::string::npos) << inLine << " in" << output; };
+	std::string host = Shell("hostname");
+	host.erase(host.find_last_not_of('\n') + 1);
+	expect("$machine=" + host);
+	expect("$threads=" + std::to_string(std::stol(Shell("nproc --all"))));
+	expect("$memory=" + std::to_string(std::stoll(Shell("awk '/^MemTotal:/ {print $2}' /proc/meminfo"))));
+	for (const char* line : { "$cores=True", "$f=False", "$t=True", "$p2=3", "$cpu=586", "$hasVersion=True", "$platform=3" })
+		expect(line);
+	size_t at = output.find("\n$uptime=");
+	ASSERT_NE(at, std::string::npos) << output;
+	double uptime = std::stod(output.substr(at + 9));
+	double system = std::stod(Shell("cut -d' ' -f1 /proc/uptime"));
+	EXPECT_NEAR(uptime, system, 2.0);
+}
+
 namespace {
 
 // Bodies called through the shipped catalogue's table on the harness's host database and
