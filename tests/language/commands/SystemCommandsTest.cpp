@@ -218,6 +218,27 @@ TEST(SystemInfoCommands, MachineAndApplication)
 	});
 }
 
+TEST(DeveloperCommands, FormulasFeaturesSelectorsAndAllowedMethods)
+{
+	qztest::RunMethodCases({
+		{ "formula text comes back normalised, the echo into the variable",
+			"$a:=formula_text_parse(\"1 +  2*3\")\n$b:=formula_text_parse(\"text_length( \\\"ab\\\" )\";$echo)\n$e:=formula_text_parse(\"\")",
+			{ "$a=1+2*3", "$b=text_length(\"ab\")", "$e=" } },
+		{ "features by name and by number",
+			"$n:=_Qz With feature(\"VULMOSCRIBE_ENABLE_EX_URLS\")\n$m:=_Qz With feature(87189)\n$one:=_Qz With feature(1)\n$other:=_Qz With feature(\"VULMOSCRIBE\")",
+			{ "$n=True", "$m=True", "$one=False", "$other=False" } },
+		{ "selectors: too short, the JSON counts, an unknown one",
+			"$short:=system_selector_query(\"Qjs\";$v0)\n$o:=object_create(\"a\";1)\n$code:=system_selector_query(\"Qjso\";$objects)\n$some:=$objects>0\n"
+			"$thread:=system_selector_query(\"Qthr\";$preemptive)\n$unknown:=system_selector_query(\"zzzz\";$v)",
+			{ "$short=-1", "$code=0", "$some=True", "$thread=0", "$preemptive=0", "$unknown=-5551" } },
+		{ "allowed methods: exact names sorted, then the patterns",
+			"array_declare_text($names;3)\n$names{1}:=\"Tax\"\n$names{2}:=\"Calc@\"\n$names{3}:=\"Alpha\"\nallowed_methods_set($names)\n"
+			"array_declare_text($back;0)\nallowed_methods_get($back)\n$n:=array_size($back)\n$first:=$back{1}\n$second:=$back{2}\n$third:=$back{3}",
+			{ "$n=3", "$first=Alpha", "$second=Tax", "$third=Calc@" } },
+		{ "the success flag cleared", "OK:=1\nsuccess_flag_clear", { "OK=0" } },
+	});
+}
+
 // The machine's description against the system's own tools: hostname, nproc, /proc/meminfo
 // and /proc/uptime (an uptime past 49.7 days must not wrap).
 TEST(SystemInfoCommands, MachineDescriptionMatchesTheSystem)
