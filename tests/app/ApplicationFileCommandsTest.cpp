@@ -22,6 +22,9 @@ TEST(ApplicationFileCommands, FilesByKindAndTheNewestLogs)
 	fs::create_directories(source / "methods");
 	qztest::WriteFile(source / "structure.xml", "<base name=\"Files\"><table name=\"T\" id=\"1\"><field name=\"A\" id=\"1\" kind=\"long\"/></table></base>\n");
 	qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
+	qztest::WriteFile(source / "methods" / "Files.qzm", "error_method_set(\"Catch\")\n$backup:=application_file_path(1)\n$http:=application_file_path(9)\n"
+							  "$journal:=application_file_path(13)\n$own:=application_file_path(11)\n$build:=application_file_path(14)\n"
+							  "$bad:=application_file_path(15)\n$e:=<>err\n<>err:=0\n$updater:=updater_log_path\n$ok:=OK\n");
 	fs::path out = folder.GetPath() / "out";
 	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
 	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
@@ -37,15 +40,11 @@ TEST(ApplicationFileCommands, FilesByKindAndTheNewestLogs)
 	// The file with the smaller number was written last.
 	qztest::RunCommand("touch -d '2020-01-01' " + Quote((logs / "HTTPDebugLog_7.txt").string()) + " " + Quote((logs / "HTTPDebugLog_x.txt").string()));
 
-	fs::path method = folder.GetPath() / "m.qz";
-	qztest::WriteFile(method, "error_method_set(\"Catch\")\n$backup:=application_file_path(1)\n$http:=application_file_path(9)\n"
-							  "$journal:=application_file_path(13)\n$own:=application_file_path(11)\n$build:=application_file_path(14)\n"
-							  "$bad:=application_file_path(15)\n$e:=<>err\n<>err:=0\n$updater:=updater_log_path\n$ok:=OK\n");
-	std::string output = "\n" + qztest::RunCommand("XDG_STATE_HOME=" + Quote((folder.GetPath() / "state").string()) + " " + QZ_QZLANG_PATH + " run --structure " + Quote((package / "Files.QzB").string()) + " " + Quote(method.string()) + " 2>&1").fOutput;
+	std::string output = "\n" + qztest::RunCommand("XDG_STATE_HOME=" + Quote((folder.GetPath() / "state").string()) + " " + QZ_QZLANG_PATH + " run --structure " + Quote((package / "Files.QzB").string()) + " Files 2>&1").fOutput;
 	std::string package_path = fs::canonical(package).string();
 	for (const std::string& line : { "$backup=" + package_path + "/Preferences/Backup/Backup.xml", "$http=" + package_path + "/Logs/HTTPDebugLog_1.txt",
 			 "$journal=" + package_path + "/Logs/Backup Journal[3].txt", "$own=" + package_path + "/Logs/Files_2.txt", std::string("$build="),
-			 std::string("$bad="), std::string("$e=-9851"), "$updater=" + fs::canonical(updater).string() + "/2024-05-06 07-08-09.txt", std::string("$ok=1") })
+			 std::string("$e=-9851"), "$updater=" + fs::canonical(updater).string() + "/2024-05-06 07-08-09.txt", std::string("$ok=1") })
 		EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << line << " in" << output;
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,7 +39,35 @@ const char kStructure[] = R"(<base name="Facts" collation_locale="en-US">
 </base>
 )";
 
-// Runs the method in an application built from the structure above; the error method keeps
+const char kNumbersMethod[] = "$slots:=table_slot_count\n$name:=table_name_get(2)\n$fields:=table_field_count(1)\n"
+					"$p:=table_reference(0)\n$e0:=E\n$p:=table_reference(7)\n$e7:=E\n"
+					"$v0:=table_is_valid(0)\n$v3:=table_is_valid(3)\n$v7:=table_is_valid(7)\n$v2:=table_is_valid(2)\n$ev:=E\n"
+					"$back:=table_reference(table_reference(2))\n$byPointer:=table_name_get(->[Invoices])\n"
+					"$sub:=field_name_get(field_reference(1;4;2))\n$subNumber:=field_reference(field_reference(1;4;2))\n$direct:=field_name_get(5;2)\n"
+					"$p:=field_reference(1;2;9)\n$e9:=E\n$p:=field_reference(1;9)\n$eField:=E\n"
+					"$fieldName:=field_name_get(->[Customers]Note)\n"
+					"$f1:=field_is_valid(1;3)\n$f2:=field_is_valid(1;9)\n$f3:=field_is_valid(3;1)\n$f4:=field_is_valid(->[Customers];2)\n";
+
+const char kPropertiesMethod[] = "$i:=7\n$u:=7\n$type:=-1\n$length:=-1\nfield_properties_get(1;2;$type;$length)\n"
+					"field_properties_get(1;1;$t1;$l1;$i1;$u1;$h1)\nfield_properties_get(->[Customers]Note;$t3;$l3;$i3;$u3;$h3)\n"
+					"field_attributes_get(1;2;$list;$mandatory;$locked;$fixed)\nfield_attributes_get(->[Customers]Note;$list3;$mandatory3;$locked3)\n"
+					"field_relation_get(2;2;$table;$field;$choice;$one;$many)\nfield_relation_get(1;2;$table0;$field0)\n"
+					"table_properties_get(4;$hidden4)\ntable_properties_get(->[Customers];$hidden1;$onNew)\n"
+					"field_attributes_get(1;8;$nothing)\n$eBad:=E\n";
+
+const char kTitlesMethod[] = "array_declare_text($names;0)\narray_declare_long($numbers;0)\ntable_titles_get($names;$numbers)\n"
+					"$count:=array_size($numbers)\n$first:=$names{1}\n$second:=$numbers{2}\n"
+					"array_declare_text($t;3)\narray_declare_long($n;4)\n$t{1}:=\"A\"\ntable_titles_set($t;$n)\n$eSizes:=E\n"
+					"array_declare_text($t2;2)\narray_declare_long($n2;2)\n$t2{1}:=\"*\"\n$t2{2}:=\"a b\"\n$n2{1}:=1\n$n2{2}:=2\n"
+					"table_titles_set($t2;$n2;*)\n$eName:=E\n$n2{2}:=9\ntable_titles_set($t2;$n2)\n$eNumber:=E\n"
+					"table_titles_get($names;$numbers)\n$unchanged:=array_size($numbers)\n"
+					"array_declare_text($ft;2)\narray_declare_long($fn;2)\n$ft{1}:=\"Key\"\n$fn{1}:=1\n$ft{2}:=\"Who\"\n$fn{2}:=2\n"
+					"field_titles_set([Customers];$ft;$fn)\nfield_titles_get([Customers];$fnames;$fnumbers)\n"
+					"$fcount:=array_size($fnumbers)\n$ftitle:=$fnames{2}\n$fmissing:=array_find($fnumbers;3)\n"
+					"$n2{2}:=2\n$t2{1}:=\"Buyers\"\n$t2{2}:=\"Bills\"\ntable_titles_set($t2;$n2)\ntable_titles_get($names;$numbers)\n$renamed:=$names{1}\n"
+					"table_titles_set\ntable_titles_get($names;$numbers)\n$cleared:=$names{1}\n";
+
+// Runs a method of an application built from the structure above; the error method keeps
 // the last error in <>err, which "E" copies into a local and clears.
 class StructureFacts : public ::testing::Test {
 protected:
@@ -52,6 +81,8 @@ protected:
 		qztest::WriteFile(source / "lists" / "Cities.json", R"(["Oslo", "Lyon"])");
 		qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
 		qztest::WriteFile(source / "methods" / "E.qzm", "$0:=<>err\n<>err:=0\n");
+		for (const auto& [name, text] : { std::pair{ "Numbers", kNumbersMethod }, std::pair{ "Properties", kPropertiesMethod }, std::pair{ "Titles", kTitlesMethod } })
+			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), std::string("error_method_set(\"Catch\")\n") + text);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
@@ -61,12 +92,10 @@ protected:
 		sFolder = nullptr;
 	}
 
-	static std::string Run(const std::string& inText)
+	static std::string Run(const std::string& inMethod)
 	{
-		fs::path method = sFolder->GetPath() / "m.qz";
-		qztest::WriteFile(method, "error_method_set(\"Catch\")\n" + inText);
 		std::string structure = (sFolder->GetPath() / "out" / "Facts.qzbase" / "Facts.QzB").string();
-		return "\n" + qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " " + Quote(method.string()) + " 2>&1").fOutput;
+		return "\n" + qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " " + inMethod + " 2>&1").fOutput;
 	}
 
 	static void ExpectLines(const std::string& inOutput, const std::vector<std::string>& inLines)
@@ -80,29 +109,19 @@ protected:
 
 qztest::TempFolder* StructureFacts::sFolder = nullptr;
 
+// Six slots: the four tables, the subtable's storage table (5, whose field 1 links its records
+// to their parent) and the program's own table of resources.
 TEST_F(StructureFacts, NumbersAndPointersDesignateTablesAndFields)
 {
-	ExpectLines(Run("$slots:=table_slot_count\n$name:=table_name_get(2)\n$fields:=table_field_count(1)\n"
-					"$p:=table_reference(0)\n$e0:=E\n$p:=table_reference(6)\n$e6:=E\n"
-					"$v0:=table_is_valid(0)\n$v3:=table_is_valid(3)\n$v6:=table_is_valid(6)\n$v2:=table_is_valid(2)\n$ev:=E\n"
-					"$back:=table_reference(table_reference(2))\n$byPointer:=table_name_get(->[Invoices])\n"
-					"$sub:=field_name_get(field_reference(1;4;2))\n$subNumber:=field_reference(field_reference(1;4;2))\n"
-					"$p:=field_reference(1;2;9)\n$e9:=E\n$p:=field_reference(1;9)\n$eField:=E\n"
-					"$fieldName:=field_name_get(->[Customers]Note)\n"
-					"$f1:=field_is_valid(1;3)\n$f2:=field_is_valid(1;9)\n$f3:=field_is_valid(3;1)\n$f4:=field_is_valid(->[Customers];2)\n"),
-		{ "$slots=5", "$name=Invoices", "$fields=4", "$e0=53", "$e6=53", "$v0=False", "$v3=False", "$v6=False", "$v2=True", "$ev=0",
-			"$back=2", "$byPointer=Invoices", "$sub=Label", "$subNumber=2", "$e9=53", "$eField=53", "$fieldName=Note",
+	ExpectLines(Run("Numbers"),
+		{ "$slots=6", "$name=Invoices", "$fields=4", "$e0=53", "$e7=53", "$v0=False", "$v3=False", "$v7=False", "$v2=True", "$ev=0",
+			"$back=2", "$byPointer=Invoices", "$sub=Amount", "$direct=Amount", "$subNumber=2", "$e9=53", "$eField=53", "$fieldName=Note",
 			"$f1=True", "$f2=False", "$f3=False", "$f4=True" });
 }
 
 TEST_F(StructureFacts, PropertiesAttributesAndRelationsWriteTheOutsGiven)
 {
-	ExpectLines(Run("$i:=7\n$u:=7\n$type:=-1\n$length:=-1\nfield_properties_get(1;2;$type;$length)\n"
-					"field_properties_get(1;1;$t1;$l1;$i1;$u1;$h1)\nfield_properties_get(->[Customers]Note;$t3;$l3;$i3;$u3;$h3)\n"
-					"field_attributes_get(1;2;$list;$mandatory;$locked;$fixed)\nfield_attributes_get(->[Customers]Note;$list3;$mandatory3;$locked3)\n"
-					"field_relation_get(2;2;$table;$field;$choice;$one;$many)\nfield_relation_get(1;2;$table0;$field0)\n"
-					"table_properties_get(4;$hidden4)\ntable_properties_get(->[Customers];$hidden1;$onNew)\n"
-					"field_attributes_get(1;8;$nothing)\n$eBad:=E\n"),
+	ExpectLines(Run("Properties"),
 		{ "$type=0", "$length=60", "$i=7", "$u=7", "$t1=9", "$i1=True", "$u1=True", "$h1=False", "$h3=True", "$i3=False",
 			"$list=Cities", "$mandatory=True", "$locked=False", "$list3=", "$mandatory3=False", "$locked3=True",
 			"$table=1", "$field=1", "$choice=0", "$one=True", "$many=False", "$table0=0", "$field0=0",
@@ -111,17 +130,7 @@ TEST_F(StructureFacts, PropertiesAttributesAndRelationsWriteTheOutsGiven)
 
 TEST_F(StructureFacts, TitlesListOnlyShownTablesAndCheckedPairs)
 {
-	ExpectLines(Run("array_declare_text($names;0)\narray_declare_long($numbers;0)\ntable_titles_get($names;$numbers)\n"
-					"$count:=array_size($numbers)\n$first:=$names{1}\n$second:=$numbers{2}\n"
-					"array_declare_text($t;3)\narray_declare_long($n;4)\n$t{1}:=\"A\"\ntable_titles_set($t;$n)\n$eSizes:=E\n"
-					"array_declare_text($t2;2)\narray_declare_long($n2;2)\n$t2{1}:=\"*\"\n$t2{2}:=\"a b\"\n$n2{1}:=1\n$n2{2}:=2\n"
-					"table_titles_set($t2;$n2;*)\n$eName:=E\n$n2{2}:=9\ntable_titles_set($t2;$n2)\n$eNumber:=E\n"
-					"table_titles_get($names;$numbers)\n$unchanged:=array_size($numbers)\n"
-					"array_declare_text($ft;2)\narray_declare_long($fn;2)\n$ft{1}:=\"Key\"\n$fn{1}:=1\n$ft{2}:=\"Who\"\n$fn{2}:=2\n"
-					"field_titles_set([Customers];$ft;$fn)\nfield_titles_get([Customers];$fnames;$fnumbers)\n"
-					"$fcount:=array_size($fnumbers)\n$ftitle:=$fnames{2}\n$fmissing:=array_find($fnumbers;3)\n"
-					"$n2{2}:=2\n$t2{1}:=\"Buyers\"\n$t2{2}:=\"Bills\"\ntable_titles_set($t2;$n2)\ntable_titles_get($names;$numbers)\n$renamed:=$names{1}\n"
-					"table_titles_set\ntable_titles_get($names;$numbers)\n$cleared:=$names{1}\n"),
+	ExpectLines(Run("Titles"),
 		{ "$count=2", "$first=Customers", "$second=2", "$eSizes=74", "$eName=36", "$eNumber=53", "$unchanged=2",
 			"$fcount=2", "$ftitle=Who", "$fmissing=-1", "$renamed=Buyers", "$cleared=Customers" });
 }

@@ -128,8 +128,13 @@ void FieldReference(CommandCallBlock& ioBlock)
 			SetResultLong(ioBlock, target.fField);
 		return;
 	}
-	if (GetFieldTarget(ioBlock, target, true))
-		SetResultPointerToField(ioBlock, target.fProxy, target.fField);
+	if (!GetFieldTarget(ioBlock, target, true))
+		return;
+	// A subtable's field is kept as its main table's field and the path down to it.
+	VQzPointer* pointer = MakePointerToField(target.fProxy, target.fField);
+	SetResultPointer(ioBlock, pointer);
+	if (pointer)
+		pointer->Release();
 }
 
 // 254
@@ -319,9 +324,10 @@ void TableTitlesGet(CommandCallBlock& ioBlock)
 	VDataSource_array_link numbers(numberSource.Get(), &ioBlock);
 	bool resized = ResetTitleArrays(names, numbers);
 	const VVirtualStructure* structure = GetTitleStructure(ioBlock, IsStarParam(ioBlock, 3));
-	for (VVirtualTableIterator tables(structure); resized && tables.Next();) {
+	for (VVirtualTableIterator tables(structure); resized && tables.GetTableProxy(); tables.Next()) {
 		VDBQzTableProxy* proxy = tables.GetTableProxy();
-		if (!IsTableVisibleAndNotTrashed(proxy))
+		// Users see neither the storage of subtables nor the program's own tables.
+		if (!IsTableVisibleAndNotTrashed(proxy) || !IsRegularTable(proxy) || IsSubtableStorage(proxy))
 			continue;
 		VString name;
 		if (structure)
@@ -353,11 +359,8 @@ void FieldTitlesGet(CommandCallBlock& ioBlock)
 	VDataSource_array_link numbers(numberSource.Get(), &ioBlock);
 	bool resized = ResetTitleArrays(names, numbers);
 	const VVirtualStructure* structure = GetTitleStructure(ioBlock, IsStarParam(ioBlock, 4));
-	VVirtualFieldIterator fields(proxy, structure);
-	while (resized && fields.Next()) {
+	for (VVirtualFieldIterator fields(proxy, structure); resized && fields.GetFieldNumber() != 0; fields.Next()) {
 		sWORD field = fields.GetFieldNumber();
-		if (field == 0)
-			break;
 		if (!IsFieldVisible(proxy, field))
 			continue;
 		VString name;

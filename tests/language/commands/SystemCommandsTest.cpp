@@ -247,7 +247,7 @@ TEST(SystemInfoCommands, MachineDescriptionMatchesTheSystem)
 		"$o:=system_info_get\n$machine:=$o.machineName\n$threads:=$o.cpuThreads\n$memory:=$o.physicalMemory\n$uptime:=$o.uptime\n"
 		"$cores:=$o.cores>0\n"
 		"$f:=legacy_constant_false\n$t:=legacy_constant_true\n"
-		"$platform:=-1\n$version:=-1\nsystem_platform_get($platform)\nsystem_platform_get($p2;$version;$cpu)\n$hasVersion:=$version>0\n");
+		"$platform:=-1\n$version:=-1\nsystem_platform_get($platform)\nsystem_platform_get($p2;$version;$cpu)\n$hasVersion:=$version>0\n", {}, "--dot");
 	auto expect = [&](const std::string& inLine) { EXPECT_NE(output.find("\n" + inLine + "\n"), std::string::npos) << inLine << " in" << output; };
 	std::string host = Shell("hostname");
 	host.erase(host.find_last_not_of('\n') + 1);
