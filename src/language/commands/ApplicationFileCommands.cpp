@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr sLONG kErrorUnknownFileKind = -9851;
 constexpr sLONG kLogsFolderKind = 44;
 
 std::string ToPath(const VString& inText)

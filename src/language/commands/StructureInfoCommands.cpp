@@ -313,6 +313,18 @@ bool ResetTitleArrays(VDataSource_array_link& ioNames, VDataSource_array_link& i
 	return ioNames.ResizeChecked(0, lkUnicodeText) && ioNumbers.ResizeChecked(0, lkLongInteger);
 }
 
+// The table or subtable of parameter 1 (17 when it is none, 53 for a bad number).
+VDBQzTableProxy* GetTableOfTitles(CommandCallBlock& ioBlock)
+{
+	int16_t tableNumber = 0;
+	if (!GetTableRefParam(ioBlock, 1, tableNumber, true))
+		return nullptr;
+	VDBQzTableProxy* proxy = FindTable(tableNumber);
+	if (!proxy)
+		RaiseCommandError(kErrorOutOfRange, ioBlock);
+	return proxy;
+}
+
 // 803
 void TableTitlesGet(CommandCallBlock& ioBlock)
 {
@@ -343,14 +355,9 @@ void TableTitlesGet(CommandCallBlock& ioBlock)
 // 804
 void FieldTitlesGet(CommandCallBlock& ioBlock)
 {
-	int16_t tableNumber = 0;
-	if (!GetTableRefParam(ioBlock, 1, tableNumber, true))
+	VDBQzTableProxy* proxy = GetTableOfTitles(ioBlock);
+	if (!proxy)
 		return;
-	VDBQzTableProxy* proxy = FindTable(tableNumber);
-	if (!proxy) {
-		RaiseCommandError(kErrorOutOfRange, ioBlock);
-		return;
-	}
 	VRefPtr<VDataSource> nameSource(GetParamDataSource(ioBlock, 2, false), false);
 	VRefPtr<VDataSource> numberSource(GetParamDataSource(ioBlock, 3, false), false);
 	if (!nameSource || !numberSource)
@@ -438,14 +445,9 @@ void TableTitlesSet(CommandCallBlock& ioBlock)
 // 602
 void FieldTitlesSet(CommandCallBlock& ioBlock)
 {
-	int16_t tableNumber = 0;
-	if (!GetTableRefParam(ioBlock, 1, tableNumber, true))
+	VDBQzTableProxy* proxy = GetTableOfTitles(ioBlock);
+	if (!proxy)
 		return;
-	VDBQzTableProxy* proxy = FindTable(tableNumber);
-	if (!proxy) {
-		RaiseCommandError(kErrorOutOfRange, ioBlock);
-		return;
-	}
 	bool star = IsStarParam(ioBlock, 4);
 	std::vector<std::pair<VString, sLONG>> pairs;
 	auto isField = [proxy](sLONG inNumber) { return IsValidField(proxy, inNumber) && !IsFieldMissing(proxy, sWORD(inNumber)); };
