@@ -13,6 +13,7 @@
 //   Unicode text (33):      the 20-byte inline string record at 2
 // The cell owns its handles, pictures and references; only these operations free them.
 
+#include "platform/base/ForceInline.h"
 #include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VRefCountable.h"
@@ -138,7 +139,7 @@ bool IsRealKind(uBYTE inKind);
 bool IsArrayKind(uBYTE inKind);
 inline bool IsArrayValue(const LanguageValue& inCell) { return IsArrayKind(inCell.fKind); }
 // Kinds whose cell holds the whole value: nothing to free, a plain copy is a deep one.
-[[gnu::always_inline]] inline bool IsValueInCellKind(uBYTE inKind)
+QZ_FORCE_INLINE inline bool IsValueInCellKind(uBYTE inKind)
 {
 	switch (inKind) {
 		case lkReal:

@@ -4,6 +4,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VKeptMethodRun.h"
 #include "language/context/VMethodInfo_resource.h"
+#include "platform/base/ForceInline.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueHooks.h"
 #include "values/_qzMethodRunner.h"
@@ -283,7 +284,7 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 
 // Inline in both callers: a row's calls go through it one after the other; what a failed
 // call does is apart.
-[[gnu::always_inline]] inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
+QZ_FORCE_INLINE inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
 {
 	if (!inContext)
 		return kErrorNoMethod;

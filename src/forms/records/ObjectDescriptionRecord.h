@@ -7,6 +7,7 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/FormRecords.h"
+#include "platform/base/ForceInline.h"
 #include "platform/base/VRefCountable.h"
 #include "resources/MacGeometry.h"
 
@@ -101,7 +102,7 @@ struct ObjectDescriptionParts {
 		new (&fLists) std::vector<ulmo::VRefPtr<VTree>>;
 		new (&fTexts) std::unique_ptr<ObjectDescriptionTexts>;
 	}
-	__attribute__((always_inline)) ~ObjectDescriptionParts()
+	QZ_FORCE_INLINE ~ObjectDescriptionParts()
 	{
 		if (HasRareParts())
 			DestroyRareParts();

@@ -16,6 +16,7 @@
 
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/ForceInline.h"
 
 #include <cstddef>
 #include <atomic>
@@ -222,7 +223,7 @@ __attribute__((noinline)) VRecordPart<T> MakeRecordPartOnAnyRoad(MemHandle inRec
 // takes a road that calls nothing but the part's constructor, in line: the part goes straight to
 // where the caller moves it.
 template <typename T, typename... Args>
-__attribute__((always_inline)) inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+QZ_FORCE_INLINE inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 {
 	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
 		if (void* room = arena->AllocateFromCurrentBlock(sizeof(T)))

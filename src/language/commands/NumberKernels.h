@@ -3,6 +3,8 @@
 // The arithmetic of the number commands' kernels, shared by their bodies and the compiled
 // number road, which answers them on reals without a call.
 
+#include "platform/base/ForceInline.h"
+
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -36,7 +38,7 @@ public:
 // std::floor and std::trunc without a library call: below 2^52 a real's truncation toward
 // zero is exact as a 64-bit integer; past it (and for infinities, NaN) a real is whole
 // already. The sign of a zero is the argument's, as the library's.
-[[gnu::always_inline]] inline double FloorOf(double inValue)
+QZ_FORCE_INLINE inline double FloorOf(double inValue)
 {
 	if (!(std::fabs(inValue) < 4503599627370496.0))
 		return inValue;
@@ -45,7 +47,7 @@ public:
 		whole -= 1;
 	return std::copysign(whole, inValue);
 }
-[[gnu::always_inline]] inline double TruncOf(double inValue)
+QZ_FORCE_INLINE inline double TruncOf(double inValue)
 {
 	if (!(std::fabs(inValue) < 4503599627370496.0))
 		return inValue;
@@ -53,7 +55,7 @@ public:
 }
 
 // Half away from zero, with a tolerance for halves lost in the binary form.
-[[gnu::always_inline]] inline double RoundScaled(double inY)
+QZ_FORCE_INLINE inline double RoundScaled(double inY)
 {
 	const bool negative = inY < 0;
 	const double y = negative ? -inY : inY;
@@ -64,7 +66,7 @@ public:
 
 // math_round (inTruncate false) and math_truncate of X to inPlaces places. A scale or a scaled
 // value that is not finite leaves X as it is: the result is never NaN nor an infinity made here.
-[[gnu::always_inline]] inline double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
+QZ_FORCE_INLINE inline double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
 {
 	StRoundToNearest rounding;
 	// The powers a real holds exactly are those pow gives: read from a table.
@@ -90,7 +92,7 @@ public:
 }
 
 // The absolute value of a long integer stays one, but for the one whose negation overflows.
-[[gnu::always_inline]] inline bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
+QZ_FORCE_INLINE inline bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
 {
 	if (inValue == std::numeric_limits<int32_t>::min())
 		return false;
@@ -108,7 +110,7 @@ constexpr int16_t kMathExponential = 21;
 constexpr int16_t kMathLogarithm = 22;
 constexpr int16_t kSquareRootCommand = 539;
 // Whether the command is one of them; false for another command.
-[[gnu::always_inline]] inline bool IsFunctionOfOneReal(int16_t inCommand)
+QZ_FORCE_INLINE inline bool IsFunctionOfOneReal(int16_t inCommand)
 {
 	return (inCommand >= kMathSine && inCommand <= kMathLogarithm) || inCommand == kSquareRootCommand;
 }

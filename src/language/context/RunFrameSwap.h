@@ -5,16 +5,17 @@
 // SwapCurrentFrame.
 
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/ForceInline.h"
 #include "platform/base/VTask.h"
 
 // The effective context whose frame runs on the task (task data).
-[[gnu::always_inline]] inline ulmo::VTaskDataKey LanguageTaskContextKey()
+QZ_FORCE_INLINE inline ulmo::VTaskDataKey LanguageTaskContextKey()
 {
 	static const ulmo::VTaskDataKey key = ulmo::VTask::CreateDataKey();
 	return key;
 }
 
-[[gnu::always_inline]] inline void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
+QZ_FORCE_INLINE inline void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
 {
 	VDBLanguageContext* effective = Effective();
 	ulmo::VTask* const task = ulmo::VTask::GetCurrent();
@@ -27,7 +28,7 @@
 		task->SetData(key, effective);
 }
 
-[[gnu::always_inline]] inline void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
+QZ_FORCE_INLINE inline void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
 {
 	// SwapCurrentFrame(inSwap.fPrevious) on what the start found.
 	VDBLanguageContext* const effective = inSwap.fEffective;

@@ -4,6 +4,7 @@
 // arguments are matched against the command's syntax buffer node by node, and project
 // methods, whose arguments are plain values.
 
+#include "platform/base/ForceInline.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
@@ -299,7 +300,7 @@ struct SyntaxStamp {
 	uint64_t fGeneration;
 };
 
-[[gnu::always_inline]] inline uint64_t ReadSyntaxGeneration()
+QZ_FORCE_INLINE inline uint64_t ReadSyntaxGeneration()
 {
 	return gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
@@ -309,14 +310,14 @@ inline SyntaxStamp StampAfter(uint64_t inGeneration)
 {
 	return { &CommandSyntaxProviderSlot().Get(), inGeneration };
 }
-[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
+QZ_FORCE_INLINE inline SyntaxStamp ReadSyntaxStamp()
 {
 	return StampAfter(ReadSyntaxGeneration());
 }
 
 // Whether the memo holds a match of arguments with that key kept under that generation: its
 // first entry read first, the other only when the first holds another.
-[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
+QZ_FORCE_INLINE inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
@@ -336,7 +337,7 @@ inline SyntaxStamp StampAfter(uint64_t inGeneration)
 		*outReferences = references;
 	return true;
 }
-[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+QZ_FORCE_INLINE inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
 {
 	return ReadMatchMemo(inMemo, inKey, inStamp.fGeneration, outReferences);
 }

@@ -3,6 +3,7 @@
 // The operators on numbers, once: the general operator (ApplyOperator) and every compiled
 // path over reals and longs call these, so that they cannot drift apart.
 
+#include "platform/base/ForceInline.h"
 #include "values/tokens/TokenFormat.h"
 #include "platform/base/VTypes.h"
 
@@ -20,7 +21,7 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 }
 
 // A real rounded half away from zero to a long, saturating at the long range; NaN gives 0.
-[[gnu::always_inline]] inline int32_t NearestLong(double inValue)
+QZ_FORCE_INLINE inline int32_t NearestLong(double inValue)
 {
 	if (!(std::fabs(inValue) < 2147483647.0)) {
 		if (std::isnan(inValue))
@@ -39,7 +40,7 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 
 // NearestLong for a value expected to be whole (a counter, an index): a whole value in the
 // long range is its own, without the rounding's tests.
-[[gnu::always_inline]] inline int32_t NearestLongOfWhole(double inValue)
+QZ_FORCE_INLINE inline int32_t NearestLongOfWhole(double inValue)
 {
 	const int32_t truncated = std::fabs(inValue) < 2147483647.0 ? int32_t(inValue) : 0;
 	return double(truncated) == inValue ? truncated : NearestLong(inValue);
@@ -48,7 +49,7 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 // Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
 // smallest value divided by -1 stays the smallest value, with remainder 0).
 template <class T>
-[[gnu::always_inline]] inline T SafeQuotient(T inLeft, T inRight)
+QZ_FORCE_INLINE inline T SafeQuotient(T inLeft, T inRight)
 {
 	using U = std::make_unsigned_t<T>;
 	if (inRight == 0)
@@ -59,7 +60,7 @@ template <class T>
 }
 
 template <class T>
-[[gnu::always_inline]] inline T SafeRemainder(T inLeft, T inRight)
+QZ_FORCE_INLINE inline T SafeRemainder(T inLeft, T inRight)
 {
 	if (inRight == 0 || inRight == -1)
 		return 0;
@@ -67,14 +68,14 @@ template <class T>
 }
 
 // The modulo of reals: both rounded to longs (inRight's long given when it is known).
-[[gnu::always_inline]] inline double RealModulo(double inLeft, int32_t inRightLong)
+QZ_FORCE_INLINE inline double RealModulo(double inLeft, int32_t inRightLong)
 {
 	return double(SafeRemainder(NearestLongOfWhole(inLeft), inRightLong));
 }
 
 // +, -, *, / and % of reals into ioLeft; false, ioLeft as it is, for any other operator.
 // inRightLong: inRight's long for a modulo when known (null: rounded here).
-[[gnu::always_inline]] inline bool CombineReals(double& ioLeft, double inRight, uBYTE inOperator, const int32_t* inRightLong = nullptr)
+QZ_FORCE_INLINE inline bool CombineReals(double& ioLeft, double inRight, uBYTE inOperator, const int32_t* inRightLong = nullptr)
 {
 	switch (inOperator) {
 		case OpPlus: ioLeft = ioLeft + inRight; return true;
@@ -87,7 +88,7 @@ template <class T>
 }
 
 // A comparison of reals within the comparison precision (inOperator one of the six).
-[[gnu::always_inline]] inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
+QZ_FORCE_INLINE inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
 {
 	const bool equal = std::fabs(inLeft - inRight) <= inPrecision;
 	switch (inOperator) {
@@ -102,7 +103,7 @@ template <class T>
 
 // An exact comparison of ordered values (inOperator one of the six).
 template <class T>
-[[gnu::always_inline]] inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator)
+QZ_FORCE_INLINE inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator)
 {
 	switch (inOperator) {
 		case OpLess: return inLeft < inRight;
@@ -117,7 +118,7 @@ template <class T>
 // +, -, *, \ and % of whole numbers (longs, 64-bit integers, times) into ioLeft, wrapping;
 // false, ioLeft as it is, for any other operator.
 template <class T>
-[[gnu::always_inline]] inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator)
+QZ_FORCE_INLINE inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator)
 {
 	using U = std::make_unsigned_t<T>;
 	const U left = U(ioLeft);
@@ -133,14 +134,14 @@ template <class T>
 }
 
 // CombineWholes of longs.
-[[gnu::always_inline]] inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
+QZ_FORCE_INLINE inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
 {
 	return CombineWholes(ioLeft, inRight, inOperator);
 }
 
 // The real quotient of two numbers of any kind: / on wholes gives a real.
 template <class T>
-[[gnu::always_inline]] inline double RealQuotient(T inLeft, T inRight)
+QZ_FORCE_INLINE inline double RealQuotient(T inLeft, T inRight)
 {
 	double quotient = double(inLeft);
 	CombineReals(quotient, double(inRight), OpDivide);
@@ -154,7 +155,7 @@ enum class Outcome : uint8_t { kNone, kLong, kReal, kBoolean };
 // +, -, *, /, % and the comparisons of reals in one dispatch on the operator: the real in
 // ioLeft, or the comparison's answer in outAnswer (inPrecision() read for a comparison only).
 template <class PrecisionOf>
-[[gnu::always_inline]] inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
+QZ_FORCE_INLINE inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
 {
 	switch (inOperator) {
 		case OpPlus: CombineReals(ioLeft, inRight, OpPlus); return Outcome::kReal;
@@ -174,7 +175,7 @@ template <class PrecisionOf>
 
 // The same for longs: +, -, *, \ and % wrap into ioLeft, / gives the real quotient in outReal,
 // a comparison its answer in outAnswer.
-[[gnu::always_inline]] inline Outcome OperateLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator, double& outReal, bool& outAnswer)
+QZ_FORCE_INLINE inline Outcome OperateLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator, double& outReal, bool& outAnswer)
 {
 	switch (inOperator) {
 		case OpPlus: CombineLongs(ioLeft, inRight, OpPlus); return Outcome::kLong;

@@ -11,6 +11,7 @@
 
 #include "platform/base/VCollator.h"
 
+#include "platform/base/ForceInline.h"
 #include "platform/base/VPlainASCII.h"
 #include "platform/base/VUnitSearch.h"
 
@@ -754,7 +755,7 @@ namespace {
 class FoldedPattern {
 public:
 	// False, when a unit is not printable ASCII.
-	[[gnu::always_inline]] bool Fold(std::u16string_view inPattern)
+	QZ_FORCE_INLINE bool Fold(std::u16string_view inPattern)
 	{
 		const size_t count = inPattern.size();
 		UniChar* folded = fShort;

@@ -5,6 +5,7 @@
 #include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/registry/DirectBodies.h"
+#include "platform/base/ForceInline.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
 
@@ -277,7 +278,7 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 	return true;
 }
 
-[[gnu::always_inline]] inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
+QZ_FORCE_INLINE inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
 {
 	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
 	for (uint32_t owned = ioPlan.fVariables | ioPlan.fEvaluated; owned != 0; owned &= owned - 1) {

@@ -5,12 +5,13 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 
+#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 
 namespace compiled {
 
 // An index as the walk reads $a{i}: a number rounded to a long; false for what is no number.
-[[gnu::always_inline]] inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
+QZ_FORCE_INLINE inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
 {
 	switch (inIndex.fKind) {
 		case lkReal: outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset)); break;
@@ -23,7 +24,7 @@ namespace compiled {
 	return outPosition >= 0;
 }
 
-[[gnu::always_inline]] inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
+QZ_FORCE_INLINE inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
 {
 	if (inIndex.fKind == lkLongInteger)
 		outPosition = inIndex.fLong;
@@ -36,7 +37,7 @@ namespace compiled {
 
 // The array of a bound variable with an element at inPosition, its storage made; null for
 // what the general element access reads or refuses.
-[[gnu::always_inline]] inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
+QZ_FORCE_INLINE inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
 {
 	switch (inArray.fKind) {
 		case lkLongArray: case lkRealArray: case lkIntegerArray: case lkBooleanArray: case lkUnicodeTextArray: break;
@@ -50,7 +51,7 @@ namespace compiled {
 
 // ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
 // a number or nothing until then.
-[[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
+QZ_FORCE_INLINE inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
 {
 	if (const uBYTE* storage = ElementStorage(array, position)) {
 		LanguageValue& target = ioTarget;

@@ -5,6 +5,7 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
+#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -29,7 +30,7 @@ namespace compiled {
 // A text and a pattern of plain characters without the wildcard of the same length: equal
 // exactly when their ranks are the same unit for unit. The units matched are plain as the
 // pattern's are: how many lead the text is noted.
-[[gnu::always_inline]] inline bool SamePlainRanks(const uint8_t* inRank, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, size_t& ioPlainUpTo)
+QZ_FORCE_INLINE inline bool SamePlainRanks(const uint8_t* inRank, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, size_t& ioPlainUpTo)
 {
 	const UniChar* const text = inText.data();
 	const UniChar* const pattern = inPattern.fUnits;
@@ -46,7 +47,7 @@ namespace compiled {
 // of the first seven units, the first highest. Two texts of plain characters are equal under
 // the collator exactly when their keys and the ranks of their other units are the same. False
 // for a text with a unit that is not plain.
-[[gnu::always_inline]] inline bool RankedKey(const uint8_t* inRank, const UniChar* inUnits, size_t inSize, uint64_t& outKey)
+QZ_FORCE_INLINE inline bool RankedKey(const uint8_t* inRank, const UniChar* inUnits, size_t inSize, uint64_t& outKey)
 {
 	uint64_t key = inSize < 255 ? inSize : 255;
 	const size_t leading = inSize < 7 ? inSize : 7;
@@ -65,7 +66,7 @@ namespace compiled {
 
 // A text's first four units in a word (fewer, the rest 0): two texts of one length are the
 // same when their heads and the units past the fourth are.
-[[gnu::always_inline]] inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
+QZ_FORCE_INLINE inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
 {
 	uint64_t head = 0;
 	if (inSize >= 4) {
@@ -78,7 +79,7 @@ namespace compiled {
 }
 
 // Whether two ranked patterns are equal under the collator: the same key, length and ranks.
-[[gnu::always_inline]] inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
+QZ_FORCE_INLINE inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
 {
 	return inLeft.fKey == inRight.fKey && inLeft.fSize == inRight.fSize && std::equal(inRest + inLeft.fRestAt, inRest + inLeft.fRestAt + inLeft.fRestSize, inRest + inRight.fRestAt);
 }
@@ -89,7 +90,7 @@ namespace compiled {
 // told plain under the collator's ranks is ranked once for the Case of: a text with the same
 // characters as one of its patterns takes the branch told for that pattern; another has its
 // key made once, which each branch compares with its pattern's.
-[[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
+QZ_FORCE_INLINE inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
 {
 	// The collator as the comparisons fetch it (to join a cached one when there is).
 	const ulmo::VCollator* const collator = TextCollator();
@@ -259,7 +260,7 @@ bool CompiledRun::AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts
 	return taken;
 }
 
-[[gnu::always_inline]] inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
+QZ_FORCE_INLINE inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
 {
 	const CompiledLine& branch = fMethod.GetLine(inLine);
 	int value = ConditionComparingReal(branch.fValue);
@@ -321,7 +322,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 // changes between them, so an operand read by the branch before is not read again (nor its
 // nearest long found again), and the result cell is set once, as the last branch tested leaves
 // it.
-[[gnu::always_inline]] inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
+QZ_FORCE_INLINE inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
 {
 	const size_t end = inTests[ioAt].fRunEnd;
 	const double precision = Precision();
@@ -378,7 +379,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 	return taken;
 }
 
-[[gnu::always_inline]] inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
+QZ_FORCE_INLINE inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	// Runs of branches over numbers are answered a run at a time unless a stop is asked (the
 	// debugger may run code after any branch), each of the others as a condition.

@@ -7,6 +7,7 @@
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
+#include "platform/base/ForceInline.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -51,7 +52,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 	return false;
 }
 
-[[gnu::always_inline]] inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
+QZ_FORCE_INLINE inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 {
 	if (inValue.fKind == lkLongInteger) {
 		outKey.fIndex = inValue.fLong;
@@ -118,7 +119,7 @@ bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioOb
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
+QZ_FORCE_INLINE inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
 {
 	if (ioCollection.IsShared() || !ioCollection.IsWritable())
 		return false;
@@ -181,7 +182,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
-[[gnu::always_inline]] inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
+QZ_FORCE_INLINE inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
 {
 	// The read's real in register 0 combined with a number constant, or with a property's number
 	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
@@ -500,7 +501,7 @@ static_assert(kPlainBytes <= kReadHeadBytes && kTextCellBytes <= kReadHeadBytes 
 
 // What a read's target held let go, the kinds a read leaves there in line: the target is
 // written whole next.
-[[gnu::always_inline]] inline void LetGoReadTarget(LanguageValue& ioTarget)
+QZ_FORCE_INLINE inline void LetGoReadTarget(LanguageValue& ioTarget)
 {
 	switch (ioTarget.fKind) {
 		case lkUndefined: return;

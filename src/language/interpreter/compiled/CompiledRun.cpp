@@ -7,6 +7,7 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
+#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -183,7 +184,7 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+QZ_FORCE_INLINE inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
 {
 	const uBYTE typed = ioCell.fMode;
 	if (typed != 0 && ioCell.fKind != inNumber.fKind)
@@ -220,7 +221,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+QZ_FORCE_INLINE inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
 {
 	if (inNumber.fKind == lkUndefined)
 		return false;
@@ -349,7 +350,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	ExecuteWithCallsOtherwise(inLine);
 }
 
-[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
+QZ_FORCE_INLINE inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
@@ -723,7 +724,7 @@ void CompiledRun::HandOver()
 
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
-[[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
+QZ_FORCE_INLINE inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
 {
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
@@ -844,7 +845,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 }
 
 // A While line: its condition, the loop's record kept while it holds, its end jumped to when not.
-[[gnu::always_inline]] inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
+QZ_FORCE_INLINE inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
 {
 	int value = Condition(inLine);
 	// A condition without calls answering true or false ran nothing that asks for a stop.
@@ -866,7 +867,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 }
 
 // An Until line: back to its Repeat while its condition is false.
-[[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
+QZ_FORCE_INLINE inline void CompiledRun::RunUntil(const CompiledLine& inLine)
 {
 	if (!PopLoop())
 		return;
@@ -884,7 +885,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 
 // A command line: an array edit in one step, a direct body on lone constants and variables at
 // once, or the command's call.
-[[gnu::always_inline]] inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
+QZ_FORCE_INLINE inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
 {
 	if (inLine.fArrayEdit && RunArrayEditLine(inLine)) {
 		CheckStop();
@@ -897,7 +898,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 }
 
 // An If on properties: on reals, the properties read where they are; anything else as an If.
-[[gnu::always_inline]] inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
+QZ_FORCE_INLINE inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;

@@ -3,6 +3,7 @@
 // The runner's members that every source calling them inlines, file by file too.
 
 #include "language/interpreter/compiled/CompiledRun.h"
+#include "platform/base/ForceInline.h"
 
 namespace compiled {
 
@@ -86,7 +87,7 @@ inline void CompiledRun::DoEndFor()
 	StepFor(record, *variable, kind);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
+QZ_FORCE_INLINE inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
@@ -130,7 +131,7 @@ inline void CompiledRun::DoEndFor()
 	return true;
 }
 
-[[gnu::always_inline]] inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
+QZ_FORCE_INLINE inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
 {
 	double a;
 	if (!RealOperand(inExpression.fOperations[0].fOperand, nullptr, a))
@@ -138,7 +139,7 @@ inline void CompiledRun::DoEndFor()
 	return CompareToConstant(inExpression, a) ? 1 : 0;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+QZ_FORCE_INLINE inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
 	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
@@ -151,7 +152,7 @@ inline void CompiledRun::DoEndFor()
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+QZ_FORCE_INLINE inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
@@ -182,7 +183,7 @@ inline void CompiledRun::DoEndFor()
 	return true;
 }
 
-[[gnu::always_inline]] inline calcblock* CompiledRun::FrameForBody()
+QZ_FORCE_INLINE inline calcblock* CompiledRun::FrameForBody()
 {
 	if (!fLineHandles || fRun.fLine < 1)
 		return nullptr;
@@ -207,18 +208,18 @@ inline void CompiledRun::DoEndFor()
 	return fStopFrame;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+QZ_FORCE_INLINE inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
+QZ_FORCE_INLINE inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
 {
 	return operators::CompareReals(a, b, inOperator, Precision());
 }
 
 // A kCompareConstant or kRemainderCompare expression's comparison of its operand's real.
-[[gnu::always_inline]] inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
+QZ_FORCE_INLINE inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
@@ -234,7 +235,7 @@ inline void CompiledRun::DoEndFor()
 	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
+QZ_FORCE_INLINE inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
 {
 	const size_t count = inOperation.fOperator;
 	// The general ways take the arguments from the registers (numbers given apart written there),
@@ -264,7 +265,7 @@ inline void CompiledRun::DoEndFor()
 	return true;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
+QZ_FORCE_INLINE inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
 {
 	const LanguageValue* cell;
 	switch (inOperand.fSource) {
@@ -360,7 +361,7 @@ inline void CompiledRun::StepForAfter(int32_t inCurrent)
 	StepFor(record, *variable, kind);
 }
 
-[[gnu::always_inline]] inline VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
+QZ_FORCE_INLINE inline VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
 {
 	VQzVariable* const variable = Bind(inSlot);
 	if (!variable)
