@@ -6,6 +6,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VStandardCommandStates.h"
+#include "app/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
@@ -221,6 +222,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	if (!RuntimeErrorDialogSlot().IsInstalled())
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
+	static VApplicationMenuBarStateStack sMenuBarStates;
+	if (!MenuBarStateStackSlot().IsInstalled())
+		MenuBarStateStackSlot().Install(&sMenuBarStates);
 	static VModalMenuCommands sModalCommands;
 	if (!ModalRunCommandsSlot().IsInstalled())
 		ModalRunCommandsSlot().Install(&sModalCommands);

@@ -213,6 +213,9 @@ std::string ShowCall(const std::string& inParameters, int inCount)
 	return "worker_call(\"p\";\"Show\"" + inParameters + ")\n" + WaitUntil("<>count>=" + std::to_string(inCount));
 }
 
+constexpr const char* kConversionReport = "alert: Error 15 (QzRT)\nThe value cannot be converted.\n";
+constexpr const char* kStopReport = "alert: Error -10518 (QzRT)\nError -10518 (QzRT)\n";
+
 struct Case {
 	const char* fName;
 	const char* fCode;
@@ -315,6 +318,13 @@ protected:
 			"For ($i;1;1000)\nworker_call(\"f\";\"FailAt\";$i)\nEnd for\n" + WaitUntil("<>done=1000", 3000) +
 			"event_log_write(1;value_to_text(<>last)+\" \"+value_to_text(<>bad)+\" \"+value_to_text(<>after)+\" \"+value_to_text(<>moved))\n"
 			"worker_kill(\"f\")\nWait_for(\"f\")\n";
+		// A worker's failing call is reported where it failed (the error dialog's report
+		// without a screen) before its process ends.
+		static const std::string mixSaid = std::string(kConversionReport) + "task: m1\nmethod: Mix, line 1\n\n-2147483639 -2147483635.25 11\n";
+		static const std::string aritySaid = std::string(kConversionReport) + "task: a\nmethod: Arity, line 4\n\n25 05 15 35 15 15 25 157\n";
+		static const std::string failAtSaid = std::string(kStopReport) + "task: f\nparameters: assertion=\"stop\"\nmethod: FailAt, line 10\n\n1000 0 999 700\n";
+		static const std::string thirdSaid = std::string(kStopReport) + "task: t\nparameters: assertion=\"stop\"\nmethod: Third, line 7\n\n1True 2True 34False 5False 6False \n";
+		static const std::string freshSaid = std::string(kConversionReport) + "task: h\nmethod: Fresh, line 2\n\n0 39\n";
 		static const std::string rowsPastTheirBound = "<>last:=0\n<>sum:=0\n<>len:=0\n<>bad:=0\nFor ($i;1;200)\nworker_call(\"c\";\"Cat\";$i;\"t\"+value_to_text($i))\nEnd for\n" +
 			WaitUntil("<>last=200", 3000) +
 			"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>len)+\" \"+value_to_text(<>bad))\nworker_kill(\"c\")\nWait_for(\"c\")\n";
@@ -489,7 +499,7 @@ protected:
 				"While (<>done<11)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;$long+\" \"+value_to_text(<>acc)+\" \"+value_to_text(<>done))\n"
 				"worker_kill(\"m1\")\nworker_kill(\"m2\")\nWait_for(\"m1\")\nWait_for(\"m2\")\n",
-				"-2147483639 -2147483635.25 11\n" },
+				mixSaid.c_str() },
 			// Each call of a row makes a local, and one in the middle makes variables in the
 			// tables the row's calls update: every call sees its own local in its table, and the
 			// calls after it update the same variables.
@@ -506,7 +516,7 @@ protected:
 				"worker_call(\"a\";\"Arity\";30;40;50)\nworker_call(\"a\";\"Arity\";\"x\")\nworker_call(\"a\";\"Arity\";100)\nworker_call(\"a\";\"Arity\";1;2)\n"
 				"While (<>sum<157)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said+value_to_text(<>sum))\nworker_kill(\"a\")\nWait_for(\"a\")\n",
-				"25 05 15 35 15 15 25 157\n" },
+				aritySaid.c_str() },
 			// A row whose every call leaves texts, a held stack and (the third) a handled error for
 			// its run's end: each next call of the row starts clear of them and runs in full.
 			{ "WorkerRowLeavesNothing",
@@ -568,7 +578,7 @@ protected:
 				"5 5 5 6 1\n" },
 			// A call that fails in the middle of a batch ends its process; the calls after it run,
 			// in order, in the next.
-			{ "WorkerFailsMidBatch", failsMidBatch.c_str(), "1000 0 999 700\n" },
+			{ "WorkerFailsMidBatch", failsMidBatch.c_str(), failAtSaid.c_str() },
 			// Calls posted at once to a waiting worker: the third of them fails and ends the
 			// worker's process; the calls after it run in order in the next.
 			{ "WorkerRowFailsAtItsThird",
@@ -576,7 +586,7 @@ protected:
 				"For ($i;1;6)\nworker_call(\"t\";\"Third\";$i)\nEnd for\n"
 				"While (<>n<5)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;<>said)\nworker_kill(\"t\")\nWait_for(\"t\")\n",
-				"1True 2True 34False 5False 6False \n" },
+				thirdSaid.c_str() },
 			// Calls of a method that only computes, posted at once to a waiting worker: each starts
 			// with no local, so the twentieth, reading the local the others set, fails and ends the
 			// process; the calls after it run in the next.
@@ -585,7 +595,7 @@ protected:
 				"For ($i;1;40)\nworker_call(\"h\";\"Fresh\";$i)\nEnd for\n"
 				"While (<>n<39)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>sum)+\" \"+value_to_text(<>n))\nworker_kill(\"h\")\nWait_for(\"h\")\n",
-				"0 39\n" },
+				freshSaid.c_str() },
 			// One caller's calls of two methods and counts, another caller's calls to the same
 			// worker between them: each caller's calls run once each, in its order.
 			{ "WorkerRowsOfTwoCallers",

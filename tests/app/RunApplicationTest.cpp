@@ -242,6 +242,31 @@ TEST_F(RunApplicationTest, ARuntimeErrorIsReportedWithItsMethodAndLineAndFailsTh
 	EXPECT_EQ(quiet.fOut, "caught 15 in onStartup at 2\nwent on\n") << quiet.fErr;
 }
 
+// An error in a process of its own is reported while that process runs, as the error dialog
+// would show it (its method and line), ends that process's method only, and fails the run.
+TEST_F(RunApplicationTest, AnErrorInAStartedProcessIsReportedWhereItHappens)
+{
+	fs::path package = BuildShop("worker",
+		"event_log_write(1;\"start\")\n$p:=process_start(\"Worker\";0;\"w\")\n$ticks:=0\nWhile ((process_state_get($p)>=0) & ($ticks<600))\n\tprocess_delay(process_current;1)\n\t$ticks:=$ticks+1\nEnd while\nevent_log_write(1;\"after\")\n",
+		"event_log_write(1;\"onExit ran\")\n", { { "Worker", "$text:=\"x\"\nevent_log_write(1;\"worker\")\n$n:=$text/2\nevent_log_write(1;\"not reached\")\n" } });
+	// Both streams in one file: the report comes before the start-up goes on.
+	qztest::CommandResult run = qztest::RunCommand(Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " 2>&1");
+	EXPECT_EQ(WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1, 1) << run.fOutput;
+	const std::string& said = run.fOutput;
+	size_t worker = said.find("worker\n");
+	size_t report = said.find("Error 15 (QzRT)");
+	size_t place = said.find("method: Worker, line 3");
+	size_t after = said.find("after\n");
+	ASSERT_NE(worker, std::string::npos) << said;
+	ASSERT_NE(report, std::string::npos) << said;
+	ASSERT_NE(place, std::string::npos) << said;
+	ASSERT_NE(after, std::string::npos) << said;
+	EXPECT_LT(worker, report) << said;
+	EXPECT_LT(place, after) << said;
+	EXPECT_EQ(said.find("not reached"), std::string::npos) << said;
+	EXPECT_NE(said.find("onExit ran"), std::string::npos) << said;
+}
+
 TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 {
 	// A shutdown (TERM) and a log-out or closed terminal (HUP) quit alike.
@@ -340,6 +365,8 @@ TEST_F(RunApplicationTest, ABuiltApplicationOpensItsOwnDatabaseWithEachLookupMod
 	fs::copy_file(QZ_QZ_PATH, application / "Shop");
 	fs::copy_file(package / "Shop.QzB", application / "Database" / "Shop.QzC");
 	fs::copy_file(package / "Shop.QzD", application / "Database" / "Shop.QzD");
+	// Its forms beside its structure, as its customers window opens them.
+	fs::copy(package / "Forms", application / "Database" / "Forms", fs::copy_options::recursive);
 	std::string executable = Quote((application / "Shop").string());
 	fs::path map = fTemp.GetPath() / "data" / "qz" / "lastDataPath.xml";
 	struct Case {

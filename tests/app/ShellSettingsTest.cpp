@@ -1,6 +1,7 @@
-// The shell's settings files: the debug switches and the drawing switches, with their
-// defaults when a file or a key is missing.
+// The shell's settings files: the debug switches (the design environment's among them) and
+// the drawing switches, with their defaults when a file or a key is missing.
 
+#include "app/application/ApplicationActions.h"
 #include "app/win32/ShellSettings.h"
 #include "platform/emulation/MacPorts.h"
 #include "platform/emulation/MacResources.h"
@@ -24,9 +25,10 @@ TEST(ShellSettings, DebugSwitches)
 	EXPECT_EQ(none.fShellOptions, kShellOptionInitial | kShellOptionNoDebugStrings | kShellOptionStarted | kShellOptionMDI);
 	EXPECT_FALSE(none.fCheckHeaps);
 	EXPECT_FALSE(none.fImmediateStop);
+	EXPECT_FALSE(none.fDesignEnvironment);
 	EXPECT_EQ(none.GetStartupFlags(), kStartupFlagsMDI);
 
-	std::ofstream(path) << "[PRINTING]\nClipping=2\nMethod=1\n[TESTING]\nMDI=0\nDEBUGSTR=1\nCHECK_LEAKS=1\nCheckHeaps=1\nIMMEDIAT_STOP=1\n";
+	std::ofstream(path) << "[PRINTING]\nClipping=2\nMethod=1\n[TESTING]\nMDI=0\nDEBUGSTR=1\nCHECK_LEAKS=1\nCheckHeaps=1\nIMMEDIAT_STOP=1\n[All]\nDESIGN=1\n";
 	VQzDebugSettings all = ReadDebugSettings(path);
 	EXPECT_EQ(all.fPrintMethod, 1);
 	EXPECT_EQ(all.fPrintClipping, 1) << "method 1 forces clipping 1";
@@ -36,6 +38,12 @@ TEST(ShellSettings, DebugSwitches)
 	EXPECT_NE(all.fShellOptions & kShellOptionCheckLeaks, 0u);
 	EXPECT_TRUE(all.fCheckHeaps);
 	EXPECT_TRUE(all.fImmediateStop);
+	EXPECT_TRUE(all.fDesignEnvironment);
+	const VQzDebugSettings kept = GetKeptDebugSettings();
+	KeepShellSettings(all, GetKeptShellIniSettings());
+	EXPECT_TRUE(IsDesignEnvironmentPresent());
+	KeepShellSettings(kept, GetKeptShellIniSettings());
+	EXPECT_FALSE(IsDesignEnvironmentPresent());
 
 	std::ofstream(path) << "[PRINTING]\nClipping=2\n";
 	EXPECT_EQ(ReadDebugSettings(path).fPrintClipping, 2);

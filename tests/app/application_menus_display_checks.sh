@@ -6,8 +6,8 @@
 # menu; File, Customers opens the list again in a process of its own, while which the
 # channel's "menubar" still lists the bar, also after it closed, Ctrl+N opens it again and
 # Ctrl+Q quits with the exit method run; File,
-# Halve (a text divided by 2) prints its error with method and line, and the run ends with
-# status 1; the frame moved by the display is saved where it was moved to.
+# Halve (a text divided by 2) shows the error dialog with its method and line, whose Abort
+# ends the method, and the run ends with status 1; the frame moved by the display is saved where it was moved to.
 # usage: application_menus_display_checks.sh QZ QZAPP EXAMPLES_DIR FIXTURE_DIR
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -40,7 +40,8 @@ MDI="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17/MDI.json"
 # windows given), "menu N" prints the point of the bar's menu N, "item N I" that of its item I
 # once the menu is down, "row N I" the rectangle of item I as WxH+X+Y, "bar" the menus' titles,
 # "closed N" waits for menu N to be up again, "list" the first list window's content rectangle,
-# "wait-fewer N" waits for N list windows left.
+# "wait-fewer N" waits for N list windows left, "error" prints the point of the error dialog's
+# "bAbort" and the place the dialog names.
 cat >ask.py <<'PYEOF'
 import sys, time
 from qzcontrol import connect
@@ -72,6 +73,12 @@ for _ in range(1200):
         break
     if step == "closed" and "rect" not in ask(do="menubar")["menus"][args[0]]["items"][0]:
         break
+    if step == "error":
+        shown = [w for w in ask(do="windows")["windows"] if w["title"] == "Error" and w["visible"]]
+        objects = {o["name"]: o for o in ask(do="objects", window=shown[0]["reference"])["objects"]} if shown else {}
+        if "bAbort" in objects:
+            r = objects["bAbort"]["rect"]
+            print("%d %d %s" % ((r["left"] + r["right"]) / 2, (r["top"] + r["bottom"]) / 2, objects["MESS_Location"]["value"])); break
     time.sleep(0.05)
 else:
     sys.exit("%s %s: not reached" % (step, args))
@@ -128,16 +135,19 @@ finish
 [ "$STATUS" -eq 0 ] || fail "Customers, then ctrl+q: qz ended with $STATUS: $(cat err1.txt)"
 grep -qx "onExit ran" out1.txt || fail "Customers, then ctrl+q: the exit method did not run: $(cat out1.txt)"
 
-# File, Halve: the error is printed with its method and line; the run ends with status 1.
+# File, Halve: the error dialog names the method and line; its Abort ends the method, and the
+# run ends with status 1.
 if start 2; then
   click $(ask menu 0)
   click $(ask item 0 2)
-  for _ in $(seq 600); do grep -q "Halve_text" err2.txt && break; sleep 0.05; done
+  read -r ax ay place <<<"$(ask error)"
+  [ "$place" = "Halve_text, line 3" ] || fail "Halve: the error dialog names '$place'"
+  click "$ax" "$ay"
+  sleep 0.3
   xdotool key ctrl+q
 fi
 finish
 [ "$STATUS" -eq 1 ] || fail "Halve: qz ended with $STATUS: $(cat err2.txt)"
-grep -q "method: Halve_text, line 3" err2.txt || fail "Halve: no error with its method and line: $(cat err2.txt)"
 grep -q "halved" out2.txt && fail "Halve: the method went on after its error"
 
 # The display moves the frame: the run follows, and saves the new place.

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The header checks leave out just the headers another header includes first: a small tree
-with each way a first include is written, and the headers whose own check is still needed."""
+with each way a first include is written, and the headers whose own check is still needed; and
+of those, the ones that include given standard headers anyway (so that compiling those first
+hides nothing), through project headers too but never through a conditional."""
 import os
 import subprocess
 import sys
@@ -17,8 +19,14 @@ TREE = {
 	"H.h": "#pragma once\n",
 	"I.h": '#pragma once\n#include <vector>\n#include "J.h"\n',	# second include: J needs its own
 	"J.h": "#pragma once\n",
+	"K.h": '#pragma once\n#include <vector>\n#include "L.h"\n',	# string through L
+	"L.h": "#pragma once\n#include <string>\n",
+	"M.h": "#pragma once\n#ifdef X\n#include <string>\n#endif\n#include <vector>\n",
+	"N.h": '#pragma once\n#include "K.h"\n',
 }
-EXPECTED = ["A.h", "C.h", "G.h", "H.h", "I.h", "J.h", "sub/E.h"]
+EXPECTED = ["A.h", "C.h", "G.h", "H.h", "I.h", "J.h", "L.h", "M.h", "N.h", "sub/E.h"]
+# With <string> and <vector> preloaded: only N reaches both (through K, and K's L).
+EXPECTED_PRELOADED = ["N.h"]
 
 
 def main():
@@ -30,8 +38,17 @@ def main():
 				f.write(text)
 		roots = subprocess.run([sys.executable, script, root], check=True, capture_output=True,
 			text=True).stdout.split()
+		marked = subprocess.run([sys.executable, script, root, "--preload", "<string>", "<vector>"],
+			check=True, capture_output=True, text=True).stdout.splitlines()
 	if roots != EXPECTED:
 		print(f"header roots: got {roots}, expected {EXPECTED}")
+		return 1
+	if [line.split()[1] for line in marked] != EXPECTED:
+		print(f"header roots with --preload: got {marked}, expected {EXPECTED}")
+		return 1
+	preloaded = [line.split()[1] for line in marked if line.split()[0] == "1"]
+	if preloaded != EXPECTED_PRELOADED:
+		print(f"preloadable headers: got {preloaded}, expected {EXPECTED_PRELOADED}")
 		return 1
 	return 0
 

@@ -82,6 +82,7 @@ int Usage()
 			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
+			   "       qzapp menus --design\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
@@ -530,6 +531,7 @@ const Command kCommands[] = {
 	{ nullptr, "forms", CommandForms },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
+	{ "menus", "--design", CommandDesignMenus },
 	{ nullptr, "menus", CommandMenus },
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },

@@ -4,7 +4,7 @@
 
 #include "platform/base/VTypes.h"
 
-// This edition has no design environment: false.
+// Whether a design environment is taken as present: "[All] DESIGN=1" of "QzDEBUG.INI".
 bool IsDesignEnvironmentPresent();
 // This edition shows no debug menu of the processes: false.
 bool IsDebugProcessMenuEnabled();

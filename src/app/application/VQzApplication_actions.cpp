@@ -2,6 +2,8 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/menus/DesignMenus.h"
+#include "app/win32/ShellSettings.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
 #include "runtime/ProcessNumbers.h"
@@ -16,7 +18,7 @@ std::atomic<bool> sReturnToDesignAllowed{ true };
 
 } // namespace
 
-bool IsDesignEnvironmentPresent() { return false; }
+bool IsDesignEnvironmentPresent() { return GetKeptDebugSettings().fDesignEnvironment; }
 bool IsDebugProcessMenuEnabled() { return false; }
 
 bool IsReturnToDesignAllowed() { return sReturnToDesignAllowed.load(); }
@@ -46,11 +48,26 @@ void VQzApplication::UpdateActionStates(VQzActionUIStateCollection& ioCollection
 
 void VQzApplication::PushMenuBarState(uLONG inFlags)
 {
-	// The design menu bars that a design process would prepare first do not exist here.
-	fMenuBarStates.PushMenuBarState((inFlags & 0xFF) != 0);
+	const bool disable = (inFlags & 0xFF) != 0;
+	// A design process shows the general design bar while its menus are disabled.
+	if (disable && IsInDesignProcess())
+		(void)SelectDesignMenuBar(2);
+	fMenuBarStates.PushMenuBarState(disable);
 }
 
 void VQzApplication::PopMenuBarState() { fMenuBarStates.PopMenuBarState(); }
+
+void VApplicationMenuBarStateStack::PushMenuBarState(bool inDisableMenus)
+{
+	if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
+		application->PushMenuBarState(inDisableMenus ? 1 : 0);
+}
+
+void VApplicationMenuBarStateStack::PopMenuBarState()
+{
+	if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
+		application->PopMenuBarState();
+}
 
 void VQzApplication::PushProcessState()
 {

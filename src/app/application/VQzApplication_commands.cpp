@@ -4,6 +4,8 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/menus/DesignMenus.h"
+#include "app/menus/WindowMenu.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -132,8 +134,13 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 			return ForwardCommandToProcess(design, inCommand) || true;
 		return false;
 	}
-	if (IsOneOf(code, { "NDXD", "PHLP", "WELC", "WSEL" }))
+	if (IsOneOf(code, { "NDXD", "PHLP", "WELC" }))
 		return true;
+	if (code == MakeOsType("WSEL")) {
+		// The Window menu's item: its window comes to the front.
+		(void)SelectWindowMenuItem(inCommand.fLongParameter);
+		return true;
+	}
 	if (code == MakeOsType("CLIP")) {
 		if (current == 1)
 			return VQzCoreApplication::ExecuteCommand(inCommand);
@@ -263,7 +270,12 @@ bool VQzApplication::DoCommandTriggered(const VString& inCommand, sLONG inValue)
 		return true;
 	}
 	if (inCommand == VString("CMD_MENU_SELECT")) {
-		(void)PostCommandToProcess(-1, MakeOsType("MENU"), 0, inValue);
+		// A design menu's item runs its command; an application menu's item its method or action.
+		const DesignCommandCode design = TranslateMenuCommand(inValue);
+		if (design.fCode != 0)
+			(void)PostCommandToProcess(-1, design.fCode, 0, design.fParameter);
+		else
+			(void)PostCommandToProcess(-1, MakeOsType("MENU"), 0, inValue);
 		return true;
 	}
 	return VQzCoreApplication::DoCommandTriggered(inCommand, inValue);

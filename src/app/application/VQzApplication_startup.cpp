@@ -2,7 +2,9 @@
 // executable, or copied to a per-user folder), else the command line's.
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/menus/DesignMenus.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "platform/base/VErrorBase.h"
@@ -308,6 +310,9 @@ bool VQzApplication::PrepareStartup()
 		SetExitStatus(kQzExitFailure);
 	else
 		ready = ChooseStartupDatabase();
+	// The design environment's processes choose among the design menu bars.
+	if (ready && IsDesignEnvironmentPresent())
+		(void)BuildDesignMenus();
 	// A custom dialog would be shown whatever came before; headless there is no one to show
 	// it to.
 	VString dialog;

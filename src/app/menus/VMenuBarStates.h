@@ -4,6 +4,8 @@
 // pushed while something modal runs and popped after it. A state records the process's form
 // menu bar when it was made.
 
+#include "forms/menus/MenuBarStateStack.h"
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -12,37 +14,60 @@
 #include <utility>
 #include <vector>
 
+class VQzMenuBar;
+class VTreeMenuItem;
+
 class VMenuBarState {
 public:
-	// inDisableMenus: whether the state stands for menus disabled while it lasts.
+	// inDisableMenus: the menus are disabled while the state lasts (SaveItems).
 	explicit VMenuBarState(bool inDisableMenus);
-	virtual ~VMenuBarState() = default;
+	// Gives back what SaveItems disabled, then the form menu bar recorded at construction.
+	virtual ~VMenuBarState();
 	VMenuBarState(const VMenuBarState&) = delete;
 	VMenuBarState& operator=(const VMenuBarState&) = delete;
+
+	// Disables the process's menus: in a design bar (one holding the design Edit menu 1500)
+	// every menu but the Edit menu's undo, redo, cut, copy, paste, clear and select all; in an
+	// application bar every enabled item but those of the editing actions (undo, cut, copy,
+	// paste, clear, select all, show clipboard, redo); without an application bar every menu.
+	void SaveItems();
+	// Enables what SaveItems disabled and is still there: a design menu by its ID, an
+	// application item by itself (an item removed meanwhile is not replaced by another).
+	void RestoreItems();
 
 	ulmo::sLONG GetFormMenuBarNumber() const { return fFormMenuBarNumber; }
 	const ulmo::VString& GetFormMenuBarName() const { return fFormMenuBarName; }
 	bool GetDisableMenus() const { return fDisableMenus; }
 	ulmo::sLONG GetProcessNumber() const { return fProcessNumber; }
-	const std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>>& GetDisabledItems() const { return fDisabledItems; }
+	size_t CountDisabledItems() const { return fDesignItems.size() + fApplicationItems.size(); }
 	bool IsLocked() const { return fLocked; }
 	void SetLocked(bool inLocked) { fLocked = inLocked; }
 
 private:
+	void SaveDesignItems(VQzMenuBar& inBar);
+	void SaveApplicationItems();
+	void RestoreFormMenuBar();
+
 	ulmo::sLONG fFormMenuBarNumber = 0;
 	ulmo::VString fFormMenuBarName;
 	bool fDisableMenus = false;
-	// (menu position, item number) of what the state disabled.
-	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fDisabledItems;
+	// (menu ID, item; 0 the whole menu) of a design bar.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> fDesignItems;
+	// The application bar's items the state disabled.
+	std::vector<ulmo::VRefPtr<VTreeMenuItem>> fApplicationItems;
+	// Every menu of a bar without an application menu bar was disabled.
+	bool fDisabledAllMenus = false;
 	ulmo::sLONG fProcessNumber = 0;
 	bool fLocked = false;
 };
 
 class VMenuBarStates {
 public:
-	// Pushes a new state on the current process's stack (made when missing).
+	// Pushes a new state on the current process's stack (made when missing); with
+	// inDisableMenus the state disables the process's menus until it is popped.
 	void PushMenuBarState(bool inDisableMenus);
-	// Deletes the top state of the current process's stack; an empty stack stays as it is.
+	// Deletes the top state of the current process's stack, which gives its menus back; an
+	// empty stack stays as it is.
 	void PopMenuBarState();
 	// Whether any state of any process is locked (the periodic menu update then waits).
 	bool IsAnyMenuBarStateLocked() const;
@@ -52,6 +77,13 @@ public:
 
 private:
 	std::map<ulmo::sLONG, std::vector<std::unique_ptr<VMenuBarState>>> fStacks;
+};
+
+// The application object's stacks, as the areas below reach them.
+class VApplicationMenuBarStateStack : public IMenuBarStateStack {
+public:
+	void PushMenuBarState(bool inDisableMenus) override;
+	void PopMenuBarState() override;
 };
 
 // --- The application's own menu items that stand for Quit and for Preferences: a command

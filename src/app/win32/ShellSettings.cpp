@@ -48,6 +48,7 @@ VQzDebugSettings ReadDebugSettings(const std::string& inPath)
 	else
 		settings.fShellOptions &= ~kShellOptionCheckLeaks;
 	settings.fImmediateStop = GetPrivateProfileInt("TESTING", "IMMEDIAT_STOP", 0, inPath) != 0;
+	settings.fDesignEnvironment = GetPrivateProfileInt("All", "DESIGN", 0, inPath) != 0;
 	settings.fShellOptions |= kShellOptionStarted;
 	return settings;
 }

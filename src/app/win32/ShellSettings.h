@@ -25,6 +25,8 @@ struct VQzDebugSettings {
 	ulmo::sWORD fPrintMethod = 0;
 	bool fCheckHeaps = false;
 	bool fImmediateStop = false;
+	// "[All] DESIGN=1": the design environment is taken as present (user mode, the editors).
+	bool fDesignEnvironment = false;
 
 	bool IsMDI() const { return (fShellOptions & kShellOptionMDI) != 0; }
 	ulmo::uLONG GetStartupFlags() const { return IsMDI() ? kStartupFlagsMDI : kStartupFlagsSingleWindow; }

@@ -110,6 +110,11 @@ bool VProcessContexts::AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inP
 	if (!context)
 		return false;
 	inProcess->SetLanguageContext(context);
+	// Its task answers for the errors its code raises (the error dialog at the command that
+	// raised them) and serves the messages posted to the process at its yield points. A
+	// bridge process answers its errors to the caller instead.
+	if (inProcess->GetType() != kBridgeProcessType)
+		context->SetTask(inProcess->GetTask());
 	// The engine hands the process's language context back to the code it runs for it.
 	if (CDBQzBaseContext* engine = base->GetEngineContext())
 		CDBQzContextOwner::Install(engine->GetOwner(), context);

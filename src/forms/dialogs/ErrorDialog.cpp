@@ -146,7 +146,8 @@ void VErrorDialogDelegate::FillErrorArrays(VQzDialog* inDialog) const
 
 void VErrorDialogDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
 {
-	if (!inObject)
+	// A click answers; the mouse passing over a button (a dialog opened under it) does not.
+	if (!inObject || inEvent.fType == kMouseMovedEvent)
 		return;
 	for (const AnswerButton& button : kAnswerButtons) {
 		if (inObject->GetName() != VString(button.fName))

@@ -13,8 +13,12 @@ bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialo
 		VPaneEvent mouse;
 		if (inMouseEvent)
 			mouse = *inMouseEvent;
-		if (inEvent == 37)
+		if (inEvent == 37) {
 			mouse.fModifiers = 0; // a move built at the mouse position, no modifier keys
+			mouse.fType = kMouseMovedEvent;
+		} else if (mouse.fType == 0) {
+			mouse.fType = kMouseUpEvent; // a click ends with its release
+		}
 		inDelegate.OnObjectMouseEvent(inDialog, inObject, mouse);
 		return true;
 	}

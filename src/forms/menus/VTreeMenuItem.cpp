@@ -1,4 +1,5 @@
 #include "forms/menus/VTreeMenuItem.h"
+#include "forms/menus/MenuItemMarkers.h"
 
 #include "database/application/VQzDatabase.h"
 
@@ -413,65 +414,24 @@ void VTreeMenuItem::SetTitle(const VString& inTitle, bool inParseMetacharacters)
 	const VString previous = GetTitle();
 	if (!inParseMetacharacters) {
 		fListItem->SetText(inTitle);
-	} else if (!inTitle.IsEmpty() && inTitle[0] == 1) {
-		fListItem->SetText(inTitle.GetSubString(2, inTitle.GetLength() - 1));
 	} else {
-		VString text;
-		sLONG style = 0;
-		bool separator = inTitle.BeginsWith(VString("-"), true) || inTitle.Find(VString("(-")) > 0;
-		bool disabled = false;
-		bool checked = false;
-		VString shortcut;
-		const VIndex length = inTitle.GetLength();
-		for (VIndex i = 1; i <= length; ++i) {
-			const UniChar c = inTitle[i - 1];
-			if (c == '<' && i < length) {
-				const char* styles = "BIUOSCE";
-				const UniChar next = inTitle[i];
-				bool matched = false;
-				for (int bit = 0; bit < 7; ++bit) {
-					if (next == UniChar(styles[bit])) {
-						style |= 1 << bit;
-						matched = true;
-					}
-				}
-				if (matched) {
-					++i;
-					continue;
-				}
-			}
-			if (c == '(' && (i == length || inTitle[i] != '-')) {
-				disabled = true;
-				continue;
-			}
-			if (c == '!' && i < length) {
-				checked = true;
-				++i;
-				continue;
-			}
-			if (c == '/' && i < length) {
-				shortcut.Clear();
-				shortcut.AppendUniChar(inTitle[i]);
-				++i;
-				continue;
-			}
-			text.AppendUniChar(c);
-		}
-		if (separator)
+		VString text = inTitle;
+		const MenuItemMarkers markers = ParseMenuItemMarkers(text);
+		if (markers.fSeparator)
 			text.Clear();
 		fListItem->SetText(text);
-		if (style != 0)
-			SetStyle(style);
-		if (separator)
+		if (markers.fStyle != 0)
+			SetStyle(markers.fStyle);
+		if (markers.fSeparator)
 			SetSeparator(true);
-		if (disabled)
+		if (!markers.fEnabled)
 			SetEnabled(false);
-		if (checked) {
+		if (markers.fChecked) {
 			SetCheckable(true);
 			SetChecked(1);
 		}
-		if (!shortcut.IsEmpty()) {
-			SetShortcutKey(shortcut);
+		if (!markers.fShortcut.IsEmpty()) {
+			SetShortcutKey(markers.fShortcut);
 			SetModifiers(kMenuModifierAccelerator);
 		}
 	}

@@ -8,7 +8,6 @@
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
@@ -116,8 +115,9 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 	bool silent = !catching && !task->IsDying();
 	int16_t code = 0;
 	if (raised) {
-		if (silent && effective->fTask) {
-			// Shown with no one to answer: the process stops, as after the error dialog's abort.
+		if (silent && effective->fTask && !IsInErrorMethod()) {
+			// A process's errors go to the error dialog where they were raised; the error
+			// method's own failure is reported once it ends, which ends that method only.
 			// The report names the method and line as the dialog does.
 			VString method;
 			TaskErrorPlace place;
@@ -227,7 +227,7 @@ int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* 
 }
 
 // ExecuteMethodInFrame's body, inline in ExecuteMethodByRef: every call by reference runs it.
-QZ_FORCE_INLINE inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+[[gnu::always_inline]] inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
 {
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
 		SetLanguageErrorCode(this, kErrorStackOverflow);

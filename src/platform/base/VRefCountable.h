@@ -3,6 +3,8 @@
 // Intrusive reference counting for objects shared between owners, and the smart pointer
 // that holds one reference.
 
+#include "platform/base/VAssert.h"
+
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -21,6 +23,7 @@ public:
 	int32_t Release() const
 	{
 		int32_t count = fRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+		QZ_ASSERT(count >= 0);
 		if (count == 0)
 			delete this;
 		return count;

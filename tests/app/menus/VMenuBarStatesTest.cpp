@@ -1,8 +1,12 @@
 // The per-process stacks of menu-bar states: what a state records, pushes and pops by
 // process, a pop of an empty stack, locks seen across stacks; the application's Quit and
-// Preferences items found in a process's bar.
+// Preferences items found in a process's bar; the menus a state disables and gives back.
 
+#include "app/menus/DesignMenus.h"
+#include "app/menus/ProcessMenuBars.h"
 #include "app/menus/VMenuBarStates.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -11,6 +15,8 @@
 #include "runtime/ProcessNumbers.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -124,7 +130,7 @@ protected:
 	void Install()
 	{
 		fBar->InstallAllInMenuBar(nullptr, nullptr, 300);
-		GetTreeMenuManager()->GetProcessMenuBars(41).fProcessWorking.SetName(fBar->GetReference());
+		GetTreeMenuManager()->GetProcessMenuBars(fProcess).fProcessWorking.SetName(fBar->GetReference());
 	}
 	// The emulated ID of menu n (from 1) once installed.
 	sLONG MenuID(sLONG inPosition) const
@@ -136,6 +142,7 @@ protected:
 
 	Handle fList = nullptr;
 	VRefPtr<VTreeMenu> fBar;
+	sLONG fProcess = 41;
 };
 
 constexpr sLONG kAccelerator = kMenuModifierAccelerator;
@@ -178,4 +185,139 @@ TEST_F(StandardCommandsTest, DisabledActionAndNoBar)
 	Install();
 	EXPECT_EQ(FindQuitCommand(false), Command(1, 1));
 	EXPECT_EQ(FindQuitCommand(true), Command(2, 1));
+}
+
+namespace {
+
+// A process with a native bar in the scheduler, for the states that disable menus.
+class DisablingStatesTest : public StandardCommandsTest {
+protected:
+	void SetUp() override
+	{
+		StandardCommandsTest::SetUp();
+		fEvents.Adopt(new VHeadlessEventSource);
+		// The scheduler's own process 0 has a native bar.
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		fProcess = 0;
+		SetCurrentProcessMenuBar(nullptr);
+	}
+	void TearDown() override
+	{
+		VQzScheduler::RemoveMainTaskScheduler();
+		GetTreeMenuManager()->ForgetProcess(0);
+		DisposeDesignMenus();
+		StandardCommandsTest::TearDown();
+	}
+	// The enabled flags of a tree menu's items.
+	std::vector<bool> Enabled(sLONG inPosition) const
+	{
+		VRefPtr<VTreeMenuItem> holder(fBar->GetItem(inPosition), false);
+		VRefPtr<VTreeMenu> menu(holder->GetSubMenu(), false);
+		std::vector<bool> flags;
+		for (sLONG i = 1; i <= menu->CountItems(); ++i) {
+			VRefPtr<VTreeMenuItem> item(menu->GetItem(i), false);
+			flags.push_back(item->IsEnabled());
+		}
+		return flags;
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+};
+
+std::vector<bool> ItemFlags(MenuHandle inMenu)
+{
+	std::vector<bool> flags;
+	for (int16_t i = 0; i <= CountMenuItems(inMenu); ++i)
+		flags.push_back(MacIsMenuItemEnabled(inMenu, i));
+	return flags;
+}
+
+} // namespace
+
+// A design bar: every menu disabled as a whole (the application menu its first item) but the
+// Edit menu, which keeps undo, redo and the editing items 4 to 8; the pop gives them back.
+TEST_F(DisablingStatesTest, DesignBarKeepsTheEditingItems)
+{
+	ASSERT_TRUE(BuildDesignMenus());
+	ASSERT_TRUE(SelectDesignMenuBar(2));
+	VQzMenuBar* bar = GetDesignMenuBar(2);
+	MenuHandle edit = bar->GetMenuByID(1500);
+	MenuHandle file = bar->GetMenuByID(1400);
+	const std::vector<bool> editBefore = ItemFlags(edit);
+	VMenuBarStates states;
+	states.PushMenuBarState(true);
+	EXPECT_FALSE(MacIsMenuItemEnabled(file, 0));
+	EXPECT_FALSE(MacIsMenuItemEnabled(bar->GetMenuByID(1601), 0));
+	EXPECT_FALSE(MacIsMenuItemEnabled(bar->GetMenuByID(1), 1));
+	EXPECT_TRUE(MacIsMenuItemEnabled(bar->GetMenuByID(1), 0));
+	EXPECT_TRUE(MacIsMenuItemEnabled(edit, 0));
+	for (int16_t item : { 1, 2, 4, 5, 6, 7, 8 })
+		EXPECT_TRUE(MacIsMenuItemEnabled(edit, item)) << item;
+	for (int16_t item : { 9, 11, 16, 18 })
+		EXPECT_FALSE(MacIsMenuItemEnabled(edit, item)) << item;
+	states.PopMenuBarState();
+	EXPECT_TRUE(MacIsMenuItemEnabled(file, 0));
+	EXPECT_TRUE(MacIsMenuItemEnabled(bar->GetMenuByID(1), 1));
+	for (int16_t item : { 9, 11, 16, 18 })
+		EXPECT_TRUE(MacIsMenuItemEnabled(edit, item)) << item;
+	EXPECT_EQ(ItemFlags(edit).size(), editBefore.size());
+}
+
+// An application bar: enabled items are disabled but those of the editing actions (copy is
+// 19); an item disabled before stays so afterwards; nested states give back only their own.
+TEST_F(DisablingStatesTest, ApplicationBarByAction)
+{
+	AddMenu("Edit", { { "Copy", "", "", 0, true, true }, { "Other", "", "", 0, true, true }, { "Off", "", "", 0, false, true } });
+	Install();
+	GetTreeMenuManager()->GetProcessMenuBars(fProcess).fProcessSource.SetNumber(1);
+	VRefPtr<VTreeMenuItem> holder(fBar->GetItem(1), false);
+	VRefPtr<VTreeMenu> edit(holder->GetSubMenu(), false);
+	VRefPtr<VTreeMenuItem>(edit->GetItem(1), false)->SetStandardActionCode(19);
+	VRefPtr<VTreeMenuItem>(edit->GetItem(2), false)->SetStandardActionCode(12);
+	VMenuBarStates states;
+	states.PushMenuBarState(true);
+	EXPECT_EQ(Enabled(1), (std::vector<bool>{ true, false, false }));
+	EXPECT_EQ(states.GetTopState(fProcess)->CountDisabledItems(), 1u);
+	states.PushMenuBarState(true);
+	EXPECT_EQ(states.GetTopState(fProcess)->CountDisabledItems(), 0u) << "nothing left to disable";
+	states.PopMenuBarState();
+	EXPECT_EQ(Enabled(1), (std::vector<bool>{ true, false, false })) << "the inner state gave back nothing";
+	states.PopMenuBarState();
+	EXPECT_EQ(Enabled(1), (std::vector<bool>{ true, true, false }));
+}
+
+// Items removed while the state lasted: the state gives back its own item, never the one
+// that took its place.
+TEST_F(DisablingStatesTest, RestoresByItemNotPosition)
+{
+	AddMenu("Records", { { "First", "", "", 0, true, true }, { "Second", "", "", 0, true, true }, { "Was off", "", "", 0, false, true } });
+	Install();
+	GetTreeMenuManager()->GetProcessMenuBars(fProcess).fProcessSource.SetNumber(1);
+	VRefPtr<VTreeMenuItem> holder(fBar->GetItem(1), false);
+	VRefPtr<VTreeMenu> menu(holder->GetSubMenu(), false);
+	VMenuBarStates states;
+	states.PushMenuBarState(true);
+	menu->DeleteItem(1);
+	menu->DeleteItem(1);
+	states.PopMenuBarState();
+	EXPECT_EQ(Enabled(1), std::vector<bool>{ false }) << "the item at the old positions keeps its state";
+}
+
+// A bar without an application menu bar: every menu disabled, then enabled again.
+TEST_F(DisablingStatesTest, NoApplicationBarDisablesEveryMenu)
+{
+	SetCurrentProcessMenuBar(nullptr);
+	VQzMenuBar* bar = GetCurrentProcessMenuBar();
+	ASSERT_NE(bar, nullptr);
+	MenuHandle file = NewMenuWithTitle(5, VString("File"));
+	AppendMenu(file, VString("New;Quit"));
+	bar->InsertMenu(file, 0, true);
+	VMenuBarStates states;
+	states.PushMenuBarState(true);
+	EXPECT_FALSE(IsMenuItemChoosable(file, 1));
+	states.PopMenuBarState();
+	EXPECT_TRUE(IsMenuItemChoosable(file, 1));
+	states.PushMenuBarState(false);
+	EXPECT_TRUE(IsMenuItemChoosable(file, 1)) << "a state that keeps the menus";
+	states.PopMenuBarState();
 }

@@ -106,6 +106,17 @@ TEST(ErrorDialog, AltAndContinueSetTheErrorAside)
 		EXPECT_EQ(IsIgnoredError(identifier), c.fIgnored) << c.fButton << " " << c.fModifiers;
 		dialog.ResetCloseRequest();
 	}
+	// The mouse moving over a button (the next dialog opened under it) answers nothing; its
+	// click does.
+	VErrorDialogDelegate next(description.Get(), *errors);
+	VQzDialog nextDialog(&next);
+	VFormObject* abort = context.FindReferencedFormObject(VString("bAbort"));
+	EXPECT_TRUE(SendEventToDialogDelegate(next, &nextDialog, 37, abort, nullptr));
+	EXPECT_EQ(next.GetAnswer(), EAC_None);
+	EXPECT_FALSE(nextDialog.IsCancelled());
+	EXPECT_TRUE(SendEventToDialogDelegate(next, &nextDialog, 4, abort, nullptr));
+	EXPECT_EQ(next.GetAnswer(), EAC_Abort);
+	EXPECT_TRUE(nextDialog.IsCancelled());
 	// Set aside: the same error at the same place continues without a dialog.
 	EXPECT_EQ(RunErrorDialog(description.Get(), *errors), EAC_Continue);
 	VI_Manager::Destroy();

@@ -1,0 +1,132 @@
+// The design Window menu: the windows listed by kind and title with the separators between
+// groups, the windows left out, the item-to-window table, check marks and titles, and the
+// chosen item's window brought to the front, also by the application's command.
+
+#include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
+#include "app/menus/DesignMenus.h"
+#include "app/menus/WindowMenu.h"
+#include "platform/emulation/MacWindows.h"
+#include "platform/panes/VWindow.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class WindowMenuTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		EmuResetMenus();
+		VQzWindowManager::SetApplicationManager(&fManager);
+		ASSERT_TRUE(BuildDesignMenus());
+		fMenu = GetDesignMenu(1601);
+		ASSERT_NE(fMenu, nullptr);
+	}
+	void TearDown() override
+	{
+		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
+			if (WindowRecord* record = GetMacWindowOfWindow(window))
+				MacDisposeWindow(record);
+		VWindowMgr::Get().Reset();
+		VQzWindowManager::SetApplicationManager(nullptr);
+		CurrentProcessNumber.store(0);
+		DisposeDesignMenus();
+		EmuResetMenus();
+	}
+	VWindow* Open(OsType inKind, const char* inTitle, bool inVisible = true)
+	{
+		WindowRecord* record = NewCWindow({ 100, 100, 300, 250 }, VString(inTitle), false, kDocumentProc, kInFrontOfAllWindows, true, 0);
+		VWindow* window = MakeWindowFromMacWindow(record);
+		VQzWindowState* state = CreateWindowState(window, 1, GetKindOfMacWindow(record));
+		state->SetKindCode(inKind);
+		if (inVisible)
+			ShowWindow(window);
+		return window;
+	}
+	// The item texts from 6 on, separators as "-".
+	std::vector<std::string> Listed() const
+	{
+		std::vector<std::string> texts;
+		for (int16_t item = 6; item <= CountMenuItems(fMenu); ++item)
+			texts.push_back(IsMenuItemSeparator(fMenu, item) ? "-" : GetMenuItemText(fMenu, item).ToUTF8());
+		return texts;
+	}
+
+	VQzWindowManager fManager;
+	MenuHandle fMenu = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowMenuTest, GroupsByKindThenTitle)
+{
+	Open(MakeOsType("PROC"), "b");
+	VWindow* form = Open(MakeOsType("FORM"), "Customers");
+	Open(MakeOsType("EXPL"), "Explorer");
+	Open(MakeOsType("PROC"), "a");
+	Open(MakeOsType("PROC"), "hidden", false);
+	Open(MakeOsType("TABL"), "table");
+	BuildWindowMenu(true);
+	EXPECT_EQ(Listed(), (std::vector<std::string>{ "-", "Explorer", "-", "Customers", "-", "a", "b" }));
+	ASSERT_EQ(GetWindowMenuReferences().size(), 6u);
+	EXPECT_EQ(GetWindowMenuReferences()[1], 0) << "the separator before the forms";
+	EXPECT_EQ(GetWindowMenuReferences()[2], GetWindowReference(form));
+	EXPECT_TRUE(MacIsMenuItemEnabled(fMenu, 1));
+	EXPECT_TRUE(MacIsMenuItemEnabled(fMenu, 5));
+
+	// Built again: the listed items are replaced, not added.
+	BuildWindowMenu(false);
+	EXPECT_EQ(Listed().size(), 7u);
+	EXPECT_FALSE(MacIsMenuItemEnabled(fMenu, 1)) << "no database open";
+}
+
+TEST_F(WindowMenuTest, NothingListed)
+{
+	Open(MakeOsType("PROC"), "hidden", false);
+	BuildWindowMenu(true);
+	EXPECT_EQ(CountMenuItems(fMenu), 5);
+	EXPECT_TRUE(GetWindowMenuReferences().empty());
+	for (int16_t item : { 1, 2, 4, 5 })
+		EXPECT_FALSE(MacIsMenuItemEnabled(fMenu, item)) << item;
+	EXPECT_FALSE(SelectWindowMenuItem(7));
+}
+
+TEST_F(WindowMenuTest, ChecksTitlesAndChoosing)
+{
+	VWindow* b = Open(MakeOsType("PROC"), "b");
+	VWindow* a = Open(MakeOsType("PROC"), "a");
+	BuildWindowMenu(true);
+	ASSERT_EQ(Listed(), (std::vector<std::string>{ "-", "a", "b" }));
+	SetWindowItemChecked(GetWindowReference(b), true);
+	EXPECT_EQ(GetItemMark(fMenu, 8), kCheckMark);
+	SetWindowItemChecked(12345, true); // not listed: nothing
+	b->SetTitle(VString("b renamed"));
+	UpdateWindowItemTitle(GetWindowReference(b));
+	EXPECT_EQ(GetMenuItemText(fMenu, 8).ToUTF8(), "b renamed");
+
+	// a was opened last and is in front: choosing b's item brings b forward.
+	ASSERT_EQ(GetFrontManagedWindow(false), a);
+	EXPECT_TRUE(SelectWindowMenuItem(8));
+	EXPECT_EQ(GetFrontManagedWindow(false), b);
+	EXPECT_TRUE(SelectWindowMenuItem(7));
+	EXPECT_EQ(GetFrontManagedWindow(false), a);
+	EXPECT_FALSE(SelectWindowMenuItem(6)) << "the separator";
+	EXPECT_FALSE(SelectWindowMenuItem(9));
+
+	// The application's answer to the item's command.
+	VQzApplication application(0, nullptr);
+	VQzCommand choose;
+	choose.fCode = GetDesignCommandCode(MakeMenuCommand(1601, 8)).fCode;
+	choose.fLongParameter = GetDesignCommandCode(MakeMenuCommand(1601, 8)).fParameter;
+	EXPECT_TRUE(application.ExecuteCommand(choose));
+	EXPECT_EQ(GetFrontManagedWindow(false), b);
+}
