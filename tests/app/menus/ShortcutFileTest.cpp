@@ -76,8 +76,8 @@ TEST_F(ShortcutFile, TextsThatChangeNothing)
 		"<other><shortcut name=\"Quit\" letter=\"X\"/></other>",
 		"<shortcut_list></shortcut_list>",
 		"<shortcut_list><shortcut name=\"Quit\" letter=\"X\"",
-		"<?xml version=\"1.0\"?><!DOCTYPE shortcut_list [<!ENTITY key SYSTEM \"file:///etc/hostname\">]>"
-		"<shortcut_list><shortcut name=\"Quit\" letter=\"&key;\" command=\"true\"/></shortcut_list>",
+		("<?xml version=\"1.0\"?><!DOCTYPE shortcut_list [<!ENTITY key SYSTEM \"file:///etc/hostname\">]>"
+		 "<shortcut_list><shortcut name=\"Quit\" letter=\"&key;\" command=\"true\"/></shortcut_list>"),
 	};
 	for (const char* text : texts) {
 		const sLONG applied = ApplyShortcutText(VString(text), true);
