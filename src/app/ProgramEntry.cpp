@@ -1,5 +1,6 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -337,8 +338,10 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	// A run that someone can answer shows the runtime's dialogs; headless, they print.
 	static VInternalStandardDialogs sStandardDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
+	static VFormFileDialogRunner sFileDialogs;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}
 
