@@ -3,7 +3,6 @@
 // The usual insertion of one element after the last of an array of numbers or texts, in the
 // room an earlier growth left, in line: for a caller that appends one at a time.
 
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "runtime/memory/MemHandleRooms.h"
 #include "platform/base/VInlineString.h"
@@ -27,7 +26,7 @@ inline int32_t AppendedElementSize(uBYTE inArrayKind)
 // InsertLanguageArrayElements(ioArray, inPosition, 1) for a position past the last, where the
 // element fits in the handle's room: zeroed as InsertArrayGap zeroes it. False, nothing done,
 // for another kind or position, or no room.
-QZ_FORCE_INLINE inline bool AppendElementInRoom(LanguageValue& ioArray, int32_t inPosition)
+[[gnu::always_inline]] inline bool AppendElementInRoom(LanguageValue& ioArray, int32_t inPosition)
 {
 	const int32_t size = AppendedElementSize(ioArray.fKind);
 	if (size == 0)

@@ -13,7 +13,6 @@
 //   Unicode text (33):      the 20-byte inline string record at 2
 // The cell owns its handles, pictures and references; only these operations free them.
 
-#include "platform/base/ForceInline.h"
 #include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VRefCountable.h"
@@ -139,7 +138,7 @@ bool IsRealKind(uBYTE inKind);
 bool IsArrayKind(uBYTE inKind);
 inline bool IsArrayValue(const LanguageValue& inCell) { return IsArrayKind(inCell.fKind); }
 // Kinds whose cell holds the whole value: nothing to free, a plain copy is a deep one.
-QZ_FORCE_INLINE inline bool IsValueInCellKind(uBYTE inKind)
+[[gnu::always_inline]] inline bool IsValueInCellKind(uBYTE inKind)
 {
 	switch (inKind) {
 		case lkReal:

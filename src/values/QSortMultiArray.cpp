@@ -1,6 +1,5 @@
 #include "values/ArrayFindHandlers.h"
 
-#include "platform/base/ForceInline.h"
 #include "values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
@@ -105,7 +104,7 @@ uint64_t LoadBigEndian(const char* inBytes)
 
 // An item with the key's first 16 bytes packed, 0 past its end. The keys are followed by 16
 // bytes of padding: the 16 bytes from a key's start can always be read.
-QZ_FORCE_INLINE inline KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
+[[gnu::always_inline]] inline KeyedItem PackKey(const char* inKeys, uint32_t inStart, uint32_t inLength, int32_t inItem)
 {
 	const char* key = inKeys + inStart;
 	uint64_t high = LoadBigEndian(key);

@@ -19,7 +19,6 @@
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/emulation/MacResources.h"
@@ -277,7 +276,7 @@ void VQzScheduler::RemoveProcessRecord(sLONG inNumber)
 
 // --- Running processes
 
-inline QZ_FORCE_INLINE TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord, sLONG inNumber, bool inFromMainTask)
+inline __attribute__((always_inline)) TaskState VQzScheduler::RunRecordSlice(VQzProcessInfo& ioRecord, sLONG inNumber, bool inFromMainTask)
 {
 	// Only the main task deletes records, and it waits here meanwhile: the record, which
 	// holds the task, is still in its entry when the slice comes back.

@@ -4,7 +4,6 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VKeptMethodRun.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueHooks.h"
 #include "values/_qzMethodRunner.h"
@@ -284,7 +283,7 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 
 // Inline in both callers: a row's calls go through it one after the other; what a failed
 // call does is apart.
-QZ_FORCE_INLINE inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
+[[gnu::always_inline]] inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
 {
 	if (!inContext)
 		return kErrorNoMethod;

@@ -7,7 +7,6 @@
 // parameters.
 
 #include "language/context/VCodeDescriptor.h"
-#include "platform/base/ForceInline.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VUUID.h"
 #include "runtime/tasks/VQzTask.h"
@@ -76,9 +75,9 @@ public:
 	// not stopping in the debugger), of its count, and the row has room; false, the cells
 	// left as they are, else. Only under the worker's queue lock while the message waits in
 	// its queue (VQzWorker::AppendToOpenRow).
-	QZ_FORCE_INLINE bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
+	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, LanguageValue* ioCells, int32_t inCount)
 	{
-		return JoinRow(inMethod, inDescriptor, inCount, [ioCells, inCount](LanguageValue* outCells) QZ_FORCE_INLINE {
+		return JoinRow(inMethod, inDescriptor, inCount, [ioCells, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
 			for (int32_t n = 0; n < inCount; ++n)
 				MoveCellValue(ioCells[n], outCells[n]);
 		});
@@ -86,7 +85,7 @@ public:
 	// The same, the call's inCount cells written by inFill(cells), which must neither fail nor
 	// wait.
 	template <class Fill>
-	QZ_FORCE_INLINE bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, int32_t inCount, Fill&& inFill)
+	[[gnu::always_inline]] bool JoinRow(const VMethodInfo_resource* inMethod, const VCodeDescriptor* inDescriptor, int32_t inCount, Fill&& inFill)
 	{
 		// Only the usual call of a message not yet served, with its descriptor, joins. A row
 		// opens on a message found so: what it calls stays while it waits (only a spare's next
@@ -129,7 +128,7 @@ public:
 	~VQzMethodWorkerMessage() override;
 
 	// A value moved from one cell to another, the source left holding nothing.
-	QZ_FORCE_INLINE static void MoveCellValue(LanguageValue& ioFrom, LanguageValue& outTo)
+	[[gnu::always_inline]] static void MoveCellValue(LanguageValue& ioFrom, LanguageValue& outTo)
 	{
 		if (IsValueInCellKind(ioFrom.fKind))
 			CopyValueInCell(ioFrom, outTo);
@@ -139,7 +138,7 @@ public:
 		ioFrom.fKind = lkUndefined;
 	}
 	// A value held whole in its cell (IsValueInCellKind) copied, the mode left as it is.
-	QZ_FORCE_INLINE static void CopyValueInCell(const LanguageValue& inFrom, LanguageValue& outTo)
+	[[gnu::always_inline]] static void CopyValueInCell(const LanguageValue& inFrom, LanguageValue& outTo)
 	{
 		// A number, date, time or boolean lies in the payload's first bytes.
 		constexpr size_t kInCellBytes = 16;
@@ -155,7 +154,7 @@ private:
 	[[gnu::noinline]] bool MakeRowRoom(size_t inStride);
 	// The row's next call into the parameters, the last call's values released; false when
 	// memory ran out.
-	QZ_FORCE_INLINE bool LoadRowCall()
+	[[gnu::always_inline]] bool LoadRowCall()
 	{
 		const int32_t count = fRowCellsPerCall;
 		// The method may have left its cells of another count.
@@ -183,7 +182,7 @@ private:
 	void DropRowCalls();
 	// Before each call: a row's next call into the parameters (its first is there); false
 	// with the code when it could not be.
-	QZ_FORCE_INLINE bool StartNextCall(ulmo::sWORD& outCode)
+	[[gnu::always_inline]] bool StartNextCall(ulmo::sWORD& outCode)
 	{
 		outCode = 0;
 		if (fRowCalls == 0)

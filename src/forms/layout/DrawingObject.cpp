@@ -15,7 +15,6 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 
@@ -67,7 +66,7 @@ std::vector<VPoint> RoundRectPoints(const VRect& inRect, double inRadius)
 
 // A copy of the reader's drawing made the one a shape takes, for its stored border style
 // (which may become 1, as SetBorderStyle(1) would make it, the line mode 1 with it).
-QZ_FORCE_INLINE inline void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
+[[gnu::always_inline]] inline void AdjustShapeDrawing(bool inLine, int16_t inVersion, VLayoutObjectDrawingSpec& outDrawing, int32_t& ioBorder)
 {
 	if (ioBorder == 2) {
 		outDrawing.SetLineMode(3);

@@ -7,7 +7,6 @@
 // empty framed area. Editable objects (EditableObject.h) also read their chunk's common part.
 
 #include "forms/layout/LayoutTypeCodes.h"
-#include "platform/base/ForceInline.h"
 #include "printing/iff/IFFChunkStream.h"
 #include "platform/base/VString.h"
 #include "resources/MacGeometry.h"
@@ -174,7 +173,7 @@ public:
 	// A new object record (NewObjectDescriptionRecord) named from those bytes, or by the kind's
 	// default name when there are none; null when memory runs out. (LayoutRecordNames.h: the
 	// readers make and name their records in line.)
-	QZ_FORCE_INLINE static inline MemHandle NewNamedRecordFromChunk(uint8_t inRecordKind, std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk);
+	[[gnu::always_inline]] static inline MemHandle NewNamedRecordFromChunk(uint8_t inRecordKind, std::span<const uint8_t> inBytes, const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk);
 	static void CopyDefaultNameToRecord(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle inRecord);
 	// The object type code of the kind (a variable object's by its variable kind).
 	virtual int16_t GetObjectType() const { return fKindInfo->fTypeCode; }

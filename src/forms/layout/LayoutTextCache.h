@@ -5,7 +5,6 @@
 // takes a reference instead of a buffer of its own. A slot holds the last text whose stored
 // bytes hash to it; a longer text, or one whose slot holds another, is made as before.
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VString.h"
 
 #include <array>
@@ -29,7 +28,7 @@ public:
 
 	// The text of the stored bytes into outText (a reference to the cached one when the slot
 	// holds the same bytes); false when the conversion fails (outText empty then, nothing kept).
-	QZ_FORCE_INLINE bool Take(Encoding inEncoding, const void* inBytes, size_t inLength, ulmo::VString& outText)
+	[[gnu::always_inline]] bool Take(Encoding inEncoding, const void* inBytes, size_t inLength, ulmo::VString& outText)
 	{
 		if (inLength == 0 || inLength > kMaxBytes)
 			return TakeUncached(inEncoding, inBytes, inLength, outText);

@@ -7,7 +7,6 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/FormRecords.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VRefCountable.h"
 #include "resources/MacGeometry.h"
 
@@ -102,7 +101,7 @@ struct ObjectDescriptionParts {
 		new (&fLists) std::vector<ulmo::VRefPtr<VTree>>;
 		new (&fTexts) std::unique_ptr<ObjectDescriptionTexts>;
 	}
-	QZ_FORCE_INLINE ~ObjectDescriptionParts()
+	__attribute__((always_inline)) ~ObjectDescriptionParts()
 	{
 		if (HasRareParts())
 			DestroyRareParts();

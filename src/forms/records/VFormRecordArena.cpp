@@ -7,7 +7,6 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VValueBag.h"
 #include "platform/scribe/VDocClassStyle.h"
 #include "resources/VQzPictureProxy.h"
@@ -271,7 +270,7 @@ namespace {
 
 // Zero-fills the bytes of an object record (placed at the alignment of any object) with
 // 16-byte stores: the library's fill of this size takes a loop of word stores.
-QZ_FORCE_INLINE inline void ClearObjectRecord(char* outBytes)
+__attribute__((always_inline)) inline void ClearObjectRecord(char* outBytes)
 {
 	using Block = long long __attribute__((vector_size(16)));
 	constexpr size_t kBlocks = sizeof(ObjectDescriptionRecord) / sizeof(Block);
@@ -300,7 +299,7 @@ struct VArenaObjectRecordPlacement {
 	// The record in inBlock, kRequest bytes of inArena: its handle, counted live at once or, by
 	// the thread's next settling, later (inCountedLater, while no budget or fault is set).
 	template <bool inCountedLater>
-	QZ_FORCE_INLINE static MemHandle Fill(VFormRecordArena* inArena, char* inBlock, uint8_t inKind)
+	__attribute__((always_inline)) static MemHandle Fill(VFormRecordArena* inArena, char* inBlock, uint8_t inKind)
 	{
 		MemHandle h;
 		if constexpr (inCountedLater) {
@@ -331,7 +330,7 @@ struct VArenaObjectRecordPlacement {
 	// The record with inNameBytes more after the parts, the room of a name (the caller places
 	// it), from the current block of inArena, the current arena, without a call: null outside a
 	// scope (inArena null), when the block lacks the room or while a budget or fault is set.
-	QZ_FORCE_INLINE static MemHandle PlaceInCurrentBlock(VFormRecordArena* inArena, uint8_t inKind, size_t inNameBytes = 0, char** outNameRoom = nullptr)
+	__attribute__((always_inline)) static MemHandle PlaceInCurrentBlock(VFormRecordArena* inArena, uint8_t inKind, size_t inNameBytes = 0, char** outNameRoom = nullptr)
 	{
 		if (!inArena || macmemory::sAllocationChecked.load(std::memory_order_relaxed))
 			return nullptr;
@@ -432,7 +431,7 @@ void DisposeArenaRecordStrings(ulmo::VString* inName, ObjectDescriptionParts* in
 struct VArenaRecordDisposal {
 	// Everything the record holds but its handle and its reference to the arena, which it
 	// answers (in line in the loop over a chain).
-	QZ_FORCE_INLINE static VFormRecordArena* DisposeContents(MemHandle inRecord)
+	__attribute__((always_inline)) static VFormRecordArena* DisposeContents(MemHandle inRecord)
 	{
 		RecordHeader* header = GetRecordHeader(inRecord);
 		// GetObjectRecord's test, without its calls (a record of a chain is live; its handle's

@@ -16,7 +16,6 @@
 
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "platform/base/ForceInline.h"
 
 #include <cstddef>
 #include <atomic>
@@ -223,7 +222,7 @@ __attribute__((noinline)) VRecordPart<T> MakeRecordPartOnAnyRoad(MemHandle inRec
 // takes a road that calls nothing but the part's constructor, in line: the part goes straight to
 // where the caller moves it.
 template <typename T, typename... Args>
-QZ_FORCE_INLINE inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
+__attribute__((always_inline)) inline VRecordPart<T> MakeRecordPart(MemHandle inRecord, Args&&... inArgs)
 {
 	if (VFormRecordArena* arena = VFormRecordArena::GetCurrent(); arena && arena->MadeLast(inRecord)) {
 		if (void* room = arena->AllocateFromCurrentBlock(sizeof(T)))

@@ -3,7 +3,6 @@
 // What callers that run the array commands' work themselves need to know of their bodies.
 
 #include "language/registry/CommandCallBlock.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 
 #include <cstdint>
@@ -24,7 +23,7 @@ extern const LanguageCommandProc kArraySearchBody;
 constexpr uint64_t kArrayKindBits = (((uint64_t(1) << (lkBooleanArray + 1)) - 1) & ~((uint64_t(1) << lkTwoDimArray) - 1)) | uint64_t(1) << lkInt64Array
 	| uint64_t(1) << lkBlobArray | uint64_t(1) << lkTimeArray | uint64_t(1) << lkUnicodeTextArray | uint64_t(1) << lkObjectArray | uint64_t(1) << lkPointerArray;
 static_assert(lkPointerArray < 64);
-QZ_FORCE_INLINE inline bool IsArrayKindAtOnce(uBYTE inKind)
+[[gnu::always_inline]] inline bool IsArrayKindAtOnce(uBYTE inKind)
 {
 	return inKind < 64 && (kArrayKindBits >> inKind & 1) != 0;
 }

@@ -10,7 +10,6 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VJSONValue.h"
@@ -321,7 +320,7 @@ bool GetLiteralNumberParam(const CommandCallBlock& inBlock, uBYTE& outKind, doub
 // A number's text in the default format made straight into an empty result cell: one buffer
 // of the text's length, no string in between. False, with nothing done, when the text is empty
 // (NaN) or its buffer cannot be had.
-QZ_FORCE_INLINE inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger, KernelTextSpares* inSpares = nullptr)
+[[gnu::always_inline]] inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE inKind, double inReal, int64_t inInteger, KernelTextSpares* inSpares = nullptr)
 {
 	const bool whole = inKind != lkReal || IsRealTextLong(inReal);
 	const sLONG8 integer = inKind != lkReal ? inInteger : whole ? sLONG8(inReal) : 0;
@@ -345,7 +344,7 @@ QZ_FORCE_INLINE inline bool MakeNumberTextResult(LanguageValue& outCell, uBYTE i
 }
 
 // MakeNumberTextResult for an integer: the text's length, one buffer, the digits.
-QZ_FORCE_INLINE inline bool MakeIntegerTextResult(LanguageValue& outCell, sLONG8 inInteger, KernelTextSpares* inSpares)
+[[gnu::always_inline]] inline bool MakeIntegerTextResult(LanguageValue& outCell, sLONG8 inInteger, KernelTextSpares* inSpares)
 {
 	const VIndex count = LongTextLength(inInteger);
 	UniChar* const buffer = NewTextResultBuffer(count, inSpares);

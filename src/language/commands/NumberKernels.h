@@ -3,8 +3,6 @@
 // The arithmetic of the number commands' kernels, shared by their bodies and the compiled
 // number road, which answers them on reals without a call.
 
-#include "platform/base/ForceInline.h"
-
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -38,7 +36,7 @@ public:
 // std::floor and std::trunc without a library call: below 2^52 a real's truncation toward
 // zero is exact as a 64-bit integer; past it (and for infinities, NaN) a real is whole
 // already. The sign of a zero is the argument's, as the library's.
-QZ_FORCE_INLINE inline double FloorOf(double inValue)
+[[gnu::always_inline]] inline double FloorOf(double inValue)
 {
 	if (!(std::fabs(inValue) < 4503599627370496.0))
 		return inValue;
@@ -47,7 +45,7 @@ QZ_FORCE_INLINE inline double FloorOf(double inValue)
 		whole -= 1;
 	return std::copysign(whole, inValue);
 }
-QZ_FORCE_INLINE inline double TruncOf(double inValue)
+[[gnu::always_inline]] inline double TruncOf(double inValue)
 {
 	if (!(std::fabs(inValue) < 4503599627370496.0))
 		return inValue;
@@ -55,7 +53,7 @@ QZ_FORCE_INLINE inline double TruncOf(double inValue)
 }
 
 // Half away from zero, with a tolerance for halves lost in the binary form.
-QZ_FORCE_INLINE inline double RoundScaled(double inY)
+[[gnu::always_inline]] inline double RoundScaled(double inY)
 {
 	const bool negative = inY < 0;
 	const double y = negative ? -inY : inY;
@@ -66,7 +64,7 @@ QZ_FORCE_INLINE inline double RoundScaled(double inY)
 
 // math_round (inTruncate false) and math_truncate of X to inPlaces places. A scale or a scaled
 // value that is not finite leaves X as it is: the result is never NaN nor an infinity made here.
-QZ_FORCE_INLINE inline double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
+[[gnu::always_inline]] inline double RoundOrTruncate(double x, double inPlaces, bool inTruncate)
 {
 	StRoundToNearest rounding;
 	// The powers a real holds exactly are those pow gives: read from a table.
@@ -92,7 +90,7 @@ QZ_FORCE_INLINE inline double RoundOrTruncate(double x, double inPlaces, bool in
 }
 
 // The absolute value of a long integer stays one, but for the one whose negation overflows.
-QZ_FORCE_INLINE inline bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
+[[gnu::always_inline]] inline bool AbsoluteOfLong(int32_t inValue, int32_t& outValue)
 {
 	if (inValue == std::numeric_limits<int32_t>::min())
 		return false;
@@ -110,7 +108,7 @@ constexpr int16_t kMathExponential = 21;
 constexpr int16_t kMathLogarithm = 22;
 constexpr int16_t kSquareRootCommand = 539;
 // Whether the command is one of them; false for another command.
-QZ_FORCE_INLINE inline bool IsFunctionOfOneReal(int16_t inCommand)
+[[gnu::always_inline]] inline bool IsFunctionOfOneReal(int16_t inCommand)
 {
 	return (inCommand >= kMathSine && inCommand <= kMathLogarithm) || inCommand == kSquareRootCommand;
 }

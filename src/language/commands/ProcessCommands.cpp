@@ -19,7 +19,6 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VMethodInfo_resource.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/ProcessCommands.h"
@@ -69,7 +68,7 @@ constexpr sLONG kProcessNameItem = 4;
 const char kDefaultProcessName[] = "Event call";
 
 // The frame's database (its context's), read inline: every worker call compares it.
-QZ_FORCE_INLINE inline VQzDatabase* GetCallingDatabase(const calcblock* inFrame)
+[[gnu::always_inline]] inline VQzDatabase* GetCallingDatabase(const calcblock* inFrame)
 {
 	if (!inFrame)
 		return VQzDatabase::GetHostDatabase();
@@ -270,7 +269,7 @@ constexpr size_t kCellValueBytes = size_t(kInlineStringOffset) + VInlineString::
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell, bool inDeep)
+[[gnu::always_inline]] inline bool TakeParamValue(CommandCallBlock& ioBlock, int32_t inNumber, LanguageValue& outCell, bool inDeep)
 {
 	// A number, date, time or undefined value the call evaluated holds nothing to take or copy
 	// deep: lent or not, its cell is left as it is.
@@ -288,7 +287,7 @@ QZ_FORCE_INLINE inline bool TakeParamValue(CommandCallBlock& ioBlock, int32_t in
 // is moved in; a lent value is shared; a variable, field or writable cell is read. False with
 // the list empty when memory ran out or a copy failed. With inDeep each value also has the
 // objects, collections and pointers it holds duplicated, for a call that another process runs.
-QZ_FORCE_INLINE inline bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
+[[gnu::always_inline]] inline bool CopyParamsToParameterList(CommandCallBlock& ioBlock, int32_t inFirst, VLanguageParameterList& ioList, bool inDeep, bool inEmpty = false)
 {
 	const int32_t count = ioBlock.count >= inFirst ? ioBlock.count - inFirst + 1 : 0;
 	// Empty cells of the count wanted (a recycled message's for a call like its last) are
@@ -369,7 +368,7 @@ bool GetWorkerCallMethod(CommandCallBlock& ioBlock, VQzWorker* inWorker, const V
 }
 
 // A parameter's cell's inline text record when it is a text passed as a value, else null.
-QZ_FORCE_INLINE inline const uBYTE* TextValueRecord(const LanguageValue& inCell)
+[[gnu::always_inline]] inline const uBYTE* TextValueRecord(const LanguageValue& inCell)
 {
 	return inCell.fMode != kPassReference && inCell.fKind == lkUnicodeText ? CellBytes(inCell) + kInlineStringOffset : nullptr;
 }
@@ -383,7 +382,7 @@ const uBYTE* TextValueRecord(const CommandCallBlock& inBlock, int32_t inNumber)
 
 // Whether the text record holds the cached text: at once when it shares the cache's buffer (a
 // line's constant, a variable unchanged since), else by its characters.
-QZ_FORCE_INLINE inline bool IsCachedText(const uBYTE* inRecord, const VString& inCached)
+[[gnu::always_inline]] inline bool IsCachedText(const uBYTE* inRecord, const VString& inCached)
 {
 	if (VIndex(VInlineString::GetLength(inRecord)) != inCached.GetLength())
 		return false;
@@ -427,7 +426,7 @@ bool TakeCachedWorkerCall(VQzWorkerCallCache& ioCache, std::u16string_view inWor
 
 // Whether the entry holds the call of these text records (worker, method), as the cache keeps
 // it for the current workers, project methods and calling database.
-QZ_FORCE_INLINE inline bool IsCachedCall(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock)
+[[gnu::always_inline]] inline bool IsCachedCall(const VQzWorkerCallCache::Entry& inEntry, const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const CommandCallBlock& inBlock)
 {
 	return inEntry.fWorker && IsCachedText(inWorkerRecord, inEntry.fWorkerName) && IsCachedText(inMethodRecord, inEntry.fMethodName) && inEntry.fGeneration == GetWorkersGeneration()
 		&& inEntry.fStamp == GetProjectMethodsStamp() && inEntry.fDatabase == GetCallingDatabase(inBlock);
@@ -450,7 +449,7 @@ constexpr int32_t kMaxRowCallValues = 3;
 
 // A message for the next call to the worker: the spare the process's last call left (its
 // reference moving to the answer), else a new one.
-QZ_FORCE_INLINE inline VQzMethodWorkerMessage* TakeSpareMessage(VRefPtr<VQzWorkerMessage>* ioSpare, int32_t inCells)
+[[gnu::always_inline]] inline VQzMethodWorkerMessage* TakeSpareMessage(VRefPtr<VQzWorkerMessage>* ioSpare, int32_t inCells)
 {
 	if (ioSpare && *ioSpare) {
 		if (VQzMethodWorkerMessage* reusable = VQzMethodWorkerMessage::FromSpare(ioSpare->Get())) {
@@ -467,7 +466,7 @@ QZ_FORCE_INLINE inline VQzMethodWorkerMessage* TakeSpareMessage(VRefPtr<VQzWorke
 // value held whole in its cell (a number, a date...), copied; a text passed as a value, its
 // buffer shared when lent, else moved (a text holds no object to copy deep).
 // inValues: the call's cells from parameter 3 on.
-QZ_FORCE_INLINE inline bool ValuesJoinAsTheyStand(LanguageValue* const* inValues, int32_t inCount)
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(LanguageValue* const* inValues, int32_t inCount)
 {
 	if (inCount > kMaxRowCallValues)
 		return false;
@@ -476,7 +475,7 @@ QZ_FORCE_INLINE inline bool ValuesJoinAsTheyStand(LanguageValue* const* inValues
 			return false;
 	return true;
 }
-QZ_FORCE_INLINE inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
+[[gnu::always_inline]] inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBlock, int32_t inCount)
 {
 	return ioBlock.params && ValuesJoinAsTheyStand(ioBlock.params + 2, inCount);
 }
@@ -485,14 +484,14 @@ QZ_FORCE_INLINE inline bool ValuesJoinAsTheyStand(const CommandCallBlock& ioBloc
 // each in inLent) joining the row the worker's last message holds, the values going straight
 // from the call's cells to the row's; false, nothing done, when no row took it. outGiveWay as
 // AppendToOpenRow's.
-QZ_FORCE_INLINE inline bool JoinRowWithValuesAsTheyStand(LanguageValue* const* inValues, uint32_t inLent, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool& outGiveWay)
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(LanguageValue* const* inValues, uint32_t inLent, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool& outGiveWay)
 {
 	LanguageValue* const* const params = inValues;
 	const uint32_t lent = inLent;
 	return ioWorker.AppendToOpenRow(
-		[&](VQzWorkerMessage& ioLast) QZ_FORCE_INLINE {
+		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
-			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, lent, inCount](LanguageValue* outCells) QZ_FORCE_INLINE {
+			return row && row->JoinRow(inMethod, inDescriptor, inCount, [params, lent, inCount](LanguageValue* outCells) __attribute__((always_inline)) {
 				for (int32_t n = 0; n < inCount; ++n) {
 					LanguageValue& param = *params[n];
 					LanguageValue& cell = outCells[n];
@@ -511,7 +510,7 @@ QZ_FORCE_INLINE inline bool JoinRowWithValuesAsTheyStand(LanguageValue* const* i
 		},
 		&outGiveWay);
 }
-QZ_FORCE_INLINE inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
+[[gnu::always_inline]] inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlock, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount)
 {
 	bool giveWay = false;
 	const bool joined = JoinRowWithValuesAsTheyStand(ioBlock.params + 2, ioBlock.lent >> 2, ioWorker, inMethod, inDescriptor, inCount, giveWay);
@@ -524,7 +523,7 @@ QZ_FORCE_INLINE inline bool JoinRowWithValuesAsTheyStand(CommandCallBlock& ioBlo
 // handed to the row the worker's last message holds, as posting them next would (values that
 // do not join as they stand taken first: their copies may allocate, which the queue's lock
 // does not wait for); else to a message of their own, which opens a row.
-QZ_FORCE_INLINE inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
+[[gnu::always_inline]] inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCallCache& ioCache, VQzWorker& ioWorker, VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, int32_t inCount, bool inOwn)
 {
 	const bool asTheyStand = ValuesJoinAsTheyStand(ioBlock, inCount);
 	if (asTheyStand && JoinRowWithValuesAsTheyStand(ioBlock, ioWorker, inMethod, inDescriptor, inCount)) [[likely]]
@@ -543,7 +542,7 @@ QZ_FORCE_INLINE inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCall
 		}
 	bool giveWay = false;
 	const bool joined = !asTheyStand && ioWorker.AppendToOpenRow(
-		[&](VQzWorkerMessage& ioLast) QZ_FORCE_INLINE {
+		[&](VQzWorkerMessage& ioLast) __attribute__((always_inline)) {
 			VQzMethodWorkerMessage* row = VQzMethodWorkerMessage::FromSpare(&ioLast);
 			return row && row->JoinRow(inMethod, inDescriptor, values, inCount);
 		},
@@ -576,7 +575,7 @@ QZ_FORCE_INLINE inline void PostRowCall(CommandCallBlock& ioBlock, VQzWorkerCall
 // The call posted: its method (target, with the shared descriptor of a method of the list,
 // else null) and the values from parameter 3 on, in the message the current process's last
 // call left for reuse (ioCache, null without a process), else a new one.
-QZ_FORCE_INLINE inline void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorkerCallCache* ioCache, VQzWorker& ioWorker, IRefCountable* inTarget, VMethodInfo_resource* inMethod, IRefCountable* inDescriptor, bool inStepInto)
+[[gnu::always_inline]] inline void PostMethodCall(CommandCallBlock& ioBlock, VQzTask* inCurrent, VQzWorkerCallCache* ioCache, VQzWorker& ioWorker, IRefCountable* inTarget, VMethodInfo_resource* inMethod, IRefCountable* inDescriptor, bool inStepInto)
 {
 	// Only the worker the current process serves (its own, or the named one it runs) shares
 	// the caller's objects.
@@ -714,13 +713,13 @@ public:
 		: CommandSiteMemo(&PostCallToWorker, &QuickCallToWorker)
 	{}
 	// Whether the memo holds the call of these text records (worker, method) from the frame now.
-	QZ_FORCE_INLINE bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const calcblock* inFrame) const
+	[[gnu::always_inline]] bool Holds(const uBYTE* inWorkerRecord, const uBYTE* inMethodRecord, const calcblock* inFrame) const
 	{
 		return VInlineString::GetBuffer(inWorkerRecord) == fWorkerBuffer && VInlineString::GetBuffer(inMethodRecord) == fMethodBuffer
 			&& VInlineString::GetLength(inWorkerRecord) == fWorkerLength && VInlineString::GetLength(inMethodRecord) == fMethodLength && HoldsFound(inFrame);
 	}
 	// Whether what the names found holds for a call from the frame now.
-	QZ_FORCE_INLINE bool HoldsFound(const calcblock* inFrame) const
+	[[gnu::always_inline]] bool HoldsFound(const calcblock* inFrame) const
 	{
 		return fGeneration == GetWorkersGeneration() && fStamp == GetProjectMethodsStamp() && fDatabase == GetCallingDatabase(inFrame);
 	}
@@ -829,7 +828,7 @@ void PostCallToWorker(CommandCallBlock& ioBlock)
 // The call's inCount values (inValues, lent a bit each in inLent) joining the open row of the
 // memo's worker when they join as they stand.
 template <int32_t inCount>
-QZ_FORCE_INLINE inline CommandSiteMemo::QuickResult QuickJoinRow(VWorkerCallSiteMemo& ioMemo, VMethodInfo_resource* inMethod, LanguageValue* const* inValues, uint32_t inLent)
+[[gnu::always_inline]] inline CommandSiteMemo::QuickResult QuickJoinRow(VWorkerCallSiteMemo& ioMemo, VMethodInfo_resource* inMethod, LanguageValue* const* inValues, uint32_t inLent)
 {
 	using Result = CommandSiteMemo::QuickResult;
 	bool giveWay = false;

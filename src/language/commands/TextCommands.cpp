@@ -20,7 +20,6 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VCollator.h"
@@ -105,7 +104,7 @@ std::u16string_view Tail(std::u16string_view inUnits, size_t inFrom)
 }
 
 // The units of a Unicode text value held by the call itself; false for any other value.
-QZ_FORCE_INLINE inline bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
+[[gnu::always_inline]] inline bool HeldUnicodeView(const LanguageValue& inCell, std::u16string_view& outUnits)
 {
 	if (inCell.fKind != lkUnicodeText || inCell.fMode == kPassReference)
 		return false;
@@ -115,7 +114,7 @@ QZ_FORCE_INLINE inline bool HeldUnicodeView(const LanguageValue& inCell, std::u1
 
 // A whole number a value cell holds (not through a variable): read as it is, nothing to convert
 // or raise.
-QZ_FORCE_INLINE inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
+[[gnu::always_inline]] inline bool WholeNumberOf(const LanguageValue& inCell, int32_t& outValue)
 {
 	if (inCell.fMode == kPassReference)
 		return false;
@@ -162,7 +161,7 @@ void TextLength(CommandCallBlock& ioBlock)
 
 // The part of a text of inLength units from position inStart (1-based, below 1 counting as 1)
 // of at most inWanted units: its 0-based start and its length (0 for none).
-QZ_FORCE_INLINE inline std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
+[[gnu::always_inline]] inline std::pair<int64_t, int64_t> SubstringRange(int64_t inLength, int32_t inStart, int32_t inWanted)
 {
 	const int64_t from = std::max<int64_t>(inStart, 1);
 	const int64_t taken = from <= inLength ? std::min<int64_t>(inWanted, inLength - from + 1) : 0;
@@ -348,7 +347,7 @@ public:
 
 	// False, nothing to search by, for a pattern empty, too long or not printable ASCII, a
 	// collator that does not fold printable ASCII by case.
-	QZ_FORCE_INLINE bool Folds(const VCollator& inCollator, std::u16string_view inPattern)
+	[[gnu::always_inline]] bool Folds(const VCollator& inCollator, std::u16string_view inPattern)
 	{
 		const size_t count = inPattern.size();
 		if (count == 0 || count > kLongestPattern)
@@ -365,7 +364,7 @@ public:
 	// Whether a text is short and all plain ASCII: the texts Find answers for.
 	static bool Takes(std::u16string_view inText) { return inText.size() <= kLongestText && AllPlainASCII(inText); }
 	// The first match in a text Takes from 0-based inFrom on, its 0-based place; -1 for none.
-	QZ_FORCE_INLINE sLONG Find(std::u16string_view inText, size_t inFrom) const
+	[[gnu::always_inline]] sLONG Find(std::u16string_view inText, size_t inFrom) const
 	{
 		const size_t size = inText.size();
 		if (inFrom + fCount > size)

@@ -5,17 +5,16 @@
 // SwapCurrentFrame.
 
 #include "language/context/VDBLanguageContext.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VTask.h"
 
 // The effective context whose frame runs on the task (task data).
-QZ_FORCE_INLINE inline ulmo::VTaskDataKey LanguageTaskContextKey()
+[[gnu::always_inline]] inline ulmo::VTaskDataKey LanguageTaskContextKey()
 {
 	static const ulmo::VTaskDataKey key = ulmo::VTask::CreateDataKey();
 	return key;
 }
 
-QZ_FORCE_INLINE inline void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
+[[gnu::always_inline]] inline void VDBLanguageContext::EnterRunFrame(calcblock* inFrame, RunFrameSwap& outSwap)
 {
 	VDBLanguageContext* effective = Effective();
 	ulmo::VTask* const task = ulmo::VTask::GetCurrent();
@@ -28,7 +27,7 @@ QZ_FORCE_INLINE inline void VDBLanguageContext::EnterRunFrame(calcblock* inFrame
 		task->SetData(key, effective);
 }
 
-QZ_FORCE_INLINE inline void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
+[[gnu::always_inline]] inline void VDBLanguageContext::LeaveRunFrame(const RunFrameSwap& inSwap)
 {
 	// SwapCurrentFrame(inSwap.fPrevious) on what the start found.
 	VDBLanguageContext* const effective = inSwap.fEffective;

@@ -8,7 +8,6 @@
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "language/context/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorContext.h"
@@ -228,7 +227,7 @@ int16_t VDBLanguageContext::ExecuteInFrame(MemHandle inTokens, VDBQzTableProxy* 
 }
 
 // ExecuteMethodInFrame's body, inline in ExecuteMethodByRef: every call by reference runs it.
-QZ_FORCE_INLINE inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
+[[gnu::always_inline]] inline int16_t VDBLanguageContext::RunMethodInFrame(VDBQzTableProxy* inDefaultTable, void* inHostData, int16_t inTableNumber, int32_t inCallerValue, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor)
 {
 	if (VTask::GetCurrentFreeStackSize() < kMinimumStackForMethod) {
 		SetLanguageErrorCode(this, kErrorStackOverflow);

@@ -6,7 +6,6 @@
 // method keeps one; each later run checks only what can change between calls (the code's
 // currency, the method's availability) and lets go of it all when anything differs.
 
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VRefCountable.h"
 
@@ -47,7 +46,7 @@ public:
 
 	// The next placed call loaded, the values of the one that ran released as a call of its own
 	// would release them.
-	QZ_FORCE_INLINE void TakePlaced()
+	[[gnu::always_inline]] void TakePlaced()
 	{
 		LanguageValue* const ran = *fCells;
 		LanguageValue* const next = fNextPlaced;

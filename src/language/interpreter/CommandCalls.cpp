@@ -29,7 +29,6 @@
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/DirectBodies.h"
-#include "platform/base/ForceInline.h"
 #include "values/tokens/TokenFormat.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -54,7 +53,7 @@ constexpr int32_t kSyntaxNodeBytes = 12;
 constexpr int32_t kSyntaxHeaderBytes = 4;
 
 // IsContextUnicode, inline where each call asks it.
-QZ_FORCE_INLINE inline bool IsUnicodeContext(VDBLanguageContext* inContext)
+[[gnu::always_inline]] inline bool IsUnicodeContext(VDBLanguageContext* inContext)
 {
 	const VDBLanguageRoot* root = inContext ? inContext->GetRoot() : nullptr;
 	return root ? root->IsUnicodeMode() : true;
@@ -1088,7 +1087,7 @@ namespace {
 
 // The kinds of the arguments, their count and the text kind of the context as one key; 0 when
 // there are too many for a memo, or kinds a long list cannot tell.
-QZ_FORCE_INLINE inline uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
+[[gnu::always_inline]] inline uint64_t MatchMemoKey(const LanguageValue* inArguments, int32_t inCount, bool inUnicode)
 {
 	if (inCount > CommandMatchMemo::kMemoArguments) [[unlikely]]
 		return PackedMatchMemoKey(inArguments, inCount, inUnicode);
@@ -1392,7 +1391,7 @@ void PassArgumentsAsLiterals(LanguageValue* ioArguments, int32_t inCount, Langua
 	}
 }
 
-QZ_FORCE_INLINE inline void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
+[[gnu::always_inline]] inline void ClearArguments(LanguageValue* ioArguments, int32_t inCount)
 {
 	for (int32_t i = 0; i < inCount; ++i) {
 		if (IsValueInCellKind(ioArguments[i].fKind))

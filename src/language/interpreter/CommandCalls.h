@@ -4,7 +4,6 @@
 // arguments are matched against the command's syntax buffer node by node, and project
 // methods, whose arguments are plain values.
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
@@ -300,7 +299,7 @@ struct SyntaxStamp {
 	uint64_t fGeneration;
 };
 
-QZ_FORCE_INLINE inline uint64_t ReadSyntaxGeneration()
+[[gnu::always_inline]] inline uint64_t ReadSyntaxGeneration()
 {
 	return gLastSyntaxGeneration.load(std::memory_order_acquire);
 }
@@ -310,14 +309,14 @@ inline SyntaxStamp StampAfter(uint64_t inGeneration)
 {
 	return { &CommandSyntaxProviderSlot().Get(), inGeneration };
 }
-QZ_FORCE_INLINE inline SyntaxStamp ReadSyntaxStamp()
+[[gnu::always_inline]] inline SyntaxStamp ReadSyntaxStamp()
 {
 	return StampAfter(ReadSyntaxGeneration());
 }
 
 // Whether the memo holds a match of arguments with that key kept under that generation: its
 // first entry read first, the other only when the first holds another.
-QZ_FORCE_INLINE inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, uint64_t inGeneration, uint32_t* outReferences = nullptr)
 {
 	const uint32_t sequence = inMemo.fSequence.load(std::memory_order_acquire);
 	if ((sequence & 1) != 0)
@@ -337,7 +336,7 @@ QZ_FORCE_INLINE inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64
 		*outReferences = references;
 	return true;
 }
-QZ_FORCE_INLINE inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
+[[gnu::always_inline]] inline bool ReadMatchMemo(const CommandMatchMemo& inMemo, uint64_t inKey, const SyntaxStamp& inStamp, uint32_t* outReferences = nullptr)
 {
 	return ReadMatchMemo(inMemo, inKey, inStamp.fGeneration, outReferences);
 }

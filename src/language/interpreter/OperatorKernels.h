@@ -3,7 +3,6 @@
 // The operators on numbers, once: the general operator (ApplyOperator) and every compiled
 // path over reals and longs call these, so that they cannot drift apart.
 
-#include "platform/base/ForceInline.h"
 #include "values/tokens/TokenFormat.h"
 #include "platform/base/VTypes.h"
 
@@ -21,7 +20,7 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 }
 
 // A real rounded half away from zero to a long, saturating at the long range; NaN gives 0.
-QZ_FORCE_INLINE inline int32_t NearestLong(double inValue)
+[[gnu::always_inline]] inline int32_t NearestLong(double inValue)
 {
 	if (!(std::fabs(inValue) < 2147483647.0)) {
 		if (std::isnan(inValue))
@@ -40,7 +39,7 @@ QZ_FORCE_INLINE inline int32_t NearestLong(double inValue)
 
 // NearestLong for a value expected to be whole (a counter, an index): a whole value in the
 // long range is its own, without the rounding's tests.
-QZ_FORCE_INLINE inline int32_t NearestLongOfWhole(double inValue)
+[[gnu::always_inline]] inline int32_t NearestLongOfWhole(double inValue)
 {
 	const int32_t truncated = std::fabs(inValue) < 2147483647.0 ? int32_t(inValue) : 0;
 	return double(truncated) == inValue ? truncated : NearestLong(inValue);
@@ -49,7 +48,7 @@ QZ_FORCE_INLINE inline int32_t NearestLongOfWhole(double inValue)
 // Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
 // smallest value divided by -1 stays the smallest value, with remainder 0).
 template <class T>
-QZ_FORCE_INLINE inline T SafeQuotient(T inLeft, T inRight)
+[[gnu::always_inline]] inline T SafeQuotient(T inLeft, T inRight)
 {
 	using U = std::make_unsigned_t<T>;
 	if (inRight == 0)
@@ -60,7 +59,7 @@ QZ_FORCE_INLINE inline T SafeQuotient(T inLeft, T inRight)
 }
 
 template <class T>
-QZ_FORCE_INLINE inline T SafeRemainder(T inLeft, T inRight)
+[[gnu::always_inline]] inline T SafeRemainder(T inLeft, T inRight)
 {
 	if (inRight == 0 || inRight == -1)
 		return 0;
@@ -68,14 +67,14 @@ QZ_FORCE_INLINE inline T SafeRemainder(T inLeft, T inRight)
 }
 
 // The modulo of reals: both rounded to longs (inRight's long given when it is known).
-QZ_FORCE_INLINE inline double RealModulo(double inLeft, int32_t inRightLong)
+[[gnu::always_inline]] inline double RealModulo(double inLeft, int32_t inRightLong)
 {
 	return double(SafeRemainder(NearestLongOfWhole(inLeft), inRightLong));
 }
 
 // +, -, *, / and % of reals into ioLeft; false, ioLeft as it is, for any other operator.
 // inRightLong: inRight's long for a modulo when known (null: rounded here).
-QZ_FORCE_INLINE inline bool CombineReals(double& ioLeft, double inRight, uBYTE inOperator, const int32_t* inRightLong = nullptr)
+[[gnu::always_inline]] inline bool CombineReals(double& ioLeft, double inRight, uBYTE inOperator, const int32_t* inRightLong = nullptr)
 {
 	switch (inOperator) {
 		case OpPlus: ioLeft = ioLeft + inRight; return true;
@@ -88,7 +87,7 @@ QZ_FORCE_INLINE inline bool CombineReals(double& ioLeft, double inRight, uBYTE i
 }
 
 // A comparison of reals within the comparison precision (inOperator one of the six).
-QZ_FORCE_INLINE inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
+[[gnu::always_inline]] inline bool CompareReals(double inLeft, double inRight, uBYTE inOperator, double inPrecision)
 {
 	const bool equal = std::fabs(inLeft - inRight) <= inPrecision;
 	switch (inOperator) {
@@ -103,7 +102,7 @@ QZ_FORCE_INLINE inline bool CompareReals(double inLeft, double inRight, uBYTE in
 
 // An exact comparison of ordered values (inOperator one of the six).
 template <class T>
-QZ_FORCE_INLINE inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator)
+[[gnu::always_inline]] inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator)
 {
 	switch (inOperator) {
 		case OpLess: return inLeft < inRight;
@@ -118,7 +117,7 @@ QZ_FORCE_INLINE inline bool CompareOrdered(T inLeft, T inRight, uBYTE inOperator
 // +, -, *, \ and % of whole numbers (longs, 64-bit integers, times) into ioLeft, wrapping;
 // false, ioLeft as it is, for any other operator.
 template <class T>
-QZ_FORCE_INLINE inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator)
+[[gnu::always_inline]] inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator)
 {
 	using U = std::make_unsigned_t<T>;
 	const U left = U(ioLeft);
@@ -134,14 +133,14 @@ QZ_FORCE_INLINE inline bool CombineWholes(T& ioLeft, T inRight, uBYTE inOperator
 }
 
 // CombineWholes of longs.
-QZ_FORCE_INLINE inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
+[[gnu::always_inline]] inline bool CombineLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator)
 {
 	return CombineWholes(ioLeft, inRight, inOperator);
 }
 
 // The real quotient of two numbers of any kind: / on wholes gives a real.
 template <class T>
-QZ_FORCE_INLINE inline double RealQuotient(T inLeft, T inRight)
+[[gnu::always_inline]] inline double RealQuotient(T inLeft, T inRight)
 {
 	double quotient = double(inLeft);
 	CombineReals(quotient, double(inRight), OpDivide);
@@ -155,7 +154,7 @@ enum class Outcome : uint8_t { kNone, kLong, kReal, kBoolean };
 // +, -, *, /, % and the comparisons of reals in one dispatch on the operator: the real in
 // ioLeft, or the comparison's answer in outAnswer (inPrecision() read for a comparison only).
 template <class PrecisionOf>
-QZ_FORCE_INLINE inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
+[[gnu::always_inline]] inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
 {
 	switch (inOperator) {
 		case OpPlus: CombineReals(ioLeft, inRight, OpPlus); return Outcome::kReal;
@@ -175,7 +174,7 @@ QZ_FORCE_INLINE inline Outcome OperateReals(double& ioLeft, double inRight, uBYT
 
 // The same for longs: +, -, *, \ and % wrap into ioLeft, / gives the real quotient in outReal,
 // a comparison its answer in outAnswer.
-QZ_FORCE_INLINE inline Outcome OperateLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator, double& outReal, bool& outAnswer)
+[[gnu::always_inline]] inline Outcome OperateLongs(int32_t& ioLeft, int32_t inRight, uBYTE inOperator, double& outReal, bool& outAnswer)
 {
 	switch (inOperator) {
 		case OpPlus: CombineLongs(ioLeft, inRight, OpPlus); return Outcome::kLong;

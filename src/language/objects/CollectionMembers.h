@@ -7,7 +7,6 @@
 #include "language/objects/VQzMemberFunctions.h"
 #include "language/registry/CommandCallBlock.h"
 
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VInlineString.h"
@@ -64,13 +63,13 @@ ulmo::VJSONArray* NewInStorageOf(const ulmo::VJSONArray& inReceiver);
 
 // The kinds a cell's value moves into a JSON value as it stands: text, number, boolean, object,
 // collection.
-QZ_FORCE_INLINE inline bool MovesIntoValue(ulmo::uBYTE inKind)
+[[gnu::always_inline]] inline bool MovesIntoValue(ulmo::uBYTE inKind)
 {
 	return inKind == lkUnicodeText || inKind == lkReal || inKind == lkLongInteger || inKind == lkBoolean || inKind == lkObject || inKind == lkCollection;
 }
 // The value of a cell of such a kind moved into ioValue (a text's buffer, an object's or
 // collection's reference: no count changes), the cell left undefined.
-QZ_FORCE_INLINE inline void MoveCellIntoValue(LanguageValue& ioCell, ulmo::VJSONValue& ioValue)
+[[gnu::always_inline]] inline void MoveCellIntoValue(LanguageValue& ioCell, ulmo::VJSONValue& ioValue)
 {
 	switch (ioCell.fKind) {
 		case lkUnicodeText: {

@@ -1,7 +1,6 @@
 #include "language/objects/VQzVariables.h"
 
 #include "language/objects/ObjectCycles.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageConversions.h"
 #include "values/PascalStrings.h"
 #include "platform/base/VCollator.h"
@@ -83,7 +82,7 @@ bool NameMatches(const VCollator* inCollator, const VString& inName, const VStri
 
 // Whether assigning inNew over inOld changes the value (for the change counter). Only
 // values held in the cell itself are compared; every other kind counts as a change.
-QZ_FORCE_INLINE inline bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
+[[gnu::always_inline]] inline bool ValuesDiffer(const LanguageValue& inOld, const LanguageValue& inNew)
 {
 	if (inOld.fKind != inNew.fKind)
 		return true;
@@ -112,7 +111,7 @@ QZ_FORCE_INLINE inline bool ValuesDiffer(const LanguageValue& inOld, const Langu
 constexpr size_t kPlainCellBytes = 16;
 static_assert(kDateDayOffset + 6 <= int(kPlainCellBytes));
 
-QZ_FORCE_INLINE inline void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
+[[gnu::always_inline]] inline void ShallowCopy(const LanguageValue& inSource, LanguageValue& outDest)
 {
 	// The bytes the kind uses: a plain value's, a text's record, else the whole cell.
 	if (IsValueInCellKind(inSource.fKind))
@@ -255,7 +254,7 @@ void VQzVariables::EmptyHeldCycles()
 		EmptyUnreachableCycles(held);
 }
 
-QZ_FORCE_INLINE inline void VQzVariables::MakeDormant(VQzVariable& ioRecord)
+[[gnu::always_inline]] inline void VQzVariables::MakeDormant(VQzVariable& ioRecord)
 {
 	VariableRecord& kept = ioRecord.fRecord;
 	if (!IsValueInCellKind(kept.fCell.fKind))

@@ -9,7 +9,6 @@
 // share their core, and the body runs its kernel first on values it holds itself.
 
 #include "language/registry/CommandCallBlock.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VTypes.h"
@@ -37,7 +36,7 @@ public:
 	// Takes the buffer of a text record (a Unicode text value's) when it is the record's alone
 	// and small: true, the record's reference now the spares' (its value is to be left
 	// undefined, its record unread); false, nothing changed, otherwise.
-	QZ_FORCE_INLINE bool Keep(void* ioRecord)
+	[[gnu::always_inline]] bool Keep(void* ioRecord)
 	{
 		const ulmo::UniChar* const buffer = ulmo::VInlineString::GetBuffer(ioRecord);
 		if (fCount == kMost || !buffer || ulmo::VString::GetBufferCapacity(buffer) > kLargest || ulmo::VString::GetBufferRefCount(buffer) != 1)
@@ -47,7 +46,7 @@ public:
 	}
 	// Keep's step for a record let go: its buffer kept when it may be, else released (the
 	// record's fields are left as they are, to be overwritten or dropped).
-	QZ_FORCE_INLINE void KeepOrRelease(const void* inRecord)
+	[[gnu::always_inline]] void KeepOrRelease(const void* inRecord)
 	{
 		const ulmo::UniChar* const buffer = ulmo::VInlineString::GetBuffer(inRecord);
 		if (!buffer)
@@ -60,7 +59,7 @@ public:
 	}
 	// A kept buffer made to take inCapacity units (VInlineString::NewBuffer's), given to the
 	// caller; null when none serves.
-	QZ_FORCE_INLINE ulmo::UniChar* Take(ulmo::VIndex inCapacity)
+	[[gnu::always_inline]] ulmo::UniChar* Take(ulmo::VIndex inCapacity)
 	{
 		// The last kept first: a line's results come back in the order they were made.
 		for (int32_t i = fCount - 1; i >= 0; --i) {

@@ -11,7 +11,6 @@
 
 #include "platform/base/VCollator.h"
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VPlainASCII.h"
 #include "platform/base/VUnitSearch.h"
 
@@ -755,7 +754,7 @@ namespace {
 class FoldedPattern {
 public:
 	// False, when a unit is not printable ASCII.
-	QZ_FORCE_INLINE bool Fold(std::u16string_view inPattern)
+	[[gnu::always_inline]] bool Fold(std::u16string_view inPattern)
 	{
 		const size_t count = inPattern.size();
 		UniChar* folded = fShort;

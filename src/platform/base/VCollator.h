@@ -3,7 +3,6 @@
 // Language-aware comparison of texts over ICU's collation: ordering, equality, prefix and
 // substring search and the pattern match with a wildcard character.
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VPlainASCII.h"
 #include "platform/base/VTypes.h"
 
@@ -110,7 +109,7 @@ public:
 	public:
 		EqualProbe(const VCollator& inCollator, std::u16string_view inProbe);
 		// Inline in the caller's loop over many texts.
-		QZ_FORCE_INLINE bool Matches(std::u16string_view inText) const
+		[[gnu::always_inline]] bool Matches(std::u16string_view inText) const
 		{
 			if (fFoldServes)
 				if (const PlainAnswer answer = fFolded.Equals(inText); answer != PlainAnswer::kUndecided)

@@ -7,7 +7,6 @@
 //   0 length in UTF-16 units (32 bits), 4 buffer pointer, 12 capacity word (bit 31 a flag,
 //   the low 31 bits the capacity), 16 tag.
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/Sanitizers.h"
 #include "platform/base/VSerialBlocks.h"
 #include "platform/base/VString.h"
@@ -81,7 +80,7 @@ public:
 	}
 	// InitWithBuffer when this thread's block of tags has one left, with no call (a leaf keeps
 	// no frame for it); false, nothing changed, when a block is to be drawn.
-	QZ_FORCE_INLINE static bool InitWithBufferInBlock(void* outRecord, const UniChar* inBuffer, sLONG inLength)
+	[[gnu::always_inline]] static bool InitWithBufferInBlock(void* outRecord, const UniChar* inBuffer, sLONG inLength)
 	{
 		uLONG tag;
 		if (!VSerialCounter::NextInBlock(tInlineStringTags, tag))

@@ -4,8 +4,6 @@
 // return), eight units at a time: whether a text is all plain, and whether two texts are the
 // same once their capitals are made small.
 
-#include "platform/base/ForceInline.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +34,7 @@ inline __m128i LoadEnds4(const char16_t* inUnits, size_t inSize)
 // inStep(offset) for blocks of eight units covering a text of at least eight, the last block
 // ending at the text's end (overlapping the one before).
 template <class Step>
-QZ_FORCE_INLINE inline void ForEachBlock(size_t inSize, Step inStep)
+[[gnu::always_inline]] inline void ForEachBlock(size_t inSize, Step inStep)
 {
 	// Most texts are short: two blocks, the same one for a text of eight.
 	size_t at = 0;
@@ -162,7 +160,7 @@ public:
 		return true;
 	}
 
-	QZ_FORCE_INLINE PlainAnswer Equals(std::u16string_view inText) const
+	[[gnu::always_inline]] PlainAnswer Equals(std::u16string_view inText) const
 	{
 		using namespace plain_ascii_detail;
 		const size_t size = inText.size();
@@ -194,7 +192,7 @@ public:
 
 private:
 	// The units of a text of four to sixteen as sixteen bytes, saturated.
-	QZ_FORCE_INLINE static __m128i Packed(const char16_t* inUnits, size_t inSize)
+	[[gnu::always_inline]] static __m128i Packed(const char16_t* inUnits, size_t inSize)
 	{
 		using namespace plain_ascii_detail;
 		if (inSize >= 8)
@@ -229,7 +227,7 @@ public:
 
 	// Whether the text is the probe once the capitals of both are made small: kYes or kNo;
 	// kUndecided when a unit of the text is not plain ASCII.
-	QZ_FORCE_INLINE PlainAnswer Equals(std::u16string_view inText) const
+	[[gnu::always_inline]] PlainAnswer Equals(std::u16string_view inText) const
 	{
 		const size_t size = inText.size();
 		const char16_t* units = inText.data();

@@ -15,7 +15,6 @@
 //  - Streams: a signed 32-bit length, then the UTF-16 units
 
 #include "platform/base/VString.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VUnicodeScan.h"
 
@@ -373,7 +372,7 @@ inline bool FailsSimulated(VIndex inCapacity)
 #if QZ_STRING_BUFFER_CACHE
 // A class block made a buffer of inCapacity units: its header, the thread's count of live
 // units, an empty text.
-QZ_FORCE_INLINE inline UniChar* StartClassBlock(void* inBlock, VIndex inCapacity)
+[[gnu::always_inline]] inline UniChar* StartClassBlock(void* inBlock, VIndex inCapacity)
 {
 	auto* header = new (inBlock) VStringBufferHeader;
 	header->refCount.store(1, std::memory_order_relaxed);

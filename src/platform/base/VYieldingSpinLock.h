@@ -4,8 +4,6 @@
 // never held across a fiber switch: a flag spun on, the thread yielding while another holds it.
 // It costs a fraction of a mutex.
 
-#include "platform/base/ForceInline.h"
-
 #include <atomic>
 #include <thread>
 
@@ -14,7 +12,7 @@ namespace ulmo {
 class VYieldingSpinLock {
 public:
 	// Inline up to the usual free lock; the spin is a call of its own.
-	QZ_FORCE_INLINE void lock()
+	[[gnu::always_inline]] void lock()
 	{
 		if (fHeld.test_and_set(std::memory_order_acquire)) [[unlikely]]
 			Spin();

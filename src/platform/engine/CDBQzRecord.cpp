@@ -8,7 +8,6 @@
 
 #include "platform/engine/CDBQzRecord.h"
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
@@ -105,7 +104,7 @@ char* UTF8OfUnits(const UniChar* inUnits, const UniChar* inEnd, char* outBytes)
 // takes the unit after it whatever it is), without its copies, written into the buffer's
 // start. The buffer only grows (a save loop converts into the same buffers record after
 // record): answers the length of the UTF-8.
-QZ_FORCE_INLINE inline size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
+[[gnu::always_inline]] inline size_t TextToUTF8Bytes(const VString& inText, std::string& ioBuffer)
 {
 	const UniChar* p = inText.GetCPointer();
 	const UniChar* end = p + inText.GetLength();
@@ -579,7 +578,7 @@ constexpr VIndex kKeptSharedTextSize = 256;
 }
 
 // Resets the value of a column (not an empty slot) as a new record holds it.
-QZ_FORCE_INLINE inline void ResetColumn(CDBQzRecord::Column& ioColumn)
+[[gnu::always_inline]] inline void ResetColumn(CDBQzRecord::Column& ioColumn)
 {
 	// The values of the kinds DBQzMakeFieldValue makes, emptied in place by their own class
 	// (no virtual call a field); the other kinds are made again.
@@ -657,7 +656,7 @@ void CDBQzRecord::ResetFieldsOf(uLONG8 inBits, sLONG8 inSequence)
 	}
 }
 
-QZ_FORCE_INLINE inline void CDBQzRecord::BecomeNew(sLONG8 inSequence)
+[[gnu::always_inline]] inline void CDBQzRecord::BecomeNew(sLONG8 inSequence)
 {
 	if (fCursor)
 		UnbindFromCursor(*fCursor, this);
@@ -1115,7 +1114,7 @@ namespace {
 void BindAnyColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties);
 
 // Binds a value that is not null of a number or text kind; false for the other kinds.
-QZ_FORCE_INLINE inline bool BindNumberOrText(sqlite3_stmt* ioStatement, int inIndex, sLONG inKind, const VValueSingle& inValue, std::string& ioText)
+[[gnu::always_inline]] inline bool BindNumberOrText(sqlite3_stmt* ioStatement, int inIndex, sLONG inKind, const VValueSingle& inValue, std::string& ioText)
 {
 	switch (inKind) {
 		case DBK_REAL: sqlite3_bind_double(ioStatement, inIndex, static_cast<const VReal&>(inValue).Get()); return true;
@@ -1136,7 +1135,7 @@ QZ_FORCE_INLINE inline bool BindNumberOrText(sqlite3_stmt* ioStatement, int inIn
 
 // BindAnyColumn, with the values a save loop binds (a number or a text not null) in line
 // and the others out of it.
-QZ_FORCE_INLINE inline void BindColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
+[[gnu::always_inline]] inline void BindColumn(DBQzStatement& ioStatement, int inIndex, const CDBQzRecord::Column& inColumn, std::string& ioText, std::vector<std::unique_ptr<VValueSingle>>& ioEmpties)
 {
 	const VValueSingle* value = inColumn.fValue.get();
 	if (value->IsNull() || !BindNumberOrText(ioStatement.GetHandle(), inIndex, inColumn.fKind, *value, ioText)) [[unlikely]]
@@ -1203,7 +1202,7 @@ QZ_FORCE_INLINE inline void BindColumn(DBQzStatement& ioStatement, int inIndex, 
 
 // Binds a text not null through its parameter's kept text: the kept UTF-8 as it is while
 // the text is the kept buffer's (which does not change while the kept text holds it).
-QZ_FORCE_INLINE inline void BindKeptText(sqlite3_stmt* ioStatement, int inIndex, const VString& inText, CDBQzBaseContext::KeptText& ioKept)
+[[gnu::always_inline]] inline void BindKeptText(sqlite3_stmt* ioStatement, int inIndex, const VString& inText, CDBQzBaseContext::KeptText& ioKept)
 {
 	if (inText.GetCPointer() != ioKept.fBuffer || inText.GetLength() != ioKept.fLength)
 		KeepText(inText, ioKept);

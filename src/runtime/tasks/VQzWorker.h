@@ -5,7 +5,6 @@
 // single call of a new-process command, by a one-shot worker. Posting may come from any
 // task; the serving process is woken through its task's message-queue event.
 
-#include "platform/base/ForceInline.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSyncEvent.h"
@@ -226,12 +225,12 @@ private:
 	// std::lock_guard's work, inline in the posts that take it.
 	class QueueGuard {
 	public:
-		QZ_FORCE_INLINE explicit QueueGuard(QueueLock& ioLock)
+		[[gnu::always_inline]] explicit QueueGuard(QueueLock& ioLock)
 			: fHeld(ioLock)
 		{
 			fHeld.lock();
 		}
-		QZ_FORCE_INLINE ~QueueGuard() { fHeld.unlock(); }
+		[[gnu::always_inline]] ~QueueGuard() { fHeld.unlock(); }
 		QueueGuard(const QueueGuard&) = delete;
 		QueueGuard& operator=(const QueueGuard&) = delete;
 
@@ -263,7 +262,7 @@ private:
 	std::atomic<ulmo::uLONG> fClears{ 0 }; // kills and clears, changed under the lock
 };
 
-QZ_FORCE_INLINE inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay, bool inOpensRow)
+[[gnu::always_inline]] inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& ioMessage, ulmo::VRefPtr<VQzWorkerMessage>* outSpare, bool* outGiveWay, bool inOpensRow)
 {
 	if (outSpare && *outSpare)
 		*outSpare = nullptr;
@@ -296,7 +295,7 @@ QZ_FORCE_INLINE inline bool VQzWorker::Post(ulmo::VRefPtr<VQzWorkerMessage>&& io
 }
 
 template <class Join>
-QZ_FORCE_INLINE inline bool VQzWorker::AppendToOpenRow(Join&& inJoin, bool* outGiveWay)
+[[gnu::always_inline]] inline bool VQzWorker::AppendToOpenRow(Join&& inJoin, bool* outGiveWay)
 {
 	*outGiveWay = false;
 	QueueGuard lock(fLock);

@@ -13,7 +13,6 @@
 
 #include "language/commands/ArrayCommandBodies.h"
 #include "language/registry/DirectBodies.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageArrayAppend.h"
 
@@ -23,14 +22,14 @@ namespace {
 
 // A real position or count as the body reads it: a whole number in range (a For counter's, a
 // count and a literal's sum) as it stands.
-QZ_FORCE_INLINE inline int32_t RealStepNumber(double inReal)
+[[gnu::always_inline]] inline int32_t RealStepNumber(double inReal)
 {
 	const int32_t whole = inReal >= -2147483648.0 && inReal < 2147483648.0 ? int32_t(inReal) : 0;
 	return double(whole) == inReal ? whole : RoundToLong(inReal);
 }
 
 // A position or a count as the body reads it (GetParamLong): longs and reals inline.
-QZ_FORCE_INLINE inline bool StepNumber(const LanguageValue& inValue, int32_t& outNumber)
+[[gnu::always_inline]] inline bool StepNumber(const LanguageValue& inValue, int32_t& outNumber)
 {
 	if (inValue.fKind == lkLongInteger) {
 		outNumber = CellGet<int32_t>(&inValue, kValueOffset);
@@ -45,7 +44,7 @@ QZ_FORCE_INLINE inline bool StepNumber(const LanguageValue& inValue, int32_t& ou
 
 // ArraySizeInPlace for the call of an fOneSize expression, whose step and command the compiler
 // found (an array step of array_size).
-QZ_FORCE_INLINE inline bool OneSizeInPlace(const CompiledCall& inCall, bool inLocalsPointed)
+[[gnu::always_inline]] inline bool OneSizeInPlace(const CompiledCall& inCall, bool inLocalsPointed)
 {
 	return !inCall.fChecksBefore && !(inCall.fAfterLocals && inLocalsPointed);
 }
@@ -85,7 +84,7 @@ inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint6
 
 // The array step site whose verdict holds now for the body inBody (the epoch, the context and
 // its body entry as the site's last match left them), nothing raised before; null otherwise.
-QZ_FORCE_INLINE inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised)
+[[gnu::always_inline]] inline const CompiledRunScratch::CommandSite* CompiledRun::ArraySiteHolding(uint16_t inSite, LanguageCommandProc inBody, bool inNothingRaised)
 {
 	const uint64_t epoch = gDirectRoadsEpoch.load(std::memory_order_acquire);
 	const CompiledRunScratch::CommandSite* const site = ArraySiteAt(inSite);
@@ -103,7 +102,7 @@ QZ_FORCE_INLINE inline const CompiledRunScratch::CommandSite* CompiledRun::Array
 // array_size's step at once, for an operand of the number path: the count of the array where
 // the site's verdict holds for its kind, nothing raised before (what RunArraySize asks, without
 // its other roads); false for RunArraySize.
-QZ_FORCE_INLINE inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount)
+[[gnu::always_inline]] inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inCall, int32_t& outCount)
 {
 	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCall.fArraySite, kArraySizeBody);
 	if (!site)
@@ -123,7 +122,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ArraySizeAtOnce(const CompiledCall& inC
 
 // Whether an array_size call is where the walk would make it as a step (not before the
 // arguments ahead of it matched, nor past a read of the locals the walk would read again).
-QZ_FORCE_INLINE inline bool CompiledRun::ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const
+[[gnu::always_inline]] inline bool CompiledRun::ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const
 {
 	return inOperation.fStep == CompiledStep::kArrayCall && inCall.fCommand == kArraySizeCommand && !inCall.fChecksBefore && !(inCall.fAfterLocals && fRun.fLocalsPointed);
 }
@@ -186,7 +185,7 @@ namespace {
 // The insertion or deletion of inCount elements at inPosition in the variable's array, as the
 // body makes it where it does not raise: false, nothing done, for the body's road (a position
 // or count out of range, no memory).
-QZ_FORCE_INLINE inline bool EditArrayElements(int16_t inCommand, VQzVariable& ioVariable, int32_t inPosition, int32_t inCount)
+[[gnu::always_inline]] inline bool EditArrayElements(int16_t inCommand, VQzVariable& ioVariable, int32_t inPosition, int32_t inCount)
 {
 	LanguageValue& array = ioVariable.GetRecord().fCell;
 	if (inCount < 0)
@@ -243,7 +242,7 @@ bool CompiledRun::RunArraySize(const CompiledCommandLine::Argument& inArray, con
 // An argument past the array as the call's cell would hold it (a lent constant, a lone
 // variable's cell, the value a number path gave apart, or its register) and its shape in the
 // memo's key; null for one the step does not take.
-QZ_FORCE_INLINE inline const LanguageValue* CompiledRun::ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape)
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape)
 {
 	if (inPlanned.fOperator != CommandArgument::kNoOperatorArgument) [[unlikely]]
 		return nullptr;
@@ -321,7 +320,7 @@ template bool CompiledRun::RunArrayEdit<true>(int16_t, const CompiledCommandLine
 // The key of an edit's arguments past the array (its first byte the array's shape, kinds below
 // kMemoVariableShape), and the position and the count as the body reads them (a value is the
 // number path's, a long or a real): false, for RunArrayEdit, where one is not a number so read.
-QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandLine& inCommand, uBYTE inArrayKind, bool inUnicode, uint64_t& outKey, int32_t& outPosition, int32_t& outCount)
 {
 	int32_t numbers[2] = { 0, 1 };
 	const CompiledCommandLine::Argument* const plan = inCommand.fArguments.data();
@@ -366,7 +365,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditNumbers(const CompiledCommandL
 // RunArrayEdit's insertion or deletion where the site's verdict holds for the shapes the
 // arguments have now (what RunArrayEdit asks, without its other roads): done, or false with
 // nothing done for RunArrayEdit. The values are the number path's, in their registers.
-QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLine& inCommand, bool inNothingRaised)
 {
 	const CompiledRunScratch::CommandSite* const site = ArraySiteHolding(inCommand.fArraySite, kArrayEditBody, inNothingRaised);
 	if (!site)
@@ -422,7 +421,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditAtOnce(const CompiledCommandLi
 // array_size($a)+1)"): the two sites' verdicts, what was raised before and the array found
 // once, the count read at once into its register (as SizeWithConstantAtOnce reads it), then
 // the edit as ArrayEditAtOnce makes it. False, nothing done, for the steps apart.
-QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledCommandLine& inCommand, const CompiledExpression& inValues)
 {
 	const CompiledOperation* const operations = inValues.fOperations.data();
 	const CompiledCall& call = *fMethod.fCalls[operations[0].fOperand.fIndex];
@@ -476,7 +475,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ArrayEditAtOwnSize(const CompiledComman
 // The values of an edit's line that are one array_size call, maybe with a constant added
 // (SizeWithConstantAtOnce): its count into the number register of its load, read at once;
 // false, nothing done, for the number path.
-QZ_FORCE_INLINE inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
+[[gnu::always_inline]] inline bool CompiledRun::SizeAloneAtOnce(const CompiledExpression& inValues)
 {
 	if (!inValues.fOneSize)
 		return false;
@@ -510,7 +509,7 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 
 // The count alone as a long, or combined with the constant (the compiler took + and - of a long
 // or a real only).
-QZ_FORCE_INLINE inline bool CompiledRun::SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
+[[gnu::always_inline]] inline bool CompiledRun::SizeNumber(const CompiledExpression& inValues, int32_t inCount, NumberValue& outNumber)
 {
 	if (inValues.fOperations.size() == 2) {
 		outNumber.fKind = lkLongInteger;
@@ -569,7 +568,7 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 	return ElementPosition(fNumbers[0], outPosition);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
+[[gnu::always_inline]] inline bool CompiledRun::ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
 {
 	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
 		return false;

@@ -6,7 +6,6 @@
 #include "language/interpreter/compiled/CompiledOperandKernels.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -167,7 +166,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	// A lent argument's cell, read where it is (the command changes nothing): a variable's
 	// (most lent arguments) found here, the other sources' by LentCell; null unless it holds a
 	// value as it stands.
-	auto lentCell = [&](size_t i) QZ_FORCE_INLINE -> LanguageValue* {
+	auto lentCell = [&](size_t i) __attribute__((always_inline)) -> LanguageValue* {
 		const CompiledOperand& operand = inCall.fLentOperands[i];
 		VQzVariable* const variable = operand.fSource == CompiledSource::kVariable ? Bind(operand.fIndex) : nullptr;
 		auto* const cell = const_cast<LanguageValue*>(variable ? &variable->GetCell() : LentCell(operand));
@@ -249,7 +248,7 @@ bool CompiledRun::CallMatchedCommand(const CompiledCall& inCall, const CompiledO
 	return CallMatchedBody(inCall, arguments, pointers, count, texts, lent, outCode);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::IsKindTakenAsItStands(uBYTE inKind)
+[[gnu::always_inline]] inline bool CompiledRun::IsKindTakenAsItStands(uBYTE inKind)
 {
 	constexpr uint64_t kTaken = (uint64_t(1) << lkReal) | (uint64_t(1) << lkLongInteger) | (uint64_t(1) << lkBoolean) | (uint64_t(1) << lkUnicodeText) | (uint64_t(1) << lkDate)
 		| (uint64_t(1) << lkTime);
@@ -273,14 +272,14 @@ uint64_t CompiledRun::PutRealArguments(LanguageValue* ioArguments, const double*
 // its register, a lone constant lent or a lone variable read in its cell (when its syntax
 // takes its value), its key the shapes' its memo keeps (as CallCommandOnCellsIn reads them); a
 // lone operator takes MakeCall's roads. outLent: the arguments read where they are.
-QZ_FORCE_INLINE inline bool CompiledRun::ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent)
+[[gnu::always_inline]] inline bool CompiledRun::ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent)
 {
 	if (inCall.fPlan.size() != inCount || inCount > uint32_t(CommandMatchMemo::kMemoArguments))
 		return false;
 	ioKey = ShapesMemoKeyBase(int32_t(inCount), inUnicode);
 	// Each argument by the plan's tags: a constant lent, a lone variable read in its cell
 	// (the kinds RunKernelOnCells reads there, its shape flagged), else its register's value.
-	auto value = [&](uint32_t i) QZ_FORCE_INLINE -> bool {
+	auto value = [&](uint32_t i) __attribute__((always_inline)) -> bool {
 		const LanguageValue* cell = &ioRegisters[i];
 		uint64_t shape;
 		if (((inCall.fPlanConstants >> i) & 1) != 0) {
@@ -360,7 +359,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ReadPlannedKernelArguments(const Compil
 }
 
 template <bool kPlanned, bool kLong, uint32_t kCount>
-QZ_FORCE_INLINE inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+[[gnu::always_inline]] inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
 	if (inCall.fKernelAside) [[unlikely]] {
@@ -406,7 +405,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::CallKernelOf(const CompiledCall& inCall
 			return false;
 	// Argument i's cell and its kind into the key; false for a lent cell that holds no value as
 	// it stands.
-	auto take = [&](uint32_t i) QZ_FORCE_INLINE -> bool {
+	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
 		const LanguageValue* cell = &registers[i];
 		if (((lent >> i) & 1) == 0) [[likely]] {
 			registers[i].fMode = kPassLiteral;
@@ -539,7 +538,7 @@ bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inInde
 		(inCall.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(inCall, cells, unicode, outValue, {}) : OperandKernelAnswer(inCall, cells, nullptr, unicode, outValue));
 }
 
-QZ_FORCE_INLINE inline int CompiledRun::AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue)
+[[gnu::always_inline]] inline int CompiledRun::AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue)
 {
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
 	LanguageValue& result = fRun.fResult;
@@ -627,7 +626,7 @@ bool CompiledRun::CallMatchedBody(const CompiledCall& inCall, LanguageValue* ioA
 	return true;
 }
 
-QZ_FORCE_INLINE inline void CompiledRun::ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts)
+[[gnu::always_inline]] inline void CompiledRun::ReleaseArgumentRegisters(LanguageValue* ioArguments, LanguageValue* const* inPointers, size_t inCount, uint32_t inTexts)
 {
 	// The registers' values are the call's no more: numbers hold nothing, texts their buffers.
 	for (size_t i = 0; i < inCount; ++i) {

@@ -7,7 +7,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -47,7 +46,7 @@ inline int CompiledRun::CompareTextViews(std::u16string_view inLeft, std::u16str
 // A text "=" or "#" a text constant: EqualString_Like's answer, on its road for plain texts
 // when the constant is told a plain pattern (CompareTextToPattern tells it once under the
 // collator's ranks and wildcard).
-QZ_FORCE_INLINE inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
+[[gnu::always_inline]] inline int CompiledRun::CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual)
 {
 	TextComparisons comparisons(TextCollator());
 	if (!comparisons.fCollator)
@@ -136,7 +135,7 @@ namespace {
 }
 
 // AnswerCondition for a function that calls nothing else: its clearing a jump out of line.
-QZ_FORCE_INLINE inline int AnswerInLeaf(bool& ioBindPending, LanguageValue& ioResult, int inAnswer)
+[[gnu::always_inline]] inline int AnswerInLeaf(bool& ioBindPending, LanguageValue& ioResult, int inAnswer)
 {
 	ioBindPending = true;
 	// Mostly the answer of the line's last turn: a boolean.

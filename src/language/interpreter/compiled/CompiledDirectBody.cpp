@@ -5,7 +5,6 @@
 #include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/registry/DirectBodies.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VInlineString.h"
 
@@ -278,7 +277,7 @@ inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, 
 	return true;
 }
 
-QZ_FORCE_INLINE inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
+[[gnu::always_inline]] inline void CompiledRun::ReleaseDirectCells(DirectSitePlan& ioPlan)
 {
 	// What the call owned is released (a text its buffer); the lent cells stay their lender's.
 	for (uint32_t owned = ioPlan.fVariables | ioPlan.fEvaluated; owned != 0; owned &= owned - 1) {

@@ -2,7 +2,6 @@
 // made when something looks at them.
 
 #include "language/interpreter/compiled/CompiledRun.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/Sanitizers.h"
 #include "resources/CodeSourcesEpoch.h"
 
@@ -27,13 +26,13 @@ constexpr std::array<uint8_t, 256> kCallCellKinds = [] {
 	return kinds;
 }();
 
-QZ_FORCE_INLINE inline bool IsKindIn(uint8_t inWhat, uBYTE inKind)
+[[gnu::always_inline]] inline bool IsKindIn(uint8_t inWhat, uBYTE inKind)
 {
 	return (kCallCellKinds[inKind] & inWhat) != 0;
 }
 
 // Moves a cell into one that owns nothing, of mode 0; the cell moved from is left undefined.
-QZ_FORCE_INLINE inline void MoveCallCell(LanguageValue& outCell, LanguageValue& ioCell)
+[[gnu::always_inline]] inline void MoveCallCell(LanguageValue& outCell, LanguageValue& ioCell)
 {
 	if (IsKindIn(kSmallCell, ioCell.fKind)) [[likely]] {
 		MoveCellHead(outCell, ioCell);
@@ -52,7 +51,7 @@ QZ_FORCE_INLINE inline void MoveCallCell(LanguageValue& outCell, LanguageValue& 
 }
 
 // Leaves a call cell undefined and of mode 0, what it held let go.
-QZ_FORCE_INLINE inline void ResetCallCell(LanguageValue& ioCell)
+[[gnu::always_inline]] inline void ResetCallCell(LanguageValue& ioCell)
 {
 	const uBYTE kind = ioCell.fKind;
 	if (!IsKindIn(kPlainCell, kind)) {
@@ -72,7 +71,7 @@ QZ_FORCE_INLINE inline void ResetCallCell(LanguageValue& ioCell)
 
 // A pointer argument's reference given back to the reserve of the run's made pointer it is
 // (where MakePointerTo noted it), the cell left undefined; false for any other pointer.
-QZ_FORCE_INLINE inline bool GiveBackMadePointer(CompiledRunScratch::KeptTargets* ioTargets, LanguageValue& ioCell)
+[[gnu::always_inline]] inline bool GiveBackMadePointer(CompiledRunScratch::KeptTargets* ioTargets, LanguageValue& ioCell)
 {
 	CompiledRunScratch::KeptTargets* const targets = ioTargets;
 	if (!targets)
@@ -91,7 +90,7 @@ QZ_FORCE_INLINE inline bool GiveBackMadePointer(CompiledRunScratch::KeptTargets*
 // costs more than the step). Tests, not a switch: calls of different counts in turn (a method
 // calling another of another count) make a switch's jump miss its target each time.
 template <class Step>
-QZ_FORCE_INLINE inline void ForEachArgument(LanguageValue* ioWindow, int32_t inCount, Step&& inStep)
+[[gnu::always_inline]] inline void ForEachArgument(LanguageValue* ioWindow, int32_t inCount, Step&& inStep)
 {
 	if (inCount >= 3) {
 		inStep(ioWindow[1]);
@@ -449,7 +448,7 @@ CompiledRunScratch* CompiledRun::ArmDirectCall(const CompiledCall& inCall, const
 	return scratch;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const
+[[gnu::always_inline]] inline bool CompiledRun::IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const
 {
 	const void* const armed = inKept.fScratch->fArmedBy;
 	if (armed == &inKept) [[likely]]
@@ -469,7 +468,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::IsArmedFor(const CompiledRunScratch::Ke
 
 // A call on the frame its site kept, armed and found to hold: only the scopes it binds are
 // checked again.
-QZ_FORCE_INLINE inline bool CompiledRun::RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
+[[gnu::always_inline]] inline bool CompiledRun::RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept)
 {
 	CompiledRunScratch& scratch = *ioKept.fScratch;
 	const CompiledMethod& callee = *ioKept.fCallee;
@@ -695,7 +694,7 @@ bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperati
 	// outermost run for the next text results, as a line's call results do.
 	CompiledRunScratch::KeptTargets* const targets = fScratch->fKeptTargets.get(); // the resets make none
 	KernelTextSpares& spares = outer.fTextSpares;
-	auto resetArgument = [this, targets, &spares](LanguageValue& ioCell) QZ_FORCE_INLINE {
+	auto resetArgument = [this, targets, &spares](LanguageValue& ioCell) __attribute__((always_inline)) {
 		const uBYTE kind = ioCell.fKind;
 		if (kind == lkUnicodeText) {
 			if (!KeepLentReference(ioCell)) {

@@ -5,13 +5,12 @@
 
 #include "language/interpreter/compiled/CompiledRun.h"
 
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 
 namespace compiled {
 
 // An index as the walk reads $a{i}: a number rounded to a long; false for what is no number.
-QZ_FORCE_INLINE inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
+[[gnu::always_inline]] inline bool ElementPosition(const LanguageValue& inIndex, int32_t& outPosition)
 {
 	switch (inIndex.fKind) {
 		case lkReal: outPosition = RoundToLong(CellGet<double>(&inIndex, kValueOffset)); break;
@@ -24,7 +23,7 @@ QZ_FORCE_INLINE inline bool ElementPosition(const LanguageValue& inIndex, int32_
 	return outPosition >= 0;
 }
 
-QZ_FORCE_INLINE inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
+[[gnu::always_inline]] inline bool ElementPosition(const NumberValue& inIndex, int32_t& outPosition)
 {
 	if (inIndex.fKind == lkLongInteger)
 		outPosition = inIndex.fLong;
@@ -37,7 +36,7 @@ QZ_FORCE_INLINE inline bool ElementPosition(const NumberValue& inIndex, int32_t&
 
 // The array of a bound variable with an element at inPosition, its storage made; null for
 // what the general element access reads or refuses.
-QZ_FORCE_INLINE inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
+[[gnu::always_inline]] inline const uBYTE* ElementStorage(const LanguageValue& inArray, int32_t inPosition)
 {
 	switch (inArray.fKind) {
 		case lkLongArray: case lkRealArray: case lkIntegerArray: case lkBooleanArray: case lkUnicodeTextArray: break;
@@ -51,7 +50,7 @@ QZ_FORCE_INLINE inline const uBYTE* ElementStorage(const LanguageValue& inArray,
 
 // ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
 // a number or nothing until then.
-QZ_FORCE_INLINE inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
+[[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)
 {
 	if (const uBYTE* storage = ElementStorage(array, position)) {
 		LanguageValue& target = ioTarget;

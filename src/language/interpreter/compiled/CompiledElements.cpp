@@ -7,7 +7,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -144,7 +143,7 @@ namespace {
 // A loop over a text array reads the next elements next, and their buffers, after a sort, lie
 // anywhere in memory: those of the element a few on are fetched meanwhile, their count and
 // their last unit (a short text's buffer may straddle two lines).
-QZ_FORCE_INLINE inline void FetchTextElementAhead(const LanguageValue& inArray, const uBYTE* inStorage, int32_t inPosition)
+[[gnu::always_inline]] inline void FetchTextElementAhead(const LanguageValue& inArray, const uBYTE* inStorage, int32_t inPosition)
 {
 	constexpr int32_t kAhead = 4;
 	if (inPosition + kAhead > GetArrayCount(inArray))
@@ -348,7 +347,7 @@ namespace {
 
 // One unit written as a variable's whole text into inBuffer (its own, of room for it): a fresh
 // tag, the record holding another text; what Assign does then: counted, forced.
-QZ_FORCE_INLINE inline void StoreOneUnit(VariableRecord& ioRecord, uBYTE* ioBytes, UniChar* ioBuffer, UniChar inUnit)
+[[gnu::always_inline]] inline void StoreOneUnit(VariableRecord& ioRecord, uBYTE* ioBytes, UniChar* ioBuffer, UniChar inUnit)
 {
 	ioBuffer[0] = inUnit;
 	ioBuffer[1] = 0;
@@ -493,7 +492,7 @@ namespace {
 
 // The place "[number]" designates in a collection as the walk reads a real index (a whole
 // number in range without a call); false for none.
-QZ_FORCE_INLINE inline bool CollectionPlace(double inNumber, int32_t& outAt)
+[[gnu::always_inline]] inline bool CollectionPlace(double inNumber, int32_t& outAt)
 {
 	int32_t at = int32_t(inNumber >= 0 && inNumber <= 2147483647.0 ? inNumber : -1.0);
 	if (double(at) != inNumber) {

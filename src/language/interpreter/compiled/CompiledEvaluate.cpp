@@ -6,7 +6,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -29,7 +28,7 @@ namespace compiled {
 // CombineOperand on two numbers (longs, reals), inline, and the general operator's division of
 // longs; false, with nothing done, for any other kinds or an operator it leaves to the general
 // road.
-QZ_FORCE_INLINE inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong)
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumberCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus, const int32_t* inRealLong)
 {
 	const uBYTE left = ioAccumulated.fKind;
 	const uBYTE right = inOperand.fKind;
@@ -75,25 +74,25 @@ constexpr uint64_t kBytesKinds = (uint64_t(1) << lkReal) | (uint64_t(1) << lkDat
 constexpr uint64_t kViewedKinds = kBytesKinds | (uint64_t(1) << lkUnicodeText);
 static_assert(lkUnicodeText < 64 && lkTime < 64, "the kinds are bits of one word");
 
-QZ_FORCE_INLINE inline bool IsBytesKind(uBYTE inKind)
+[[gnu::always_inline]] inline bool IsBytesKind(uBYTE inKind)
 {
 	return inKind < 64 && ((kBytesKinds >> inKind) & 1);
 }
 
 // The cell if the operators take its kind as it stands; null otherwise.
-QZ_FORCE_INLINE inline const LanguageValue* ViewedCell(const LanguageValue* inCell)
+[[gnu::always_inline]] inline const LanguageValue* ViewedCell(const LanguageValue* inCell)
 {
 	return inCell->fKind < 64 && ((kViewedKinds >> inCell->fKind) & 1) ? inCell : nullptr;
 }
 
-QZ_FORCE_INLINE inline void ClearRegister(LanguageValue& ioRegister)
+[[gnu::always_inline]] inline void ClearRegister(LanguageValue& ioRegister)
 {
 	if (ioRegister.fKind != lkUndefined)
 		ClearLanguageValue(ioRegister);
 }
 
 // A cell of a plain kind copied into a register as its bytes.
-QZ_FORCE_INLINE inline void CopyPlainCell(LanguageValue& outTarget, const LanguageValue& inCell)
+[[gnu::always_inline]] inline void CopyPlainCell(LanguageValue& outTarget, const LanguageValue& inCell)
 {
 	std::memcpy(&outTarget, &inCell, kPlainBytes);
 	outTarget.fMode = 0;
@@ -108,7 +107,7 @@ const LanguageValue& CompiledRun::UndefinedCell()
 }
 
 // A text constant's cell lent to a register.
-QZ_FORCE_INLINE inline bool CompiledRun::LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+[[gnu::always_inline]] inline bool CompiledRun::LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
 {
 	// A reference from the reserve, inline (the constant's cell is this run's scratch's,
 	// read and written by this run alone); else LendTextConstant takes one of its own.
@@ -124,7 +123,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::LendTextConstantStep(const CompiledOper
 }
 
 // A first operand with a sign or an operator before it.
-QZ_FORCE_INLINE inline bool CompiledRun::LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+[[gnu::always_inline]] inline bool CompiledRun::LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget)
 {
 	const LanguageValue* const operand = View(inOperation.fOperand);
 	if (!operand) [[unlikely]]
@@ -136,7 +135,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::LoadSignedOperand(const CompiledOperati
 
 // A text appended to a register's text in its buffer: past the line's append target that
 // shares it, or in place while the buffer takes it.
-QZ_FORCE_INLINE inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand)
+[[gnu::always_inline]] inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand)
 {
 	uBYTE* const record = CellBytes(ioTarget) + kInlineStringOffset;
 	const std::u16string_view piece = VInlineString::View(CellBytes(inOperand) + kInlineStringOffset);
@@ -146,7 +145,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::AppendsInPlace(LanguageValue& ioTarget,
 // An operand combined into its register. Texts added one after another into the same register:
 // each in place while the value's buffer takes it; the first it does not take joined at once
 // with the texts the next operations add (ioAt past them).
-QZ_FORCE_INLINE inline bool CompiledRun::CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
+[[gnu::always_inline]] inline bool CompiledRun::CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd)
 {
 	if (!inOperand) [[unlikely]]
 		return false;
@@ -162,7 +161,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::CombineStep(const CompiledOperation& in
 // A kJoinFromView step: the view its load made begins its join here (true), copied out with
 // the pieces; a register its load did not view, or an operand that is no text, takes the
 // combination's road (a view as a text of its own).
-QZ_FORCE_INLINE inline bool CompiledRun::JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
+[[gnu::always_inline]] inline bool CompiledRun::JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand)
 {
 	if (!inOperand || ((fViewed >> inOperation.fTarget) & 1) == 0)
 		return false;
@@ -178,7 +177,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::JoinsFromView(const CompiledOperation& 
 // parameter or a local of this run; the steps between are loads, combinations and kernels'
 // calls on other registers), so a text's record is copied as it stands, without a reference
 // (true). The line's append target is loaded as it is, for the join to grow its buffer in place.
-QZ_FORCE_INLINE inline bool CompiledRun::ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
+[[gnu::always_inline]] inline bool CompiledRun::ViewsForJoin(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell)
 {
 	if (inCell.fKind != lkUnicodeText || &inCell == fAppendTarget)
 		return false;
@@ -190,7 +189,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ViewsForJoin(const CompiledOperation& i
 }
 
 // A kArrayCall step: MakeCall's road to its planned call, tried first.
-QZ_FORCE_INLINE inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall& inCall)
+[[gnu::always_inline]] inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall& inCall)
 {
 	if ((inCall.fAfterLocals && fRun.fLocalsPointed) || inCall.fChecksBefore || !RunArrayStep(inCall.fCommand, inCall.fPlan.data(), inCall.fPlan.size(), inCall.fMatch, inCall.fArraySite, fCallResults[inCall.fOrdinal], nullptr))
 		return false;
@@ -199,14 +198,14 @@ QZ_FORCE_INLINE inline bool CompiledRun::RunsArrayStepAtOnce(const CompiledCall&
 }
 
 // Whether the line made the operation's call already.
-QZ_FORCE_INLINE inline bool CompiledRun::MadeBefore(const CompiledOperation& inOperation) const
+[[gnu::always_inline]] inline bool CompiledRun::MadeBefore(const CompiledOperation& inOperation) const
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	return (call.fNested ? call.fOuter : call.fOrdinal) < fMadeCalls;
 }
 
 // A register cleared for a text constant, and the constant's cell (null when it cannot be had).
-QZ_FORCE_INLINE inline const LanguageValue* CompiledRun::ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget)
+[[gnu::always_inline]] inline const LanguageValue* CompiledRun::ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget)
 {
 	ClearRegister(ioTarget);
 	return TextConstantCell(inOperation.fOperand.fIndex);

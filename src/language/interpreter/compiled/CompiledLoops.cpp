@@ -5,7 +5,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -30,7 +29,7 @@ namespace compiled {
 // A text and a pattern of plain characters without the wildcard of the same length: equal
 // exactly when their ranks are the same unit for unit. The units matched are plain as the
 // pattern's are: how many lead the text is noted.
-QZ_FORCE_INLINE inline bool SamePlainRanks(const uint8_t* inRank, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, size_t& ioPlainUpTo)
+[[gnu::always_inline]] inline bool SamePlainRanks(const uint8_t* inRank, std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, size_t& ioPlainUpTo)
 {
 	const UniChar* const text = inText.data();
 	const UniChar* const pattern = inPattern.fUnits;
@@ -47,7 +46,7 @@ QZ_FORCE_INLINE inline bool SamePlainRanks(const uint8_t* inRank, std::u16string
 // of the first seven units, the first highest. Two texts of plain characters are equal under
 // the collator exactly when their keys and the ranks of their other units are the same. False
 // for a text with a unit that is not plain.
-QZ_FORCE_INLINE inline bool RankedKey(const uint8_t* inRank, const UniChar* inUnits, size_t inSize, uint64_t& outKey)
+[[gnu::always_inline]] inline bool RankedKey(const uint8_t* inRank, const UniChar* inUnits, size_t inSize, uint64_t& outKey)
 {
 	uint64_t key = inSize < 255 ? inSize : 255;
 	const size_t leading = inSize < 7 ? inSize : 7;
@@ -66,7 +65,7 @@ QZ_FORCE_INLINE inline bool RankedKey(const uint8_t* inRank, const UniChar* inUn
 
 // A text's first four units in a word (fewer, the rest 0): two texts of one length are the
 // same when their heads and the units past the fourth are.
-QZ_FORCE_INLINE inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
+[[gnu::always_inline]] inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
 {
 	uint64_t head = 0;
 	if (inSize >= 4) {
@@ -79,7 +78,7 @@ QZ_FORCE_INLINE inline uint64_t UnitsHead(const UniChar* inUnits, size_t inSize)
 }
 
 // Whether two ranked patterns are equal under the collator: the same key, length and ranks.
-QZ_FORCE_INLINE inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
+[[gnu::always_inline]] inline bool SameRanked(const CompiledRunScratch::RankedBranch& inLeft, const CompiledRunScratch::RankedBranch& inRight, const uint8_t* inRest)
 {
 	return inLeft.fKey == inRight.fKey && inLeft.fSize == inRight.fSize && std::equal(inRest + inLeft.fRestAt, inRest + inLeft.fRestAt + inLeft.fRestSize, inRest + inRight.fRestAt);
 }
@@ -90,7 +89,7 @@ QZ_FORCE_INLINE inline bool SameRanked(const CompiledRunScratch::RankedBranch& i
 // told plain under the collator's ranks is ranked once for the Case of: a text with the same
 // characters as one of its patterns takes the branch told for that pattern; another has its
 // key made once, which each branch compares with its pattern's.
-QZ_FORCE_INLINE inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
+[[gnu::always_inline]] inline bool CompiledRun::AnswerTextBranches(const CompiledLine& inCase, size_t& ioAt)
 {
 	// The collator as the comparisons fetch it (to join a cached one when there is).
 	const ulmo::VCollator* const collator = TextCollator();
@@ -260,7 +259,7 @@ bool CompiledRun::AnswerUnrankedBranches(const CompiledLine::TextBranch* inTexts
 	return taken;
 }
 
-QZ_FORCE_INLINE inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
+[[gnu::always_inline]] inline int CompiledRun::TestBranch(int32_t inLine, size_t inAt)
 {
 	const CompiledLine& branch = fMethod.GetLine(inLine);
 	int value = ConditionComparingReal(branch.fValue);
@@ -322,7 +321,7 @@ void CompiledRun::TestBranches(const CompiledLine& inCase, size_t inFrom)
 // changes between them, so an operand read by the branch before is not read again (nor its
 // nearest long found again), and the result cell is set once, as the last branch tested leaves
 // it.
-QZ_FORCE_INLINE inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
+[[gnu::always_inline]] inline bool CompiledRun::AnswerNumberBranches(const CompiledLine::NumberBranch* inTests, size_t& ioAt)
 {
 	const size_t end = inTests[ioAt].fRunEnd;
 	const double precision = Precision();
@@ -379,7 +378,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::AnswerNumberBranches(const CompiledLine
 	return taken;
 }
 
-QZ_FORCE_INLINE inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
+[[gnu::always_inline]] inline void CompiledRun::TestNumberBranches(const CompiledLine& inCase, size_t inFrom)
 {
 	// Runs of branches over numbers are answered a run at a time unless a stop is asked (the
 	// debugger may run code after any branch), each of the others as a condition.

@@ -7,7 +7,6 @@
 #include "language/commands/ObjectCommands.h"
 #include "language/objects/CollectionMembers.h"
 #include "language/objects/VQzMemberFunctions.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -52,7 +51,7 @@ bool KeyOfCell(const LanguageValue& inValue, VString& ioText, PathKey& outKey)
 	return false;
 }
 
-QZ_FORCE_INLINE inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
+[[gnu::always_inline]] inline bool KeyOfNumber(const NumberValue& inValue, PathKey& outKey)
 {
 	if (inValue.fKind == lkLongInteger) {
 		outKey.fIndex = inValue.fLong;
@@ -119,7 +118,7 @@ bool CompiledRun::StoreNamedNumber(const CompiledLine& inLine, VJSONObject& ioOb
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
+[[gnu::always_inline]] inline bool CompiledRun::StoreCollectionNumber(const CompiledLine& inLine, VJSONArray& ioCollection)
 {
 	if (ioCollection.IsShared() || !ioCollection.IsWritable())
 		return false;
@@ -182,7 +181,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 
 } // namespace
 
-QZ_FORCE_INLINE inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
+[[gnu::always_inline]] inline bool CompiledRun::UpdatesByOperand(const CompiledOperation* inOperations, size_t inCount, double& ioNumber)
 {
 	// The read's real in register 0 combined with a number constant, or with a property's number
 	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
@@ -501,7 +500,7 @@ static_assert(kPlainBytes <= kReadHeadBytes && kTextCellBytes <= kReadHeadBytes 
 
 // What a read's target held let go, the kinds a read leaves there in line: the target is
 // written whole next.
-QZ_FORCE_INLINE inline void LetGoReadTarget(LanguageValue& ioTarget)
+[[gnu::always_inline]] inline void LetGoReadTarget(LanguageValue& ioTarget)
 {
 	switch (ioTarget.fKind) {
 		case lkUndefined: return;

@@ -5,7 +5,6 @@
 
 #include "language/context/RunFrameSwap.h"
 #include "language/context/VKeptMethodRun.h"
-#include "platform/base/ForceInline.h"
 #include "resources/CodeSourcesEpoch.h"
 #include "runtime/tasks/VQzWorkerStopCheck.h"
 #include "runtime/windows/ModelessFormSeams.h"
@@ -139,7 +138,7 @@ bool ScopesBindHere(const CompiledMethod& inMethod, VDBLanguageContext* inContex
 namespace {
 
 // ScopesBindHereKept's body, inline in the runs that ExecuteMethodTokens sets up.
-QZ_FORCE_INLINE inline bool ScopesBindHereAsKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
+[[gnu::always_inline]] inline bool ScopesBindHereAsKept(const CompiledMethod& inMethod, CompiledRunScratch& ioScratch, VDBLanguageContext* inContext, VDBLanguageContext_interpreted* inInterpreted)
 {
 	const bool process = inMethod.UsesScope(kProcessScope);
 	const bool interprocess = inMethod.UsesScope(kInterprocessScope);
@@ -255,7 +254,7 @@ namespace {
 // context, which holds its error code. inCells: how many cells the frame's parameters hold at
 // least, when its caller knows (see IKeptRowCalls); -1 to read it from their block. inSameFrame:
 // with inRow, the last run was the row's call before this one, in the same frame.
-QZ_FORCE_INLINE inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int32_t inCells, int16_t& outCode, bool inSameFrame = false)
+[[gnu::always_inline]] inline bool RunInWorkingState(VDBLanguageContext_interpreted& ioContext, VDBLanguageContext* inEffective, calcblock& ioFrame, const VQzTokens& inCode, const CompiledMethod* method, CompiledRunScratch* scratch, VCodeDescriptor* inDescriptor, int32_t inMethodRef, bool inRow, int32_t inCells, int16_t& outCode, bool inSameFrame = false)
 {
 	const int32_t count = inCode.GetCount();
 	// A row's next run finds the verdict and the line table its last run did: the verdict reads
@@ -387,7 +386,7 @@ namespace {
 // current user may run it; and the differential tests switch compiled runs off between calls.
 // The rest held for the first run.
 // inKeptEpoch is the one the checks were made under.
-QZ_FORCE_INLINE inline bool KeptRunHolds(const VMethodInfo_resource* inMethod, uint64_t inKeptEpoch)
+[[gnu::always_inline]] inline bool KeptRunHolds(const VMethodInfo_resource* inMethod, uint64_t inKeptEpoch)
 {
 	return inKeptEpoch == GetCodeSourcesEpoch() && !inMethod->IsUnavailable() && inMethod->UserMayAccess() && sCompilationEnabled.load(std::memory_order_relaxed);
 }
@@ -446,7 +445,7 @@ constexpr int kQuietCallsBetweenChecks = 16;
 
 // The row's next call loaded in place, when it is placed and nothing but the load comes between
 // the two calls (see IKeptRowCalls); else false, for NextCall.
-QZ_FORCE_INLINE inline bool TakesPlacedCall(IKeptRowCalls& ioRow, int16_t inCode)
+[[gnu::always_inline]] inline bool TakesPlacedCall(IKeptRowCalls& ioRow, int16_t inCode)
 {
 	if (inCode != 0 || ioRow.fNextPlaced == ioRow.fPlacedEnd || OpenModelessFormCount.load(std::memory_order_acquire) > 0 || ioRow.fErrors->PeekOwnErrorCode() != 0 || (*ioRow.fStop)()) [[unlikely]]
 		return false;

@@ -15,7 +15,6 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
-#include "platform/base/ForceInline.h"
 #include "values/VQzPointer.h"
 #include "language/registry/CommandKernels.h"
 #include "language/interpreter/ObjectNotation.h"
@@ -253,10 +252,10 @@ inline uint8_t KindsTakenByCall(const CompiledCall& inCall)
 }
 // Whether the general roads take each of the inCount argument registers from inArguments,
 // unrolled for the usual counts.
-QZ_FORCE_INLINE inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
+[[gnu::always_inline]] inline bool CallTakesArguments(const CompiledCall& inCall, const LanguageValue* inArguments, size_t inCount)
 {
 	const uint8_t taken = inCall.fTaken;
-	auto takes = [&](size_t i) QZ_FORCE_INLINE { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
+	auto takes = [&](size_t i) __attribute__((always_inline)) { return (kTakenKinds[inArguments[i].fKind] & taken) != 0; };
 	switch (inCount) {
 		case 0: return true;
 		case 1: return takes(0);

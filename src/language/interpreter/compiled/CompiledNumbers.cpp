@@ -6,7 +6,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -39,7 +38,7 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 }
 
 // A constant's number (false for one that is none) and a variable's (or nothing).
-QZ_FORCE_INLINE inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, NumberValue& outValue)
 {
 	const CompiledConstant& constant = fMethod.GetConstant(inIndex);
 	outValue.fKind = constant.fKind;
@@ -48,7 +47,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::NumberOfConstant(uint16_t inIndex, Numb
 	return constant.fKind != lkUndefined;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, NumberValue& outValue)
 {
 	VQzVariable* variable = Bind(inIndex);
 	if (!variable) {
@@ -58,7 +57,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::NumberOfVariable(uint16_t inIndex, Numb
 	return NumberOfCell(variable->GetCell(), outValue);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue)
 {
 	switch (inOperand.fSource) {
 		case CompiledSource::kRegister:
@@ -82,7 +81,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::NumberOperand(const CompiledOperand& in
 
 // The operator on two numbers or booleans, as the general operator gives it; false for what
 // it does not take.
-QZ_FORCE_INLINE inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
+[[gnu::always_inline]] inline bool CompiledRun::CombineNumbers(NumberValue& target, const NumberValue& operand, uBYTE inOperator, bool inMinus)
 {
 	const uBYTE op = inOperator;
 	const bool minus = inMinus;
@@ -147,7 +146,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::CombineNumbers(NumberValue& target, con
 }
 
 template <bool kCalls>
-QZ_FORCE_INLINE inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
+[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
 {
 	// Held apart: the registers' byte stores would otherwise have the run's members read again.
 	NumberValue* const numbers = fNumbers;
@@ -253,7 +252,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::RunNumbersInline(const CompiledExpressi
 }
 
 // An fLoneElement expression's value: its index operand, then the element read at once.
-QZ_FORCE_INLINE inline bool CompiledRun::LoneElement(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::LoneElement(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	return NumberOperand(operations[0].fOperand, outValue) && NumberElementInto(operations[1], outValue);
@@ -416,7 +415,7 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	return RunReals<false, true>(inExpression, outValue);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
 	if (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants)
@@ -492,7 +491,7 @@ bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)
 }
 
 template <bool kInline>
-QZ_FORCE_INLINE inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
+[[gnu::always_inline]] inline int CompiledRun::AnswerOnNumbers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	if (!IsPlainKind(result.fKind))
@@ -536,7 +535,7 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 }
 
 // A side's number: a long (outLong, outWhole) or a real (outReal).
-QZ_FORCE_INLINE inline bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
+[[gnu::always_inline]] inline bool CompiledRun::ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal)
 {
 	const LanguageValue* cell;
 	if (inSide.fOperand.fSource == CompiledSource::kVariable) [[likely]] {
@@ -578,7 +577,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ComparedSide(const CompiledLine& inLine
 }
 
 // The element at inIndex of a side's array, as the number path reads it.
-QZ_FORCE_INLINE inline bool CompiledRun::ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
+[[gnu::always_inline]] inline bool CompiledRun::ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal)
 {
 	if (!NumberElementInto(inLine.fValue.fOperations[inSide.fElement], ioIndex))
 		return false;
@@ -588,7 +587,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::ElementSide(const CompiledLine& inLine,
 	return outLong || ioIndex.fKind == lkReal;
 }
 
-QZ_FORCE_INLINE inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
+[[gnu::always_inline]] inline int CompiledRun::AnswerComparisons(const CompiledLine& inLine)
 {
 	// Every comparison is made, as the walk makes both sides of & and |: one that cannot be
 	// answered here (or would raise) leaves the condition to the road past.
@@ -647,7 +646,7 @@ int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 	}
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
+[[gnu::always_inline]] inline bool CompiledRun::NumberElementInto(const CompiledOperation& inOperation, NumberValue& target)
 {
 	int32_t position = -1;
 	if (!ElementPosition(target, position))
@@ -687,7 +686,7 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	return NumberElementInto(inOperation, fNumbers[inOperation.fTarget]);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
+[[gnu::always_inline]] inline bool CompiledRun::ReadRealElement(const CompiledOperation& inOperation, double& ioRegister)
 {
 	// The index as ElementPosition reads a real.
 	const int32_t position = RoundToLong(ioRegister);

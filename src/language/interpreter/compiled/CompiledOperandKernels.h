@@ -9,7 +9,6 @@
 #include "language/commands/DateKernels.h"
 #include "language/commands/NumberKernels.h"
 #include "language/registry/DirectBodies.h"
-#include "platform/base/ForceInline.h"
 
 namespace compiled {
 
@@ -17,13 +16,13 @@ namespace compiled {
 // (CompiledCall::fUnitRead): only the text kernels take it, as the one unit given apart.
 inline const LanguageValue kUnitArgumentCell{ lkUndefined, 0, {} };
 
-QZ_FORCE_INLINE inline bool CompiledRun::NothingRaisedBeforeKernel()
+[[gnu::always_inline]] inline bool CompiledRun::NothingRaisedBeforeKernel()
 {
 	return TaskErrors()->IsEmpty() && !(fOuter->fErrorsHere ? HasError() : GetEffectiveLanguageContext(fContext)->PeekOwnErrorCode() != 0);
 }
 
 template <bool kPlanned, bool kUnit>
-QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
 	uint32_t inUnitArgument)
 {
 	static const LanguageValue kUndefinedCell{ lkUndefined, 0, {} };
@@ -37,7 +36,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelCells(const CompiledCall& 
 	uint64_t key = kPlanned ? ShapesMemoKeyBase(int32_t(inCount), outUnicode) : MatchMemoKeyBase(int32_t(inCount), outUnicode);
 	// Argument i's cell (null: the real in inReals) and its shape into the key, as CallKernelOf
 	// reads them.
-	auto take = [&](uint32_t i) QZ_FORCE_INLINE -> bool {
+	auto take = [&](uint32_t i) __attribute__((always_inline)) -> bool {
 		const LanguageValue* cell = nullptr;
 		uint64_t shape = lkReal;
 		if (kUnit && i == inUnitArgument) {
@@ -89,11 +88,11 @@ QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelCells(const CompiledCall& 
 	return key == site.fKey && NothingRaisedBeforeKernel();
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue)
 {
 	using Kernel = CompiledCall::OperandKernel;
 	// Argument i as the kernels read a number (a real or a long), false for another kind.
-	auto number = [&](uint32_t i, double& outNumber) QZ_FORCE_INLINE {
+	auto number = [&](uint32_t i, double& outNumber) __attribute__((always_inline)) {
 		const LanguageValue* const cell = inCells[i];
 		if (!cell) {
 			outNumber = inReals[i];
@@ -166,14 +165,14 @@ QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelAnswer(const CompiledCall&
 	return false;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit)
+[[gnu::always_inline]] inline bool CompiledRun::TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit)
 {
 	using Kernel = CompiledCall::OperandKernel;
 	if (!inUnicode)
 		return false;
 	// Argument i's units as the text kernels read them (HeldUnicodeView's): a Unicode text its
 	// cell holds, or the unit given apart; false for another kind.
-	auto units = [&](uint32_t i, std::u16string_view& outUnits) QZ_FORCE_INLINE {
+	auto units = [&](uint32_t i, std::u16string_view& outUnits) __attribute__((always_inline)) {
 		const LanguageValue* const cell = inCells[i];
 		if (cell == &kUnitArgumentCell) {
 			outUnits = inUnit;
@@ -203,7 +202,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::TextKernelAnswer(const CompiledCall& in
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)
+[[gnu::always_inline]] inline bool CompiledRun::OperandKernelStep(const CompiledOperation& inOperation, const double* inReals)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const LanguageValue* cells[2] = { nullptr, nullptr };

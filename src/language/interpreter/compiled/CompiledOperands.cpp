@@ -7,7 +7,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -214,7 +213,7 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 }
 
 // The units of a piece of a join: the short ones (most of them) by a few moves, without a call.
-QZ_FORCE_INLINE inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
+[[gnu::always_inline]] inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
 {
 	if (inCount > 8) {
 		std::memcpy(outTo, inFrom, inCount * sizeof(UniChar));

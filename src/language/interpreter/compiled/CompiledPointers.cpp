@@ -7,13 +7,12 @@
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VariableReferenceCells.h"
-#include "platform/base/ForceInline.h"
 
 #include <typeinfo>
 
 namespace compiled {
 
-QZ_FORCE_INLINE inline VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
+[[gnu::always_inline]] inline VQzPointer* CompiledRun::VariablePointer(const CompiledOperand& inOperand, bool inElementToo)
 {
 	const LanguageValue* cell = nullptr;
 	if (inOperand.fSource == CompiledSource::kParameter) {
@@ -53,7 +52,7 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 // A variable's long or real (inRecord) combined with another number by +, - or *, as the
 // operators combine them, stored as a number over a number is: a long by a long stays a long
 // (wrapping), anything else gives a real; the change counted.
-QZ_FORCE_INLINE inline void UpdatePointedNumber(VariableRecord& ioRecord, const NumberValue& inBy, uBYTE inOperator)
+[[gnu::always_inline]] inline void UpdatePointedNumber(VariableRecord& ioRecord, const NumberValue& inBy, uBYTE inOperator)
 {
 	LanguageValue& cell = ioRecord.fCell;
 	NumberValue result;
@@ -88,7 +87,7 @@ QZ_FORCE_INLINE inline void UpdatePointedNumber(VariableRecord& ioRecord, const 
 // The serial a made pointer to a slot of inScope is kept under, as the context's
 // MakeVariablePointer makes it: a local's is owned by the top entry, which notes that its
 // locals are pointed to; 0 for the others.
-QZ_FORCE_INLINE inline uint32_t MadePointerSerial(VDBLanguageContext_interpreted& ioInterpreted, uBYTE inScope)
+[[gnu::always_inline]] inline uint32_t MadePointerSerial(VDBLanguageContext_interpreted& ioInterpreted, uBYTE inScope)
 {
 	if (inScope != kPointerLocal)
 		return 0;
@@ -102,7 +101,7 @@ QZ_FORCE_INLINE inline uint32_t MadePointerSerial(VDBLanguageContext_interpreted
 
 } // namespace
 
-QZ_FORCE_INLINE inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
+[[gnu::always_inline]] inline VQzVariable* CompiledRun::PointedVariable(const VQzPointer& inPointer, const uBYTE*& outName, VQzVariables*& outTable)
 {
 	// Looked for at the place its address gives, the one next to it, then the others; one not
 	// kept takes a free place, else the first: pointers followed in turn (a callee's pointer
@@ -160,7 +159,7 @@ QZ_FORCE_INLINE inline VQzVariable* CompiledRun::PointedVariable(const VQzPointe
 	return kept.fVariable;
 }
 
-QZ_FORCE_INLINE inline VQzVariable* CompiledRun::KeptPointedVariable(const CompiledOperand& inOperand)
+[[gnu::always_inline]] inline VQzVariable* CompiledRun::KeptPointedVariable(const CompiledOperand& inOperand)
 {
 	// PointedVariable's answer, read where it keeps it, under the same checks (a pointer given
 	// as an argument to the caller's local, the caller on top while the callee is not made).
@@ -226,7 +225,7 @@ bool CompiledRun::StorePointedOtherwise(const CompiledLine& inLine, bool inUpdat
 	return StorePointedValue(inLine, *pointer);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable)
+[[gnu::always_inline]] inline bool CompiledRun::UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable)
 {
 	const uBYTE current = ioVariable.GetCell().fKind;
 	if ((current != lkLongInteger && current != lkReal) || ioVariable.IsDeclared())

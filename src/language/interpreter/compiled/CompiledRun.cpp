@@ -7,7 +7,6 @@
 #include "language/interpreter/compiled/CompiledTextCompare.h"
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "platform/base/ForceInline.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "language/objects/VQzMemberFunctions.h"
@@ -184,7 +183,7 @@ bool CompiledRun::StoreReference(VQzVariable& ioVariable, LanguageValue& ioValue
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber)
 {
 	const uBYTE typed = ioCell.fMode;
 	if (typed != 0 && ioCell.fKind != inNumber.fKind)
@@ -221,7 +220,7 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
+[[gnu::always_inline]] inline bool CompiledRun::StoreNumber(const CompiledLine& inLine, const NumberValue& inNumber)
 {
 	if (inNumber.fKind == lkUndefined)
 		return false;
@@ -350,7 +349,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	ExecuteWithCallsOtherwise(inLine);
 }
 
-QZ_FORCE_INLINE inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
+[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
 {
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
@@ -724,7 +723,7 @@ void CompiledRun::HandOver()
 
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
-QZ_FORCE_INLINE inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
+[[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
 {
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
@@ -845,7 +844,7 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 }
 
 // A While line: its condition, the loop's record kept while it holds, its end jumped to when not.
-QZ_FORCE_INLINE inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
+[[gnu::always_inline]] inline void CompiledRun::RunWhile(const CompiledLine& inLine, int32_t inCurrent)
 {
 	int value = Condition(inLine);
 	// A condition without calls answering true or false ran nothing that asks for a stop.
@@ -867,7 +866,7 @@ QZ_FORCE_INLINE inline void CompiledRun::RunWhile(const CompiledLine& inLine, in
 }
 
 // An Until line: back to its Repeat while its condition is false.
-QZ_FORCE_INLINE inline void CompiledRun::RunUntil(const CompiledLine& inLine)
+[[gnu::always_inline]] inline void CompiledRun::RunUntil(const CompiledLine& inLine)
 {
 	if (!PopLoop())
 		return;
@@ -885,7 +884,7 @@ QZ_FORCE_INLINE inline void CompiledRun::RunUntil(const CompiledLine& inLine)
 
 // A command line: an array edit in one step, a direct body on lone constants and variables at
 // once, or the command's call.
-QZ_FORCE_INLINE inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
+[[gnu::always_inline]] inline void CompiledRun::RunCommandLine(const CompiledLine& inLine, int32_t inCurrent)
 {
 	if (inLine.fArrayEdit && RunArrayEditLine(inLine)) {
 		CheckStop();
@@ -898,7 +897,7 @@ QZ_FORCE_INLINE inline void CompiledRun::RunCommandLine(const CompiledLine& inLi
 }
 
 // An If on properties: on reals, the properties read where they are; anything else as an If.
-QZ_FORCE_INLINE inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
+[[gnu::always_inline]] inline void CompiledRun::RunIfMembers(const CompiledLine& inLine)
 {
 	LanguageValue& result = fRun.fResult;
 	NumberValue number;

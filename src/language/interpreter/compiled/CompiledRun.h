@@ -18,7 +18,7 @@ public:
 	// An outermost run in a working state its caller took from the method and gives back
 	// after it (the state's own MethodExecState and locals serve the run).
 	struct InKeptScratch {};
-	QZ_FORCE_INLINE CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, InKeptScratch)
 		: CompiledRun(ioRun, inMethod, inInterpreted, ioScratch, nullptr, false)
 	{
 		fOutermostKept = true;
@@ -33,7 +33,7 @@ public:
 	CompiledRun(const CompiledRun&) = delete;
 	CompiledRun& operator=(const CompiledRun&) = delete;
 
-	QZ_FORCE_INLINE ~CompiledRun()
+	[[gnu::always_inline]] ~CompiledRun()
 	{
 		// A run unwound inside a borrowing loop (its caller's locals still there) gives the
 		// variable its reference before the loop records go.
@@ -50,16 +50,16 @@ public:
 	void Run();
 	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
 	// lines and the end of a line that is not the usual one (false: the run ends).
-	QZ_FORCE_INLINE inline void RunAssignment(const CompiledLine& inLine);
-	QZ_FORCE_INLINE inline void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
-	QZ_FORCE_INLINE inline void RunUntil(const CompiledLine& inLine);
-	QZ_FORCE_INLINE inline void RunIfMembers(const CompiledLine& inLine);
-	QZ_FORCE_INLINE inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] inline void RunAssignment(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	[[gnu::always_inline]] inline void RunUntil(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunIfMembers(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
 	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
 	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
-	QZ_FORCE_INLINE void Finish(bool inNoteBindings = true)
+	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
 	{
 		if (fRegistersUsed) {
 			ClearRegisters();
@@ -81,7 +81,7 @@ public:
 	}
 	// The generations and collator the slots are bound under, for the next run's
 	// KeepOrDropBindings.
-	QZ_FORCE_INLINE void NoteBindings()
+	[[gnu::always_inline]] void NoteBindings()
 	{
 		if (fSlots.empty())
 			return;
@@ -95,7 +95,7 @@ public:
 	}
 	// What a run starts each call with: nothing put off or handed over, no failed line or branch
 	// to resume, the precision to be read again.
-	QZ_FORCE_INLINE void ClearRunFlags()
+	[[gnu::always_inline]] void ClearRunFlags()
 	{
 		fBindPending = false;
 		fHandedOver = false;
@@ -107,7 +107,7 @@ public:
 	// An outermost run in a kept working state (InKeptScratch), ended by EndOutermost, set for
 	// the next run of the state's MethodExecState as the constructor sets an outermost run.
 	// False, with nothing done, for a run in another context.
-	QZ_FORCE_INLINE bool RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted)
+	[[gnu::always_inline]] bool RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted)
 	{
 		if (&inInterpreted != &fInterpreted || &ioRun != &fRun || !fOutermostKept)
 			return false;
@@ -137,7 +137,7 @@ public:
 	// read their block's size; the run reads no more than the frame's count and $0 either way.
 	// inSameFrame: this run's last call was of the same row in the same frame, whose calls
 	// skip the general chain or not as that call's did.
-	QZ_FORCE_INLINE void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
 	{
 		++fScratch->fArms;
 		ClearRunFlags();
@@ -159,13 +159,13 @@ public:
 	// An outermost run armed (by the constructor or RearmOutermost) whose stack entry and
 	// running frame are made only once something looks at them (Materialize), as a direct
 	// call's are: the entry names inDescriptor. EndOutermost undoes what was made.
-	QZ_FORCE_INLINE void PutOffOutermostEntry(VCodeDescriptor* inDescriptor)
+	[[gnu::always_inline]] void PutOffOutermostEntry(VCodeDescriptor* inDescriptor)
 	{
 		fMade = false;
 		fDescriptor = inDescriptor;
 	}
 	// What the destructor of a run in a kept working state does, leaving it for RearmOutermost.
-	QZ_FORCE_INLINE void EndOutermost()
+	[[gnu::always_inline]] void EndOutermost()
 	{
 		// Flushed in the run's own frame, as the general chain flushes them.
 		if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
@@ -182,7 +182,7 @@ public:
 	// The run of a direct call in this context, finished by its last call, set for the next:
 	// what the constructor sets that changes from call to call. False, with nothing done, for a
 	// run made in another context.
-	QZ_FORCE_INLINE bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
 	{
 		if (&inInterpreted != &fInterpreted)
 			return false;
@@ -214,7 +214,7 @@ public:
 	// depth, descriptor, cells, the texts' context) stays, and so does this run's own arm. The
 	// frame is kept only after a clean call whose run was not made: no frame, nothing handed
 	// over, no failed line or branch to resume (only an error leaves one).
-	QZ_FORCE_INLINE void RearmKept(const CompiledRun& inCaller)
+	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller)
 	{
 		fStopFrame = inCaller.fStopFrame;
 		fBindPending = false;
@@ -236,7 +236,7 @@ private:
 	// the row's first run or of the last rebinding here, older than or the same as the
 	// generations the slots hold to, so a later run's KeepOrDropBindings drops no fewer slots
 	// than it should.
-	QZ_FORCE_INLINE void KeepBindingsInRow(bool inCollatorMoved)
+	[[gnu::always_inline]] void KeepBindingsInRow(bool inCollatorMoved)
 	{
 		if (fTables[kLocalScope] != fRun.fLocals || inCollatorMoved) [[unlikely]] {
 			BindTables();
@@ -250,7 +250,7 @@ private:
 	}
 	// The slots the last run in this working state found stay bound where their table's
 	// generation and the collator are the same (BindTables and the collator first).
-	QZ_FORCE_INLINE void KeepOrDropBindings()
+	[[gnu::always_inline]] void KeepOrDropBindings()
 	{
 		if (fSlots.empty())
 			return;
@@ -272,7 +272,7 @@ private:
 	}
 	// The tables the slots bind in, and their generations (current as of the last generation
 	// drawn before they were read).
-	QZ_FORCE_INLINE void BindTables()
+	[[gnu::always_inline]] void BindTables()
 	{
 		const uint64_t last = VQzVariables::GetLastGeneration();
 		fTables[kLocalScope] = fRun.fLocals;
@@ -288,7 +288,7 @@ private:
 		BindSharedTable(kProcessScope);
 		BindSharedTable(kInterprocessScope);
 	}
-	QZ_FORCE_INLINE void BindSharedTable(uBYTE inScope)
+	[[gnu::always_inline]] void BindSharedTable(uBYTE inScope)
 	{
 		if (fMethod.UsesScope(inScope)) {
 			fTables[inScope] = fInterpreted.GetScopeVariables(inScope, 0);
@@ -297,7 +297,7 @@ private:
 	}
 	// inOwned: the run gives ioScratch back to the method when it ends. Inline: a direct call
 	// then sets up only what its run needs.
-	QZ_FORCE_INLINE CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
+	[[gnu::always_inline]] CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted, CompiledRunScratch& ioScratch, CompiledRun* inCaller, bool inOwned)
 		: fRun(ioRun)
 		, fFrame(ioRun.fFrame)
 		, fStopFrame(inCaller ? inCaller->fStopFrame : ioRun.fFrame)
@@ -344,14 +344,14 @@ private:
 
 	// The constructor's set-up of an outermost run, after BindTables; inEffective is the
 	// run's context's effective one.
-	QZ_FORCE_INLINE void ArmOutermost(MethodExecState& ioRun, const VDBLanguageContext* inEffective)
+	[[gnu::always_inline]] void ArmOutermost(MethodExecState& ioRun, const VDBLanguageContext* inEffective)
 	{
 		ArmOutermostCall(ioRun);
 		fOuter->fErrorsHere = inEffective == fErrorState;
 		fOutermostEffective = inEffective;
 	}
 	// ArmOutermost but for where the context's errors are read.
-	QZ_FORCE_INLINE void ArmOutermostCall(MethodExecState& ioRun)
+	[[gnu::always_inline]] void ArmOutermostCall(MethodExecState& ioRun)
 	{
 		ReadParameterCells(ioRun);
 		ArmDirectCalls(ioRun);
@@ -360,7 +360,7 @@ private:
 	}
 	// The caller's cells are not resized while the method runs: their size is read once a call
 	// (a message's cells may be resized between its calls).
-	QZ_FORCE_INLINE void ReadParameterCells(const MethodExecState& inRun)
+	[[gnu::always_inline]] void ReadParameterCells(const MethodExecState& inRun)
 	{
 		fParameterCells = 0;
 		if (inRun.fParameters && *inRun.fParameters)
@@ -368,7 +368,7 @@ private:
 	}
 	// Calls skip the general chain when it would come back to this context's runner (a method
 	// without calls need not ask, nor look at the context's host).
-	QZ_FORCE_INLINE void ArmDirectCalls(const MethodExecState& inRun)
+	[[gnu::always_inline]] void ArmDirectCalls(const MethodExecState& inRun)
 	{
 		fDirectCallsHere = false;
 		if (!fMethod.fCalls.empty()) {
@@ -384,7 +384,7 @@ private:
 	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
 	// context and error state its first run found. The collator is read again: a call may set it.
 	// True when it is not the one the last run read.
-	QZ_FORCE_INLINE bool ResetOuterInRow()
+	[[gnu::always_inline]] bool ResetOuterInRow()
 	{
 		OutermostRun& outer = *fOuter;
 		outer.fTaskErrors = nullptr;
@@ -419,7 +419,7 @@ private:
 	// yields and the error method. The operations' own paths read none and do not bind.
 	[[gnu::noinline]] void BindLine() { BindCurrentLine(); }
 	// BindLine inline, for the paths that bind every time they run.
-	QZ_FORCE_INLINE void BindCurrentLine()
+	[[gnu::always_inline]] void BindCurrentLine()
 	{
 		Materialize();
 		fBindPending = false;
@@ -432,7 +432,7 @@ private:
 	// The variable of a slot, null while it does not exist. A record stays valid while its
 	// table's generation is the same (a deletion or clearing moves it on); while no generation
 	// at all was drawn since the tables' were last read (fGenerationsAt), none moved.
-	QZ_FORCE_INLINE VQzVariable* Bind(uint16_t inSlot)
+	[[gnu::always_inline]] VQzVariable* Bind(uint16_t inSlot)
 	{
 		VQzVariable* slot = fSlotCells[inSlot];
 		if (VQzVariables::GetLastGeneration() != fGenerationsAt || !slot) [[unlikely]]
@@ -453,7 +453,7 @@ private:
 	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot);
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
 	// first assignment that makes it.
-	QZ_FORCE_INLINE VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
+	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
 	{
 		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
 		const uBYTE* const name = fMethod.GetSlotName(inSlot);
@@ -479,7 +479,7 @@ private:
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// A view of an operand; null when it must be read by the walk.
-	QZ_FORCE_INLINE inline const LanguageValue* View(const CompiledOperand& inOperand);
+	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
 	// A text constant's cell (inText, constant inIndex) with no reference in reserve loaded into
 	// an empty register: one of its own (LoadOperand), the register noting the constant for
@@ -488,7 +488,7 @@ private:
 	// A text cell whose buffer is still the text constant's it was loaded from: its reference
 	// back into that constant's reserve, the cell left undefined; false, nothing changed, for
 	// any other cell.
-	QZ_FORCE_INLINE bool KeepLentReference(LanguageValue& ioCell)
+	[[gnu::always_inline]] bool KeepLentReference(LanguageValue& ioCell)
 	{
 		// A text whose buffer is still a text constant's, whichever record holds it: its reference
 		// is one more to that buffer, kept in the constant's reserve (the constant's own reference
@@ -529,7 +529,7 @@ private:
 	// place), else by the object's own search (FindPropertyElsewhere, which keeps the place).
 	// Two runs of inCount units alike, four units a step (from four units on, the last four
 	// compared last, over units compared before).
-	QZ_FORCE_INLINE static inline bool SameUnits(const char16_t* inLeft, const char16_t* inRight, size_t inCount)
+	[[gnu::always_inline]] static inline bool SameUnits(const char16_t* inLeft, const char16_t* inRight, size_t inCount)
 	{
 		auto same4 = [](const char16_t* inA, const char16_t* inB) {
 			uint64_t a, b;
@@ -548,7 +548,7 @@ private:
 				return false;
 		return same4(inLeft + inCount - 4, inRight + inCount - 4);
 	}
-	QZ_FORCE_INLINE inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
+	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
 	{
 		const std::u16string_view name = fMethod.fMemberNames[inName].View();
 		const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
@@ -579,7 +579,7 @@ private:
 	[[gnu::noinline]] bool RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A kMember operation of an fReals expression: a plain object's property that holds a
 	// number, as a real; false for anything else (the other roads read it).
-	QZ_FORCE_INLINE inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
+	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
 	{
 		const LanguageValue* base = PathBase(inOperation.fOperand);
 		if (!base || base->fKind != lkObject)
@@ -623,10 +623,10 @@ private:
 	[[gnu::noinline]] bool AssignElement(const CompiledLine& inLine);
 	// StoreLocal's test for a text stored over a text: the slot's record when it is an
 	// undeclared text variable in a table of Unicode texts, else null.
-	QZ_FORCE_INLINE inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
+	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
 	// A slot's variable while Bind would give it without a search or a look at the tables'
 	// generations; null otherwise.
-	QZ_FORCE_INLINE VQzVariable* BoundVariable(uint16_t inSlot)
+	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot)
 	{
 		return VQzVariables::GetLastGeneration() == fGenerationsAt ? fSlotCells[inSlot] : nullptr;
 	}
@@ -647,7 +647,7 @@ private:
 		const VQzVariable* variable = Bind(inOperand.fIndex);
 		return variable ? &variable->GetCell() : nullptr;
 	}
-	QZ_FORCE_INLINE inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	[[gnu::always_inline]] inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Combine's ends out of line: a first operand that is not a plain kind, and every operand
 	// past the first.
 	[[gnu::noinline]] bool LoadOperand(LanguageValue& outAccumulated, const LanguageValue& inOperand);
@@ -693,7 +693,7 @@ private:
 	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
 	// A text "=" or "#" a text constant (inEqual: "="), as CompareTextViews answers it (1 true,
 	// 0 false, -1 for the general road).
-	QZ_FORCE_INLINE inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
+	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
 	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
@@ -710,15 +710,15 @@ private:
 	// The collator texts compare under, null outside the Unicode mode: read once for the
 	// outermost run and the runs it calls directly, and again when the collators' settings
 	// serial moves (a context took another collator or manager).
-	QZ_FORCE_INLINE inline const ulmo::VCollator* TextCollator();
+	[[gnu::always_inline]] inline const ulmo::VCollator* TextCollator();
 	[[gnu::noinline]] const ulmo::VCollator* FetchTextCollator(uint64_t inSerial);
 	// The constant's pattern as told under the collator's ranks and wildcard, null when it was
 	// not (or for other ones).
-	QZ_FORCE_INLINE inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);
+	[[gnu::always_inline]] inline const CompiledRunScratch::PlainPattern* ToldPattern(uint16_t inConstant, const TextComparisons& inComparisons);
 	// A text "=" a told pattern: the plain road's answer (1 equal, 0 not), else the collator's.
-	QZ_FORCE_INLINE inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons);
+	[[gnu::always_inline]] inline static bool EqualsToldPattern(std::u16string_view inText, const CompiledRunScratch::PlainPattern& inPattern, TextComparisons& ioComparisons);
 	// CompareVariableToTextConstant under the line's comparisons.
-	QZ_FORCE_INLINE inline int CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons);
+	[[gnu::always_inline]] inline int CompareVariableToConstantUnder(const CompiledExpression& inExpression, TextComparisons& ioComparisons);
 	// Its road for a constant not told yet: the constant's cell taken, the pattern told.
 	[[gnu::noinline]] int CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
@@ -803,17 +803,17 @@ private:
 	// The cells EvaluateFrom's steps read: a variable's or a parameter's (an undefined cell when
 	// there is none) and a text constant's, taken at its first use (null when it cannot be).
 	static const LanguageValue& UndefinedCell();
-	QZ_FORCE_INLINE const LanguageValue* VariableCellOrUndefined(uint16_t inSlot)
+	[[gnu::always_inline]] const LanguageValue* VariableCellOrUndefined(uint16_t inSlot)
 	{
 		VQzVariable* const variable = Bind(inSlot);
 		return variable ? &variable->GetCell() : &UndefinedCell();
 	}
-	QZ_FORCE_INLINE const LanguageValue* ParameterCellOrUndefined(uint16_t inIndex)
+	[[gnu::always_inline]] const LanguageValue* ParameterCellOrUndefined(uint16_t inIndex)
 	{
 		const LanguageValue* const cell = ParameterCell(inIndex);
 		return cell ? cell : &UndefinedCell();
 	}
-	QZ_FORCE_INLINE const LanguageValue* TextConstantCell(uint16_t inIndex)
+	[[gnu::always_inline]] const LanguageValue* TextConstantCell(uint16_t inIndex)
 	{
 		const LanguageValue& text = fTexts[inIndex];
 		if (text.fKind == lkUndefined) [[unlikely]]
@@ -832,7 +832,7 @@ private:
 	const LanguageValue* ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget);
 	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	QZ_FORCE_INLINE inline int Condition(const CompiledLine& inLine)
+	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
 		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
 			return answer;
@@ -858,7 +858,7 @@ private:
 	bool ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal);
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
-	QZ_FORCE_INLINE inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)
+	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)
 	{
 		if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
 			LanguageValue& value = fRegisters[0];
@@ -896,7 +896,7 @@ private:
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine);
 	// A condition that compares an operand's real with a constant, maybe after a remainder, inline:
 	// its answer (1 true, 0 false) in the result as a boolean; -1, nothing done, for any other.
-	QZ_FORCE_INLINE inline int ConditionComparingReal(const CompiledExpression& inCondition)
+	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition)
 	{
 		const CompiledExpression::Shape shape = inCondition.fShape;
 		LanguageValue& result = fRun.fResult;
@@ -949,7 +949,7 @@ private:
 	[[gnu::noinline]] int CompareVariableToTextConstant(const CompiledExpression& inExpression);
 	// The line's jump taken, past the lines that do nothing where it goes (counted for the
 	// yields).
-	QZ_FORCE_INLINE void JumpPastNothing(const CompiledLine& inLine)
+	[[gnu::always_inline]] void JumpPastNothing(const CompiledLine& inLine)
 	{
 		fNext = inLine.fJumpTarget;
 		if (inLine.fJumpPassed != 0) [[unlikely]]
@@ -958,7 +958,7 @@ private:
 	[[gnu::noinline]] void CountPassedLines(uint16_t inCount) { fYieldPacer->Count(inCount); }
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
-	QZ_FORCE_INLINE inline void RunIf(const CompiledLine& inLine)
+	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
 	{
 		const int value = Condition(inLine);
 		CheckStop();
@@ -970,7 +970,7 @@ private:
 	}
 	// An If line's comparison answered: the result cell, a check for a stop, and where the run
 	// goes when it is false.
-	QZ_FORCE_INLINE inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)
+	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)
 	{
 		ioResult.fKind = lkBoolean;
 		ioResult.fMode = 0;
@@ -995,7 +995,7 @@ private:
 	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
 	// compares them: true when the If is done (the result set, where the run goes set), false
 	// when the line must run as a kIfMembers.
-	QZ_FORCE_INLINE inline bool CompareMember(const CompiledLine& inLine)
+	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
 	{
 		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
 		LanguageValue& result = fRun.fResult;
@@ -1135,7 +1135,7 @@ private:
 		return inAt + 1 != inEnd && inAt[1].fCode == CompiledOpCode::kIndex && inAt[1].fMember == inAt->fTarget && inAt->fCode == CompiledOpCode::kLoad && !inAt->fMinus;
 	}
 	// A Unicode text cell's units where they are, as a key (VInlineString::View, inline).
-	QZ_FORCE_INLINE static inline std::u16string_view KeyUnits(const LanguageValue& inText)
+	[[gnu::always_inline]] static inline std::u16string_view KeyUnits(const LanguageValue& inText)
 	{
 		const uBYTE* const record = CellBytes(inText) + kInlineStringOffset;
 		const UniChar* const buffer = ulmo::VInlineString::GetBuffer(record);
@@ -1143,7 +1143,7 @@ private:
 		return buffer && length > 0 ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
 	}
 	// A text key's hash among OutermostRun::fKeyPlaces: its length and its first and last units.
-	QZ_FORCE_INLINE static size_t KeyPlaceSlot(std::u16string_view inKey)
+	[[gnu::always_inline]] static size_t KeyPlaceSlot(std::u16string_view inKey)
 	{
 		const size_t size = inKey.size();
 		const uint32_t mixed = size == 0 ? 0 : uint32_t(inKey[0]) ^ (uint32_t(inKey[size - 1]) << 1) ^ (uint32_t(size) << 2);
@@ -1153,7 +1153,7 @@ private:
 	// of its hash was last found (a line reads and writes "$o[$k]" at one place, a loop reads a
 	// few keys in turn), else by the object's own search, which keeps the place. A name is at
 	// one place at most: the name there is checked.
-	QZ_FORCE_INLINE inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
+	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
 	{
 		uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
 		const uint32_t place = hint;
@@ -1216,12 +1216,12 @@ private:
 	bool StorePointed(const CompiledLine& inLine);
 	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
 	// top of the stack while all it was found under holds; null for the rest (StorePointedOtherwise).
-	QZ_FORCE_INLINE inline VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
+	[[gnu::always_inline]] inline VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
 	// StorePointed past its kept road (inUpdateTried: its one step declined the variable found).
 	[[gnu::noinline]] bool StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried);
 	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
 	// done, for the rest.
-	QZ_FORCE_INLINE inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
+	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
 	// StorePointed past that step: the value evaluated and stored.
 	[[gnu::noinline]] bool StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer);
 	// The pointer a variable or parameter operand holds when it names a whole variable whose
@@ -1262,17 +1262,17 @@ private:
 	// road is to run it.
 	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
 	// CallDirectBody's work, inline in both.
-	QZ_FORCE_INLINE inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	[[gnu::always_inline]] inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
-	QZ_FORCE_INLINE inline bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
+	[[gnu::always_inline]] inline bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
 	// A line of lone constants and variables taken by the quick road its body's memo offers
 	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; null, nothing done, when
 	// the verdict, the memo or the road does not take it, else the line's plan.
-	QZ_FORCE_INLINE inline const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
+	[[gnu::always_inline]] inline const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
 	// CallDirectLine's road through the body.
 	[[gnu::noinline]] bool CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent);
 	// The cells a direct call owned released after it, the lent ones left.
-	QZ_FORCE_INLINE inline void ReleaseDirectCells(DirectSitePlan& ioPlan);
+	[[gnu::always_inline]] inline void ReleaseDirectCells(DirectSitePlan& ioPlan);
 	// After a quick road that asked to: the other tasks run, the line bound and current on the frame.
 	[[gnu::noinline]] void GiveWayAfterQuickRoad();
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
@@ -1311,7 +1311,7 @@ private:
 	// done nor raised, for what the command's call makes. inReals, from a number path, holds the
 	// values of the arguments that are no variables.
 	// inSite: the site's verdict's place (0xFFFF: none, everything asked each time).
-	QZ_FORCE_INLINE inline bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult,
+	[[gnu::always_inline]] inline bool RunArrayStep(int16_t inCommand, const CompiledCommandLine::Argument* inPlan, size_t inCount, const CommandMatchMemo& inMatch, uint16_t inSite, LanguageValue& outResult,
 		const double* inReals = nullptr)
 	{
 		if (inCommand == kArraySizeCommand)
@@ -1357,32 +1357,32 @@ private:
 	// a debug log (what the site's verdict, held, tells), and nothing was raised before the call,
 	// whose report it would be. Answers the context's root, null when the call must be made;
 	// outVerdict tells whether the verdict held.
-	QZ_FORCE_INLINE inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
+	[[gnu::always_inline]] inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
 	// The shapes of inKey matched as they stand, the array alone taken as a variable, kept as the
 	// site's verdict (ioSite null: none) under inEpoch, read before anything the verdict tells.
-	QZ_FORCE_INLINE inline bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
+	[[gnu::always_inline]] inline bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
 	CompiledRunScratch::CommandSite* ArraySiteAt(uint16_t inSite) { return inSite < fScratch->fArraySites.size() ? &fScratch->fArraySites[inSite] : nullptr; }
-	QZ_FORCE_INLINE inline const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
+	[[gnu::always_inline]] inline const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
-	QZ_FORCE_INLINE inline bool AppendToLocal(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreTextConstant(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
 	void EndAppendTarget(uint16_t inSlot);
 	template <class Operand>
-	QZ_FORCE_INLINE inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
+	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
 	// not read yet).
 	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
 	// A kUpdateByMember line's property read as a real: the update in one step, or false with
 	// nothing done (no plain object, no such property, a property of another kind).
-	QZ_FORCE_INLINE inline bool UpdateNumberByMember(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const { return ParameterCellInline(inNumber); }
-	QZ_FORCE_INLINE LanguageValue* ParameterCellInline(int32_t inNumber) const
+	[[gnu::always_inline]] LanguageValue* ParameterCellInline(int32_t inNumber) const
 	{
 		if (inNumber > fLastParameter)
 			return nullptr; // the handle may be null then
@@ -1394,7 +1394,7 @@ private:
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// StoreParameterValue with its usual case inline: a number, boolean or text into a
 	// parameter of no declared kind (a function's "$0:=...") moves in whole.
-	QZ_FORCE_INLINE bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
+	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
 	{
 		const uBYTE kind = ioValue.fKind;
 		LanguageValue* const cell = ParameterCellInline(inNumber);
@@ -1472,7 +1472,7 @@ private:
 	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
 	// The unit at a 1-based place of a variable's text; null when it holds no text or the place
 	// is out of it.
-	QZ_FORCE_INLINE inline const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
+	[[gnu::always_inline]] inline const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
@@ -1529,9 +1529,9 @@ private:
 	// back; ioHeld: the code held until the call ends (null: none yet).
 	// Whether the callee's state stands as the kept frame's arm left it: armed from its site, or
 	// from another site of this run calling the same code the same way under the same arm.
-	QZ_FORCE_INLINE bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
-	QZ_FORCE_INLINE inline bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
-	QZ_FORCE_INLINE inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
+	[[gnu::always_inline]] bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
+	[[gnu::always_inline]] inline bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
+	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
 	// state found, its state set and its run armed (outRun); null when the general way takes the
@@ -1581,7 +1581,7 @@ private:
 	// The task's errors after a call that left none of its own: the error method may run.
 	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
-	QZ_FORCE_INLINE void ExecuteWithCalls(const CompiledLine& inLine);
+	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls).
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
@@ -1625,7 +1625,7 @@ private:
 				return false;
 		}
 	}
-	QZ_FORCE_INLINE bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
+	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
 	{
 		LanguageValue& result = fCallResults[inOrdinal];
 		if (!IsMovedResultKind(result.fKind))
@@ -1677,7 +1677,7 @@ private:
 	// results made so far.
 	[[gnu::noinline]] void WalkUnstoredLine();
 	// A line compiled into one store or member call, walked when that declines it.
-	QZ_FORCE_INLINE void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
+	[[gnu::always_inline]] void RunStoreLine(bool (CompiledRun::*inStore)(const CompiledLine&), const CompiledLine& inLine)
 	{
 		BindLine();
 		if (!(this->*inStore)(inLine))
@@ -1688,7 +1688,7 @@ private:
 	[[gnu::noinline]] void RunPointedElementLine(const CompiledLine& inLine) { RunStoreLine(&CompiledRun::StorePointedElement, inLine); }
 	// A kAssignPointed line: as RunStoreLine, but a callee not made is bound only for what
 	// reads the line (a pointer with an owner is followed without the frame).
-	QZ_FORCE_INLINE void RunPointedLine(const CompiledLine& inLine)
+	[[gnu::always_inline]] void RunPointedLine(const CompiledLine& inLine)
 	{
 		// (A callee not made, the usual one, only notes the binding put off: no call.)
 		if (fMade) [[unlikely]]
@@ -1734,27 +1734,27 @@ private:
 	// A For whose bounds call methods or commands: evaluated in the walk's order, or read by the
 	// walk's reader past the calls made.
 	[[gnu::noinline]] void DoForWithCalls(const CompiledLine& inLine, RunLoop& ioRecord);
-	QZ_FORCE_INLINE inline void DoEndFor();
+	[[gnu::always_inline]] inline void DoEndFor();
 	// An End for's step of a loop on a number variable (of that kind): the run goes back to the
 	// loop's first line, or on past the End for (fNext left as it is) once the loop is done.
-	QZ_FORCE_INLINE inline void StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind);
+	[[gnu::always_inline]] inline void StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBYTE inKind);
 	// After a command line at inCurrent that its direct body ran, inPlan its plan: when an End for
 	// follows it (the line is the last of a loop's body), the loop's step on a number variable
 	// taken here, not on a line of its own; anything else is left to that line.
-	QZ_FORCE_INLINE inline void StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent);
+	[[gnu::always_inline]] inline void StepForAfterLine(const DirectSitePlan& inPlan, int32_t inCurrent);
 	// StepForAfterLine for a line known to come before an End for.
-	QZ_FORCE_INLINE inline void StepForAfter(int32_t inCurrent);
+	[[gnu::always_inline]] inline void StepForAfter(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
-	QZ_FORCE_INLINE inline int StepForEachInPlace(RunLoop& ioRecord);
+	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
 	// With ioLoop, the loop stepped, of fBorrows: a text, object or collection element is
 	// borrowed when the loop Lends() (the cell holds it without a reference of its own,
 	// ioLoop->fBorrowed), and what the cell held is released only if it was not borrowed.
-	QZ_FORCE_INLINE inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
+	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
 	// The loop variable's borrowed element given a reference of its own: its cell then owns
 	// its value as the walk's assignment leaves it.
 	void SettleBorrow(RunLoop& ioRecord);
@@ -1859,7 +1859,7 @@ private:
 	const uBYTE* fSlotScopes; // the method's
 	std::vector<LanguageValue>& fTexts;
 	// Texts are the context's: those taken in another are cleared before this run reads any.
-	QZ_FORCE_INLINE void KeepTextsOfThisContext()
+	[[gnu::always_inline]] void KeepTextsOfThisContext()
 	{
 		if (fScratch->fTextsContext != &fInterpreted && fScratch->fTextsContext) [[unlikely]]
 			fScratch->ClearTexts();
@@ -1906,7 +1906,7 @@ private:
 	// caller's registers (the handle &fWindow), moved into the caller's call cells when the run
 	// is made, for the walk and whatever else looks at the frame (MoveWindowIntoCells).
 	LanguageValue* fWindow = nullptr;
-	QZ_FORCE_INLINE bool InWindow() const { return fParameterHandle == &fWindow; }
+	[[gnu::always_inline]] bool InWindow() const { return fParameterHandle == &fWindow; }
 	void MoveWindowIntoCells();
 	int32_t fMadeCalls = 0; // the calls of the current line made so far
 	uint16_t fMadeTags[kMaxLineCalls] = {};
@@ -1922,4 +1922,3 @@ private:
 } // namespace compiled
 
 #include "language/interpreter/compiled/CompiledRunInline.h"
-#include "platform/base/ForceInline.h"

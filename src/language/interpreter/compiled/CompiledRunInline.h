@@ -3,7 +3,6 @@
 // The runner's members that every source calling them inlines, file by file too.
 
 #include "language/interpreter/compiled/CompiledRun.h"
-#include "platform/base/ForceInline.h"
 
 namespace compiled {
 
@@ -87,7 +86,7 @@ inline void CompiledRun::DoEndFor()
 	StepFor(record, *variable, kind);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCall(const CompiledOperation& inOperation, bool inNumbers, const double* inReals, bool inOrdinary, bool inLent)
 {
 	const CompiledCall& call = *fMethod.fCalls[inOperation.fOperand.fIndex];
 	const size_t count = inOperation.fOperator;
@@ -131,7 +130,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::MakeCall(const CompiledOperation& inOpe
 	return true;
 }
 
-QZ_FORCE_INLINE inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
+[[gnu::always_inline]] inline int CompiledRun::CompareRealShape(const CompiledExpression& inExpression)
 {
 	double a;
 	if (!RealOperand(inExpression.fOperations[0].fOperand, nullptr, a))
@@ -139,7 +138,7 @@ QZ_FORCE_INLINE inline int CompiledRun::CompareRealShape(const CompiledExpressio
 	return CompareToConstant(inExpression, a) ? 1 : 0;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledExpression::Shape shape = inExpression.fShape;
 	if (shape == CompiledExpression::Shape::kGeneral ? RunReals<false>(inExpression, outValue) : shape > CompiledExpression::Shape::kGeneral && RunRealShape(inExpression, outValue))
@@ -152,7 +151,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::EvaluateNumbers(const CompiledExpressio
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	double a;
@@ -183,7 +182,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::RunRealShape(const CompiledExpression& 
 	return true;
 }
 
-QZ_FORCE_INLINE inline calcblock* CompiledRun::FrameForBody()
+[[gnu::always_inline]] inline calcblock* CompiledRun::FrameForBody()
 {
 	if (!fLineHandles || fRun.fLine < 1)
 		return nullptr;
@@ -208,18 +207,18 @@ QZ_FORCE_INLINE inline calcblock* CompiledRun::FrameForBody()
 	return fStopFrame;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+[[gnu::always_inline]] inline bool CompiledRun::CallKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
 {
 	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
+[[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
 {
 	return operators::CompareReals(a, b, inOperator, Precision());
 }
 
 // A kCompareConstant or kRemainderCompare expression's comparison of its operand's real.
-QZ_FORCE_INLINE inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
+[[gnu::always_inline]] inline bool CompiledRun::CompareToConstant(const CompiledExpression& inExpression, double inOperand)
 {
 	const CompiledOperation* operations = inExpression.fOperations.data();
 	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
@@ -235,7 +234,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::CompareToConstant(const CompiledExpress
 	return CompareReals(double(remainder), compared.fReal, operations[2].fOperator);
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
+[[gnu::always_inline]] inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& call, const CompiledOperation& inOperation, int16_t& code, const double* inReals)
 {
 	const size_t count = inOperation.fOperator;
 	// The general ways take the arguments from the registers (numbers given apart written there),
@@ -265,7 +264,7 @@ QZ_FORCE_INLINE inline bool CompiledRun::MakeCallOtherwise(const CompiledCall& c
 	return true;
 }
 
-QZ_FORCE_INLINE inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
+[[gnu::always_inline]] inline bool CompiledRun::RealOperand(const CompiledOperand& inOperand, const double* inRegisters, double& outValue)
 {
 	const LanguageValue* cell;
 	switch (inOperand.fSource) {
@@ -361,7 +360,7 @@ inline void CompiledRun::StepForAfter(int32_t inCurrent)
 	StepFor(record, *variable, kind);
 }
 
-QZ_FORCE_INLINE inline VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
+[[gnu::always_inline]] inline VariableRecord* CompiledRun::TextOverTextRecord(uint16_t inSlot)
 {
 	VQzVariable* const variable = Bind(inSlot);
 	if (!variable)

@@ -4,7 +4,6 @@
 // method keeps from run to run.
 
 #include "language/interpreter/compiled/CompiledMethodParts.h"
-#include "platform/base/ForceInline.h"
 
 namespace compiled {
 
@@ -41,7 +40,7 @@ static_assert(kPlainBytes <= kMovedHeadBytes && kTextCellBytes <= kMovedHeadByte
 // to the call's result, that into a variable): a wide read of bytes stored just before in other
 // pieces (a mode byte over them) waits for those stores to reach the cache, while a read of
 // the same pieces as they were stored takes them at once.
-QZ_FORCE_INLINE inline void MoveCellHead(LanguageValue& outCell, const LanguageValue& inCell)
+[[gnu::always_inline]] inline void MoveCellHead(LanguageValue& outCell, const LanguageValue& inCell)
 {
 	using Head = uBYTE __attribute__((vector_size(16)));
 	static_assert(offsetof(LanguageValue, fKind) == 0 && offsetof(LanguageValue, fMode) == 1);
@@ -58,7 +57,7 @@ QZ_FORCE_INLINE inline void MoveCellHead(LanguageValue& outCell, const LanguageV
 // Fills a cell with a text (mode 0) whose string record is inLength, inBuffer, inCapacityWord
 // and inTag, its first kMovedHeadBytes written as MoveCellHead reads them (one store of 16
 // bytes and one of 8), so that a move of the cell soon after takes them from those stores.
-QZ_FORCE_INLINE inline void StoreTextHead(LanguageValue& outCell, sLONG inLength, const UniChar* inBuffer, uLONG inCapacityWord, uLONG inTag)
+[[gnu::always_inline]] inline void StoreTextHead(LanguageValue& outCell, sLONG inLength, const UniChar* inBuffer, uLONG inCapacityWord, uLONG inTag)
 {
 	static_assert(std::endian::native == std::endian::little);
 	static_assert(kInlineStringOffset == 2 && VInlineString::kLengthOffset == 0 && VInlineString::kBufferOffset == 4 && VInlineString::kCapacityOffset == 12 && VInlineString::kTagOffset == 16 && kMovedHeadBytes == 24);
@@ -121,7 +120,7 @@ struct NumberValue {
 };
 
 // A cell's number or boolean (or nothing); false for any other kind.
-QZ_FORCE_INLINE inline bool NumberOfCell(const LanguageValue& inCell, NumberValue& outValue)
+[[gnu::always_inline]] inline bool NumberOfCell(const LanguageValue& inCell, NumberValue& outValue)
 {
 	outValue.fKind = inCell.fKind;
 	switch (inCell.fKind) {
@@ -133,7 +132,7 @@ QZ_FORCE_INLINE inline bool NumberOfCell(const LanguageValue& inCell, NumberValu
 	}
 }
 
-QZ_FORCE_INLINE inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
+[[gnu::always_inline]] inline bool CombineReals(double& a, double b, const CompiledOperation& inOperation, const CompiledMethod& inMethod)
 {
 	// The constant's long is looked up for a modulo only.
 	if (inOperation.fOperator == OpModulo && inOperation.fOperand.fSource == CompiledSource::kConstant)
@@ -549,7 +548,7 @@ bool ScopesBindHereKept(const CompiledMethod& inMethod, CompiledRunScratch& ioSc
 // The code's compiled method, made on its first run; null when it runs through the walk. The
 // form stays valid while the run holds the code, even if an edit replaces it. Inline: every
 // direct call asks.
-QZ_FORCE_INLINE inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
+[[gnu::always_inline]] inline const std::shared_ptr<const CompiledMethod>& CompiledFormOf(const VQzTokens& inCode)
 {
 	const auto* kept = static_cast<const CompiledForm*>(inCode.GetCompiledForm());
 	if (!kept) [[unlikely]]

@@ -5,7 +5,6 @@
 #include "language/interpreter/compiled/CompiledRun.h"
 
 #include "language/context/VDBLanguageRoot.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VIntlMgr.h"
 
 namespace compiled {
@@ -52,7 +51,7 @@ const ulmo::VCollator* CompiledRun::FetchTextCollator(uint64_t inSerial)
 namespace {
 
 // Whether every unit is a plain character (ranked): no unit weighs nothing nor joins another.
-QZ_FORCE_INLINE inline bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
+[[gnu::always_inline]] inline bool AllRanked(const uint8_t* inRank, std::u16string_view inText)
 {
 	for (const UniChar c : inText)
 		if (c >= 128 || inRank[c] == 0)

@@ -9,7 +9,6 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "platform/base/ForceInline.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VInlineString.h"
 #include "platform/base/VIntlMgr.h"
@@ -19,7 +18,7 @@
 namespace compiled {
 
 // Whether every unit is a plain character under the ranks: none weighs nothing nor joins another.
-QZ_FORCE_INLINE inline bool AllPlainUnits(const uint8_t* inRank, const UniChar* inUnits, size_t inSize)
+[[gnu::always_inline]] inline bool AllPlainUnits(const uint8_t* inRank, const UniChar* inUnits, size_t inSize)
 {
 	for (size_t i = 0; i < inSize; ++i)
 		if (inUnits[i] >= 128 || inRank[inUnits[i]] == 0)
@@ -28,7 +27,7 @@ QZ_FORCE_INLINE inline bool AllPlainUnits(const uint8_t* inRank, const UniChar* 
 }
 
 // Whether two runs of units are the same, compared eight bytes at a time.
-QZ_FORCE_INLINE inline bool SameUnits(const UniChar* inLeft, const UniChar* inRight, size_t inSize)
+[[gnu::always_inline]] inline bool SameUnits(const UniChar* inLeft, const UniChar* inRight, size_t inSize)
 {
 	size_t i = 0;
 	for (; i + 4 <= inSize; i += 4) {

@@ -1,5 +1,4 @@
 #include "language/interpreter/compiled/CompiledRun.h"
-#include "platform/base/ForceInline.h"
 #include "resources/CodeSourcesEpoch.h"
 
 namespace compiled {
@@ -106,11 +105,11 @@ public:
 
 private:
 	// Inline: a call runs in the expression that makes it, one function a call.
-	QZ_FORCE_INLINE inline bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
-	QZ_FORCE_INLINE inline bool RunLines(PureFrame& ioFrame);
+	[[gnu::always_inline]] inline bool RunCall(PureFrame& ioFrame, const double* inArguments, int32_t inCount, double& outResult);
+	[[gnu::always_inline]] inline bool RunLines(PureFrame& ioFrame);
 	// A line's expression into a real, or its comparison into a boolean.
 	bool Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inSteps, double& outReal, bool& outBoolean);
-	QZ_FORCE_INLINE inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
+	[[gnu::always_inline]] inline bool Call(PureFrame& ioCaller, const PureOperation& inStep, const double* inArguments, int32_t inCount, double& outResult);
 	// What a call step does with its result (kept by its place too, for a hand-over).
 	static void Then(const PureOperation& inStep, double inResult, double* ioRegisters, double* ioResults)
 	{
@@ -168,7 +167,7 @@ private:
 	// Whether what the usual way found for the call still holds.
 	bool CheckSite(const PureFrame& inCaller, uint16_t inIndex, PureCallSite& ioSite, ptrdiff_t inFreeStack);
 	// Whether the site's code is still what the database holds for the method.
-	QZ_FORCE_INLINE bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
+	[[gnu::always_inline]] bool IsSiteCodeCurrent(const VQzDatabase& inDatabase, int32_t inMethodReference, PureCallSite& ioSite)
 	{
 		const uint64_t epoch = GetCodeSourcesEpoch();
 		if (ioSite.fCurrentIn == epoch && ioSite.fCurrentCode == ioSite.fCode && ioSite.fCurrentDatabase == &inDatabase && ioSite.fCurrentReference == inMethodReference) [[likely]]
