@@ -222,6 +222,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
 	if (!RuntimeErrorDialogSlot().IsInstalled())
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
+	if (!FileDialogRunnerSlot().IsInstalled())
+		FileDialogRunnerSlot().InstallStandIn("headless: the file dialog prints its prompt and chooses nothing");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VApplicationMenuBarStateStack sMenuBarStates;
 	if (!MenuBarStateStackSlot().IsInstalled())
