@@ -3,7 +3,8 @@
 
 The families: the toolkit's own component ('ulmo', platform/base/VErrorCodes.h), the database
 engine's ('dbmg', platform/engine/DBQzErrors.h), the language's numbers
-(runtime/errors/LanguageErrors.h) and the bridges' ('brdg', runtime/bridges/BridgeErrors.h). Prints every offence and fails when there is one.
+(runtime/errors/LanguageErrors.h) the bridges' ('brdg', runtime/bridges/BridgeErrors.h) and the legacy data file reader's ('dtrd',
+database/legacy/LegacyDataErrors.h). Prints every offence and fails when there is one.
 """
 import pathlib
 import re
@@ -19,11 +20,13 @@ FAMILIES = [
 		re.compile(r"constexpr\s+(?:ulmo::)?VError\s+(\w+)\s*=\s*MakeDBQzError\(\s*(-?\d+)\s*\)")),
 	("language", "runtime/errors/LanguageErrors.h",
 		re.compile(r"constexpr\s+[\w:]+\s+(kErr\w*)\s*=\s*(-?\d+)\s*;")),
+	("legacy data", "database/legacy/LegacyDataErrors.h",
+		re.compile(r"constexpr\s+(?:ulmo::)?VError\s+(\w+)\s*=\s*(?:ulmo::)?MakeVError\(\s*kCOMPONENT_LEGACY_DATA\s*,\s*(-?\d+)\s*\)")),
 	("bridge", "runtime/bridges/BridgeErrors.h",
 		re.compile(r"constexpr\s+(?:ulmo::)?VError\s+(\w+)\s*=\s*(?:ulmo::)?MakeVError\(\s*kCOMPONENT_BRIDGE\s*,\s*(-?\d+)\s*\)")),
 ]
 # A toolkit, engine or bridge code made on the spot, outside its header.
-BARE_CODE = re.compile(r"MakeVError\(\s*(?:ulmo::)?(?:kCOMPONENT_ULMO|kCOMPONENT_BRIDGE)\s*,\s*-?\d+\s*\)|MakeDBQzError\(\s*-?\d+\s*\)")
+BARE_CODE = re.compile(r"MakeVError\(\s*(?:ulmo::)?(?:kCOMPONENT_ULMO|kCOMPONENT_BRIDGE|kCOMPONENT_LEGACY_DATA)\s*,\s*-?\d+\s*\)|MakeDBQzError\(\s*-?\d+\s*\)")
 
 
 def main():

@@ -65,6 +65,7 @@ SHAPES = {
 	"LocalizeXliffKey": ("key", 0),
 	"GetXliffString": ("key", 0),
 	"LocalizedKey": ("key", 0),
+	"GetXliffStringOrDefault": ("key", 0),
 }
 # Definitions of these functions, and the raisers that pass their arguments on, are not calls.
 DEFINING_FILES = {
@@ -177,7 +178,8 @@ COMPUTED = {
 	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "key"):
 		lambda: [("key", f"Month{m}") for m in range(1, 13)] + [("key", f"MonthAbbreviated{m}") for m in range(1, 13)],
 	("src/runtime/formats/DateTimeText.cpp", "LookupListString", "inIndex"): lambda: [("list", 149, i) for i in (1, 2, 3, 4, 5, 6, 8, 9, 10)],
-	("src/runtime/formats/DateTimeText.cpp", "GetXliffString", "VString(inKey)"): ("wrapper", "LocalizedKey"),
+	("src/runtime/formats/DateTimeText.cpp", "GetXliffStringOrDefault", "inKey"): ("wrapper", "LocalizedKey"),
+	("src/runtime/localization/XliffDefaults.cpp", "GetXliffString", "VString(inKey)"): ("wrapper", "GetXliffStringOrDefault"),
 	# The web server's start errors: ERR_ with the component and the number of each code it reports.
 	("src/web/server/VWebServer.cpp", "GetXliffString", "VString(key)"):
 		lambda: [("key", "ERR_HTTP_1029"), ("key", "ERR_HTTP_1030"), ("key", "ERR_HTTP_1012")],

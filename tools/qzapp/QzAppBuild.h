@@ -25,6 +25,10 @@ int CommandServe(const std::vector<std::string>& inArgs);
 int CommandMenus(const std::vector<std::string>& inArgs);
 // qzapp menus --design: the six design menu bars as JSON (designmenus.cpp).
 int CommandDesignMenus(const std::vector<std::string>& inArgs);
+// qzapp convert OLD.QzB [--replaced DIR]: an older structure converted (convert.cpp).
+int CommandConvert(const std::vector<std::string>& inArgs);
+// qzapp legacy-dump FILE: a legacy data file's tables and records as JSON lines (legacydump.cpp).
+int CommandLegacyDump(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

@@ -83,6 +83,8 @@ int Usage()
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
 			   "       qzapp menus --design\n"
+			   "       qzapp convert OLD.QzB [--replaced DIR]\n"
+			   "       qzapp legacy-dump FILE\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
@@ -533,6 +535,8 @@ const Command kCommands[] = {
 	{ nullptr, "extract", CommandExtract },
 	{ "menus", "--design", CommandDesignMenus },
 	{ nullptr, "menus", CommandMenus },
+	{ nullptr, "convert", CommandConvert },
+	{ nullptr, "legacy-dump", CommandLegacyDump },
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },

@@ -34,6 +34,9 @@ int Sheet(const std::string& inPNG, const std::string& inPDF, bool inCalls, std:
 // inWrite and inFlags are optional.
 int Source(const std::string& inMethod, const std::string& inExpression, const std::string* inWrite, const uint32_t* inFlags, std::ostream& outStream);
 
+// qzform grid SUBCOMMAND ...: list box grid views and their parts (grid.cpp lists them).
+int Grid(const std::vector<std::string>& inArgs, std::ostream& outStream);
+
 // qzform context: the application opened as the program opens it, the table's records
 // selected (the first current), the form loaded into a form context of process 1.
 struct ContextOptions {

@@ -73,17 +73,7 @@ void SetNumberProperty(VJSONObject& ioJSON, const char* inName, double inValue) 
 VGridFont GridFontOfBag(const VValueBag& inBag)
 {
 	VGridFont font;
-	font.fAutomatic = inBag.GetBoolOrDefault("font_automatic", false);
-	inBag.GetString("name", font.fName);
-	sLONG number = 0;
-	if (inBag.GetLong("size", number))
-		font.fSize = number;
-	const sLONG face = inBag.GetLong("face", number) ? number : 0;
-	font.fItalic = (face & 1) != 0;
-	font.fBold = (face & 2) != 0;
-	font.fUnderline = (face & 4) != 0;
-	font.fHorizontalAlignment = inBag.GetLong("horizontal_alignment", number) ? number : VGridFont::kAutomaticAlignment;
-	font.fVerticalAlignment = inBag.GetLong("vertical_alignment", number) ? number : VGridFont::kAutomaticAlignment;
+	font.LoadFromBag(inBag);
 	return font;
 }
 

@@ -6,6 +6,7 @@
 //   qzform convert TABLE VALUE              one conversion of the property vocabulary
 //   qzform source METHOD EXPR [--write JSON] [--flags N]   the data source of an expression
 //                                           after a method's run, read (and written) as JSON
+//   qzform grid cell JSON                   a list box cell value of that JSON form (grid.cpp)
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("context wants --app APP.QzB and a form");
 			return qzform::Context(options, std::cout);
 		}
+		if (!args.empty() && args[0] == "grid")
+			return qzform::Grid(std::vector<std::string>(args.begin() + 1, args.end()), std::cout);
 		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")
 			return qzform::ListTables(std::cout);
 		if (args.size() == 3 && args[0] == "convert")
@@ -261,7 +264,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

@@ -1,7 +1,10 @@
-// The commands that move, duplicate and redraw the objects and windows of the form the calling
-// process shows: 664 moves and resizes objects, 1111 duplicates one, 174 redraws the objects of
-// a variable or field, 456 redraws a window, 209 reads an object's text selection, 236 sets
-// objects' display format, 1138 sets the forms of a subform.
+// The commands that measure, move, duplicate, focus and redraw the objects and windows of the
+// form the calling process shows: 663 and 1248 read and set objects' coordinates, 664 moves and
+// resizes objects, 717 measures one, 1111 duplicates one, 174 redraws the objects of a variable
+// or field, 456 redraws a window, 209 and 210 read and set an object's text selection, 236 sets
+// objects' display format, 1138 sets the forms of a subform, 870 and 1422 ask for and test the
+// focus, 192 and 193 disable and enable buttons, 843 and 1076 set and read scroll bars, 906 and
+// 1114 scroll, 1322 runs a context-menu command.
 
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
@@ -9,8 +12,14 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/objects/VFormObject_Subform.h"
+#include "forms/objects/VFormObject_Tree.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "values/VQzPointer.h"
+#include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
@@ -92,11 +101,6 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	}
 }
 
-bool IsGivenGeometryParam(const CommandCallBlock& inBlock, int32_t inNumber)
-{
-	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
-}
-
 // The form events during which a copy of the object is not made: the current object's own
 // load, click, page, timer and unload, and the others' unload and timer.
 bool ForbidsDuplication(int32_t inEvent, bool inCurrentObject)
@@ -134,19 +138,19 @@ void ObjectDuplicate(CommandCallBlock& ioBlock)
 	int32_t values[4] = { 0, 0, 0, 0 };
 	int32_t given = 0;
 	bool star = false;
-	if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next))) {
+	if (IsParamGiven(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next))) {
 		GetParamString(ioBlock, next++, newName);
-		const uint8_t kind = IsGivenGeometryParam(ioBlock, next) ? GetParamKind(ioBlock, next) : 0;
+		const uint8_t kind = IsParamGiven(ioBlock, next) ? GetParamKind(ioBlock, next) : 0;
 		if (kind == lkPointer || kind == lkPointerRecord) {
 			VQzPointer* read = nullptr;
 			GetParamPointer(ioBlock, next++, read);
 			pointer = VRefPtr<VQzPointer>(read, false);
 		}
-		if (IsGivenGeometryParam(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next)))
+		if (IsParamGiven(ioBlock, next) && IsTextKind(GetParamKind(ioBlock, next)))
 			GetParamString(ioBlock, next++, neighbour);
-		for (; given < 4 && IsGivenGeometryParam(ioBlock, next) && !IsParamStar(ioBlock, next); ++given)
+		for (; given < 4 && IsParamGiven(ioBlock, next) && !IsParamStar(ioBlock, next); ++given)
 			values[given] = GetParamLong(ioBlock, next++);
-		star = IsGivenGeometryParam(ioBlock, next) && IsParamStar(ioBlock, next);
+		star = IsParamGiven(ioBlock, next) && IsParamStar(ioBlock, next);
 	}
 	MacRect rect{};
 	const MacRect* wanted = nullptr;
@@ -249,7 +253,7 @@ void ObjectFormatSet(CommandCallBlock& ioBlock)
 VFormObject_Subform::FormDesignation ReadSubformForm(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	VFormObject_Subform::FormDesignation form;
-	if (!IsGivenGeometryParam(ioBlock, inNumber))
+	if (!IsParamGiven(ioBlock, inNumber))
 		return form;
 	if (GetParamKind(ioBlock, inNumber) == lkObject)
 		form.fDescription.Adopt(GetParamObject(ioBlock, inNumber, true));
@@ -288,16 +292,276 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 		RaiseCommandError(code, ioBlock);
 }
 
+
+// --- Bounds, coordinates and best size (window coordinates)
+
+// 663: the rectangle enclosing every designated object; 0, 0, 0, 0 when none matches.
+void ObjectCoordinatesGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	bool any = false;
+	MacRect bounds{};
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const MacRect rect = ioObject.GetWindowQDRect();
+		bounds = any ? MacRect{ std::min(bounds.fTop, rect.fTop), std::min(bounds.fLeft, rect.fLeft), std::max(bounds.fBottom, rect.fBottom), std::max(bounds.fRight, rect.fRight) } : rect;
+		any = true;
+	});
+	const int32_t next = index + 1;
+	const int32_t values[4] = { bounds.fLeft, bounds.fTop, bounds.fRight, bounds.fBottom };
+	for (int32_t i = 0; i < 4; ++i)
+		SetParamLong(ioBlock, next + i, values[i]);
+}
+
+// 1248: every designated object moves to left and top (window coordinates); a given right sets
+// its right edge, a bottom (read only after a right) its bottom edge. The rectangle is put in
+// order: a right left of the left gives the width between them.
+void ObjectCoordinatesSet(CommandCallBlock& ioBlock)
+{
+	const int32_t next = GetParamAfterDesignation(ioBlock);
+	const int32_t left = GetParamLong(ioBlock, next);
+	const int32_t top = GetParamLong(ioBlock, next + 1);
+	int32_t right = 0, bottom = 0;
+	const bool hasRight = GetOptionalParamLong(ioBlock, next + 2, right);
+	const bool hasBottom = hasRight && GetOptionalParamLong(ioBlock, next + 3, bottom);
+	bool moved = false;
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const MacRect form = ioObject.GetRect();
+		const MacRect window = ioObject.GetWindowQDRect();
+		const int32_t dx = form.fLeft - window.fLeft, dy = form.fTop - window.fTop;
+		FormGeometryRequest request;
+		const int32_t newLeft = left + dx, newTop = top + dy;
+		const int32_t newRight = hasRight ? right + dx : newLeft + (form.fRight - form.fLeft);
+		const int32_t newBottom = hasBottom ? bottom + dy : newTop + (form.fBottom - form.fTop);
+		auto hold = [](int32_t inValue) { return int16_t(std::clamp<int32_t>(inValue, -32768, 32767)); };
+		request.fRect = { hold(newTop), hold(newLeft), hold(newBottom), hold(newRight) };
+		moved = MoveResizeObject(ioObject, request, true) || moved;
+	});
+	if (saisierec* entry = GeometryCommandEntry(ioBlock); entry && moved)
+		entry->Invalidate();
+}
+
+// Description kinds that measure themselves: 0, 2 to 10, 19 and 20.
+bool MeasuresItself(uint8_t inKind) { return inKind == 0 || (inKind >= 2 && inKind <= 10) || inKind == 19 || inKind == 20; }
+
+// 717: the first designated object's best size into the two variables, the width at most the
+// optional maximum (a maximum of 0 or below is no limit); 0 and 0 for the kinds that do not
+// measure themselves, and without an object.
+void ObjectBestSizeGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	int32_t maximum = 0;
+	(void)GetOptionalParamLong(ioBlock, index + 3, maximum);
+	int16_t width = 0, height = 0;
+	if (object && MeasuresItself(object->GetKind()) && !object->ComputeBestSize(width, height))
+		width = height = 0;
+	int32_t result = width;
+	if (maximum > 0)
+		result = std::min(result, maximum);
+	SetParamLong(ioBlock, index + 1, result);
+	SetParamLong(ioBlock, index + 2, height);
+}
+
+// --- Focus and selection
+
+// 870: the designated objects are asked to take the focus when the current action ends, at
+// the optional item (-1: none); one that matches nothing is asked too.
+void ObjectFocusSet(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = GeometryCommandEntry(ioBlock);
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	if (!entry || !entry->GetFormContext() || !reference)
+		return;
+	int32_t position = -1;
+	(void)GetOptionalParamLong(ioBlock, next, position);
+	if (position == -1)
+		entry->RequestGotoObject(reference.Get(), entry->GetFormContext()->GetSerial());
+	else
+		entry->RequestGotoObjectAt(reference.Get(), position, entry->GetFormContext()->GetSerial());
+}
+
+// 1422: whether the object whose method runs is the focused object of its form.
+void CurrentObjectIsFocused(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	VFormObject* object = context ? context->GetCurrentFormObject() : nullptr;
+	saisierec* entry = object ? object->GetSaisierec() : nullptr;
+	SetResultBoolean(ioBlock, entry && entry->GetCurrentObject() == object);
+}
+
+// 210: the designated object takes the focus and selects from the start to the end
+// (characters from 1, the end exclusive plus one; a start below 1 is 1).
+void ObjectTextHighlight(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = GeometryCommandEntry(ioBlock);
+	int32_t next = 0;
+	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
+	const int32_t start = std::max(GetParamLong(ioBlock, next), 1);
+	const int32_t end = std::max(GetParamLong(ioBlock, next + 1), start);
+	if (entry && reference)
+		entry->RequestGotoObjectSelecting(reference.Get(), start, end);
+}
+
+// 192, 193: the state flag of the designated variable, or of the variables of the designated
+// buttons whose action is none, "cancel" or "accept"; those buttons take no click while it is off.
+void SetButtonsState(CommandCallBlock& ioBlock, bool inOn)
+{
+	int32_t index = 0;
+	const bool byName = IsParamStar(ioBlock, 1);
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		const VString& action = ioObject.GetAction();
+		if (byName && !(action.IsEmpty() || action == "cancel" || action == "accept"))
+			return;
+		if (VDataSource* source = ioObject.GetDataSource())
+			source->SetStateFlag(inOn);
+		if (IsButtonKind(ioObject.GetObjectType()))
+			ioObject.SetEnabled(inOn);
+	});
+}
+
+void ButtonDisable(CommandCallBlock& ioBlock) { SetButtonsState(ioBlock, false); }
+void ButtonEnable(CommandCallBlock& ioBlock) { SetButtonsState(ioBlock, true); }
+
+// 1322: the command of the context menus ("cut", "selectAll" ...) run by the focused object
+// when it has the name, else by every object of the name.
+void ExecuteContextMenuCommand(CommandCallBlock& ioBlock)
+{
+	VString name, command;
+	if (ioBlock.count < 2 || !GetParamString(ioBlock, 1, name) || !GetParamString(ioBlock, 2, command) || command.IsEmpty())
+		return;
+	VFormContext* form = GetCommandFormContext(ioBlock);
+	if (!form)
+		return;
+	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, false), false);
+	saisierec* entry = form->GetSaisierec();
+	if (VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr; focused && focused->MatchesRef(*reference)) {
+		(void)focused->HandleAction(command);
+		return;
+	}
+	ForEachMatchingFormObject(form, nullptr, name, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { (void)ioObject.HandleAction(command); });
+}
+
+
+// --- Scroll bars: 0 none, 1 shown, 2 shown while the content does not fit.
+
+// 1076: a text input's modes, or with a boolean first variable whether its bars show; other
+// objects answer their description's modes and their own bars.
+void ObjectScrollbarsGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	const int32_t next = index + 1;
+	const bool asBooleans = IsParamGiven(ioBlock, next) && GetParamKind(ioBlock, next) == lkBoolean;
+	const bool second = IsParamGiven(ioBlock, next + 1);
+	auto* text = dynamic_cast<VFormObject_TextEdit*>(object);
+	if (asBooleans) {
+		bool horizontal = false, vertical = false;
+		if (text)
+			text->GetScrollBarVisibility(horizontal, vertical);
+		else if (object)
+			object->IsScrollBarVisible(horizontal, vertical, 0);
+		SetParamBoolean(ioBlock, next, horizontal);
+		if (second)
+			SetParamBoolean(ioBlock, next + 1, vertical);
+		return;
+	}
+	int32_t horizontal = 0, vertical = 0;
+	if (text) {
+		text->GetScrollBarModes(horizontal, vertical);
+	} else if (const ObjectDescriptionRecord* record = object ? object->GetRecord() : nullptr) {
+		horizontal = std::max<int32_t>(record->fHorizontalScrollbar, 0);
+		vertical = std::max<int32_t>(record->fVerticalScrollbar, 0);
+	}
+	SetParamLong(ioBlock, next, horizontal);
+	if (second)
+		SetParamLong(ioBlock, next + 1, vertical);
+}
+
+// 843: two booleans (shown or none) or two modes; a mode out of 0 to 2 keeps that bar's.
+void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
+{
+	if (!GeometryCommandEntry(ioBlock))
+		return;
+	const int32_t next = GetParamAfterDesignation(ioBlock);
+	auto mode = [&](int32_t inNumber) {
+		return GetParamKind(ioBlock, inNumber) == lkBoolean ? (GetParamBoolean(ioBlock, inNumber) ? 1 : 0) : GetParamLong(ioBlock, inNumber);
+	};
+	const int32_t horizontal = mode(next), vertical = mode(next + 1);
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord()) {
+			if (horizontal >= 0 && horizontal <= 2)
+				record->fHorizontalScrollbar = int16_t(horizontal);
+			if (vertical >= 0 && vertical <= 2)
+				record->fVerticalScrollbar = int16_t(vertical);
+		}
+		if (auto* text = dynamic_cast<VFormObject_TextEdit*>(&ioObject))
+			text->SetScrollBars(horizontal, vertical);
+	});
+}
+
+
+// --- Scrolling: hierarchical lists scroll by rows (the number of the first visible one).
+
+// 1114: the first designated object's vertical and horizontal positions; 0 without a list.
+void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFirstFormObject(ioBlock, index));
+	int32_t vertical = 0, horizontal = 0;
+	if (tree)
+		tree->GetScrollPosition(vertical, horizontal);
+	SetParamLong(ioBlock, index + 1, vertical);
+	if (IsParamGiven(ioBlock, index + 2))
+		SetParamLong(ioBlock, index + 2, horizontal);
+}
+
+// 906: optional vertical and horizontal positions (-1 keeps an axis), a star anywhere after the
+// designation puts the row at the top even when it shows already.
+void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
+{
+	int32_t values[2] = { -1, -1 };
+	bool star = false;
+	for (int32_t number = GetParamAfterDesignation(ioBlock), given = 0; number <= ioBlock.count; ++number) {
+		if (IsParamStar(ioBlock, number))
+			star = true;
+		else if (given < 2 && IsParamGiven(ioBlock, number))
+			values[given++] = GetParamLong(ioBlock, number);
+	}
+	if (values[0] == -1)
+		return;
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (auto* tree = dynamic_cast<VFormObject_Tree*>(&ioObject))
+			tree->ScrollTo(values[0], star);
+	});
+}
+
 } // namespace
 
 const CommandRow kFormObjectGeometryRows[] = {
 	{ 174, &ObjectRedraw, 0 },
+	{ 192, &ButtonDisable, 0 },
+	{ 193, &ButtonEnable, 0 },
 	{ 209, &ObjectTextSelectionGet, 0 },
+	{ 210, &ObjectTextHighlight, 0 },
 	{ 236, &ObjectFormatSet, 0 },
 	{ 456, &WindowRedraw, 0 },
+	{ 663, &ObjectCoordinatesGet, 0 },
 	{ 664, &ObjectReposition, 0 },
+	{ 717, &ObjectBestSizeGet, 0 },
+	{ 843, &ObjectScrollbarsSet, 0 },
+	{ 870, &ObjectFocusSet, 0 },
+	{ 906, &ObjectScrollPositionSet, 0 },
+	{ 1076, &ObjectScrollbarsGet, 0 },
 	{ 1111, &ObjectDuplicate, 0 },
+	{ 1114, &ObjectScrollPositionGet, 0 },
 	{ 1138, &SubformFormsSet, 0 },
+	{ 1248, &ObjectCoordinatesSet, 0 },
+	{ 1322, &ExecuteContextMenuCommand, 0 },
+	{ 1422, &CurrentObjectIsFocused, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(FormObjectGeometryCommands, kFormObjectGeometryRows);

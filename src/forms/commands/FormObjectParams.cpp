@@ -138,3 +138,26 @@ void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inFor
 	if (auto* control = dynamic_cast<VFormObject_Control*>(object))
 		control->GetSelection(outStart, outEnd);
 }
+
+VFormObject* GetFirstDesignatedObject(CommandCallBlock& ioBlock, int32_t& outNext)
+{
+	int32_t index = 0;
+	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	outNext = index + 1;
+	return object;
+}
+
+int32_t GetParamAfterDesignation(CommandCallBlock& ioBlock)
+{
+	int32_t index = 0;
+	const LanguageValue* cell = nullptr;
+	VString name;
+	GetParamObjectReference(ioBlock, index, cell, name);
+	return index + 1;
+}
+
+void ForEachDesignatedObject(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inApply)
+{
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { inApply(ioObject); });
+}

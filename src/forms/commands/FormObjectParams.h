@@ -46,3 +46,12 @@ void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, co
 // reference, else the first matching one; its own selection (positions from 1), or -1 and
 // -2 without a matching object that has a selection.
 void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inForm, const VFormObjectRef& inReference, int32_t& outStart, int32_t& outEnd);
+
+// --- The shapes of the object commands' bodies: the designation leads the parameters.
+// The first matching object (null for none) and the number of the parameter after the
+// designation.
+VFormObject* GetFirstDesignatedObject(CommandCallBlock& ioBlock, int32_t& outNext);
+// The number of the parameter after the designation.
+int32_t GetParamAfterDesignation(CommandCallBlock& ioBlock);
+// inApply on every matching object of the command's form.
+void ForEachDesignatedObject(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inApply);

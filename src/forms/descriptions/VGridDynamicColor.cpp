@@ -67,3 +67,10 @@ void VGridDynamicColor::LoadFromBag(const VValueBag& inBag)
 		fCode = 0;
 	}
 }
+
+void VGridDynamicColor::LoadFromLegacyBag(const VValueBag& inBag)
+{
+	sLONG8 value = 0;
+	if (inBag.GetLong8("color", value))
+		SetFromLegacyLong(sLONG(value));
+}

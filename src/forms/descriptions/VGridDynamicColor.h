@@ -44,6 +44,9 @@ public:
 	// "isqzcolor" false takes the colour as read (code 0); absent or true, a negative value is
 	// the code and any other an opaque colour. Without "color" nothing changes.
 	void LoadFromBag(const ulmo::VValueBag& inBag);
+	// The element of an older bag ("even", "odd", a font's "color"): its "color" value taken
+	// as an older colour value (SetFromLegacyLong); without one nothing changes.
+	void LoadFromLegacyBag(const ulmo::VValueBag& inBag);
 
 	bool operator==(const VGridDynamicColor&) const = default;
 

@@ -1,18 +1,65 @@
 #pragma once
 
-// A list box cell's font as the description writers see it: automatic (the list box's) or
-// a named font and size, the alignments and the face.
+// A list box cell's font: automatic (the list box's) or a named font and size, a style sheet,
+// the alignments, the face and the text colour. Saved in a bag's "font" element, holding only
+// what differs from the defaults besides the name, size, face and colour.
 
+#include "forms/descriptions/VGridDynamicColor.h"
 #include "platform/base/VString.h"
 
 #include <cstdint>
+
+struct IFFContext;
 
 class VGridFont {
 public:
 	// Horizontal: 0 left, 1 center, 2 right, 3 justify, 7 automatic. Vertical: 0 top,
 	// 1 middle, 2 bottom, 7 automatic.
 	static constexpr int32_t kAutomaticAlignment = 7;
+	static constexpr int16_t kNoStyleSheet = -1;
+	// Face bits.
+	static constexpr int32_t kItalic = 1;
+	static constexpr int32_t kBold = 2;
+	static constexpr int32_t kUnderline = 4;
+	// The element a font is saved under.
+	static constexpr const char* kElementName = "font";
 
+	int32_t GetFace() const { return (fItalic ? kItalic : 0) | (fBold ? kBold : 0) | (fUnderline ? kUnderline : 0); }
+	void SetFace(int32_t inFace)
+	{
+		fItalic = (inFace & kItalic) != 0;
+		fBold = (inFace & kBold) != 0;
+		fUnderline = (inFace & kUnderline) != 0;
+	}
+
+	// Copy masks: which properties CopyFrom takes (-1 all).
+	enum : uint32_t {
+		kCopyStyleSheet = 0x1,
+		kCopyName = 0x2,
+		kCopySize = 0x4,
+		kCopyBold = 0x8,
+		kCopyItalic = 0x10,
+		kCopyUnderline = 0x20,
+		kCopyColor = 0x40,
+		kCopyHorizontalAlignment = 0x80,
+		kCopyVerticalAlignment = 0x100,
+		kCopyAutomatic = 0x200
+	};
+	void CopyFrom(const VGridFont& inOther, uint32_t inMask);
+
+	// "h_alignment", the older attribute, wins over "horizontal_alignment" when present; the
+	// older "style" byte stands for a missing "face" and the older "color" element for a
+	// missing "dynColor"; a missing "size" keeps the size, a missing "name" empties it.
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+	// The older forms' chunk: style sheet, font number (its name taken), size (16 bits each),
+	// the style byte (as "style"), the older alignment byte and the colour as an older colour
+	// value; the font is no longer automatic once all were read. The first stream error.
+	[[nodiscard]] int32_t ReadLegacy(IFFContext& ioContext);
+
+	bool operator==(const VGridFont&) const = default;
+
+	int16_t fStyleSheet = kNoStyleSheet;
 	bool fAutomatic = true;
 	ulmo::VString fName;
 	double fSize = 0;
@@ -21,4 +68,8 @@ public:
 	bool fBold = false;
 	bool fItalic = false;
 	bool fUnderline = false;
+	VGridDynamicColor fColor;
 };
+
+// The older alignment codes: 1 left, 2 right, 3 center, 5 justify; any other automatic.
+int32_t ConvertLegacyAlignment(int32_t inAlignment);

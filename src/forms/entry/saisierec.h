@@ -469,6 +469,9 @@ public:
 	// The same, the object asked to select the item at the position (-1: none) once it has
 	// the focus.
 	void RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosition, int32_t inContextSerial);
+	// The same, the text object selecting from inStart to inEnd (positions from 1, the end
+	// exclusive plus one) once it has the focus.
+	void RequestGotoObjectSelecting(VFormObjectRef* inReference, int32_t inStart, int32_t inEnd);
 	// The object showing the field (its table and field numbers, its designation "[T]F")
 	// takes the focus.
 	void RequestFieldFocus(int16_t inTable, int16_t inField, const ulmo::VString& inDesignation);
@@ -810,6 +813,8 @@ private:
 	int32_t fPendingFocusContextId = 0;
 	int32_t fPendingFocusPosition = -1;
 	bool fPendingFocusHasPosition = false;
+	int32_t fPendingSelectStart = -1; // -1: no selection requested
+	int32_t fPendingSelectEnd = -1;
 	int16_t fPendingFieldTable = 0;
 	int16_t fPendingFieldNumber = 0;
 	ulmo::VString fKeystrokeText;

@@ -8,6 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_field.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
 
 #include "platform/panes/VPaneEvent.h"
 
@@ -29,10 +30,24 @@ int32_t saisierec::RequestGotoObject(VFormObjectRef* inReference, int32_t inCont
 	fPendingFocusContextId = inContextSerial;
 	fPendingFocusHasPosition = false;
 	fPendingFocusPosition = -1;
+	fPendingSelectStart = fPendingSelectEnd = -1;
 	fPendingRequest = PendingRequest::kReference;
 	if (fActionDepth == 0 && fEventDepth == 0)
 		AfterAction();
 	return inContextSerial;
+}
+
+void saisierec::RequestGotoObjectSelecting(VFormObjectRef* inReference, int32_t inStart, int32_t inEnd)
+{
+	fPendingFocusRef = VRefPtr<VFormObjectRef>(inReference);
+	fPendingFocusContextId = 0;
+	fPendingFocusHasPosition = false;
+	fPendingFocusPosition = -1;
+	fPendingSelectStart = inStart;
+	fPendingSelectEnd = inEnd;
+	fPendingRequest = PendingRequest::kReference;
+	if (fActionDepth == 0 && fEventDepth == 0)
+		AfterAction();
 }
 
 void saisierec::RunPendingFocusRequest(VFormObject* inFallback)
@@ -58,6 +73,7 @@ void saisierec::RunPendingFocusRequest(VFormObject* inFallback)
 		fPendingFocusContextId = 0;
 		fPendingFocusHasPosition = false;
 		fPendingFocusPosition = -1;
+		fPendingSelectStart = fPendingSelectEnd = -1;
 		fPendingFieldTable = fPendingFieldNumber = 0;
 	}
 	if (!chosen) {
@@ -95,6 +111,7 @@ void saisierec::RequestGotoObjectAt(VFormObjectRef* inReference, int32_t inPosit
 	fPendingFocusContextId = inContextSerial;
 	fPendingFocusHasPosition = true;
 	fPendingFocusPosition = inPosition;
+	fPendingSelectStart = fPendingSelectEnd = -1;
 	fPendingRequest = PendingRequest::kReference;
 	if (fActionDepth == 0 && fEventDepth == 0)
 		AfterAction();
@@ -118,6 +135,8 @@ void saisierec::RunFocusRequestAfterAction()
 	fPendingFieldTable = fPendingFieldNumber = 0;
 	const bool hasPosition = std::exchange(fPendingFocusHasPosition, false);
 	const int32_t position = std::exchange(fPendingFocusPosition, -1);
+	const int32_t selectStart = std::exchange(fPendingSelectStart, -1);
+	const int32_t selectEnd = std::exchange(fPendingSelectEnd, -1);
 	if (request == PendingRequest::kNone || !fContext || fClosed)
 		return;
 	// The field whose entry a method rejected keeps the focus.
@@ -133,8 +152,12 @@ void saisierec::RunFocusRequestAfterAction()
 	for (VFormObject* object : fContext->GetCurrentObjects())
 		if (object->MatchesRef(*reference) && object->CanTakeFocus(kFocusCauseProgram, -1, nullptr, true)) {
 			// Once it has the focus, the object selects the request's item.
-			if (GotoObject(object) && hasPosition && fCurrent == object)
+			if (!GotoObject(object) || fCurrent != object)
+				return;
+			if (hasPosition)
 				object->SelectItemPosition(position);
+			if (auto* control = dynamic_cast<VFormObject_Control*>(object); control && selectStart >= 0)
+				control->SelectRange(selectStart, selectEnd);
 			return;
 		}
 }

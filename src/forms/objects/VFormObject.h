@@ -27,6 +27,7 @@ class VJSONValue;
 } // namespace ulmo
 class VFormGeometry;
 class VDataSource;
+class VQzColor;
 class VDBLanguageContext;
 class VQzPointer;
 struct LanguageValue;
@@ -207,6 +208,49 @@ public:
 	ulmo::sLONG GetHorizontalAlignment() const;
 	ulmo::sLONG GetVerticalAlignment() const { return 0; }
 	bool HasEvent(int32_t inEvent) const;
+
+	// --- Properties a method reads and changes (VFormObject_properties.cpp). They live in the
+	// object's description, which its form context owns; a change redraws the object. Kinds
+	// that keep a property of their own (text inputs) override.
+	virtual void SetFontName(const ulmo::VString& inName);
+	// Points; 12 without a font of its own.
+	uint16_t GetFontSize() const;
+	virtual void SetFontSize(uint16_t inSize);
+	// The Mac style byte (bold 1, italic 2, underline 4 ...).
+	uint8_t GetFontStyle() const;
+	virtual void SetFontStyle(uint8_t inStyle);
+	// Foreground, second foreground, background and alternate background.
+	void GetColors(VQzColor (&outColors)[4]) const;
+	virtual void SetColors(const VQzColor (&inColors)[4]);
+	// An object alignment code (0 automatic, 8 left, 9 right, 11 centre, 100 justified).
+	virtual void SetHorizontalAlignment(ulmo::sLONG inCode);
+	ulmo::sLONG GetBorderStyle() const;
+	void SetBorderStyle(ulmo::sLONG inStyle);
+	virtual ulmo::VString GetPlaceholder() const;
+	virtual void SetPlaceholder(const ulmo::VString& inText);
+	// Degrees: 0, 90, 180 or 270.
+	ulmo::sLONG GetTextOrientation() const;
+	void SetTextOrientation(ulmo::sLONG inAngle);
+	bool IsFocusRingHidden() const;
+	void SetFocusRingHidden(bool inHidden);
+	// Per axis 0 none, 1 move, 2 grow.
+	void GetResizing(uint8_t& outHorizontal, uint8_t& outVertical) const;
+	void SetResizing(uint8_t inHorizontal, uint8_t inVertical);
+	// Rounded rectangles' radius; 0 for other objects. A radius is kept between 0 and half
+	// the smaller side, so that drawing never inverts.
+	ulmo::sLONG GetCornerRadius() const;
+	void SetCornerRadius(ulmo::sLONG inRadius);
+	virtual void SetEnterable(bool inEnterable);
+	ulmo::VString GetEntryFilter() const;
+	virtual void SetEntryFilter(const ulmo::VString& inFilter);
+	EventSet GetEvents() const;
+	void SetEvents(const EventSet& inEvents);
+	// The object shows another source (retained; null: none) and reads it again.
+	void SetDataSource(VDataSource* inSource);
+	// The key text (empty for a named key), the named key's code (0 for none) and the
+	// modifiers (0x10 Control or Command, 0x02 Shift, 0x08 Alt) of the object's shortcut.
+	void GetShortcut(ulmo::VString& outKey, int32_t& outCode, uint16_t& outModifiers) const;
+	void SetShortcut(const ulmo::VString& inKey, int32_t inCode, uint16_t inModifiers);
 	// The next draw rebuilds what the object keeps from its value.
 	virtual void InvalidateCache();
 	// The form's content scrolled under the object (reason 5: the context's scroll); kinds
@@ -403,6 +447,7 @@ protected:
 	uint8_t fRowStateMask = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 	mutable std::unique_ptr<ulmo::VUUID> fUUID;
+	std::unique_ptr<VQzColor> fAlternateBack; // set by SetColors; the background until then
 };
 
 // The object of the kind its description asks for.

@@ -69,10 +69,12 @@ public:
 	// Whether each bar shows now; both false without a view.
 	void GetScrollBarVisibility(bool& outHorizontal, bool& outVertical) const;
 	// Stored in the description's font, then given to the view.
-	void SetFontName(const ulmo::VString& inName);
+	void SetFontName(const ulmo::VString& inName) override;
 	void SetFontSize(int32_t inSize);
+	void SetFontSize(uint16_t inSize) override { SetFontSize(int32_t(inSize)); }
 	// Bold 1, italic 2, underline 4.
 	void SetFontStyle(int32_t inStyle);
+	void SetFontStyle(uint8_t inStyle) override { SetFontStyle(int32_t(inStyle)); }
 	// The row's tip under a form point, shown over the object; false when the row has none.
 	bool UpdateTip(int16_t inX, int16_t inY) override;
 	// The window going inactive ends an edit, committing it.

@@ -1,8 +1,11 @@
 #include "printing/iff/IFFChunkStream.h"
 
+#include "platform/base/VString.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -363,4 +366,28 @@ int32_t EndWriteGroup(IFFContext& ioChild)
 	parent->fChunkPosition += ioChild.fPosition - parent->fPosition;
 	parent->fPosition = ioChild.fPosition;
 	return IFFEndChunk(*parent);
+}
+
+int32_t IFFReadString(IFFContext& ioContext, ulmo::VString& outString)
+{
+	int32_t length = 0;
+	if (int32_t err = IFFReadLongs(ioContext, &length, 4))
+		return err;
+	if (length < -1)
+		return kIFFClientError;
+	outString.Clear();
+	if (length == -1) {
+		outString.SetNull(true);
+		return 0;
+	}
+	if (length == 0)
+		return 0;
+	// The units and their terminator, checked against what the chunk holds before any room is made.
+	if (length > (IFFChunkBytesLeft(ioContext) - 2) / 2)
+		return kIFFChunkTooShort;
+	std::vector<char16_t> units(size_t(length) + 1);
+	if (int32_t err = IFFReadWords(ioContext, units.data(), (length + 1) * 2))
+		return err;
+	outString = ulmo::VString(std::u16string_view(units.data(), size_t(length)));
+	return 0;
 }

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ulmo {
+class VString;
+}
+
 enum : int32_t {
 	kIFFEndOfContext = -1, // no chunk left
 	kIFFIOError = -3,
@@ -84,6 +88,10 @@ void CloseReadGroup(IFFContext& ioChild);
 // n bytes of the current chunk's data where they lie in the stream (not swapped), for a reader
 // done with them before the stream's handle changes; the same errors as IFFReadBytes.
 [[nodiscard]] int32_t IFFReadInPlace(IFFContext& ioContext, int32_t inCount, const uint8_t*& outData);
+// A string of the current chunk: a 32-bit length n, then n UTF-16 units and a terminator (both
+// swapped in a foreign byte order); 0 gives an empty string, -1 a null one, another negative
+// length -6, and a length beyond the chunk's bytes left -8 (nothing read past the length).
+[[nodiscard]] int32_t IFFReadString(IFFContext& ioContext, ulmo::VString& outString);
 // Bytes of the current chunk not read yet.
 inline int32_t IFFChunkBytesLeft(const IFFContext& inContext) { return inContext.fChunkID > 0 ? inContext.fChunkSize - inContext.fChunkPosition : 0; }
 // Where those bytes lie (not swapped), without reading them: for a reader that takes several

@@ -92,6 +92,7 @@ constexpr int16_t kErrorMethodTextLanguage = -9777;
 constexpr int16_t kErrorMethodEditorUnavailable = -9801;
 constexpr int16_t kErrorDuplicateObjectName = -9802; // "path" the second object's
 constexpr int16_t kErrorUnnamedObjectMethod = -9803; // "form" the form's name, "[table]" first
+constexpr int16_t kErrorUnknownFileKind = -9851; // a kind of application file that names none
 // Sets and named selections.
 constexpr int16_t kErrorSetOfAnotherTable = 35;
 constexpr int16_t kErrorNoSuchSet = 39;

@@ -5,6 +5,7 @@
 #include "platform/base/VIntlMgr_icu.h"
 #include "platform/base/VTask.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "runtime/text/MacText.h"
 
 #include <unicode/locid.h>
@@ -189,9 +190,7 @@ VString OrderedDate(sLONG inDay, sLONG inMonth, sLONG8 inYear, int inYearWidth)
 VString LocalizedKey(const char* inKey, const char* inDefault)
 {
 	VString text;
-	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
-	if (!(manager && manager->GetXliffString(VString(inKey), text)) || text.IsEmpty())
-		text = inDefault;
+	GetXliffStringOrDefault(inKey, inDefault, text);
 	return text;
 }
 

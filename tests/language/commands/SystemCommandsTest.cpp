@@ -218,6 +218,51 @@ TEST(SystemInfoCommands, MachineAndApplication)
 	});
 }
 
+TEST(DeveloperCommands, FormulasFeaturesSelectorsAndAllowedMethods)
+{
+	qztest::RunMethodCases({
+		{ "formula text comes back normalised, the echo into the variable",
+			"$a:=formula_text_parse(\"1 +  2*3\")\n$b:=formula_text_parse(\"text_length( \\\"ab\\\" )\";$echo)\n$e:=formula_text_parse(\"\")",
+			{ "$a=1+2*3", "$b=text_length(\"ab\")", "$e=" } },
+		{ "features by name and by number",
+			"$n:=_Qz With feature(\"VULMOSCRIBE_ENABLE_EX_URLS\")\n$m:=_Qz With feature(87189)\n$one:=_Qz With feature(1)\n$other:=_Qz With feature(\"VULMOSCRIBE\")",
+			{ "$n=True", "$m=True", "$one=False", "$other=False" } },
+		{ "selectors: too short, the JSON counts, an unknown one",
+			"$short:=system_selector_query(\"Qjs\";$v0)\n$o:=object_create(\"a\";1)\n$code:=system_selector_query(\"Qjso\";$objects)\n$some:=$objects>0\n"
+			"$thread:=system_selector_query(\"Qthr\";$preemptive)\n$unknown:=system_selector_query(\"zzzz\";$v)",
+			{ "$short=-1", "$code=0", "$some=True", "$thread=0", "$preemptive=0", "$unknown=-5551" } },
+		{ "allowed methods: exact names sorted, then the patterns",
+			"array_declare_text($names;3)\n$names{1}:=\"Tax\"\n$names{2}:=\"Calc@\"\n$names{3}:=\"Alpha\"\nallowed_methods_set($names)\n"
+			"array_declare_text($back;0)\nallowed_methods_get($back)\n$n:=array_size($back)\n$first:=$back{1}\n$second:=$back{2}\n$third:=$back{3}",
+			{ "$n=3", "$first=Alpha", "$second=Tax", "$third=Calc@" } },
+		{ "the success flag cleared", "OK:=1\nsuccess_flag_clear", { "OK=0" } },
+	});
+}
+
+// The machine's description against the system's own tools: hostname, nproc, /proc/meminfo
+// and /proc/uptime (an uptime past 49.7 days must not wrap).
+TEST(SystemInfoCommands, MachineDescriptionMatchesTheSystem)
+{
+	std::string output = "\n" + qztest::RunMethod(
+		"$o:=system_info_get\n$machine:=$o.machineName\n$threads:=$o.cpuThreads\n$memory:=$o.physicalMemory\n$uptime:=$o.uptime\n"
+		"$cores:=$o.cores>0\n"
+		"$f:=legacy_constant_false\n$t:=legacy_constant_true\n"
+		"$platform:=-1\n$version:=-1\nsystem_platform_get($platform)\nsystem_platform_get($p2;$version;$cpu)\n$hasVersion:=$version>0\n", {}, "--dot");
+	auto expect = [&](const std::string& inLine) { EXPECT_NE(output.find("\n" + inLine + "\n"), std::string::npos) << inLine << " in" << output; };
+	std::string host = Shell("hostname");
+	host.erase(host.find_last_not_of('\n') + 1);
+	expect("$machine=" + host);
+	expect("$threads=" + std::to_string(std::stol(Shell("nproc --all"))));
+	expect("$memory=" + std::to_string(std::stoll(Shell("awk '/^MemTotal:/ {print $2}' /proc/meminfo"))));
+	for (const char* line : { "$cores=True", "$f=False", "$t=True", "$p2=3", "$cpu=586", "$hasVersion=True", "$platform=3" })
+		expect(line);
+	size_t at = output.find("\n$uptime=");
+	ASSERT_NE(at, std::string::npos) << output;
+	double uptime = std::stod(output.substr(at + 9));
+	double system = std::stod(Shell("cut -d' ' -f1 /proc/uptime"));
+	EXPECT_NEAR(uptime, system, 2.0);
+}
+
 namespace {
 
 // Bodies called through the shipped catalogue's table on the harness's host database and

@@ -6,6 +6,7 @@
 #include "values/StableMergeSort.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
+#include "support/SanitizerShare.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1132,11 +1133,16 @@ TEST(MultiArraySort, TextSortsFollowICUsOrderAtEverySize)
 		return a < b ? -1 : (a > b ? 1 : 0);
 	};
 	// 0: plain only; then one unit in so many needs ICU.
-	for (int othersOneIn : { 0, 400, 2, 1 })
+	const int othersOneIns[] = { 0, 400, 2, 1 };
+	for (size_t others = 0; others < std::size(othersOneIns); ++others)
 	for (int32_t n : { 10, 31, 32, 200, 5000, 30000 })
 	for (bool ascending : { true, false })
 	for (bool twoKeys : { false, true }) {
+		const int othersOneIn = othersOneIns[others];
 		if ((twoKeys || tailored) && n > 5000)
+			continue;
+		// The long sorts in one direction for each mix under the sanitizers, in turn.
+		if (n > 5000 && !qztest::RunsUnderCombination(others, ascending ? 0 : 1, 2))
 			continue;
 		SCOPED_TRACE(std::to_string(othersOneIn) + " " + std::to_string(n) + (ascending ? " up" : " down") + (twoKeys ? " two keys" : ""));
 		LanguageValue first, second, tags;

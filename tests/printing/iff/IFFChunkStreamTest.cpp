@@ -2,6 +2,8 @@
 
 #include "printing/iff/IFFChunkStream.h"
 
+#include "platform/base/VString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -492,6 +494,76 @@ TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 	EXPECT_EQ(EndWriteGroup(group), 0);
 	EXPECT_EQ(CloseIFF(root), 0);
 	EXPECT_EQ(GetMemHandleSize(h.fHandle), 12 + 10); // cut to the data
+}
+
+} // namespace
+
+namespace {
+
+// One "STRS" chunk in a FORM, its data the bytes given.
+Handle StringChunk(const std::vector<uint8_t>& inData)
+{
+	Handle h;
+	IFFContext root, group;
+	EXPECT_EQ(OpenIFFOnHandle(h.fHandle, 0, true, root), 0);
+	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	EXPECT_EQ(WriteChunk(group, MakeIFFID("STRS"), int32_t(inData.size()), inData.data()), 0);
+	EXPECT_EQ(EndWriteGroup(group), 0);
+	EXPECT_EQ(CloseIFF(root), 0);
+	return h;
+}
+
+// A length, then the UTF-16 units given (little-endian).
+std::vector<uint8_t> StringData(int32_t inLength, std::initializer_list<char16_t> inUnits)
+{
+	std::vector<uint8_t> bytes = Little({ inLength });
+	for (char16_t unit : inUnits) {
+		bytes.push_back(uint8_t(unit));
+		bytes.push_back(uint8_t(unit >> 8));
+	}
+	return bytes;
+}
+
+struct StringCase {
+	const char* fName;
+	std::vector<uint8_t> fData;
+	int32_t fResult;
+	const char* fText;
+	bool fNull;
+	int32_t fLeft; // bytes of the chunk left after the read
+};
+
+
+TEST(IFFChunkStream, StringsAreCheckedAgainstTheChunk)
+{
+	const StringCase cases[] = {
+		{ "two units and terminator", StringData(2, { 'a', 'b', 0 }), 0, "ab", false, 0 },
+		{ "followed by more", StringData(1, { 'x', 0, 7 }), 0, "x", false, 2 },
+		{ "empty", StringData(0, {}), 0, "", false, 0 },
+		{ "null", StringData(-1, {}), 0, "", true, 0 },
+		{ "negative length", StringData(-2, { 'a', 'b', 0 }), kIFFClientError, "", false, 6 },
+		{ "terminator missing", StringData(2, { 'a', 'b' }), kIFFChunkTooShort, "", false, 4 },
+		{ "claims 2 GB", StringData(0x7FFFFFFF, { 'a', 'b', 0 }), kIFFChunkTooShort, "", false, 6 },
+		{ "length cut", { 1, 0 }, kIFFChunkTooShort, "", false, 2 },
+	};
+	for (const StringCase& c : cases) {
+		SCOPED_TRACE(c.fName);
+		Handle h = StringChunk(c.fData);
+		IFFContext root, group;
+		ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+		ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
+		ASSERT_EQ(OpenReadGroup(root, group), 0);
+		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("STRS"));
+		ulmo::VString text("unset");
+		EXPECT_EQ(IFFReadString(group, text), c.fResult);
+		if (c.fResult == 0) {
+			EXPECT_EQ(text.ToUTF8(), c.fText);
+			EXPECT_EQ(text.IsNull(), c.fNull);
+		}
+		EXPECT_EQ(IFFChunkBytesLeft(group), c.fLeft);
+		CloseReadGroup(group);
+		(void)CloseIFF(root);
+	}
 }
 
 } // namespace

@@ -883,7 +883,7 @@ void VFormObject_TextEdit::SetPlaceholder(const VString& inText)
 	Invalidate();
 }
 
-void VFormObject_TextEdit::SetHorizontalAlignment(int32_t inCode)
+void VFormObject_TextEdit::SetHorizontalAlignment(sLONG inCode)
 {
 	const int32_t code = inCode == 9 || inCode == 11 ? inCode : 8;
 	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {

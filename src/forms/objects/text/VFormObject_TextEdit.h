@@ -135,12 +135,12 @@ public:
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
 
 	// --- Placeholder: the object's own once set, else the description's
-	ulmo::VString GetPlaceholder() const;
-	void SetPlaceholder(const ulmo::VString& inText);
+	ulmo::VString GetPlaceholder() const override;
+	void SetPlaceholder(const ulmo::VString& inText) override;
 
 	// --- Alignment, colours, lists and rotation
 	// 8 left, 9 right, 11 centre, another code left; kept in the description's font.
-	void SetHorizontalAlignment(int32_t inCode);
+	void SetHorizontalAlignment(ulmo::sLONG inCode) override;
 	int32_t GetHorizontalAlignment() const;
 	// The whole input's text colour, or with inSelectionOnly the selection's in a styled view.
 	void SetTextColor(const ulmo::VColor& inColor, bool inSelectionOnly);
@@ -214,7 +214,11 @@ public:
 	void ApplyFont(const ulmo::VString& inName, int32_t inStyle, int32_t inSize);
 	// Enterable (type 0, focusable) or display only (type 1); a view takes typing or becomes
 	// read only, composition follows.
-	void SetEnterable(bool inEnterable);
+	void SetEnterable(bool inEnterable) override;
+	void SetFontName(const ulmo::VString& inName) override { ApplyFont(inName, -1, 0); }
+	void SetFontSize(uint16_t inSize) override;
+	void SetFontStyle(uint8_t inStyle) override;
+	void SetColors(const VQzColor (&inColors)[4]) override;
 	// The language the keyboard is set to while the input is edited (a dialect code; -2 none),
 	// kept in the description and given to the view.
 	void SetKeyboardDialect(int32_t inDialect);

@@ -116,3 +116,22 @@ void VFormObject_TextEdit::SetColors(const VColor& inText, const VColor& inBack,
 	}
 	Invalidate();
 }
+
+void VFormObject_TextEdit::SetColors(const VQzColor (&inColors)[4])
+{
+	VFormObject::SetColors(inColors);
+	SetColors(inColors[0].GetColor(), inColors[2].GetColor(), inColors[1].GetColor(), inColors[3].GetColor());
+}
+
+// The description's font changed: the edit view takes it again.
+void VFormObject_TextEdit::SetFontSize(uint16_t inSize)
+{
+	VFormObject::SetFontSize(inSize);
+	ApplyFont(VString(), -1, 0);
+}
+
+void VFormObject_TextEdit::SetFontStyle(uint8_t inStyle)
+{
+	VFormObject::SetFontStyle(inStyle);
+	ApplyFont(VString(), -1, 0);
+}

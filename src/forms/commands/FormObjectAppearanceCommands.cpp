@@ -1,0 +1,364 @@
+// The commands that read and change how the objects of the running form look: title, font,
+// colours, alignment, border, placeholder, help tip, text orientation, focus ring, print frame,
+// resizing and corner radius. Getters read the first designated object, setters change every designated one.
+
+#include "forms/commands/FormObjectParams.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/records/VTipRef.h"
+#include "language/commands/BlobParameters.h"
+#include "language/commands/CommandBodies.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+
+#include "platform/paint/VFont.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace ulmo;
+
+namespace {
+
+// --- Codes as the language sees them
+
+// Alignments: language codes 1 to 5 are the object codes automatic, left, centre, right and
+// justified.
+constexpr std::array<sLONG, 5> kObjectAlignments = { 0, 8, 11, 9, 100 };
+
+// The object code of a language alignment; -1 for a code outside the table.
+sLONG ObjectAlignmentFromLanguage(sLONG inCode)
+{
+	return inCode >= 1 && inCode <= sLONG(kObjectAlignments.size()) ? kObjectAlignments[size_t(inCode - 1)] : -1;
+}
+
+// The language code of an object alignment; 0 for a code outside the table.
+sLONG LanguageAlignmentFromObject(sLONG inCode)
+{
+	const auto found = std::find(kObjectAlignments.begin(), kObjectAlignments.end(), inCode);
+	return found == kObjectAlignments.end() ? 0 : sLONG(found - kObjectAlignments.begin()) + 1;
+}
+
+// Resizing per axis: the language's 1 grow and 2 move are the objects' 2 and 1; -1 for a
+// code that is none of 0, 1 and 2.
+int32_t SwapResizingCode(int32_t inCode) { return inCode == 1 ? 2 : inCode == 2 ? 1 : inCode == 0 ? 0 : -1; }
+
+// An RGB long of the language (0x00RRGGBB), or a symbolic colour's negative code.
+sLONG LongFromColor(const VQzColor& inColor)
+{
+	if (inColor.IsSymbolic())
+		return inColor.GetCode();
+	const VColor& color = inColor.GetColor();
+	return (sLONG(color.fRed) << 16) | (sLONG(color.fGreen) << 8) | sLONG(color.fBlue);
+}
+
+VQzColor ColorFromLong(sLONG inLong)
+{
+	VQzColor color;
+	color.SetLongColor(inLong);
+	return color;
+}
+
+// A font the system can draw with: the family is installed (case ignored).
+bool IsInstalledFont(const VString& inName)
+{
+	const std::vector<VString> families = VFont::GetFamilyNames();
+	return std::any_of(families.begin(), families.end(), [&](const VString& inFamily) { return inFamily.EqualToString(inName, false); });
+}
+
+// --- Title and font
+
+void ObjectTitleGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultString(ioBlock, object ? object->GetTitle() : VString());
+}
+
+void ObjectTitleSet(CommandCallBlock& ioBlock)
+{
+	VString title;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), title);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); });
+}
+
+// Without a matching object: the name of the system's standard font.
+void ObjectFontGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultString(ioBlock, object ? object->GetFontName() : VFont::RetainStdFont(2).GetFamily());
+}
+
+// "%password" is always taken; any other name must be an installed font, else nothing changes.
+void ObjectFontSet(CommandCallBlock& ioBlock)
+{
+	VString name;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
+	if (name != "%password" && !IsInstalledFont(name))
+		return;
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); });
+}
+
+void ObjectFontSizeGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultLong(ioBlock, object ? object->GetFontSize() : 0);
+}
+
+// A negative size is 0.
+void ObjectFontSizeSet(CommandCallBlock& ioBlock)
+{
+	const int32_t size = std::clamp(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)), 0, 0xFFFF);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); });
+}
+
+void ObjectFontStyleGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultLong(ioBlock, object ? object->GetFontStyle() : 0);
+}
+
+// The low byte only.
+void ObjectFontStyleSet(CommandCallBlock& ioBlock)
+{
+	const uint8_t style = uint8_t(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)) & 0xFF);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); });
+}
+
+// --- Colours
+
+// Foreground, then the optional background and alternate background, into the variables
+// given.
+void ObjectColorsGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	VQzColor colors[4] = { VQzColor::Black(), VQzColor::Black(), VQzColor::White(), VQzColor::White() };
+	if (object)
+		object->GetColors(colors);
+	const VQzColor* wanted[3] = { &colors[0], &colors[2], &colors[3] };
+	for (int32_t i = 0; i < 3; ++i) {
+		if (IsParamGiven(ioBlock, next + i))
+			SetParamLong(ioBlock, next + i, LongFromColor(*wanted[i]));
+	}
+}
+
+// Foreground (also the second foreground), background, optional alternate background (the
+// background when absent).
+void ObjectColorsSet(CommandCallBlock& ioBlock)
+{
+	const int32_t next = GetParamAfterDesignation(ioBlock);
+	const sLONG fore = GetParamLong(ioBlock, next);
+	const sLONG back = GetParamLong(ioBlock, next + 1);
+	int32_t alternate = back;
+	(void)GetOptionalParamLong(ioBlock, next + 2, alternate);
+	const VQzColor colors[4] = { ColorFromLong(fore), ColorFromLong(fore), ColorFromLong(back), ColorFromLong(alternate) };
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
+}
+
+// --- Alignment: the last matching object's; the success flag is set when the result is 0.
+
+void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock)
+{
+	sLONG result = 0;
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		if (const sLONG code = LanguageAlignmentFromObject(ioObject.GetHorizontalAlignment()); code != 0)
+			result = code;
+	});
+	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
+	SetResultLong(ioBlock, result);
+}
+
+// Codes 1 to 4; 5 (justified) only for the kinds that justify (styled-document areas), none here.
+void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
+{
+	const sLONG code = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	const sLONG alignment = ObjectAlignmentFromLanguage(code);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
+			ioObject.SetHorizontalAlignment(alignment);
+	});
+}
+
+// --- Border, placeholder, orientation, focus ring
+
+void ObjectBorderStyleGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultLong(ioBlock, object ? object->GetBorderStyle() : 0);
+}
+
+void ObjectBorderStyleSet(CommandCallBlock& ioBlock)
+{
+	const sLONG style = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetBorderStyle(style); });
+}
+
+void ObjectPlaceholderGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultString(ioBlock, object ? object->GetPlaceholder() : VString());
+}
+
+void ObjectPlaceholderSet(CommandCallBlock& ioBlock)
+{
+	VString text;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), text);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetPlaceholder(text); });
+}
+
+void ObjectTextOrientationGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultLong(ioBlock, object ? object->GetTextOrientation() : 0);
+}
+
+// 0, 90, 180 or 270 degrees; any other angle changes nothing.
+void ObjectTextOrientationSet(CommandCallBlock& ioBlock)
+{
+	const sLONG angle = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
+		return;
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTextOrientation(angle); });
+}
+
+void ObjectFocusRingHiddenGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultBoolean(ioBlock, object && object->IsFocusRingHidden());
+}
+
+void ObjectFocusRingHiddenSet(CommandCallBlock& ioBlock)
+{
+	const bool hidden = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFocusRingHidden(hidden); });
+}
+
+// --- Resizing and corner radius
+
+void ObjectResizingGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	uint8_t horizontal = 0, vertical = 0;
+	if (object)
+		object->GetResizing(horizontal, vertical);
+	SetParamLong(ioBlock, next, SwapResizingCode(horizontal));
+	SetParamLong(ioBlock, next + 1, SwapResizingCode(vertical));
+}
+
+// A horizontal code out of 0 to 2 keeps the object's; a vertical one leaves the object as it is.
+void ObjectResizingSet(CommandCallBlock& ioBlock)
+{
+	const int32_t next = GetParamAfterDesignation(ioBlock);
+	const int32_t horizontal = SwapResizingCode(GetParamLong(ioBlock, next));
+	const int32_t vertical = SwapResizingCode(GetParamLong(ioBlock, next + 1));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		uint8_t oldHorizontal = 0, oldVertical = 0;
+		ioObject.GetResizing(oldHorizontal, oldVertical);
+		const uint8_t newHorizontal = horizontal < 0 ? oldHorizontal : uint8_t(horizontal);
+		ioObject.SetResizing(newHorizontal, vertical < 0 ? oldVertical : uint8_t(vertical));
+	});
+}
+
+void ObjectCornerRadiusGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultLong(ioBlock, object ? object->GetCornerRadius() : 0);
+}
+
+void ObjectCornerRadiusSet(CommandCallBlock& ioBlock)
+{
+	const sLONG radius = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetCornerRadius(radius); });
+}
+
+
+// --- Help tip and print frame
+
+void ObjectHelpTipGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	SetResultString(ioBlock, object ? object->GetTip() : VString());
+}
+
+// The tip's literal text; the empty text leaves the object without one.
+void ObjectHelpTipSet(CommandCallBlock& ioBlock)
+{
+	VString text;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), text);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts)
+			record->fParts->fTip = text.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, text), false);
+	});
+}
+
+bool HasPrintFrame(const VFormObject& inObject)
+{
+	return inObject.IsKind(FormObjectKind::kEnterableInput) || inObject.IsKind(FormObjectKind::kNonEnterableInput) || inObject.GetKind() == kRecordKindStyledDocument;
+}
+
+// Inputs: whether their frame grows with what they print (not "fixed"); the mode is 0 then,
+// else 1.
+void ObjectPrintFrameGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	const bool variable = object && HasPrintFrame(*object) && (object->GetRecord()->fOptions & kObjectOptionVariableFrame) != 0;
+	SetParamBoolean(ioBlock, next, variable);
+	if (IsParamGiven(ioBlock, next + 1))
+		SetParamLong(ioBlock, next + 1, object && HasPrintFrame(*object) && !variable ? 1 : 0);
+}
+
+void ObjectPrintFrameSet(CommandCallBlock& ioBlock)
+{
+	const bool variable = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && HasPrintFrame(ioObject))
+			record->fOptions = variable ? (record->fOptions | kObjectOptionVariableFrame) : (record->fOptions & ~kObjectOptionVariableFrame);
+	});
+}
+
+} // namespace
+
+const CommandRow kFormObjectAppearanceRows[] = {
+	{ 164, &ObjectFontSet, 0 },
+	{ 165, &ObjectFontSizeSet, 0 },
+	{ 166, &ObjectFontStyleSet, 0 },
+	{ 194, &ObjectTitleSet, 0 },
+	{ 628, &ObjectColorsSet, 0 },
+	{ 706, &ObjectHorizontalAlignmentSet, 0 },
+	{ 707, &ObjectHorizontalAlignmentGet, 0 },
+	{ 1068, &ObjectTitleGet, 0 },
+	{ 1069, &ObjectFontGet, 0 },
+	{ 1070, &ObjectFontSizeGet, 0 },
+	{ 1071, &ObjectFontStyleGet, 0 },
+	{ 1074, &ObjectColorsGet, 0 },
+	{ 1175, &ObjectResizingSet, 0 },
+	{ 1176, &ObjectResizingGet, 0 },
+	{ 1177, &ObjectFocusRingHiddenSet, 0 },
+	{ 1178, &ObjectFocusRingHiddenGet, 0 },
+	{ 1181, &ObjectHelpTipSet, 0 },
+	{ 1182, &ObjectHelpTipGet, 0 },
+	{ 1240, &ObjectPrintFrameSet, 0 },
+	{ 1241, &ObjectPrintFrameGet, 0 },
+	{ 1262, &ObjectBorderStyleSet, 0 },
+	{ 1263, &ObjectBorderStyleGet, 0 },
+	{ 1283, &ObjectTextOrientationGet, 0 },
+	{ 1284, &ObjectTextOrientationSet, 0 },
+	{ 1295, &ObjectPlaceholderSet, 0 },
+	{ 1296, &ObjectPlaceholderGet, 0 },
+	{ 1323, &ObjectCornerRadiusSet, 0 },
+	{ 1324, &ObjectCornerRadiusGet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(FormObjectAppearanceCommands, kFormObjectAppearanceRows);

@@ -1,0 +1,121 @@
+#include "forms/descriptions/VGridFont.h"
+
+#include "printing/iff/IFFChunkStream.h"
+#include "resources/MacFontNames.h"
+#include "runtime/bags/TypedBagWriters.h"
+
+using namespace ulmo;
+
+namespace {
+
+const BagAttributeKey kStyleSheet("style_sheet", sWORD(VGridFont::kNoStyleSheet));
+const BagAttributeKey kFontAutomatic("font_automatic", sBYTE(0));
+const BagAttributeKey kName("name", "");
+const BagAttributeKey kSize("size", sLONG(0));
+const BagAttributeKey kFace("face", sLONG(0));
+const BagAttributeKey kStyle("style", sBYTE(0));
+const BagAttributeKey kHorizontalAlignment("horizontal_alignment", sLONG(VGridFont::kAutomaticAlignment));
+const BagAttributeKey kLegacyAlignment("h_alignment", sLONG(0));
+const BagAttributeKey kVerticalAlignment("vertical_alignment", sLONG(VGridFont::kAutomaticAlignment));
+const StPackedDictionaryKey kDynamicColor("dynColor");
+const StPackedDictionaryKey kLegacyColor("color");
+
+// The older "style" byte: bit 0 bold, bit 1 italic, bit 2 underline.
+int32_t FaceOfLegacyStyle(uBYTE inStyle)
+{
+	return ((inStyle & 1) ? VGridFont::kBold : 0) | ((inStyle & 2) ? VGridFont::kItalic : 0) | ((inStyle & 4) ? VGridFont::kUnderline : 0);
+}
+
+} // namespace
+
+int32_t ConvertLegacyAlignment(int32_t inAlignment)
+{
+	switch (inAlignment) {
+		case 1: return 0;
+		case 2: return 2;
+		case 3: return 1;
+		case 5: return 3;
+		default: return VGridFont::kAutomaticAlignment;
+	}
+}
+
+void VGridFont::SaveToBag(VValueBag& ioBag) const
+{
+	SetBagShortUnlessDefault(kStyleSheet, &ioBag, fStyleSheet);
+	SetBagByteUnlessDefault(kFontAutomatic, &ioBag, fAutomatic ? 1 : 0);
+	SetBagValue(kName, &ioBag, fName);
+	SetBagLongAlways(kSize, &ioBag, sLONG(fSize));
+	SetBagLongAlways(kFace, &ioBag, GetFace());
+	SetBagLongUnlessDefault(kHorizontalAlignment, &ioBag, fHorizontalAlignment);
+	SetBagLongUnlessDefault(kVerticalAlignment, &ioBag, fVerticalAlignment);
+	fColor.SaveToBag(*ioBag.AddNewElement(kDynamicColor));
+}
+
+void VGridFont::LoadFromBag(const VValueBag& inBag)
+{
+	fStyleSheet = GetBagShortOrDefault(kStyleSheet, &inBag);
+	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag) != 0;
+	fName = GetBagStringOrDefault(kName, &inBag);
+	sLONG number = 0;
+	if (GetBagLong(kSize, &inBag, number))
+		fSize = number;
+	if (GetBagLong(kFace, &inBag, number))
+		SetFace(number);
+	else
+		SetFace(FaceOfLegacyStyle(GetBagUByteOrDefault(kStyle, &inBag)));
+	if (GetBagLong(kLegacyAlignment, &inBag, number))
+		fHorizontalAlignment = ConvertLegacyAlignment(number);
+	else
+		fHorizontalAlignment = GetBagLongOrDefault(kHorizontalAlignment, &inBag);
+	fVerticalAlignment = GetBagLongOrDefault(kVerticalAlignment, &inBag);
+	if (const VValueBag* color = inBag.GetUniqueElement(kDynamicColor)) {
+		fColor.LoadFromBag(*color);
+	} else if (const VValueBag* legacy = inBag.GetUniqueElement(kLegacyColor)) {
+		fColor.LoadFromLegacyBag(*legacy);
+	}
+}
+
+void VGridFont::CopyFrom(const VGridFont& inOther, uint32_t inMask)
+{
+	if (inMask & kCopyStyleSheet)
+		fStyleSheet = inOther.fStyleSheet;
+	if (inMask & kCopyName)
+		fName = inOther.fName;
+	if (inMask & kCopySize)
+		fSize = inOther.fSize;
+	if (inMask & kCopyBold)
+		fBold = inOther.fBold;
+	if (inMask & kCopyItalic)
+		fItalic = inOther.fItalic;
+	if (inMask & kCopyUnderline)
+		fUnderline = inOther.fUnderline;
+	if (inMask & kCopyColor)
+		fColor = inOther.fColor;
+	if (inMask & kCopyHorizontalAlignment)
+		fHorizontalAlignment = inOther.fHorizontalAlignment;
+	if (inMask & kCopyVerticalAlignment)
+		fVerticalAlignment = inOther.fVerticalAlignment;
+	if (inMask & kCopyAutomatic)
+		fAutomatic = inOther.fAutomatic;
+}
+
+int32_t VGridFont::ReadLegacy(IFFContext& ioContext)
+{
+	int16_t words[3] = {};
+	if (int32_t err = IFFReadWords(ioContext, words, sizeof(words)))
+		return err;
+	uint8_t styleAndAlignment[2] = {};
+	if (int32_t err = IFFReadBytes(ioContext, styleAndAlignment, sizeof(styleAndAlignment)))
+		return err;
+	int32_t color = 0;
+	if (int32_t err = IFFReadLongs(ioContext, &color, sizeof(color)))
+		return err;
+	fStyleSheet = words[0];
+	fName = GetMacFontName(words[1]);
+	fSize = words[2];
+	SetFace(FaceOfLegacyStyle(styleAndAlignment[0]));
+	fHorizontalAlignment = ConvertLegacyAlignment(styleAndAlignment[1]);
+	fColor.SetFromLegacyLong(color);
+	fAutomatic = false;
+	return 0;
+}

@@ -1,0 +1,197 @@
+// The conversion run of an old structure: what it refuses and with which alert, where its data
+// file is, the replaced-files folder, and qzapp convert as a user runs it (the catalog checked
+// with xmllint, the new structure with sqlite3, the old files moved only on success).
+
+#include "database/conversion/ConvertOldStructure.h"
+#include "database/conversion/OldResourceContainer.h"
+#include "ConversionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace ulmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunCommand(const std::string& inCommand, int* outStatus = nullptr)
+{
+	std::string output;
+	FILE* pipe = ::popen(inCommand.c_str(), "r");
+	if (!pipe)
+		return output;
+	std::array<char, 4096> buffer;
+	for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+		output.append(buffer.data(), n);
+	int status = ::pclose(pipe);
+	if (outStatus)
+		*outStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	return output;
+}
+
+class ConvertOldStructure : public ConversionFixture {
+protected:
+	std::string Convert(const std::string& inPath, int& outStatus)
+	{
+		return RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + inPath + "' 2>&1", &outStatus);
+	}
+	std::string XPath(const std::string& inFile, const std::string& inExpression)
+	{
+		std::string result = RunCommand("xmllint --nonet --xpath '" + inExpression + "' '" + inFile + "' 2>/dev/null");
+		while (!result.empty() && result.back() == '\n')
+			result.pop_back();
+		return result;
+	}
+};
+
+VOldResourceContainer ContainerWith(std::vector<std::pair<const char*, std::vector<uint8_t>>> inResources)
+{
+	MacResourceFork fork;
+	for (auto& [type, data] : inResources) {
+		MacResourceRecord record;
+		record.fType = (ResType(uint8_t(type[0])) << 24) | (ResType(uint8_t(type[1])) << 16) | (ResType(uint8_t(type[2])) << 8) | uint8_t(type[3]);
+		record.fID = std::string(type) == "DTPT" ? -1 : 0;
+		record.SetData(std::move(data));
+		fork.fResources.push_back(std::move(record));
+	}
+	VOldResourceContainer container;
+	container.Adopt(std::move(fork));
+	return container;
+}
+
+std::vector<uint8_t> UTF16BE(const std::string& inText, bool inTrailingZero)
+{
+	std::vector<uint8_t> bytes;
+	for (char c : inText) {
+		bytes.push_back(0);
+		bytes.push_back(uint8_t(c));
+	}
+	if (inTrailingZero)
+		bytes.insert(bytes.end(), { 0, 0 });
+	return bytes;
+}
+
+} // namespace
+
+TEST_F(ConvertOldStructure, TheHeaderAndTheCodeDecideWhetherItConverts)
+{
+	struct Case {
+		const char* fVariant;
+		EOldStructureCheck fCheck;
+		const char* fAlert; // empty: none; else a part of it
+	};
+	const Case cases[] = {
+		{ "short", kOldStructureNoHeader, "" },
+		{ "badsig", kOldStructureNoHeader, "" },
+		{ "version:9", kOldStructureTooOld, "too old!" },
+		{ "version:10", kOldStructureOK, "" },
+		{ "compiled", kOldStructureCompiledOnly, "" },
+		{ "modules", kOldStructureHasModules, "" },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fVariant);
+		fDialogs.fAlerts.clear();
+		VOldResourceContainer container;
+		ASSERT_EQ(container.Open(Write(test.fVariant)), noErr);
+		uBYTE format = 99, secondary = 99;
+		EXPECT_EQ(CheckOldStructureVersion(container, format, secondary), test.fCheck);
+		bool refusedWithAlert = test.fCheck != kOldStructureOK && test.fCheck != kOldStructureNoHeader;
+		ASSERT_EQ(fDialogs.fAlerts.size(), refusedWithAlert ? 1u : 0u);
+		if (*test.fAlert) {
+			EXPECT_EQ(fDialogs.fAlerts[0], test.fAlert);
+		}
+		// The versions are given only for a convertible header; a secondary below 10 is the format.
+		EXPECT_EQ(format, test.fCheck == kOldStructureOK ? 10 : 0);
+		EXPECT_EQ(secondary, test.fCheck == kOldStructureOK ? 10 : 0);
+	}
+}
+
+TEST_F(ConvertOldStructure, TheDataFilePathStaysInTheStructuresFolder)
+{
+	const std::string structure = (fFolder / "Old.QzB").string();
+	struct Case {
+		std::vector<uint8_t> fBytes;
+		std::string fPath;
+	};
+	std::vector<uint8_t> odd = UTF16BE("x", false);
+	odd.push_back(0);
+	const Case cases[] = {
+		{ UTF16BE(":Data:Old.QzD", true), (fFolder / "Data/Old.QzD").string() },
+		{ UTF16BE("\\Old.QzD", false), (fFolder / "Old.QzD").string() },
+		{ UTF16BE("/srv/files/Old.QzD", false), "/srv/files/Old.QzD" },
+		{ UTF16BE("\\..\\..\\etc\\passwd", false), "" },
+		{ UTF16BE(":..:Elsewhere.QzD", false), "" },
+		{ UTF16BE("", true), "" },
+		{ odd, "" },
+	};
+	for (const Case& test : cases) {
+		VOldResourceContainer container = ContainerWith({ { "DTPT", test.fBytes } });
+		EXPECT_EQ(GetOldDataFilePath(container, structure), test.fPath);
+	}
+	EXPECT_EQ(GetOldDataFilePath(ContainerWith({}), structure), "");
+}
+
+TEST_F(ConvertOldStructure, TheReplacedFilesFolderIsMadeUnique)
+{
+	const std::string folder = (fFolder / "Replaced").string();
+	EXPECT_EQ(MakeUniqueFolder(folder), folder);
+	EXPECT_EQ(MakeUniqueFolder(folder), folder + " 1");
+	EXPECT_EQ(MakeUniqueFolder(folder + "/"), folder + " 2");
+	EXPECT_TRUE(fs::is_directory(folder + " 2"));
+}
+
+TEST_F(ConvertOldStructure, QzappConvertReplacesTheOldFilesOnlyWhenItSucceeded)
+{
+	const std::string old = Write("invoices");
+	std::ofstream(fFolder / "catalog.xml") << "<base uuid=\"00\"/>";
+	fs::create_directories(fFolder / "Replaced Files");
+	int status = -1;
+	std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	const fs::path replaced = fFolder / "Replaced Files 1";
+	EXPECT_NE(output.find(replaced.string()), std::string::npos) << output;
+	EXPECT_TRUE(fs::exists(replaced / "Old.QzB"));
+	EXPECT_TRUE(fs::exists(replaced / "catalog.xml"));
+	EXPECT_FALSE(fs::exists(replaced / "temporary_converted_db"));
+	EXPECT_FALSE(fs::exists(replaced / "temporary_catalog.xml"));
+	EXPECT_EQ(RunCommand("head -c 15 '" + old + "'"), "SQLite format 3");
+	EXPECT_NE(output.find("[Invoice-2024]Flagged"), std::string::npos) << output;
+
+	const std::string catalog = (fFolder / "catalog.xml").string();
+	EXPECT_EQ(XPath(catalog, "count(/base/table)"), "3");
+	EXPECT_EQ(XPath(catalog, "string(/base/table[@id=\"3\"]/@name)"), "Invoice_2024_Lines");
+	EXPECT_EQ(XPath(catalog, "string(/base/table[@id=\"1\"]/@name)"), "Invoice-2024");
+	EXPECT_EQ(XPath(catalog, "count(/base/relation[related_field[@kind=\"source\"]/field_ref/table_ref/@name=\"Invoice_2024_Lines\"][related_field[@kind=\"destination\"]/field_ref/@name=\"Lines\"])"), "1");
+	// The new structure holds the tables (the subtable's among them) and the fields.
+	EXPECT_EQ(RunCommand("sqlite3 '" + old + "' \"select count(*) from qz_fields where table_number = 3\""), "3\n");
+
+	// A structure that cannot convert moves nothing and leaves no folder.
+	const std::string tooOld = Write("version:9", "Older.QzB");
+	output = Convert(tooOld, status);
+	EXPECT_EQ(status, 1) << output;
+	EXPECT_NE(output.find("too old!"), std::string::npos) << output;
+	EXPECT_TRUE(fs::exists(tooOld));
+	EXPECT_FALSE(fs::exists(fFolder / "Replaced Files 2"));
+}
+
+TEST_F(ConvertOldStructure, DamagedStructuresExitCleanlyAndMoveNothing)
+{
+	const std::string source = Write("invoices", "Source.QzB");
+	std::ifstream in(source, std::ios::binary);
+	std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	for (size_t cut = 97; cut < whole.size(); cut += 97 * 3) {
+		SCOPED_TRACE(cut);
+		const fs::path damaged = fFolder / ("Cut" + std::to_string(cut) + ".QzB");
+		std::ofstream(damaged, std::ios::binary).write(whole.data(), long(cut));
+		int status = -1;
+		std::string output = Convert(damaged.string(), status);
+		EXPECT_TRUE(status == 0 || status == 1) << output;
+		if (status == 1) {
+			EXPECT_TRUE(fs::exists(damaged));
+		}
+	}
+}

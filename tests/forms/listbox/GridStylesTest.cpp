@@ -1,0 +1,224 @@
+// List box cell fonts and background colours in their bag forms, the older attributes and
+// elements they still read, and the older forms' colour chunk.
+
+#include "forms/descriptions/VGridFont.h"
+#include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
+#include "resources/MacFontNames.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/base/VValueBag.h"
+
+#include "BagNames.h"
+#include "StyleChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
+{
+	VGridFont font;
+	font.fAutomatic = false;
+	font.fName = VString("Arial");
+	font.fSize = 12;
+	font.SetFace(VGridFont::kBold | VGridFont::kUnderline);
+	VValueBag bag;
+	font.SaveToBag(bag);
+	// Automatic off is the stored default: nothing but the name, size, face and colour.
+	EXPECT_EQ(BagNames(bag), (std::vector<std::string>{ "name", "size", "face", "<dynColor>" }));
+	VGridFont read;
+	read.LoadFromBag(bag);
+	EXPECT_EQ(read, font);
+
+	VGridFont styled = font;
+	styled.fStyleSheet = 3;
+	styled.fAutomatic = true;
+	styled.fHorizontalAlignment = 2;
+	styled.fColor = VGridDynamicColor(sLONG(-5));
+	VValueBag styledBag;
+	styled.SaveToBag(styledBag);
+	EXPECT_EQ(BagNames(styledBag), (std::vector<std::string>{ "style_sheet", "font_automatic", "name", "size", "face", "horizontal_alignment", "<dynColor>" }));
+	bool symbolic = false;
+	ASSERT_TRUE(styledBag.GetUniqueElement("dynColor")->GetBool("isqzcolor", symbolic));
+	EXPECT_TRUE(symbolic);
+	VGridFont styledRead;
+	styledRead.LoadFromBag(styledBag);
+	EXPECT_EQ(styledRead, styled);
+	EXPECT_EQ(styledRead.fColor.GetCode(), -5);
+}
+
+struct OlderFontCase {
+	const char* fName;
+	std::vector<std::pair<const char*, sLONG>> fAttributes;
+	int32_t fFace;
+	int32_t fHorizontal;
+};
+
+TEST(GridStylesTest, AFontReadsTheOlderAttributes)
+{
+	const OlderFontCase cases[] = {
+		{ "the older alignment wins", { { "h_alignment", 3 }, { "horizontal_alignment", 0 } }, 0, 1 },
+		{ "older alignment 5 justifies", { { "h_alignment", 5 } }, 0, 3 },
+		{ "an unknown older alignment is automatic", { { "h_alignment", 4 }, { "horizontal_alignment", 0 } }, 0, 7 },
+		{ "style 1 is bold", { { "style", 1 } }, VGridFont::kBold, 7 },
+		{ "style 2 is italic", { { "style", 2 } }, VGridFont::kItalic, 7 },
+		{ "style 7 is all three", { { "style", 7 } }, 7, 7 },
+		{ "face wins over style", { { "style", 7 }, { "face", 4 } }, 4, 7 },
+	};
+	for (const OlderFontCase& c : cases) {
+		SCOPED_TRACE(c.fName);
+		VValueBag bag;
+		for (const auto& [name, value] : c.fAttributes)
+			bag.SetLong(name, value);
+		VGridFont font;
+		font.fName = VString("kept?");
+		font.fSize = 9;
+		font.LoadFromBag(bag);
+		EXPECT_EQ(font.GetFace(), c.fFace);
+		EXPECT_EQ(font.fHorizontalAlignment, c.fHorizontal);
+		// A missing name empties it, a missing size keeps it.
+		EXPECT_TRUE(font.fName.IsEmpty());
+		EXPECT_EQ(font.fSize, 9);
+	}
+}
+
+TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
+{
+	VValueBag bag;
+	VGridDynamicColor(VColor{ 10, 20, 30, 255 }).SaveToBag(*bag.AddNewElement("even_ulmo"));
+	bag.AddNewElement("even")->SetLong8("color", 0x0000FF); // older: red in the low byte
+	bag.AddNewElement("odd")->SetLong8("color", 0x00FF00);
+	VGridColor colors;
+	colors.LoadFromBag(bag);
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), (VColor{ 10, 20, 30, 255 }));
+	EXPECT_EQ(colors.GetOddColor().GetColor(), (VColor{ 0, 255, 0, 255 }));
+	EXPECT_EQ(colors.GetOddColor().GetCode(), 0);
+
+	VValueBag saved;
+	colors.SaveToBag(saved);
+	EXPECT_EQ(BagNames(saved), (std::vector<std::string>{ "<even_ulmo>", "<odd_ulmo>" }));
+	VGridColor read;
+	read.LoadFromBag(saved);
+	EXPECT_EQ(read, colors);
+
+	// A colour in neither form keeps its value; symbolic ones are whitened, their codes kept.
+	VGridColor partial;
+	partial.SetOddColor(VGridDynamicColor(sLONG(-3)));
+	VValueBag evenOnly;
+	evenOnly.AddNewElement("even")->SetLong8("color", -7);
+	partial.LoadFromBag(evenOnly);
+	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
+	EXPECT_EQ(partial.GetOddColor().GetCode(), -3);
+	partial.WhitenSymbolicColors();
+	EXPECT_EQ(partial.GetEvenColor().GetColor(), kWhiteColor);
+	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
+}
+
+TEST(GridStylesTest, AFontReadsTheOlderChunk)
+{
+	// Style sheet 5, font number 0, size 14, style bold and italic, older alignment 5, red.
+	const std::vector<uint8_t> data = { 5, 0, 0, 0, 14, 0, 3, 5, 0xFF, 0, 0, 0 };
+	{
+		StyleChunk chunk(data);
+		VGridFont font;
+		ASSERT_EQ(font.ReadLegacy(chunk.fGroup), 0);
+		EXPECT_EQ(font.fStyleSheet, 5);
+		EXPECT_EQ(font.fName, GetMacFontName(0));
+		EXPECT_EQ(font.fSize, 14);
+		EXPECT_EQ(font.GetFace(), VGridFont::kBold | VGridFont::kItalic);
+		EXPECT_EQ(font.fHorizontalAlignment, 3);
+		EXPECT_EQ(font.fColor.GetColor(), (VColor{ 255, 0, 0, 255 }));
+		EXPECT_FALSE(font.fAutomatic);
+	}
+	{
+		SCOPED_TRACE("cut before the colour");
+		StyleChunk chunk(std::vector<uint8_t>(data.begin(), data.begin() + 10));
+		VGridFont font;
+		EXPECT_EQ(font.ReadLegacy(chunk.fGroup), kIFFChunkTooShort);
+		EXPECT_TRUE(font.fAutomatic);
+	}
+	{
+		SCOPED_TRACE("background colours");
+		StyleChunk chunk({ 0xFF, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF });
+		VGridColor colors;
+		ASSERT_EQ(colors.ReadLegacy(chunk.fGroup), 0);
+		EXPECT_EQ(colors.GetEvenColor().GetColor(), (VColor{ 255, 0, 0, 255 }));
+		EXPECT_EQ(colors.GetOddColor().GetCode(), -5);
+	}
+}
+
+template <class Style>
+struct CopyCase {
+	uint32_t fMask;
+	// What the mask takes from the other style, applied to the expected copy.
+	std::function<void(Style&, const Style&)> fTake;
+};
+
+// Each mask copied into a new style gives a new style with what the case takes.
+template <class Style, size_t N>
+void CheckCopies(const Style& inOther, const CopyCase<Style> (&inCases)[N])
+{
+	for (const CopyCase<Style>& c : inCases) {
+		SCOPED_TRACE(c.fMask);
+		Style copy, expected;
+		copy.CopyFrom(inOther, c.fMask);
+		c.fTake(expected, inOther);
+		EXPECT_EQ(copy, expected);
+	}
+}
+
+TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
+{
+	VGridFormat otherFormat;
+	otherFormat.SetAlphaFormat(VString("@"));
+	otherFormat.SetNumericFormat(VString("#0"));
+	otherFormat.SetDateFormat(4);
+	otherFormat.SetTimeFormat(5);
+	otherFormat.SetBlankIfNull(true);
+	otherFormat.SetPictureFormat(6);
+	otherFormat.SetBooleanKind(2);
+	otherFormat.SetBooleanTexts(VString("Y"), VString("N"));
+	otherFormat.SetPassword(true);
+	const CopyCase<VGridFormat> formatCases[] = {
+		{ VGridFormat::kCopyAlpha, [](VGridFormat& e, const VGridFormat& o) { e.SetAlphaFormat(o.GetAlphaFormat()); } },
+		{ VGridFormat::kCopyDate, [](VGridFormat& e, const VGridFormat& o) { e.SetDateFormat(o.GetDateFormat()); e.SetBlankIfNull(true); } },
+		{ VGridFormat::kCopyTime, [](VGridFormat& e, const VGridFormat& o) { e.SetTimeFormat(o.GetTimeFormat()); e.SetBlankIfNull(true); } },
+		{ VGridFormat::kCopyTrueText, [](VGridFormat& e, const VGridFormat& o) { e.SetBooleanTexts(o.GetTrueText(), e.GetFalseText()); } },
+		{ VGridFormat::kCopyPassword | VGridFormat::kCopyBooleanKind, [](VGridFormat& e, const VGridFormat& o) { e.SetPassword(true); e.SetBooleanKind(2); } },
+		{ 0xFFFFFFFF, [](VGridFormat& e, const VGridFormat& o) { e = o; } },
+		{ 0, [](VGridFormat&, const VGridFormat&) {} },
+	};
+	CheckCopies(otherFormat, formatCases);
+
+	VGridFont otherFont;
+	otherFont.fStyleSheet = 2;
+	otherFont.fName = VString("Times");
+	otherFont.SetFace(7);
+	otherFont.fColor = VGridDynamicColor(sLONG(-4));
+	otherFont.fAutomatic = false;
+	const CopyCase<VGridFont> fontCases[] = {
+		{ VGridFont::kCopyBold, [](VGridFont& e, const VGridFont&) { e.fBold = true; } },
+		{ VGridFont::kCopyItalic | VGridFont::kCopyUnderline, [](VGridFont& e, const VGridFont&) { e.fItalic = e.fUnderline = true; } },
+		{ VGridFont::kCopyName | VGridFont::kCopyColor, [](VGridFont& e, const VGridFont& o) { e.fName = o.fName; e.fColor = o.fColor; } },
+		{ VGridFont::kCopyAutomatic | VGridFont::kCopyStyleSheet, [](VGridFont& e, const VGridFont&) { e.fAutomatic = false; e.fStyleSheet = 2; } },
+		{ 0xFFFFFFFF, [](VGridFont& e, const VGridFont& o) { e = o; } },
+	};
+	CheckCopies(otherFont, fontCases);
+
+	VGridColor otherColors;
+	otherColors.SetEvenColor(VGridDynamicColor(sLONG(-2)));
+	otherColors.SetOddColor(VGridDynamicColor(sLONG(-3)));
+	VGridColor oddOnly;
+	oddOnly.CopyFrom(otherColors, VGridColor::kCopyOdd);
+	EXPECT_EQ(oddOnly.GetEvenColor().GetCode(), VGridDynamicColor::kUnset);
+	EXPECT_EQ(oddOnly.GetOddColor().GetCode(), -3);
+}
+
+} // namespace

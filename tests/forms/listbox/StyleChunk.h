@@ -1,0 +1,34 @@
+#pragma once
+
+// One chunk of the older forms' styles in a FORM, opened for reading at its data.
+
+#include "printing/iff/IFFChunkStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+struct StyleChunk {
+	explicit StyleChunk(const std::vector<uint8_t>& inData)
+	{
+		IFFContext root, group;
+		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, true, root), 0);
+		EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
+		EXPECT_EQ(WriteChunk(group, MakeIFFID("FRMT"), int32_t(inData.size()), inData.data()), 0);
+		EXPECT_EQ(EndWriteGroup(group), 0);
+		EXPECT_EQ(CloseIFF(root), 0);
+		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, false, fRoot), 0);
+		EXPECT_EQ(IFFNextChunk(fRoot), kIFF_FORM);
+		EXPECT_EQ(OpenReadGroup(fRoot, fGroup), 0);
+		EXPECT_EQ(IFFNextChunk(fGroup), MakeIFFID("FRMT"));
+	}
+	~StyleChunk()
+	{
+		CloseReadGroup(fGroup);
+		(void)CloseIFF(fRoot);
+		DisposeMemHandle(fHandle);
+	}
+	MemHandle fHandle = NewMemHandle(0);
+	IFFContext fRoot, fGroup;
+};

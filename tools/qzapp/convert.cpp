@@ -1,0 +1,45 @@
+// qzapp convert OLD.QzB [--replaced DIR]: converts a structure of the older generation without
+// dialogs (an alert goes to standard error) and prints the converted structure, its catalog and
+// the replaced-files folder.
+
+#include "QzAppBuild.h"
+
+#include "database/conversion/ConvertOldStructure.h"
+
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+// A host of the reserved ".invalid" domain: the catalog's DOCTYPE names a DTD nothing fetches.
+constexpr const char* kCatalogDTDHost = "www.qz-marrowin.invalid";
+
+} // namespace
+
+int CommandConvert(const std::vector<std::string>& inArgs)
+{
+	std::string structure, replaced;
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		if (inArgs[i] == "--replaced" && i + 1 < inArgs.size())
+			replaced = inArgs[++i];
+		else if (structure.empty() && inArgs[i].rfind("--", 0) != 0)
+			structure = inArgs[i];
+		else {
+			std::fputs("usage: qzapp convert OLD.QzB [--replaced DIR]\n", stderr);
+			return 2;
+		}
+	}
+	if (structure.empty()) {
+		std::fputs("usage: qzapp convert OLD.QzB [--replaced DIR]\n", stderr);
+		return 2;
+	}
+	VConvertedStructure result;
+	VString message;
+	if (!ConvertOldStructureFile(structure, replaced, VString(kCatalogDTDHost), result, message)) {
+		std::fprintf(stderr, "qzapp: %s: %s\n", structure.c_str(), message.ToUTF8().c_str());
+		return 1;
+	}
+	std::printf("structure\t%s\ncatalog\t%s\nreplaced\t%s\n", result.fStructure.c_str(), result.fCatalog.c_str(), result.fReplacedFolder.c_str());
+	return 0;
+}
