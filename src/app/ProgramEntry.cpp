@@ -1,5 +1,6 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -221,6 +222,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
 	if (!RuntimeErrorDialogSlot().IsInstalled())
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
+	if (!FileDialogRunnerSlot().IsInstalled())
+		FileDialogRunnerSlot().InstallStandIn("headless: the file dialog prints its prompt and chooses nothing");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VApplicationMenuBarStateStack sMenuBarStates;
 	if (!MenuBarStateStackSlot().IsInstalled())
@@ -337,8 +340,10 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	// A run that someone can answer shows the runtime's dialogs; headless, they print.
 	static VInternalStandardDialogs sStandardDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
+	static VFormFileDialogRunner sFileDialogs;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}
 

@@ -80,6 +80,12 @@ bool FindKind(Match inMatch, VFileKind& outKind)
 
 } // namespace
 
+bool VFileKind::MatchExtension(const VString& inExtension) const
+{
+	const VString wanted = LowerExtension(inExtension);
+	return !wanted.IsEmpty() && std::any_of(fExtensions.begin(), fExtensions.end(), [&](const VString& inOwn) { return LowerExtension(inOwn) == wanted; });
+}
+
 bool VFileKindManager::FindFirstFileKindMatchingWithOsKind(const VString& inOsKind, VFileKind& outKind)
 {
 	return FindKind([&](const VFileKind& inKind) { return std::find(inKind.fOsKinds.begin(), inKind.fOsKinds.end(), inOsKind) != inKind.fOsKinds.end(); }, outKind);

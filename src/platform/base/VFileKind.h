@@ -18,6 +18,8 @@ struct VFileKind {
 
 	VString GetPreferredOsKind() const { return fOsKinds.empty() ? VString() : fOsKinds.front(); }
 	VString GetPreferredExtension() const { return fExtensions.empty() ? VString() : fExtensions.front(); }
+	// One of the kind's extensions is that one (case and a leading dot aside).
+	bool MatchExtension(const VString& inExtension) const;
 };
 
 class VFileKindManager {

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(InternalDialogFormsTest, TheDialogDatabaseFindsItsShippedForms)
 {
-	for (const char* name : { "attention", "doconfirm", "Ask2", "CreateLinkedRecord" }) {
+	for (const char* name : { "attention", "doconfirm", "Ask2", "CreateLinkedRecord", "FileDialog" }) {
 		VFormInfo form;
 		ASSERT_TRUE(fDialogs->FindFormInfo(nullptr, VString(name), form)) << name;
 		ASSERT_NE(form.GetJSONForm(), nullptr) << name;
