@@ -47,10 +47,12 @@ struct DesignMenuState {
 	std::map<sLONG, MenuHandle> fMenus; // every menu built, by ID
 };
 
+// Never destroyed: the menus stay in use until the process ends (and a leak check at exit,
+// after the static destructors, finds them still held).
 DesignMenuState& State()
 {
-	static DesignMenuState sState;
-	return sState;
+	static DesignMenuState* sState = new DesignMenuState();
+	return *sState;
 }
 
 MenuHandle Keep(MenuHandle inMenu)

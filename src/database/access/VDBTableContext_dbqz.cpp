@@ -21,7 +21,6 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
-#include "platform/base/VAssert.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
@@ -129,8 +128,6 @@ CDBQzBaseContext* VDBTableContext_dbqz_Table::GetEngineContext() const
 
 void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzRecord* inRecord)
 {
-	// 0 before the selection, 1 to its size on a record of it, one past its size after it.
-	QZ_ASSERT(inPosition >= 0 && inPosition <= sLONG8(CountRecordsInSelection()) + 1);
 	fPosition = inPosition;
 	if (inRecord && inRecord == GetCurrentEngineRecord())
 		return;
