@@ -1,5 +1,9 @@
 #include "app/menus/MenuBarView.h"
 
+#include "app/application/VQzApplication.h"
+#include "app/menus/DesignMenus.h"
+#include "app/menus/WindowMenu.h"
+
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/paint/VColor.h"
@@ -114,6 +118,11 @@ void OpenMenu(const VMenuTitleBox& inBox)
 	VWindow* barWindow = sBarWindow.Get();
 	if (!barWindow)
 		return;
+	// The design Window menu lists the windows open as it is pulled down.
+	if (inBox.fMenu && inBox.fMenu == GetDesignMenu(1601)) {
+		auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+		BuildWindowMenu(application && application->GetOpenDatabase());
+	}
 	const VRect& bar = barWindow->GetContentRect();
 	VWindow* window = ShowMenuWindow(inBox.fMenu, { bar.fLeft + inBox.fRect.fLeft, bar.fTop + kMenuBarHeight }, barWindow);
 	if (!window)

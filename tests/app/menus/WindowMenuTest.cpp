@@ -5,6 +5,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/menus/DesignMenus.h"
+#include "app/menus/MenuBarView.h"
 #include "app/menus/WindowMenu.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
@@ -41,6 +42,8 @@ protected:
 		CurrentProcessNumber.store(0);
 		DisposeDesignMenus();
 		EmuResetMenus();
+		if (fList)
+			DisposeHandle(fList);
 	}
 	VWindow* Open(OsType inKind, const char* inTitle, bool inVisible = true)
 	{
@@ -63,6 +66,7 @@ protected:
 
 	VQzWindowManager fManager;
 	MenuHandle fMenu = nullptr;
+	Handle fList = nullptr;
 };
 
 } // namespace
@@ -87,6 +91,27 @@ TEST_F(WindowMenuTest, GroupsByKindThenTitle)
 	BuildWindowMenu(false);
 	EXPECT_EQ(Listed().size(), 7u);
 	EXPECT_FALSE(MacIsMenuItemEnabled(fMenu, 1)) << "no database open";
+}
+
+// Pulled down from the shown bar, the menu lists the windows open then.
+TEST_F(WindowMenuTest, ListsTheWindowsOpenWhenPulledDown)
+{
+	fList = NewMenuList();
+	SetMenuList(fList);
+	InsertMenu(fMenu, 0);
+	const VRect bounds = VRect::FromSize(10, 20, 800, 600);
+	VWindow* bar = VWindowMgr::Get().NewWindow(bounds, bounds, 2);
+	VWindowMgr::Get().ShowWindow(bar, true);
+	VMenuBarView::SetBarWindow(bar);
+	Open(MakeOsType("FORM"), "Customers");
+	const std::vector<VMenuTitleBox> boxes = LayoutMenuBar();
+	ASSERT_EQ(boxes.size(), 1u);
+	sLONG choice = -1;
+	VMenuBarView::HandleMouseDown({ 10 + boxes[0].fRect.fLeft + 5, 30 }, choice);
+	EXPECT_EQ(VMenuBarView::GetOpenMenu(), fMenu);
+	EXPECT_EQ(Listed(), (std::vector<std::string>{ "-", "Customers" }));
+	VMenuBarView::CloseMenu();
+	VMenuBarView::SetBarWindow(nullptr);
 }
 
 TEST_F(WindowMenuTest, NothingListed)
