@@ -1,6 +1,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
 #include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/RecordChooserDialog.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -341,8 +342,10 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VInternalStandardDialogs sStandardDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
 	static VFormFileDialogRunner sFileDialogs;
+	static VSelectRecordChooser sRecordChooser;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		SetRelatedRecordChooser(&sRecordChooser);
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}
