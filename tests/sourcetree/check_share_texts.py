@@ -136,6 +136,13 @@ def key_name_items():
 	return [("list", 9000, n) for n in sorted(items)]
 
 
+def lock_message_keys():
+	keys = set()
+	for path in (ROOT / "src").rglob("*.cpp"):
+		keys |= set(re.findall(r'"(LOCKED_CS_[A-Za-z]+)"', path.read_text(encoding="utf-8", errors="replace")))
+	return [("key", k) for k in sorted(keys)]
+
+
 # Computed references: (file, call name, argument text as written) -> the references it makes,
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
@@ -196,6 +203,8 @@ COMPUTED = {
 	# LocalizedName's body: each caller gives the folder's name to use when the list has none.
 	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
+	# The design locks' message keys, given as literals to the lock operations.
+	("src/runtime/dialogs/LockDialogs.cpp", "LocalizeXliffKey", "inKey"): lock_message_keys,
 	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
 	("src/forms/menus/VTreeMenuItem.cpp", "ResolveReference", "outTitle"): lambda: [],  # the menu item's own title
