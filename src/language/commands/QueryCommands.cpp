@@ -143,7 +143,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	// Without a leading table and a default one, the field names the table.
 	VDBQzTableProxy* fieldTable = nullptr;
 	sWORD fieldNumber = 0;
-	if (!table && GetParamFieldReference(ioBlock, next, &fieldTable, &fieldNumber, false))
+	if (!table && GetParamFieldRef(ioBlock, next, &fieldTable, &fieldNumber, false))
 		table = GetCommandTableContextOfProxy(ioBlock, fieldTable);
 	if (!table)
 		return;
@@ -157,7 +157,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, next++, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, next++, &proxy, &field))
 		return;
 	std::vector<VString> path;
 	if (withPath) {
@@ -201,7 +201,7 @@ void QueryByFormulaCommand(CommandCallBlock& ioBlock)
 	if (ioBlock.commandNumber == 108) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD noField = 0;
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {
@@ -251,7 +251,7 @@ void QueryByArray(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	auto* engine = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
@@ -276,7 +276,7 @@ void FindInField(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, -1);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	StLanguageValue value;
@@ -317,7 +317,7 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	if (ioBlock.commandNumber == 73) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD noField = 0;
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {

@@ -1,6 +1,7 @@
 #include "CallBlockHarness.h"
 
 #include "language/datasources/VDataSource_variable.h"
+#include "language/registry/DocumentDialogs.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "values/LanguageConversions.h"
@@ -453,17 +454,45 @@ TEST_F(GettersTest, TableReferencesGiveTheirNumberAndRefuseFields)
 	EXPECT_FALSE(GetTableRefParam(Call({}), 1, number, false)) << "no parameter";
 }
 
-// An output file need not exist; an empty path would ask for a file to save, and no dialog
-// shows here: the cancel answer, without an error.
-TEST_F(GettersTest, OutputFilesNeedNotExistAndAnEmptyPathIsCancelled)
+// An output file need not exist; an empty path opens the save dialog, whose cancel is no
+// error; a kind's extension is added only when asked and the name has none.
+TEST_F(GettersTest, FilesForWritingNeedNotExistAndAnEmptyPathAsksTheSaveDialog)
 {
+	struct VChooser : IDocumentDialogs {
+		bool ChooseDocument(bool inForSaving, const VString&, VFilePath& outPath) override
+		{
+			fSaving.push_back(inForSaving);
+			outPath = fAnswer;
+			return !fAnswer.IsEmpty();
+		}
+		VFilePath fAnswer;
+		std::vector<bool> fSaving;
+	} chooser;
+	StServiceInstaller<IDocumentDialogs> installed(DocumentDialogsSlot(), &chooser);
 	VRefPtr<VFile> file;
-	EXPECT_FALSE(GetParamOutputFile(Pass(Form::Literal, Text("")), 1, file));
+	EXPECT_FALSE(GetParamFileForWriting(Pass(Form::Literal, Text("")), 1, VString(), false, file)) << "cancelled";
 	EXPECT_EQ(file, nullptr);
-	EXPECT_TRUE(TakeErrors().empty());
-	const std::string path = ::testing::TempDir() + "qz_output_file_absent.txt";
-	ASSERT_TRUE(GetParamOutputFile(Pass(Form::Literal, Text(path.c_str())), 1, file));
-	ASSERT_NE(file, nullptr);
-	EXPECT_FALSE(file->Exists());
+	EXPECT_EQ(chooser.fSaving, std::vector<bool>{ true });
+	const std::string dir = ::testing::TempDir();
+	chooser.fAnswer = VFilePath(VString(std::string_view(dir + "qz_chosen")), FPS_POSIX);
+	ASSERT_TRUE(GetParamFileForWriting(Pass(Form::Literal, Text("")), 1, VString("TEXT"), true, file)) << "chosen";
+	EXPECT_EQ(file->GetPath().GetPath().ToUTF8(), dir + "qz_chosen.txt");
+	struct Case {
+		const char* fName;
+		bool fAddExtension;
+		std::string fExpected;
+	};
+	const Case cases[] = {
+		{ "qz_output_file_absent.txt", true, "qz_output_file_absent.txt" },
+		{ "qz_output_file_bare", false, "qz_output_file_bare" },
+		{ "qz_output_file_bare", true, "qz_output_file_bare.txt" },
+	};
+	for (const Case& c : cases) {
+		const std::string path = dir + c.fName;
+		ASSERT_TRUE(GetParamFileForWriting(Pass(Form::Literal, Text(path.c_str())), 1, VString("TEXT"), c.fAddExtension, file)) << c.fName;
+		EXPECT_EQ(file->GetPath().GetPath().ToUTF8(), dir + c.fExpected) << c.fName;
+		EXPECT_FALSE(file->Exists()) << c.fName;
+	}
+	EXPECT_EQ(chooser.fSaving.size(), 2u) << "a path given opens no dialog";
 	EXPECT_TRUE(TakeErrors().empty());
 }
