@@ -502,7 +502,7 @@ VError WriteWholeFile(const std::string& inPath, const char* inBytes, int32_t in
 void SaveBlobToDocument(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VFile> file;
-	if (!GetParamFileForWriting(ioBlock, 1, VString(), false, file)) {
+	if (!GetParamFile(ioBlock, 1, false, file)) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}

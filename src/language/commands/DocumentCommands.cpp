@@ -332,12 +332,10 @@ void WriteDocumentText(CommandCallBlock& ioBlock)
 	VString text;
 	GetParamString(ioBlock, 2, text);
 	CharSet charSet = VTC_UTF_8;
-	if (!GetParamFileForWriting(ioBlock, 1, VString(), false, file)) {
-		// A cancelled save dialog is no error.
+	if (!GetParamFile(ioBlock, 1, false, file)) {
 		VString pathText;
 		GetParamString(ioBlock, 1, pathText);
-		if (!pathText.IsEmpty())
-			ThrowErrorWithPath(ioBlock, kMessageWriteDocument, -37, pathText);
+		ThrowErrorWithPath(ioBlock, kMessageWriteDocument, -37, pathText);
 		return;
 	}
 	if (!GetTextCharSet(ioBlock, 3, VTC_UTF_8, charSet))

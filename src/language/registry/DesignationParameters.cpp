@@ -133,6 +133,23 @@ bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTablePro
 	return false;
 }
 
+bool GetParamTableNumber(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outNumber, bool inRequired)
+{
+	outNumber = 0;
+	if (IsParamTableRef(ioBlock, inNumber)) {
+		int16_t table = CellGet<int16_t>(ioBlock.params[inNumber - 1], kFieldReferenceTableOffset);
+		if (table == 0 && ioBlock.frame)
+			table = ioBlock.frame->GetDefaultTableNumber();
+		if (table > 0) {
+			outNumber = table;
+			return true;
+		}
+	}
+	if (inRequired)
+		RaiseCommandError(kErrorTableExpected, ioBlock);
+	return false;
+}
+
 int32_t GetTableParam(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outNumber, bool inRequired)
 {
 	int32_t next = inNumber;

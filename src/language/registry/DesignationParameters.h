@@ -45,6 +45,11 @@ bool GetParamTableRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTablePro
 // and 0) and raises 2 when required.
 bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
 
+// Parameter N as a table reference: its number (the frame's default table for 0), which must
+// be positive. False for anything else, a field reference included, with outNumber 0; then
+// error 17 when required.
+bool GetParamTableNumber(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outNumber, bool inRequired);
+
 // The optional leading table at parameter N: a table reference there is taken (its table 0
 // meaning none given) and passed; otherwise, or for table 0, the default table. outNumber is
 // the table's number, 0 when it is out of the structure's range or has no table; 0 raises 5

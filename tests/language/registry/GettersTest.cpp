@@ -1,6 +1,7 @@
 #include "CallBlockHarness.h"
 
 #include "language/datasources/VDataSource_variable.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/DocumentDialogs.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
@@ -440,18 +441,39 @@ TEST_F(GettersTest, TableReferencesGiveTheirNumberAndRefuseFields)
 	const Case cases[] = {
 		{ "a table", &table, true, true, 3, {} },
 		{ "the default table", &defaultTable, true, true, 4, {} },
-		{ "a field, required", &field, true, false, -1, { 17 } },
-		{ "a field, optional", &field, false, false, -1, {} },
-		{ "a number", &Long(3), true, false, -1, { 17 } },
+		{ "a field, required", &field, true, false, 0, { 17 } },
+		{ "a field, optional", &field, false, false, 0, {} },
+		{ "a number", &Long(3), true, false, 0, { 17 } },
 	};
 	for (const Case& c : cases) {
 		int16_t number = -1;
-		EXPECT_EQ(GetTableRefParam(Call({ c.fCell }), 1, number, c.fRequired), c.fFound) << c.fName;
+		EXPECT_EQ(GetParamTableNumber(Call({ c.fCell }), 1, number, c.fRequired), c.fFound) << c.fName;
 		EXPECT_EQ(number, c.fTable) << c.fName;
 		EXPECT_EQ(TakeErrors(), c.fErrors) << c.fName;
 	}
 	int16_t number = -1;
-	EXPECT_FALSE(GetTableRefParam(Call({}), 1, number, false)) << "no parameter";
+	EXPECT_FALSE(GetParamTableNumber(Call({}), 1, number, false)) << "no parameter";
+}
+
+// A window reference number: absent, the front window (none here) and 0; -1, no window.
+TEST_F(GettersTest, WindowNumbersGiveTheirWindowOrTheFrontOne)
+{
+	struct Case {
+		const char* fName;
+		std::vector<LanguageValue*> fParameters;
+		int32_t fNumber;
+	};
+	const Case cases[] = {
+		{ "absent", {}, 0 },
+		{ "-1", { &Long(-1) }, -1 },
+		{ "a number no window has", { &Long(0x00050003) }, 0x00050003 },
+	};
+	for (const Case& c : cases) {
+		int32_t number = 77;
+		EXPECT_EQ(GetParamWindowOrFront(Call(c.fParameters), 1, number), nullptr) << c.fName;
+		EXPECT_EQ(number, c.fNumber) << c.fName;
+		EXPECT_TRUE(TakeErrors().empty()) << c.fName;
+	}
 }
 
 // An output file need not exist; an empty path opens the save dialog, whose cancel is no
