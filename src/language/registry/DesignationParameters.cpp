@@ -133,6 +133,32 @@ bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTablePro
 	return false;
 }
 
+bool GetParamTableOrSubtable(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, bool inRequired)
+{
+	sWORD field = 0;
+	if (!GetParamFieldReference(ioBlock, inNumber, outTable, &field)) {
+		if (inRequired)
+			RaiseCommandError(kErrorNoTable, ioBlock);
+		return false;
+	}
+	if (field == 0)
+		return true;
+	*outTable = IsSubtableField(*outTable, field) ? GetSubtableProxy(*outTable, field) : nullptr;
+	if (!*outTable && inRequired)
+		RaiseCommandError(kErrorTableOrFieldExpected, ioBlock);
+	return *outTable != nullptr;
+}
+
+VDBQzTableProxy* GetParamSubtableProxy(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VDBQzTableProxy* table = nullptr;
+	sWORD field = 0;
+	VDBQzTableProxy* subtable = GetParamFieldReference(ioBlock, inNumber, &table, &field) && field != 0 && IsSubtableField(table, field) ? GetSubtableProxy(table, field) : nullptr;
+	if (!subtable)
+		RaiseCommandError(kErrorTableOrFieldExpected, ioBlock);
+	return subtable;
+}
+
 bool GetParamTableNumber(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outNumber, bool inRequired)
 {
 	outNumber = 0;

@@ -45,6 +45,12 @@ bool GetParamTableRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTablePro
 // and 0) and raises 2 when required.
 bool GetParamFieldRef(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
 
+// A table reference's table, or a subtable field's subtable. Another field: null, false and
+// error 6 when required; no reference: false and error 5 when required.
+bool GetParamTableOrSubtable(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, bool inRequired);
+// The subtable of a subtable field reference; error 6 and null for anything else.
+VDBQzTableProxy* GetParamSubtableProxy(CommandCallBlock& ioBlock, int32_t inNumber);
+
 // Parameter N as a table reference: its number (the frame's default table for 0), which must
 // be positive. False for anything else, a field reference included, with outNumber 0; then
 // error 17 when required.

@@ -103,6 +103,50 @@ TEST_F(ReferenceParams, FieldAndTableReferencesResolveOrRaiseWhenRequired)
 	ClearLanguageValue(text);
 }
 
+// A table, or the subtable of a subtable field; other fields raise 6, anything else 5.
+TEST_F(ReferenceParams, SubtableFieldsDesignateTheirSubtable)
+{
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	calcblock frame(language, nullptr);
+	VDBQzTableProxy* invoices = GetTableProxyOfDatabase(fHost.Host(), kInvoices);
+	VDBQzTableProxy* lines = GetSubtableProxy(invoices, kInvoiceLines);
+	ASSERT_NE(lines, nullptr);
+	frame.SetDefaultTable(invoices, kInvoices);
+	LanguageValue text{};
+	SetLanguageValueFromString(VString("Lines"), text);
+	struct Case {
+		const char* what;
+		int16_t field; // -1: the text
+		VDBQzTableProxy* table; // null: refused
+		std::vector<int32_t> tableErrors; // of GetParamTableOrSubtable, required
+		bool subtable; // what GetParamSubtableProxy gives (else error 6)
+	} cases[] = {
+		{ "a table", 0, invoices, {}, false },
+		{ "a subtable field", kInvoiceLines, lines, {}, true },
+		{ "another field", kInvoiceNumber, nullptr, { 6 }, false },
+		{ "a text", -1, nullptr, { 5 }, false },
+	};
+	for (const Case& c : cases) {
+		LanguageValue cell{};
+		if (c.field >= 0)
+			MakeFieldReferenceCell(cell, kInvoices, c.field);
+		LanguageValue* params[] = { c.field >= 0 ? &cell : &text };
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.params = params;
+		block.count = 1;
+		VDBQzTableProxy* table = nullptr;
+		EXPECT_EQ(GetParamTableOrSubtable(block, 1, &table, true), c.table != nullptr) << c.what;
+		EXPECT_EQ(table, c.table) << c.what;
+		EXPECT_EQ(TakeErrors(), c.tableErrors) << c.what;
+		EXPECT_FALSE(GetParamTableOrSubtable(block, 1, &table, false) && !c.table) << c.what;
+		EXPECT_TRUE(TakeErrors().empty()) << c.what << ": optional";
+		EXPECT_EQ(GetParamSubtableProxy(block, 1), c.subtable ? lines : nullptr) << c.what;
+		EXPECT_EQ(TakeErrors(), c.subtable ? std::vector<int32_t>{} : std::vector<int32_t>{ 6 }) << c.what;
+	}
+	ClearLanguageValue(text);
+}
+
 // The optional leading table: only a table reference is taken and passed; a field there, or
 // no parameter, leaves the default table; table 0 without a default raises 5 when required.
 TEST_F(ReferenceParams, TheLeadingTableIsTakenOnlyFromATableReference)
