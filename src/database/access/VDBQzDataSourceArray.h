@@ -38,9 +38,10 @@ class VDBQzDataSourceArray_vvalue;
 
 class VDBQzDataSourceArray_cv : public DBQzArrayOfValues {
 public:
-	// A copy of the source's array, texts in their Unicode form, sorted ascending with the
-	// collator (which searches texts later and must outlive the list).
-	VDBQzDataSourceArray_cv(VDataSource* inSource, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
+	// The array cell taken over (left undefined), texts in their Unicode form, sorted
+	// ascending with the collator (which searches texts later and must outlive the list).
+	// Empty for a cell that holds no array.
+	VDBQzDataSourceArray_cv(LanguageValue& ioArray, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
 	// A text array of the values of a toolkit-value list.
 	VDBQzDataSourceArray_cv(const VDBQzDataSourceArray_vvalue& inValues, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
 	// Empty, for the stream reader.

@@ -46,7 +46,21 @@ struct TestArray {
 		}
 	}
 	~TestArray() { ClearLanguageValue(fCell); }
+	// A copy of the array as the language reads the variable, for a list to take over.
+	LanguageValue Read() const
+	{
+		LanguageValue copy;
+		copy.fKind = lkUndefined;
+		EXPECT_EQ(fSource->GetValue(copy), kLvOK);
+		return copy;
+	}
 };
+
+VDBQzDataSourceArray_cv* NewList(const TestArray& inArray, ValueKind inValueKind, VCollator* inCollator)
+{
+	LanguageValue read = inArray.Read();
+	return new VDBQzDataSourceArray_cv(read, inValueKind, inCollator);
+}
 
 std::shared_ptr<VValueSingle> Text(const char* inText) { return std::make_shared<VString>(inText); }
 std::shared_ptr<VValueSingle> Long(sLONG inValue) { return std::make_shared<VLong>(inValue); }
@@ -123,7 +137,7 @@ TEST(ArrayOfValues, FindsByKind)
 	};
 	for (const FindCase& c : cases) {
 		TestArray array(c.fArrayKind, c.fElements);
-		auto cv = Adopt(new VDBQzDataSourceArray_cv(array.fSource.Get(), c.fValueKind, DefaultCollator()));
+		auto cv = Adopt(NewList(array, c.fValueKind, DefaultCollator()));
 		EXPECT_EQ(cv->GetCount(), sLONG(c.fElements.size())) << c.fName;
 		EXPECT_EQ(cv->FindValue(*c.fProbe, c.fOptions), c.fFound) << c.fName;
 		if (!c.fProbe->IsNull()) {
@@ -140,36 +154,36 @@ TEST(ArrayOfValues, FindsByKind)
 TEST(ArrayOfValues, RawBlocksHoldTheSortedMachineValues)
 {
 	TestArray longs(lkLongArray, { Long(9), Long(-4), Long(90) });
-	auto plain = Adopt(new VDBQzDataSourceArray_cv(longs.fSource.Get(), VK_LONG, DefaultCollator()));
+	auto plain = Adopt(NewList(longs, VK_LONG, DefaultCollator()));
 	auto* numbers = static_cast<const int32_t*>(plain->GetFirstRawData());
 	ASSERT_NE(numbers, nullptr);
 	EXPECT_EQ(std::vector<int32_t>(numbers, numbers + 3), (std::vector<int32_t>{ -4, 9, 90 }));
 
-	auto durations = Adopt(new VDBQzDataSourceArray_cv(longs.fSource.Get(), VK_DURATION, DefaultCollator()));
+	auto durations = Adopt(NewList(longs, VK_DURATION, DefaultCollator()));
 	auto* milliseconds = static_cast<const sLONG8*>(durations->GetFirstRawData());
 	ASSERT_NE(milliseconds, nullptr);
 	EXPECT_EQ(std::vector<sLONG8>(milliseconds, milliseconds + 3), (std::vector<sLONG8>{ -4000, 9000, 90000 }));
 
 	TestArray dates(lkDateArray, { Date(2001, 2, 3) });
-	auto stamps = Adopt(new VDBQzDataSourceArray_cv(dates.fSource.Get(), VK_TIME, DefaultCollator()));
+	auto stamps = Adopt(NewList(dates, VK_TIME, DefaultCollator()));
 	ASSERT_NE(stamps->GetFirstRawData(), nullptr);
 	EXPECT_EQ(*static_cast<const sLONG8*>(stamps->GetFirstRawData()), Date(2001, 2, 3)->GetLong8());
 
 	TestArray flags(lkBooleanArray, { Boolean(true) });
-	auto booleans = Adopt(new VDBQzDataSourceArray_cv(flags.fSource.Get(), VK_BOOLEAN, DefaultCollator()));
+	auto booleans = Adopt(NewList(flags, VK_BOOLEAN, DefaultCollator()));
 	auto* hasTrueHasFalse = static_cast<const uBYTE*>(booleans->GetFirstRawData());
 	ASSERT_NE(hasTrueHasFalse, nullptr);
 	EXPECT_EQ(hasTrueHasFalse[0], 1);
 	EXPECT_EQ(hasTrueHasFalse[1], 0);
 
 	TestArray empty(lkLongArray, {});
-	EXPECT_EQ(Adopt(new VDBQzDataSourceArray_cv(empty.fSource.Get(), VK_LONG, DefaultCollator()))->GetFirstRawData(), nullptr);
+	EXPECT_EQ(Adopt(NewList(empty, VK_LONG, DefaultCollator()))->GetFirstRawData(), nullptr);
 }
 
 TEST(ArrayOfValues, TextsInLikeModeAndWithDiacritics)
 {
 	TestArray texts(lkTextArray, { Text("Zoë"), Text("ab@"), Text("Éclair"), Text("b") });
-	auto cv = Adopt(new VDBQzDataSourceArray_cv(texts.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto cv = Adopt(NewList(texts, VK_STRING, DefaultCollator()));
 	VCompareOptions like;
 	like.SetLike(true);
 	VCompareOptions exact;
@@ -184,7 +198,7 @@ TEST(ArrayOfValues, TextsInLikeModeAndWithDiacritics)
 
 	// A wildcard inside a text breaks the order a dichotomy needs: such lists are scanned.
 	TestArray inner(lkTextArray, { Text("a@z"), Text("m"), Text("b") });
-	auto scanned = Adopt(new VDBQzDataSourceArray_cv(inner.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto scanned = Adopt(NewList(inner, VK_STRING, DefaultCollator()));
 	EXPECT_FALSE(scanned->IsPatternCompatibleWithDichotomy(nullptr));
 	EXPECT_TRUE(scanned->FindValue(VString("abcz"), like));
 	auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(inner.fSource.Get(), VK_STRING));
@@ -323,7 +337,7 @@ VRefPtr<DBQzArrayOfValues> ReadBack(const std::vector<uBYTE>& inBytes, VError* o
 TEST(ArrayOfValues, TextListWritesElementZeroAndReadsBack)
 {
 	TestArray texts(lkTextArray, { Text("pear"), Text("'); DROP TABLE t1; --"), Text("Zoë") });
-	auto list = Adopt(new VDBQzDataSourceArray_cv(texts.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto list = Adopt(NewList(texts, VK_STRING, DefaultCollator()));
 	std::vector<uBYTE> bytes = Written(*list);
 	// Signature, value kind, count, array kind, then four strings: element 0 first.
 	VConstPtrStream stream(bytes.data(), bytes.size());
@@ -373,7 +387,7 @@ TEST(ArrayOfValues, StreamRoundTripsOfEveryKind)
 	for (bool bigEndian : { false, true }) {
 		for (const Case& c : cases) {
 			TestArray array(c.fArrayKind, c.fElements);
-			auto cv = Adopt(new VDBQzDataSourceArray_cv(array.fSource.Get(), c.fValueKind, DefaultCollator()));
+			auto cv = Adopt(NewList(array, c.fValueKind, DefaultCollator()));
 			auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fSource.Get(), c.fValueKind));
 			for (DBQzArrayOfValues* list : { static_cast<DBQzArrayOfValues*>(cv.Get()), static_cast<DBQzArrayOfValues*>(vvalue.Get()) }) {
 				VError err = VE_OK;

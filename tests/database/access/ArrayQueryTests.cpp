@@ -67,6 +67,14 @@ struct TestArray {
 		fSource = VRefPtr<VDataSource_cell>(new VDataSource_cell(fCell), false);
 	}
 	~TestArray() { ClearLanguageValue(fCell); }
+	// A copy of the array as the language reads the variable, for a list to take over.
+	LanguageValue Read() const
+	{
+		LanguageValue copy;
+		copy.fKind = lkUndefined;
+		EXPECT_EQ(fSource->GetValue(copy), kLvOK);
+		return copy;
+	}
 	void Add(const VValueSingle& inValue)
 	{
 		VDataSource_array array(fSource.Get());
@@ -292,8 +300,9 @@ TEST_F(ArrayQuery, MatchesBruteForceWithNoValueInTheSQL)
 		Numbers expected = Expected(c.fMatch, in);
 		ASSERT_FALSE(expected.empty()) << c.fName << ": the table must hold matches";
 		ASSERT_LT(expected.size(), fRows.size()) << c.fName;
+		LanguageValue read = c.fArray->Read();
 		VRefPtr<DBQzArrayOfValues> lists[] = {
-			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(c.fArray->fSource.Get(), c.fValueKind, listCollator), false),
+			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(read, c.fValueKind, listCollator), false),
 			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fSource.Get(), c.fValueKind), false)
 		};
 		for (auto& list : lists) {
@@ -335,7 +344,8 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 	auto longs = std::make_shared<TestArray>(lkLongArray);
 	longs->Add(VLong(3));
 	longs->Add(VLong(7));
-	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_cv(longs->fSource.Get(), VK_LONG, nullptr), false);
+	LanguageValue read = longs->Read();
+	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_cv(read, VK_LONG, nullptr), false);
 	CDBQzQuery query(fTable.Get());
 	ASSERT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, list.Get(), VCompareOptions()), VE_OK);
 	VError err = VE_OK;
