@@ -145,7 +145,7 @@ TEST(ArrayOfValues, FindsByKind)
 			DBQzRawValue::Write(c.fValueKind, *c.fProbe, raw.data());
 			EXPECT_EQ(cv->FindRawValue(raw.data(), c.fOptions), c.fFound) << c.fName << " (raw)";
 		}
-		auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fSource.Get(), c.fValueKind));
+		auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fCell, c.fValueKind));
 		EXPECT_EQ(vvalue->GetCount(), sLONG(c.fElements.size())) << c.fName;
 		EXPECT_EQ(vvalue->FindValue(*c.fProbe, c.fOptions), c.fFound) << c.fName << " (vvalue)";
 	}
@@ -201,14 +201,14 @@ TEST(ArrayOfValues, TextsInLikeModeAndWithDiacritics)
 	auto scanned = Adopt(NewList(inner, VK_STRING, DefaultCollator()));
 	EXPECT_FALSE(scanned->IsPatternCompatibleWithDichotomy(nullptr));
 	EXPECT_TRUE(scanned->FindValue(VString("abcz"), like));
-	auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(inner.fSource.Get(), VK_STRING));
+	auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(inner.fCell, VK_STRING));
 	EXPECT_FALSE(vvalue->IsPatternCompatibleWithDichotomy(nullptr));
 }
 
 TEST(ArrayOfValues, FindValueExByFlags)
 {
 	TestArray texts(lkTextArray, { Text("Ab"), Text("zed"), Text("éclair") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING));
 	struct Case {
 		const char* fProbe;
 		bool fBeginsWith, fLike, fFound;
@@ -253,18 +253,18 @@ TEST(ArrayOfValues, DeduplicatingKeepsThePatternOfEqualTexts)
 {
 	VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
 	TestArray texts(lkTextArray, { Text("x"), Text("abc"), Text("abc@"), Text("ABC") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING, false, intl, u'@'));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING, false, intl, u'@'));
 	EXPECT_EQ(TextsOf(*list), (std::vector<std::string>{ "abc@", "x" }));
 
-	auto kept = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING, true, intl, u'@'));
+	auto kept = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING, true, intl, u'@'));
 	EXPECT_EQ(kept->GetCount(), 4);
 
 	TestArray patterns(lkTextArray, { Text("ab@"), Text("abc@") });
-	auto shorter = Adopt(new VDBQzDataSourceArray_vvalue(patterns.fSource.Get(), VK_STRING, false, intl, u'@'));
+	auto shorter = Adopt(new VDBQzDataSourceArray_vvalue(patterns.fCell, VK_STRING, false, intl, u'@'));
 	EXPECT_EQ(TextsOf(*shorter), (std::vector<std::string>{ "ab@" })) << "of two patterns the shorter, wider one stays";
 
 	TestArray numbers(lkLongArray, { Long(5), Long(5), Long(7) });
-	auto both = Adopt(new VDBQzDataSourceArray_vvalue(numbers.fSource.Get(), VK_LONG, false, intl, u'@'));
+	auto both = Adopt(new VDBQzDataSourceArray_vvalue(numbers.fCell, VK_LONG, false, intl, u'@'));
 	EXPECT_EQ(both->GetCount(), 3) << "equal numbers both stay";
 }
 
@@ -274,8 +274,7 @@ TEST(ArrayOfValues, ConversionFailureLeavesTheListEmpty)
 	LanguageValue cell;
 	cell.fKind = lkUndefined;
 	ASSERT_EQ(MakeLanguageArrayValue(cell, lkPictureArray, 0, 2), kLvOK);
-	VRefPtr<VDataSource_cell> source(new VDataSource_cell(cell), false);
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(source.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(cell, VK_STRING));
 	EXPECT_EQ(list->GetCount(), 0);
 	EXPECT_FALSE(list->FindValue(VString(""), VCompareOptions()));
 	ClearLanguageValue(cell);
@@ -388,7 +387,7 @@ TEST(ArrayOfValues, StreamRoundTripsOfEveryKind)
 		for (const Case& c : cases) {
 			TestArray array(c.fArrayKind, c.fElements);
 			auto cv = Adopt(NewList(array, c.fValueKind, DefaultCollator()));
-			auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fSource.Get(), c.fValueKind));
+			auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fCell, c.fValueKind));
 			for (DBQzArrayOfValues* list : { static_cast<DBQzArrayOfValues*>(cv.Get()), static_cast<DBQzArrayOfValues*>(vvalue.Get()) }) {
 				VError err = VE_OK;
 				VRefPtr<DBQzArrayOfValues> back = ReadBack(Written(*list, bigEndian), &err, bigEndian);
@@ -406,7 +405,7 @@ TEST(ArrayOfValues, StreamRoundTripsOfEveryKind)
 TEST(ArrayOfValues, VValueListOfFiveReadsBackFive)
 {
 	TestArray texts(lkTextArray, { Text("e"), Text("d"), Text("c"), Text("b"), Text("a") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING));
 	VError err = VE_OK;
 	VRefPtr<DBQzArrayOfValues> back = ReadBack(Written(*list), &err);
 	ASSERT_EQ(err, VE_OK);

@@ -303,7 +303,7 @@ TEST_F(ArrayQuery, MatchesBruteForceWithNoValueInTheSQL)
 		LanguageValue read = c.fArray->Read();
 		VRefPtr<DBQzArrayOfValues> lists[] = {
 			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(read, c.fValueKind, listCollator), false),
-			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fSource.Get(), c.fValueKind), false)
+			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fCell, c.fValueKind), false)
 		};
 		for (auto& list : lists) {
 			CDBQzQuery query(fTable.Get());
@@ -321,7 +321,7 @@ TEST_F(ArrayQuery, CombinesWithOtherCriteria)
 	auto longs = std::make_shared<TestArray>(lkLongArray);
 	for (sLONG n : { 1, 2, 3, 4, 5, 6 })
 		longs->Add(VLong(n));
-	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_vvalue(longs->fSource.Get(), VK_LONG), false);
+	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_vvalue(longs->fCell, VK_LONG), false);
 	CDBQzQuery query(fTable.Get());
 	ASSERT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, list.Get(), VCompareOptions()), VE_OK);
 	ASSERT_EQ(query.AddConjunction(DBQ_AND), VE_OK);
