@@ -168,9 +168,8 @@ bool ConvertNumber(const VString& inText, EntryClass inClass, LanguageValue& out
 	return PassesLists(inChecks, [&](const VString& inItem) { return MatchesItem<double>(inItem, value, parse, equal); }) && CheckNumberLimits(value, inChecks);
 }
 
-DateFields LimitDate(const EntryLimit& inLimit) { return DateFields { inLimit.fDay, inLimit.fMonth, inLimit.fYear }; }
-
-bool ConvertDate(const VString& inText, LanguageValue& outCell, bool inSilent, const EntryChecks& inChecks)
+// The text's date in the cell (the empty date when it is none); the date read.
+DateFields StoreDateText(const VString& inText, LanguageValue& outCell)
 {
 	DateFields date;
 	ParseDateText(inText, date);
@@ -178,6 +177,14 @@ bool ConvertDate(const VString& inText, LanguageValue& outCell, bool inSilent, c
 	CellSet<int16_t>(&outCell, kDateDayOffset, date.fDay);
 	CellSet<int16_t>(&outCell, kDateMonthOffset, date.fMonth);
 	CellSet<int16_t>(&outCell, kDateYearOffset, date.fYear);
+	return date;
+}
+
+DateFields LimitDate(const EntryLimit& inLimit) { return DateFields { inLimit.fDay, inLimit.fMonth, inLimit.fYear }; }
+
+bool ConvertDate(const VString& inText, LanguageValue& outCell, bool inSilent, const EntryChecks& inChecks)
+{
+	const DateFields date = StoreDateText(inText, outCell);
 	if (!IsValidDate(date) || (IsEmptyDate(date) && !inText.IsEmpty() && !inSilent)) {
 		if (!inSilent)
 			ShowAlertFromList(inChecks.fWindow, kDateAlertList, kBadDateItem);
@@ -307,15 +314,7 @@ void ConvertTextToKind(const VString& inText, uBYTE inKind, LanguageValue& outCe
 		case lkFixedPascalText:
 		case lkUnicodeText: SetLanguageValueFromString(inText, outCell); break;
 		case lkReal: StoreNumber(kEntryReal, ParseRealText(inText), outCell); break;
-		case lkDate: {
-			DateFields date;
-			ParseDateText(inText, date);
-			outCell.fKind = lkDate;
-			CellSet<int16_t>(&outCell, kDateDayOffset, date.fDay);
-			CellSet<int16_t>(&outCell, kDateMonthOffset, date.fMonth);
-			CellSet<int16_t>(&outCell, kDateYearOffset, date.fYear);
-			break;
-		}
+		case lkDate: (void)StoreDateText(inText, outCell); break;
 		case lkBoolean:
 			outCell.fKind = lkBoolean;
 			outCell.fPayload[0] = inText.GetBoolean() ? 1 : 0;
