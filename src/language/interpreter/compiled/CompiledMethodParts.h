@@ -112,7 +112,7 @@ struct CompiledCall {
 	uint8_t fPlanConstants = 0;
 	// The kernel for the call's count of arguments and the body it stands for (null without
 	// one): a line's own call or one nested in a maker's values runs it as a step of its own
-	// (CompiledStep::kKernelCall).
+	// (Instruction::kKernelCall).
 	CommandKernel fKernel = nullptr;
 	LanguageCommandProc fKernelBody = nullptr;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments
