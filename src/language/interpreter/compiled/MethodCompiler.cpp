@@ -1,6 +1,7 @@
 // The compiler: a method's lines into operations, once per code.
 
 #include "language/interpreter/compiled/MethodCompiler.h"
+#include "language/interpreter/compiled/CompilePeephole.h"
 
 namespace compiled::compiler {
 
@@ -680,8 +681,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		compiler.BeginLine();
 		if (IsStatementKind(kinds[size_t(n - 1)])) {
 			CompileStatement(compiler, *method, tokens, line);
+			FoldLineConstants(*method, line);
 			MarkStatement(compiler, *method, tokens, line, n, result);
-		} else if (!CompileControlLine(compiler, *method, tokens, line, kinds, n, result)) {
+		} else if (CompileControlLine(compiler, *method, tokens, line, kinds, n, result)) {
+			FoldLineConstants(*method, line);
+		} else {
 			return result;
 		}
 		FinishLine(*method, line);
