@@ -247,15 +247,20 @@ bool MethodCompiler::NegateConstant(uint16_t inIndex)
 	const LanguageValue nothing{ lkUndefined, 0, {} };
 	if (ApplyOperator(nothing, operand, OpMultiply, negated, true, nullptr) != 0 || (negated.fKind != lkReal && negated.fKind != lkLongInteger))
 		return false;
-	constant.fValue = negated;
-	constant.fKind = negated.fKind;
-	if (negated.fKind == lkReal) {
-		constant.fReal = CellGet<double>(&negated, kValueOffset);
-		constant.fNearest = RoundToLong(constant.fReal);
-	} else {
-		constant.fLong = CellGet<int32_t>(&negated, kValueOffset);
-	}
+	SetNumberConstant(constant, negated);
 	return true;
+}
+
+void SetNumberConstant(CompiledConstant& outConstant, const LanguageValue& inNumber)
+{
+	outConstant.fValue = inNumber;
+	outConstant.fKind = inNumber.fKind;
+	if (inNumber.fKind == lkReal) {
+		outConstant.fReal = CellGet<double>(&inNumber, kValueOffset);
+		outConstant.fNearest = RoundToLong(outConstant.fReal);
+	} else {
+		outConstant.fLong = CellGet<int32_t>(&inNumber, kValueOffset);
+	}
 }
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
@@ -295,20 +300,12 @@ bool MethodCompiler::NamedConstant(const uBYTE* inToken, uint16_t& outIndex)
 	std::memcpy(record.fBytes, inToken, size_t(size));
 	LanguageValue value{ lkUndefined, 0, {} };
 	manager->GetConstantValueCell(record, value);
-	auto constant = std::make_unique<CompiledConstant>();
-	if (value.fKind == lkReal) {
-		constant->fReal = CellGet<double>(&value, kValueOffset);
-		constant->fKind = lkReal;
-		operators::SetReal(constant->fValue, constant->fReal);
-		constant->fNearest = RoundToLong(constant->fReal);
-	} else if (value.fKind == lkLongInteger) {
-		constant->fValue = value;
-		constant->fKind = lkLongInteger;
-		constant->fLong = CellGet<int32_t>(&value, kValueOffset);
-	} else {
+	if (value.fKind != lkReal && value.fKind != lkLongInteger) {
 		ClearLanguageValue(value);
 		return false;
 	}
+	auto constant = std::make_unique<CompiledConstant>();
+	SetNumberConstant(*constant, value);
 	fMethod.fConstants.push_back(std::move(constant));
 	outIndex = uint16_t(fMethod.fConstants.size() - 1);
 	return true;

@@ -43,14 +43,7 @@ bool Fold(const CompiledOperation& inLoad, const CompiledConstant& inLeft, const
 		ClearLanguageValue(result);
 		return false;
 	}
-	outFolded.fValue = result;
-	outFolded.fKind = result.fKind;
-	if (result.fKind == lkReal) {
-		outFolded.fReal = CellGet<double>(&result, kValueOffset);
-		outFolded.fNearest = RoundToLong(outFolded.fReal);
-	} else {
-		outFolded.fLong = CellGet<int32_t>(&result, kValueOffset);
-	}
+	SetNumberConstant(outFolded, result);
 	return true;
 }
 
@@ -89,7 +82,8 @@ bool DeadFrom(const std::vector<CompiledOperation>& inOperations, size_t inFrom,
 	return inRegister != 0;
 }
 
-// "c1 op c2" into one load: true when the pair at inAt was folded.
+// "c1 op c2" into one load: true when the pair at inAt was folded (an operand's index holds
+// every constant made).
 bool FoldPair(CompiledMethod& ioMethod, std::vector<CompiledOperation>& ioOperations, size_t inAt)
 {
 	CompiledOperation& load = ioOperations[inAt];
@@ -98,7 +92,7 @@ bool FoldPair(CompiledMethod& ioMethod, std::vector<CompiledOperation>& ioOperat
 	if (!LoadsNumberConstant(ioMethod, load) || combine.fCode != Instruction::kCombine || combine.fTarget != load.fTarget || !right || combine.fJoinsNext || !FoldsByOperator(combine.fOperator))
 		return false;
 	CompiledConstant folded;
-	if (!Fold(load, *NumberConstant(ioMethod, load), combine, *right, folded))
+	if (ioMethod.fConstants.size() >= 0xFFFF || !Fold(load, *NumberConstant(ioMethod, load), combine, *right, folded))
 		return false;
 	load.fOperand.fIndex = AddConstant(ioMethod, folded);
 	load.fMinus = false;
