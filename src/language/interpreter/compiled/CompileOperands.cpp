@@ -247,21 +247,10 @@ bool MethodCompiler::NegateConstant(uint16_t inIndex)
 	const LanguageValue nothing{ lkUndefined, 0, {} };
 	if (ApplyOperator(nothing, operand, OpMultiply, negated, true, nullptr) != 0 || (negated.fKind != lkReal && negated.fKind != lkLongInteger))
 		return false;
-	SetNumberConstant(constant, negated);
+	constant.SetNumber(negated);
 	return true;
 }
 
-void SetNumberConstant(CompiledConstant& outConstant, const LanguageValue& inNumber)
-{
-	outConstant.fValue = inNumber;
-	outConstant.fKind = inNumber.fKind;
-	if (inNumber.fKind == lkReal) {
-		outConstant.fReal = CellGet<double>(&inNumber, kValueOffset);
-		outConstant.fNearest = RoundToLong(outConstant.fReal);
-	} else {
-		outConstant.fLong = CellGet<int32_t>(&inNumber, kValueOffset);
-	}
-}
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -305,7 +294,7 @@ bool MethodCompiler::NamedConstant(const uBYTE* inToken, uint16_t& outIndex)
 		return false;
 	}
 	auto constant = std::make_unique<CompiledConstant>();
-	SetNumberConstant(*constant, value);
+	constant->SetNumber(value);
 	fMethod.fConstants.push_back(std::move(constant));
 	outIndex = uint16_t(fMethod.fConstants.size() - 1);
 	return true;
@@ -717,3 +706,15 @@ bool RunsBodyAlone(int16_t inCommand)
 }
 
 } // namespace compiled::compiler
+
+void CompiledConstant::SetNumber(const LanguageValue& inNumber)
+{
+	fValue = inNumber;
+	fKind = inNumber.fKind;
+	if (inNumber.fKind == lkReal) {
+		fReal = CellGet<double>(&inNumber, kValueOffset);
+		fNearest = RoundToLong(fReal);
+	} else {
+		fLong = CellGet<int32_t>(&inNumber, kValueOffset);
+	}
+}

@@ -1,7 +1,10 @@
 #include "language/interpreter/compiled/CompilePeephole.h"
 
-#include "language/interpreter/compiled/MethodCompiler.h"
+#include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/interpreter/Operators.h"
+#include "values/tokens/TokenFormat.h"
+
+#include <algorithm>
 
 namespace compiled::compiler {
 
@@ -43,7 +46,7 @@ bool Fold(const CompiledOperation& inLoad, const CompiledConstant& inLeft, const
 		ClearLanguageValue(result);
 		return false;
 	}
-	SetNumberConstant(outFolded, result);
+	outFolded.SetNumber(result);
 	return true;
 }
 

@@ -83,8 +83,22 @@ class calcblock;
 struct CompiledCall;
 struct PureCallSite;
 struct PureCallSites;
-struct CompiledConstant;
 struct MethodExecState;
+
+// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
+// bytes (each run takes the string its context keeps for them, as the token walk does).
+struct CompiledConstant {
+	LanguageValue fValue{ lkUndefined, 0, {} };
+	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
+	double fReal = 0;
+	int32_t fLong = 0;
+	int32_t fNearest = 0; // reals: the long a modulo takes
+	std::vector<uBYTE> fPascal; // texts only
+	bool IsText() const { return !fPascal.empty(); }
+	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
+	// Made the long or real inNumber holds, its number again for the number paths.
+	void SetNumber(const LanguageValue& inNumber);
+};
 
 // A field read in an expression ("[Table]Field", no subfield path).
 struct CompiledField {

@@ -286,8 +286,6 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 void CompileForEachIterated(MethodCompiler& ioCompiler, const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 void CompileForEachClause(MethodCompiler& ioCompiler, const std::vector<const uBYTE*>& inTokens, CompiledLine& ioLine);
 bool IsArithmetic(uBYTE inOperator);
-// A constant made the long or real inNumber holds, its number again for the number paths.
-void SetNumberConstant(CompiledConstant& outConstant, const LanguageValue& inNumber);
 uBYTE CallResultKindOf(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inResult);
 ptrdiff_t LastSettingOf(const std::vector<CompiledOperation>& inOperations, size_t inAt, uint16_t inRegister);
 bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt, uint16_t inRegister, int inDepth);
