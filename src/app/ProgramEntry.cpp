@@ -3,6 +3,7 @@
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/LockDialog.h"
 #include "forms/dialogs/RecordChooserDialog.h"
+#include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -230,6 +231,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		LockDialogsSlot().InstallStandIn("headless: a design object held elsewhere is told on standard error, never retried");
 	if (!CacheAlertSlot().IsInstalled())
 		CacheAlertSlot().InstallStandIn("headless: a smaller cache is told on standard error and taken");
+	if (!QueryEditorsSlot().IsInstalled())
+		QueryEditorsSlot().InstallStandIn("headless: a query without criteria opens no editor and fails");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VApplicationMenuBarStateStack sMenuBarStates;
 	if (!MenuBarStateStackSlot().IsInstalled())
@@ -350,11 +353,13 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VSelectRecordChooser sRecordChooser;
 	static VInternalLockDialogs sLockDialogs;
 	static VInternalCacheAlert sCacheAlert;
+	static VQueryEditorsService sQueryEditors;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
 		LockDialogsSlot().Install(&sLockDialogs);
 		CacheAlertSlot().Install(&sCacheAlert);
 		SetRelatedRecordChooser(&sRecordChooser);
+		QueryEditorsSlot().Install(&sQueryEditors);
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}
