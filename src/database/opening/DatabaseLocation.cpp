@@ -61,7 +61,7 @@ bool ReadDatabaseFile(const VFile* inFile, VDatabaseStartupParameters* ioParamet
 		return ReadStructureFile(inFile, ioParameters, inReader);
 	if (!HasExtension(inFile->GetPath(), kShortcutExtension))
 		return false;
-	VRefPtr<VValueBag> bag(ReadXMLBagFile(*inFile, VString("database_shortcut")), false);
+	VRefPtr<VValueBag> bag(ReadUntrustedXMLBagFile(*inFile, VString("database_shortcut")), false);
 	if (!bag)
 		return false;
 	ioParameters->LoadFromBag(*bag);

@@ -3,6 +3,8 @@
 // request, and the check that a data file is there (or chosen) before the opening.
 
 #include "database/opening/DatabaseLocation.h"
+#include "database/opening/DatabaseShortcut.h"
+#include "database/opening/XMLBagFile.h"
 #include "database/opening/StartupLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorContext.h"
@@ -287,6 +289,38 @@ TEST_F(StartupLocation, AMissingDataFileIsChosenOrReported)
 	VRefPtr<VDatabaseStartupParameters> missing(new VDatabaseStartupParameters, false);
 	SetStructureFilePath(*missing, FileOf(fTemp.GetPath() / "Gone.QzB"));
 	EXPECT_TRUE(CheckDatabaseFilesPresent(*missing));
+}
+
+TEST_F(StartupLocation, ShortcutsAndTheDataPathMapAreReadOnlyWhenSafe)
+{
+	fs::path shop = fTemp.GetPath() / "Shop.QzB";
+	Structure(shop);
+	const std::string attributes = "structure_file=\"file://" + shop.string() + "\"";
+	struct Case {
+		const char* fWhat;
+		std::string fText;
+		bool fRead;
+	};
+	const Case cases[] = {
+		{ "a plain shortcut", "<?xml version=\"1.0\"?><database_shortcut " + attributes + "/>", true },
+		{ "an internal entity", "<?xml version=\"1.0\"?><!DOCTYPE database_shortcut [<!ENTITY x \"y\">]><database_shortcut " + attributes + "/>", false },
+		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE database_shortcut SYSTEM \"file:///etc/passwd\"><database_shortcut " + attributes + "/>", false },
+		{ "past the bound", "<?xml version=\"1.0\"?><database_shortcut " + attributes + "/>" + std::string(kMaxUntrustedXMLFileSize, ' '), false },
+	};
+	for (const Case& c : cases) {
+		fs::path link = fTemp.GetPath() / "Open.QzLink";
+		Touch(link, c.fText);
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		VRefPtr<VFile> file(new VFile(FileOf(link)), false);
+		EXPECT_EQ(ReadDatabaseFile(file.Get(), parameters.Get()), c.fRead) << c.fWhat;
+		VDatabaseShortcut shortcut;
+		EXPECT_EQ(shortcut.Read(FileOf(link)), c.fRead) << c.fWhat;
+	}
+
+	fs::path map = fTemp.GetPath() / "lastDataPath.xml";
+	Touch(map, "<?xml version=\"1.0\"?><!DOCTYPE DataPathMapping [<!ENTITY p \"/data/x.QzD\">]><DataPathMapping><DataPathEntry executablePath=\"/a\" dataFilePath=\"&p;\" lastOpened=\"2026-01-01T00:00:00Z\"/></DataPathMapping>");
+	VString found;
+	EXPECT_FALSE(ReadLastDataPath(FileOf(map), kDataFileByApplicationName, VString("/a"), found)) << "a map with a document type is no map";
 }
 
 } // namespace
