@@ -99,6 +99,10 @@ std::string PathStep(const VString& inText)
 	return MakeFolderNameStep(inText).ToUTF8();
 }
 
+// The recent lists' folders.
+constexpr sLONG kRemoteRecentFolderKind = 13;
+constexpr sLONG kLocalRecentFolderKind = 14;
+
 // The per-user folder of kind 47 (the system's folder 7, never made here).
 constexpr sLONG kUserStateFolderKind = 47;
 
@@ -260,9 +264,20 @@ bool VQzApplication::ChooseStartupDatabase()
 	return false;
 }
 
+void VQzApplication::ReloadFavorites()
+{
+	auto folderOf = [](sLONG inKind) {
+		VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, nullptr), false);
+		return folder ? folder->GetPath() : VFilePath();
+	};
+	fFavorites = std::make_unique<VQzFavoritesManager>(folderOf(kLocalRecentFolderKind), folderOf(kRemoteRecentFolderKind));
+	fFavorites->Reload();
+}
+
 bool VQzApplication::PrepareStartup()
 {
 	PrepareOutsidePackageDatabase();
+	ReloadFavorites();
 	bool ready = ReadBuiltApplicationSettings();
 	if (!ready)
 		SetExitStatus(kQzExitFailure);
