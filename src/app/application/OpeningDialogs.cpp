@@ -265,12 +265,13 @@ bool VFormOpeningDialogs::CanAsk()
 	return VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen();
 }
 
-VFilePath VFormOpeningDialogs::ShowMissingDataFileDialog(const VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData)
+VFilePath VFormOpeningDialogs::ShowMissingDataFileDialog(const VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown)
 {
 	VMissingDataFileDialog dialog(inStructure, inOfferCreate, inMaintenance);
 	outCreate = false;
 	outNoData = false;
-	if (!RunInternalDialog(VString("MissingDataFile"), dialog, nullptr))
+	outShown = RunInternalDialog(VString("MissingDataFile"), dialog, nullptr);
+	if (!outShown)
 		return VFilePath();
 	outCreate = dialog.GetCreate();
 	outNoData = dialog.GetNoData();

@@ -88,7 +88,7 @@ public:
 		: fApplication(inApplication)
 	{}
 	bool CanAsk() override;
-	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData) override;
+	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown) override;
 	bool IsAltKeyHeld() override;
 	bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) override;
 

@@ -57,8 +57,11 @@ MissingDataFileChooser MissingDataFileChooserOfDialogs()
 		return nullptr;
 	return [&dialogs](const VDatabaseStartupParameters& inParameters, VFilePath& outData, bool& outCreate) {
 		bool noData = false;
-		outData = dialogs.ShowMissingDataFileDialog(inParameters.GetStructureFile()->GetPath(), outCreate, false, false, noData);
-		return outData.IsFile();
+		bool shown = false;
+		outData = dialogs.ShowMissingDataFileDialog(inParameters.GetStructureFile()->GetPath(), outCreate, false, false, noData, shown);
+		if (!shown)
+			return EMissingDataChoice::kNotAsked;
+		return outData.IsFile() ? EMissingDataChoice::kChosen : EMissingDataChoice::kRefused;
 	};
 }
 
@@ -108,8 +111,6 @@ public:
 			PushOpenError(kErrorDataFileMissing, inRequest.fStructure, &data, VString("the data file to create is already there"));
 			return nullptr;
 		}
-		if (!CheckDatabaseFilesPresent(*parameters, MissingDataFileChooserOfDialogs()))
-			return nullptr;
 		bool quit = false;
 		VQzDatabase_application_impl* database = OpenDatabaseWithReport(*parameters, &quit, false);
 		if (!database)
@@ -137,6 +138,8 @@ VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioPa
 		return nullptr;
 	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
 	if (dialogs.IsAltKeyHeld() && !ioParameters.GetCreateStructureFile() && !dialogs.RunAltKeyDialog(ioParameters))
+		return nullptr;
+	if (!CheckDatabaseFilesPresent(ioParameters, MissingDataFileChooserOfDialogs()))
 		return nullptr;
 	if (!CheckVersions(ioParameters, false, CDBQzDatabase::GetEngineVersion())) {
 		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, VString("the file versions do not allow the opening"));

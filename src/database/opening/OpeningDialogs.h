@@ -16,8 +16,9 @@ public:
 	// Whether someone can be asked.
 	virtual bool CanAsk() = 0;
 	// The missing-data-file dialog: the file chosen (outCreate when it is to be made); an
-	// empty path when nothing was chosen. outNoData when the user chose to open without data.
-	virtual ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData) = 0;
+	// empty path when nothing was chosen. outNoData when the user chose to open without data;
+	// outShown false when the dialog could not show.
+	virtual ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown) = 0;
 	// Whether Alt is held at this moment.
 	virtual bool IsAltKeyHeld() = 0;
 	// The Alt-key dialog and its outcome applied to the parameters; whether the opening goes on.
@@ -27,10 +28,11 @@ public:
 class VNoOpeningDialogs : public IOpeningDialogs {
 public:
 	bool CanAsk() override { return false; }
-	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath&, bool& outCreate, bool, bool, bool& outNoData) override
+	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath&, bool& outCreate, bool, bool, bool& outNoData, bool& outShown) override
 	{
 		outCreate = false;
 		outNoData = false;
+		outShown = false;
 		return ulmo::VFilePath();
 	}
 	bool IsAltKeyHeld() override { return false; }

@@ -242,15 +242,16 @@ bool CheckDatabaseFilesPresent(VDatabaseStartupParameters& ioParameters, const M
 	VFile* data = ioParameters.GetDataFile();
 	if (data && (ioParameters.GetCreateDataFile() || IsExistingFile(data->GetPath())))
 		return true;
-	if (inChooser) {
-		VFilePath chosen;
-		bool create = false;
-		if (!inChooser(ioParameters, chosen, create) || !chosen.IsFile())
-			return false;
+	VFilePath chosen;
+	bool create = false;
+	EMissingDataChoice choice = inChooser ? inChooser(ioParameters, chosen, create) : EMissingDataChoice::kNotAsked;
+	if (choice == EMissingDataChoice::kChosen && chosen.IsFile()) {
 		VRefPtr<VFile> file(new VFile(chosen), false);
 		ioParameters.SetDataFile(file.Get(), create);
 		return true;
 	}
+	if (choice != EMissingDataChoice::kNotAsked)
+		return false;
 	PushMissingDataError(data ? kErrorDataFileMissing : kErrorNoDataFileSet, *structure, data);
 	return false;
 }

@@ -68,11 +68,14 @@ bool UseLastDataPath(VDatabaseStartupParameters& ioParameters, EDataFileLookupMo
 // The three steps in order; false when none decided.
 bool LocateStartupDatabase(VDatabaseStartupParameters& ioParameters, const VStartupLayout& inLayout, VLocationReport* outReport = nullptr);
 
-// Asked when a data file is missing and someone can answer: the file chosen and whether it is
-// to be made; false when nothing was chosen.
-using MissingDataFileChooser = std::function<bool(const VDatabaseStartupParameters& inParameters, ulmo::VFilePath& outData, bool& outCreate)>;
+// What the missing-data-file question gave.
+enum class EMissingDataChoice { kChosen, kRefused, kNotAsked };
+// Asked when a data file is missing: the file chosen and whether it is to be made, a refusal,
+// or that no one could be asked.
+using MissingDataFileChooser = std::function<EMissingDataChoice(const VDatabaseStartupParameters& inParameters, ulmo::VFilePath& outData, bool& outCreate)>;
 
 // True when the opening may go on: no local structure to check, or a data file to make or
-// that exists, or one the chooser gave. Without a chooser the error is pushed: -10523 with no
-// data file set, -10524 ("datafile_path") when it is missing, "database_name" the structure's.
+// that exists, or one the chooser gave. When no one could be asked the error is pushed:
+// -10523 with no data file set, -10524 ("datafile_path") when it is missing, "database_name"
+// the structure's.
 bool CheckDatabaseFilesPresent(VDatabaseStartupParameters& ioParameters, const MissingDataFileChooser& inChooser = nullptr);

@@ -275,12 +275,18 @@ TEST_F(StartupLocation, AMissingDataFileIsChosenOrReported)
 	// Someone to ask: the chosen file and its create flag, or no opening.
 	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 	SetStructureFilePath(*parameters, FileOf(structure));
-	EXPECT_FALSE(CheckDatabaseFilesPresent(*parameters, [](const VDatabaseStartupParameters&, VFilePath&, bool&) { return false; }));
+	EXPECT_FALSE(CheckDatabaseFilesPresent(*parameters, [](const VDatabaseStartupParameters&, VFilePath&, bool&) { return EMissingDataChoice::kRefused; }));
+	{
+		StErrorContextInstaller errors(false, true);
+		EXPECT_FALSE(CheckDatabaseFilesPresent(*parameters, [](const VDatabaseStartupParameters&, VFilePath&, bool&) { return EMissingDataChoice::kNotAsked; }));
+		ASSERT_NE(errors.GetContext()->GetLast(), nullptr) << "a dialog that could not show reports as if no one were there";
+		EXPECT_EQ(NATIVE_ERRCODE_FROM_VERROR(errors.GetContext()->GetLast()->GetError()), kErrorNoDataFileSet);
+	}
 	VFilePath chosen = FileOf(fTemp.GetPath() / "Shop1.QzD");
 	ASSERT_TRUE(CheckDatabaseFilesPresent(*parameters, [&](const VDatabaseStartupParameters&, VFilePath& outData, bool& outCreate) {
 		outData = chosen;
 		outCreate = true;
-		return true;
+		return EMissingDataChoice::kChosen;
 	}));
 	EXPECT_EQ(PathOf(parameters->GetDataFile()), chosen.GetNativePath());
 	EXPECT_TRUE(parameters->GetCreateDataFile());
