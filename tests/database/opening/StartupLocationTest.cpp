@@ -9,6 +9,7 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/errors/LanguageErrors.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ using namespace ulmo;
 namespace {
 
 namespace fs = std::filesystem;
-
-void Touch(const fs::path& inPath, const std::string& inText = std::string())
-{
-	fs::create_directories(inPath.parent_path());
-	std::ofstream(inPath, std::ios::binary) << inText;
-}
 
 VFilePath FileOf(const fs::path& inPath)
 {
@@ -69,7 +64,7 @@ protected:
 	}
 	void Structure(const fs::path& inPath, const std::string& inStoredData = std::string())
 	{
-		Touch(inPath);
+		qztest::WriteFile(inPath, "");
 		fHeaders[inPath.string()] = inStoredData;
 	}
 
@@ -107,7 +102,7 @@ TEST_F(StartupLocation, TheBuiltApplicationsDataFileStepByStep)
 		fs::remove(fTemp.GetPath() / "lastDataPath.xml");
 		Structure(Compiled(), c.fStored);
 		for (const std::string& file : c.fFiles)
-			Touch(App() / file);
+			qztest::WriteFile(App() / file, "");
 		VStartupLayout layout = BuiltLayout();
 		layout.fLookupMode = c.fMode;
 		if (!c.fMapped.empty()) {
@@ -130,7 +125,7 @@ TEST_F(StartupLocation, TheBuiltApplicationsDataFileStepByStep)
 TEST_F(StartupLocation, WithoutItsCompiledStructureTheBuiltApplicationDecidesNothing)
 {
 	Structure(App() / "Database" / "Other.QzC");
-	Touch(App() / "Database" / "Shop.QzD");
+	qztest::WriteFile(App() / "Database" / "Shop.QzD", "");
 	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 	EXPECT_FALSE(LocateBuiltApplicationFiles(*parameters, BuiltLayout()));
 	EXPECT_FALSE(parameters->GetStructureFile());
@@ -154,7 +149,7 @@ TEST_F(StartupLocation, OutsideThePackageTheShortcutsFilesDecide)
 	EXPECT_FALSE(LocateBuiltApplicationFiles(*parameters, layout)) << "the shortcut's structure is not there";
 
 	Structure(structure, "/nowhere/Shop.QzD");
-	Touch(structure.parent_path() / "Default Data" / "Default.QzD");
+	qztest::WriteFile(structure.parent_path() / "Default Data" / "Default.QzD", "");
 	ASSERT_TRUE(LocateBuiltApplicationFiles(*parameters, layout));
 	EXPECT_EQ(PathOf(parameters->GetStructureFile()), structure.string());
 	EXPECT_EQ(PathOf(parameters->GetDataFile()), (structure.parent_path() / "Default Data" / "Default.QzD").string());
@@ -210,7 +205,7 @@ TEST_F(StartupLocation, AShortcutOpensOnlyTheKnownKinds)
 	};
 	fs::path shop = fTemp.GetPath() / "Shop.QzB";
 	Structure(shop);
-	Touch(fTemp.GetPath() / "secret.txt", "secret");
+	qztest::WriteFile(fTemp.GetPath() / "secret.txt", "secret");
 	const Case cases[] = {
 		{ "a structure", "file://" + shop.string(), true, shop.string() },
 		{ "another kind of file", "file://" + (fTemp.GetPath() / "secret.txt").string(), false, "(none)" },
@@ -218,7 +213,7 @@ TEST_F(StartupLocation, AShortcutOpensOnlyTheKnownKinds)
 	};
 	for (const Case& c : cases) {
 		fs::path link = fTemp.GetPath() / "Open.QzLink";
-		Touch(link, "<?xml version=\"1.0\"?><database_shortcut structure_file=\"" + c.fStructure + "\" data_file=\"file:///etc/passwd\"/>");
+		qztest::WriteFile(link, "<?xml version=\"1.0\"?><database_shortcut structure_file=\"" + c.fStructure + "\" data_file=\"file:///etc/passwd\"/>");
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 		VRefPtr<VFile> file(new VFile(FileOf(link)), false);
 		EXPECT_EQ(ReadDatabaseFile(file.Get(), parameters.Get()), c.fRead) << c.fWhat;
@@ -234,7 +229,7 @@ TEST_F(StartupLocation, AShortcutOpensOnlyTheKnownKinds)
 TEST_F(StartupLocation, AMissingDataFileIsChosenOrReported)
 {
 	fs::path structure = fTemp.GetPath() / "Shop.QzB";
-	Touch(structure);
+	qztest::WriteFile(structure, "");
 	struct Case {
 		const char* fWhat;
 		const char* fData; // relative, null for none
@@ -315,7 +310,7 @@ TEST_F(StartupLocation, ShortcutsAndTheDataPathMapAreReadOnlyWhenSafe)
 	};
 	for (const Case& c : cases) {
 		fs::path link = fTemp.GetPath() / "Open.QzLink";
-		Touch(link, c.fText);
+		qztest::WriteFile(link, c.fText);
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 		VRefPtr<VFile> file(new VFile(FileOf(link)), false);
 		EXPECT_EQ(ReadDatabaseFile(file.Get(), parameters.Get()), c.fRead) << c.fWhat;
@@ -324,7 +319,7 @@ TEST_F(StartupLocation, ShortcutsAndTheDataPathMapAreReadOnlyWhenSafe)
 	}
 
 	fs::path map = fTemp.GetPath() / "lastDataPath.xml";
-	Touch(map, "<?xml version=\"1.0\"?><!DOCTYPE DataPathMapping [<!ENTITY p \"/data/x.QzD\">]><DataPathMapping><DataPathEntry executablePath=\"/a\" dataFilePath=\"&p;\" lastOpened=\"2026-01-01T00:00:00Z\"/></DataPathMapping>");
+	qztest::WriteFile(map, "<?xml version=\"1.0\"?><!DOCTYPE DataPathMapping [<!ENTITY p \"/data/x.QzD\">]><DataPathMapping><DataPathEntry executablePath=\"/a\" dataFilePath=\"&p;\" lastOpened=\"2026-01-01T00:00:00Z\"/></DataPathMapping>");
 	VString found;
 	EXPECT_FALSE(ReadLastDataPath(FileOf(map), kDataFileByApplicationName, VString("/a"), found)) << "a map with a document type is no map";
 }
