@@ -44,13 +44,6 @@ VFilePath FolderOf(const VFilePath& inFile)
 	return folder.ToFolder();
 }
 
-VString Localized(const char* inKey, const char* inFallback)
-{
-	VString text;
-	if (!LocalizeXliffKeyC(inKey, text) || text.IsEmpty() || text.BeginsWith(VString(":xliff:")))
-		text = VString(inFallback);
-	return text;
-}
 
 // The header identifier of a file: "uuid" of a structure, "structure_uuid" of a data file.
 bool ReadIdentifier(const VFilePath& inPath, const char* inKey, VUUID& outIdentifier)
@@ -112,7 +105,9 @@ bool DataFileBelongsToStructure(const VFilePath& inStructure, const VFilePath& i
 
 VFilePath ChooseDataFile(const VFilePath* inFolder)
 {
-	return ChooseOne(inFolder, VString(), kDataFileKinds, Localized("SelectDataFile", "Select a Qz Data File"), 0);
+	VString prompt;
+	LocalizeXliffKeyC("SelectDataFilePrompt", prompt);
+	return ChooseOne(inFolder, VString(), kDataFileKinds, prompt, 0);
 }
 
 VFilePath ChooseStructureFile(const VFilePath* inFolder)
@@ -143,7 +138,9 @@ sLONG SelectDataFile(const VFilePath& inStructure, VFilePath& outFile, bool inCh
 sLONG CreateDataFile(const VFilePath& inStructure, VFilePath& outFile)
 {
 	VFilePath folder = FolderOf(inStructure);
-	outFile = ChooseOne(&folder, ProposeDataFileName(inStructure), kDataFileKinds, Localized("CreateDataFile", "Create a new Qz Data File"), kFileDialogSave);
+	VString prompt;
+	LocalizeXliffKeyC("CreateDataFilePrompt", prompt);
+	outFile = ChooseOne(&folder, ProposeDataFileName(inStructure), kDataFileKinds, prompt, kFileDialogSave);
 	if (!outFile.IsFile())
 		return kChoiceNone;
 	outFile.SetFileExtension(VString(kDataFileExtension));
@@ -166,7 +163,11 @@ void VMissingDataFileDialog::OnDialogCreated(VQzDialog* inDialog)
 
 void VMissingDataFileDialog::OnDialogShown(VQzDialog* inDialog)
 {
-	VString message = fMode == 1 ? Localized("MSC_MissingDataFile", "The data file of \"{BaseName}\" cannot be found.") : Localized("MissingDataFile", "The data file of \"{BaseName}\" cannot be found.");
+	VString message;
+	if (fMode == 1)
+		LocalizeXliffKeyC("MSC_MissingDataFile", message);
+	else
+		LocalizeXliffKeyC("MissingDataFile", message);
 	VString name;
 	fStructure.GetFileName(name);
 	FormatWithNamedValue(message, "BaseName", name);
@@ -226,10 +227,13 @@ void VQzAltOpenDialog::Run(EAltOpenOutcome& outOutcome, VFilePath& outChosen, bo
 
 void VQzAltOpenDialog::OnDialogShown(VQzDialog* inDialog)
 {
-	VString message = Localized("AltKeyPressed_OpenData_Message", "The {AltKeyName} key is held down. What do you want to open?");
+	VString message;
+	LocalizeXliffKeyC("AltKeyPressed_OpenData_Message", message);
 	FormatWithNamedValue(message, "AltKeyName", VString("Alt"));
 	inDialog->SetTextVariable("oMess", message);
-	inDialog->SetObjectsTitle("oCancel", false, Localized("CommonQuit", "Quit"));
+	VString quit;
+	LocalizeXliffKeyC("CommonQuit", quit);
+	inDialog->SetObjectsTitle("oCancel", false, quit);
 	inDialog->SetLongVariable("rContinue", 1);
 	inDialog->MarkVariablesChanged();
 }
@@ -305,8 +309,11 @@ bool VFormOpeningDialogs::RunAltKeyDialog(VDatabaseStartupParameters& ioParamete
 			return true;
 		}
 		case kAltOpenQuit:
-			if (!VQzCoreApplication::IsQuitRequested() && !quitTold)
-				ShowAlert(Localized("AltKeyPressed_NowQuitting", "The application quits now."), nullptr, false);
+			if (!VQzCoreApplication::IsQuitRequested() && !quitTold) {
+				VString text;
+				LocalizeXliffKeyC("AltKeyPressed_NowQuitting", text);
+				ShowAlert(text, nullptr, false);
+			}
 			fApplication->RequestQuit();
 			return false;
 		case kAltOpenMaintenance: {
