@@ -20,5 +20,5 @@ void UpdateDesignCommandsForWindow(ulmo::VWindow* inWindow, ulmo::sLONG inRefere
 // shown, changed since the last call: the Window menu again, the window's items, the bar
 // redrawn. Answers whether it updated.
 bool UpdateDesignMenusForFrontWindow();
-// The next call updates whatever it finds.
+// The next update is made whatever it finds (the menus were built again).
 void ForgetDesignFrontWindow();

@@ -3,6 +3,8 @@
 // window kinds that have an item.
 
 #include "app/menus/DesignFrontWindow.h"
+
+#include "DesignWindowsFixture.h"
 #include "app/menus/DesignMenus.h"
 #include "app/menus/WindowMenu.h"
 #include "platform/emulation/MacWindows.h"
@@ -20,37 +22,8 @@ using namespace ulmo;
 
 namespace {
 
-class DesignFrontWindowTest : public ::testing::Test {
+class DesignFrontWindowTest : public DesignWindowsFixture {
 protected:
-	void SetUp() override
-	{
-		EmuResetMenus();
-		VQzWindowManager::SetApplicationManager(&fManager);
-		ASSERT_TRUE(BuildDesignMenus());
-		ForgetDesignFrontWindow();
-		fWindowMenu = GetDesignMenu(1601);
-		ASSERT_NE(fWindowMenu, nullptr);
-	}
-	void TearDown() override
-	{
-		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
-			if (WindowRecord* record = GetMacWindowOfWindow(window))
-				MacDisposeWindow(record);
-		VWindowMgr::Get().Reset();
-		VQzWindowManager::SetApplicationManager(nullptr);
-		CurrentProcessNumber.store(0);
-		DisposeDesignMenus();
-		EmuResetMenus();
-	}
-	VWindow* Open(OsType inKind, const char* inTitle)
-	{
-		WindowRecord* record = NewCWindow({ 100, 100, 300, 250 }, VString(inTitle), false, kDocumentProc, kInFrontOfAllWindows, true, 0);
-		VWindow* window = MakeWindowFromMacWindow(record);
-		VQzWindowState* state = CreateWindowState(window, 1, GetKindOfMacWindow(record));
-		state->SetKindCode(inKind);
-		ShowWindow(window);
-		return window;
-	}
 	// The checked items of the Window menu from 7 on, by text.
 	std::vector<std::string> Checked() const
 	{
@@ -72,9 +45,6 @@ protected:
 		MenuHandle menu = FindDesignMenuItem(inCommand, item);
 		return menu && GetItemMark(menu, int16_t(item)) == kCheckMark;
 	}
-
-	VQzWindowManager fManager;
-	MenuHandle fWindowMenu = nullptr;
 };
 
 constexpr sLONG kPrint = 91750420;
