@@ -84,7 +84,10 @@ bool PostCommandToProcess(sLONG inProcess, OsType inCode, sLONG inShortParameter
 		if (!window && edit)
 			return false;
 		target = window ? GetWindowReference(window) : 0;
-		process = window ? GetWindowProcess(window) : scheduler->GetFrontProcess(false);
+		process = window ? GetWindowProcess(window) : -1;
+		// A window of no language process: the process in front takes it.
+		if (process <= 0)
+			process = scheduler->GetFrontProcess(false);
 	}
 	if (process <= 0 || !scheduler->HasProcessRecord(process))
 		process = 1;
