@@ -34,6 +34,7 @@ using ulmo::VString;
 
 int RunEvalCommand(int argc, char** argv);
 int RunCommandsCommand(int argc, char** argv);
+int RunCatalogueCommand(int argc, char** argv);
 
 namespace {
 
@@ -139,6 +140,8 @@ int main(int argc, char** argv)
 		return RunEvalCommand(argc, argv);
 	if (argc >= 2 && std::string(argv[1]) == "commands")
 		return RunCommandsCommand(argc - 1, argv + 1);
+	if (argc >= 2 && std::string(argv[1]) == "catalogue")
+		return RunCatalogueCommand(argc - 1, argv + 1);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;
