@@ -12,29 +12,7 @@ namespace {
 
 constexpr size_t kEnoughNames = 3;
 
-class VLikeMatcher {
-public:
-	explicit VLikeMatcher(const VString& inPattern)
-	{
-		VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
-		fCollator = intl ? intl->GetCollator() : nullptr;
-		const UniChar wild = fCollator ? fCollator->GetWildChar() : u'@';
-		for (VIndex i = 0; i < inPattern.GetLength(); ++i)
-			fPattern.push_back(inPattern[i] == u'*' ? wild : inPattern[i]);
-	}
-	bool Matches(const VString& inText) const
-	{
-		if (!fCollator)
-			return false;
-		return fCollator->EqualString_Like(inText.View(), fPattern, false);
-	}
-
-private:
-	const VCollator* fCollator = nullptr;
-	std::u16string fPattern;
-};
-
-bool AddWhenMatching(const VLikeMatcher& inMatcher, const VString& inName, bool inAll, std::vector<VString>& ioNames)
+bool AddWhenMatching(const VLikePattern& inMatcher, const VString& inName, bool inAll, std::vector<VString>& ioNames)
 {
 	if (inMatcher.Matches(inName))
 		ioNames.push_back(inName);
@@ -43,10 +21,21 @@ bool AddWhenMatching(const VLikeMatcher& inMatcher, const VString& inName, bool 
 
 } // namespace
 
+VLikePattern::VLikePattern(const VString& inPattern)
+{
+	VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
+	fCollator = intl ? intl->GetCollator() : nullptr;
+	const UniChar wild = fCollator ? fCollator->GetWildChar() : u'@';
+	for (VIndex i = 0; i < inPattern.GetLength(); ++i)
+		fPattern.push_back(inPattern[i] == u'*' ? wild : inPattern[i]);
+}
+
+bool VLikePattern::Matches(const VString& inText) const { return fCollator && fCollator->EqualString_Like(inText.View(), fPattern, false); }
+
 std::vector<VString> FindCommandNamesLike(const VLegacyLanguage& inCatalog, const VString& inPattern, bool inOnlyBlockEnd, bool inAll)
 {
 	std::vector<VString> names;
-	const VLikeMatcher matcher(inPattern);
+	const VLikePattern matcher(inPattern);
 	const int32_t first = inOnlyBlockEnd ? kSQLBlockEndCommand : 1;
 	const int32_t last = inOnlyBlockEnd ? kSQLBlockEndCommand : inCatalog.GetRecordCount();
 	for (int32_t number = first; number <= last; ++number) {
@@ -62,7 +51,7 @@ std::vector<VString> FindCommandNamesLike(const VLegacyLanguage& inCatalog, cons
 std::vector<VString> FindKeywordsLike(const VLegacyLanguage& inCatalog, const VString& inPattern, bool inAll)
 {
 	std::vector<VString> names;
-	const VLikeMatcher matcher(inPattern);
+	const VLikePattern matcher(inPattern);
 	for (const VString& keyword : inCatalog.GetKeywords())
 		if (!AddWhenMatching(matcher, keyword, inAll, names))
 			break;

@@ -7,9 +7,24 @@
 
 #include "platform/base/VString.h"
 
+#include <string>
 #include <vector>
 
 class VLegacyLanguage;
+namespace ulmo {
+class VCollator;
+}
+
+// A pattern of the default collator's like-comparison.
+class VLikePattern {
+public:
+	explicit VLikePattern(const ulmo::VString& inPattern);
+	bool Matches(const ulmo::VString& inText) const;
+
+private:
+	const ulmo::VCollator* fCollator = nullptr;
+	std::u16string fPattern;
+};
 
 // The command that closes an SQL block, the only one inOnlyBlockEnd looks at.
 constexpr int32_t kSQLBlockEndCommand = 949;
