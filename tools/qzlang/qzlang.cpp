@@ -35,6 +35,7 @@ using ulmo::VString;
 int RunEvalCommand(int argc, char** argv);
 int RunCommandsCommand(int argc, char** argv);
 int RunCatalogueCommand(int argc, char** argv);
+int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 namespace {
 
@@ -160,11 +161,13 @@ int main(int argc, char** argv)
 	}
 	if (i < argc && std::string(argv[i]) == "run")
 		return RunMethodCommand(argc - i, argv + i, database, unicode);
-	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify")) {
+	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify" || std::string(argv[i]) == "tips")) {
 		if (names && !database.LoadNamesFile(names)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", names);
 			return 1;
 		}
+		if (std::string(argv[i]) == "tips")
+			return RunTipsCommand(argc - i, argv + i, database);
 		if (std::string(argv[i]) == "verify")
 			return RunVerifyCommand(argc - i, argv + i, database);
 		return RunObjectSyntaxCommand(argc - i, argv + i, database);
