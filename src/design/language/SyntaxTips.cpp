@@ -51,7 +51,8 @@ void AddFieldTips(const ICodeDatabase& inDatabase, int16_t inTable, const VStrin
 		return;
 	const VLikePattern pattern(inPattern);
 	VTipSource source(ioTips, inAll);
-	for (int16_t field = 1; field <= inDatabase.GetFieldCount(inTable); ++field) {
+	const int16_t fields = inDatabase.GetFieldCount(inTable);
+	for (int16_t field = 1; field <= fields; ++field) {
 		if (!inDatabase.FieldExists(inTable, field))
 			continue;
 		VString name;
@@ -82,7 +83,8 @@ void AddTableAndFieldTips(const ICodeDatabase& inDatabase, const VString& inWord
 	VString prefix;
 	const VLikePattern pattern(tablePattern);
 	VTipSource tables(ioTips, inAll);
-	for (int16_t table = 1; table <= inDatabase.CountTables(); ++table) {
+	const int16_t count = inDatabase.CountTables();
+	for (int16_t table = 1; table <= count; ++table) {
 		if (!inDatabase.TableExists(table))
 			continue;
 		const VString name = TableName(inDatabase, table);
