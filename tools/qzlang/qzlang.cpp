@@ -36,6 +36,7 @@ int RunEvalCommand(int argc, char** argv);
 int RunCommandsCommand(int argc, char** argv);
 int RunCatalogueCommand(int argc, char** argv);
 int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
+int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 namespace {
 
@@ -161,13 +162,15 @@ int main(int argc, char** argv)
 	}
 	if (i < argc && std::string(argv[i]) == "run")
 		return RunMethodCommand(argc - i, argv + i, database, unicode);
-	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify" || std::string(argv[i]) == "tips")) {
+	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify" || std::string(argv[i]) == "tips" || std::string(argv[i]) == "syntax-at")) {
 		if (names && !database.LoadNamesFile(names)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", names);
 			return 1;
 		}
 		if (std::string(argv[i]) == "tips")
 			return RunTipsCommand(argc - i, argv + i, database);
+		if (std::string(argv[i]) == "syntax-at")
+			return RunSyntaxAtCommand(argc - i, argv + i, database);
 		if (std::string(argv[i]) == "verify")
 			return RunVerifyCommand(argc - i, argv + i, database);
 		return RunObjectSyntaxCommand(argc - i, argv + i, database);

@@ -32,8 +32,10 @@ const char* KindName(int16_t inKind)
 	}
 }
 
+} // namespace
+
 // Line inLine (from 1) of a text whose lines end with CR, LF or both; empty past the last.
-VString LineOf(const VString& inText, long inLine)
+VString GetMethodLine(const VString& inText, long inLine)
 {
 	std::u16string_view text = inText.View();
 	for (long line = 1; !text.empty(); ++line) {
@@ -46,8 +48,6 @@ VString LineOf(const VString& inText, long inLine)
 	}
 	return VString();
 }
-
-} // namespace
 
 int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 {
@@ -65,7 +65,7 @@ int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 		std::fprintf(stderr, "qzlang: cannot read %s\n", argv[1]);
 		return 1;
 	}
-	const VString word = GetWordBeforeCursor(LineOf(text, std::strtol(argv[2], nullptr, 10)), ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
+	const VString word = GetWordBeforeCursor(GetMethodLine(text, std::strtol(argv[2], nullptr, 10)), ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
 	bool valueExpected = false;
 	for (const CTipInfo& tip : GetTipsForLine(GetLanguageCatalogue(), &ioDatabase, word, 0, valueExpected, false, all))
 		std::printf("%s\t%s\t%s\t%d\n", tip.GetInsertText().ToUTF8().c_str(), tip.GetDisplayText().ToUTF8().c_str(), KindName(tip.GetKind()), int(tip.GetKind()));
