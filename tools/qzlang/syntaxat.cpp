@@ -8,7 +8,6 @@
 #include "language/parser/CParser.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
-#include "language/tokens/MethodTextFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +16,7 @@
 
 using ulmo::VString;
 
-VString GetMethodLine(const VString& inText, long inLine);
+bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine);
 
 int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 {
@@ -25,16 +24,9 @@ int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 		std::fprintf(stderr, "usage: qzlang [--names FILE] syntax-at METHOD LINE COLUMN\n");
 		return 2;
 	}
-	if (!StartRuntime()) {
-		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
+	VString line;
+	if (!StartAndReadMethodLine(argv[1], argv[2], line))
 		return 1;
-	}
-	VString text;
-	if (!ReadMethodTextFile(argv[1], text)) {
-		std::fprintf(stderr, "qzlang: cannot read %s\n", argv[1]);
-		return 1;
-	}
-	const VString line = GetMethodLine(text, std::strtol(argv[2], nullptr, 10));
 	const long column = std::clamp(std::strtol(argv[3], nullptr, 10), 0L, long(line.GetLength()));
 	const VLegacyLanguage& catalog = GetLanguageCatalogue();
 	CParser parser(true, &ioDatabase, false, &catalog);

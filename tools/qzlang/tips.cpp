@@ -32,8 +32,6 @@ const char* KindName(int16_t inKind)
 	}
 }
 
-} // namespace
-
 // Line inLine (from 1) of a text whose lines end with CR, LF or both; empty past the last.
 VString GetMethodLine(const VString& inText, long inLine)
 {
@@ -49,6 +47,25 @@ VString GetMethodLine(const VString& inText, long inLine)
 	return VString();
 }
 
+} // namespace
+
+// The language started and line LINE of a method file (false, and a line on standard error,
+// when either cannot be had).
+bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine)
+{
+	if (!StartRuntime()) {
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
+		return false;
+	}
+	VString text;
+	if (!ReadMethodTextFile(inPath, text)) {
+		std::fprintf(stderr, "qzlang: cannot read %s\n", inPath);
+		return false;
+	}
+	outLine = GetMethodLine(text, std::strtol(inLine, nullptr, 10));
+	return true;
+}
+
 int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 {
 	const bool all = argc == 5 && std::string(argv[4]) == "--all";
@@ -56,16 +73,10 @@ int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 		std::fprintf(stderr, "usage: qzlang [--names FILE] tips METHOD LINE COLUMN [--all]\n");
 		return 2;
 	}
-	if (!StartRuntime()) {
-		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
+	VString line;
+	if (!StartAndReadMethodLine(argv[1], argv[2], line))
 		return 1;
-	}
-	VString text;
-	if (!ReadMethodTextFile(argv[1], text)) {
-		std::fprintf(stderr, "qzlang: cannot read %s\n", argv[1]);
-		return 1;
-	}
-	const VString word = GetWordBeforeCursor(GetMethodLine(text, std::strtol(argv[2], nullptr, 10)), ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
+	const VString word = GetWordBeforeCursor(line, ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
 	bool valueExpected = false;
 	for (const CTipInfo& tip : GetTipsForLine(GetLanguageCatalogue(), &ioDatabase, word, 0, valueExpected, false, all))
 		std::printf("%s\t%s\t%s\t%d\n", tip.GetInsertText().ToUTF8().c_str(), tip.GetDisplayText().ToUTF8().c_str(), KindName(tip.GetKind()), int(tip.GetKind()));
