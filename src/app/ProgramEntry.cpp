@@ -24,6 +24,7 @@
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
+#include "database/opening/OpeningDialogs.h"
 #include "forms/actions/VActionStateMessage.h"
 #include "language/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
@@ -125,6 +126,7 @@ void NameServiceStandIns()
 	ShellTrapsSlot().InstallStandIn("no emulated windows outside the application's run");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
+	OpeningDialogsSlot().InstallStandIn("no one to ask until the application installs the opening's dialogs: a missing data file is reported");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");

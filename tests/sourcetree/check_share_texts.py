@@ -197,6 +197,8 @@ COMPUTED = {
 	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
 	("src/runtime/text/VSharedString.cpp", "GetListStringOrId", "inList"): ("wrapper", "AssignListString"),
 	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
+	# The method line check's messages.
+	("src/design/language/LineChecks.cpp", "GetListStringOrId", "inMessage"): lambda: [("list", 872, i) for i in line_check_items()],
 	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
 	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],
 	("src/database/opening/VApplicationOpening_data.cpp", "ShowAlertFromList", "inList"): ("wrapper", "RefuseAlert"),
@@ -263,6 +265,11 @@ def formula_check_items():
 	body = text[text.index("int32_t GetFormulaCheckMessageIndex"):]
 	body = body[:body.index("\n}\n")]
 	return sorted({int(n) for n in re.findall(r"return (\d+);", body)} - {0})
+
+
+def line_check_items():
+	text = (ROOT / "src/design/language/LineChecks.cpp").read_text(encoding="utf-8")
+	return sorted({int(n) for n in re.findall(r"check\.fMessage = (\d+);", text)})
 
 
 def object_syntax_codes():
