@@ -4,6 +4,7 @@
 // is made from Flush and WaitForInput, on the main task.
 
 #include "platform/paint/VImage.h"
+#include "platform/panes/VFrame.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
@@ -48,6 +49,50 @@ uint32_t ModifiersOf(Uint16 inMod)
 	if (inMod & KMOD_CAPS)
 		modifiers |= kCapsLockKey;
 	return modifiers;
+}
+
+// The modifier keys the X server holds down now (those pressed before the program started).
+uint32_t ModifiersHeldOnServer()
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return 0;
+	Window root = DefaultRootWindow(display), rootReturn = 0, child = 0;
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned int mask = 0;
+	const bool known = XQueryPointer(display, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask) != 0;
+	XCloseDisplay(display);
+	if (!known)
+		return 0;
+	uint32_t modifiers = 0;
+	if (mask & ShiftMask)
+		modifiers |= kShiftKey;
+	if (mask & ControlMask)
+		modifiers |= kControlKey;
+	if (mask & Mod1Mask)
+		modifiers |= kAltKey;
+	if (mask & Mod4Mask)
+		modifiers |= kCommandKey;
+	if (mask & LockMask)
+		modifiers |= kCapsLockKey;
+	return modifiers;
+}
+
+// SDL's left-hand modifiers of ours.
+Uint16 SDLModifiersOf(uint32_t inModifiers)
+{
+	Uint16 mod = 0;
+	if (inModifiers & kShiftKey)
+		mod |= KMOD_LSHIFT;
+	if (inModifiers & kControlKey)
+		mod |= KMOD_LCTRL;
+	if (inModifiers & kAltKey)
+		mod |= KMOD_LALT;
+	if (inModifiers & kCommandKey)
+		mod |= KMOD_LGUI;
+	if (inModifiers & kCapsLockKey)
+		mod |= KMOD_CAPS;
+	return mod;
 }
 
 VMouseButton ButtonOf(Uint8 inButton)
@@ -486,5 +531,17 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
 	}
 	SDL_StartTextInput();
+	// The keys held at start (Alt asks for the opening's choices): SDL's own state after the
+	// first pump, and on X the server's, which SDL learns only once a window has the focus.
+	SDL_PumpEvents();
+	// SDL keeps the state it is told until its next key event: the events' modifiers then say
+	// the same.
+	uint32_t held = ulmo::ModifiersOf(Uint16(SDL_GetModState()));
+	if (std::strcmp(driver, "x11") == 0) {
+		const uint32_t server = ulmo::ModifiersHeldOnServer();
+		held |= server;
+		SDL_SetModState(SDL_Keymod(SDL_GetModState() | ulmo::SDLModifiersOf(server)));
+	}
+	ulmo::VEventMgr::SetModifiers(held);
 	return new ulmo::VSDLPaneBackend(wake);
 }
