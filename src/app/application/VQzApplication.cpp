@@ -2,8 +2,10 @@
 #include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/ApplicationDatabaseSwitch.h"
 #include "app/application/OpeningDialogs.h"
+#include "app/menus/DesignFrontWindow.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -205,4 +207,7 @@ void VQzApplication::DoProcessIdle()
 	// The database context does the engine's deferred work once the process has been quiet.
 	if (VDBBaseContext* base = process->GetBaseContext())
 		base->Idle();
+	// The design menus follow the front window.
+	if (IsDesignEnvironmentPresent())
+		(void)UpdateDesignMenusForFrontWindow();
 }

@@ -2,6 +2,7 @@
 // on-startup method) and the quit sequence that ends each run.
 
 #include "app/ProgramEntry.h"
+#include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
 #include "app/scheduler/VQzScheduler.h"
@@ -181,7 +182,10 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
 					CreateMainFrameWindow(name, bounds.Get());
 				}
-				RunOnStartup(inProcess);
+				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere()))
+					RunOnStartup(inProcess);
+				else
+					SetExitStatus(kQzExitFailure);
 			}
 		}
 	}
