@@ -35,19 +35,27 @@ int EndWithLostDisplay(Display*)
 	_exit(1);
 }
 
+// Each modifier key: ours, SDL's (either hand), SDL's left-hand one and the X server's mask.
+struct ModifierKey {
+	uint32_t fOurs;
+	Uint16 fSDL;
+	Uint16 fSDLLeft;
+	unsigned int fServerMask;
+};
+
+constexpr ModifierKey kModifierKeys[] = {
+	{ kShiftKey, KMOD_SHIFT, KMOD_LSHIFT, ShiftMask },
+	{ kControlKey, KMOD_CTRL, KMOD_LCTRL, ControlMask },
+	{ kAltKey, KMOD_ALT, KMOD_LALT, Mod1Mask },
+	{ kCommandKey, KMOD_GUI, KMOD_LGUI, Mod4Mask },
+	{ kCapsLockKey, KMOD_CAPS, KMOD_CAPS, LockMask },
+};
+
 uint32_t ModifiersOf(Uint16 inMod)
 {
 	uint32_t modifiers = 0;
-	if (inMod & KMOD_SHIFT)
-		modifiers |= kShiftKey;
-	if (inMod & KMOD_CTRL)
-		modifiers |= kControlKey;
-	if (inMod & KMOD_ALT)
-		modifiers |= kAltKey;
-	if (inMod & KMOD_GUI)
-		modifiers |= kCommandKey;
-	if (inMod & KMOD_CAPS)
-		modifiers |= kCapsLockKey;
+	for (const ModifierKey& key : kModifierKeys)
+		modifiers |= (inMod & key.fSDL) ? key.fOurs : 0;
 	return modifiers;
 }
 
@@ -62,19 +70,9 @@ uint32_t ModifiersHeldOnServer()
 	unsigned int mask = 0;
 	const bool known = XQueryPointer(display, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask) != 0;
 	XCloseDisplay(display);
-	if (!known)
-		return 0;
 	uint32_t modifiers = 0;
-	if (mask & ShiftMask)
-		modifiers |= kShiftKey;
-	if (mask & ControlMask)
-		modifiers |= kControlKey;
-	if (mask & Mod1Mask)
-		modifiers |= kAltKey;
-	if (mask & Mod4Mask)
-		modifiers |= kCommandKey;
-	if (mask & LockMask)
-		modifiers |= kCapsLockKey;
+	for (const ModifierKey& key : kModifierKeys)
+		modifiers |= (known && (mask & key.fServerMask)) ? key.fOurs : 0;
 	return modifiers;
 }
 
@@ -82,16 +80,8 @@ uint32_t ModifiersHeldOnServer()
 Uint16 SDLModifiersOf(uint32_t inModifiers)
 {
 	Uint16 mod = 0;
-	if (inModifiers & kShiftKey)
-		mod |= KMOD_LSHIFT;
-	if (inModifiers & kControlKey)
-		mod |= KMOD_LCTRL;
-	if (inModifiers & kAltKey)
-		mod |= KMOD_LALT;
-	if (inModifiers & kCommandKey)
-		mod |= KMOD_LGUI;
-	if (inModifiers & kCapsLockKey)
-		mod |= KMOD_CAPS;
+	for (const ModifierKey& key : kModifierKeys)
+		mod |= (inModifiers & key.fOurs) ? key.fSDLLeft : 0;
 	return mod;
 }
 
