@@ -1,6 +1,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
 #include "forms/dialogs/FileDialog.h"
+#include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
 
@@ -224,6 +225,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	if (!FileDialogRunnerSlot().IsInstalled())
 		FileDialogRunnerSlot().InstallStandIn("headless: the file dialog prints its prompt and chooses nothing");
+	if (!QueryEditorsSlot().IsInstalled())
+		QueryEditorsSlot().InstallStandIn("headless: a query without criteria opens no editor and fails");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VApplicationMenuBarStateStack sMenuBarStates;
 	if (!MenuBarStateStackSlot().IsInstalled())
@@ -341,8 +344,10 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VInternalStandardDialogs sStandardDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
 	static VFormFileDialogRunner sFileDialogs;
+	static VQueryEditorsService sQueryEditors;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		QueryEditorsSlot().Install(&sQueryEditors);
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}

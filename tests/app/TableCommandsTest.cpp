@@ -239,6 +239,31 @@ protected:
 			"record_save([Customers])\n"
 			"record_unload([Customers])\n"
 			"event_log_write(1;\"unloaded \"+value_to_text(record_is_loaded([Customers]))+\" \"+value_to_text(selection_position([Customers])))\n");
+		qztest::WriteFile(source / "methods" / "Print_place.qzm",
+			"event_log_write(1;$1+\" \"+value_to_text(selection_position([Customers]))+\" of \"+value_to_text(selection_count([Customers]))+\" \"+[Customers]Name)\n");
+		qztest::WriteFile(source / "methods" / "Case_Positions.qzm",
+			"Seed(6)\n"
+			"selection_all_records([Customers])\n"
+			"table_apply_formula([Customers];[Customers]Age:=[Customers]Age+1)\n"
+			"Print_place(\"applied\")\n"
+			"named_selection_cut([Customers];\"held\")\n"
+			"Print_place(\"cut\")\n"
+			"record_create([Customers])\n"
+			"[Customers]Name:=\"New\"\n"
+			"Print_place(\"new\")\n"
+			"named_selection_use(\"held\")\n"
+			"selection_goto([Customers];5)\n"
+			"record_push([Customers])\n"
+			"query_run([Customers];[Customers]Name;=;\"C2\")\n"
+			"Print_place(\"found\")\n"
+			"record_pop([Customers])\n"
+			"Print_place(\"popped\")\n"
+			"selection_all_records([Customers])\n"
+			"selection_goto([Customers];3)\n"
+			"record_push([Customers])\n"
+			"selection_goto([Customers];6)\n"
+			"record_pop([Customers])\n"
+			"Print_place(\"kept\")\n");
 		qztest::WriteFile(source / "methods" / "Case_TableStates.qzm",
 			"relation_states_set([Invoices];2;0)\n"
 			"relation_states_get([Invoices]Customer_ID;$one;$many)\n"
@@ -466,6 +491,13 @@ TEST_F(TableCommands, EngineActionsReloadsAndUnloads)
 	// what was changed; an unload keeps the position.
 	EXPECT_EQ(Run("Case_Engine"), "reloaded C1\nreload drops C3\nunloaded False 3\n");
 	EXPECT_EQ(SQL("SELECT group_concat(f2, ' ') FROM (SELECT f2 FROM t1 ORDER BY rec);"), "C1 C2 Saved\n");
+}
+
+TEST_F(TableCommands, ThePositionFollowsTheSelectionItIsIn)
+{
+	// A selection taken away, or changed while a record was pushed, leaves no place past its
+	// end: the record keeps the place it has in the selection, none when it is not in it.
+	EXPECT_EQ(Run("Case_Positions"), "applied 6 of 6 \ncut 0 of 0 \nnew 0 of 0 New\nfound 1 of 1 C2\npopped 0 of 1 C5\nkept 3 of 6 C3\n");
 }
 
 TEST_F(TableCommands, TableRelationStatesSetTheOneAndManyStatesApart)

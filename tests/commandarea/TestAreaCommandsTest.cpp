@@ -69,7 +69,7 @@ public:
 	{
 		VString name;
 		int32_t theme = 0;
-		fAnalysed = VListSyntaxAnalyser().AnalyseSyntaxLine(VString(kTestAreaRows[0].fSignature), fSyntax, name, theme);
+		fAnalysed = VListSyntaxAnalyser().AnalyseSyntax(VString(kTestAreaRows[0].fSignature), fSyntax, name, theme);
 	}
 	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override
 	{

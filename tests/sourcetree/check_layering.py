@@ -55,8 +55,6 @@ BACK_EDGES = {
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
-			"database/access/VDBQzDataSourceArray_cv.cpp",
-			"database/access/VDBQzDataSourceArray_vvalue.cpp",
 			"database/access/VDBTableContext_dbqz.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",

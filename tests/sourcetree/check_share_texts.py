@@ -31,6 +31,7 @@ SHAPES = {
 	"GetTagMessage": ("list", 0, 1),
 	"LookupListString": ("list", 0, 1),
 	"ShowAlertFromList": ("list", 1, 2),
+	"ShowAlertFromListWithValue": ("list", 1, 2),
 	"ShowOpeningAlert": ("list", 0, 1),
 	"ThrowLocalizedError": ("list", 2, 3),
 	"ThrowLanguageError": ("list", "91", 1),
@@ -196,6 +197,9 @@ COMPUTED = {
 	# LocalizedName's body: each caller gives the folder's name to use when the list has none.
 	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
+	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inList"): ("wrapper", "ShowAlertFromListWithValue"),
+	# The range alerts of typed numbers: one item a number class.
+	("src/forms/entry/EnteredText.cpp", "ShowAlertFromList", "alert"): lambda: [("list", 80, i) for i in (3, 4, 5)],
 	# A plain alert's text: the ":xliff:" literals given to it are walked where they are written.
 	("src/runtime/dialogs/Alerts.cpp", "ResolveReference", "inText"): lambda: [],
 	("src/forms/menus/VTreeMenuItem.cpp", "ResolveReference", "outTitle"): lambda: [],  # the menu item's own title

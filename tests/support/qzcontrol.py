@@ -104,6 +104,29 @@ class Channel:
 		raise AssertionError("no window " + title)
 
 
+	def new_dialog(self, seen, tries=400):
+		"""The next internal dialog (a visible "DLQz" window) whose reference is not in seen,
+		added to it."""
+		for _ in range(tries):
+			found = [w for w in self.ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]
+			if found and found[0]["reference"] not in seen:
+				seen.add(found[0]["reference"])
+				return found[0]
+			time.sleep(0.05)
+		raise AssertionError("no new dialog")
+
+	def objects(self, window):
+		"""The form objects of a window by name."""
+		answer = self.ask(do="objects", window=window["reference"])
+		assert answer["ok"], answer
+		return {o["name"]: o for o in answer["objects"]}
+
+	def click_object(self, described):
+		"""A click in the middle of an object as objects describes it."""
+		r = described["rect"]
+		assert self.ask(do="click", x=(r["left"] + r["right"]) / 2, y=(r["top"] + r["bottom"]) / 2)["ok"]
+
+
 def connect(path, tries=1200):
 	"""The channel of the socket, once qz listens on it."""
 	for _ in range(tries):

@@ -29,6 +29,8 @@ int CommandDesignMenus(const std::vector<std::string>& inArgs);
 int CommandConvert(const std::vector<std::string>& inArgs);
 // qzapp legacy-dump FILE: a legacy data file's tables and records as JSON lines (legacydump.cpp).
 int CommandLegacyDump(const std::vector<std::string>& inArgs);
+// qzapp query-file FILE [--main-table N]: a binary or JSON query file's JSON query (queryfile.cpp).
+int CommandQueryFile(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

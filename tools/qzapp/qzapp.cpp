@@ -85,6 +85,7 @@ int Usage()
 			   "       qzapp menus --design\n"
 			   "       qzapp convert OLD.QzB [--replaced DIR]\n"
 			   "       qzapp legacy-dump FILE\n"
+			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
@@ -537,6 +538,7 @@ const Command kCommands[] = {
 	{ nullptr, "menus", CommandMenus },
 	{ nullptr, "convert", CommandConvert },
 	{ nullptr, "legacy-dump", CommandLegacyDump },
+	{ nullptr, "query-file", CommandQueryFile },
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },

@@ -8,6 +8,8 @@
 //   qzlang objsyntax --tree|--rewrite FILE, qzlang verify FILE (objsyntax.cpp)
 //   qzlang commands [THEME] the built-in commands, built or not; of a theme, the built ones
 //                          (commands.cpp)
+//   qzlang signature LINE  a command signature line as the catalogue analyses it (signature.cpp)
+//   qzlang datasource CODE the data source a formula gets (datasource.cpp)
 // FILE is UTF-8 text with LF, CR or CR LF line ends, read alike by every command
 // (ReadMethodTextFile). Commands are named by the grammar file (QZ_SHARE_DIR or the source
 // tree's share/); --names FILE adds the commands, tables, fields, methods and plug-in
@@ -34,6 +36,8 @@ using ulmo::VString;
 
 int RunEvalCommand(int argc, char** argv);
 int RunCommandsCommand(int argc, char** argv);
+int RunSignatureCommand(int argc, char** argv);
+int RunDataSourceCommand(int argc, char** argv);
 
 namespace {
 
@@ -46,6 +50,8 @@ int Usage()
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
 	std::fprintf(stderr, "       qzlang commands [THEME]\n");
+	std::fprintf(stderr, "       qzlang signature LINE\n");
+	std::fprintf(stderr, "       qzlang datasource CODE\n");
 	return 2;
 }
 
@@ -139,6 +145,10 @@ int main(int argc, char** argv)
 		return RunEvalCommand(argc, argv);
 	if (argc >= 2 && std::string(argv[1]) == "commands")
 		return RunCommandsCommand(argc - 1, argv + 1);
+	if (argc >= 2 && std::string(argv[1]) == "signature")
+		return RunSignatureCommand(argc - 1, argv + 1);
+	if (argc >= 2 && std::string(argv[1]) == "datasource")
+		return RunDataSourceCommand(argc - 1, argv + 1);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;

@@ -21,7 +21,6 @@ namespace ulmo {
 class VCollator;
 class VString;
 }
-class VDataSource;
 
 constexpr ulmo::OsType kArrayOfValuesCVSignature = ulmo::MakeOsType("dscv");
 constexpr ulmo::OsType kArrayOfValuesVValueSignature = ulmo::MakeOsType("dsvv");
@@ -38,9 +37,10 @@ class VDBQzDataSourceArray_vvalue;
 
 class VDBQzDataSourceArray_cv : public DBQzArrayOfValues {
 public:
-	// A copy of the source's array, texts in their Unicode form, sorted ascending with the
-	// collator (which searches texts later and must outlive the list).
-	VDBQzDataSourceArray_cv(VDataSource* inSource, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
+	// The array cell taken over (left undefined), texts in their Unicode form, sorted
+	// ascending with the collator (which searches texts later and must outlive the list).
+	// Empty for a cell that holds no array.
+	VDBQzDataSourceArray_cv(LanguageValue& ioArray, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
 	// A text array of the values of a toolkit-value list.
 	VDBQzDataSourceArray_cv(const VDBQzDataSourceArray_vvalue& inValues, ulmo::ValueKind inValueKind, ulmo::VCollator* inCollator);
 	// Empty, for the stream reader.
@@ -83,11 +83,11 @@ public:
 
 	// Every element as a toolkit value (with inValueKind 9 long integers count seconds),
 	// sorted ascending, case and accents significant. Empty when one element has no value.
-	VDBQzDataSourceArray_vvalue(VDataSource* inSource, ulmo::ValueKind inValueKind);
+	VDBQzDataSourceArray_vvalue(const LanguageValue& inArray, ulmo::ValueKind inValueKind);
 	// The same, sorted with the manager's collation, without the duplicates of texts equal in
 	// like mode (kept when inKeepAll): of two such texts, one ending with inWildChar wins over
 	// one that does not; otherwise the shorter wins, an empty one losing to a pattern.
-	VDBQzDataSourceArray_vvalue(VDataSource* inSource, ulmo::ValueKind inValueKind, bool inKeepAll, ulmo::VIntlMgr* inIntlMgr, ulmo::UniChar inWildChar);
+	VDBQzDataSourceArray_vvalue(const LanguageValue& inArray, ulmo::ValueKind inValueKind, bool inKeepAll, ulmo::VIntlMgr* inIntlMgr, ulmo::UniChar inWildChar);
 	// Empty, for the stream reader.
 	VDBQzDataSourceArray_vvalue() = default;
 
@@ -110,7 +110,7 @@ public:
 	[[nodiscard]] ulmo::VError ReadFromStream(ulmo::VStream* ioStream);
 
 private:
-	static bool Convert(VDataSource* inSource, ulmo::ValueKind inValueKind, Values& outValues);
+	static bool Convert(const LanguageValue& inArray, ulmo::ValueKind inValueKind, Values& outValues);
 
 	Values fValues;
 };

@@ -1,6 +1,5 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
-#include "language/datasources/VDataSource.h"
 #include "values/ArrayFindHandlers.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
@@ -101,12 +100,13 @@ VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv()
 	fCell.fKind = lkUndefined;
 }
 
-VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv(VDataSource* inSource, ValueKind inValueKind, VCollator* inCollator)
+VDBQzDataSourceArray_cv::VDBQzDataSourceArray_cv(LanguageValue& ioArray, ValueKind inValueKind, VCollator* inCollator)
 	: fValueKind(inValueKind)
+	, fCell(ioArray)
 	, fCollator(inCollator)
 {
-	fCell.fKind = lkUndefined;
-	if (!inSource || inSource->GetValue(fCell) != kLvOK || !IsArrayValue(fCell)
+	ioArray.fKind = lkUndefined;
+	if (!IsArrayValue(fCell)
 		|| ConvertLanguageValueTextForm(fCell, true, true, nullptr) != kLvOK || SortLanguageArray(fCell, true, inCollator) != 0) {
 		Empty();
 		return;

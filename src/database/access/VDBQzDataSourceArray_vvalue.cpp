@@ -1,12 +1,14 @@
 #include "database/access/VDBQzDataSourceArray.h"
 
-#include "language/datasources/VDataSource_array.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageConversions.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 #include "platform/engine/DBQzRawValue.h"
 
 #include <algorithm>
@@ -74,18 +76,26 @@ bool AscendingExact(const std::unique_ptr<VValueSingle>& inA, const std::unique_
 
 } // namespace
 
-bool VDBQzDataSourceArray_vvalue::Convert(VDataSource* inSource, ValueKind inValueKind, Values& outValues)
+bool VDBQzDataSourceArray_vvalue::Convert(const LanguageValue& inArray, ValueKind inValueKind, Values& outValues)
 {
 	outValues.clear();
-	if (!inSource)
+	if (!IsArrayValue(inArray))
 		return false;
-	VDataSource_array array(inSource);
-	sLONG count = array.GetArraySize();
+	sLONG count = GetLanguageArraySize(inArray);
 	outValues.reserve(size_t(std::max<sLONG>(count, 0)));
 	for (sLONG i = 1; i <= count; ++i) {
+		StLanguageValue element;
 		VValueSingle* value = nullptr;
-		if (array.GetElementVValue(i, &value, inValueKind == VK_DURATION) != 0 || !value) {
-			delete value;
+		if (GetLanguageArrayElement(inArray, i, -1, *element, nullptr, false) != kLvOK) {
+			outValues.clear();
+			return false;
+		}
+		// Long integers of a duration list count seconds.
+		if (inValueKind == VK_DURATION && element->fKind == lkLongInteger)
+			value = new VDuration(sLONG8(CellGet<int32_t>(&*element, kValueOffset)) * 1000);
+		else if (MakeVValueFromLanguageValue(*element, &value) != kLvOK)
+			value = nullptr;
+		if (!value) {
 			outValues.clear();
 			return false;
 		}
@@ -94,16 +104,16 @@ bool VDBQzDataSourceArray_vvalue::Convert(VDataSource* inSource, ValueKind inVal
 	return true;
 }
 
-VDBQzDataSourceArray_vvalue::VDBQzDataSourceArray_vvalue(VDataSource* inSource, ValueKind inValueKind)
+VDBQzDataSourceArray_vvalue::VDBQzDataSourceArray_vvalue(const LanguageValue& inArray, ValueKind inValueKind)
 {
-	if (Convert(inSource, inValueKind, fValues))
+	if (Convert(inArray, inValueKind, fValues))
 		std::stable_sort(fValues.begin(), fValues.end(), &AscendingExact);
 }
 
-VDBQzDataSourceArray_vvalue::VDBQzDataSourceArray_vvalue(VDataSource* inSource, ValueKind inValueKind, bool inKeepAll, VIntlMgr* inIntlMgr, UniChar inWildChar)
+VDBQzDataSourceArray_vvalue::VDBQzDataSourceArray_vvalue(const LanguageValue& inArray, ValueKind inValueKind, bool inKeepAll, VIntlMgr* inIntlMgr, UniChar inWildChar)
 {
 	Values all;
-	if (!Convert(inSource, inValueKind, all))
+	if (!Convert(inArray, inValueKind, all))
 		return;
 	VCompareOptions options;
 	options.SetIntlManager(inIntlMgr);

@@ -21,6 +21,7 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VAssert.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
@@ -129,6 +130,7 @@ CDBQzBaseContext* VDBTableContext_dbqz_Table::GetEngineContext() const
 void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzRecord* inRecord)
 {
 	fPosition = inPosition;
+	QZ_ASSERT(IsPositionInSelection());
 	if (inRecord && inRecord == GetCurrentEngineRecord())
 		return;
 	if (inRecord) {
@@ -248,10 +250,20 @@ sLONG VDBTableContext_dbqz_Table::GetLockInfo(sLONG* outProcess, sLONG* outUser,
 
 bool VDBTableContext_dbqz_Table::PushRecord()
 {
-	fPushed.push_back({ VRefPtr<VDBRecord>(GetCurrentRecord()), fPosition, fRecordStamp });
+	fPushed.push_back({ VRefPtr<VDBRecord>(GetCurrentRecord()), fPosition, fRecordStamp, GetSelectionStamp() });
 	UseNullRecord();
 	++fRecordStamp;
 	return true;
+}
+
+void VDBTableContext_dbqz_Table::TakePushedPosition(sLONG8 inPosition, uLONG inSelectionStamp)
+{
+	// The selection changed since the push: the record finds its place in the new one.
+	if (inSelectionStamp == GetSelectionStamp())
+		fPosition = inPosition;
+	else
+		PlaceCurrentRecordInSelection();
+	QZ_ASSERT(IsPositionInSelection());
 }
 
 bool VDBTableContext_dbqz_Table::PopRecord()
@@ -261,7 +273,7 @@ bool VDBTableContext_dbqz_Table::PopRecord()
 	PushedRecord top = std::move(fPushed.back());
 	fPushed.pop_back();
 	SetCurrentRecord(top.fRecord.Get());
-	fPosition = top.fPosition;
+	TakePushedPosition(top.fPosition, top.fSelectionStamp);
 	fRecordStamp = top.fStamp;
 	return true;
 }
@@ -274,7 +286,10 @@ bool VDBTableContext_dbqz_Table::SwapWithPushedRecord()
 	VRefPtr<VDBRecord> current(GetCurrentRecord());
 	SetCurrentRecord(top.fRecord.Get());
 	top.fRecord = current;
-	std::swap(fPosition, top.fPosition);
+	sLONG8 position = fPosition;
+	TakePushedPosition(top.fPosition, top.fSelectionStamp);
+	top.fPosition = position;
+	top.fSelectionStamp = GetSelectionStamp();
 	std::swap(fRecordStamp, top.fStamp);
 	return true;
 }
@@ -353,20 +368,49 @@ uLONG VDBTableContext_dbqz_Table::GetSelectionStamp() const
 	return uLONG(fSelectionCounter);
 }
 
-void VDBTableContext_dbqz_Table::SetCurrentSelection(CDBQzSelection* inSelection)
+bool VDBTableContext_dbqz_Table::IsPositionInSelection() const
+{
+	// 0 before the selection (and with none), 1 to its size on a record of it, one past its
+	// size after its last record.
+	sLONG count = CountRecordsInSelection();
+	return fPosition >= 0 && fPosition <= (count > 0 ? sLONG8(count) + 1 : 0);
+}
+
+void VDBTableContext_dbqz_Table::KeepPositionInSelection()
+{
+	sLONG count = CountRecordsInSelection();
+	fPosition = std::min(fPosition, count > 0 ? sLONG8(count) + 1 : 0);
+}
+
+bool VDBTableContext_dbqz_Table::ReplaceSelection(CDBQzSelection* inSelection)
 {
 	if (inSelection == fSelection.Get())
-		return;
+		return false;
 	EndWalk();
 	fSelection = VRefPtr<CDBQzSelection>(inSelection);
 	fSeenChangeNumber = inSelection ? inSelection->GetChangeNumber() : 0;
 	++fSelectionCounter;
+	return true;
+}
+
+void VDBTableContext_dbqz_Table::PlaceCurrentRecordInSelection()
+{
+	sLONG number = GetCurrentRecordNumber();
+	fPosition = number >= 0 && fSelection ? fSelection->FindRecord(number) + 1 : 0;
+}
+
+void VDBTableContext_dbqz_Table::SetCurrentSelection(CDBQzSelection* inSelection)
+{
+	if (ReplaceSelection(inSelection))
+		PlaceCurrentRecordInSelection();
+	QZ_ASSERT(IsPositionInSelection());
 }
 
 CDBQzSelection* VDBTableContext_dbqz_Table::TakeCurrentSelection()
 {
 	EndWalk();
 	++fSelectionCounter;
+	fPosition = 0;
 	return fSelection.Forget();
 }
 
@@ -383,7 +427,7 @@ void VDBTableContext_dbqz_Table::InstallSelection(CDBQzSelection* inSelection, C
 		GoToSelectedRecord(0, inFlags);
 		return;
 	}
-	SetCurrentSelection(inSelection);
+	ReplaceSelection(inSelection); // each way on sets the position
 	if (inRecord)
 		LoadRecord(inRecord, inRecord->GetRecordNumber(), 1, inFlags);
 	else if (CountRecordsInSelection() > 0)
@@ -418,11 +462,14 @@ void VDBTableContext_dbqz_Table::ReduceSelection(sLONG inCount)
 	if (inCount <= 0) {
 		EndWalk();
 		fSelection = nullptr;
+		fPosition = 0;
 	} else if (fSelection) {
 		fSelection->Truncate(inCount);
 		fSeenChangeNumber = fSelection->GetChangeNumber();
+		KeepPositionInSelection();
 	}
 	++fSelectionCounter;
+	QZ_ASSERT(IsPositionInSelection());
 }
 
 bool VDBTableContext_dbqz_Table::SelectCurrentRecordOnly()
@@ -430,12 +477,11 @@ bool VDBTableContext_dbqz_Table::SelectCurrentRecordOnly()
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if (!record || record->IsNew() || !fEngineTable) {
 		ReduceSelection(0);
-		fPosition = 0;
 		return true;
 	}
 	VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
 	selection->AddRecord(record->GetRecordNumber(), true);
-	SetCurrentSelection(selection.Get());
+	ReplaceSelection(selection.Get());
 	fPosition = 1;
 	return true;
 }
@@ -758,10 +804,17 @@ bool VDBTableContext_dbqz_Table::DeleteRecordAt(sLONG inIndex, sLONG inMode)
 		vThrowError(err);
 		return false;
 	}
-	if (inMode == 1)
+	if (inMode == 1) {
 		fSelection->RemoveRecordAt(inIndex);
-	else if (inMode == 2)
+		// The records after it move up one place, the current one with them.
+		if (fPosition > sLONG8(inIndex) + 1)
+			--fPosition;
+		KeepPositionInSelection();
+	} else if (inMode == 2) {
+		EndWalk();
 		fSelection = nullptr;
+		fPosition = 0;
+	}
 	++fSelectionCounter;
 	return true;
 }

@@ -74,9 +74,10 @@ public:
 	ulmo::sLONG CountRecordsInSelection() const override;
 	ulmo::uLONG GetSelectionStamp() const override;
 	CDBQzSelection* GetCurrentSelection() const override { return fSelection.Get(); }
-	// Retains the new selection; the record stays as it is.
+	// Retains the new selection; the record stays as it is, at its place in the new one (no
+	// position when the selection does not hold it).
 	void SetCurrentSelection(CDBQzSelection* inSelection);
-	// The selection with its reference; the context is left without one.
+	// The selection with its reference; the context is left without one, and no position.
 	CDBQzSelection* TakeCurrentSelection();
 	void SelectAllRecords(ulmo::sLONG inFlags) override;
 	void ReduceSelection(ulmo::sLONG inCount) override;
@@ -241,7 +242,21 @@ private:
 		ulmo::VRefPtr<VDBRecord> fRecord;
 		ulmo::sLONG8 fPosition = 0;
 		ulmo::uWORD fStamp = 0;
+		ulmo::uLONG fSelectionStamp = 0; // the position holds in this selection only
 	};
+
+	// The position lies in the selection: 0 (none, and always without records), 1 to its
+	// size on a record of it, its size + 1 after its last record.
+	bool IsPositionInSelection() const;
+	// A place past the selection's records becomes the place after its last one.
+	void KeepPositionInSelection();
+	// The selection replaced (retained), the position left to the caller; false when it is
+	// the current one already.
+	bool ReplaceSelection(CDBQzSelection* inSelection);
+	// The position of the current record in the selection; none when it does not hold it.
+	void PlaceCurrentRecordInSelection();
+	// A popped or swapped record's position: the pushed one while the selection is the same.
+	void TakePushedPosition(ulmo::sLONG8 inPosition, ulmo::uLONG inSelectionStamp);
 
 	// Makes the engine record current (retained) at the 1-based position.
 	void SetCurrentRecordAt(ulmo::sLONG8 inPosition, CDBQzRecord* inRecord);

@@ -283,7 +283,7 @@ void VDBTableContext_dbqz_Table::ApplyRelatedEntries(std::vector<RelatedEntry>& 
 		if (!context || context->IsInRelationWalk())
 			continue;
 		context->EndWalk();
-		context->SetCurrentSelection(entry.fSelection.Get());
+		context->ReplaceSelection(entry.fSelection.Get());
 		CDBQzRecord* current = context->GetCurrentEngineRecord();
 		// A record held with its lock is not traded for the same one read-only.
 		if (entry.fRecord && current && current->GetRecordNumber() == entry.fRecord->GetRecordNumber() && entry.fRecord->IsReadOnly() && !current->IsReadOnly())
@@ -365,7 +365,7 @@ void VDBTableContext_dbqz_Table::RelateOneForField(sWORD inField, sLONG)
 		return;
 	}
 	target->EndWalk();
-	target->SetCurrentSelection(found.Get());
+	target->ReplaceSelection(found.Get());
 	if (found->GetCount() > 0)
 		target->GoToSelectedRecord(0, 0);
 	else

@@ -93,7 +93,7 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 	VRefPtr<CDBQzSelection> selection(fEngineTable->NewSelection(), false);
 	selection->SetRecordNumbers(std::move(result));
 	EndWalk();
-	SetCurrentSelection(selection.Get());
+	ReplaceSelection(selection.Get());
 	SetCurrentRecordAt(0, nullptr);
 	StoreLockedSet(inContext, locked.Get());
 	return true;

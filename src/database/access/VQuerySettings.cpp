@@ -35,6 +35,12 @@ uBYTE VQuerySettings::GetDestination(VDataSource** outVariable, VString* outName
 	return fDestination;
 }
 
+void VQuerySettings::SetDestinationCode(uBYTE inDestination)
+{
+	fDestination = inDestination <= kQueryToVariable ? inDestination : uBYTE(kQueryToSelection);
+	++fChangeCount;
+}
+
 void VQuerySettings::SetDestinationToSelection()
 {
 	fVariable = nullptr;

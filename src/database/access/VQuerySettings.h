@@ -45,6 +45,8 @@ public:
 	void SetDestinationToSet(const ulmo::VString& inName);
 	void SetDestinationToNamedSelection(const ulmo::VString& inName);
 	void SetDestinationToVariable(VDataSource* inVariable);
+	// The destination code alone (the editors' choice): its set's name and variable stay.
+	void SetDestinationCode(ulmo::uBYTE inDestination);
 
 	ulmo::sLONG GetLimit() const { return fLimit; }
 	void SetLimit(ulmo::sLONG inLimit);

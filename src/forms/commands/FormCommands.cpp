@@ -41,7 +41,7 @@ bool IsGiven(const CommandCallBlock& inBlock, int32_t inNumber)
 bool GetParamFormReference(CommandCallBlock& ioBlock, VDBQzTableProxy*& outTable, VFormInfo& outForm, int32_t* outNext)
 {
 	bool taken = false;
-	outTable = GetLeadingTableParam(ioBlock, &taken);
+	outTable = GetLeadingTableProxy(ioBlock, &taken);
 	int32_t number = taken ? 2 : 1;
 	if (outNext)
 		*outNext = number + 1;
@@ -78,14 +78,14 @@ void SetTableForm(CommandCallBlock& ioBlock, bool inOutput)
 	if (!GetParamFormReference(ioBlock, table, form, nullptr))
 		return;
 	if (!table)
-		table = GetLeadingTableParam(ioBlock);
+		table = GetLeadingTableProxy(ioBlock);
 	VDBTableContext* context = GetCommandTableContextOfProxy(ioBlock, table);
 	if (!context)
 		return;
 	// A form of a file has no number of its own: the context keeps its path's designation.
 	sLONG id = form.fID;
 	bool taken = false;
-	(void)GetLeadingTableParam(ioBlock, &taken);
+	(void)GetLeadingTableProxy(ioBlock, &taken);
 	const int32_t number = taken ? 2 : 1;
 	VString path;
 	if (id == 0 && GetParamKind(ioBlock, number) != lkObject && GetParamString(ioBlock, number, path))

@@ -161,7 +161,7 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* table = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
+	if (!GetParamFieldRef(ioBlock, 1, &table, &field, true))
 		return;
 	VString tableName, fieldName;
 	GetTableName(table, tableName);

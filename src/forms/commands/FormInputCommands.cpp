@@ -55,7 +55,7 @@ void RecordAdd(CommandCallBlock& ioBlock)
 	if (!CheckRecordInputAllowed(ioBlock))
 		return;
 	bool taken = false;
-	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
 	if (!table) {
 		RaiseCommandError(kErrorNoTable, ioBlock);
 		return;
@@ -76,7 +76,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 	if (!CheckRecordInputAllowed(ioBlock))
 		return;
 	bool taken = false;
-	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
 	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
 	if (!table) {
 		RaiseCommandError(kErrorNoTable, ioBlock);

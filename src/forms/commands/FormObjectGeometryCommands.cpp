@@ -57,7 +57,7 @@ bool ReadGeometryDesignation(CommandCallBlock& ioBlock, VString& outName, VQzPoi
 {
 	int32_t index = 0;
 	const LanguageValue* cell = nullptr;
-	GetParamObjectReference(ioBlock, index, cell, outName);
+	GetParamObjectOrName(ioBlock, index, cell, outName);
 	outNext = index + 1;
 	outPointer = MakeDesignatedPointer(GetCommandContext(ioBlock), cell);
 	return !cell || outPointer != nullptr;
@@ -119,7 +119,7 @@ bool ForbidsDuplication(int32_t inEvent, bool inCurrentObject)
 void ObjectDuplicate(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	VFormObject* source = GetParamFirstFormObject(ioBlock, index);
+	VFormObject* source = GetParamFormObject(ioBlock, index);
 	VFormContext* form = source ? source->GetContext() : nullptr;
 	if (!form) {
 		SetSuccessFlag(ioBlock, 0);
@@ -226,7 +226,7 @@ void ObjectFormatSet(CommandCallBlock& ioBlock)
 	int32_t probe = 0;
 	const LanguageValue* cell = nullptr;
 	VString name;
-	GetParamObjectReference(ioBlock, probe, cell, name);
+	GetParamObjectOrName(ioBlock, probe, cell, name);
 	const int32_t number = probe + 1;
 	uBYTE format[256] = { 0 };
 	(void)GetParamPascalString(ioBlock, number, format, 255);
@@ -275,7 +275,7 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 	if (IsParamTableRef(ioBlock, next)) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD field = 0;
-		if (!GetParamTableOrFieldReference(ioBlock, next, &proxy, &field))
+		if (!GetParamTableRef(ioBlock, next, &proxy, &field))
 			return;
 		table = GetTableNumber(proxy);
 		++next;
@@ -350,7 +350,7 @@ bool MeasuresItself(uint8_t inKind) { return inKind == 0 || (inKind >= 2 && inKi
 void ObjectBestSizeGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	VFormObject* object = GetParamFormObject(ioBlock, index);
 	int32_t maximum = 0;
 	(void)GetOptionalParamLong(ioBlock, index + 3, maximum);
 	int16_t width = 0, height = 0;
@@ -451,7 +451,7 @@ void ExecuteContextMenuCommand(CommandCallBlock& ioBlock)
 void ObjectScrollbarsGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	VFormObject* object = GetParamFormObject(ioBlock, index);
 	const int32_t next = index + 1;
 	const bool asBooleans = IsParamGiven(ioBlock, next) && GetParamKind(ioBlock, next) == lkBoolean;
 	const bool second = IsParamGiven(ioBlock, next + 1);
@@ -509,7 +509,7 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFirstFormObject(ioBlock, index));
+	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFormObject(ioBlock, index));
 	int32_t vertical = 0, horizontal = 0;
 	if (tree)
 		tree->GetScrollPosition(vertical, horizontal);

@@ -28,7 +28,7 @@ VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNex
 	if (IsParamFieldRef(ioBlock, 1)) {
 		VDBQzTableProxy* table = nullptr;
 		sWORD field = 0;
-		if (!GetParamFieldReference(ioBlock, 1, &table, &field, true))
+		if (!GetParamFieldRef(ioBlock, 1, &table, &field, true))
 			return nullptr;
 		VString tableName, fieldName, designation("[");
 		GetTableName(table, tableName);
@@ -44,20 +44,6 @@ VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNex
 	VString name;
 	(void)name.FromBlock(variable.fName + 1, variable.fName[0], VTC_MacOSAnsi);
 	return new VFormObjectRef(name, true);
-}
-
-void GetParamObjectReference(CommandCallBlock& ioBlock, int32_t& ioIndex, const LanguageValue*& outCell, VString& outName)
-{
-	outCell = nullptr;
-	if (IsParamStar(ioBlock, ioIndex + 1)) {
-		outName.Clear();
-		(void)GetParamString(ioBlock, ioIndex + 2, outName);
-		ioIndex += 2;
-		return;
-	}
-	if (ioIndex >= 0 && ioIndex < ioBlock.count && ioBlock.params)
-		outCell = ioBlock.params[ioIndex];
-	++ioIndex;
 }
 
 VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock)
@@ -79,12 +65,12 @@ VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageV
 	return inCell->fKind == kFieldReference ? MakePointerFromFieldCell(inCell) : nullptr;
 }
 
-VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex)
+VFormObjectRef* FindFormObjectByParams(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex)
 {
 	outFirst = nullptr;
 	const LanguageValue* cell = nullptr;
 	VString name;
-	GetParamObjectReference(ioBlock, ioIndex, cell, name);
+	GetParamObjectOrName(ioBlock, ioIndex, cell, name);
 	VFormContext* form = GetCommandFormContext(ioBlock);
 	if (!form)
 		return nullptr;
@@ -102,10 +88,10 @@ VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObj
 	return reference;
 }
 
-VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex)
+VFormObject* GetParamFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex)
 {
 	VFormObject* first = nullptr;
-	VRefPtr<VFormObjectRef> reference(GetParamDesignatedFormObject(ioBlock, first, ioIndex), false);
+	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, first, ioIndex), false);
 	return first;
 }
 
@@ -113,7 +99,7 @@ void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, co
 {
 	const LanguageValue* cell = nullptr;
 	VString name;
-	GetParamObjectReference(ioBlock, ioIndex, cell, name);
+	GetParamObjectOrName(ioBlock, ioIndex, cell, name);
 	VFormContext* form = GetCommandFormContext(ioBlock);
 	if (!form)
 		return;
@@ -142,7 +128,7 @@ void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inFor
 VFormObject* GetFirstDesignatedObject(CommandCallBlock& ioBlock, int32_t& outNext)
 {
 	int32_t index = 0;
-	VFormObject* object = GetParamFirstFormObject(ioBlock, index);
+	VFormObject* object = GetParamFormObject(ioBlock, index);
 	outNext = index + 1;
 	return object;
 }
@@ -152,7 +138,7 @@ int32_t GetParamAfterDesignation(CommandCallBlock& ioBlock)
 	int32_t index = 0;
 	const LanguageValue* cell = nullptr;
 	VString name;
-	GetParamObjectReference(ioBlock, index, cell, name);
+	GetParamObjectOrName(ioBlock, index, cell, name);
 	return index + 1;
 }
 

@@ -5,6 +5,7 @@
 // name.
 
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DesignationParameters.h"
 
 #include "platform/base/VString.h"
 
@@ -23,10 +24,6 @@ struct LanguageValue;
 // number of the parameter after the designation.
 VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNext);
 
-// The designation at a 0-based running index: the star marker and the name that follows it
-// (outCell null, the index moves past both), or that parameter's cell (the index moves past
-// it). The command's next parameter is then number ioIndex + 1.
-void GetParamObjectReference(CommandCallBlock& ioBlock, int32_t& ioIndex, const LanguageValue*& outCell, ulmo::VString& outName);
 // The form the command's designations resolve in: the form whose method runs, else the
 // innermost modal run's form; null without either.
 VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock);
@@ -36,9 +33,9 @@ VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageV
 // The designation read at ioIndex as a reference (retained for the caller; null without a
 // current form or when the cell designates nothing), and its first matching object in the
 // iteration order in outFirst (null when none matches).
-VFormObjectRef* GetParamDesignatedFormObject(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex);
+VFormObjectRef* FindFormObjectByParams(CommandCallBlock& ioBlock, VFormObject*& outFirst, int32_t& ioIndex);
 // The first object the designation at ioIndex matches, or null.
-VFormObject* GetParamFirstFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex);
+VFormObject* GetParamFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex);
 // Calls inApply on every object of the command's form the designation at ioIndex matches, with
 // the object's activated flag and the reference; nothing without a current form.
 void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inApply);

@@ -31,7 +31,7 @@ void RunSelectionCommand(CommandCallBlock& ioBlock, bool inModify)
 		return;
 	}
 	bool taken = false;
-	VDBQzTableProxy* table = GetLeadingTableParam(ioBlock, &taken);
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
 	if (!table) {
 		RaiseCommandError(kErrorNoTable, ioBlock);
 		return;

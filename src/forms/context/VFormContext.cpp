@@ -271,15 +271,11 @@ VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
 	MemHandle tokens = ParseFormulaText(fTable, record->fParts->fVariableName, fDatabase, false, 0);
 	if (!tokens)
 		return nullptr;
-	uint32_t flags = fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert;
-	VDataSource* source = MakeExpressionSource(fLanguageContext, tokens, 0, -1, flags, nullptr);
-	if (source) {
-		DisposeMemHandle(tokens);
-		return source;
-	}
 	// What designates no storage the source reaches (a field without record access) is read
 	// by evaluating it.
-	return new VDataSource_expression(fLanguageContext, nullptr, tokens, flags);
+	VDataSource* source = MakeDataSourceFromFormula(fLanguageContext, tokens, fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert);
+	DisposeMemHandle(tokens);
+	return source;
 }
 
 void VFormContext::CreateFormObject(MemHandle inDescription, int32_t inPage, int32_t)

@@ -104,27 +104,27 @@ void ReadRecordCommon(MemHandle inRecord, const VString& inName, const VJSONObje
 	SetRecordName(inRecord, inName.GetCPointer(), inName.GetLength());
 }
 
-void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const VString& inName, const VJSONObject& inObject, const VariableReaderTable& inTable)
+void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const VString& inName, const VJSONObject& inObject, const FormObjectDefaults& inDefaults)
 {
 	ReadRecordCommon(inRecord, inName, inObject);
 	ObjectDescriptionRecord& record = *GetObjectRecord(inRecord);
 	ObjectDescriptionParts& parts = *record.fParts;
-	VJSONForm::ReadDataSource(inObject, inTable.fDefaultValueKind, parts.fVariableName, &record.fValueKind);
+	VJSONForm::ReadDataSource(inObject, inDefaults.fDefaultValueKind, parts.fVariableName, &record.fValueKind);
 	ReadEvents(inObject, record.fEvents);
 	record.fMethodReference = inForm.ReadMethodReference(inObject);
-	if (inTable.fReadDrawing)
-		parts.fDrawingSpec = ReadDrawingSpec(inObject, MakeDefaultColor(inTable.fFillCode, false), MakeDefaultColor(inTable.fStrokeCode, true));
+	if (inDefaults.fReadDrawing)
+		parts.fDrawingSpec = ReadDrawingSpec(inObject, MakeDefaultColor(inDefaults.fFillCode, false), MakeDefaultColor(inDefaults.fStrokeCode, true));
 	else
 		parts.fDrawingSpec = std::make_unique<VLayoutObjectDrawingSpec>();
-	if (inTable.fFont == ReaderFont::kDefault)
+	if (inDefaults.fFont == ReaderFont::kDefault)
 		parts.fFontSpec = std::make_unique<VLayoutObjectFontSpec>();
 	else
-		parts.fFontSpec = ReadStyledFontSpec(record, inObject, inTable.fFont == ReaderFont::kStyledWithAlignment);
-	if (inTable.fPainter)
+		parts.fFontSpec = ReadStyledFontSpec(record, inObject, inDefaults.fFont == ReaderFont::kStyledWithAlignment);
+	if (inDefaults.fPainter)
 		record.fPainterLook = kScreenPainterLook;
 	record.fBorder = 0;
-	if (inTable.fReadBorder) {
-		record.fBorder = inTable.fBorderDefault;
+	if (inDefaults.fReadBorder) {
+		record.fBorder = inDefaults.fBorderDefault;
 		ReadBorderStyle(inObject, record.fBorder);
 	}
 	parts.fTip.Adopt(VJSONForm::ReadTooltip(inObject));

@@ -1,28 +1,17 @@
 #pragma once
 
 // The steps the object readers share, for the sources of the reader family. Each variable
-// reader keeps its defaults in one VariableReaderTable and runs ReadVariableCommon.
+// reader takes its kind's defaults from the kinds' table (FormObjectDefaults) and runs
+// ReadVariableCommon.
 
 #include "forms/descriptions/VJSONForm.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/FormObjectKind.h"
 #include "widgets/painters/VQzColor.h"
 
 class VLayoutObjectDrawingSpec;
 class VLayoutObjectFontSpec;
-
-enum class ReaderFont : uint8_t { kDefault, kStyled, kStyledWithAlignment };
-
-struct VariableReaderTable {
-	uint8_t fDefaultValueKind;
-	bool fReadDrawing; // false: a default-constructed drawing spec
-	int16_t fFillCode;
-	int16_t fStrokeCode;
-	ReaderFont fFont;
-	bool fReadBorder; // false: border 0
-	int32_t fBorderDefault;
-	bool fPainter;
-};
 
 // The look code of the screen painter that records drawn by it keep.
 constexpr int32_t kScreenPainterLook = 1;
@@ -38,7 +27,7 @@ VTipRef* MakeLiteralTipRef(const ulmo::VString& inText);
 // Steps 2 to 7 of a variable reader on a record already allocated (the object type set when
 // known): common properties, data source, events and method, drawing and font, painter,
 // border and tip.
-void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const ulmo::VString& inName, const ulmo::VJSONObject& inObject, const VariableReaderTable& inTable);
+void ReadVariableCommon(const VJSONForm& inForm, MemHandle inRecord, const ulmo::VString& inName, const ulmo::VJSONObject& inObject, const FormObjectDefaults& inDefaults);
 // Step 2 alone (kinds other than variables).
 void ReadRecordCommon(MemHandle inRecord, const ulmo::VString& inName, const ulmo::VJSONObject& inObject);
 

@@ -11,11 +11,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VariableReaderTable kInputTable { kValueKindText, true, kColorCodeAutomaticBackground, kColorCodeAutomaticForeground, ReaderFont::kStyledWithAlignment, true, 6, true };
-constexpr VariableReaderTable kButtonTable { kValueKindLong, true, kColorCodeAutomaticBackground, kColorCodeAutomaticForeground, ReaderFont::kStyled, false, 0, true };
-constexpr VariableReaderTable kDropDownTable { kValueKindTextArrayDefault, true, kColorCodeAutomaticBackground, kColorCodeAutomaticForeground, ReaderFont::kStyled, false, 0, true };
-constexpr VariableReaderTable kComboTable { kValueKindTextArray, true, kColorCodeAutomaticBackground, kColorCodeAutomaticForeground, ReaderFont::kStyled, false, 0, true };
-
 EntryLimit ToEntryLimit(const LimitValue& inLimit)
 {
 	EntryLimit limit;
@@ -57,7 +52,7 @@ MemHandle VJSONForm::ReadInput(const VString& inName, const VJSONObject& inObjec
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
-	ReadVariableCommon(*this, h, inName, inObject, kInputTable);
+	ReadVariableCommon(*this, h, inName, inObject, GetFormObjectDefaults(FormObjectKind::kEnterableInput));
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
 	(void)ReadTextAngle(inObject, record.fTextAngle);
@@ -136,7 +131,7 @@ MemHandle VJSONForm::ReadButton(const VString& inName, const VJSONObject& inObje
 			type = plain ? K::kRadioButton : K::kThreeDRadioButton;
 	}
 	GetObjectRecord(h)->fObjectType = uint8_t(type);
-	ReadVariableCommon(*this, h, inName, inObject, kButtonTable);
+	ReadVariableCommon(*this, h, inName, inObject, GetFormObjectDefaults(type));
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
 	if (defaultButton)
@@ -167,7 +162,7 @@ MemHandle VJSONForm::ReadDropDown(const VString& inName, const VJSONObject& inOb
 		return nullptr;
 	bool displayed = ReadBoolOr(inObject, "display", true);
 	GetObjectRecord(h)->fObjectType = StoredKind(FormObjectKind::kDropDownList);
-	ReadVariableCommon(*this, h, inName, inObject, kDropDownTable);
+	ReadVariableCommon(*this, h, inName, inObject, GetFormObjectDefaults(FormObjectKind::kDropDownList));
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
 	record.fConstantFlags[0] = 1;
@@ -208,7 +203,7 @@ MemHandle VJSONForm::ReadComboBox(const VString& inName, const VJSONObject& inOb
 	if (!h)
 		return nullptr;
 	GetObjectRecord(h)->fObjectType = StoredKind(FormObjectKind::kComboBox);
-	ReadVariableCommon(*this, h, inName, inObject, kComboTable);
+	ReadVariableCommon(*this, h, inName, inObject, GetFormObjectDefaults(FormObjectKind::kComboBox));
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	ObjectDescriptionParts& parts = *record.fParts;
 	record.fConstantFlags[0] = 1;

@@ -13,23 +13,14 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int16_t kAutoBack = kColorCodeAutomaticBackground;
-constexpr int16_t kAutoFore = kColorCodeAutomaticForeground;
-constexpr VariableReaderTable kHierarchicalListTable { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyled, true, 6, true };
-constexpr VariableReaderTable kTabControlTable { kValueKindLong, false, 0, 0, ReaderFont::kStyled, false, 0, true };
-constexpr VariableReaderTable kPluginTable { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 6, false };
-constexpr VariableReaderTable kSplitterTable { kValueKindLong, true, kColorCodeTransparent, kAutoFore, ReaderFont::kDefault, true, 5, false };
-constexpr VariableReaderTable kIndicatorTable { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 0, false };
-constexpr VariableReaderTable kPlainTable { kValueKindLong, false, 0, 0, ReaderFont::kDefault, true, 0, false };
-
 // A variable of the kind through the common steps; null without memory.
-MemHandle StartVariable(const VJSONForm& inForm, const VString& inName, const VJSONObject& inObject, FormObjectKind inKind, const VariableReaderTable& inTable)
+MemHandle StartVariable(const VJSONForm& inForm, const VString& inName, const VJSONObject& inObject, FormObjectKind inKind)
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
 	GetObjectRecord(h)->fObjectType = uint8_t(inKind);
-	ReadVariableCommon(inForm, h, inName, inObject, inTable);
+	ReadVariableCommon(inForm, h, inName, inObject, GetFormObjectDefaults(inKind));
 	return h;
 }
 
@@ -89,7 +80,7 @@ bool DisposeIfNoEntryControl(MemHandle inRecord)
 
 MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kHierarchicalList, kHierarchicalListTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kHierarchicalList);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -112,7 +103,7 @@ MemHandle VJSONForm::ReadHierarchicalList(const VString& inName, const VJSONObje
 
 MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kTabControl, kTabControlTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kTabControl);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -127,7 +118,7 @@ MemHandle VJSONForm::ReadTabControl(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPluginArea, kPluginTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPluginArea);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -141,7 +132,7 @@ MemHandle VJSONForm::ReadPluginArea(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadSplitter(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kSplitter, kSplitterTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kSplitter);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -159,7 +150,7 @@ MemHandle VJSONForm::ReadSplitter(const VString& inName, const VJSONObject& inOb
 MemHandle VJSONForm::ReadIndicator(const VString& inName, const VJSONObject& inObject, int32_t inVariant) const
 {
 	const bool progress = inVariant == 0, ruler = inVariant == 1, stepper = inVariant == 2, spinner = inVariant == 3;
-	MemHandle h = StartVariable(*this, inName, inObject, (progress || spinner) ? FormObjectKind::kProgressIndicator : FormObjectKind::kRuler, kIndicatorTable);
+	MemHandle h = StartVariable(*this, inName, inObject, (progress || spinner) ? FormObjectKind::kProgressIndicator : FormObjectKind::kRuler);
 	if (!h || DisposeIfNoEntryControl(h))
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -204,7 +195,7 @@ MemHandle VJSONForm::ReadIndicator(const VString& inName, const VJSONObject& inO
 
 MemHandle VJSONForm::ReadButtonGrid(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kButtonGrid, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kButtonGrid);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -215,7 +206,7 @@ MemHandle VJSONForm::ReadButtonGrid(const VString& inName, const VJSONObject& in
 
 MemHandle VJSONForm::ReadPicturePopup(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPicturePopUpMenu, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPicturePopUpMenu);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
@@ -228,7 +219,7 @@ MemHandle VJSONForm::ReadPicturePopup(const VString& inName, const VJSONObject& 
 
 MemHandle VJSONForm::ReadPictureButton(const VString& inName, const VJSONObject& inObject) const
 {
-	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPictureButton, kPlainTable);
+	MemHandle h = StartVariable(*this, inName, inObject, FormObjectKind::kPictureButton);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);

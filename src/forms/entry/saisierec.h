@@ -102,6 +102,8 @@ public:
 	// object takes it for the reason given; null leaves no object focused.
 	enum : int32_t { kFocusByProgram = 0, kFocusByKeyboard = 1, kFocusByClick = 4 };
 	bool GotoObject(VFormObject* inObject, int32_t inReason = kFocusByProgram);
+	// Whether the object is of the form this entry runs, or of a form its subforms show.
+	bool HoldsObject(const VFormObject* inObject) const;
 	// Why the current object got the focus.
 	int32_t GetFocusReason() const { return fFocusReason; }
 	// The next (or previous) object of the tab order of the current page, wrapping; with no

@@ -18,6 +18,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/objects/VTabOrderManager.h"
 
+#include "platform/base/VAssert.h"
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
@@ -94,8 +95,28 @@ VFormObject* saisierec::FirstEnterableObject() const
 	return first ? fContext->GetObjectOf(first) : nullptr;
 }
 
+bool saisierec::HoldsObject(const VFormObject* inObject) const
+{
+	if (!inObject || !fContext)
+		return false;
+	if (inObject->GetSaisierec() == this)
+		return true;
+	// Or its form is shown, at any depth, in the form this entry runs.
+	for (const VFormContext* context = inObject->GetContext(); context;) {
+		if (context == fContext)
+			return true;
+		const VFormContext* enclosing = context->GetEnclosingContext();
+		context = enclosing != context ? enclosing : nullptr;
+	}
+	return false;
+}
+
 bool saisierec::GotoObject(VFormObject* inObject, int32_t inReason)
 {
+	// The current object is one of the running form's: an object that goes leaves it first
+	// (ForgetContextObjects).
+	QZ_ASSERT(!fCurrent || HoldsObject(fCurrent));
+	QZ_ASSERT(!inObject || HoldsObject(inObject));
 	if (inObject == fCurrent)
 		return true;
 	if (fCurrent) {

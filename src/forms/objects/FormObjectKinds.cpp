@@ -3,6 +3,7 @@
 #include "forms/objects/FormObjectKinds.h"
 
 #include "language/datasources/VDataSource.h"
+#include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/LayoutTypeCodes.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -20,7 +21,9 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/standins/VFormGrid.h"
 #include "widgets/painters/VIObj.h"
+#include "widgets/painters/VQzColor.h"
 
+#include "platform/base/VAssert.h"
 #include "platform/base/VValueBag.h"
 
 #include <array>
@@ -69,17 +72,32 @@ constexpr FormObjectKindRow Record(uint8_t inRecordKind, const char* inType, int
 	return { inRecordKind, kNoVariableKind, inType, inAppearance, 0, inMake };
 }
 
-constexpr FormObjectKindRow Variable(FormObjectKind inKind, const char* inType, int16_t inAppearance, int16_t inLayoutTypeCode, FormObjectMaker inMake, uint8_t inTraits = kKindTraitNone)
+constexpr FormObjectKindRow Variable(FormObjectKind inKind, const char* inType, int16_t inAppearance, int16_t inLayoutTypeCode, FormObjectMaker inMake, const FormObjectDefaults* inDefaults = nullptr, uint8_t inTraits = kKindTraitNone)
 {
-	return { kRecordKindVariable, int16_t(StoredKind(inKind)), inType, inAppearance, inLayoutTypeCode, inMake, inTraits };
+	return { kRecordKindVariable, int16_t(StoredKind(inKind)), inType, inAppearance, inLayoutTypeCode, inMake, inDefaults, inTraits };
 }
 
 constexpr uint8_t kAsButton = kKindTraitButton;
 
+// The readers' defaults: value kind, drawing read (fill, stroke), font, border read (its
+// default), painter.
+constexpr int16_t kAutoBack = kColorCodeAutomaticBackground;
+constexpr int16_t kAutoFore = kColorCodeAutomaticForeground;
+constexpr FormObjectDefaults kInput { kValueKindText, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 6, true };
+constexpr FormObjectDefaults kButtons { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyled, false, 0, true };
+constexpr FormObjectDefaults kDropDown { kValueKindTextArrayDefault, true, kAutoBack, kAutoFore, ReaderFont::kStyled, false, 0, true };
+constexpr FormObjectDefaults kCombo { kValueKindTextArray, true, kAutoBack, kAutoFore, ReaderFont::kStyled, false, 0, true };
+constexpr FormObjectDefaults kHierarchicalList { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyled, true, 6, true };
+constexpr FormObjectDefaults kTabControl { kValueKindLong, false, 0, 0, ReaderFont::kStyled, false, 0, true };
+constexpr FormObjectDefaults kPlugin { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 6, false };
+constexpr FormObjectDefaults kSplitter { kValueKindLong, true, kColorCodeTransparent, kAutoFore, ReaderFont::kDefault, true, 5, false };
+constexpr FormObjectDefaults kIndicator { kValueKindLong, true, kAutoBack, kAutoFore, ReaderFont::kStyledWithAlignment, true, 0, false };
+constexpr FormObjectDefaults kPlain { kValueKindLong, false, 0, 0, ReaderFont::kDefault, true, 0, false };
+
 using K = FormObjectKind;
 
 constexpr FormObjectKindRow kRows[] = {
-	// record kind or variable kind, "type", appearance, (variables) layout type code, class, traits
+	// record kind or variable kind, "type", appearance, (variables) layout type code, class, (variables form files name) defaults, traits
 	Record(kRecordKindShape, "rectangle", kVIRectangle, Make<VFormObject_Shape>),
 	Record(kRecordKindRoundRect, "rectangle", kVIRoundRectangle, Make<VFormObject_Shape>),
 	Record(kRecordKindOval, "oval", kVIOval, Make<VFormObject_Shape>),
@@ -92,35 +110,35 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, kGeneric),
 	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, kGeneric),
 	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
-	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput),
-	Variable(K::kNonEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput),
-	Variable(K::kButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, kAsButton),
-	Variable(K::kRadioButton, "radio", kVIRadioButton, kLayoutTypeRadioButton, Make<VFormObject_Control>),
-	Variable(K::kCheckBox, "checkbox", kVICheckBox, kLayoutTypeCheckBox, Make<VFormObject_Control>),
+	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
+	Variable(K::kNonEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
+	Variable(K::kButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kRadioButton, "radio", kVIRadioButton, kLayoutTypeRadioButton, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kCheckBox, "checkbox", kVICheckBox, kLayoutTypeCheckBox, Make<VFormObject_Control>, &kButtons),
 	Variable(K::kPopUpMenu, nullptr, kVIPopUpMenu, kLayoutTypePopUpMenu, kGeneric),
 	Variable(K::kScrollableArea, nullptr, kVIFieldFrame, kLayoutTypeScrollableArea, kGeneric),
-	Variable(K::kInvisibleButton, "button", kVIFieldFrame, kLayoutTypeInvisibleButton, kGeneric, kAsButton),
-	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, kAsButton),
+	Variable(K::kInvisibleButton, "button", kVIFieldFrame, kLayoutTypeInvisibleButton, kGeneric, &kButtons, kAsButton),
+	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, nullptr, kAsButton),
 	Variable(K::kRadioPicture, nullptr, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
 	Variable(K::kDial, nullptr, kVIFieldFrame, kLayoutTypeDial, kGeneric),
-	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>),
-	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric),
-	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric),
+	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>, &kPlugin),
+	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric, &kIndicator),
+	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric, &kIndicator),
 	Variable(K::kThermometer, nullptr, kVIDial, kLayoutTypeThermometer, kGeneric),
-	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, kGeneric),
-	Variable(K::kPicturePopUpMenu, "picturePopup", kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric),
-	Variable(K::kThreeDButton, "button", kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, kAsButton),
-	Variable(K::kThreeDCheckBox, "checkbox", kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>),
-	Variable(K::kThreeDRadioButton, "radio", kVIBevelButton, kLayoutTypeThreeDRadioButton, Make<VFormObject_Control>),
-	Variable(K::kDropDownList, "dropdown", kVIPopUpDropDown, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>),
-	Variable(K::kButtonGrid, "buttonGrid", kVIButtonGrid, kLayoutTypeButtonGrid, kGeneric),
-	Variable(K::kHierarchicalList, "list", kVIFieldFrame, kLayoutTypeHierarchicalList, Make<VFormObject_Tree>),
-	Variable(K::kDropDownListOfNumbers, "dropdown", kVIPopUpDropDown, kLayoutTypeDropDownList, Make<VFormObject_PopUpMenu>),
-	Variable(K::kComboBox, "combo", kVIComboBox, kLayoutTypeComboBox, kGeneric),
-	Variable(K::kDropDownListOfTexts, "dropdown", kVIComboBox, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>),
-	Variable(K::kPictureButton, "pictureButton", kVIPictureButton, kLayoutTypePictureButton, kGeneric, kAsButton),
-	Variable(K::kDefaultButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, kAsButton),
-	Variable(K::kSplitter, "splitter", kVISplitter, kLayoutTypeSplitter, kGeneric),
+	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, kGeneric, &kTabControl),
+	Variable(K::kPicturePopUpMenu, "picturePopup", kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric, &kPlain),
+	Variable(K::kThreeDButton, "button", kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kThreeDCheckBox, "checkbox", kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kThreeDRadioButton, "radio", kVIBevelButton, kLayoutTypeThreeDRadioButton, Make<VFormObject_Control>, &kButtons),
+	Variable(K::kDropDownList, "dropdown", kVIPopUpDropDown, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kButtonGrid, "buttonGrid", kVIButtonGrid, kLayoutTypeButtonGrid, kGeneric, &kPlain),
+	Variable(K::kHierarchicalList, "list", kVIFieldFrame, kLayoutTypeHierarchicalList, Make<VFormObject_Tree>, &kHierarchicalList),
+	Variable(K::kDropDownListOfNumbers, "dropdown", kVIPopUpDropDown, kLayoutTypeDropDownList, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kComboBox, "combo", kVIComboBox, kLayoutTypeComboBox, kGeneric, &kCombo),
+	Variable(K::kDropDownListOfTexts, "dropdown", kVIComboBox, kLayoutTypePopUpMenu, Make<VFormObject_PopUpMenu>, &kDropDown),
+	Variable(K::kPictureButton, "pictureButton", kVIPictureButton, kLayoutTypePictureButton, kGeneric, &kPlain, kAsButton),
+	Variable(K::kDefaultButton, "button", kVIPushButton, kLayoutTypeButton, Make<VFormObject_Control>, &kButtons, kAsButton),
+	Variable(K::kSplitter, "splitter", kVISplitter, kLayoutTypeSplitter, kGeneric, &kSplitter),
 	Variable(K::kHierarchicalPopUpMenu, nullptr, kVIFieldFrame, kLayoutTypeHierarchicalPopUpMenu, kGeneric),
 	Variable(K::kScrollBar, nullptr, kVIScrollBar, kLayoutTypeStepper, kGeneric),
 	Variable(K::kStyledDocumentArea, nullptr, kVIFieldFrame, kLayoutTypeStyledDocumentArea, kGeneric),
@@ -149,6 +167,13 @@ static_assert(std::size(kRows) < 128);
 std::span<const FormObjectKindRow> GetFormObjectKindRows()
 {
 	return kRows;
+}
+
+const FormObjectDefaults& GetFormObjectDefaults(FormObjectKind inKind)
+{
+	const FormObjectKindRow* row = FindFormObjectKind(inKind);
+	QZ_ASSERT(row && row->fDefaults);
+	return *row->fDefaults;
 }
 
 const FormObjectKindRow* FindFormObjectKind(uint8_t inRecordKind, int32_t inVariableKind)

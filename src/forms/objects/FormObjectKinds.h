@@ -28,6 +28,21 @@ enum FormObjectKindTraits : uint8_t {
 	kKindTraitButton = 1 << 0 // clicked as a button (and so may carry the automatic splitter action)
 };
 
+// The font a form file's reader gives an object.
+enum class ReaderFont : uint8_t { kDefault, kStyled, kStyledWithAlignment };
+
+// What a form file's reader gives an object of the kind where the file says nothing.
+struct FormObjectDefaults {
+	uint8_t fDefaultValueKind;
+	bool fReadDrawing; // false: a default-constructed drawing spec
+	int16_t fFillCode;
+	int16_t fStrokeCode;
+	ReaderFont fFont;
+	bool fReadBorder; // false: border 0
+	int32_t fBorderDefault;
+	bool fPainter;
+};
+
 struct FormObjectKindRow {
 	uint8_t fRecordKind;
 	int16_t fVariableKind;   // a variable's stored kind (FormObjectKind); kNoVariableKind
@@ -35,6 +50,7 @@ struct FormObjectKindRow {
 	int16_t fAppearance;     // the painters' appearance class (kVI...)
 	int16_t fLayoutTypeCode; // variables: their layout object's type code; 0 otherwise
 	FormObjectMaker fMake;
+	const FormObjectDefaults* fDefaults = nullptr; // variables a form file names; null otherwise
 	uint8_t fTraits = kKindTraitNone;
 };
 
@@ -46,6 +62,8 @@ inline const FormObjectKindRow* FindFormObjectKind(FormObjectKind inKind)
 {
 	return FindFormObjectKind(kRecordKindVariable, StoredKind(inKind));
 }
+// The defaults of a variable kind that form files name (its row has them).
+const FormObjectDefaults& GetFormObjectDefaults(FormObjectKind inKind);
 // Whether a variable of the stored kind is clicked as a button.
 inline bool IsButtonKind(int32_t inVariableKind)
 {

@@ -6,6 +6,7 @@
 #include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
+#include "forms/entry/EnteredText.h"
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/text/StyledEntryText.h"
@@ -295,6 +296,15 @@ bool VFormObject_Control::IsNumericTarget() const
 	return record && (record->fValueKind == kValueKindReal || record->fValueKind == kValueKindLong);
 }
 
+uBYTE VFormObject_Control::GetNumericTargetKind() const
+{
+	StLanguageValue cell;
+	if (fSource && LoadValueCell(cell.Get()) && IsNumberCellKind(cell->fKind))
+		return cell->fKind;
+	ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fValueKind == kValueKindLong ? lkLongInteger : lkReal;
+}
+
 uBYTE VFormObject_Control::GetDateTimeTargetKind() const
 {
 	if (!fSource)
@@ -327,23 +337,28 @@ bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) 
 		sLONG seconds = 0;
 		if (!ParseTimeText(inText, seconds))
 			return refuse("not a time");
-	} else if (IsNumericTarget()) {
+	}
+	const VTree* required = fRequiredOverride ? fRequiredOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlRequiredListOffset)) : nullptr;
+	const VTree* excluded = fExcludedOverride ? fExcludedOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlExcludedListOffset)) : nullptr;
+	if (dateTimeKind == 0 && IsNumericTarget()) {
 		double value = 0;
 		if (!inText.IsEmpty() && !ParseNumber(inText, value))
 			return refuse("not a number");
-		if (fields.fMinimum.fKind == 1 && value < fields.fMinimum.fNumber)
-			return refuse("below the minimum");
-		if (fields.fMaximum.fKind == 1 && value > fields.fMaximum.fNumber)
-			return refuse("above the maximum");
+		// The target's kind takes the text: its range, its lists of values and ranges, its
+		// limits, each refusal with its alert.
+		EntryChecks checks;
+		checks.fMinimum = fields.fMinimum;
+		checks.fMaximum = fields.fMaximum;
+		checks.fRequired = required;
+		checks.fExcluded = excluded;
+		StLanguageValue cell;
+		const bool accepted = ConvertEnteredText(inText, GetNumericTargetKind(), cell.Get(), false, checks);
+		return accepted || refuse("refused by the entry checks");
 	}
-	if ((record && record->fEntryControl) || fRequiredOverride || fExcludedOverride) {
-		const VTree* required = fRequiredOverride ? fRequiredOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlRequiredListOffset)) : nullptr;
-		if (required && required->GetCount() > 0 && !ListHolds(required, inText))
-			return refuse("not in the required list");
-		const VTree* excluded = fExcludedOverride ? fExcludedOverride.Get() : record && record->fEntryControl ? static_cast<const VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlExcludedListOffset)) : nullptr;
-		if (ListHolds(excluded, inText))
-			return refuse("in the excluded list");
-	}
+	if (required && required->GetCount() > 0 && !ListHolds(required, inText))
+		return refuse("not in the required list");
+	if (ListHolds(excluded, inText))
+		return refuse("in the excluded list");
 	return true;
 }
 
@@ -394,6 +409,9 @@ bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 	} else if (IsNumericTarget()) {
 		double value = 0;
 		(void)ParseNumber(inEntered, value);
+		// An integer target takes the nearest integer (its range was checked).
+		if (const uBYTE kind = GetNumericTargetKind(); kind == lkInteger || kind == lkLongInteger || kind == lkInt64)
+			value = double(std::llround(value));
 		result = fSource->SetReal(value);
 	} else {
 		result = fSource->SetString(inEntered);

@@ -109,6 +109,8 @@ protected:
 	bool IsNumericTarget() const;
 	// The target's kind when it is a date or a time (lkDate, lkTime); else 0.
 	ulmo::uBYTE GetDateTimeTargetKind() const;
+	// The number kind a numeric target takes (its value's, else the description's).
+	ulmo::uBYTE GetNumericTargetKind() const;
 	// The entry validation: validates the entered text and writes it to the data source (to
 	// the local text without one) as the value's kind reads it, then onDataChange. False,
 	// nothing written, when it does not validate or cannot be stored.

@@ -152,7 +152,7 @@ void ReadIntegerFromBlob(CommandCallBlock& ioBlock)
 {
 	uint8_t bytes[2] = {};
 	int16_t value = 0;
-	if (ReadBytesFromBlobParam(ioBlock, bytes, 2)) {
+	if (ReadBlobBytesAtOffset(ioBlock, bytes, 2)) {
 		if (GetOptionalLong(ioBlock, 2, 0) == kBigEndianOrder)
 			value = int16_t((bytes[0] << 8) | bytes[1]);
 		else
@@ -165,7 +165,7 @@ void ReadLongintFromBlob(CommandCallBlock& ioBlock)
 {
 	uint8_t bytes[4] = {};
 	int32_t value = 0;
-	if (ReadBytesFromBlobParam(ioBlock, bytes, 4)) {
+	if (ReadBlobBytesAtOffset(ioBlock, bytes, 4)) {
 		if (GetOptionalLong(ioBlock, 2, 0) == kBigEndianOrder)
 			value = int32_t(GetBig32(bytes));
 		else
@@ -180,9 +180,9 @@ void ReadRealFromBlob(CommandCallBlock& ioBlock)
 	uint8_t bytes[kExtendedSize] = {};
 	double value = 0;
 	if (format == kExtendedReal) {
-		if (ReadBytesFromBlobParam(ioBlock, bytes, kExtendedSize))
+		if (ReadBlobBytesAtOffset(ioBlock, bytes, kExtendedSize))
 			value = ExtendedToDouble(bytes);
-	} else if (ReadBytesFromBlobParam(ioBlock, bytes, 8)) {
+	} else if (ReadBlobBytesAtOffset(ioBlock, bytes, 8)) {
 		if (format == kBigEndianDouble)
 			std::reverse(bytes, bytes + 8);
 		std::memcpy(&value, bytes, 8);

@@ -45,8 +45,8 @@ void RaiseUnknownZipMode(CommandCallBlock& ioBlock)
 int32_t GetCompressionKind(MemHandle inHandle, int32_t& outExpanded, int32_t& outCurrent)
 {
 	int32_t kind = 0;
-	if (IsGzipBlob(inHandle))
-		GetGzipBlobInfo(inHandle, kind, outExpanded, outCurrent);
+	if (IsGzipHandle(inHandle))
+		GetGzipInfo(inHandle, kind, outExpanded, outCurrent);
 	else
 		GetBlobCompressionProperties(inHandle, kind, outCurrent, outExpanded);
 	return kind;
@@ -64,7 +64,7 @@ void CompressBlobParam(CommandCallBlock& ioBlock)
 	if (!handle)
 		return;
 	int32_t expanded = 0, current = 0;
-	if (IsGzipBlob(handle) || GetCompressionKind(handle, expanded, current) != 0) {
+	if (IsGzipHandle(handle) || GetCompressionKind(handle, expanded, current) != 0) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -82,7 +82,7 @@ void CompressBlobParam(CommandCallBlock& ioBlock)
 		UnlockMemHandle(handle);
 		// A failed compression leaves the BLOB as it was.
 		if (result == 0)
-			SetSuccessFlag(ioBlock, SetBlobLinkHandle(link, packed) ? 1 : 0);
+			SetSuccessFlag(ioBlock, SetBlobHandleChecked(link, packed) ? 1 : 0);
 		return;
 	}
 	if (kind != kContainerMethodAR && kind != kContainerMethodLZ3A)
@@ -92,7 +92,7 @@ void CompressBlobParam(CommandCallBlock& ioBlock)
 	if (DuplicateMemHandle(handle, &copy) != 0)
 		return;
 	if (CompressBlob(kind, copy) > 0)
-		SetSuccessFlag(ioBlock, SetBlobLinkHandle(link, copy) ? 1 : 0);
+		SetSuccessFlag(ioBlock, SetBlobHandleChecked(link, copy) ? 1 : 0);
 	else
 		DisposeMemHandle(copy);
 }
@@ -111,7 +111,7 @@ void ExpandBlobParam(CommandCallBlock& ioBlock)
 		return;
 	int32_t result = ExpandBlob(copy);
 	if (result > 0) {
-		SetSuccessFlag(ioBlock, SetBlobLinkHandle(link, copy) ? 1 : 0);
+		SetSuccessFlag(ioBlock, SetBlobHandleChecked(link, copy) ? 1 : 0);
 		return;
 	}
 	DisposeMemHandle(copy);
@@ -121,7 +121,7 @@ void ExpandBlobParam(CommandCallBlock& ioBlock)
 	}
 	if (result != kContainerNotContainer)
 		return;
-	if (!IsGzipBlob(handle)) {
+	if (!IsGzipHandle(handle)) {
 		RaiseCannotExpand(ioBlock);
 		return;
 	}
@@ -134,7 +134,7 @@ void ExpandBlobParam(CommandCallBlock& ioBlock)
 		RaiseCannotExpand(ioBlock);
 		return;
 	}
-	SetSuccessFlag(ioBlock, SetBlobLinkHandle(link, expanded) ? 1 : 0);
+	SetSuccessFlag(ioBlock, SetBlobHandleChecked(link, expanded) ? 1 : 0);
 }
 
 void GetBlobProperties(CommandCallBlock& ioBlock)

@@ -5,6 +5,7 @@
 #include "language/objects/VariableReferenceCells.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "platform/base/VTextConverters.h"
 
 #include <cstring>
 
@@ -190,7 +191,7 @@ bool WriteBytesToBlobParam(CommandCallBlock& ioBlock, const void* inBytes, int32
 	return done;
 }
 
-bool ReadBytesFromBlobParam(CommandCallBlock& ioBlock, void* outBytes, int32_t inCount)
+bool ReadBlobBytesAtOffset(CommandCallBlock& ioBlock, void* outBytes, int32_t inCount)
 {
 	VDataSource_blob_link link(ioBlock, 1);
 	if (!CheckBlobParam(link, false)) {
@@ -212,7 +213,7 @@ bool ReadBytesFromBlobParam(CommandCallBlock& ioBlock, void* outBytes, int32_t i
 	return done;
 }
 
-bool SetBlobLinkHandle(VDataSource_blob_link& ioLink, MemHandle inHandle)
+bool SetBlobHandleChecked(VDataSource_blob_link& ioLink, MemHandle inHandle)
 {
 	VDataSource_blob* blob = ioLink.Get();
 	if (!blob) {
@@ -223,7 +224,7 @@ bool SetBlobLinkHandle(VDataSource_blob_link& ioLink, MemHandle inHandle)
 	return ReportBlobResult(ioLink.GetBlock(), blob->SetHandle(inHandle)) && ioLink.Commit();
 }
 
-bool IsGzipBlob(MemHandle inHandle)
+bool IsGzipHandle(MemHandle inHandle)
 {
 	if (GetMemHandleSize(inHandle) <= 2)
 		return false;
@@ -231,12 +232,23 @@ bool IsGzipBlob(MemHandle inHandle)
 	return bytes[0] == 0x1F && bytes[1] == 0x8B && bytes[2] == 0x08;
 }
 
-void GetGzipBlobInfo(MemHandle inHandle, int32_t& outKind, int32_t& outExpandedSize, int32_t& outCurrentSize)
+VSize DetectBOMCharSet(CharSet& ioCharSet, const void* inBytes, VSize inLength)
+{
+	const bool unicode = ioCharSet == VTC_UTF_16 || ioCharSet == VTC_UTF_16_BIGENDIAN || ioCharSet == VTC_UTF_16_SMALLENDIAN || ioCharSet == VTC_UTF_32 || ioCharSet == VTC_UTF_8;
+	VSize markSize = 0;
+	CharSet marked = VTC_UNKNOWN;
+	if (!unicode || !inBytes || !VTextConverters::ParseBOM(inBytes, inLength, markSize, marked))
+		return 0;
+	ioCharSet = marked;
+	return markSize;
+}
+
+void GetGzipInfo(MemHandle inHandle, int32_t& outKind, int32_t& outExpandedSize, int32_t& outCurrentSize)
 {
 	outKind = 0;
 	outExpandedSize = 0;
 	outCurrentSize = 0;
-	if (!IsGzipBlob(inHandle))
+	if (!IsGzipHandle(inHandle))
 		return;
 	int32_t size = GetMemHandleSize(inHandle);
 	const auto* bytes = reinterpret_cast<const uint8_t*>(*inHandle);

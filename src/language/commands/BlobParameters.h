@@ -51,13 +51,18 @@ bool ReportBlobResult(CommandCallBlock& ioBlock, int32_t inResult);
 bool WriteBytesToBlobParam(CommandCallBlock& ioBlock, const void* inBytes, int32_t inCount);
 // Bytes of the BLOB at parameter 1 from the offset of variable 3 (0 when absent), which then
 // passes them; 53 for a negative offset or a BLOB too short. Sets the success flag.
-bool ReadBytesFromBlobParam(CommandCallBlock& ioBlock, void* outBytes, int32_t inCount);
+bool ReadBlobBytesAtOffset(CommandCallBlock& ioBlock, void* outBytes, int32_t inCount);
 // The handle replaces the linked BLOB (taken over); a failure is reported. True when done.
-bool SetBlobLinkHandle(VDataSource_blob_link& ioLink, MemHandle inHandle);
+bool SetBlobHandleChecked(VDataSource_blob_link& ioLink, MemHandle inHandle);
 // True for more than 2 bytes starting 1F 8B 08.
-bool IsGzipBlob(MemHandle inHandle);
-// Kind -1 (extra flags 2), -2 (extra flags 4) or 0, the size in the last 4 bytes (little-endian)
-// and the handle's size; all 0 without gzip data.
-void GetGzipBlobInfo(MemHandle inHandle, int32_t& outKind, int32_t& outExpandedSize, int32_t& outCurrentSize);
+bool IsGzipHandle(MemHandle inHandle);
+// For a Unicode set (UTF-8, UTF-16 of either order, UTF-32) and bytes that begin with a
+// byte-order mark: the set of the mark replaces ioCharSet. Other sets are left alone. The
+// mark's size, 0 when none was taken.
+ulmo::VSize DetectBOMCharSet(ulmo::CharSet& ioCharSet, const void* inBytes, ulmo::VSize inLength);
+// Kind -1 (extra flags 2), -2 (extra flags 4) or 0, the size in the last 4 bytes (little-endian;
+// only a claim of the stream, never a size to allocate) and the handle's size; all 0
+// without gzip data.
+void GetGzipInfo(MemHandle inHandle, int32_t& outKind, int32_t& outExpandedSize, int32_t& outCurrentSize);
 // True when parameter N was passed (a star included).
 bool IsParamGiven(const CommandCallBlock& inBlock, int32_t inNumber);

@@ -5,6 +5,7 @@
 
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/DesignationParameters.h"
 #include "values/LanguageValue.h"
 
 #include <cstddef>
@@ -22,8 +23,6 @@ bool HasPendingLanguageError(const CommandCallBlock& inBlock);
 // Whether the command may take input from the user or show a dialog: no, raising 79, inside
 // code run once a record of a selection.
 bool CheckRecordInputAllowed(CommandCallBlock& ioBlock);
-// The operator code of a marker parameter (3 the star, 4 "<", 5 ">"); false for any other.
-bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode);
 
 // The whole variable of the process parameter N names, where its context keeps it (no copy);
 // null for any other parameter (an element, a field, a method parameter, a value) or a

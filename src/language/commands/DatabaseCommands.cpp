@@ -442,7 +442,7 @@ void JournalFileSelect(CommandCallBlock& ioBlock)
 		if (text.IsEmpty()) {
 			// No dialog without an interface: the empty choice is the cancelled one.
 			err = VE_FILE_BAD_NAME; // 614, what a cancelled file dialog answers
-		} else if (!ResolveDocumentPath(ioBlock, text, path, false)) {
+		} else if (!ResolvePathText(ioBlock, text, path, false)) {
 			err = VE_DBQZ_INVALID_ARGUMENT;
 		} else {
 			err = EnableJournal(database, path.GetNativePath());
@@ -547,7 +547,7 @@ void DataFileOpenOrCreate(CommandCallBlock& ioBlock)
 	bool current = text.IsEmpty();
 	if (current)
 		data = VFilePath(VString(engine->GetDataPath().c_str()));
-	else if (!ResolveDocumentPath(ioBlock, text, data, false)) {
+	else if (!ResolvePathText(ioBlock, text, data, false)) {
 		ThrowErrorWithPath(ioBlock, kMessageOpenDatabase, kErrorNotADataFile, text);
 		return;
 	}

@@ -1,7 +1,7 @@
 // Open documents by reference number (264 to 267, 479 to 482) and whole documents as text
 // (1236, 1237). References are the numbers of the language's file manager, carried as time
 // values; a path parameter is told from a reference by that kind. Without a window server
-// the file dialog that an empty path asks for is always cancelled.
+// the file dialog that an empty path asks for answers as cancelled.
 
 #include "language/commands/CommandBodies.h"
 
@@ -99,9 +99,9 @@ VString ApplyExtensionRules(CommandCallBlock& ioBlock, const VString& inText, co
 		return text + VString(".txt");
 	// Opening a name without extension finds its text document when only that exists.
 	VFilePath path, withText;
-	if (ResolveDocumentPath(ioBlock, text, path, false) && !VRefPtr<VFile>::Make(path)->Exists()) {
+	if (ResolvePathText(ioBlock, text, path, false) && !VRefPtr<VFile>::Make(path)->Exists()) {
 		VString other = text + VString(".txt");
-		if (ResolveDocumentPath(ioBlock, other, withText, false) && VRefPtr<VFile>::Make(withText)->Exists())
+		if (ResolvePathText(ioBlock, other, withText, false) && VRefPtr<VFile>::Make(withText)->Exists())
 			return other;
 	}
 	return text;
@@ -129,15 +129,21 @@ void OpenDocumentCommand(CommandCallBlock& ioBlock)
 		return;
 	}
 	if (text.IsEmpty()) {
-		// The file dialog needs the window server: it answers as cancelled.
-		SetResultDocumentRef(ioBlock, 0);
-		SetSuccessFlag(ioBlock, 0);
-		SetLastDocumentFromFile(ioBlock, nullptr);
-		return;
+		// The file dialog chooses the document; cancelled, nothing is opened.
+		VRefPtr<VFile> chosen;
+		const VString kinds = hasTypes ? types : VString(ioBlock.commandNumber == kCreateDocument ? "TEXT" : "");
+		bool picked = ioBlock.commandNumber == kCreateDocument ? GetParamFileForWriting(ioBlock, 1, kinds, true, chosen) : GetFileByDialogOrPath(ioBlock, text, kinds, false, chosen);
+		if (!picked) {
+			SetResultDocumentRef(ioBlock, 0);
+			SetSuccessFlag(ioBlock, 0);
+			SetLastDocumentFromFile(ioBlock, nullptr);
+			return;
+		}
+		text = chosen->GetPath().GetPath();
 	}
 	text = ApplyExtensionRules(ioBlock, text, hasTypes ? &types : nullptr);
 	VFilePath path;
-	if (!ResolveDocumentPath(ioBlock, text, path, false) || !path.IsFile()) {
+	if (!ResolvePathText(ioBlock, text, path, false) || !path.IsFile()) {
 		ThrowErrorWithPath(ioBlock, kMessageOpenDocument, -37, text);
 		SetResultDocumentRef(ioBlock, 0);
 		SetSuccessFlag(ioBlock, 0);

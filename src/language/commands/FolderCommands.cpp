@@ -226,7 +226,7 @@ void CreateFolder(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	bool withParents = ioBlock.count >= 2 && IsStarParam(ioBlock, ioBlock.count);
 	VFilePath path;
-	if (!ResolveDocumentPath(ioBlock, text, path, true)) {
+	if (!ResolvePathText(ioBlock, text, path, true)) {
 		ThrowErrorWithPath(ioBlock, kMessageCreateFolder, -37, text);
 		SetSuccessFlag(ioBlock, 0);
 		return;
@@ -348,7 +348,7 @@ void MoveDocument(CommandCallBlock& ioBlock)
 	VString text;
 	GetParamString(ioBlock, 2, text);
 	VFilePath destination;
-	VError err = ResolveDocumentPath(ioBlock, text, destination, false) ? source->Move(destination, nullptr, FCP_Default) : VE_FILE_BAD_NAME;
+	VError err = ResolvePathText(ioBlock, text, destination, false) ? source->Move(destination, nullptr, FCP_Default) : VE_FILE_BAD_NAME;
 	if (err != VE_OK)
 		RaiseToolkitFileError(ioBlock, kMessageMoveDocument, err, source->GetPath());
 	SetSuccessFlag(ioBlock, err == VE_OK ? 1 : 0);
@@ -371,7 +371,7 @@ void CopyDocument(CommandCallBlock& ioBlock)
 	int32_t destinationKind = ResolveFileOrFolder(ioBlock, destinationText, destination);
 	// A destination document need not exist yet: its folder must.
 	bool destinationNamesFolder = !destinationText.IsEmpty() && (destinationKind == kPathIsFolder || destinationText.GetUniChar(destinationText.GetLength()) == '/' || destinationText.GetUniChar(destinationText.GetLength()) == '\\');
-	if (destinationKind == kPathIsNothing && !destinationNamesFolder && ResolveDocumentPath(ioBlock, destinationText, destination, false) && destination.IsFile()) {
+	if (destinationKind == kPathIsNothing && !destinationNamesFolder && ResolvePathText(ioBlock, destinationText, destination, false) && destination.IsFile()) {
 		VFilePath parent;
 		if (destination.GetParent(parent) && VRefPtr<VFolder>::Make(parent)->Exists())
 			destinationKind = kPathIsDocument;
@@ -414,7 +414,7 @@ void CopyDocument(CommandCallBlock& ioBlock)
 		}
 	} else {
 		VFilePath path;
-		ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, ResolveDocumentPath(ioBlock, sourceText, path, false) ? path.GetPath() : sourceText);
+		ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, ResolvePathText(ioBlock, sourceText, path, false) ? path.GetPath() : sourceText);
 	}
 	SetSuccessFlag(ioBlock, ok ? 1 : 0);
 }

@@ -36,7 +36,7 @@ VFolder* RetainRootFolder(CommandCallBlock& ioBlock, const VJSONObject* inOption
 {
 	VString root;
 	if (inOptions && inOptions->GetPropertyAsString(VString("rootFolder"), root) && !root.IsEmpty())
-		return MakeFolderFromLanguagePath(ioBlock, root, false);
+		return MakeFolderFromPathText(ioBlock, root, false);
 	const ISpecialFolderDatabase* database = dynamic_cast<const ISpecialFolderDatabase*>(GetJSONCommandDatabase(ioBlock));
 	if (!database)
 		database = GetCurrentFolderDatabase();

@@ -48,17 +48,6 @@ bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
 	return false;
 }
 
-bool GetParamMarker(const CommandCallBlock& inBlock, int32_t inNumber, uint8_t* outCode)
-{
-	if (inNumber < 1 || inNumber > inBlock.count || !inBlock.params || !inBlock.params[inNumber - 1])
-		return false;
-	const LanguageValue& cell = *inBlock.params[inNumber - 1];
-	if (!IsReferenceCell(cell) || cell.fKind != kOperatorReference)
-		return false;
-	*outCode = CellBytes(cell)[kOperatorCodeOffset];
-	return true;
-}
-
 namespace {
 
 // A reference cell of a whole variable (kind 9 or 42, no element) whose name reads as it stands.

@@ -155,7 +155,7 @@ IFormList* SelectFormList(VQzDatabase* inDatabase, bool inWithTable, sWORD inTab
 void FormNamesGet(CommandCallBlock& ioBlock)
 {
 	sWORD table = 0;
-	const bool withTable = GetTableRefParam(ioBlock, 1, table, false);
+	const bool withTable = GetParamTableNumber(ioBlock, 1, table, false);
 	const int32_t first = withTable ? 2 : 1;
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
 	const int32_t last = star ? ioBlock.count - 1 : ioBlock.count;
@@ -255,7 +255,7 @@ bool CollectFormListMethodPaths(CommandCallBlock& ioBlock, IFormList* inForms, c
 void FormMethodPathsGet(CommandCallBlock& ioBlock)
 {
 	sWORD table = 0;
-	const bool withTable = GetTableRefParam(ioBlock, 1, table, false);
+	const bool withTable = GetParamTableNumber(ioBlock, 1, table, false);
 	const int32_t first = withTable ? 2 : 1;
 	const bool star = IsStarParam(ioBlock, ioBlock.count);
 	const int32_t last = star ? ioBlock.count - 1 : ioBlock.count;

@@ -57,7 +57,7 @@ void ConvertPathToPosix(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	VFilePath path;
 	VString result;
-	if (ResolveDocumentPath(ioBlock, text, path, EndsWithSeparator(text)))
+	if (ResolvePathText(ioBlock, text, path, EndsWithSeparator(text)))
 		result = path.GetPath();
 	if (IsStarParam(ioBlock, 2))
 		result = EncodePathForURL(result);
@@ -173,11 +173,11 @@ void CreateShortcut(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, targetText);
 	GetParamString(ioBlock, 2, shortcutText);
 	VFilePath shortcut, target;
-	if (!ResolveDocumentPath(ioBlock, shortcutText, shortcut, false) || EndsWithSeparator(shortcutText) || VRefPtr<VFolder>::Make(shortcut)->Exists()) {
+	if (!ResolvePathText(ioBlock, shortcutText, shortcut, false) || EndsWithSeparator(shortcutText) || VRefPtr<VFolder>::Make(shortcut)->Exists()) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	if (!HasLinkExtension(shortcut) && !ResolveDocumentPath(ioBlock, shortcutText + VString(".lnk"), shortcut, false)) {
+	if (!HasLinkExtension(shortcut) && !ResolvePathText(ioBlock, shortcutText + VString(".lnk"), shortcut, false)) {
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -196,9 +196,9 @@ void ResolveShortcut(CommandCallBlock& ioBlock)
 	SetParamString(ioBlock, 2, text);
 	VFilePath path;
 	bool ok = false;
-	if (ResolveDocumentPath(ioBlock, text, path, false) && path.IsFile()) {
+	if (ResolvePathText(ioBlock, text, path, false) && path.IsFile()) {
 		if (!HasLinkExtension(path))
-			ResolveDocumentPath(ioBlock, text + VString(".lnk"), path, false);
+			ResolvePathText(ioBlock, text + VString(".lnk"), path, false);
 		VRefPtr<VFile> file = VRefPtr<VFile>::Make(path);
 		VFilePath target;
 		StErrorContextInstaller quiet(false);
@@ -231,7 +231,7 @@ void GetDocumentFileType(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 1, text);
 	VFilePath path;
 	VString result;
-	bool ok = ResolveDocumentPath(ioBlock, text, path, false);
+	bool ok = ResolvePathText(ioBlock, text, path, false);
 	if (ok) {
 		path.GetExtension(result);
 		VFileKind kind;

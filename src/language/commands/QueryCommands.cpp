@@ -2,8 +2,8 @@
 // the lines for the next), lines on attribute paths of object fields, formulas, the values
 // of an array, a search for one value, and a formula applied to every selected record. The
 // lines and the formula run as the table context's engine queries, values bound; the
-// process's query settings say where the result goes. Query editors are dialogs: without
-// criteria a query has nothing to run and fails.
+// process's query settings say where the result goes. Without criteria a query by lines opens
+// the query editor (QueryEditorsSlot), and fails when there is none or it is cancelled.
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
@@ -12,6 +12,7 @@
 #include "database/access/VQuerySettings.h"
 #include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/QueryEditors.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
@@ -110,11 +111,46 @@ bool ConvertQueryValueToFieldKind(const LanguageValue& inValue, VDBQzTableProxy*
 
 namespace {
 
+// The formula's records into the settings' destination, its variables' values frozen first.
+bool RunFormulaQuery(CommandCallBlock& ioBlock, VDBTableContext& ioTable, MemHandle inFormula, const VQuerySettings& inSettings)
+{
+	auto* engine = GetEngineTableContext(&ioTable);
+	MemHandle frozen = nullptr;
+	VLanguageParameterList cells(0, lkUndefined);
+	int32_t count = 0;
+	if (!engine || !FreezeFormulaValues(ioBlock, inFormula, &frozen, cells, &count))
+		return false;
+	LanguageValue** cellHandle = count > 0 ? reinterpret_cast<LanguageValue**>(cells.GetCells()) : nullptr;
+	const bool ok = engine->QueryByFormula(GetCommandContext(ioBlock), frozen, count > 0 ? count : -1, cellHandle, inSettings);
+	DisposeMemHandle(frozen);
+	return ok;
+}
+
+// No criteria: the query editor asks for them (the destination chosen there kept in the
+// process's settings); cancelled, or with nothing to ask, the query fails.
+bool RunQueryFromEditor(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inInSelection)
+{
+	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
+	if (!process || !GetEngineTableContext(&ioTable))
+		return false;
+	MemHandle formula = nullptr;
+	const bool accepted = QueryEditorsSlot().Get().RunQueryEditor(ioTable.GetTableProxy(), &formula, process, inInSelection);
+	std::unique_ptr<void, void (*)(void*)> held(formula, [](void* inHandle) { DisposeMemHandle(static_cast<MemHandle>(inHandle)); });
+	if (!accepted || !formula)
+		return false;
+	VQuerySettings settings(*process);
+	if (inInSelection)
+		settings.SetScope(kQueryWithinSelection);
+	return RunFormulaQuery(ioBlock, ioTable, formula, settings);
+}
+
 // Runs the collected lines of the table into the process's destination and clears them,
-// whatever the outcome.
+// whatever the outcome; without lines the editor asks for the query.
 bool RunQueryLines(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inInSelection)
 {
 	VQueryLines& lines = ioTable.GetPendingQueryLines();
+	if (lines.IsEmpty())
+		return RunQueryFromEditor(ioBlock, ioTable, inInSelection);
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
 	auto* engine = GetEngineTableContext(&ioTable);
 	bool ok = false;
@@ -143,7 +179,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	// Without a leading table and a default one, the field names the table.
 	VDBQzTableProxy* fieldTable = nullptr;
 	sWORD fieldNumber = 0;
-	if (!table && GetParamFieldReference(ioBlock, next, &fieldTable, &fieldNumber, false))
+	if (!table && GetParamFieldRef(ioBlock, next, &fieldTable, &fieldNumber, false))
 		table = GetCommandTableContextOfProxy(ioBlock, fieldTable);
 	if (!table)
 		return;
@@ -157,7 +193,7 @@ void QueryByLine(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, next++, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, next++, &proxy, &field))
 		return;
 	std::vector<VString> path;
 	if (withPath) {
@@ -201,7 +237,7 @@ void QueryByFormulaCommand(CommandCallBlock& ioBlock)
 	if (ioBlock.commandNumber == 108) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD noField = 0;
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {
@@ -212,20 +248,20 @@ void QueryByFormulaCommand(CommandCallBlock& ioBlock)
 	if (!engine || !process)
 		return;
 	std::unique_ptr<void, void (*)(void*)> formula(GetParamFormula(ioBlock, taken ? 2 : 1), [](void* inHandle) { DisposeMemHandle(static_cast<MemHandle>(inHandle)); });
+	if (!formula && ioBlock.commandNumber != 108 && ioBlock.count < (taken ? 2 : 1)) {
+		// No criteria: the formula editor asks for them.
+		MemHandle edited = nullptr;
+		const bool accepted = QueryEditorsSlot().Get().EditFormula(table->GetTableProxy(), &edited, kFormulaPurposeQuery);
+		formula.reset(edited);
+		if (!accepted)
+			return;
+	}
 	if (!formula)
-		return; // no criteria: the formula editor is a dialog
-	MemHandle frozen = nullptr;
-	VLanguageParameterList cells(0, lkUndefined);
-	int32_t count = 0;
-	if (!FreezeFormulaValues(ioBlock, static_cast<MemHandle>(formula.get()), &frozen, cells, &count))
 		return;
 	VQuerySettings settings(ioBlock.commandNumber == 108 ? VQuerySettings() : *process);
 	if (ioBlock.commandNumber == 207)
 		settings.SetScope(kQueryWithinSelection);
-	LanguageValue** cellHandle = count > 0 ? reinterpret_cast<LanguageValue**>(cells.GetCells()) : nullptr;
-	bool ok = engine->QueryByFormula(GetCommandContext(ioBlock), frozen, count > 0 ? count : -1, cellHandle, settings);
-	DisposeMemHandle(frozen);
-	success.Set(ok);
+	success.Set(RunFormulaQuery(ioBlock, *table, static_cast<MemHandle>(formula.get()), settings));
 }
 
 // Whether an array of the kind holds values of a field of the kind.
@@ -251,7 +287,7 @@ void QueryByArray(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	auto* engine = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
@@ -276,7 +312,7 @@ void FindInField(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, -1);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	StLanguageValue value;
@@ -317,7 +353,7 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	if (ioBlock.commandNumber == 73) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD noField = 0;
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 		table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		taken = true;
 	} else {

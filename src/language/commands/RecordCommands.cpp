@@ -88,7 +88,7 @@ VDBTableContext* GetParamTableContext(CommandCallBlock& ioBlock)
 {
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &field);
+	(void)GetParamTableRef(ioBlock, 1, &proxy, &field);
 	return GetCommandTableContextOfProxy(ioBlock, proxy);
 }
 
@@ -155,7 +155,7 @@ void TableQuestion(CommandCallBlock& ioBlock)
 VDBRecord* GetFieldRecord(CommandCallBlock& ioBlock, sWORD* outField)
 {
 	VDBQzTableProxy* proxy = nullptr;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, outField))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, outField))
 		return nullptr;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	return table ? table->GetCurrentRecord() : nullptr;
@@ -174,7 +174,7 @@ void FieldOldValue(CommandCallBlock& ioBlock)
 {
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	VDBRecord* record = table ? table->GetCurrentRecord() : nullptr;
@@ -243,7 +243,7 @@ void GetFieldValueAsLong(CommandCallBlock& ioBlock)
 	SetResultLong(ioBlock, 0);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	VDBRecord* record = table && table->HasCurrentRecord() ? table->GetCurrentRecord() : nullptr;
@@ -321,7 +321,7 @@ void SetDefaultTable(CommandCallBlock& ioBlock)
 	VDBQzTableProxy* table = nullptr;
 	sWORD field = 0;
 	if (ioBlock.commandNumber == 46)
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &table, &field);
+		(void)GetParamTableRef(ioBlock, 1, &table, &field);
 	if (!context || (ioBlock.commandNumber == 46 && !table))
 		return;
 	int16_t number = table ? int16_t(GetTableNumber(table)) : int16_t(0);

@@ -76,7 +76,7 @@ void SetRelationStates(CommandCallBlock& ioBlock)
 	if (IsParamTableRef(ioBlock, 1)) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD noField = 0;
-		(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+		(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 		VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 		if (!table)
 			return;
@@ -86,7 +86,7 @@ void SetRelationStates(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table || !table->SetFieldRelationState(field, one, many)) {
@@ -101,7 +101,7 @@ void GetRelationStates(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	sLONG one = table ? table->GetFieldRelationOneState(field) : 0;
@@ -128,7 +128,7 @@ void LoadRelatedRecords(CommandCallBlock& ioBlock)
 	if (IsParamFieldRef(ioBlock, 1)) {
 		VDBQzTableProxy* proxy = nullptr;
 		sWORD field = 0;
-		if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+		if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 			return;
 		if (VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy))
 			table->RelateOneForField(field, ioBlock.commandNumber == 263 ? 2 : 1);
@@ -157,7 +157,7 @@ void RelateManySelection(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VDBQzTableProxy* relatedTable = nullptr;
 	sWORD relatedField = 0;
@@ -178,7 +178,7 @@ void RelateTableSelections(CommandCallBlock& ioBlock)
 	VDBQzTableProxy* fromProxy = nullptr;
 	VDBQzTableProxy* toProxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamTableOrFieldReference(ioBlock, 1, &fromProxy, &field) || !GetParamTableOrFieldReference(ioBlock, 2, &toProxy, &field))
+	if (!GetParamTableRef(ioBlock, 1, &fromProxy, &field) || !GetParamTableRef(ioBlock, 2, &toProxy, &field))
 		return;
 	VDBTableContext* from = GetCommandTableContextOfProxy(ioBlock, fromProxy);
 	auto* to = from ? GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, toProxy)) : nullptr;

@@ -38,7 +38,7 @@ bool AddTransferPairs(CommandCallBlock& ioBlock, Settings& ioSettings, int32_t i
 		int32_t arrayParam = inArrayFirst ? n : n + 1;
 		VDBQzTableProxy* table = nullptr;
 		sWORD field = 0;
-		if (!GetParamTableOrFieldReference(ioBlock, fieldParam, &table, &field))
+		if (!GetParamTableRef(ioBlock, fieldParam, &table, &field))
 			return false;
 		VDataSource* array = GetParamDataSource(ioBlock, arrayParam, !inArrayFirst ? false : true);
 		sWORD code = ioSettings.AddPair(array, table, field);
@@ -140,7 +140,7 @@ void SelectionAsJSONText(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD noField = 0;
-	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+	(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	if (!table)
 		return;
@@ -160,7 +160,7 @@ void SelectionAsJSONText(CommandCallBlock& ioBlock)
 		for (int32_t n = 2; n <= ioBlock.count; ++n) {
 			VDBQzTableProxy* fieldTable = nullptr;
 			sWORD field = 0;
-			if (!IsParamFieldRef(ioBlock, n) || !GetParamFieldReference(ioBlock, n, &fieldTable, &field, false)) {
+			if (!IsParamFieldRef(ioBlock, n) || !GetParamFieldRef(ioBlock, n, &fieldTable, &field, false)) {
 				RaiseCommandError(kErrorTooFewParameters, ioBlock);
 				return;
 			}
@@ -183,7 +183,7 @@ void RecordsFromJSONText(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD noField = 0;
-	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+	(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VString text;
 	GetParamString(ioBlock, 2, text);

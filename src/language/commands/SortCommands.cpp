@@ -26,49 +26,8 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kMaxSortLines = 30;
-constexpr uint8_t kMarkerDescending = 4; // "<"
-constexpr uint8_t kMarkerAscending = 5; // ">"
 // The sort lines were left by a sort command.
 constexpr uBYTE kLinesOfSortCommand = 1;
-
-// Pairs of a field and an optional order marker from parameter inFirst on, appended to the
-// lines; a title text may follow a field when inTitles is set. Raises 25 past 30 lines, 18
-// for a field the lines refuse and 48 for a parameter that is neither; false then.
-bool GetSortCriteriaParams(CommandCallBlock& ioBlock, int32_t inFirst, VSortLines& ioLines, bool inTitles)
-{
-	for (int32_t n = inFirst; n <= ioBlock.count;) {
-		if (IsParamStar(ioBlock, n) && n == ioBlock.count)
-			break;
-		VDBQzTableProxy* table = nullptr;
-		sWORD field = 0;
-		if (!GetParamFieldReference(ioBlock, n, &table, &field, false)) {
-			RaiseCommandError(kErrorInvalidExpression, ioBlock);
-			return false;
-		}
-		++n;
-		VString title;
-		bool hasTitle = inTitles && n <= ioBlock.count && !IsParamFieldRef(ioBlock, n) && GetParamKind(ioBlock, n) != 5 && GetParamStringIfText(ioBlock, n, title);
-		if (hasTitle)
-			++n;
-		uBYTE direction = 1;
-		uint8_t code = 0;
-		if (GetParamMarker(ioBlock, n, &code) && (code == kMarkerDescending || code == kMarkerAscending)) {
-			direction = code == kMarkerDescending ? 0 : 1;
-			++n;
-		}
-		if (ioLines.CountLines() >= kMaxSortLines) {
-			RaiseCommandError(kErrorTooManySortLines, ioBlock);
-			return false;
-		}
-		bool added = hasTitle ? ioLines.AddFieldWithTitle(table, field, direction, title, -1) : ioLines.AddField(table, field, direction, -1);
-		if (!added) {
-			RaiseCommandError(kErrorFieldRefused, ioBlock);
-			return false;
-		}
-	}
-	return true;
-}
 
 // Sorts by the lines and moves to the first record; the lines stay marked as a sort command's.
 bool RunSort(VDBTableContext& ioTable, VSortLines& ioLines)
@@ -87,10 +46,10 @@ void SortByCriteria(CommandCallBlock& ioBlock)
 {
 	StCommandSuccess success(ioBlock);
 	bool taken = false;
-	VDBQzTableProxy* proxy = GetLeadingTableParam(ioBlock, &taken);
+	VDBQzTableProxy* proxy = GetLeadingTableProxy(ioBlock, &taken);
 	if (!taken && IsParamFieldRef(ioBlock, 1)) {
 		sWORD field = 0;
-		(void)GetParamFieldReference(ioBlock, 1, &proxy, &field);
+		(void)GetParamFieldRef(ioBlock, 1, &proxy, &field);
 	}
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table) {
@@ -100,7 +59,8 @@ void SortByCriteria(CommandCallBlock& ioBlock)
 	VSortLines& lines = table->GetPendingSortLines();
 	if (lines.GetFlag() == kLinesOfSortCommand)
 		lines.Clear();
-	if (!GetSortCriteriaParams(ioBlock, taken ? 2 : 1, lines, false)) {
+	bool trailingStar = false;
+	if (!ReadSortCriteria(ioBlock, taken ? 2 : 1, lines, &trailingStar)) {
 		lines.SetFlag(kLinesOfSortCommand);
 		return;
 	}
@@ -166,12 +126,13 @@ void OrderByFields(CommandCallBlock& ioBlock)
 {
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD noField = 0;
-	(void)GetParamTableOrFieldReference(ioBlock, 1, &proxy, &noField);
+	(void)GetParamTableRef(ioBlock, 1, &proxy, &noField);
 	VDBTableContext* table = GetCommandTableContextOfProxy(ioBlock, proxy);
 	if (!table)
 		return;
 	VSortLines lines;
-	if (!GetSortCriteriaParams(ioBlock, 2, lines, true))
+	bool trailingStar = false;
+	if (!ReadSortCriteria(ioBlock, 2, lines, &trailingStar))
 		return;
 	if (!lines.IsAllFieldsOf(table->GetTableProxy())) {
 		RaiseCommandError(kErrorSortFieldOfAnotherTable, ioBlock);
@@ -187,7 +148,7 @@ void SelectByIndexOrder(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	int32_t count = GetParamLong(ioBlock, 2);
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
@@ -206,7 +167,7 @@ void DistinctValues(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	uBYTE kind = GetFieldTypeAndLength(proxy, field, nullptr, true);
 	if (kind == lkBlob) {
@@ -232,7 +193,7 @@ void TextValuesOfField(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	auto* table = GetEngineTableContext(GetCommandTableContextOfProxy(ioBlock, proxy));
 	VDataSource* array = GetParamDataSource(ioBlock, 2, false);
@@ -250,7 +211,7 @@ void DistinctAttributeValues(CommandCallBlock& ioBlock)
 	StCommandSuccess success(ioBlock);
 	VDBQzTableProxy* proxy = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 1, &proxy, &field))
+	if (!GetParamFieldRef(ioBlock, 1, &proxy, &field))
 		return;
 	VString text;
 	GetParamString(ioBlock, 2, text);

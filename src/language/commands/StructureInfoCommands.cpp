@@ -317,7 +317,7 @@ bool ResetTitleArrays(VDataSource_array_link& ioNames, VDataSource_array_link& i
 VDBQzTableProxy* GetTableOfTitles(CommandCallBlock& ioBlock)
 {
 	int16_t tableNumber = 0;
-	if (!GetTableRefParam(ioBlock, 1, tableNumber, true))
+	if (!GetParamTableNumber(ioBlock, 1, tableNumber, true))
 		return nullptr;
 	VDBQzTableProxy* proxy = FindTable(tableNumber);
 	if (!proxy)

@@ -32,7 +32,7 @@ VDBTableContext_dbqz_SubTable* GetParamSubtableContext(CommandCallBlock& ioBlock
 {
 	VDBQzTableProxy* table = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, inNumber, &table, &field))
+	if (!GetParamFieldRef(ioBlock, inNumber, &table, &field))
 		return nullptr;
 	return GetSubtableContextOfField(ioBlock, table, field);
 }
@@ -61,7 +61,7 @@ void OrderSubrecords(CommandCallBlock& ioBlock)
 	}
 	VDBQzTableProxy* fieldTable = nullptr;
 	sWORD field = 0;
-	if (!GetParamFieldReference(ioBlock, 2, &fieldTable, &field))
+	if (!GetParamFieldRef(ioBlock, 2, &fieldTable, &field))
 		return;
 	uBYTE kind = GetFieldTypeAndLength(fieldTable, field, nullptr, false);
 	if (kind == LFT_PICTURE || kind == LFT_SUBTABLE || kind == LFT_PICTURE_VALUE) {

@@ -5,6 +5,7 @@
 // the star and order markers, and the success flag set once on every path.
 
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DesignationParameters.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
@@ -17,19 +18,9 @@ class VDBTableContext;
 class VDBTableContext_dbqz_Table;
 class VQuerySettings;
 
-// True when parameter N is a reference to a whole table (field 0).
-bool IsParamTableRef(const CommandCallBlock& inBlock, int32_t inNumber);
-// True when parameter N is a reference to a field of a table.
-bool IsParamFieldRef(const CommandCallBlock& inBlock, int32_t inNumber);
-// True when parameter N is the star marker.
-bool IsParamStar(const CommandCallBlock& inBlock, int32_t inNumber);
-
-// The calling process's default table (its outermost context's, else the frame's); null
-// when there is none.
-VDBQzTableProxy* GetDefaultTableOfCall(const CommandCallBlock& inBlock);
 // The table of the optional leading table parameter, else the default table; null when
 // there is neither. *outTaken (may be null) tells whether parameter 1 was the table.
-VDBQzTableProxy* GetLeadingTableParam(CommandCallBlock& ioBlock, bool* outTaken = nullptr);
+VDBQzTableProxy* GetLeadingTableProxy(CommandCallBlock& ioBlock, bool* outTaken = nullptr);
 // The calling process's database context, null without one.
 VDBBaseContext* GetCommandDatabaseContext(const CommandCallBlock& inBlock);
 // The calling process's context of the leading table (borrowed), made on first use.
@@ -38,14 +29,6 @@ VDBTableContext* GetCommandTableContext(CommandCallBlock& ioBlock, bool* outTake
 VDBTableContext* GetCommandTableContextOfProxy(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable);
 // The engine-backed table context, null for a table without an engine table.
 VDBTableContext_dbqz_Table* GetEngineTableContext(VDBTableContext* inContext);
-
-// Parameter N as a field reference: its table (a subtable's for subfields, the frame's
-// default table for table 0) and field number. False, both outputs null and 0, for any other
-// parameter or a field that does not exist; error 2 raised then when required.
-bool GetParamFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
-// Parameter N as a table reference (field 0) or a field reference (as above). False, both
-// outputs null and 0, for anything else; error 5 raised then when required.
-bool GetParamTableOrFieldReference(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField, bool inRequired = true);
 
 // The value of a query line in the field's kind (outCell holds nothing before): converted
 // as the language converts values, else parsed from a text; pictures and objects are copied

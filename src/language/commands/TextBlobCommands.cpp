@@ -6,6 +6,7 @@
 
 #include "language/commands/TextCommandBodies.h"
 
+#include "language/commands/BlobParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -118,15 +119,9 @@ void TextDecodeFromBlob(CommandCallBlock& ioBlock)
 			text.Clear();
 	} else if (IsUsableCharSet(charSet)) {
 		// The Unicode sets follow a byte-order mark, which is not part of the text.
-		if (charSet == VTC_UTF_16 || charSet == VTC_UTF_16_BIGENDIAN || charSet == VTC_UTF_16_SMALLENDIAN || charSet == VTC_UTF_32 || charSet == VTC_UTF_8) {
-			VSize markSize = 0;
-			CharSet marked = VTC_UNKNOWN;
-			if (VTextConverters::ParseBOM(bytes, size, markSize, marked)) {
-				charSet = marked;
-				bytes += markSize;
-				size -= markSize;
-			}
-		}
+		VSize markSize = DetectBOMCharSet(charSet, bytes, size);
+		bytes += markSize;
+		size -= markSize;
 		decoded = VTextConverters::ConvertToString(bytes, size, charSet, text);
 	} else {
 		RaiseUnknownCharSet(ioBlock);

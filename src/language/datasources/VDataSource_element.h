@@ -41,6 +41,7 @@ public:
 	// the fixed index and no name.
 	int32_t GetIndexOrName(ulmo::VString& outName, bool& outHasName);
 	int32_t GetMode() const { return fMode; }
+	bool HasIndexSource() const { return fIndexSource != nullptr; }
 	bool IsCollectionMode() const { return fCollectionMode; }
 
 protected:

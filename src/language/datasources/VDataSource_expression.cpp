@@ -1,5 +1,7 @@
 #include "language/datasources/VDataSource_expression.h"
 
+#include "language/datasources/VDataSource_element.h"
+
 #include "language/datasources/VDataSource_ds.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_parameter.h"
@@ -15,6 +17,7 @@
 #include "values/LanguageConversions.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <cmath>
 #include <vector>
 
 using namespace ulmo;
@@ -186,6 +189,12 @@ struct ExpressionWalk {
 				if (alone)
 					source = Parameter(last);
 				break;
+			case TokenCloseBrace:
+				source = Element(inFirst, inEnd, TokenOpenBrace, TokenCloseBrace);
+				break;
+			case TokenCloseBracket:
+				source = Element(inFirst, inEnd, TokenOpenBracket, TokenCloseBracket);
+				break;
 			case TokenCloseParen:
 				// A call with its parameters.
 				if (inNested && MatchingOpenParen(inFirst, inEnd - 1) == inFirst + 1 && IsCallToken(fTokens[inFirst].Kind()))
@@ -201,6 +210,71 @@ struct ExpressionWalk {
 		if (source || inNested)
 			return source;
 		return Evaluated(inFirst, inEnd);
+	}
+
+	// A number literal's value rounded to an integer; false for any other token.
+	static bool LiteralIndex(const TokenRecord& inToken, int32_t& outIndex)
+	{
+		if (inToken.Kind() != TokenLiteral)
+			return false;
+		if (inToken.LiteralType() == kLiteralLong) {
+			outIndex = inToken.Get<int32_t>(4);
+			return true;
+		}
+		const double value = inToken.Get<double>(4);
+		if (inToken.LiteralType() != kLiteralReal || !std::isfinite(value) || std::fabs(value) >= 2147483647.0)
+			return false;
+		outIndex = int32_t(std::lround(value));
+		return true;
+	}
+
+	static bool SameVariable(const TokenRecord& inA, const TokenRecord& inB)
+	{
+		if (inA.Kind() != inB.Kind() || !IsVariableToken(inA.Kind()))
+			return false;
+		VString a, b;
+		ConvertFromPascalUTF8(inA.PascalAt(2), a);
+		ConvertFromPascalUTF8(inB.PascalAt(2), b);
+		return a.EqualToString(b);
+	}
+
+	// An element of the array (or collection, with brackets) the tokens before the opening
+	// bracket designate: a number between the brackets is a fixed index, the array's own
+	// variable between braces its current element, anything else an index evaluated at each
+	// access. Null when the brackets do not match or the container designates nothing.
+	VDataSource* Element(size_t inFirst, size_t inEnd, uBYTE inOpen, uBYTE inClose) const
+	{
+		const size_t close = inEnd - 1;
+		const bool brackets = inOpen == TokenOpenBracket;
+		if (close >= inFirst + 2 && fTokens[close - 2].Kind() == inOpen) {
+			const TokenRecord& index = fTokens[close - 1];
+			int32_t number = 0;
+			if (LiteralIndex(index, number)) {
+				VRefPtr<VDataSource> container(Build(inFirst, close - 2, true), false);
+				return container ? new VDataSource_element(container.Get(), VDataSource_element::kModeIndex, number, nullptr, brackets, fFlags) : nullptr;
+			}
+			if (!brackets && close - 3 == inFirst && SameVariable(index, fTokens[inFirst])) {
+				VRefPtr<VDataSource> container(Build(inFirst, close - 2, true), false);
+				return container ? new VDataSource_element(container.Get(), VDataSource_element::kModeCurrentElement, 0, nullptr, false, fFlags) : nullptr;
+			}
+		}
+		int depth = 0;
+		size_t open = close;
+		for (size_t i = close + 1; i-- > inFirst;) {
+			if (fTokens[i].Kind() == inClose)
+				++depth;
+			else if (fTokens[i].Kind() == inOpen && --depth == 0) {
+				open = i;
+				break;
+			}
+		}
+		if (open == close || open == inFirst || open + 1 == close)
+			return nullptr;
+		VRefPtr<VDataSource> index(Evaluated(open + 1, close), false);
+		VRefPtr<VDataSource> container(Build(inFirst, open, true), false);
+		if (!index || !container)
+			return nullptr;
+		return new VDataSource_element(container.Get(), VDataSource_element::kModeIndex, 0, index.Get(), brackets, fFlags);
 	}
 
 	// The index of the "(" that the ")" at inClose closes; inClose when there is none.
@@ -271,4 +345,14 @@ VDataSource* MakeExpressionSource(VDBLanguageContext* inContext, MemHandle inTok
 		return nullptr;
 	ExpressionWalk walk{ inContext, inFrame ? inFrame : inContext->GetCurrentFrame(), inFlags, tokens };
 	return walk.Build(size_t(inFirst), end, false);
+}
+
+VDataSource* MakeDataSourceFromFormula(VDBLanguageContext* inContext, MemHandle inFormula, uint32_t inFlags, calcblock* inFrame)
+{
+	if (!inContext || !inFormula)
+		return nullptr;
+	if (VDataSource* source = MakeExpressionSource(inContext, inFormula, 0, -1, inFlags, inFrame))
+		return source;
+	MemHandle copy = nullptr;
+	return CopyMemHandle(inFormula, &copy) ? new VDataSource_expression(inContext, inFrame, copy, inFlags) : nullptr;
 }

@@ -69,3 +69,8 @@ private:
 // parameters, the default table and the record access. Null for an empty or malformed
 // range, or when a part designates nothing; the caller releases the source.
 VDataSource* MakeExpressionSource(VDBLanguageContext* inContext, MemHandle inTokens, int32_t inFirst, int32_t inEnd, uint32_t inFlags, calcblock* inFrame = nullptr);
+
+// The data source a form object, list column or tag whose code is the formula gets: the
+// writable source of a reference (MakeExpressionSource), else the formula evaluated. Null for
+// a null formula; the formula stays the caller's.
+VDataSource* MakeDataSourceFromFormula(VDBLanguageContext* inContext, MemHandle inFormula, uint32_t inFlags, calcblock* inFrame = nullptr);

@@ -58,9 +58,12 @@ public:
 	static constexpr int32_t kMaxSyntaxEntries = 2000;
 
 	// The grammar buffer of the line; on a memory failure the buffer is left unchanged.
-	bool AnalyseGrammarLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer);
+	bool AnalyseGrammar(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer);
 	// The syntax buffer, the name (empty for none or one beginning with "@") and the theme.
-	bool AnalyseSyntaxLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme);
+	bool AnalyseSyntax(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme);
+
+	// The grammar buffer's code of an item: a letter, or an operator of one or two characters.
+	static uint16_t GetGrammarTypeCode(uBYTE inChar, uBYTE inSecond);
 
 	// Nesting deeper than this ends the items of a line.
 	static constexpr int kMaxDepth = 10;
@@ -103,7 +106,6 @@ public:
 
 // The line in the Mac character set as a Pascal string (cut to 255 bytes).
 void SyntaxLineToPascal(const ulmo::VString& inLine, uBYTE* outPascal);
-uint16_t GetGrammarItemCode(uBYTE inChar, uBYTE inSecond);
 uBYTE GetSyntaxItemCode(uBYTE inChar, uBYTE inSecond);
 
 // Where the name of a syntax line (a Pascal string) lies: 1-based start and length; false

@@ -225,7 +225,7 @@ int32_t SkipBlanks(const uBYTE* inText, int32_t inPos, int32_t inEnd)
 
 } // namespace
 
-uint16_t GetGrammarItemCode(uBYTE inChar, uBYTE inSecond)
+uint16_t VListSyntaxAnalyser::GetGrammarTypeCode(uBYTE inChar, uBYTE inSecond)
 {
 	if (inSecond) {
 		if (inChar == '>' && inSecond == '=')
@@ -347,7 +347,7 @@ bool VListSyntaxAnalyser::CanSkipToEnd(int inNode, int inDepth) const
 	if (inDepth > int(fNodes.size()) + 1)
 		return false;
 	const Node& node = fNodes[size_t(inNode - 1)];
-	if (GetGrammarItemCode(node.fChar, node.fSecond) == 34)
+	if (GetGrammarTypeCode(node.fChar, node.fSecond) == 34)
 		return true;
 	// Links only lead forward, so the walk ends.
 	if (node.fOptional && node.fNext > inNode && CanSkipToEnd(node.fNext, inDepth + 1))
@@ -377,7 +377,7 @@ void VListSyntaxAnalyser::MarkMandatoryFollowers()
 	}
 }
 
-bool VListSyntaxAnalyser::AnalyseGrammarLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer)
+bool VListSyntaxAnalyser::AnalyseGrammar(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer)
 {
 	uBYTE line[256];
 	SyntaxLineToPascal(inLine, line);
@@ -395,7 +395,7 @@ bool VListSyntaxAnalyser::AnalyseGrammarPascal(const uBYTE* line, VSyntaxBuffer&
 		int32_t after = SkipBlanks(line, pos + 1, end);
 		uBYTE next = after <= end ? line[after] : 0;
 		if (next == '<') {
-			resultType = r == 'L' ? 4 : int16_t(GetGrammarItemCode(r, 0));
+			resultType = r == 'L' ? 4 : int16_t(GetGrammarTypeCode(r, 0));
 		} else if (r == 'a' && next >= '0' && next <= '9') {
 			int number = next - '0';
 			int32_t k = after + 1;
@@ -429,7 +429,7 @@ bool VListSyntaxAnalyser::AnalyseGrammarPascal(const uBYTE* line, VSyntaxBuffer&
 	for (size_t i = 0; i < fNodes.size(); ++i) {
 		const Node& node = fNodes[i];
 		int32_t at = kGrammarHeaderSize + kGrammarNodeSize * int32_t(i);
-		Put<uint16_t>(bytes.data(), at, GetGrammarItemCode(node.fChar, node.fSecond));
+		Put<uint16_t>(bytes.data(), at, GetGrammarTypeCode(node.fChar, node.fSecond));
 		bytes[size_t(at + 2)] = node.fAlt ? uBYTE(node.fAlt) : 255;
 		bytes[size_t(at + 3)] = node.fNext ? uBYTE(node.fNext) : 255;
 		Put<uint16_t>(bytes.data(), at + 4, node.fLoop ? uint16_t(node.fLoop) : kNoLoopLink);
@@ -451,7 +451,7 @@ bool VListSyntaxAnalyser::AnalyseGrammarPascal(const uBYTE* line, VSyntaxBuffer&
 	return true;
 }
 
-bool VListSyntaxAnalyser::AnalyseSyntaxLine(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme)
+bool VListSyntaxAnalyser::AnalyseSyntax(const ulmo::VString& inLine, VSyntaxBuffer& outBuffer, ulmo::VString& outName, int32_t& outTheme)
 {
 	uBYTE line[256];
 	SyntaxLineToPascal(inLine, line);

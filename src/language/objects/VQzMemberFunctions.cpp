@@ -93,8 +93,8 @@ void VQzMemberFunction::Analyse()
 	VListSyntaxAnalyser analyser;
 	VString lineName;
 	int32_t theme = 0;
-	const bool syntax = analyser.AnalyseSyntaxLine(fPrototype, fSyntax, lineName, theme);
-	const bool grammar = analyser.AnalyseGrammarLine(fPrototype, fGrammar);
+	const bool syntax = analyser.AnalyseSyntax(fPrototype, fSyntax, lineName, theme);
+	const bool grammar = analyser.AnalyseGrammar(fPrototype, fGrammar);
 	fAnalysed = syntax && grammar;
 }
 

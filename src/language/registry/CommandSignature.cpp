@@ -21,12 +21,12 @@ bool AnalyseCommandSignature(const ulmo::VString& inLine, CommandSignature& outS
 {
 	outSignature.fGrammar = VSyntaxBuffer();
 	VMakeSYNT syntax;
-	if (!syntax.AnalyseSyntaxLine(inLine, outSignature.fSyntax, outSignature.fName, outSignature.fTheme))
+	if (!syntax.AnalyseSyntax(inLine, outSignature.fSyntax, outSignature.fName, outSignature.fTheme))
 		return false;
 	if (HeaderField(outSignature.fSyntax, 0) == 0 && HeaderField(outSignature.fSyntax, 2) == 0 && outSignature.fName.IsEmpty())
 		return false;
 	VMakeGRAM grammar;
-	return grammar.AnalyseGrammarLine(inLine, outSignature.fGrammar);
+	return grammar.AnalyseGrammar(inLine, outSignature.fGrammar);
 }
 
 int16_t GetSyntaxNodeCount(const VSyntaxBuffer& inSyntax)

@@ -3,9 +3,12 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/DocumentDialogs.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
+#include "platform/base/VFileKind.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorRaisers.h"
 
@@ -46,7 +49,7 @@ VString WithoutLastChar(const VString& inText)
 VString PathTextForError(CommandCallBlock& ioBlock, const VString& inText, bool inAsFolder)
 {
 	VFilePath path;
-	if (!ResolveDocumentPath(ioBlock, inText, path, inAsFolder))
+	if (!ResolvePathText(ioBlock, inText, path, inAsFolder))
 		return inText;
 	return path.GetPath();
 }
@@ -73,7 +76,12 @@ bool GetCommandDatabaseFolder(CommandCallBlock& ioBlock, VFilePath& outFolder)
 	return outFolder.FromFullPath(VString(std::string_view(folder)), FPS_POSIX);
 }
 
-bool ResolveDocumentPath(CommandCallBlock& ioBlock, const VString& inText, VFilePath& outPath, bool inAsFolder)
+bool IsRelativePathText(const VString& inText)
+{
+	return !inText.IsEmpty() && inText.GetUniChar(1) != '/';
+}
+
+bool ResolvePathText(CommandCallBlock& ioBlock, const VString& inText, VFilePath& outPath, bool inAsFolder)
 {
 	outPath.Clear();
 	if (inText.IsEmpty())
@@ -81,7 +89,7 @@ bool ResolveDocumentPath(CommandCallBlock& ioBlock, const VString& inText, VFile
 	VString text(inText);
 	if (inAsFolder && !EndsWithSeparator(text))
 		text.AppendUniChar('/');
-	if (text.GetUniChar(1) == '/')
+	if (!IsRelativePathText(text))
 		return outPath.FromFullPath(text, FPS_SYSTEM);
 	if (text.GetUniChar(1) == '\\')
 		text.Remove(1, 1);
@@ -95,7 +103,13 @@ bool ResolveDocumentPath(CommandCallBlock& ioBlock, const VString& inText, VFile
 	return outPath.FromRelativePath(base, text, FPS_SYSTEM);
 }
 
-VFolder* MakeFolderFromLanguagePath(CommandCallBlock& ioBlock, const VString& inText, bool inFullPath)
+VFile* MakeFileFromPathText(CommandCallBlock& ioBlock, const VString& inText)
+{
+	VFilePath path;
+	return ResolvePathText(ioBlock, inText, path, false) && path.IsFile() ? new VFile(path) : nullptr;
+}
+
+VFolder* MakeFolderFromPathText(CommandCallBlock& ioBlock, const VString& inText, bool inFullPath)
 {
 	VFilePath path;
 	if (inFullPath) {
@@ -104,7 +118,7 @@ VFolder* MakeFolderFromLanguagePath(CommandCallBlock& ioBlock, const VString& in
 			text.AppendUniChar('/');
 		if (text.IsEmpty() || !path.FromFullPath(text, FPS_SYSTEM))
 			return nullptr;
-	} else if (!ResolveDocumentPath(ioBlock, inText, path, true))
+	} else if (!ResolvePathText(ioBlock, inText, path, true))
 		return nullptr;
 	return path.IsFolder() ? new VFolder(path) : nullptr;
 }
@@ -115,11 +129,11 @@ int32_t ResolveFileOrFolder(CommandCallBlock& ioBlock, const VString& inText, VF
 	VString text(inText);
 	for (int attempt = 0; attempt < 2 && !text.IsEmpty(); ++attempt) {
 		VFilePath path;
-		if (ResolveDocumentPath(ioBlock, text, path, true) && VRefPtr<VFolder>::Make(path)->Exists()) {
+		if (ResolvePathText(ioBlock, text, path, true) && VRefPtr<VFolder>::Make(path)->Exists()) {
 			outPath = path;
 			return kPathIsFolder;
 		}
-		if (!EndsWithSeparator(text) && ResolveDocumentPath(ioBlock, text, path, false) && path.IsFile() && VRefPtr<VFile>::Make(path)->Exists()) {
+		if (!EndsWithSeparator(text) && ResolvePathText(ioBlock, text, path, false) && path.IsFile() && VRefPtr<VFile>::Make(path)->Exists()) {
 			outPath = path;
 			return kPathIsDocument;
 		}
@@ -136,36 +150,136 @@ bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist,
 {
 	outFile = nullptr;
 	VString text;
-	GetParamString(ioBlock, inNumber, text);
-	VFilePath path;
-	if (ResolveDocumentPath(ioBlock, text, path, false) && path.IsFile()) {
-		outFile = VRefPtr<VFile>::Make(path);
-		if (!outFile->Exists() && EndsWithDot(text)) {
-			VFilePath withoutDot;
-			if (ResolveDocumentPath(ioBlock, WithoutLastChar(text), withoutDot, false) && withoutDot.IsFile()) {
-				VRefPtr<VFile> other = VRefPtr<VFile>::Make(withoutDot);
-				if (other->Exists())
-					outFile = other;
-			}
-		}
+	if (!GetParamString(ioBlock, inNumber, text))
+		return false;
+	outFile = VRefPtr<VFile>(MakeFileFromPathText(ioBlock, text), false);
+	if ((!outFile || !outFile->Exists()) && EndsWithDot(text)) {
+		text = WithoutLastChar(text);
+		outFile = VRefPtr<VFile>(MakeFileFromPathText(ioBlock, text), false);
 	}
 	if (!inMustExist)
 		return outFile != nullptr;
 	if (outFile && outFile->Exists())
 		return true;
 	ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, outFile ? outFile->GetPath().GetPath() : text);
-	outFile = nullptr;
 	return false;
 }
 
-bool GetParamOutputFile(CommandCallBlock& ioBlock, int32_t inNumber, VRefPtr<VFile>& outFile)
+void GetParamFileURLOrPath(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText, VRefPtr<VFile>& outFile)
+{
+	outFile = nullptr;
+	outText.Clear();
+	VString text;
+	if (!GetParamString(ioBlock, inNumber, text))
+		return;
+	VFilePath path;
+	const VString scheme("file://");
+	if (text.BeginsWith(scheme)) {
+		std::string native;
+		PercentDecode(text.ToUTF8().substr(scheme.GetLength()), native, false);
+		path.FromFullPath(VString(std::string_view(native)), FPS_POSIX);
+	} else {
+		path.FromFullPath(text, FPS_SYSTEM);
+	}
+	if (path.IsFile()) {
+		VRefPtr<VFile> file = VRefPtr<VFile>::Make(path);
+		if (file->Exists()) {
+			outFile = file;
+			return;
+		}
+	}
+	outText = text;
+}
+
+namespace {
+
+// The preferred extension of the first kind of a ';' list that has one (kinds are types or
+// identifiers); empty when none does.
+VString PreferredExtensionOfKinds(const VString& inKinds)
+{
+	std::string kinds = inKinds.ToUTF8();
+	size_t start = 0;
+	while (start <= kinds.size()) {
+		size_t end = kinds.find(';', start);
+		VString name(std::string_view(kinds).substr(start, end == std::string::npos ? std::string::npos : end - start));
+		VFileKind kind;
+		if (!name.IsEmpty() && (VFileKindManager::FindFirstFileKindMatchingWithOsKind(name, kind) || VFileKindManager::FindFileKindWithIdentifier(name, kind))) {
+			VString extension = kind.GetPreferredExtension();
+			if (!extension.IsEmpty())
+				return extension;
+		}
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return VString();
+}
+
+bool HasExtension(const VFilePath& inPath)
+{
+	VString extension;
+	return inPath.GetExtension(extension) && !extension.IsEmpty();
+}
+
+} // namespace
+
+bool GetFileByDialogOrPath(CommandCallBlock& ioBlock, const VString& inText, const VString& inKinds, bool inMustExist, VRefPtr<VFile>& outFile)
+{
+	outFile = nullptr;
+	bool found = false;
+	if (inText.IsEmpty()) {
+		VFilePath chosen;
+		if (DocumentDialogsSlot().Get().ChooseDocument(false, inKinds, chosen) && chosen.IsFile())
+			outFile = VRefPtr<VFile>::Make(chosen);
+		found = outFile != nullptr;
+	} else {
+		outFile = VRefPtr<VFile>(MakeFileFromPathText(ioBlock, inText), false);
+		if (outFile && !outFile->Exists() && !HasExtension(outFile->GetPath())) {
+			VString extension = PreferredExtensionOfKinds(inKinds);
+			if (!extension.IsEmpty())
+				outFile = VRefPtr<VFile>(MakeFileFromPathText(ioBlock, inText + VString(".") + extension), false);
+		}
+		found = outFile != nullptr;
+		if (inMustExist && (!outFile || !outFile->Exists())) {
+			ThrowErrorWithPath(ioBlock, kMessageNotFound, -43, outFile ? outFile->GetPath().GetPath() : inText);
+			found = false;
+		}
+	}
+	SetLastDocumentFromFile(ioBlock, found ? outFile.Get() : nullptr);
+	return found;
+}
+
+bool GetParamFileByDialog(CommandCallBlock& ioBlock, int32_t inNumber, const VString& inKinds, bool inMustExist, VRefPtr<VFile>& outFile, bool inOptional)
+{
+	VString text;
+	if (inOptional) {
+		if (inNumber <= ioBlock.count && IsTextKind(GetParamKind(ioBlock, inNumber)))
+			GetParamString(ioBlock, inNumber, text);
+	} else if (!GetParamString(ioBlock, inNumber, text)) {
+		SetLastDocumentFromFile(ioBlock, nullptr);
+		outFile = nullptr;
+		return false;
+	}
+	return GetFileByDialogOrPath(ioBlock, text, inKinds, inMustExist, outFile);
+}
+
+bool GetParamFileForWriting(CommandCallBlock& ioBlock, int32_t inNumber, const VString& inKinds, bool inAddExtension, VRefPtr<VFile>& outFile)
 {
 	outFile = nullptr;
 	VString text;
-	GetParamString(ioBlock, inNumber, text);
-	if (text.IsEmpty())
+	if (!GetParamString(ioBlock, inNumber, text))
 		return false;
-	return GetParamFile(ioBlock, inNumber, false, outFile);
+	VFilePath path;
+	bool known = text.IsEmpty() ? DocumentDialogsSlot().Get().ChooseDocument(true, inKinds, path) : ResolvePathText(ioBlock, text, path, false);
+	if (known && inAddExtension && path.IsFile() && !HasExtension(path)) {
+		VString extension = PreferredExtensionOfKinds(inKinds);
+		if (!extension.IsEmpty())
+			path.SetFileExtension(extension);
+	}
+	if (known && path.IsFile())
+		outFile = VRefPtr<VFile>::Make(path);
+	SetLastDocumentFromFile(ioBlock, outFile.Get());
+	return outFile != nullptr;
 }
 
 bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, VRefPtr<VFolder>& outFolder)
@@ -174,7 +288,7 @@ bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExis
 	VString text;
 	GetParamString(ioBlock, inNumber, text);
 	VFilePath path;
-	if (ResolveDocumentPath(ioBlock, text, path, true))
+	if (ResolvePathText(ioBlock, text, path, true))
 		outFolder = VRefPtr<VFolder>::Make(path);
 	if (!inMustExist)
 		return outFolder != nullptr;
@@ -209,3 +323,11 @@ void RaiseToolkitFileError(CommandCallBlock& ioBlock, int32_t inMessage, VError 
 {
 	ThrowFileError(ContextOf(ioBlock), inMessage, inError, inPath.GetPath());
 }
+
+bool VCancelledDocumentDialogs::ChooseDocument(bool, const VString&, VFilePath& outPath)
+{
+	outPath.Clear();
+	return false;
+}
+
+QZ_DEFINE_SERVICE_SLOT(IDocumentDialogs, VCancelledDocumentDialogs, DocumentDialogsSlot);

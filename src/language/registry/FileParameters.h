@@ -14,13 +14,18 @@
 // working folder for a database without one (a bare language process).
 bool GetCommandDatabaseFolder(CommandCallBlock& ioBlock, ulmo::VFilePath& outFolder);
 
+// False for an empty text; else true unless the text starts with "/" (drive-letter forms are
+// plain names here).
+bool IsRelativePathText(const ulmo::VString& inText);
 // An empty text gives an empty path (false); as a folder, the path names the folder even
 // without a trailing separator.
-bool ResolveDocumentPath(CommandCallBlock& ioBlock, const ulmo::VString& inText, ulmo::VFilePath& outPath, bool inAsFolder);
-
+bool ResolvePathText(CommandCallBlock& ioBlock, const ulmo::VString& inText, ulmo::VFilePath& outPath, bool inAsFolder);
+// A new file (one reference) of a path text resolved as a file; null when the text names no
+// file path. The file need not exist.
+ulmo::VFile* MakeFileFromPathText(CommandCallBlock& ioBlock, const ulmo::VString& inText);
 // A new folder (one reference) of a path text: with inFullPath a system path as it stands,
-// else resolved as ResolveDocumentPath does; null for an empty path or one that names no folder path.
-ulmo::VFolder* MakeFolderFromLanguagePath(CommandCallBlock& ioBlock, const ulmo::VString& inText, bool inFullPath);
+// else resolved as ResolvePathText does; null for an empty path or one that names no folder path.
+ulmo::VFolder* MakeFolderFromPathText(CommandCallBlock& ioBlock, const ulmo::VString& inText, bool inFullPath);
 
 // What a path text names: 0 an existing folder (outPath its folder path), 1 an existing
 // document (a file path), -43 neither. A text ending with "." that names nothing is tried
@@ -36,10 +41,21 @@ int32_t ResolveFileOrFolder(CommandCallBlock& ioBlock, const ulmo::VString& inTe
 // With inMustExist a missing document raises -43 (message 104) and answers false; without it
 // the answer is true and the file need not exist (false only for an empty or invalid path).
 bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFile>& outFile);
-// Parameter N as a document to write (it need not exist). An empty path asks for a file to
-// save: no file dialog can show here, so the answer is the dialog's cancel, false without an
-// error; false too for an invalid path.
-bool GetParamOutputFile(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VRefPtr<ulmo::VFile>& outFile);
+// Parameter N as a "file://" URL or a full path: an existing file gives outFile and an empty
+// outText; anything else no file and the parameter's text in outText.
+void GetParamFileURLOrPath(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VString& outText, ulmo::VRefPtr<ulmo::VFile>& outFile);
+// The document of a path text, or for an empty text the one chosen in the open dialog over
+// the kinds (cancelled: none). A missing name without extension takes the first kind's
+// preferred one; with inMustExist a missing document raises -43. The last document path is
+// set from the answer. True when a file came of it.
+bool GetFileByDialogOrPath(CommandCallBlock& ioBlock, const ulmo::VString& inText, const ulmo::VString& inKinds, bool inMustExist, ulmo::VRefPtr<ulmo::VFile>& outFile);
+// GetFileByDialogOrPath of parameter N. With inOptional an absent or non-text parameter
+// counts as an empty text; without it a parameter that is no text answers false.
+bool GetParamFileByDialog(CommandCallBlock& ioBlock, int32_t inNumber, const ulmo::VString& inKinds, bool inMustExist, ulmo::VRefPtr<ulmo::VFile>& outFile, bool inOptional);
+// Parameter N as a document to write (it need not exist). An empty path opens the save
+// dialog over the kinds (cancelled: false without an error). With inAddExtension a path
+// without extension takes the first kind's preferred one. The last document path is set.
+bool GetParamFileForWriting(CommandCallBlock& ioBlock, int32_t inNumber, const ulmo::VString& inKinds, bool inAddExtension, ulmo::VRefPtr<ulmo::VFile>& outFile);
 // Parameter N as a folder; with inMustExist a missing one raises -120 (message 104).
 bool GetParamFolder(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist, ulmo::VRefPtr<ulmo::VFolder>& outFolder);
 

@@ -481,19 +481,3 @@ bool GetOptionalParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, u
 	return GetParamPascalString(ioBlock, inNumber, outPascal, inMaxLength);
 }
 
-bool GetTableRefParam(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outTable, bool inRequired)
-{
-	const LanguageValue* cell = GetCell(ioBlock, inNumber);
-	if (cell && IsReferenceCell(*cell) && cell->fKind == kFieldReference && CellGet<int16_t>(cell, kFieldReferenceFieldOffset) == 0) {
-		int16_t table = CellGet<int16_t>(cell, kFieldReferenceTableOffset);
-		if (table == 0 && ioBlock.frame)
-			table = ioBlock.frame->GetDefaultTableNumber();
-		if (table > 0) {
-			outTable = table;
-			return true;
-		}
-	}
-	if (inRequired)
-		RaiseCommandError(kErrorTableExpected, ioBlock);
-	return false;
-}

@@ -40,9 +40,6 @@ bool GetParamPascalString(CommandCallBlock& ioBlock, int32_t inNumber, uBYTE* ou
 // A new handle with the text's Mac bytes (the caller disposes it), or null.
 MemHandle GetParamTextHandle(CommandCallBlock& ioBlock, int32_t inNumber);
 void GetParamDate(CommandCallBlock& ioBlock, int32_t inNumber, DateFields& outDate);
-// Parameter N as a table reference: its number (the frame's default table for 0). False for
-// anything else, a field reference included; then error 17 when inRequired.
-bool GetTableRefParam(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outTable, bool inRequired);
 // The date at 00:00:00 UTC; cleared when absent or on failure.
 void GetParamDateAsTime(CommandCallBlock& ioBlock, int32_t inNumber, ulmo::VTime& outTime);
 int32_t GetParamTime(CommandCallBlock& ioBlock, int32_t inNumber);

@@ -34,21 +34,26 @@ bool VDataSource_array_link::CheckElementKind(uBYTE inKind)
 	return false;
 }
 
-bool VDataSource_array_link::ResizeChecked(int32_t inSize, uBYTE inKind)
+bool ResizeArrayChecked(VDataSource_array& ioArray, CommandCallBlock* ioBlock, int32_t inSize, uBYTE inKind)
 {
 	int32_t code = 0;
 	uBYTE arrayKind = inKind;
 	if (IsTextElementKind(inKind)) {
 		arrayKind = lkUnicodeTextArray;
-		if (!AcceptsElementKind(lkUnicodeText))
-			code = EnsureArrayKind(lkUnicodeTextArray);
+		if (!ioArray.AcceptsElementKind(lkUnicodeText))
+			code = ioArray.EnsureArrayKind(lkUnicodeTextArray);
 	} else if (IsArrayKind(inKind))
-		code = EnsureArrayKind(inKind);
+		code = ioArray.EnsureArrayKind(inKind);
 	else
-		code = Resize(inSize, inKind, 0, false);
+		code = ioArray.Resize(inSize, inKind, 0, false);
 	if (code == 0 && (IsTextElementKind(inKind) || IsArrayKind(inKind)))
-		code = Resize(inSize);
-	if (code != 0 && fBlock)
-		(void)ReportDataSourceError(fBlock->frame, code, arrayKind);
+		code = ioArray.Resize(inSize);
+	if (code != 0 && ioBlock)
+		(void)ReportDataSourceError(ioBlock->frame, code, arrayKind);
 	return code == 0;
+}
+
+bool VDataSource_array_link::ResizeChecked(int32_t inSize, uBYTE inKind)
+{
+	return ResizeArrayChecked(*this, fBlock, inSize, inKind);
 }

@@ -20,11 +20,14 @@ public:
 	// True when the array holds elements of the kind; otherwise raises 73 for the numeric
 	// kinds (1, 8, 9), 72 for the pointer kinds (20, 41) and 52 for any other, and answers false.
 	bool CheckElementKind(uBYTE inKind);
-	// The array resized to inSize elements of the kind (an element kind or an array kind),
-	// made of that kind when it is not; a text kind keeps a text array as it is and makes
-	// anything else a Unicode text array. A failure is reported on the call; false then.
+	// ResizeArrayChecked on the link's block.
 	bool ResizeChecked(int32_t inSize, uBYTE inKind);
 
 private:
 	CommandCallBlock* const fBlock;
 };
+
+// The array resized to inSize elements of the kind (an element kind or an array kind), made
+// of that kind when it is not; a text kind keeps a text array as it is and makes anything
+// else a Unicode text array. A failure is reported on the block (when given); false then.
+bool ResizeArrayChecked(VDataSource_array& ioArray, CommandCallBlock* ioBlock, int32_t inSize, uBYTE inKind);

@@ -31,7 +31,7 @@ VString ResolvedText(const VString& inText)
 VString AlertText(const AlertRecord& inRecord)
 {
 	VString text;
-	if (inRecord.fList != 0) {
+	if (inRecord.fList != 0 && inRecord.fText.IsEmpty()) {
 		GetListStringOrId(inRecord.fList, inRecord.fItem, text);
 		return text;
 	}
@@ -99,10 +99,11 @@ bool AskYesNo(const VString& inTitle, const VString& inText)
 	return answer;
 }
 
-void ShowPlainAlert(const VString& inText)
+void ShowPlainAlert(const VString& inText, const void* inWindow)
 {
 	AlertRecord record;
 	record.fText = inText;
+	record.fWindow = inWindow;
 	Deliver(record);
 }
 
@@ -112,6 +113,19 @@ void ShowAlertFromList(const void* inWindow, sLONG inList, sLONG inItem)
 	record.fList = inList;
 	record.fItem = inItem;
 	record.fWindow = inWindow;
+	Deliver(record);
+}
+
+void ShowAlertFromListWithValue(const void* inWindow, sLONG inList, sLONG inItem, const VString& inValue)
+{
+	AlertRecord record;
+	record.fList = inList;
+	record.fItem = inItem;
+	record.fWindow = inWindow;
+	// Without its localized text the value still shows, after the item's reference.
+	if (!GetListStringOrId(inList, inItem, record.fText) || record.fText.Find(VString("^")) == 0)
+		record.fText.AppendString(VString(" ^"));
+	record.fText.Exchange(VString("^"), inValue);
 	Deliver(record);
 }
 

@@ -37,9 +37,12 @@ bool AskYesNo(const ulmo::VString& inTitle, const ulmo::VString& inText);
 void QueueQuestionAnswer(bool inAnswer);
 
 // A plain alert showing the text as it stands.
-void ShowPlainAlert(const ulmo::VString& inText);
+void ShowPlainAlert(const ulmo::VString& inText, const void* inWindow = nullptr);
 // The alert with item inItem of the localized string list inList.
 void ShowAlertFromList(const void* inWindow, ulmo::sLONG inList, ulmo::sLONG inItem);
+// The same alert with each "^" of the item's text replaced by inValue (fText holds the text
+// as shown).
+void ShowAlertFromListWithValue(const void* inWindow, ulmo::sLONG inList, ulmo::sLONG inItem, const ulmo::VString& inValue);
 // "Already edited": the object ("object_name") is being edited by the holder. Runs to its
 // end before it returns; true when it was shown.
 bool ShowAlreadyEditedAlert(const ulmo::VValueBag* inObject, const ulmo::VValueBag* inHolder, const ulmo::VString& inMessageKey, const ulmo::VString& inExplanationKey, const void* inWindow);

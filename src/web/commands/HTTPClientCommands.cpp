@@ -643,7 +643,7 @@ void SetWebRootFolderPath(CommandCallBlock& ioBlock)
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	VFilePath folder;
-	if (HasPendingLanguageError(ioBlock) || !ResolveDocumentPath(ioBlock, text, folder, true))
+	if (HasPendingLanguageError(ioBlock) || !ResolvePathText(ioBlock, text, folder, true))
 		return;
 	SetWebRootFolder(folder.GetPath());
 }

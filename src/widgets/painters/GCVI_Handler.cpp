@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -31,51 +32,75 @@ void GCVI_Handler::DrawAnimatorFrame(VIObj& ioObject, const VPictureData_Animato
 	inAnimator.DrawFrame(ioObject.GetContext(), position, ioObject.fRect);
 }
 
+namespace {
+
+// What the painters do with each appearance class: its drawing operation (with the info block
+// it reads held for the call) and whether it is a button. Indexed by the class.
+struct AppearanceRow {
+	void (*fDraw)(GCVI_Handler&, VIObj&);
+	bool fButtonLike;
+};
+
+template <void (GCVI_Handler::*Draw)(VIObj&)>
+void DrawWith(GCVI_Handler& inPainter, VIObj& ioObject)
+{
+	(inPainter.*Draw)(ioObject);
+}
+
+template <void (GCVI_Handler::*Draw)(VIObj&), class Block, Block* VIObj::*Info>
+void DrawWithBlock(GCVI_Handler& inPainter, VIObj& ioObject)
+{
+	VI_InfoBlockRef<Block> block(ioObject.*Info);
+	(inPainter.*Draw)(ioObject);
+}
+
+void DrawNothing(GCVI_Handler&, VIObj&) {}
+
+using H = GCVI_Handler;
+constexpr bool kButton = true;
+
+constexpr AppearanceRow kAppearances[] = {
+	/* kVIPlainArea */ { DrawWith<&H::DrawPlainArea>, false },
+	/* kVILine */ { DrawWith<&H::DrawLine>, false },
+	/* kVIRectangle */ { DrawWith<&H::DrawRectangle>, false },
+	/* kVIGroupBox */ { DrawWith<&H::DrawGroupBox>, false },
+	/* kVIPushButton */ { DrawWith<&H::DrawPushButton>, kButton },
+	/* kVIRadioButton */ { DrawWith<&H::DrawCheckOrRadio>, kButton },
+	/* kVICheckBox */ { DrawWith<&H::DrawCheckOrRadio>, kButton },
+	/* kVIBooleanField */ { DrawWith<&H::DrawBooleanField>, false },
+	/* kVIFieldFrame */ { DrawWith<&H::DrawFieldFrame>, false },
+	/* kVIOval */ { DrawWith<&H::DrawOval>, false },
+	/* kVIRoundRectangle */ { DrawWith<&H::DrawRoundRectangle>, false },
+	/* kVIProgressIndicator */ { DrawWithBlock<&H::DrawProgressIndicator, VI_ThermoRulerInfoBlock, &VIObj::fThermoInfo>, false },
+	/* kVIRuler */ { DrawWithBlock<&H::DrawRuler, VI_ThermoRulerInfoBlock, &VIObj::fThermoInfo>, false },
+	/* kVIDial */ { DrawWith<&H::DrawDial>, false },
+	/* kVIPopUpDropDown */ { DrawWith<&H::DrawPopUpMenu>, false },
+	/* kVIBevelButton */ { DrawWith<&H::DrawBevelButton>, kButton },
+	/* kVIButtonGrid */ { DrawWith<&H::DrawButtonGrid>, false },
+	/* kVISplitter */ { DrawWith<&H::DrawSplitter>, false },
+	/* kVITabControl */ { DrawWithBlock<&H::DrawTabControl, VI_TabInfoBlock, &VIObj::fTabInfo>, false },
+	/* kVIComboBox */ { DrawWith<&H::DrawComboBox>, false },
+	/* kVIScrollBar */ { DrawWithBlock<&H::DrawScrollBar, VI_ScrollBarInfoBlock, &VIObj::fScrollInfo>, false },
+	/* kVIHighlightButton */ { DrawWith<&H::DrawHighlightButton>, kButton },
+	/* kVIRadioPicture */ { DrawWith<&H::DrawRadioPicture>, kButton },
+	/* kVIPictureButton */ { DrawNothing, kButton },
+	/* kVIStepper */ { DrawWith<&H::DrawStepper>, false },
+	/* kVIPopUpMenu */ { DrawWith<&H::DrawPopUpMenu>, false },
+};
+static_assert(std::size(kAppearances) == size_t(kVIPopUpMenu) + 1, "a row for each appearance class, in its order");
+
+const AppearanceRow* FindAppearance(sWORD inAppearance)
+{
+	return inAppearance >= 0 && size_t(inAppearance) < std::size(kAppearances) ? &kAppearances[size_t(inAppearance)] : nullptr;
+}
+
+} // namespace
+
 void GCVI_Handler::DrawWidget(VIObj& ioObject)
 {
-	switch (ioObject.fAppearance) {
-		case kVIPlainArea: DrawPlainArea(ioObject); break;
-		case kVILine: DrawLine(ioObject); break;
-		case kVIRectangle: DrawRectangle(ioObject); break;
-		case kVIGroupBox: DrawGroupBox(ioObject); break;
-		case kVIPushButton: DrawPushButton(ioObject); break;
-		case kVIRadioButton:
-		case kVICheckBox: DrawCheckOrRadio(ioObject); break;
-		case kVIFieldFrame: DrawFieldFrame(ioObject); break;
-		case kVIOval: DrawOval(ioObject); break;
-		case kVIRoundRectangle: DrawRoundRectangle(ioObject); break;
-		case kVIProgressIndicator:
-		case kVIRuler: {
-			VI_InfoBlockRef<VI_ThermoRulerInfoBlock> block(ioObject.fThermoInfo);
-			if (ioObject.fAppearance == kVIProgressIndicator)
-				DrawProgressIndicator(ioObject);
-			else
-				DrawRuler(ioObject);
-			break;
-		}
-		case kVIPopUpDropDown:
-		case kVIPopUpMenu: DrawPopUpMenu(ioObject); break;
-		case kVIButtonGrid: DrawButtonGrid(ioObject); break;
-		case kVISplitter: DrawSplitter(ioObject); break;
-		case kVITabControl: {
-			VI_InfoBlockRef<VI_TabInfoBlock> block(ioObject.fTabInfo);
-			DrawTabControl(ioObject);
-			break;
-		}
-		case kVIComboBox: DrawComboBox(ioObject); break;
-		case kVIScrollBar: {
-			VI_InfoBlockRef<VI_ScrollBarInfoBlock> block(ioObject.fScrollInfo);
-			DrawScrollBar(ioObject);
-			break;
-		}
-		case kVIStepper: DrawStepper(ioObject); break;
-		case kVIBevelButton: DrawBevelButton(ioObject); break;
-		case kVIBooleanField: DrawBooleanField(ioObject); break;
-		case kVIDial: DrawDial(ioObject); break;
-		case kVIHighlightButton: DrawHighlightButton(ioObject); break;
-		case kVIRadioPicture: DrawRadioPicture(ioObject); break;
-		default: break; // picture buttons and unknown classes draw nothing
-	}
+	// Unknown classes draw nothing but their focus ring.
+	if (const AppearanceRow* row = FindAppearance(ioObject.fAppearance))
+		row->fDraw(*this, ioObject);
 	DrawFocusRing(ioObject);
 }
 
@@ -156,16 +181,8 @@ VFont GCVI_Handler::RetainFont(sWORD, sBYTE, double inScale, sLONG)
 
 bool GCVI_Handler::IsButtonLike(const VIObj& inObject)
 {
-	switch (inObject.fAppearance) {
-		case kVIPushButton:
-		case kVIRadioButton:
-		case kVICheckBox:
-		case kVIBevelButton:
-		case kVIHighlightButton:
-		case kVIRadioPicture:
-		case kVIPictureButton: return true;
-		default: return false;
-	}
+	const AppearanceRow* row = FindAppearance(inObject.fAppearance);
+	return row && row->fButtonLike;
 }
 
 void GCVI_Handler::GetListTextRect(VIObj& inObject, VRect& outRect)

@@ -367,7 +367,7 @@ void ExportXmlToFile(CommandCallBlock& ioBlock)
 	GetParamString(ioBlock, 2, text);
 	VFilePath path;
 	// An empty path would ask with a save-file dialog: none exists without a screen.
-	if (text.IsEmpty() || !ResolveDocumentPath(ioBlock, text, path, false) || path.GetNativePath().empty() || path.GetNativePath().back() == '/') {
+	if (text.IsEmpty() || !ResolvePathText(ioBlock, text, path, false) || path.GetNativePath().empty() || path.GetNativePath().back() == '/') {
 		SetSuccessFlag(ioBlock, false);
 		return;
 	}
@@ -463,7 +463,7 @@ void ParseXmlCommand(CommandCallBlock& ioBlock, bool inFromSource)
 				grammar.Clear();
 			else {
 				VFilePath path;
-				if (grammar[0] != '/' && ResolveDocumentPath(ioBlock, grammar, path, false))
+				if (grammar[0] != '/' && ResolvePathText(ioBlock, grammar, path, false))
 					grammar.FromUTF8(path.GetNativePath());
 			}
 		}

@@ -46,7 +46,21 @@ struct TestArray {
 		}
 	}
 	~TestArray() { ClearLanguageValue(fCell); }
+	// A copy of the array as the language reads the variable, for a list to take over.
+	LanguageValue Read() const
+	{
+		LanguageValue copy;
+		copy.fKind = lkUndefined;
+		EXPECT_EQ(fSource->GetValue(copy), kLvOK);
+		return copy;
+	}
 };
+
+VDBQzDataSourceArray_cv* NewList(const TestArray& inArray, ValueKind inValueKind, VCollator* inCollator)
+{
+	LanguageValue read = inArray.Read();
+	return new VDBQzDataSourceArray_cv(read, inValueKind, inCollator);
+}
 
 std::shared_ptr<VValueSingle> Text(const char* inText) { return std::make_shared<VString>(inText); }
 std::shared_ptr<VValueSingle> Long(sLONG inValue) { return std::make_shared<VLong>(inValue); }
@@ -123,7 +137,7 @@ TEST(ArrayOfValues, FindsByKind)
 	};
 	for (const FindCase& c : cases) {
 		TestArray array(c.fArrayKind, c.fElements);
-		auto cv = Adopt(new VDBQzDataSourceArray_cv(array.fSource.Get(), c.fValueKind, DefaultCollator()));
+		auto cv = Adopt(NewList(array, c.fValueKind, DefaultCollator()));
 		EXPECT_EQ(cv->GetCount(), sLONG(c.fElements.size())) << c.fName;
 		EXPECT_EQ(cv->FindValue(*c.fProbe, c.fOptions), c.fFound) << c.fName;
 		if (!c.fProbe->IsNull()) {
@@ -131,7 +145,7 @@ TEST(ArrayOfValues, FindsByKind)
 			DBQzRawValue::Write(c.fValueKind, *c.fProbe, raw.data());
 			EXPECT_EQ(cv->FindRawValue(raw.data(), c.fOptions), c.fFound) << c.fName << " (raw)";
 		}
-		auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fSource.Get(), c.fValueKind));
+		auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fCell, c.fValueKind));
 		EXPECT_EQ(vvalue->GetCount(), sLONG(c.fElements.size())) << c.fName;
 		EXPECT_EQ(vvalue->FindValue(*c.fProbe, c.fOptions), c.fFound) << c.fName << " (vvalue)";
 	}
@@ -140,36 +154,36 @@ TEST(ArrayOfValues, FindsByKind)
 TEST(ArrayOfValues, RawBlocksHoldTheSortedMachineValues)
 {
 	TestArray longs(lkLongArray, { Long(9), Long(-4), Long(90) });
-	auto plain = Adopt(new VDBQzDataSourceArray_cv(longs.fSource.Get(), VK_LONG, DefaultCollator()));
+	auto plain = Adopt(NewList(longs, VK_LONG, DefaultCollator()));
 	auto* numbers = static_cast<const int32_t*>(plain->GetFirstRawData());
 	ASSERT_NE(numbers, nullptr);
 	EXPECT_EQ(std::vector<int32_t>(numbers, numbers + 3), (std::vector<int32_t>{ -4, 9, 90 }));
 
-	auto durations = Adopt(new VDBQzDataSourceArray_cv(longs.fSource.Get(), VK_DURATION, DefaultCollator()));
+	auto durations = Adopt(NewList(longs, VK_DURATION, DefaultCollator()));
 	auto* milliseconds = static_cast<const sLONG8*>(durations->GetFirstRawData());
 	ASSERT_NE(milliseconds, nullptr);
 	EXPECT_EQ(std::vector<sLONG8>(milliseconds, milliseconds + 3), (std::vector<sLONG8>{ -4000, 9000, 90000 }));
 
 	TestArray dates(lkDateArray, { Date(2001, 2, 3) });
-	auto stamps = Adopt(new VDBQzDataSourceArray_cv(dates.fSource.Get(), VK_TIME, DefaultCollator()));
+	auto stamps = Adopt(NewList(dates, VK_TIME, DefaultCollator()));
 	ASSERT_NE(stamps->GetFirstRawData(), nullptr);
 	EXPECT_EQ(*static_cast<const sLONG8*>(stamps->GetFirstRawData()), Date(2001, 2, 3)->GetLong8());
 
 	TestArray flags(lkBooleanArray, { Boolean(true) });
-	auto booleans = Adopt(new VDBQzDataSourceArray_cv(flags.fSource.Get(), VK_BOOLEAN, DefaultCollator()));
+	auto booleans = Adopt(NewList(flags, VK_BOOLEAN, DefaultCollator()));
 	auto* hasTrueHasFalse = static_cast<const uBYTE*>(booleans->GetFirstRawData());
 	ASSERT_NE(hasTrueHasFalse, nullptr);
 	EXPECT_EQ(hasTrueHasFalse[0], 1);
 	EXPECT_EQ(hasTrueHasFalse[1], 0);
 
 	TestArray empty(lkLongArray, {});
-	EXPECT_EQ(Adopt(new VDBQzDataSourceArray_cv(empty.fSource.Get(), VK_LONG, DefaultCollator()))->GetFirstRawData(), nullptr);
+	EXPECT_EQ(Adopt(NewList(empty, VK_LONG, DefaultCollator()))->GetFirstRawData(), nullptr);
 }
 
 TEST(ArrayOfValues, TextsInLikeModeAndWithDiacritics)
 {
 	TestArray texts(lkTextArray, { Text("Zoë"), Text("ab@"), Text("Éclair"), Text("b") });
-	auto cv = Adopt(new VDBQzDataSourceArray_cv(texts.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto cv = Adopt(NewList(texts, VK_STRING, DefaultCollator()));
 	VCompareOptions like;
 	like.SetLike(true);
 	VCompareOptions exact;
@@ -184,17 +198,17 @@ TEST(ArrayOfValues, TextsInLikeModeAndWithDiacritics)
 
 	// A wildcard inside a text breaks the order a dichotomy needs: such lists are scanned.
 	TestArray inner(lkTextArray, { Text("a@z"), Text("m"), Text("b") });
-	auto scanned = Adopt(new VDBQzDataSourceArray_cv(inner.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto scanned = Adopt(NewList(inner, VK_STRING, DefaultCollator()));
 	EXPECT_FALSE(scanned->IsPatternCompatibleWithDichotomy(nullptr));
 	EXPECT_TRUE(scanned->FindValue(VString("abcz"), like));
-	auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(inner.fSource.Get(), VK_STRING));
+	auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(inner.fCell, VK_STRING));
 	EXPECT_FALSE(vvalue->IsPatternCompatibleWithDichotomy(nullptr));
 }
 
 TEST(ArrayOfValues, FindValueExByFlags)
 {
 	TestArray texts(lkTextArray, { Text("Ab"), Text("zed"), Text("éclair") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING));
 	struct Case {
 		const char* fProbe;
 		bool fBeginsWith, fLike, fFound;
@@ -239,18 +253,18 @@ TEST(ArrayOfValues, DeduplicatingKeepsThePatternOfEqualTexts)
 {
 	VIntlMgr* intl = VIntlMgr::GetDefaultMgr();
 	TestArray texts(lkTextArray, { Text("x"), Text("abc"), Text("abc@"), Text("ABC") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING, false, intl, u'@'));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING, false, intl, u'@'));
 	EXPECT_EQ(TextsOf(*list), (std::vector<std::string>{ "abc@", "x" }));
 
-	auto kept = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING, true, intl, u'@'));
+	auto kept = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING, true, intl, u'@'));
 	EXPECT_EQ(kept->GetCount(), 4);
 
 	TestArray patterns(lkTextArray, { Text("ab@"), Text("abc@") });
-	auto shorter = Adopt(new VDBQzDataSourceArray_vvalue(patterns.fSource.Get(), VK_STRING, false, intl, u'@'));
+	auto shorter = Adopt(new VDBQzDataSourceArray_vvalue(patterns.fCell, VK_STRING, false, intl, u'@'));
 	EXPECT_EQ(TextsOf(*shorter), (std::vector<std::string>{ "ab@" })) << "of two patterns the shorter, wider one stays";
 
 	TestArray numbers(lkLongArray, { Long(5), Long(5), Long(7) });
-	auto both = Adopt(new VDBQzDataSourceArray_vvalue(numbers.fSource.Get(), VK_LONG, false, intl, u'@'));
+	auto both = Adopt(new VDBQzDataSourceArray_vvalue(numbers.fCell, VK_LONG, false, intl, u'@'));
 	EXPECT_EQ(both->GetCount(), 3) << "equal numbers both stay";
 }
 
@@ -260,8 +274,7 @@ TEST(ArrayOfValues, ConversionFailureLeavesTheListEmpty)
 	LanguageValue cell;
 	cell.fKind = lkUndefined;
 	ASSERT_EQ(MakeLanguageArrayValue(cell, lkPictureArray, 0, 2), kLvOK);
-	VRefPtr<VDataSource_cell> source(new VDataSource_cell(cell), false);
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(source.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(cell, VK_STRING));
 	EXPECT_EQ(list->GetCount(), 0);
 	EXPECT_FALSE(list->FindValue(VString(""), VCompareOptions()));
 	ClearLanguageValue(cell);
@@ -323,7 +336,7 @@ VRefPtr<DBQzArrayOfValues> ReadBack(const std::vector<uBYTE>& inBytes, VError* o
 TEST(ArrayOfValues, TextListWritesElementZeroAndReadsBack)
 {
 	TestArray texts(lkTextArray, { Text("pear"), Text("'); DROP TABLE t1; --"), Text("Zoë") });
-	auto list = Adopt(new VDBQzDataSourceArray_cv(texts.fSource.Get(), VK_STRING, DefaultCollator()));
+	auto list = Adopt(NewList(texts, VK_STRING, DefaultCollator()));
 	std::vector<uBYTE> bytes = Written(*list);
 	// Signature, value kind, count, array kind, then four strings: element 0 first.
 	VConstPtrStream stream(bytes.data(), bytes.size());
@@ -373,8 +386,8 @@ TEST(ArrayOfValues, StreamRoundTripsOfEveryKind)
 	for (bool bigEndian : { false, true }) {
 		for (const Case& c : cases) {
 			TestArray array(c.fArrayKind, c.fElements);
-			auto cv = Adopt(new VDBQzDataSourceArray_cv(array.fSource.Get(), c.fValueKind, DefaultCollator()));
-			auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fSource.Get(), c.fValueKind));
+			auto cv = Adopt(NewList(array, c.fValueKind, DefaultCollator()));
+			auto vvalue = Adopt(new VDBQzDataSourceArray_vvalue(array.fCell, c.fValueKind));
 			for (DBQzArrayOfValues* list : { static_cast<DBQzArrayOfValues*>(cv.Get()), static_cast<DBQzArrayOfValues*>(vvalue.Get()) }) {
 				VError err = VE_OK;
 				VRefPtr<DBQzArrayOfValues> back = ReadBack(Written(*list, bigEndian), &err, bigEndian);
@@ -392,7 +405,7 @@ TEST(ArrayOfValues, StreamRoundTripsOfEveryKind)
 TEST(ArrayOfValues, VValueListOfFiveReadsBackFive)
 {
 	TestArray texts(lkTextArray, { Text("e"), Text("d"), Text("c"), Text("b"), Text("a") });
-	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fSource.Get(), VK_STRING));
+	auto list = Adopt(new VDBQzDataSourceArray_vvalue(texts.fCell, VK_STRING));
 	VError err = VE_OK;
 	VRefPtr<DBQzArrayOfValues> back = ReadBack(Written(*list), &err);
 	ASSERT_EQ(err, VE_OK);

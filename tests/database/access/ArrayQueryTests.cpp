@@ -67,6 +67,14 @@ struct TestArray {
 		fSource = VRefPtr<VDataSource_cell>(new VDataSource_cell(fCell), false);
 	}
 	~TestArray() { ClearLanguageValue(fCell); }
+	// A copy of the array as the language reads the variable, for a list to take over.
+	LanguageValue Read() const
+	{
+		LanguageValue copy;
+		copy.fKind = lkUndefined;
+		EXPECT_EQ(fSource->GetValue(copy), kLvOK);
+		return copy;
+	}
 	void Add(const VValueSingle& inValue)
 	{
 		VDataSource_array array(fSource.Get());
@@ -292,9 +300,10 @@ TEST_F(ArrayQuery, MatchesBruteForceWithNoValueInTheSQL)
 		Numbers expected = Expected(c.fMatch, in);
 		ASSERT_FALSE(expected.empty()) << c.fName << ": the table must hold matches";
 		ASSERT_LT(expected.size(), fRows.size()) << c.fName;
+		LanguageValue read = c.fArray->Read();
 		VRefPtr<DBQzArrayOfValues> lists[] = {
-			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(c.fArray->fSource.Get(), c.fValueKind, listCollator), false),
-			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fSource.Get(), c.fValueKind), false)
+			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_cv(read, c.fValueKind, listCollator), false),
+			VRefPtr<DBQzArrayOfValues>(new VDBQzDataSourceArray_vvalue(c.fArray->fCell, c.fValueKind), false)
 		};
 		for (auto& list : lists) {
 			CDBQzQuery query(fTable.Get());
@@ -312,7 +321,7 @@ TEST_F(ArrayQuery, CombinesWithOtherCriteria)
 	auto longs = std::make_shared<TestArray>(lkLongArray);
 	for (sLONG n : { 1, 2, 3, 4, 5, 6 })
 		longs->Add(VLong(n));
-	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_vvalue(longs->fSource.Get(), VK_LONG), false);
+	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_vvalue(longs->fCell, VK_LONG), false);
 	CDBQzQuery query(fTable.Get());
 	ASSERT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, list.Get(), VCompareOptions()), VE_OK);
 	ASSERT_EQ(query.AddConjunction(DBQ_AND), VE_OK);
@@ -335,7 +344,8 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 	auto longs = std::make_shared<TestArray>(lkLongArray);
 	longs->Add(VLong(3));
 	longs->Add(VLong(7));
-	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_cv(longs->fSource.Get(), VK_LONG, nullptr), false);
+	LanguageValue read = longs->Read();
+	VRefPtr<DBQzArrayOfValues> list(new VDBQzDataSourceArray_cv(read, VK_LONG, nullptr), false);
 	CDBQzQuery query(fTable.Get());
 	ASSERT_EQ(query.AddArrayCriterion(Field(1).Get(), DBQ_EQUAL, list.Get(), VCompareOptions()), VE_OK);
 	VError err = VE_OK;

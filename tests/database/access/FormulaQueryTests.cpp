@@ -92,7 +92,7 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 		VListSyntaxAnalyser analyser;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(kQuerySyntax), sSyntax, name, theme))
+		if (!analyser.AnalyseSyntax(VString(kQuerySyntax), sSyntax, name, theme))
 			return false;
 	}
 	*outBuffer = static_cast<const uBYTE*>(sSyntax.GetDataPtr());

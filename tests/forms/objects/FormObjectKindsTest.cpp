@@ -117,6 +117,27 @@ TEST_F(FormObjectKindsTest, EachFamilyIsReadAsItsKindAndRunsAsItsClass)
 	}
 }
 
+TEST_F(FormObjectKindsTest, WhatAFileLeavesOutIsTheKindsDefault)
+{
+	std::set<int> borders;
+	for (size_t i = 0; i < std::size(kCases); ++i) {
+		const KindCase& test = kCases[i];
+		if (*test.fProperties || test.fRecordKind != kRecordKindVariable)
+			continue;
+		SCOPED_TRACE(test.fType);
+		const std::string name = "o" + std::to_string(i);
+		VFormObject* object = fContext.FindReferencedFormObject(VString(name.c_str()));
+		ASSERT_NE(object, nullptr);
+		const FormObjectDefaults& defaults = GetFormObjectDefaults(static_cast<FormObjectKind>(test.fVariableKind));
+		const ObjectDescriptionRecord& record = *object->GetRecord();
+		EXPECT_EQ(record.fBorder, defaults.fReadBorder ? defaults.fBorderDefault : 0);
+		EXPECT_EQ(record.fPainterLook == kScreenPainterLook, defaults.fPainter);
+		borders.insert(record.fBorder);
+	}
+	// The cases reach kinds of different defaults.
+	EXPECT_EQ(borders, (std::set<int>{ 0, 5, 6 }));
+}
+
 TEST(FormObjectKindRowsTest, EachRowIsFoundByWhatADescriptionStores)
 {
 	std::set<std::pair<int, int>> stored;
@@ -130,9 +151,10 @@ TEST(FormObjectKindRowsTest, EachRowIsFoundByWhatADescriptionStores)
 			EXPECT_EQ(FindFormObjectKind(row.fRecordKind, 7), &row);
 		}
 		EXPECT_NE(row.fMake, nullptr);
-		// Every family a row names has its reader.
+		// Every family a row names has its reader, and a variable its reader's defaults.
 		if (row.fJSONType) {
 			EXPECT_NE(FindJSONObjectReader(VString(row.fJSONType)), nullptr) << row.fJSONType;
+			EXPECT_EQ(row.fDefaults != nullptr, variable) << row.fJSONType;
 		}
 	}
 	for (int kind : { 15, 31, 33, 63, 64, 255, -1 })

@@ -48,6 +48,9 @@ TEST(BlobCommands, NumbersAtOffsets)
 			{ "$x=1.5", "$y=-2.25", "$z=3", "$o=26", "$b=blob(26):3fffc000000000000000c0020000000000000000000000000840" } },
 		{ "an offset near the 32-bit limit raises 53 instead of wrapping", "$o:=2147483646\nblob_write_long(1;$b;0;$o)", { "<>err=53", "$o=2147483646", "$b=blob(0):" } },
 		{ "a BLOB parameter of another kind raises 54 for reading", "$x:=3\n$n:=blob_read_long($x)", { "<>err=54" } },
+		{ "four bytes at 6 of ten end the BLOB", "blob_size_set($b;10)\n$o:=6\n$l:=blob_read_long($b;0;$o)", { "$o=10", "OK=1" }, { "<>err=53" } },
+		{ "four bytes at 7 of ten raise 53", "blob_size_set($b;10)\n$o:=7\n$l:=blob_read_long($b;0;$o)", { "<>err=53", "$o=7", "OK=0" } },
+		{ "a read offset near the 32-bit limit raises 53 instead of wrapping", "blob_size_set($b;10)\n$o:=2147483645\n$l:=blob_read_long($b;0;$o)", { "<>err=53", "$o=2147483645" } },
 	});
 }
 
@@ -127,6 +130,7 @@ TEST(BlobCommands, Compression)
 		{ "gzip fastest reports -2", "blob_size_set($b;1000;1)\nblob_compress($b;-2)\nblob_properties_get($b;$k;$e)", { "$k=-2", "$e=1000" } },
 		{ "expanding plain data raises -10600", "blob_size_set($b;1000;1)\nblob_expand($b)\n$n:=blob_size_get($b)", { "<>err=-10600", "$n=1000", "OK=0" } },
 		{ "a damaged container raises -10600", "blob_size_set($b;1000;1)\nblob_compress($b;1)\n$o:=30\nblob_write_integer(12345;$b;0;$o)\nblob_expand($b)", { "<>err=-10600", "OK=0" } },
+		{ "a gzip stream claiming 4 GB is reported, not trusted", "blob_size_set($b;100)\n$o:=0\nblob_write_integer(8075;$b;1;$o)\nblob_write_integer(2048;$b;1;$o)\n$o:=96\nblob_write_long(-1;$b;0;$o)\nblob_properties_get($b;$k;$e;$c)\nblob_expand($b)\n$n:=blob_size_get($b)", { "$k=0", "$e=-1", "$c=100", "<>err=-10600", "$n=100" } },
 		{ "an empty BLOB reports zeros", "blob_size_set($b;0)\nblob_properties_get($b;$k;$e;$c)\nblob_expand($b)", { "$k=0", "$e=0", "$c=0" }, { "<>err=-10600" } },
 	});
 }

@@ -122,6 +122,7 @@ TEST(DocumentCommands, OpeningChoosesTheDocument)
 		{ "opening a name finds its text document", "document_text_write(\"notes.txt\";\"x\")\n$d:=document_open(\"notes\")\ndocument_close($d)", { "$d=00:00:01", "Document={dir}/notes.txt", "OK=1" } },
 		{ "mode 3 chooses the path without opening it", "$d:=document_create(\"new\";3)\n$k:=path_kind(\"new.txt\")", { "$d=00:00:00", "$k=-43", "Document={dir}/new.txt" } },
 		{ "an empty path is a cancelled dialog", "$d:=document_open(\"\")\n$ok:=OK", { "$d=00:00:00", "$ok=0", "Document=" }, { "<>err=-43" } },
+		{ "an empty path to create asks the file dialog, cancelled headless", "$d:=document_create(\"\")\n$ok:=OK", { "alert: Choose a file (no answer)", "$d=00:00:00", "$ok=0", "Document=" }, { "<>err=-43", "<>err=-37" } },
 		{ "opening a missing document fails with -43", "$d:=document_open(\"missing.bin\")\n$ok:=OK", { "<>err=-43", "$ok=0" } },
 		{ "appending starts at the end", "$d:=document_create(\"h\")\ndocument_size_set($d;100)\ndocument_close($d)\n$a:=document_append(\"h\")\n$p:=document_position_get($a)\ndocument_close($a)", { "$p=100" } },
 		{ "references are the smallest free numbers", "$a:=document_create(\"a\")\n$b:=document_create(\"b\")\ndocument_close($a)\n$c:=document_create(\"c\")\n$d:=document_create(\"d\")", { "$b=00:00:02", "$c=00:00:01", "$d=00:00:03" } },

@@ -46,7 +46,7 @@ TEST_F(FormObjectParamsTest, TheStarAndANameOrACellAdvanceTheRunningIndex)
 		int32_t index = item.fStart;
 		const LanguageValue* cell = &fStar;
 		VString name("stale");
-		GetParamObjectReference(block, index, cell, name);
+		GetParamObjectOrName(block, index, cell, name);
 		EXPECT_EQ(index, item.fNext) << item.fCase;
 		EXPECT_EQ(cell, item.fCell) << item.fCase;
 		if (!item.fCell) {
@@ -64,11 +64,11 @@ TEST_F(FormObjectParamsTest, NoCurrentFormDesignatesNothing)
 	EXPECT_EQ(GetCommandFormContext(block), nullptr);
 	int32_t index = 0;
 	VFormObject* first = reinterpret_cast<VFormObject*>(&index);
-	EXPECT_EQ(GetParamDesignatedFormObject(block, first, index), nullptr);
+	EXPECT_EQ(FindFormObjectByParams(block, first, index), nullptr);
 	EXPECT_EQ(first, nullptr);
 	EXPECT_EQ(index, 2);
 	index = 0;
-	EXPECT_EQ(GetParamFirstFormObject(block, index), nullptr);
+	EXPECT_EQ(GetParamFormObject(block, index), nullptr);
 	EXPECT_EQ(index, 2);
 	index = 0;
 	int calls = 0;

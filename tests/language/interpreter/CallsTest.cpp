@@ -264,7 +264,7 @@ bool ProvideReferenceSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t*
 		VListSyntaxAnalyser analyser;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(kReferenceLines[inCommand - 1]), buffer, name, theme))
+		if (!analyser.AnalyseSyntax(VString(kReferenceLines[inCommand - 1]), buffer, name, theme))
 			return false;
 	}
 	*outBuffer = static_cast<const uBYTE*>(buffer.GetDataPtr());

@@ -42,7 +42,7 @@ bool ProvideKernelSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* ou
 		VSyntaxBuffer buffer;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(line->second), buffer, name, theme))
+		if (!analyser.AnalyseSyntax(VString(line->second), buffer, name, theme))
 			return false;
 		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
 	}

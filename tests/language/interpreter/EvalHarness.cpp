@@ -45,7 +45,7 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 		VSyntaxBuffer buffer;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(kSyntaxLines[inCommand - 1]), buffer, name, theme))
+		if (!analyser.AnalyseSyntax(VString(kSyntaxLines[inCommand - 1]), buffer, name, theme))
 			return false;
 		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
 	}

@@ -134,7 +134,7 @@ bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize,
 		VSyntaxBuffer buffer;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(line), buffer, name, theme))
+		if (!analyser.AnalyseSyntax(VString(line), buffer, name, theme))
 			return false;
 		found = sBuffers.emplace(inCommand, std::move(buffer)).first;
 	}
@@ -150,7 +150,7 @@ uBYTE ProvideResultKind(int32_t inCommand)
 	const char* line = HarnessSyntaxLine(inCommand);
 	VListSyntaxAnalyser analyser;
 	VSyntaxBuffer grammar;
-	return line && analyser.AnalyseGrammarLine(VString(line), grammar) ? GetGrammarResultLanguageKind(grammar) : uBYTE(lkUndefined);
+	return line && analyser.AnalyseGrammar(VString(line), grammar) ? GetGrammarResultLanguageKind(grammar) : uBYTE(lkUndefined);
 }
 
 VCommandSyntaxDouble sInterpretedSyntax{ &ProvideSyntax, &ProvideResultKind };

@@ -29,7 +29,7 @@ Grammar AnalyseGrammar(const char* inLine)
 {
 	VMakeGRAM analyser;
 	VSyntaxBuffer buffer;
-	EXPECT_TRUE(analyser.AnalyseGrammarLine(ulmo::VString(inLine), buffer));
+	EXPECT_TRUE(analyser.AnalyseGrammar(ulmo::VString(inLine), buffer));
 	const uBYTE* p = static_cast<const uBYTE*>(buffer.GetDataPtr());
 	Grammar g;
 	std::memcpy(&g.fCount, p, 2);
@@ -113,12 +113,12 @@ TEST(SyntaxLines, SyntaxBuffersNamesAndThemes)
 	VSyntaxBuffer buffer;
 	ulmo::VString name;
 	int32_t theme = -1;
-	ASSERT_TRUE(analyser.AnalyseSyntaxLine("o <== _Qz_Dump menu bar : 0", buffer, name, theme));
+	ASSERT_TRUE(analyser.AnalyseSyntax("o <== _Qz_Dump menu bar : 0", buffer, name, theme));
 	EXPECT_EQ(name.ToUTF8(), "_Qz_Dump menu bar");
 	EXPECT_EQ(theme, 0);
 	EXPECT_EQ(buffer.GetDataSize(), size_t(kSyntaxHeaderSize));
 
-	ASSERT_TRUE(analyser.AnalyseSyntaxLine("L <== text_find : 3 : a ; a ; L' ; v' ; *'", buffer, name, theme));
+	ASSERT_TRUE(analyser.AnalyseSyntax("L <== text_find : 3 : a ; a ; L' ; v' ; *'", buffer, name, theme));
 	EXPECT_EQ(name.ToUTF8(), "text_find");
 	EXPECT_EQ(theme, 3);
 	ASSERT_EQ(buffer.GetDataSize(), size_t(kSyntaxHeaderSize + 5 * kSyntaxNodeSize));
@@ -130,17 +130,17 @@ TEST(SyntaxLines, SyntaxBuffersNamesAndThemes)
 	std::memcpy(&next, p + kSyntaxHeaderSize + 4 * kSyntaxNodeSize + 8, 2);
 	EXPECT_EQ(next, -1);
 
-	ASSERT_TRUE(analyser.AnalyseSyntaxLine("@hidden thing : 4 : a", buffer, name, theme));
+	ASSERT_TRUE(analyser.AnalyseSyntax("@hidden thing : 4 : a", buffer, name, theme));
 	EXPECT_TRUE(name.IsEmpty());
 	EXPECT_EQ(theme, 4);
 
 	// A line of 300 characters is cut to 255 bytes first.
 	std::string longLine = "a <== " + std::string(294, 'n');
-	ASSERT_TRUE(analyser.AnalyseSyntaxLine(ulmo::VString(std::string_view(longLine)), buffer, name, theme));
+	ASSERT_TRUE(analyser.AnalyseSyntax(ulmo::VString(std::string_view(longLine)), buffer, name, theme));
 	EXPECT_EQ(name.GetLength(), 255 - 6);
 
 	// Nesting past ten levels ends the items without harm.
-	ASSERT_TRUE(analyser.AnalyseSyntaxLine("x : 1 : ((((((((((((a))))))))))))", buffer, name, theme));
+	ASSERT_TRUE(analyser.AnalyseSyntax("x : 1 : ((((((((((((a))))))))))))", buffer, name, theme));
 }
 
 // Every line of the shipped grammar gives links that stay inside its nodes.

@@ -1,6 +1,8 @@
 #include "CallBlockHarness.h"
 
 #include "language/datasources/VDataSource_variable.h"
+#include "language/registry/DesignationParameters.h"
+#include "language/registry/DocumentDialogs.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "values/LanguageConversions.h"
@@ -439,31 +441,80 @@ TEST_F(GettersTest, TableReferencesGiveTheirNumberAndRefuseFields)
 	const Case cases[] = {
 		{ "a table", &table, true, true, 3, {} },
 		{ "the default table", &defaultTable, true, true, 4, {} },
-		{ "a field, required", &field, true, false, -1, { 17 } },
-		{ "a field, optional", &field, false, false, -1, {} },
-		{ "a number", &Long(3), true, false, -1, { 17 } },
+		{ "a field, required", &field, true, false, 0, { 17 } },
+		{ "a field, optional", &field, false, false, 0, {} },
+		{ "a number", &Long(3), true, false, 0, { 17 } },
 	};
 	for (const Case& c : cases) {
 		int16_t number = -1;
-		EXPECT_EQ(GetTableRefParam(Call({ c.fCell }), 1, number, c.fRequired), c.fFound) << c.fName;
+		EXPECT_EQ(GetParamTableNumber(Call({ c.fCell }), 1, number, c.fRequired), c.fFound) << c.fName;
 		EXPECT_EQ(number, c.fTable) << c.fName;
 		EXPECT_EQ(TakeErrors(), c.fErrors) << c.fName;
 	}
 	int16_t number = -1;
-	EXPECT_FALSE(GetTableRefParam(Call({}), 1, number, false)) << "no parameter";
+	EXPECT_FALSE(GetParamTableNumber(Call({}), 1, number, false)) << "no parameter";
 }
 
-// An output file need not exist; an empty path would ask for a file to save, and no dialog
-// shows here: the cancel answer, without an error.
-TEST_F(GettersTest, OutputFilesNeedNotExistAndAnEmptyPathIsCancelled)
+// A window reference number: absent, the front window (none here) and 0; -1, no window.
+TEST_F(GettersTest, WindowNumbersGiveTheirWindowOrTheFrontOne)
 {
+	struct Case {
+		const char* fName;
+		std::vector<LanguageValue*> fParameters;
+		int32_t fNumber;
+	};
+	const Case cases[] = {
+		{ "absent", {}, 0 },
+		{ "-1", { &Long(-1) }, -1 },
+		{ "a number no window has", { &Long(0x00050003) }, 0x00050003 },
+	};
+	for (const Case& c : cases) {
+		int32_t number = 77;
+		EXPECT_EQ(GetParamWindowOrFront(Call(c.fParameters), 1, number), nullptr) << c.fName;
+		EXPECT_EQ(number, c.fNumber) << c.fName;
+		EXPECT_TRUE(TakeErrors().empty()) << c.fName;
+	}
+}
+
+// An output file need not exist; an empty path opens the save dialog, whose cancel is no
+// error; a kind's extension is added only when asked and the name has none.
+TEST_F(GettersTest, FilesForWritingNeedNotExistAndAnEmptyPathAsksTheSaveDialog)
+{
+	struct VChooser : IDocumentDialogs {
+		bool ChooseDocument(bool inForSaving, const VString&, VFilePath& outPath) override
+		{
+			fSaving.push_back(inForSaving);
+			outPath = fAnswer;
+			return !fAnswer.IsEmpty();
+		}
+		VFilePath fAnswer;
+		std::vector<bool> fSaving;
+	} chooser;
+	StServiceInstaller<IDocumentDialogs> installed(DocumentDialogsSlot(), &chooser);
 	VRefPtr<VFile> file;
-	EXPECT_FALSE(GetParamOutputFile(Pass(Form::Literal, Text("")), 1, file));
+	EXPECT_FALSE(GetParamFileForWriting(Pass(Form::Literal, Text("")), 1, VString(), false, file)) << "cancelled";
 	EXPECT_EQ(file, nullptr);
-	EXPECT_TRUE(TakeErrors().empty());
-	const std::string path = ::testing::TempDir() + "qz_output_file_absent.txt";
-	ASSERT_TRUE(GetParamOutputFile(Pass(Form::Literal, Text(path.c_str())), 1, file));
-	ASSERT_NE(file, nullptr);
-	EXPECT_FALSE(file->Exists());
+	EXPECT_EQ(chooser.fSaving, std::vector<bool>{ true });
+	const std::string dir = ::testing::TempDir();
+	chooser.fAnswer = VFilePath(VString(std::string_view(dir + "qz_chosen")), FPS_POSIX);
+	ASSERT_TRUE(GetParamFileForWriting(Pass(Form::Literal, Text("")), 1, VString("TEXT"), true, file)) << "chosen";
+	EXPECT_EQ(file->GetPath().GetPath().ToUTF8(), dir + "qz_chosen.txt");
+	struct Case {
+		const char* fName;
+		bool fAddExtension;
+		std::string fExpected;
+	};
+	const Case cases[] = {
+		{ "qz_output_file_absent.txt", true, "qz_output_file_absent.txt" },
+		{ "qz_output_file_bare", false, "qz_output_file_bare" },
+		{ "qz_output_file_bare", true, "qz_output_file_bare.txt" },
+	};
+	for (const Case& c : cases) {
+		const std::string path = dir + c.fName;
+		ASSERT_TRUE(GetParamFileForWriting(Pass(Form::Literal, Text(path.c_str())), 1, VString("TEXT"), c.fAddExtension, file)) << c.fName;
+		EXPECT_EQ(file->GetPath().GetPath().ToUTF8(), dir + c.fExpected) << c.fName;
+		EXPECT_FALSE(file->Exists()) << c.fName;
+	}
+	EXPECT_EQ(chooser.fSaving.size(), 2u) << "a path given opens no dialog";
 	EXPECT_TRUE(TakeErrors().empty());
 }

@@ -165,7 +165,7 @@ bool ProvideQuerySyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* out
 		VListSyntaxAnalyser analyser;
 		VString name;
 		int32_t theme = 0;
-		if (!analyser.AnalyseSyntaxLine(VString(kQueryLines[inCommand - 1]), buffer, name, theme))
+		if (!analyser.AnalyseSyntax(VString(kQueryLines[inCommand - 1]), buffer, name, theme))
 			return false;
 	}
 	*outBuffer = static_cast<const uBYTE*>(buffer.GetDataPtr());

@@ -78,3 +78,60 @@ TEST(QzlangCommands, ListsTheBuiltCommandsOfATheme)
 	EXPECT_NE(unknown.fOutput.find("3 Text"), std::string::npos) << "the themes are listed";
 	EXPECT_EQ(QzlangCommands("Text Math").fStatus, 2);
 }
+
+// qzlang signature: the analysed parts of a signature line, one line each.
+TEST(QzlangCommands, SignaturesShowTheirAnalysedParts)
+{
+	struct Case {
+		const char* fLine;
+		std::vector<std::string> fExpected; // lines the output holds
+	};
+	const Case cases[] = {
+		{ "j <== push : 1 : E ; { E }", { "name: push", "theme: 1", "result: 57", "parameters: 2", "1: kind 11 next 2 alternative - repeat -" } },
+		{ "L <== _Qz Count VMenuBar : 67 ", { "name: _Qz Count VMenuBar", "theme: 67", "result: 4", "parameters: 0" } },
+		{ "_Qz_CHECK MEMORY LEAKS : 1 : B; *'", { "name: _Qz_CHECK MEMORY LEAKS", "result: 2", "parameters: 2", "1: kind 6 next 2 alternative - repeat -", "2: kind 23 optional next - alternative - repeat -" } },
+		{ "o <==_Qz_Dump LBColumn Display : 0 : ( * ; a ) | Y", { "name: _Qz_Dump LBColumn Display", "theme: 0", "result: 56" } },
+		{ "a12 <== cut : 3 : a", { "name: cut", "result: 13 length 12" } },
+		{ "@x : 3 : L", { "name: (none)", "theme: 3", "parameters: 1", "1: kind 1 next - alternative - repeat -" } },
+		{ "   ", { "no command" } },
+		{ "// only a comment", { "no command" } },
+	};
+	for (const Case& c : cases) {
+		qztest::ToolRun run = qztest::RunTool(qztest::Quote(QZ_QZLANG_PATH), "signature " + qztest::Quote(c.fLine));
+		ASSERT_EQ(run.fStatus, 0) << c.fLine << run.fOutput;
+		std::vector<std::string> lines = OutputLines(run.fOutput);
+		for (const std::string& expected : c.fExpected)
+			EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << c.fLine << ": no line " << expected << " in\n" << run.fOutput;
+	}
+	EXPECT_EQ(qztest::RunTool(qztest::Quote(QZ_QZLANG_PATH), "signature").fStatus, 2);
+}
+
+// qzlang datasource: a reference gets a writable source, anything else an expression.
+TEST(QzlangCommands, FormulasGetTheDataSourceTheirCodeCallsFor)
+{
+	struct Case {
+		const char* fCode;
+		const char* fSource;
+	};
+	const Case cases[] = {
+		{ "$v", "variable" },
+		{ "vProcess", "variable" },
+		{ "$v+1", "expression" },
+		{ "<>p->", "pointer over variable" },
+		{ "$o.a", "ds a over variable" },
+		{ "$o.a.b", "ds b over ds a over variable" },
+		{ "aT{3}", "element 3 over variable" },
+		{ "aT{aT}", "element current over variable" },
+		{ "aT{$i+1}", "element (expression) over variable" },
+		{ "aT{1}{2}", "element 2 over element 1 over variable" },
+		{ "$c[2]", "element 2 over variable" },
+		{ "($a+$b).x", "expression" },
+		{ "text_length(\"ab\")", "expression" },
+	};
+	for (const Case& c : cases) {
+		qztest::ToolRun run = qztest::RunTool(qztest::Quote(QZ_QZLANG_PATH), "datasource " + qztest::Quote(c.fCode));
+		EXPECT_EQ(run.fStatus, 0) << c.fCode << run.fOutput;
+		std::vector<std::string> lines = OutputLines(run.fOutput);
+		EXPECT_EQ(lines.empty() ? std::string() : lines.back(), c.fSource) << c.fCode << ": " << run.fOutput;
+	}
+}
