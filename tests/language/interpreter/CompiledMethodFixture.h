@@ -145,6 +145,15 @@ struct RunOutcome {
 	}
 };
 
+// A method text ("\n" between lines) compiled (null: it does not compile).
+inline std::shared_ptr<const CompiledMethod> CompileMethodText(const std::string& inText)
+{
+	std::string text = inText;
+	std::replace(text.begin(), text.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	return tokens ? CompiledMethod::Compile(*tokens) : nullptr;
+}
+
 class CompiledMethodTest : public InterpretedTest {
 protected:
 	void TearDown() override
@@ -776,6 +785,7 @@ private:
 
 } // namespace compiledtest
 
+using compiledtest::CompileMethodText;
 using compiledtest::CompiledMethodTest;
 using compiledtest::MethodGenerator;
 using compiledtest::RunOutcome;
