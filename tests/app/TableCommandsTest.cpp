@@ -89,7 +89,11 @@ protected:
 			"query_limit_set(0)\n"
 			"selection_all_records([Customers])\n"
 			"selection_sort([Customers];[Customers]City;>;[Customers]Age;<)\n"
-			"event_log_write(1;\"sorted \"+[Customers]Name)\n");
+			"event_log_write(1;\"sorted \"+[Customers]Name)\n"
+			"query_run([Customers];[Customers]City;=;\"2\";*)\n"
+			"query_run([Customers];&;[Customers]Age;<;30;*)\n"
+			"query_run([Customers])\n"
+			"Print_selection(\"collected\")\n");
 		qztest::WriteFile(source / "methods" / "Case_Sets.qzm",
 			"Seed(30)\n"
 			"query_run([Customers];[Customers]City;=;\"1\")\n"
@@ -348,6 +352,12 @@ protected:
 			"query_run([Customers];[Customers]Age;=;\"abc\")\n"
 			"query_run([Customers];[Customers]Age;\"=<\";\"27\")\n"
 			"event_log_write(1;\"=< \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Age)\n"
+			"query_run([Customers];[Customers]Age;>)\n"
+			"query_run([Customers])\n"
+			"event_log_write(1;\"no lines \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+			"query_formula_run([Customers])\n"
+			"event_log_write(1;\"no formula \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
 			"selection_all_records([Customers])\n"
 			"selection_reduce([Customers];0)\n"
 			"array_declare_text($names;0)\n"
@@ -532,7 +542,9 @@ TEST_F(TableCommands, QueriesAndSortsFindWhatSQLiteFinds)
 	};
 	std::string expected = records("and", "f3 = '1' AND f4 > 40") + records("or", "f3 = '1' OR f4 > 66") + records("except", "f3 = '1' AND NOT f4 > 40")
 		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)") + "limited 3\n"
-		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;");
+		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;")
+		// Given its table alone the query runs the lines collected before it.
+		+ records("collected", "f3 = '2' AND f4 < 30");
 	EXPECT_EQ(said, expected);
 }
 
@@ -739,8 +751,11 @@ TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)
 	std::string record = SQL("SELECT rec FROM t1 WHERE f2 = 'C3';");
 	std::string equal = SQL("SELECT count(*) FROM t1 WHERE f4 = 27;");
 	// A text array for a long field and a text that is no number give 54; "=<" compares with
-	// "="; an empty selection copies nothing.
-	EXPECT_EQ(said, "index 5\nfind " + record.substr(0, record.size() - 1) + " C3\nerror 54\nerror 54\n=< " + equal + "empty 0\n");
+	// "="; a line without its operator or value gives 48; with neither lines nor formula the
+	// editors, which no one answers headless, fail the queries and keep the selection; an
+	// empty selection copies nothing.
+	const std::string kept = equal.substr(0, equal.size() - 1);
+	EXPECT_EQ(said, "index 5\nfind " + record.substr(0, record.size() - 1) + " C3\nerror 54\nerror 54\n=< " + equal + "error 48\nerror 48\nno lines 0 " + kept + "\nno formula 0 " + kept + "\nempty 0\n");
 }
 
 } // namespace
