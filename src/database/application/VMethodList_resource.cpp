@@ -2,7 +2,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"

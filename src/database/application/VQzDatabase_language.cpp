@@ -10,7 +10,7 @@
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 

@@ -16,7 +16,7 @@
 #include "language/commands/TextCommandBodies.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/ILanguageCatalog.h"

@@ -9,7 +9,7 @@
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/VMethodPath.h"

@@ -18,7 +18,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/ProcessCommands.h"

@@ -6,7 +6,7 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"

@@ -2,7 +2,7 @@
 
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/objects/VQzPointerContexts.h"
 #include "language/objects/VQzTokenStringMap.h"

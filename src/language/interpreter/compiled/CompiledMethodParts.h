@@ -9,7 +9,7 @@
 #include "language/context/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/Evaluate.h"
