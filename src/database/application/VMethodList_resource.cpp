@@ -3,7 +3,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/VMethodInfo_resource.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"

@@ -27,7 +27,7 @@
 #include "language/registry/ResultSetters.h"
 #include "language/registry/VMethodPath.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "language/values/VDataSource_array_link.h"
 #include "platform/base/VIntlMgr.h"

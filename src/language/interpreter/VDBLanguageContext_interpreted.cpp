@@ -18,7 +18,7 @@
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "language/parser/CTokens2Text.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VTask.h"

@@ -5,7 +5,7 @@
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
 #include "language/objectsyntax/VQzParser.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <fstream>
 #include <mutex>

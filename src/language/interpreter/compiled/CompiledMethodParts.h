@@ -30,7 +30,7 @@
 #include "language/objects/VQzTokenStringMap.h"
 #include "language/objects/VQzVariables.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/ValueHelpers.h"

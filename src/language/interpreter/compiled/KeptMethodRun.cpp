@@ -8,7 +8,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/compiled/CompiledRun.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "resources/CodeSourcesEpoch.h"
 
 using namespace ulmo;
