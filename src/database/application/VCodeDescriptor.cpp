@@ -1,4 +1,4 @@
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"

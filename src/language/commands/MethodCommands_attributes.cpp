@@ -13,7 +13,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommandBodies.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"

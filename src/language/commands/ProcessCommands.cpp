@@ -16,7 +16,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"

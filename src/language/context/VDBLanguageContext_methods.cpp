@@ -2,7 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "database/application/ServerRequests.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "database/application/VMethodInfo_resource.h"

@@ -3,7 +3,7 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
 #include "database/application/VMethodInfo_resource.h"

@@ -9,7 +9,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/context/RunFrameSwap.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"

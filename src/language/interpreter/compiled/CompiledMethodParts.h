@@ -6,7 +6,7 @@
 #include "language/interpreter/compiled/CompiledMethod.h"
 
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/registry/CommandCallBlock.h"
 #include "database/application/VMethodInfo_resource.h"

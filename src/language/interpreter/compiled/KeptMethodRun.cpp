@@ -1,7 +1,7 @@
 #include "language/context/VKeptMethodRun.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "database/application/VMethodInfo_resource.h"
