@@ -20,29 +20,73 @@ TEST_F(CompiledMethodTest, EveryCompiledOperationHasItsStep)
 	ASSERT_TRUE(tokens);
 	const std::shared_ptr<const CompiledMethod> method = CompiledMethod::Compile(*tokens);
 	ASSERT_TRUE(method);
-	std::set<CompiledStep> seen;
+	std::set<Instruction> seen;
 	for (int32_t n = 1; n <= method->GetLineCount(); ++n) {
 		const CompiledLine& line = method->GetLine(n);
 		for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 			for (const CompiledOperation& operation : expression->fOperations) {
 				SCOPED_TRACE("line " + std::to_string(n));
-				EXPECT_NE(operation.fStep, CompiledStep::kUndecided);
+				EXPECT_NE(operation.fStep, Instruction::kUndecided);
 				EXPECT_EQ(operation.fStep, compiled::DecideStep(*method, *expression, size_t(&operation - expression->fOperations.data())));
 				// The step reads the operand its row in the instruction table names.
 				EXPECT_TRUE(StepTakesSource(operation.fStep, operation.fOperand.fSource)) << int(operation.fStep) << " on source " << int(operation.fOperand.fSource);
+				// Made as a general instruction, specialised to a cell one.
+				EXPECT_TRUE(IsGeneralInstruction(operation.fCode)) << int(operation.fCode);
+				EXPECT_EQ(RunOf(operation.fStep), InstructionRun::kCells) << int(operation.fStep);
 				seen.insert(operation.fStep);
 			}
 	}
 	// The roads this method takes: loads and combinations of several sources, a sign (a clear
 	// and a combination), calls, numbers combined.
-	for (CompiledStep step : { CompiledStep::kLoadVariable, CompiledStep::kLoadConstant, CompiledStep::kLoadTextConstant, CompiledStep::kClear,
-			 CompiledStep::kCombineVariable, CompiledStep::kCombineTextConstant, CompiledStep::kCombineRegister, CompiledStep::kNumberVariable,
-			 CompiledStep::kNumberRegister, CompiledStep::kNumberConstant, CompiledStep::kAppendTextConstant,
-			 CompiledStep::kAppendVariable, CompiledStep::kAppendCallResult, CompiledStep::kAppendRegister, CompiledStep::kAppendParameter, CompiledStep::kNumberCallResult,
-			 CompiledStep::kCompareTexts, CompiledStep::kViewForJoin, CompiledStep::kJoinFromView })
+	for (Instruction step : { Instruction::kLoadVariable, Instruction::kLoadConstant, Instruction::kLoadTextConstant, Instruction::kClear,
+			 Instruction::kCombineVariable, Instruction::kCombineTextConstant, Instruction::kCombineRegister, Instruction::kNumberVariable,
+			 Instruction::kNumberRegister, Instruction::kNumberConstant, Instruction::kAppendTextConstant,
+			 Instruction::kAppendVariable, Instruction::kAppendCallResult, Instruction::kAppendRegister, Instruction::kAppendParameter, Instruction::kNumberCallResult,
+			 Instruction::kCompareTexts, Instruction::kViewForJoin, Instruction::kJoinFromView })
 		EXPECT_TRUE(seen.count(step)) << int(step);
 	// The calls: a kernel's step where the command's kernel was registered, the general one else.
-	EXPECT_TRUE(seen.count(CompiledStep::kCall) || seen.count(CompiledStep::kKernelCall));
+	EXPECT_TRUE(seen.count(Instruction::kCall) || seen.count(Instruction::kKernelCall));
+}
+
+// Each run's operations hold instructions of that run's rows, reading the operand the row names:
+// an expression on reals alone its real ones, a pure method's frames their pure ones.
+TEST_F(CompiledMethodTest, EachRunTakesTheRowsOfItsOwn)
+{
+	auto compile = [](std::string inText) {
+		std::replace(inText.begin(), inText.end(), '\n', '\r');
+		ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(inText.c_str()), 0), false);
+		return tokens ? CompiledMethod::Compile(*tokens) : nullptr;
+	};
+	// Loads and +, -, *, / of several sources, remainders by a constant and by a variable, a
+	// comparison last (evaluated left to right).
+	const std::shared_ptr<const CompiledMethod> reals = compile("$x:=1.5\n$y:=$x*2.5+($x/$1)-($x%3)\n$z:=($x+$y)*($y-0.5)/$x+0.5\n$b:=($y%$x)>$x");
+	ASSERT_TRUE(reals);
+	std::set<Instruction> seen;
+	for (int32_t n = 1; n <= reals->GetLineCount(); ++n) {
+		const CompiledExpression& value = reals->GetLine(n).fValue;
+		SCOPED_TRACE("line " + std::to_string(n));
+		EXPECT_TRUE(value.fReals);
+		for (const CompiledOperation& operation : value.fOperations) {
+			EXPECT_EQ(RunOf(operation.fRealStep), InstructionRun::kReals) << int(operation.fRealStep);
+			EXPECT_TRUE(StepTakesSource(operation.fRealStep, operation.fOperand.fSource)) << int(operation.fRealStep) << " on source " << int(operation.fOperand.fSource);
+			seen.insert(operation.fRealStep);
+		}
+	}
+	for (Instruction step : { Instruction::kRealLoadConstant, Instruction::kRealLoadVariable, Instruction::kRealMultiplyConstant, Instruction::kRealDivideParameter,
+			 Instruction::kRealAddRegister, Instruction::kRealSubtractRegister, Instruction::kRealModuloConstant, Instruction::kRealCombineVariable,
+			 Instruction::kRealMultiplyRegister, Instruction::kRealDivideVariable, Instruction::kRealAddConstant })
+		EXPECT_TRUE(seen.count(step)) << int(step);
+
+	const std::shared_ptr<const CompiledMethod> pure = compile("If ($1<2)\n$0:=$1\nElse\n$0:=$2*0.5+($1-1)\nEnd if");
+	ASSERT_TRUE(pure);
+	ASSERT_TRUE(pure->fPure);
+	size_t steps = 0;
+	for (const PureLine& line : pure->fPureLines)
+		for (const PureOperation& step : line.fSteps) {
+			EXPECT_EQ(RunOf(step.fStep), InstructionRun::kPure) << int(step.fStep);
+			++steps;
+		}
+	EXPECT_GE(steps, 3u);
 }
 
 TEST_F(CompiledMethodTest, ConstructsLeftToTheWalk)

@@ -249,7 +249,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
 			const_cast<CompiledCall&>(*fMethod.fCalls[i]).fOuter = call->fOrdinal;
 	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fOperations.push_back({ Instruction::kCall, uBYTE(count), false, Instruction::kRealCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	if (inArgument)
 		ioExpression.fHasNestedCalls = true;
@@ -294,7 +294,7 @@ bool MethodCompiler::NestedCallOperand(const uBYTE* inName, const std::vector<co
 			call->fKernelBody = entry->fBody;
 		}
 	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fOperations.push_back({ Instruction::kCall, uBYTE(count), false, Instruction::kRealCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	ioExpression.fHasNestedCalls = true;
 	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
@@ -386,7 +386,7 @@ bool MethodCompiler::MemberCallOperand(uint16_t inReceiver, const std::vector<co
 	call->fChecksBefore = !call->fBefore.empty();
 	NoteRead(); // the receiver
 	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ CompiledOpCode::kCall, uBYTE(count), false, CompiledRealStep::kCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	ioExpression.fOperations.push_back({ Instruction::kCall, uBYTE(count), false, Instruction::kRealCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
 	if (inArgument)
 		ioExpression.fHasNestedCalls = true;
@@ -452,7 +452,7 @@ bool MethodCompiler::CommandLine(const std::vector<const uBYTE*>& inTokens, Comp
 				kinds.push_back(KnownKindOf(fMethod, ioLine.fValue, operationsBefore));
 				// A lone constant is lent to the call where it is kept: no load, no copy per call.
 				std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations;
-				if (operations.size() == operationsBefore + 1 && operations.back().fCode == CompiledOpCode::kLoad && operations.back().fTarget == argument.fRegister &&
+				if (operations.size() == operationsBefore + 1 && operations.back().fCode == Instruction::kLoad && operations.back().fTarget == argument.fRegister &&
 					operations.back().fOperand.fSource == CompiledSource::kConstant) {
 					argument.fConstant = operations.back().fOperand.fIndex;
 					operations.pop_back();

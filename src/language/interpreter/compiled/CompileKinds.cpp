@@ -93,7 +93,7 @@ bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB)
 bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations)
-		if (operation.fCode != CompiledOpCode::kClear && operation.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(operation.fOperand.fIndex) == kLocalScope && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
+		if (operation.fCode != Instruction::kClear && operation.fOperand.fSource == CompiledSource::kVariable && inMethod.GetSlotScope(operation.fOperand.fIndex) == kLocalScope && NamesMayMeetOneVariable(inMethod.GetSlotName(operation.fOperand.fIndex), inName))
 			return true;
 	return false;
 }
@@ -120,7 +120,7 @@ bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue
 		return false;
 	CompiledOperation& load = operations.back();
 	const CompiledOperation& call = operations[operations.size() - 2];
-	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != CompiledOpCode::kCall)
+	if (load.fCode != Instruction::kLoad || load.fTarget != 0 || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != Instruction::kCall)
 		return false;
 	const CompiledCall& made = *inMethod.fCalls[call.fOperand.fIndex];
 	if (made.fNested || made.fOrdinal != load.fOperand.fIndex || made.fOrdinal >= kMaxLineCalls)
@@ -160,7 +160,7 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 	outUnitRead = 0;
 	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
 	const size_t size = operations.size();
-	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != CompiledOpCode::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
+	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != Instruction::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
 		return false;
 	const CompiledOperation& made = operations[size - 3];
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
@@ -171,7 +171,7 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 	uint32_t unit = 0; // the argument that is a character read, a bit
 	for (size_t i = 0; i + 3 < size; ++i) {
 		const CompiledOperation& lent = operations[i];
-		if (lent.fCode == CompiledOpCode::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
+		if (lent.fCode == Instruction::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
 			continue;
 		// The character read: its index loaded alone into the register it reads, the unit into
 		// an argument's register (a planned call's read as a value there).
@@ -179,8 +179,8 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 			return false;
 		const CompiledOperation& read = operations[i + 1];
 		const CompiledSource source = lent.fOperand.fSource;
-		if (lent.fCode != CompiledOpCode::kLoad || lent.fLent || lent.fMinus || lent.fOperator != OpMultiply ||
-			(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant) || read.fCode != CompiledOpCode::kCharacter ||
+		if (lent.fCode != Instruction::kLoad || lent.fLent || lent.fMinus || lent.fOperator != OpMultiply ||
+			(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant) || read.fCode != Instruction::kCharacter ||
 			read.fOperand.fSource != CompiledSource::kVariable || read.fMinus || read.fOperator != OpMultiply || read.fMember != lent.fTarget || read.fTarget < made.fTarget ||
 			read.fTarget >= made.fTarget + count || i + 2 > 0xFE)
 			return false;
@@ -192,15 +192,15 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 											   : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
 	const CompiledOperation& load = operations[size - 2];
 	const CompiledOperation& compare = operations[size - 1];
-	return inPlace && load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
-		compare.fCode == CompiledOpCode::kCombine && compare.fTarget == 0 && !compare.fMinus && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
+	return inPlace && load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
+		compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(compare.fOperand.fIndex).fKind == lkReal;
 }
 
 // Whether a call operation runs its command's kernel (DecideStep's kKernelCall).
 bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& inCall)
 {
-	if (inCall.fCode != CompiledOpCode::kCall || inCall.fOperand.fIndex >= inMethod.fCalls.size())
+	if (inCall.fCode != Instruction::kCall || inCall.fOperand.fIndex >= inMethod.fCalls.size())
 		return false;
 	const CompiledCall& call = *inMethod.fCalls[inCall.fOperand.fIndex];
 	return call.fKernel && !call.fPlanKernelFirst && call.fCommand != 0 && !call.fNested && inCall.fOperator >= 1 && inCall.fOperator <= kMaxKernelArguments;
@@ -211,11 +211,11 @@ bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& i
 bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOperation>& inOperations, size_t inAt)
 {
 	const CompiledOperation& load = inOperations[inAt];
-	if (load.fCode != CompiledOpCode::kLoad || !load.fLent)
+	if (load.fCode != Instruction::kLoad || !load.fLent)
 		return false;
 	for (size_t i = inAt + 1; i < inOperations.size(); ++i) {
 		const CompiledOperation& call = inOperations[i];
-		if (call.fCode != CompiledOpCode::kCall || load.fTarget < call.fTarget || load.fTarget >= call.fTarget + call.fOperator)
+		if (call.fCode != Instruction::kCall || load.fTarget < call.fTarget || load.fTarget >= call.fTarget + call.fOperator)
 			continue;
 		const uint32_t argument = uint32_t(load.fTarget - call.fTarget);
 		return IsKernelStepCall(inMethod, call) && ((inMethod.fCalls[call.fOperand.fIndex]->fLentMask >> argument) & 1) != 0;
@@ -231,29 +231,29 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 		return false;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& operation = operations[i];
-		if (operation.fCode == CompiledOpCode::kMember) {
+		if (operation.fCode == Instruction::kMember) {
 			// A one-step path: its base a variable or a parameter.
 			if (inExpression.fHasCalls || operation.fMinus || !operation.fPathEnd || (operation.fOperand.fSource != CompiledSource::kVariable && operation.fOperand.fSource != CompiledSource::kParameter))
 				return false;
 			continue;
 		}
-		if (operation.fCode == CompiledOpCode::kElement) {
+		if (operation.fCode == Instruction::kElement) {
 			// Combined next into another register: a long element meets a real there.
 			if (operation.fMinus || operation.fOperand.fSource != CompiledSource::kVariable || i + 1 >= operations.size())
 				return false;
 			const CompiledOperation& next = operations[i + 1];
-			if (next.fCode != CompiledOpCode::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+			if (next.fCode != Instruction::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
 				return false;
 			continue;
 		}
-		if (operation.fMinus || (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine && operation.fCode != CompiledOpCode::kCall))
+		if (operation.fMinus || (operation.fCode != Instruction::kLoad && operation.fCode != Instruction::kCombine && operation.fCode != Instruction::kCall))
 			return false;
-		if (operation.fCode == CompiledOpCode::kCall)
+		if (operation.fCode == Instruction::kCall)
 			continue;
 		// (A kernel reads a lent constant as it is, of any kind.)
 		if (operation.fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operation.fOperand.fIndex).fKind != lkReal && !IsLentToKernel(inMethod, operations, i))
 			return false;
-		if (operation.fCode == CompiledOpCode::kLoad)
+		if (operation.fCode == Instruction::kLoad)
 			continue;
 		const uBYTE op = operation.fOperator;
 		if (IsComparison(op)) {
@@ -277,9 +277,9 @@ bool IsLoneElement(const CompiledExpression& inExpression)
 	const CompiledOperation& element = operations[1];
 	const CompiledOperation& copy = operations[2];
 	const CompiledSource source = index.fOperand.fSource;
-	return index.fCode == CompiledOpCode::kLoad && !index.fMinus && index.fOperator == OpMultiply && !index.fLent &&
-		(source == CompiledSource::kVariable || source == CompiledSource::kParameter || source == CompiledSource::kConstant) && element.fCode == CompiledOpCode::kElement &&
-		!element.fMinus && element.fOperand.fSource == CompiledSource::kVariable && element.fTarget == index.fTarget && copy.fCode == CompiledOpCode::kLoad && !copy.fMinus &&
+	return index.fCode == Instruction::kLoad && !index.fMinus && index.fOperator == OpMultiply && !index.fLent &&
+		(source == CompiledSource::kVariable || source == CompiledSource::kParameter || source == CompiledSource::kConstant) && element.fCode == Instruction::kElement &&
+		!element.fMinus && element.fOperand.fSource == CompiledSource::kVariable && element.fTarget == index.fTarget && copy.fCode == Instruction::kLoad && !copy.fMinus &&
 		copy.fOperator == OpMultiply && !copy.fLent && copy.fTarget == 0 && copy.fOperand.fSource == CompiledSource::kRegister && copy.fOperand.fIndex == element.fTarget &&
 		element.fTarget != 0;
 }
@@ -291,7 +291,7 @@ void MarkJoins(CompiledExpression& ioExpression)
 	for (size_t i = 0; i + 1 < operations.size(); ++i) {
 		const CompiledOperation& now = operations[i];
 		const CompiledOperation& next = operations[i + 1];
-		operations[i].fJoinsNext = now.fCode == CompiledOpCode::kCombine && now.fOperator == OpPlus && !now.fMinus && next.fCode == CompiledOpCode::kCombine && next.fOperator == OpPlus &&
+		operations[i].fJoinsNext = now.fCode == Instruction::kCombine && now.fOperator == OpPlus && !now.fMinus && next.fCode == Instruction::kCombine && next.fOperator == OpPlus &&
 			!next.fMinus && next.fTarget == now.fTarget;
 	}
 }
@@ -302,12 +302,12 @@ void MarkJoins(CompiledExpression& ioExpression)
 bool OperationRunsNoCode(const CompiledMethod& inMethod, const CompiledOperation& inOperation)
 {
 	switch (inOperation.fCode) {
-		case CompiledOpCode::kClear:
-		case CompiledOpCode::kLoad:
-		case CompiledOpCode::kCombine:
-		case CompiledOpCode::kElement:
+		case Instruction::kClear:
+		case Instruction::kLoad:
+		case Instruction::kCombine:
+		case Instruction::kElement:
 			return true;
-		case CompiledOpCode::kCall: {
+		case Instruction::kCall: {
 			const CompiledCall& call = *inMethod.fCalls[inOperation.fOperand.fIndex];
 			return !call.fMember && call.fCommand != 0 && call.fBodyAlone;
 		}
@@ -331,7 +331,7 @@ bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpr
 bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& inExpression, uint16_t inLoopSlot)
 {
 	for (const CompiledOperation& operation : inExpression.fOperations) {
-		const bool readsLoopVariable = operation.fCode == CompiledOpCode::kMember && operation.fOperand.fSource == CompiledSource::kVariable &&
+		const bool readsLoopVariable = operation.fCode == Instruction::kMember && operation.fOperand.fSource == CompiledSource::kVariable &&
 			operation.fOperand.fIndex == inLoopSlot && operation.fPathEnd;
 		if (!readsLoopVariable && !OperationRunsNoCode(inMethod, operation))
 			return false;
@@ -376,7 +376,7 @@ bool BodyLetsElementBorrow(const CompiledMethod& inMethod, size_t inAt)
 	return true;
 }
 
-// About how many units a text begun by a constant (see CompiledStep::kStartTextConstant) holds
+// About how many units a text begun by a constant (see Instruction::kStartTextConstant) holds
 // once the + that follow on its register have added to it: the text constants' own, a few for
 // any other operand.
 uint16_t StartedTextUnits(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
@@ -397,7 +397,7 @@ uint16_t StartedTextUnits(const CompiledMethod& inMethod, const CompiledExpressi
 			break;
 		if (operation.fTarget != target)
 			continue;
-		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
+		if (operation.fCode != Instruction::kCombine || operation.fOperator != OpPlus || operation.fMinus)
 			break;
 		total += units(operation.fOperand);
 	}
@@ -424,28 +424,28 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 	for (size_t i = 0; i < ioExpression.fOperations.size(); ++i) {
 		CompiledOperation& operation = ioExpression.fOperations[i];
 		operation.fStep = DecideStep(inMethod, ioExpression, i);
-		if (operation.fStep == CompiledStep::kStartTextConstant)
+		if (operation.fStep == Instruction::kStartTextConstant)
 			operation.fMember = StartedTextUnits(inMethod, ioExpression, i);
-		if (operation.fCode == CompiledOpCode::kCall) {
+		if (operation.fCode == Instruction::kCall) {
 			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
-			sizes = sizes && operation.fStep == CompiledStep::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
+			sizes = sizes && operation.fStep == Instruction::kArrayCall && call.fCommand == kArraySizeCommand && call.fPlan.size() == 1 && !call.fInArgument;
 		}
 	}
 	const std::vector<CompiledOperation>& operations = ioExpression.fOperations;
-	const bool comparesOne = sizes && operations.size() == 3 && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad &&
+	const bool comparesOne = sizes && operations.size() == 3 && operations[0].fCode == Instruction::kCall && operations[1].fCode == Instruction::kLoad &&
 		operations[1].fTarget == 0 && !operations[1].fMinus && operations[1].fOperand.fSource == CompiledSource::kCallResult &&
-		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == CompiledOpCode::kCombine && operations[2].fTarget == 0 &&
+		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == Instruction::kCombine && operations[2].fTarget == 0 &&
 		!operations[2].fMinus && IsComparison(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
 	using Sizes = CompiledExpression::ArraySizes;
 	ioExpression.fArraySizes = comparesOne ? Sizes::kComparesOne : sizes ? Sizes::kAlone : Sizes::kNone;
 	const size_t size = operations.size();
-	const bool oneSize = sizes && (size == 2 || size == 3) && operations[0].fCode == CompiledOpCode::kCall && operations[1].fCode == CompiledOpCode::kLoad && !operations[1].fMinus &&
+	const bool oneSize = sizes && (size == 2 || size == 3) && operations[0].fCode == Instruction::kCall && operations[1].fCode == Instruction::kLoad && !operations[1].fMinus &&
 		operations[1].fOperand.fSource == CompiledSource::kCallResult && operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal;
 	const CompiledOperation* const combine = size == 3 ? &operations[2] : nullptr;
 	ioExpression.fOneSize = oneSize &&
 		(!combine ||
-			(combine->fCode == CompiledOpCode::kCombine && combine->fTarget == operations[1].fTarget && combine->fOperand.fSource == CompiledSource::kConstant && (combine->fOperator == OpPlus || combine->fOperator == OpMinus) &&
+			(combine->fCode == Instruction::kCombine && combine->fTarget == operations[1].fTarget && combine->fOperand.fSource == CompiledSource::kConstant && (combine->fOperator == OpPlus || combine->fOperator == OpMinus) &&
 				(inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkLongInteger || inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkReal)));
 }
 
@@ -454,11 +454,11 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
-	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != CompiledRealStep::kMember)
+	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != Instruction::kRealMember)
 		return false;
 	if (operations.size() == 3) {
 		const CompiledOperation& load = operations[1];
-		if (load.fRealStep != CompiledRealStep::kLoadRegister || load.fTarget != 0 || load.fOperand.fIndex != operations[0].fTarget)
+		if (load.fRealStep != Instruction::kRealLoadRegister || load.fTarget != 0 || load.fOperand.fIndex != operations[0].fTarget)
 			return false;
 	} else if (operations[0].fTarget != 0) {
 		return false;
@@ -467,10 +467,10 @@ bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& 
 	if (comparison.fTarget != 0 || comparison.fMinus || !IsComparison(comparison.fOperator))
 		return false;
 	switch (comparison.fRealStep) {
-		case CompiledRealStep::kCombineConstant:
+		case Instruction::kRealCombineConstant:
 			return inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
-		case CompiledRealStep::kCombineVariable:
-		case CompiledRealStep::kCombineParameter:
+		case Instruction::kRealCombineVariable:
+		case Instruction::kRealCombineParameter:
 			return true;
 		default:
 			return false;
@@ -488,8 +488,8 @@ bool IsUpdateByMember(const CompiledLine& inLine)
 	const CompiledOperation& member = operations[1];
 	const CompiledOperation& combine = operations[2];
 	const uBYTE op = combine.fOperator;
-	return load.fRealStep == CompiledRealStep::kLoadVariable && load.fTarget == 0 && load.fOperand.fIndex == inLine.fSlot && member.fRealStep == CompiledRealStep::kMember &&
-		member.fTarget != 0 && combine.fCode == CompiledOpCode::kCombine && combine.fOperand.fSource == CompiledSource::kRegister && combine.fTarget == 0 && combine.fOperand.fIndex == member.fTarget && !combine.fMinus &&
+	return load.fRealStep == Instruction::kRealLoadVariable && load.fTarget == 0 && load.fOperand.fIndex == inLine.fSlot && member.fRealStep == Instruction::kRealMember &&
+		member.fTarget != 0 && combine.fCode == Instruction::kCombine && combine.fOperand.fSource == CompiledSource::kRegister && combine.fTarget == 0 && combine.fOperand.fIndex == member.fTarget && !combine.fMinus &&
 		(op == OpPlus || op == OpMinus || op == OpMultiply);
 }
 
@@ -503,10 +503,10 @@ void FoldLeadingParenthesis(CompiledExpression& ioExpression)
 	auto flat = [](const CompiledOperation& inOperation, uint16_t inTarget) {
 		if (inOperation.fTarget != inTarget)
 			return false;
-		if (inOperation.fCode == CompiledOpCode::kClear)
+		if (inOperation.fCode == Instruction::kClear)
 			return true;
 		const CompiledSource source = inOperation.fOperand.fSource;
-		return (inOperation.fCode == CompiledOpCode::kLoad || inOperation.fCode == CompiledOpCode::kCombine) && source != CompiledSource::kRegister && source != CompiledSource::kCallResult;
+		return (inOperation.fCode == Instruction::kLoad || inOperation.fCode == Instruction::kCombine) && source != CompiledSource::kRegister && source != CompiledSource::kCallResult;
 	};
 	while (operations.size() > 1) {
 		const uint16_t inner = operations[0].fTarget;
@@ -516,7 +516,7 @@ void FoldLeadingParenthesis(CompiledExpression& ioExpression)
 		if (at == 0 || at == operations.size())
 			return;
 		const CompiledOperation& copy = operations[at];
-		if (copy.fCode != CompiledOpCode::kLoad || copy.fOperator != OpMultiply || copy.fMinus || copy.fLent || copy.fOperand.fSource != CompiledSource::kRegister ||
+		if (copy.fCode != Instruction::kLoad || copy.fOperator != OpMultiply || copy.fMinus || copy.fLent || copy.fOperand.fSource != CompiledSource::kRegister ||
 			copy.fOperand.fIndex != inner || copy.fTarget + 1 != inner)
 			return;
 		const uint16_t outer = copy.fTarget;
@@ -532,15 +532,15 @@ CompiledExpression::Shape ShapeOf(const CompiledMethod& inMethod, const Compiled
 	if (!inExpression.fReals || inExpression.fHasCalls)
 		return CompiledExpression::Shape::kNone;
 	for (const CompiledOperation& operation : operations)
-		if (operation.fCode == CompiledOpCode::kMember)
+		if (operation.fCode == Instruction::kMember)
 			return CompiledExpression::Shape::kMembers;
 	const CompiledOperation& load = operations[0];
-	if (load.fCode != CompiledOpCode::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
+	if (load.fCode != Instruction::kLoad || load.fTarget != 0 || load.fOperand.fSource == CompiledSource::kRegister)
 		return CompiledExpression::Shape::kGeneral;
 	if (operations.size() == 1)
 		return CompiledExpression::Shape::kOperand;
 	for (size_t i = 1; i < operations.size(); ++i)
-		if (operations[i].fCode != CompiledOpCode::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
+		if (operations[i].fCode != Instruction::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
 			return CompiledExpression::Shape::kGeneral;
 	if (operations.size() == 2 && IsComparison(operations[1].fOperator))
 		return CompiledExpression::Shape::kCompareConstant;
@@ -562,7 +562,7 @@ bool IsPure(const CompiledMethod& inMethod)
 			return false;
 	auto comparesLast = [](const CompiledExpression& inExpression) {
 		const CompiledOperation& last = inExpression.fOperations.back();
-		return last.fCode == CompiledOpCode::kCombine && IsComparison(last.fOperator);
+		return last.fCode == Instruction::kCombine && IsComparison(last.fOperator);
 	};
 	for (const auto& call : inMethod.fCalls)
 		if (call->fCommand != 0 || call->fMember || call->fInArgument)
@@ -570,9 +570,9 @@ bool IsPure(const CompiledMethod& inMethod)
 	for (int32_t n = 1; n <= inMethod.GetLineCount(); ++n) {
 		const CompiledLine& line = inMethod.GetLine(n);
 		for (const CompiledOperation& operation : line.fValue.fOperations) {
-			if (operation.fCode == CompiledOpCode::kMember)
+			if (operation.fCode == Instruction::kMember)
 				return false; // pure frames hold reals only
-			if (operation.fCode != CompiledOpCode::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
+			if (operation.fCode != Instruction::kCall && operation.fOperand.fSource == CompiledSource::kParameter && operation.fOperand.fIndex >= kDirectCallCells)
 				return false; // past the cells a direct call has
 		}
 		switch (line.fKind) {
@@ -606,15 +606,15 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 		step.fOperator = operation.fOperator;
 		step.fTarget = uint8_t(operation.fTarget);
 		const uint16_t index = operation.fOperand.fIndex;
-		if (operation.fCode == CompiledOpCode::kCall) {
-			step.fStep = PureStep::kCall;
+		if (operation.fCode == Instruction::kCall) {
+			step.fStep = Instruction::kPureCall;
 			step.fIndex = index;
 			step.fResult = inMethod.fCalls[index]->fOrdinal;
 			step.fSite = &inMethod.fPureCallSites->fSites[index];
 			// "Method($n op constant)": the argument's two steps and the call as one.
-			if (step.fOperator == 1 && !steps.empty() && steps.back().fStep == PureStep::kParameterWithConstant && steps.back().fTarget == step.fTarget) {
+			if (step.fOperator == 1 && !steps.empty() && steps.back().fStep == Instruction::kPureParameterWithConstant && steps.back().fTarget == step.fTarget) {
 				PureOperation& fused = steps.back();
-				fused.fStep = PureStep::kCallParameterWithConstant;
+				fused.fStep = Instruction::kPureCallParameterWithConstant;
 				fused.fIndex = step.fIndex;
 				fused.fResult = step.fResult;
 				fused.fSite = step.fSite;
@@ -623,21 +623,21 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 			steps.push_back(step);
 			continue;
 		}
-		const bool combine = operation.fCode == CompiledOpCode::kCombine;
+		const bool combine = operation.fCode == Instruction::kCombine;
 		switch (operation.fOperand.fSource) {
 			case CompiledSource::kParameter:
-				step.fStep = combine ? PureStep::kCombineParameter : PureStep::kLoadParameter;
+				step.fStep = combine ? Instruction::kPureCombineParameter : Instruction::kPureLoadParameter;
 				step.fParameter = uint8_t(index);
 				break;
 			case CompiledSource::kConstant: {
 				const CompiledConstant& constant = inMethod.GetConstant(index);
-				step.fStep = combine ? PureStep::kCombineConstant : PureStep::kLoadConstant;
+				step.fStep = combine ? Instruction::kPureCombineConstant : Instruction::kPureLoadConstant;
 				step.fConstant = constant.fReal;
 				step.fNearest = constant.fNearest;
 				// "$n op constant" into one register: one step.
-				if (combine && !IsComparison(step.fOperator) && !steps.empty() && steps.back().fStep == PureStep::kLoadParameter && steps.back().fTarget == step.fTarget) {
+				if (combine && !IsComparison(step.fOperator) && !steps.empty() && steps.back().fStep == Instruction::kPureLoadParameter && steps.back().fTarget == step.fTarget) {
 					PureOperation& fused = steps.back();
-					fused.fStep = PureStep::kParameterWithConstant;
+					fused.fStep = Instruction::kPureParameterWithConstant;
 					fused.fOperator = step.fOperator;
 					fused.fConstant = step.fConstant;
 					fused.fNearest = step.fNearest;
@@ -646,15 +646,15 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 				break;
 			}
 			case CompiledSource::kRegister:
-				step.fStep = combine ? PureStep::kCombineRegister : PureStep::kLoadRegister;
+				step.fStep = combine ? Instruction::kPureCombineRegister : Instruction::kPureLoadRegister;
 				step.fIndex = index;
 				break;
 			case CompiledSource::kCallResult: {
-				step.fStep = combine ? PureStep::kCombineResult : PureStep::kLoadResult;
+				step.fStep = combine ? Instruction::kPureCombineResult : Instruction::kPureLoadResult;
 				step.fIndex = index;
 				// Read right after its call (as calls are compiled): the call does it.
 				PureOperation* call = steps.empty() ? nullptr : &steps.back();
-				if (call && (call->fStep == PureStep::kCall || call->fStep == PureStep::kCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !IsComparison(step.fOperator)) {
+				if (call && (call->fStep == Instruction::kPureCall || call->fStep == Instruction::kPureCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !IsComparison(step.fOperator)) {
 					call->fThen = combine ? PureOperation::Then::kCombine : PureOperation::Then::kLoad;
 					call->fThenTarget = step.fTarget;
 					call->fThenOperator = step.fOperator;

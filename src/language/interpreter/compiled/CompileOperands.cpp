@@ -50,7 +50,7 @@ uBYTE KnownKindOf(const CompiledMethod& inMethod, const CompiledExpression& inEx
 	if (inExpression.fOperations.size() != inOperationsBefore + 1)
 		return lkUndefined;
 	const CompiledOperation& load = inExpression.fOperations.back();
-	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kConstant)
+	if (load.fCode != Instruction::kLoad || load.fMinus || load.fOperand.fSource != CompiledSource::kConstant)
 		return lkUndefined;
 	const CompiledConstant& constant = inMethod.GetConstant(load.fOperand.fIndex);
 	return constant.IsNumber() ? constant.fKind : uBYTE(lkUndefined);
@@ -247,16 +247,10 @@ bool MethodCompiler::NegateConstant(uint16_t inIndex)
 	const LanguageValue nothing{ lkUndefined, 0, {} };
 	if (ApplyOperator(nothing, operand, OpMultiply, negated, true, nullptr) != 0 || (negated.fKind != lkReal && negated.fKind != lkLongInteger))
 		return false;
-	constant.fValue = negated;
-	constant.fKind = negated.fKind;
-	if (negated.fKind == lkReal) {
-		constant.fReal = CellGet<double>(&negated, kValueOffset);
-		constant.fNearest = RoundToLong(constant.fReal);
-	} else {
-		constant.fLong = CellGet<int32_t>(&negated, kValueOffset);
-	}
+	constant.SetNumber(negated);
 	return true;
 }
+
 
 uint16_t MethodCompiler::Constant(const uBYTE* inToken)
 {
@@ -295,20 +289,12 @@ bool MethodCompiler::NamedConstant(const uBYTE* inToken, uint16_t& outIndex)
 	std::memcpy(record.fBytes, inToken, size_t(size));
 	LanguageValue value{ lkUndefined, 0, {} };
 	manager->GetConstantValueCell(record, value);
-	auto constant = std::make_unique<CompiledConstant>();
-	if (value.fKind == lkReal) {
-		constant->fReal = CellGet<double>(&value, kValueOffset);
-		constant->fKind = lkReal;
-		operators::SetReal(constant->fValue, constant->fReal);
-		constant->fNearest = RoundToLong(constant->fReal);
-	} else if (value.fKind == lkLongInteger) {
-		constant->fValue = value;
-		constant->fKind = lkLongInteger;
-		constant->fLong = CellGet<int32_t>(&value, kValueOffset);
-	} else {
+	if (value.fKind != lkReal && value.fKind != lkLongInteger) {
 		ClearLanguageValue(value);
 		return false;
 	}
+	auto constant = std::make_unique<CompiledConstant>();
+	constant->SetNumber(value);
 	fMethod.fConstants.push_back(std::move(constant));
 	outIndex = uint16_t(fMethod.fConstants.size() - 1);
 	return true;
@@ -372,10 +358,10 @@ bool MethodCompiler::PathOperand(const std::vector<const uBYTE*>& inTokens, size
 				return false;
 			break;
 		}
-		CompiledOperation operation{ CompiledOpCode::kMember, OpMultiply, false, CompiledRealStep::kCall, inner, source };
+		CompiledOperation operation{ Instruction::kMember, OpMultiply, false, Instruction::kRealCall, inner, source };
 		const uBYTE* step = inTokens[ioAt++];
 		if (step[0] == TokenOpenBracket) {
-			operation.fCode = CompiledOpCode::kIndex;
+			operation.fCode = Instruction::kIndex;
 			operation.fMember = uint16_t(inner + 1);
 			if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
 				return false;
@@ -443,7 +429,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 					return false;
 				}
 				++ioAt;
-				ioExpression.fOperations.push_back({ CompiledOpCode::kElement, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand });
+				ioExpression.fOperations.push_back({ Instruction::kElement, OpMultiply, false, Instruction::kRealCall, inner, outOperand });
 				outOperand = { CompiledSource::kRegister, inner };
 			} else if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenCharIndex) {
 				// "$s[[i]]": the index into the register after the next, then the character.
@@ -454,7 +440,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				}
 				++ioAt;
 				ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-				CompiledOperation operation{ CompiledOpCode::kCharacter, OpMultiply, false, CompiledRealStep::kCall, inner, outOperand };
+				CompiledOperation operation{ Instruction::kCharacter, OpMultiply, false, Instruction::kRealCall, inner, outOperand };
 				operation.fMember = uint16_t(inner + 1);
 				if (!Expression(inTokens, ioAt, ioExpression, operation.fMember, false))
 					return false;
@@ -496,7 +482,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 				return false;
 			}
 			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-			ioExpression.fOperations.push_back({ CompiledOpCode::kField, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kRegister, Field(table, field) } });
+			ioExpression.fOperations.push_back({ Instruction::kField, OpMultiply, false, Instruction::kRealCall, inner, { CompiledSource::kRegister, Field(table, field) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			// A call after it could change the record: as a variable read.
 			NoteRead();
@@ -566,7 +552,7 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 			++ioAt;
 			NoteRead(kOtherRead);
 			ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-			ioExpression.fOperations.push_back({ CompiledOpCode::kPointerTo, OpMultiply, false, CompiledRealStep::kCall, inner, { CompiledSource::kVariable, Slot(target + 2, BoundScopeOf(target[0])) } });
+			ioExpression.fOperations.push_back({ Instruction::kPointerTo, OpMultiply, false, Instruction::kRealCall, inner, { CompiledSource::kVariable, Slot(target + 2, BoundScopeOf(target[0])) } });
 			outOperand = { CompiledSource::kRegister, inner };
 			break;
 		}
@@ -591,8 +577,8 @@ bool MethodCompiler::Operand(const std::vector<const uBYTE*>& inTokens, size_t& 
 // character read.
 bool MadeInTarget(const CompiledOperation& inOperation, uint16_t inRegister)
 {
-	return inOperation.fTarget == inRegister && (inOperation.fCode == CompiledOpCode::kPointerTo || (inOperation.fCode == CompiledOpCode::kDereference && inOperation.fMember != kDereferenceElement) ||
-		(inOperation.fCode == CompiledOpCode::kIndex && inOperation.fPathEnd) || inOperation.fCode == CompiledOpCode::kCharacter);
+	return inOperation.fTarget == inRegister && (inOperation.fCode == Instruction::kPointerTo || (inOperation.fCode == Instruction::kDereference && inOperation.fMember != kDereferenceElement) ||
+		(inOperation.fCode == Instruction::kIndex && inOperation.fPathEnd) || inOperation.fCode == Instruction::kCharacter);
 }
 
 bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_t& ioAt, CompiledExpression& ioExpression, uint16_t inRegister, bool inArgument)
@@ -641,11 +627,11 @@ bool MethodCompiler::Expression(const std::vector<const uBYTE*>& inTokens, size_
 			// "->$v" or "$p->" first: made or read in the target itself, not copied there.
 			ioExpression.fOperations.back().fTarget = inRegister;
 		} else if (first && !minus) {
-			ioExpression.fOperations.push_back({ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, inRegister, operand });
+			ioExpression.fOperations.push_back({ Instruction::kLoad, OpMultiply, false, Instruction::kRealCall, inRegister, operand });
 		} else {
 			if (first)
-				ioExpression.fOperations.push_back({ CompiledOpCode::kClear, OpMultiply, false, CompiledRealStep::kCall, inRegister, {} });
-			ioExpression.fOperations.push_back({ CompiledOpCode::kCombine, code, minus, CompiledRealStep::kCall, inRegister, operand });
+				ioExpression.fOperations.push_back({ Instruction::kClear, OpMultiply, false, Instruction::kRealCall, inRegister, {} });
+			ioExpression.fOperations.push_back({ Instruction::kCombine, code, minus, Instruction::kRealCall, inRegister, operand });
 		}
 		first = false;
 		if (stops(ioAt))
@@ -703,7 +689,7 @@ void MarkMovedArgument(const CompiledMethod& inMethod, CompiledExpression& ioVal
 		return;
 	CompiledOperation& load = operations.back();
 	const CompiledOperation& call = operations[operations.size() - 2];
-	if (load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != CompiledOpCode::kCall)
+	if (load.fCode != Instruction::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult || call.fCode != Instruction::kCall)
 		return;
 	const CompiledCall& made = *inMethod.fCalls[call.fOperand.fIndex];
 	if (made.fNested || made.fOrdinal != load.fOperand.fIndex || made.fOrdinal >= kMaxLineCalls)
@@ -720,3 +706,15 @@ bool RunsBodyAlone(int16_t inCommand)
 }
 
 } // namespace compiled::compiler
+
+void CompiledConstant::SetNumber(const LanguageValue& inNumber)
+{
+	fValue = inNumber;
+	fKind = inNumber.fKind;
+	if (inNumber.fKind == lkReal) {
+		fReal = CellGet<double>(&inNumber, kValueOffset);
+		fNearest = RoundToLong(fReal);
+	} else {
+		fLong = CellGet<int32_t>(&inNumber, kValueOffset);
+	}
+}

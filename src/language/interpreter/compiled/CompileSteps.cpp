@@ -17,7 +17,7 @@ uBYTE CallResultKindOf(const CompiledMethod& inMethod, const CompiledExpression&
 {
 	for (size_t j = inAt; j-- > 0;) {
 		const CompiledOperation& operation = inExpression.fOperations[j];
-		if (operation.fCode == CompiledOpCode::kCall && operation.fOperand.fIndex < inMethod.fCalls.size()) {
+		if (operation.fCode == Instruction::kCall && operation.fOperand.fIndex < inMethod.fCalls.size()) {
 			const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
 			if (call.fOrdinal == inResult)
 				return call.fResultKind;
@@ -32,7 +32,7 @@ ptrdiff_t LastSettingOf(const std::vector<CompiledOperation>& inOperations, size
 {
 	for (size_t j = inAt; j-- > 0;) {
 		const CompiledOperation& operation = inOperations[j];
-		if (operation.fCode == CompiledOpCode::kCall) {
+		if (operation.fCode == Instruction::kCall) {
 			if (inRegister >= operation.fTarget && inRegister < operation.fTarget + operation.fOperator)
 				return -1;
 			continue;
@@ -54,9 +54,9 @@ bool RegisterLikelyNumber(const CompiledMethod& inMethod, const CompiledExpressi
 	if (j < 0)
 		return false;
 	const CompiledOperation& operation = inExpression.fOperations[size_t(j)];
-	if (operation.fCode == CompiledOpCode::kLoad)
+	if (operation.fCode == Instruction::kLoad)
 		return operation.fMinus || OperandLikelyNumber(inMethod, inExpression, size_t(j), inDepth + 1);
-	if (operation.fCode != CompiledOpCode::kCombine)
+	if (operation.fCode != Instruction::kCombine)
 		return false;
 	if (IsArithmetic(operation.fOperator))
 		return true;
@@ -151,9 +151,9 @@ bool RegisterLikelyText(const CompiledMethod& inMethod, const CompiledExpression
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	for (ptrdiff_t j = LastSettingOf(operations, inAt, inRegister); j >= 0; j = LastSettingOf(operations, size_t(j), inRegister)) {
 		const CompiledOperation& operation = operations[size_t(j)];
-		if (operation.fCode == CompiledOpCode::kLoad)
+		if (operation.fCode == Instruction::kLoad)
 			return !operation.fMinus && operation.fOperator == OpMultiply && OperandLikelyText(inMethod, inExpression, size_t(j));
-		if (operation.fCode != CompiledOpCode::kCombine || operation.fOperator != OpPlus || operation.fMinus)
+		if (operation.fCode != Instruction::kCombine || operation.fOperator != OpPlus || operation.fMinus)
 			return false;
 		if (OperandLikelyText(inMethod, inExpression, size_t(j)))
 			return true;
@@ -174,7 +174,7 @@ bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& i
 }
 
 // Whether the next operation on a load's register, past those of its next operand, adds to it
-// by + (see CompiledStep::kStartTextConstant).
+// by + (see Instruction::kStartTextConstant).
 bool AddedToNext(const CompiledExpression& inExpression, size_t inAt)
 {
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
@@ -184,14 +184,14 @@ bool AddedToNext(const CompiledExpression& inExpression, size_t inAt)
 		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
 			return false;
 		if (operation.fTarget == target)
-			return operation.fCode == CompiledOpCode::kCombine && operation.fOperator == OpPlus && !operation.fMinus;
+			return operation.fCode == Instruction::kCombine && operation.fOperator == OpPlus && !operation.fMinus;
 	}
 	return false;
 }
 
 // Whether the operation after a kElement reads its register at once and only there: a load of
 // it as a plain first operand into another register, or a text + or comparison of it into
-// another register (see CompiledStep::kElementForNext).
+// another register (see Instruction::kElementForNext).
 bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& element = inExpression.fOperations[inAt];
@@ -200,9 +200,9 @@ bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression
 	const CompiledOperation& next = inExpression.fOperations[inAt + 1];
 	if (next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != element.fTarget || next.fTarget == element.fTarget || next.fMinus)
 		return false;
-	if (next.fCode == CompiledOpCode::kLoad)
-		return DecideStep(inMethod, inExpression, inAt + 1) == CompiledStep::kLoadRegister;
-	return next.fCode == CompiledOpCode::kCombine && (next.fOperator == OpPlus || IsComparison(next.fOperator));
+	if (next.fCode == Instruction::kLoad)
+		return DecideStep(inMethod, inExpression, inAt + 1) == Instruction::kLoadRegister;
+	return next.fCode == Instruction::kCombine && (next.fOperator == OpPlus || IsComparison(next.fOperator));
 }
 
 // Whether the register the operation at inAt loads is among the arguments of a later call of a
@@ -212,7 +212,7 @@ bool MethodArgumentAt(const CompiledMethod& inMethod, const CompiledExpression& 
 	const uint16_t target = inExpression.fOperations[inAt].fTarget;
 	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
-		if (operation.fCode != CompiledOpCode::kCall || target < operation.fTarget || target >= operation.fTarget + operation.fOperator)
+		if (operation.fCode != Instruction::kCall || target < operation.fTarget || target >= operation.fTarget + operation.fOperator)
 			continue;
 		const CompiledCall& call = *inMethod.fCalls[operation.fOperand.fIndex];
 		return call.fCommand == 0 && !call.fMember;
@@ -232,19 +232,19 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 		return false;
 	for (size_t at = inAt + 1; at < inExpression.fOperations.size(); ++at) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
-		if (operation.fCode == CompiledOpCode::kCall) {
+		if (operation.fCode == Instruction::kCall) {
 			const bool kernel = operation.fOperand.fIndex < inMethod.fCalls.size() && inMethod.fCalls[operation.fOperand.fIndex]->fKernel && !inMethod.fCalls[operation.fOperand.fIndex]->fPlanKernelFirst
 				&& inMethod.fCalls[operation.fOperand.fIndex]->fCommand != 0;
 			if (!kernel || (target >= operation.fTarget && target < operation.fTarget + operation.fOperator))
 				return false;
 			continue;
 		}
-		if (operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine)
+		if (operation.fCode != Instruction::kLoad && operation.fCode != Instruction::kCombine)
 			return false;
 		if (operation.fOperand.fSource == CompiledSource::kRegister && operation.fOperand.fIndex == target)
 			return false;
 		if (operation.fTarget == target)
-			return operation.fCode == CompiledOpCode::kCombine && operation.fJoinsNext && operation.fOperator == OpPlus && !operation.fMinus;
+			return operation.fCode == Instruction::kCombine && operation.fJoinsNext && operation.fOperator == OpPlus && !operation.fMinus;
 	}
 	return false;
 }
@@ -253,13 +253,13 @@ bool ViewedUntilJoin(const CompiledMethod& inMethod, const CompiledExpression& i
 bool JoinsFromView(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& join = inExpression.fOperations[inAt];
-	if (join.fCode != CompiledOpCode::kCombine || !join.fJoinsNext || join.fOperator != OpPlus || join.fMinus)
+	if (join.fCode != Instruction::kCombine || !join.fJoinsNext || join.fOperator != OpPlus || join.fMinus)
 		return false;
 	for (size_t at = inAt; at-- > 0;) {
 		const CompiledOperation& operation = inExpression.fOperations[at];
 		if (operation.fTarget != join.fTarget)
 			continue;
-		return operation.fCode == CompiledOpCode::kLoad && operation.fOperator == OpMultiply && !operation.fMinus && !operation.fLent && ViewedUntilJoin(inMethod, inExpression, at);
+		return operation.fCode == Instruction::kLoad && operation.fOperator == OpMultiply && !operation.fMinus && !operation.fLent && ViewedUntilJoin(inMethod, inExpression, at);
 	}
 	return false;
 }
@@ -270,95 +270,96 @@ namespace compiled {
 
 using namespace compiler;
 
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
+Instruction DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt)
 {
 	const CompiledOperation& inOperation = inExpression.fOperations[inAt];
 	const CompiledOperand& operand = inOperation.fOperand;
 	// A load's or a combination's step by the operand's source.
 	auto bySource = [&](bool inCombine) {
 		switch (operand.fSource) {
-			case CompiledSource::kRegister: return inCombine ? CompiledStep::kCombineRegister : CompiledStep::kLoadRegister;
-			case CompiledSource::kVariable: return inCombine ? CompiledStep::kCombineVariable : CompiledStep::kLoadVariable;
-			case CompiledSource::kParameter: return inCombine ? CompiledStep::kCombineParameter : CompiledStep::kLoadParameter;
-			case CompiledSource::kCallResult: return inCombine ? CompiledStep::kCombineCallResult : CompiledStep::kLoadCallResult;
+			case CompiledSource::kRegister: return inCombine ? Instruction::kCombineRegister : Instruction::kLoadRegister;
+			case CompiledSource::kVariable: return inCombine ? Instruction::kCombineVariable : Instruction::kLoadVariable;
+			case CompiledSource::kParameter: return inCombine ? Instruction::kCombineParameter : Instruction::kLoadParameter;
+			case CompiledSource::kCallResult: return inCombine ? Instruction::kCombineCallResult : Instruction::kLoadCallResult;
 			case CompiledSource::kConstant: break;
 		}
 		const CompiledConstant& constant = inMethod.GetConstant(operand.fIndex);
 		if (constant.IsText())
-			return inCombine ? CompiledStep::kCombineTextConstant : AddedToNext(inExpression, inAt) ? CompiledStep::kStartTextConstant : MethodArgumentAt(inMethod, inExpression, inAt) ? CompiledStep::kLendTextConstant : CompiledStep::kLoadTextConstant;
+			return inCombine ? Instruction::kCombineTextConstant : AddedToNext(inExpression, inAt) ? Instruction::kStartTextConstant : MethodArgumentAt(inMethod, inExpression, inAt) ? Instruction::kLendTextConstant : Instruction::kLoadTextConstant;
 		// A load of a constant of a kind not copied as its bytes takes the general road.
 		if (!inCombine && constant.fValue.fKind > lkTime)
-			return CompiledStep::kLoad;
-		return inCombine ? CompiledStep::kCombineConstant : CompiledStep::kLoadConstant;
+			return Instruction::kLoad;
+		return inCombine ? Instruction::kCombineConstant : Instruction::kLoadConstant;
 	};
 	switch (inOperation.fCode) {
-		case CompiledOpCode::kClear: return CompiledStep::kClear;
-		case CompiledOpCode::kLoad: {
+		case Instruction::kClear: return Instruction::kClear;
+		case Instruction::kLoad: {
 			if (inOperation.fLent)
-				return CompiledStep::kPassed;
+				return Instruction::kPassed;
 			if (inOperation.fOperator != OpMultiply || inOperation.fMinus)
-				return CompiledStep::kLoad;
+				return Instruction::kLoad;
 			if (ViewedUntilJoin(inMethod, inExpression, inAt))
-				return CompiledStep::kViewForJoin;
+				return Instruction::kViewForJoin;
 			// The key of an index the number path reads: by the general road, where that path
 			// takes a text key for the index to read from the variable.
-			if (operand.fSource == CompiledSource::kVariable && inAt + 1 < inExpression.fOperations.size() && inExpression.fOperations[inAt + 1].fCode == CompiledOpCode::kIndex &&
+			if (operand.fSource == CompiledSource::kVariable && inAt + 1 < inExpression.fOperations.size() && inExpression.fOperations[inAt + 1].fCode == Instruction::kIndex &&
 				inExpression.fOperations[inAt + 1].fMember == inOperation.fTarget && IndexesOnNumbers(inMethod, inExpression))
-				return CompiledStep::kLoad;
+				return Instruction::kLoad;
 			return bySource(false);
 		}
-		case CompiledOpCode::kCombine: {
+		case Instruction::kCombine: {
 			if (JoinsFromView(inMethod, inExpression, inAt))
-				return CompiledStep::kJoinFromView;
-			const CompiledStep step = bySource(true);
+				return Instruction::kJoinFromView;
+			const Instruction step = bySource(true);
 			// A comparison of what likely are two texts.
 			if (IsComparison(inOperation.fOperator) && !inOperation.fMinus &&
 				(RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget) || OperandLikelyText(inMethod, inExpression, inAt)))
-				return CompiledStep::kCompareTexts;
-			if (step == CompiledStep::kCombineTextConstant)
-				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? CompiledStep::kAppendTextConstant : step;
-			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != CompiledStep::kCombineConstant &&
+				return Instruction::kCompareTexts;
+			if (step == Instruction::kCombineTextConstant)
+				return inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext ? Instruction::kAppendTextConstant : step;
+			if (inOperation.fOperator == OpPlus && !inOperation.fMinus && !inOperation.fJoinsNext && step != Instruction::kCombineConstant &&
 				(RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget) || OperandLikelyText(inMethod, inExpression, inAt))) {
 				switch (operand.fSource) {
-					case CompiledSource::kRegister: return CompiledStep::kAppendRegister;
-					case CompiledSource::kVariable: return CompiledStep::kAppendVariable;
-					case CompiledSource::kParameter: return CompiledStep::kAppendParameter;
-					case CompiledSource::kCallResult: return CompiledStep::kAppendCallResult;
+					case CompiledSource::kRegister: return Instruction::kAppendRegister;
+					case CompiledSource::kVariable: return Instruction::kAppendVariable;
+					case CompiledSource::kParameter: return Instruction::kAppendParameter;
+					case CompiledSource::kCallResult: return Instruction::kAppendCallResult;
 					case CompiledSource::kConstant: break;
 				}
 			}
 			if (!CombinesNumbers(inMethod, inExpression, inAt))
 				return step;
 			switch (operand.fSource) {
-				case CompiledSource::kRegister: return CompiledStep::kNumberRegister;
-				case CompiledSource::kVariable: return CompiledStep::kNumberVariable;
-				case CompiledSource::kParameter: return CompiledStep::kNumberParameter;
-				case CompiledSource::kCallResult: return CompiledStep::kNumberCallResult;
+				case CompiledSource::kRegister: return Instruction::kNumberRegister;
+				case CompiledSource::kVariable: return Instruction::kNumberVariable;
+				case CompiledSource::kParameter: return Instruction::kNumberParameter;
+				case CompiledSource::kCallResult: return Instruction::kNumberCallResult;
 				case CompiledSource::kConstant: break;
 			}
-			return CompiledStep::kNumberConstant;
+			return Instruction::kNumberConstant;
 		}
-		case CompiledOpCode::kCall: {
+		case Instruction::kCall: {
 			// (An expression of a try the compiler gave up on may name calls dropped since.)
 			if (operand.fIndex >= inMethod.fCalls.size())
-				return CompiledStep::kCall;
+				return Instruction::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
 			// (A planned call's kernel step takes the plan's road: CallKernel.)
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
-				return CompiledStep::kArrayCall;
-			return kernel ? CompiledStep::kKernelCall : CompiledStep::kCall;
+				return Instruction::kArrayCall;
+			return kernel ? Instruction::kKernelCall : Instruction::kCall;
 		}
-		case CompiledOpCode::kElement: return ReadsElementAtOnce(inMethod, inExpression, inAt) ? CompiledStep::kElementForNext : CompiledStep::kElement;
-		case CompiledOpCode::kField: return CompiledStep::kField;
-		case CompiledOpCode::kMember: return CompiledStep::kMember;
-		case CompiledOpCode::kIndex: return CompiledStep::kIndex;
-		case CompiledOpCode::kDereference: return CompiledStep::kDereference;
-		case CompiledOpCode::kCharacter: return CompiledStep::kCharacter;
-		case CompiledOpCode::kPointerTo: return CompiledStep::kPointerTo;
+		case Instruction::kElement: return ReadsElementAtOnce(inMethod, inExpression, inAt) ? Instruction::kElementForNext : Instruction::kElement;
+		case Instruction::kField: return Instruction::kField;
+		case Instruction::kMember: return Instruction::kMember;
+		case Instruction::kIndex: return Instruction::kIndex;
+		case Instruction::kDereference: return Instruction::kDereference;
+		case Instruction::kCharacter: return Instruction::kCharacter;
+		case Instruction::kPointerTo: return Instruction::kPointerTo;
+		default: break; // (fCode is one of the general instructions)
 	}
-	return CompiledStep::kLoad;
+	return Instruction::kLoad;
 }
 
 } // namespace compiled
@@ -375,7 +376,7 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 	bool any = false;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& index = operations[i];
-		if (index.fCode != CompiledOpCode::kIndex)
+		if (index.fCode != Instruction::kIndex)
 			continue;
 		if (!index.fPathEnd || (index.fOperand.fSource != CompiledSource::kVariable && index.fOperand.fSource != CompiledSource::kParameter))
 			return false;
@@ -384,11 +385,11 @@ bool IndexesOnNumbers(const CompiledMethod& inMethod, const CompiledExpression& 
 		bool combined = false;
 		for (size_t j = i + 1; j < operations.size() && !combined; ++j) {
 			const CompiledOperation& next = operations[j];
-			combined = next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperand.fSource == CompiledSource::kConstant &&
+			combined = next.fCode == Instruction::kCombine && next.fTarget <= index.fTarget && next.fOperand.fSource == CompiledSource::kConstant &&
 				inMethod.GetConstant(next.fOperand.fIndex).IsNumber();
 			// A total added to by an object's property ("$by[$k]:=$by[$k]+$line.amount").
-			combined = combined || (next.fCode == CompiledOpCode::kCombine && next.fTarget <= index.fTarget && next.fOperator <= OpMultiply && next.fOperand.fSource == CompiledSource::kRegister &&
-				j > 0 && operations[j - 1].fCode == CompiledOpCode::kMember && operations[j - 1].fPathEnd && operations[j - 1].fTarget == next.fOperand.fIndex);
+			combined = combined || (next.fCode == Instruction::kCombine && next.fTarget <= index.fTarget && next.fOperator <= OpMultiply && next.fOperand.fSource == CompiledSource::kRegister &&
+				j > 0 && operations[j - 1].fCode == Instruction::kMember && operations[j - 1].fPathEnd && operations[j - 1].fTarget == next.fOperand.fIndex);
 		}
 		if (!combined)
 			return false;
@@ -404,10 +405,10 @@ bool TakesTextConstant(const CompiledMethod& inMethod, const CompiledExpression&
 	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
 	for (size_t i = 0; i < operations.size(); ++i) {
 		const CompiledOperation& operation = operations[i];
-		if ((operation.fCode != CompiledOpCode::kLoad && operation.fCode != CompiledOpCode::kCombine) || operation.fOperand.fSource != CompiledSource::kConstant ||
+		if ((operation.fCode != Instruction::kLoad && operation.fCode != Instruction::kCombine) || operation.fOperand.fSource != CompiledSource::kConstant ||
 			!inMethod.GetConstant(operation.fOperand.fIndex).IsText())
 			continue;
-		const bool key = operation.fCode == CompiledOpCode::kLoad && i + 1 < operations.size() && operations[i + 1].fCode == CompiledOpCode::kIndex && operations[i + 1].fMember == operation.fTarget;
+		const bool key = operation.fCode == Instruction::kLoad && i + 1 < operations.size() && operations[i + 1].fCode == Instruction::kIndex && operations[i + 1].fMember == operation.fTarget;
 		if (!key)
 			return true;
 	}
@@ -420,17 +421,17 @@ bool ReadsCells(const CompiledMethod& inMethod, const CompiledExpression& inExpr
 	const bool indexes = IndexesOnNumbers(inMethod, inExpression);
 	for (const CompiledOperation& operation : inExpression.fOperations)
 		switch (operation.fCode) {
-			case CompiledOpCode::kIndex:
+			case Instruction::kIndex:
 				if (!indexes)
 					return true;
 				break;
-			case CompiledOpCode::kField:
-			case CompiledOpCode::kDereference:
-			case CompiledOpCode::kCharacter:
-			case CompiledOpCode::kPointerTo: return true;
+			case Instruction::kField:
+			case Instruction::kDereference:
+			case Instruction::kCharacter:
+			case Instruction::kPointerTo: return true;
 			// A step on the way of a path reads an object or a collection: the next step, from
 			// its register, is the cells'.
-			case CompiledOpCode::kMember:
+			case Instruction::kMember:
 				if (!operation.fPathEnd)
 					return true;
 				break;
@@ -449,16 +450,16 @@ bool TakesNumberPath(const CompiledMethod& inMethod, const CompiledExpression& i
 	const bool indexes = IndexesOnNumbers(inMethod, inExpression);
 	for (const CompiledOperation& operation : inExpression.fOperations)
 		switch (operation.fCode) {
-			case CompiledOpCode::kIndex:
+			case Instruction::kIndex:
 				if (!indexes)
 					return false;
 				break;
-			case CompiledOpCode::kField:
-			case CompiledOpCode::kDereference:
-			case CompiledOpCode::kCharacter:
-			case CompiledOpCode::kPointerTo: return false;
+			case Instruction::kField:
+			case Instruction::kDereference:
+			case Instruction::kCharacter:
+			case Instruction::kPointerTo: return false;
 			// A step on the way of a path reads an object or a collection, never a number.
-			case CompiledOpCode::kMember:
+			case Instruction::kMember:
 				if (!operation.fPathEnd)
 					return false;
 				break;
@@ -512,7 +513,7 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 			return false;
 		Held& target = held(operation.fTarget);
 		switch (operation.fCode) {
-			case CompiledOpCode::kLoad:
+			case Instruction::kLoad:
 				if (operation.fOperand.fSource == CompiledSource::kRegister) {
 					Held copy = held(operation.fOperand.fIndex);
 					held(operation.fTarget) = std::move(copy);
@@ -522,12 +523,12 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 					target = Held{ Held::kSide, side(operation.fOperand), {} };
 				}
 				break;
-			case CompiledOpCode::kElement:
+			case Instruction::kElement:
 				if (target.fWhat != Held::kSide || target.fSide.fElement != kNoSlot || operation.fOperand.fSource != CompiledSource::kVariable)
 					return false;
 				target.fSide.fElement = uint16_t(at);
 				break;
-			case CompiledOpCode::kCombine: {
+			case Instruction::kCombine: {
 				if (operators::IsComparisonOperator(operation.fOperator)) {
 					if (target.fWhat != Held::kSide)
 						return false;
@@ -600,7 +601,7 @@ int32_t FollowPastNothing(const CompiledMethod& inMethod, int32_t inLine, uint16
 // a variable at an index that is one operand (not a register nor a call's result), maybe
 // combined with constants, each step one inStepTakes takes.
 template <class StepTakes>
-bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inLine, CompiledOpCode inRead, StepTakes inStepTakes)
+bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inLine, Instruction inRead, StepTakes inStepTakes)
 {
 	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
 	if (inLine.fKind != CompiledLineKind::kAssignVariable || inLine.fValue.fHasCalls || operations.size() < 2 || inMethod.GetSlotScope(inLine.fSlot) == kInterprocessScope)
@@ -610,12 +611,12 @@ bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inL
 	if (read.fCode != inRead || read.fOperand.fSource != CompiledSource::kVariable || read.fTarget != 0 || read.fMinus || read.fOperator != OpMultiply)
 		return false;
 	const CompiledOperation& index = operations[0];
-	if (index.fCode != CompiledOpCode::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
+	if (index.fCode != Instruction::kLoad || index.fTarget != read.fMember || index.fMinus || index.fOperator != OpMultiply || index.fOperand.fSource == CompiledSource::kRegister ||
 		index.fOperand.fSource == CompiledSource::kCallResult)
 		return false;
 	for (size_t i = 1; i + 1 < operations.size(); ++i) {
 		const CompiledOperation& step = operations[i];
-		if (step.fCode != CompiledOpCode::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant ||
+		if (step.fCode != Instruction::kCombine || step.fTarget != read.fMember || step.fMinus || step.fOperand.fSource != CompiledSource::kConstant ||
 			!inStepTakes(step.fOperator, inMethod.GetConstant(step.fOperand.fIndex)))
 			return false;
 	}
@@ -627,7 +628,7 @@ bool ReadsAtOperandIndex(const CompiledMethod& inMethod, const CompiledLine& inL
 // with whole number constants added or taken away.
 bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine)
 {
-	return ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kCharacter, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+	return ReadsAtOperandIndex(inMethod, inLine, Instruction::kCharacter, [](uBYTE inOperator, const CompiledConstant& inConstant) {
 		return (inOperator == OpPlus || inOperator == OpMinus) && (inConstant.fKind == lkLongInteger || (inConstant.fKind == lkReal && double(inConstant.fNearest) == inConstant.fReal));
 	});
 }
@@ -638,7 +639,7 @@ bool AssignsCharacter(const CompiledMethod& inMethod, const CompiledLine& inLine
 bool AssignsElement(const CompiledMethod& inMethod, const CompiledLine& inLine)
 {
 	return !inLine.fAppendsToTarget && !inLine.fUpdatesNumber &&
-		ReadsAtOperandIndex(inMethod, inLine, CompiledOpCode::kIndex, [](uBYTE inOperator, const CompiledConstant& inConstant) {
+		ReadsAtOperandIndex(inMethod, inLine, Instruction::kIndex, [](uBYTE inOperator, const CompiledConstant& inConstant) {
 			return inConstant.fKind == lkReal && (inOperator == OpPlus || inOperator == OpMinus || inOperator == OpMultiply || (inOperator == OpModulo && inConstant.fNearest != 0));
 		});
 }
@@ -676,11 +677,11 @@ bool KindTestOf(const CompiledMethod& inMethod, const CompiledExpression& inCond
 	if (count < 3 || count > 4)
 		return false;
 	auto plainLoad = [](const CompiledOperation& inLoad, CompiledSource inSource) {
-		return inLoad.fCode == CompiledOpCode::kLoad && !inLoad.fMinus && inLoad.fOperator == OpMultiply && inLoad.fOperand.fSource == inSource;
+		return inLoad.fCode == Instruction::kLoad && !inLoad.fMinus && inLoad.fOperator == OpMultiply && inLoad.fOperand.fSource == inSource;
 	};
 	const CompiledOperation& result = operations[count - 1];
 	const CompiledOperation& callStep = operations[count - 2];
-	if (!plainLoad(result, CompiledSource::kCallResult) || result.fTarget != 0 || callStep.fCode != CompiledOpCode::kCall || callStep.fOperator != 1)
+	if (!plainLoad(result, CompiledSource::kCallResult) || result.fTarget != 0 || callStep.fCode != Instruction::kCall || callStep.fOperator != 1)
 		return false;
 	const CompiledCall& call = *inMethod.fCalls[callStep.fOperand.fIndex];
 	if (call.fCommand != kValueIsUndefinedCommand || !call.fKernel || call.fNested || call.fPlanKernelFirst || call.fChecksBefore || call.fOrdinal != 0 || result.fOperand.fIndex != call.fOrdinal)
@@ -696,14 +697,14 @@ bool KindTestOf(const CompiledMethod& inMethod, const CompiledExpression& inCond
 		return true;
 	}
 	const CompiledOperation& second = operations[1];
-	if (first.fCode == CompiledOpCode::kMember && first.fOperand.fSource == CompiledSource::kVariable && first.fPathEnd && plainLoad(second, CompiledSource::kRegister)
+	if (first.fCode == Instruction::kMember && first.fOperand.fSource == CompiledSource::kVariable && first.fPathEnd && plainLoad(second, CompiledSource::kRegister)
 		&& second.fOperand.fIndex == first.fTarget && second.fTarget == argument) {
 		outTest.fShape = CompiledKindTest::Shape::kMember;
 		outTest.fSlot = first.fOperand.fIndex;
 		outTest.fKey = first.fMember;
 		return true;
 	}
-	if (plainLoad(first, CompiledSource::kVariable) && second.fCode == CompiledOpCode::kIndex && second.fOperand.fSource == CompiledSource::kVariable && second.fPathEnd
+	if (plainLoad(first, CompiledSource::kVariable) && second.fCode == Instruction::kIndex && second.fOperand.fSource == CompiledSource::kVariable && second.fPathEnd
 		&& second.fMember == first.fTarget && second.fTarget == argument) {
 		outTest.fShape = CompiledKindTest::Shape::kKeyVariable;
 		outTest.fSlot = second.fOperand.fIndex;

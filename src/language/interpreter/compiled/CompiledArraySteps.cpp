@@ -124,7 +124,7 @@ inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint6
 // arguments ahead of it matched, nor past a read of the locals the walk would read again).
 [[gnu::always_inline]] inline bool CompiledRun::ArraySizeInPlace(const CompiledOperation& inOperation, const CompiledCall& inCall) const
 {
-	return inOperation.fStep == CompiledStep::kArrayCall && inCall.fCommand == kArraySizeCommand && !inCall.fChecksBefore && !(inCall.fAfterLocals && fRun.fLocalsPointed);
+	return inOperation.fStep == Instruction::kArrayCall && inCall.fCommand == kArraySizeCommand && !inCall.fChecksBefore && !(inCall.fAfterLocals && fRun.fLocalsPointed);
 }
 
 bool CompiledRun::ArraySizeOperand(const CompiledOperation& inOperation)
@@ -570,7 +570,7 @@ bool CompiledRun::IndexOfArraySizes(const CompiledExpression& inIndex, int32_t& 
 
 [[gnu::always_inline]] inline bool CompiledRun::ShareLoneTextElement(const CompiledOperation& inLoad, uBYTE* ioElement)
 {
-	if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
+	if (inLoad.fCode != Instruction::kLoad || inLoad.fMinus || inLoad.fOperator != OpMultiply)
 		return false;
 	const LanguageValue* cell = nullptr;
 	if (inLoad.fOperand.fSource == CompiledSource::kVariable) {

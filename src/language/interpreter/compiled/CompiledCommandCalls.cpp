@@ -32,7 +32,7 @@ bool CompiledRun::LoadLentArguments(const CompiledCall& inCall, const CompiledOp
 		if (target.fKind != lkUndefined)
 			ClearLanguageValue(target);
 		// What the cell evaluation's load does.
-		const CompiledOperation load{ CompiledOpCode::kLoad, OpMultiply, false, CompiledRealStep::kCall, uint16_t(inOperation.fTarget + lent.fArgument), lent.fOperand };
+		const CompiledOperation load{ Instruction::kLoad, OpMultiply, false, Instruction::kRealCall, uint16_t(inOperation.fTarget + lent.fArgument), lent.fOperand };
 		const LanguageValue* operand = View(lent.fOperand);
 		if (!(operand ? Combine(target, *operand, OpMultiply, false) : LoadReference(load, target)))
 			return false;
@@ -795,7 +795,7 @@ uint32_t CompiledRun::MadeMemberCalls() const
 	const CompiledLine& line = fMethod.GetLine(fRun.fLine);
 	for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 		for (const CompiledOperation& operation : expression->fOperations)
-			if (operation.fCode == CompiledOpCode::kCall) {
+			if (operation.fCode == Instruction::kCall) {
 				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 				if (call.fMember && call.fOrdinal < fMadeCalls)
 					made |= 1u << call.fOrdinal;
@@ -808,7 +808,7 @@ uint16_t* CompiledRun::MadeCallTags()
 	const CompiledLine& line = fMethod.GetLine(fRun.fLine);
 	for (const CompiledExpression* expression : { &line.fValue, &line.fEnd, &line.fStep })
 		for (const CompiledOperation& operation : expression->fOperations)
-			if (operation.fCode == CompiledOpCode::kCall) {
+			if (operation.fCode == Instruction::kCall) {
 				const CompiledCall& call = *fMethod.fCalls[operation.fOperand.fIndex];
 				if (!call.fNested && call.fOrdinal < fMadeCalls)
 					fMadeTags[call.fOrdinal] = uint16_t(call.fMet | (call.fMetInside << 8));

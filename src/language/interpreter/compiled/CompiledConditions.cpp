@@ -28,7 +28,7 @@ namespace compiled {
 
 inline bool CompiledRun::IsTextComparison(const CompiledOperation& inFirst, const CompiledOperation& inSecond)
 {
-	return inFirst.fCode == CompiledOpCode::kLoad && inSecond.fCode == CompiledOpCode::kCombine && !inFirst.fLent && inFirst.fOperator == OpMultiply && !inFirst.fMinus && !inSecond.fMinus &&
+	return inFirst.fCode == Instruction::kLoad && inSecond.fCode == Instruction::kCombine && !inFirst.fLent && inFirst.fOperator == OpMultiply && !inFirst.fMinus && !inSecond.fMinus &&
 		inFirst.fTarget == inSecond.fTarget && operators::IsComparisonOperator(inSecond.fOperator);
 }
 
@@ -87,7 +87,7 @@ int CompiledRun::ComparePropertyText(const CompiledExpression& inExpression)
 	const CompiledOperation& member = inExpression.fOperations[0];
 	const CompiledOperation& first = inExpression.fOperations[1];
 	const CompiledOperation& second = inExpression.fOperations[2];
-	if (member.fCode != CompiledOpCode::kMember || member.fMinus || !member.fPathEnd || member.fOperand.fSource == CompiledSource::kRegister || !IsTextComparison(first, second) ||
+	if (member.fCode != Instruction::kMember || member.fMinus || !member.fPathEnd || member.fOperand.fSource == CompiledSource::kRegister || !IsTextComparison(first, second) ||
 		first.fOperand.fSource != CompiledSource::kRegister || first.fOperand.fIndex != member.fTarget || second.fOperand.fSource == CompiledSource::kRegister)
 		return -1;
 	const LanguageValue* right = View(second.fOperand);

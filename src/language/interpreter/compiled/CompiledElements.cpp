@@ -177,7 +177,7 @@ const CompiledOperation* CompiledRun::ReadElementForNext(const CompiledOperation
 	const LanguageValue& array = variable->GetCell();
 	const CompiledOperation* const next = inElement + 1;
 	LanguageValue& target = fRegisters[next->fTarget];
-	if (next->fCode == CompiledOpCode::kLoad) {
+	if (next->fCode == Instruction::kLoad) {
 		const uBYTE* const storage = ElementStorage(array, position);
 		if (!storage)
 			return ReadElementAt(array, position, index) ? inElement : nullptr;

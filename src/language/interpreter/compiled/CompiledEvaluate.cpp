@@ -42,7 +42,7 @@ namespace compiled {
 			return true;
 		}
 		if (inOperator == OpDivide) {
-			operators::SetReal(ioAccumulated, double(a) / double(b));
+			operators::SetReal(ioAccumulated, operators::RealQuotient(a, b));
 			return true;
 		}
 		if (!operators::IsComparisonOperator(inOperator))
@@ -222,14 +222,15 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 	return false;
 }
 
-// The label of each step of the instruction table, in EvaluateFrom.
+// The label of each cell instruction, in EvaluateFrom.
 #define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
 
 template <bool kPastCalls>
 bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 {
-	// The steps by CompiledStep, each a label of the loop below (one a row of the table).
-	static const void* const kSteps[] = { QZ_COMPILED_STEPS(QZ_STEP_LABEL) };
+	// The cell instructions, each a label of the loop below (one a row of the table); the other
+	// runs' rows come after them and never reach it.
+	static const void* const kSteps[] = { QZ_CELL_INSTRUCTIONS(QZ_STEP_LABEL) };
 	fRegistersUsed = true;
 	// A view lives from its load to its join within one evaluation: every way out before the
 	// join leaves its register undefined (DropViews), the join copies it out.
@@ -244,9 +245,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		const LanguageValue* cell; // a load's operand, of any kind
 		const LanguageValue* operand; // a combination's operand, of a kind the operators take
 		bool done;
-		CompiledStep step = operation.fStep;
+		Instruction step = operation.fStep;
 		goto *kSteps[size_t(step)];
 	stepUndecided:
+	stepCombine:
 		step = DecideStep(fMethod, inExpression, size_t(at - std::to_address(inExpression.fOperations.begin())));
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store

@@ -175,8 +175,8 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 		return false;
 	const CompiledOperation& key = operations[0];
 	const CompiledOperation& index = operations[1];
-	return key.fCode == CompiledOpCode::kLoad && !key.fMinus && key.fOperand.fSource == CompiledSource::kVariable && key.fOperand.fIndex == inLine.fEnd.fOperations[0].fOperand.fIndex
-		&& index.fCode == CompiledOpCode::kIndex && index.fMember == key.fTarget && index.fOperand.fSource == CompiledSource::kVariable && index.fOperand.fIndex == inLine.fSlot;
+	return key.fCode == Instruction::kLoad && !key.fMinus && key.fOperand.fSource == CompiledSource::kVariable && key.fOperand.fIndex == inLine.fEnd.fOperations[0].fOperand.fIndex
+		&& index.fCode == Instruction::kIndex && index.fMember == key.fTarget && index.fOperand.fSource == CompiledSource::kVariable && index.fOperand.fIndex == inLine.fSlot;
 }
 
 } // namespace
@@ -187,7 +187,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
 	// / and %; a comparison or another operand is RunNumbersPast's.
 	const CompiledOperation& combine = inOperations[inCount - 1];
-	if (combine.fCode != CompiledOpCode::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
+	if (combine.fCode != Instruction::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
 		return false;
 	double by;
 	if (inCount == 3 && combine.fOperand.fSource == CompiledSource::kConstant) {
@@ -200,7 +200,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 			return false;
 	} else if (inCount == 4 && combine.fOperand.fSource == CompiledSource::kRegister) {
 		const CompiledOperation& member = inOperations[2];
-		if (member.fCode != CompiledOpCode::kMember || member.fTarget == 0 || combine.fOperand.fIndex != member.fTarget || !ReadNumberMember(member))
+		if (member.fCode != Instruction::kMember || member.fTarget == 0 || combine.fOperand.fIndex != member.fTarget || !ReadNumberMember(member))
 			return false;
 		const NumberValue& read = fNumbers[member.fTarget];
 		if (read.fKind == lkReal)
@@ -218,7 +218,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioObject)
 {
 	const CompiledOperation& load = inLine.fEnd.fOperations[0];
-	if (inLine.fEnd.fOperations.size() != 1 || load.fCode != CompiledOpCode::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kVariable)
+	if (inLine.fEnd.fOperations.size() != 1 || load.fCode != Instruction::kLoad || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kVariable)
 		return false;
 	// A plain object is writable; a shared one is the general road's.
 	if (ioObject.GetImplementation() || ioObject.IsShared())
@@ -314,7 +314,7 @@ bool CompiledRun::StoreMemberGenerally(const CompiledLine& inLine, const Languag
 	const LanguageValue* loneCell = nullptr;
 	if (inLine.fEnd.fOperations.size() == 1) {
 		const CompiledOperation& load = inLine.fEnd.fOperations[0];
-		if (load.fCode == CompiledOpCode::kLoad && !load.fMinus && load.fOperator == OpMultiply && load.fOperand.fSource == CompiledSource::kVariable)
+		if (load.fCode == Instruction::kLoad && !load.fMinus && load.fOperator == OpMultiply && load.fOperand.fSource == CompiledSource::kVariable)
 			if (const VQzVariable* variable = Bind(load.fOperand.fIndex); variable && (variable->GetCell().fKind == lkUnicodeText || IsTextKind(variable->GetCell().fKind) || IsNumericValueKind(variable->GetCell().fKind)))
 				loneCell = &variable->GetCell();
 	}
@@ -542,7 +542,7 @@ bool CompiledRun::ReadNumberIndex(const CompiledOperation* inAt, const CompiledO
 	// The key's variable when the operation before loaded it alone into the key's register.
 	const CompiledOperation* load = inAt != inFirst ? inAt - 1 : nullptr;
 	const LanguageValue* keyCell = nullptr;
-	if (load && load->fCode == CompiledOpCode::kLoad && load->fTarget == operation.fMember && !load->fMinus && load->fOperand.fSource == CompiledSource::kVariable) {
+	if (load && load->fCode == Instruction::kLoad && load->fTarget == operation.fMember && !load->fMinus && load->fOperand.fSource == CompiledSource::kVariable) {
 		const VQzVariable* variable = Bind(load->fOperand.fIndex);
 		if (!variable)
 			return false;

@@ -396,7 +396,7 @@ namespace {
 bool OnlyReads(const CompiledExpression& inExpression)
 {
 	for (const CompiledOperation& op : inExpression.fOperations) {
-		if (op.fCode != CompiledOpCode::kClear && op.fCode != CompiledOpCode::kLoad && op.fCode != CompiledOpCode::kCombine)
+		if (op.fCode != Instruction::kClear && op.fCode != Instruction::kLoad && op.fCode != Instruction::kCombine)
 			return false;
 		if (op.fOperand.fSource == CompiledSource::kCallResult)
 			return false;

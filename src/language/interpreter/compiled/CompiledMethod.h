@@ -83,8 +83,22 @@ class calcblock;
 struct CompiledCall;
 struct PureCallSite;
 struct PureCallSites;
-struct CompiledConstant;
 struct MethodExecState;
+
+// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
+// bytes (each run takes the string its context keeps for them, as the token walk does).
+struct CompiledConstant {
+	LanguageValue fValue{ lkUndefined, 0, {} };
+	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
+	double fReal = 0;
+	int32_t fLong = 0;
+	int32_t fNearest = 0; // reals: the long a modulo takes
+	std::vector<uBYTE> fPascal; // texts only
+	bool IsText() const { return !fPascal.empty(); }
+	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
+	// Made the long or real inNumber holds, its number again for the number paths.
+	void SetNumber(const LanguageValue& inNumber);
+};
 
 // A field read in an expression ("[Table]Field", no subfield path).
 struct CompiledField {
@@ -92,68 +106,15 @@ struct CompiledField {
 	int16_t fField = 0;
 };
 
-// An operation of an fReals expression as the reals run dispatches it: a load or a combine
-// by the operand's source, a call, or a property of a variable's or parameter's object read
-// into its register.
-enum class CompiledRealStep : uint8_t {
-	kLoadRegister,
-	kLoadVariable,
-	kLoadConstant,
-	kLoadParameter,
-	kLoadCallResult,
-	kCombineRegister,
-	kCombineVariable,
-	kCombineConstant,
-	kCombineParameter,
-	kCombineCallResult,
-	kCall,
-	kMember,
-	// A remainder by a constant whose long is neither 0 nor -1: the register's long taken
-	// modulo the constant's, without the operator's switch nor the divisor's test.
-	kModuloConstant,
-	// +, -, * and / by the operand's source (in CompiledSource's order): one dispatch an
-	// operation. A remainder not by a constant, and a comparison, take kCombine*.
-	kAddRegister,
-	kAddVariable,
-	kAddConstant,
-	kAddParameter,
-	kAddCallResult,
-	kSubtractRegister,
-	kSubtractVariable,
-	kSubtractConstant,
-	kSubtractParameter,
-	kSubtractCallResult,
-	kMultiplyRegister,
-	kMultiplyVariable,
-	kMultiplyConstant,
-	kMultiplyParameter,
-	kMultiplyCallResult,
-	kDivideRegister,
-	kDivideVariable,
-	kDivideConstant,
-	kDivideParameter,
-	kDivideCallResult,
-	// An element of a long, real or integer array at the register's index, into that register
-	// as a real: the operand of the combination that follows it, into a real (as the general
-	// operator takes a long there).
-	kElement,
-	// A call of a command whose kernel takes its count of arguments (CompiledStep::kKernelCall),
-	// its arguments the reals in their registers or cells read where they are (kLent): the
-	// kernel's number result read by the combination that takes it, the cells' road otherwise.
-	kKernelCall,
-	// A load of an argument a kernel call reads where it is (fLent): nothing to do here.
-	kLent
-};
-
 // A kDereference's fMember when the pointer's variable is read at the element its target
 // register's index names ("$p->{i}").
 constexpr uint16_t kDereferenceElement = 1;
 
 struct CompiledOperation {
-	CompiledOpCode fCode = CompiledOpCode::kClear;
+	Instruction fCode = Instruction::kClear; // the general instruction the compiler made it as
 	uBYTE fOperator = 3; // OpMultiply: the first operand of an expression
 	bool fMinus = false;
-	CompiledRealStep fRealStep = CompiledRealStep::kCall; // set in an fReals expression
+	Instruction fRealStep = Instruction::kRealCall; // its real instruction, in an fReals expression
 	uint16_t fTarget = 0;
 	CompiledOperand fOperand;
 	uint16_t fMember = 0; // a kMember's name, a kIndex's or kCharacter's index register
@@ -167,27 +128,13 @@ struct CompiledOperation {
 	// A kCombine by + whose next operation adds to the same register by + too: a join of
 	// texts may start here (see CompiledRun::JoinTexts).
 	bool fJoinsNext = false;
-	CompiledStep fStep = CompiledStep::kUndecided; // set once the expression is made
+	Instruction fStep = Instruction::kUndecided; // its cell instruction, set once the expression is made
 };
 
 // An operation of a pure method's expression as its frames run it (see CompiledMethod::fPure):
-// the operand read in place, and the usual pairs taken as one step.
-enum class PureStep : uint8_t {
-	kLoadParameter,
-	kLoadConstant,
-	kLoadRegister,
-	kLoadResult,
-	kCombineParameter,
-	kCombineConstant,
-	kCombineRegister,
-	kCombineResult,
-	kParameterWithConstant, // a parameter combined with a constant, into the register
-	kCall, // the arguments in the registers from fTarget on
-	kCallParameterWithConstant // a call of one argument: a parameter combined with a constant
-};
-
+// one of the pure instructions.
 struct PureOperation {
-	PureStep fStep = PureStep::kLoadConstant;
+	Instruction fStep = Instruction::kPureLoadConstant;
 	uBYTE fOperator = 0; // of the combination; a kCall's count of arguments
 	uint8_t fTarget = 0; // the register
 	uint8_t fParameter = 0;

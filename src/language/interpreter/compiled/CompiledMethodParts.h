@@ -53,20 +53,6 @@
 #include <optional>
 #include <thread>
 
-
-// A literal decoded once: numbers, dates and times as their cell, texts as their Pascal
-// bytes (each run takes the string its context keeps for them, as the token walk does).
-struct CompiledConstant {
-	LanguageValue fValue{ lkUndefined, 0, {} };
-	uBYTE fKind = lkUndefined; // numbers: their kind and value again, for the number path
-	double fReal = 0;
-	int32_t fLong = 0;
-	int32_t fNearest = 0; // reals: the long a modulo takes
-	std::vector<uBYTE> fPascal; // texts only
-	bool IsText() const { return !fPascal.empty(); }
-	bool IsNumber() const { return fKind == lkReal || fKind == lkLongInteger; }
-};
-
 // A later argument of a command's call, or of a command alone on its line: the walk evaluates
 // it (and makes the calls in it) only once the arguments before it matched the command's
 // syntax, which the calls in it check before they are made (CommandEvaluatesArgument).
@@ -112,7 +98,7 @@ struct CompiledCall {
 	uint8_t fPlanConstants = 0;
 	// The kernel for the call's count of arguments and the body it stands for (null without
 	// one): a line's own call or one nested in a maker's values runs it as a step of its own
-	// (CompiledStep::kKernelCall).
+	// (Instruction::kKernelCall).
 	CommandKernel fKernel = nullptr;
 	LanguageCommandProc fKernelBody = nullptr;
 	mutable CommandMatchMemo fMatch; // a command's last match of its arguments

@@ -158,49 +158,49 @@ template <bool kCalls>
 		// others by their code.
 		NumberValue operand;
 		switch (operation.fStep) {
-			case CompiledStep::kLoadVariable:
+			case Instruction::kLoadVariable:
 				if (!NumberOfVariable(operation.fOperand.fIndex, target))
 					return false;
 				continue;
-			case CompiledStep::kLoadConstant:
+			case Instruction::kLoadConstant:
 				if (!NumberOfConstant(operation.fOperand.fIndex, target))
 					return false;
 				continue;
-			case CompiledStep::kLoadRegister:
+			case Instruction::kLoadRegister:
 				target = numbers[operation.fOperand.fIndex];
 				continue;
-			case CompiledStep::kCombineVariable:
-			case CompiledStep::kNumberVariable:
+			case Instruction::kCombineVariable:
+			case Instruction::kNumberVariable:
 				if (!NumberOfVariable(operation.fOperand.fIndex, operand))
 					return false;
 				break;
-			case CompiledStep::kCombineConstant:
-			case CompiledStep::kNumberConstant:
+			case Instruction::kCombineConstant:
+			case Instruction::kNumberConstant:
 				if (!NumberOfConstant(operation.fOperand.fIndex, operand))
 					return false;
 				break;
-			case CompiledStep::kCombineRegister:
-			case CompiledStep::kNumberRegister:
+			case Instruction::kCombineRegister:
+			case Instruction::kNumberRegister:
 				operand = numbers[operation.fOperand.fIndex];
 				break;
-			case CompiledStep::kClear:
+			case Instruction::kClear:
 				target.fKind = lkUndefined;
 				continue;
-			case CompiledStep::kLoadTextConstant:
-			case CompiledStep::kStartTextConstant:
-			case CompiledStep::kLendTextConstant:
-			case CompiledStep::kCombineTextConstant:
-			case CompiledStep::kAppendTextConstant:
+			case Instruction::kLoadTextConstant:
+			case Instruction::kStartTextConstant:
+			case Instruction::kLendTextConstant:
+			case Instruction::kCombineTextConstant:
+			case Instruction::kAppendTextConstant:
 				return false; // a text constant
-			case CompiledStep::kElement:
+			case Instruction::kElement:
 				if (!NumberElementInto(operation, target))
 					return false;
 				continue;
-			case CompiledStep::kElementForNext:
+			case Instruction::kElementForNext:
 				if (!NumberElementInto(operation, target))
 					return false;
 				// Its copy into another register taken here, without a dispatch of its own.
-				if (at[1].fStep == CompiledStep::kLoadRegister) {
+				if (at[1].fStep == Instruction::kLoadRegister) {
 					++at;
 					numbers[at->fTarget] = target;
 				}
@@ -213,38 +213,39 @@ template <bool kCalls>
 		continue;
 	byCode:
 		switch (operation.fCode) {
-			case CompiledOpCode::kClear:
+			case Instruction::kClear:
 				target.fKind = lkUndefined;
 				break;
-			case CompiledOpCode::kLoad:
+			case Instruction::kLoad:
 				// A text key is read from its variable by the kIndex after it.
 				if (!NumberOperand(operation.fOperand, target) && !LoadsIndexKey(at, end))
 					return false;
 				break;
-			case CompiledOpCode::kCombine:
+			case Instruction::kCombine:
 				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
 					return false;
 				break;
-			case CompiledOpCode::kCall:
+			case Instruction::kCall:
 				if (kCalls ? !CallWithNumbers(operation) : !ArraySizeOperand(operation))
 					return false;
 				break;
-			case CompiledOpCode::kElement:
+			case Instruction::kElement:
 				if (!NumberElementInto(operation, target))
 					return false;
 				break;
-			case CompiledOpCode::kMember:
+			case Instruction::kMember:
 				if (!ReadNumberMember(operation))
 					return false;
 				break;
-			case CompiledOpCode::kIndex:
+			case Instruction::kIndex:
 				if (!ReadNumberIndex(at, inExpression.fOperations.data()))
 					return false;
 				break;
-			case CompiledOpCode::kField:
-			case CompiledOpCode::kDereference:
-			case CompiledOpCode::kCharacter:
-			case CompiledOpCode::kPointerTo:
+			case Instruction::kField:
+			case Instruction::kDereference:
+			case Instruction::kCharacter:
+			case Instruction::kPointerTo:
+			default: // (fCode is one of the general instructions)
 				return false; // read in cells
 		}
 	}
@@ -268,8 +269,6 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 
 template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
 template bool CompiledRun::RunNumbers<true>(const CompiledExpression&);
-
-static_assert(uint8_t(CompiledRealStep::kLoadCallResult) == uint8_t(CompiledSource::kCallResult) && uint8_t(CompiledRealStep::kCombineCallResult) == uint8_t(CompiledRealStep::kCombineRegister) + uint8_t(CompiledSource::kCallResult), "a real step is its source past its code's first step");
 
 template <bool kCalls, bool kMembers>
 bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& outValue)
@@ -298,37 +297,37 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 		double b;
 		const uint16_t index = operation.fOperand.fIndex;
 		switch (operation.fRealStep) {
-			case CompiledRealStep::kCall:
+			case Instruction::kRealCall:
 				if (!kCalls || !MakeCall(operation, true, registers + operation.fTarget))
 					return false;
 				continue;
-			case CompiledRealStep::kKernelCall:
+			case Instruction::kRealKernelCall:
 				if (!kCalls || !(OperandKernelStep(operation, registers + operation.fTarget) || KernelCallOnReals(operation, registers + operation.fTarget)))
 					return false;
 				continue;
-			case CompiledRealStep::kLent:
+			case Instruction::kRealLent:
 				continue;
-			case CompiledRealStep::kLoadRegister:
+			case Instruction::kRealLoadRegister:
 				registers[operation.fTarget] = registers[index];
 				continue;
-			case CompiledRealStep::kLoadConstant:
+			case Instruction::kRealLoadConstant:
 				registers[operation.fTarget] = fMethod.GetConstant(index).fReal;
 				continue;
-			case CompiledRealStep::kLoadParameter:
+			case Instruction::kRealLoadParameter:
 				if (!real(ParameterCell(index), registers[operation.fTarget]))
 					return false;
 				continue;
-			case CompiledRealStep::kLoadCallResult:
+			case Instruction::kRealLoadCallResult:
 				if (!real(&fCallResults[index], registers[operation.fTarget]))
 					return false;
 				continue;
-			case CompiledRealStep::kLoadVariable: {
+			case Instruction::kRealLoadVariable: {
 				VQzVariable* variable = Bind(index);
 				if (!real(variable ? &variable->GetCell() : nullptr, registers[operation.fTarget]))
 					return false;
 				continue;
 			}
-			case CompiledRealStep::kMember:
+			case Instruction::kRealMember:
 				if constexpr (kMembers) {
 					if (!ReadRealMember(operation, registers[operation.fTarget]))
 						return IsLoneMember(inExpression) && ReadBooleanMember(operation, outValue);
@@ -336,33 +335,33 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 				} else {
 					__builtin_unreachable(); // a kMembers expression's, without calls
 				}
-			case CompiledRealStep::kElement:
+			case Instruction::kRealElement:
 				if (!ReadRealElement(operation, registers[operation.fTarget]))
 					return false;
 				continue;
-			case CompiledRealStep::kModuloConstant: {
+			case Instruction::kRealModuloConstant: {
 				double& a = registers[operation.fTarget];
 				a = operators::RealModulo(a, fMethod.GetConstant(index).fNearest);
 				continue;
 			}
 #define QZ_REAL_ARITHMETIC(NAME, OPERATOR) \
-	case CompiledRealStep::k##NAME##Register: \
+	case Instruction::kReal##NAME##Register: \
 		operators::CombineReals(registers[operation.fTarget], registers[index], OPERATOR); \
 		continue; \
-	case CompiledRealStep::k##NAME##Constant: \
+	case Instruction::kReal##NAME##Constant: \
 		operators::CombineReals(registers[operation.fTarget], fMethod.GetConstant(index).fReal, OPERATOR); \
 		continue; \
-	case CompiledRealStep::k##NAME##Parameter: \
+	case Instruction::kReal##NAME##Parameter: \
 		if (!real(ParameterCell(index), b)) \
 			return false; \
 		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
 		continue; \
-	case CompiledRealStep::k##NAME##CallResult: \
+	case Instruction::kReal##NAME##CallResult: \
 		if (!combinedResult(fCallResults[index], b)) \
 			return false; \
 		operators::CombineReals(registers[operation.fTarget], b, OPERATOR); \
 		continue; \
-	case CompiledRealStep::k##NAME##Variable: { \
+	case Instruction::kReal##NAME##Variable: { \
 		VQzVariable* variable = Bind(index); \
 		if (!real(variable ? &variable->GetCell() : nullptr, b)) \
 			return false; \
@@ -374,21 +373,21 @@ bool CompiledRun::RunReals(const CompiledExpression& inExpression, NumberValue& 
 			QZ_REAL_ARITHMETIC(Multiply, OpMultiply)
 			QZ_REAL_ARITHMETIC(Divide, OpDivide)
 #undef QZ_REAL_ARITHMETIC
-			case CompiledRealStep::kCombineRegister:
+			case Instruction::kRealCombineRegister:
 				b = registers[index];
 				break;
-			case CompiledRealStep::kCombineConstant:
+			case Instruction::kRealCombineConstant:
 				b = fMethod.GetConstant(index).fReal;
 				break;
-			case CompiledRealStep::kCombineParameter:
+			case Instruction::kRealCombineParameter:
 				if (!real(ParameterCell(index), b))
 					return false;
 				break;
-			case CompiledRealStep::kCombineCallResult:
+			case Instruction::kRealCombineCallResult:
 				if (!combinedResult(fCallResults[index], b))
 					return false;
 				break;
-			case CompiledRealStep::kCombineVariable: {
+			case Instruction::kRealCombineVariable: {
 				VQzVariable* variable = Bind(index);
 				if (!real(variable ? &variable->GetCell() : nullptr, b))
 					return false;
@@ -457,16 +456,16 @@ bool CompiledRun::RunNumbersPast(const CompiledOperation* inAt, const CompiledOp
 		NumberValue& target = numbers[operation.fTarget];
 		NumberValue operand;
 		switch (operation.fCode) {
-			case CompiledOpCode::kClear: target.fKind = lkUndefined; break;
-			case CompiledOpCode::kLoad:
+			case Instruction::kClear: target.fKind = lkUndefined; break;
+			case Instruction::kLoad:
 				if (!NumberOperand(operation.fOperand, target))
 					return false;
 				break;
-			case CompiledOpCode::kCombine:
+			case Instruction::kCombine:
 				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
 					return false;
 				break;
-			case CompiledOpCode::kMember:
+			case Instruction::kMember:
 				if (!ReadNumberMember(operation))
 					return false;
 				break;

@@ -138,7 +138,7 @@ bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageVal
 
 bool CompiledRun::LoadReference(const CompiledOperation& inOperation, LanguageValue& outTarget)
 {
-	if (inOperation.fCode != CompiledOpCode::kLoad)
+	if (inOperation.fCode != Instruction::kLoad)
 		return false;
 	const LanguageValue* cell = nullptr;
 	switch (inOperation.fOperand.fSource) {

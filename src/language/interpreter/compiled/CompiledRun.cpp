@@ -206,8 +206,8 @@ bool CompiledRun::StoreParameter(const CompiledLine& inLine)
 	// Numbers read no cell the walk resizes: the parameter's stays where it is. A value that
 	// starts from a text constant or from a parameter holding a text ("$0:=$1+...") is no number.
 	const CompiledOperation* first = inLine.fValue.fOperations.empty() ? nullptr : &inLine.fValue.fOperations.front();
-	const bool text = first && (first->fStep == CompiledStep::kLoadTextConstant || first->fStep == CompiledStep::kStartTextConstant);
-	const LanguageValue* from = first && first->fCode == CompiledOpCode::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
+	const bool text = first && (first->fStep == Instruction::kLoadTextConstant || first->fStep == Instruction::kStartTextConstant);
+	const LanguageValue* from = first && first->fCode == Instruction::kLoad && first->fOperand.fSource == CompiledSource::kParameter ? ParameterCell(first->fOperand.fIndex) : nullptr;
 	NumberValue number;
 	if (!text && (!from || from->fKind != lkUnicodeText) && EvaluateNumbers(inLine.fValue, number) && number.fKind != lkUndefined)
 		return StoreNumberInParameter(*cell, number);
@@ -613,7 +613,7 @@ namespace {
 bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 {
 	const CompiledOperation& load = inLine.fValue.fOperations[0];
-	if (inLine.fValue.fOperations.size() != 1 || load.fStep != CompiledStep::kLoadTextConstant)
+	if (inLine.fValue.fOperations.size() != 1 || load.fStep != Instruction::kLoadTextConstant)
 		return false;
 	VariableRecord* const target = TextOverTextRecord(inLine.fSlot);
 	if (!target)
@@ -649,7 +649,7 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
 bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
-	if (inLine.fValue.fOperations[0].fStep == CompiledStep::kLoadTextConstant) [[unlikely]]
+	if (inLine.fValue.fOperations[0].fStep == Instruction::kLoadTextConstant) [[unlikely]]
 		return StoreTextConstant(inLine);
 	VQzVariable* variable = Bind(inLine.fSlot);
 	if (!variable || variable->IsDeclared() || variable->GetCell().fKind != lkUnicodeText || !TableOf(inLine.fSlot)->IsUnicodeMode())
@@ -732,7 +732,7 @@ void CompiledRun::HandOver()
 		// run binds the line now, as its calls would; a callee not made is bound only when
 		// something reads the line (its frame is not made for it).
 		const CompiledOperation& first = inLine.fValue.fOperations[0];
-		if (first.fCode == CompiledOpCode::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+		if (first.fCode == Instruction::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
 			if (fMade)
 				BindCurrentLine();
 			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)

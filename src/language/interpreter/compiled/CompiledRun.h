@@ -571,7 +571,7 @@ private:
 	{
 		const auto& operations = inExpression.fOperations;
 		return operations.size() == 1 ||
-			(operations.size() == 2 && operations[1].fCode == CompiledOpCode::kLoad && operations[1].fTarget == 0 && operations[1].fOperand.fSource == CompiledSource::kRegister &&
+			(operations.size() == 2 && operations[1].fCode == Instruction::kLoad && operations[1].fTarget == 0 && operations[1].fOperand.fSource == CompiledSource::kRegister &&
 				operations[1].fOperand.fIndex == operations[0].fTarget);
 	}
 	[[gnu::noinline]] bool ReadBooleanMember(const CompiledOperation& inOperation, NumberValue& outValue);
@@ -773,7 +773,7 @@ private:
 	// A comparison of two reals within the comparison precision.
 	bool CompareReals(double inLeft, double inRight, uBYTE inOperator);
 	bool CallWithNumbers(const CompiledOperation& inOperation);
-	// A CompiledRealStep::kKernelCall: its arguments that are no lent cells written as reals into
+	// A Instruction::kRealKernelCall: its arguments that are no lent cells written as reals into
 	// their registers, then CallKernel; false when the kernel cannot give the result.
 	bool KernelCallOnReals(const CompiledOperation& inOperation, const double* inReals);
 	// An fArraySizes expression's array_size as an operand of the number path: the count
@@ -1004,11 +1004,11 @@ private:
 			return false;
 		const CompiledOperation& comparison = operations.back();
 		double operand;
-		if (comparison.fRealStep == CompiledRealStep::kCombineConstant) {
+		if (comparison.fRealStep == Instruction::kRealCombineConstant) {
 			operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
 		} else {
 			const LanguageValue* cell;
-			if (comparison.fRealStep == CompiledRealStep::kCombineVariable) {
+			if (comparison.fRealStep == Instruction::kRealCombineVariable) {
 				const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
 				cell = variable ? &variable->GetCell() : nullptr;
 			} else {
@@ -1132,7 +1132,7 @@ private:
 	// after it (before inEnd) reads from the variable itself.
 	static bool LoadsIndexKey(const CompiledOperation* inAt, const CompiledOperation* inEnd)
 	{
-		return inAt + 1 != inEnd && inAt[1].fCode == CompiledOpCode::kIndex && inAt[1].fMember == inAt->fTarget && inAt->fCode == CompiledOpCode::kLoad && !inAt->fMinus;
+		return inAt + 1 != inEnd && inAt[1].fCode == Instruction::kIndex && inAt[1].fMember == inAt->fTarget && inAt->fCode == Instruction::kLoad && !inAt->fMinus;
 	}
 	// A Unicode text cell's units where they are, as a key (VInlineString::View, inline).
 	[[gnu::always_inline]] static inline std::u16string_view KeyUnits(const LanguageValue& inText)
@@ -1430,7 +1430,7 @@ private:
 	static bool IsKindTakenAsItStands(uBYTE inKind);
 	// Nothing raised yet that the body would report: its kernel may give the result.
 	bool NothingRaisedBeforeKernel();
-	// A CompiledStep::kKernelCall: the call's kernel (fixed when compiled, run while the context's
+	// A Instruction::kKernelCall: the call's kernel (fixed when compiled, run while the context's
 	// body is the one it stands for) on its inCount arguments where they are (a register from
 	// ioArguments on, or a lent cell), the result in the call's place. True with the call made
 	// and its registers left empty; false, nothing changed that MakeCall's roads read, when the

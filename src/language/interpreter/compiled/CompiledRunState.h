@@ -103,7 +103,7 @@ inline bool NumbersFirstCondition(const CompiledExpression& inCondition)
 	if (inCondition.fShape != CompiledExpression::Shape::kNone || inCondition.IsEmpty() || inCondition.fHasCalls)
 		return false;
 	const CompiledOperation& last = inCondition.fOperations.back();
-	return uint8_t(uint8_t(last.fStep) - uint8_t(CompiledStep::kNumberRegister)) <= uint8_t(CompiledStep::kNumberConstant) - uint8_t(CompiledStep::kNumberRegister) || last.fOperator == OpAnd || last.fOperator == OpOr;
+	return uint8_t(uint8_t(last.fStep) - uint8_t(Instruction::kNumberRegister)) <= uint8_t(Instruction::kNumberConstant) - uint8_t(Instruction::kNumberRegister) || last.fOperator == OpAnd || last.fOperator == OpOr;
 }
 
 inline bool IsBinaryOperator(uBYTE inCode)
@@ -512,7 +512,7 @@ namespace compiled {
 void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell);
 // The step the cell evaluation takes for the operation at inAt of the method's expression
 // (CompiledOperation::fStep).
-CompiledStep DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
+Instruction DecideStep(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inAt);
 
 // What a run called directly makes once it is made (see CompiledRun::Materialize): its frame,
 // and what it swapped out, put back when the call returns.

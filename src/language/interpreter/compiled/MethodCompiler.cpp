@@ -1,6 +1,7 @@
 // The compiler: a method's lines into operations, once per code.
 
 #include "language/interpreter/compiled/MethodCompiler.h"
+#include "language/interpreter/compiled/CompilePeephole.h"
 
 namespace compiled::compiler {
 
@@ -285,8 +286,8 @@ void CompileStatement(MethodCompiler& compiler, CompiledMethod& method, const st
 						const CompiledOperation& combine = operations[1];
 						const CompiledOperand& by = combine.fOperand;
 						const uBYTE op = combine.fOperator;
-						line.fUpdatesPointed = read.fCode == CompiledOpCode::kDereference && read.fMember != kDereferenceElement && read.fTarget == 0 && read.fOperand.fSource == line.fPointer.fSource && read.fOperand.fIndex == line.fPointer.fIndex
-							&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply)
+						line.fUpdatesPointed = read.fCode == Instruction::kDereference && read.fMember != kDereferenceElement && read.fTarget == 0 && read.fOperand.fSource == line.fPointer.fSource && read.fOperand.fIndex == line.fPointer.fIndex
+							&& combine.fCode == Instruction::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply)
 							&& ((by.fSource == CompiledSource::kConstant && method.GetConstant(by.fIndex).IsNumber()) || by.fSource == CompiledSource::kParameter || by.fSource == CompiledSource::kVariable);
 						if (line.fUpdatesPointed)
 							line.fUpdateOperator = op;
@@ -340,14 +341,14 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 	} else if (line.fKind == CompiledLineKind::kAssignVariable) {
 		line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 		const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
-		line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
+		line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == Instruction::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
 			&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
 			&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
 		line.fValue.fReadsTarget = std::any_of(operations.begin(), operations.end(), [&](const CompiledOperation& inOperation) {
 			return inOperation.fOperand.fSource == CompiledSource::kVariable && inOperation.fOperand.fIndex == line.fSlot;
 		});
 		// "$x:="text"": the constant stored in one step too (CompiledRun::StoreTextConstant).
-		if (operations.size() == 1 && operations[0].fCode == CompiledOpCode::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && method.GetConstant(operations[0].fOperand.fIndex).IsText())
+		if (operations.size() == 1 && operations[0].fCode == Instruction::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && method.GetConstant(operations[0].fOperand.fIndex).IsText())
 			line.fAppendsToTarget = true;
 		if (operations.size() == 2) {
 			const CompiledOperation& load = operations[0];
@@ -355,8 +356,8 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 			const uBYTE op = combine.fOperator;
 			// By a number literal, a parameter or another variable.
 			const CompiledOperand& by = combine.fOperand;
-			const bool updates = load.fCode == CompiledOpCode::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
-				&& combine.fCode == CompiledOpCode::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
+			const bool updates = load.fCode == Instruction::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
+				&& combine.fCode == Instruction::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
 			if (updates && by.fSource == CompiledSource::kConstant && method.GetConstant(by.fIndex).IsNumber()) {
 				line.fUpdatesNumber = true;
 				line.fUpdateOperator = op;
@@ -392,29 +393,29 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 			FoldLeadingParenthesis(*expression);
 		if (expression->fReals) {
 			for (CompiledOperation& operation : expression->fOperations) {
-				if (operation.fCode == CompiledOpCode::kMember)
-					operation.fRealStep = CompiledRealStep::kMember;
-				else if (operation.fCode == CompiledOpCode::kElement)
-					operation.fRealStep = CompiledRealStep::kElement;
-				else if (operation.fCode != CompiledOpCode::kCall)
-					operation.fRealStep = CompiledRealStep(uint8_t(operation.fOperand.fSource) + (operation.fCode == CompiledOpCode::kCombine ? uint8_t(CompiledRealStep::kCombineRegister) : 0));
-				if (operation.fRealStep == CompiledRealStep::kCombineConstant && operation.fOperator == OpModulo && !operation.fMinus) {
+				if (operation.fCode == Instruction::kMember)
+					operation.fRealStep = Instruction::kRealMember;
+				else if (operation.fCode == Instruction::kElement)
+					operation.fRealStep = Instruction::kRealElement;
+				else if (operation.fCode != Instruction::kCall)
+					operation.fRealStep = RealLoadOrCombine(operation.fCode == Instruction::kCombine, operation.fOperand.fSource);
+				if (operation.fRealStep == Instruction::kRealCombineConstant && operation.fOperator == OpModulo && !operation.fMinus) {
 					const int32_t divisor = method.GetConstant(operation.fOperand.fIndex).fNearest;
 					if (divisor != 0 && divisor != -1)
-						operation.fRealStep = CompiledRealStep::kModuloConstant;
-				} else if (operation.fCode == CompiledOpCode::kCombine && operation.fRealStep != CompiledRealStep::kMember) {
+						operation.fRealStep = Instruction::kRealModuloConstant;
+				} else if (operation.fCode == Instruction::kCombine && operation.fRealStep != Instruction::kRealMember) {
 					const uBYTE op = operation.fOperator;
 					const int arithmetic = op == OpPlus ? 0 : op == OpMinus ? 1 : op == OpMultiply ? 2 : op == OpDivide ? 3 : -1;
 					if (arithmetic >= 0)
-						operation.fRealStep = CompiledRealStep(uint8_t(CompiledRealStep::kAddRegister) + 5 * arithmetic + uint8_t(operation.fOperand.fSource));
+						operation.fRealStep = RealArithmetic(unsigned(arithmetic), operation.fOperand.fSource);
 				}
 			}
 			std::vector<CompiledOperation>& operations = expression->fOperations;
 			for (size_t i = 0; i < operations.size(); ++i) {
 				if (IsKernelStepCall(method, operations[i]))
-					operations[i].fRealStep = CompiledRealStep::kKernelCall;
+					operations[i].fRealStep = Instruction::kRealKernelCall;
 				else if (IsLentToKernel(method, operations, i))
-					operations[i].fRealStep = CompiledRealStep::kLent;
+					operations[i].fRealStep = Instruction::kRealLent;
 			}
 		}
 		expression->fShape = ShapeOf(method, *expression);
@@ -428,7 +429,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 	}
 	const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
 	line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
-		valueOperations[0].fCode == CompiledOpCode::kLoad && valueOperations[1].fCode == CompiledOpCode::kCombine;
+		valueOperations[0].fCode == Instruction::kLoad && valueOperations[1].fCode == Instruction::kCombine;
 	if (line.fTwoOperands) {
 		const CompiledOperation& first = valueOperations[0];
 		const CompiledOperation& second = valueOperations[1];
@@ -646,7 +647,7 @@ void MakePureLines(CompiledMethod& method)
 			} else if (line.fKind == CompiledLineKind::kAssignParameter) {
 				pure.fParameter = uint8_t(line.fSlot);
 				const std::vector<PureOperation>& steps = pure.fSteps;
-				pure.fOneStep = steps.size() == 1 && steps[0].fTarget == 0 && (steps[0].fStep == PureStep::kLoadParameter || steps[0].fStep == PureStep::kLoadConstant || steps[0].fStep == PureStep::kParameterWithConstant);
+				pure.fOneStep = steps.size() == 1 && steps[0].fTarget == 0 && (steps[0].fStep == Instruction::kPureLoadParameter || steps[0].fStep == Instruction::kPureLoadConstant || steps[0].fStep == Instruction::kPureParameterWithConstant);
 			}
 		}
 	}
@@ -680,8 +681,11 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		compiler.BeginLine();
 		if (IsStatementKind(kinds[size_t(n - 1)])) {
 			CompileStatement(compiler, *method, tokens, line);
+			FoldLineConstants(*method, line);
 			MarkStatement(compiler, *method, tokens, line, n, result);
-		} else if (!CompileControlLine(compiler, *method, tokens, line, kinds, n, result)) {
+		} else if (CompileControlLine(compiler, *method, tokens, line, kinds, n, result)) {
+			FoldLineConstants(*method, line);
+		} else {
 			return result;
 		}
 		FinishLine(*method, line);

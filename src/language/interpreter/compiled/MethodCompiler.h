@@ -109,7 +109,7 @@ private:
 		}
 		++ioAt;
 		ioExpression.fRegisters = std::max<uint16_t>(ioExpression.fRegisters, uint16_t(inner + 1));
-		CompiledOperation operation{ CompiledOpCode::kDereference, OpMultiply, false, CompiledRealStep::kCall, inner, ioOperand };
+		CompiledOperation operation{ Instruction::kDereference, OpMultiply, false, Instruction::kRealCall, inner, ioOperand };
 		if (ioAt < inTokens.size() && inTokens[ioAt][0] == TokenOpenBrace) {
 			++ioAt;
 			if (!Expression(inTokens, ioAt, ioExpression, inner, false))
@@ -140,7 +140,7 @@ private:
 	// text the line's value began as may grow past the variable's characters meanwhile).
 	bool IsLendable(const CompiledOperation& inLoad, uint16_t inRegister) const
 	{
-		if (inLoad.fCode != CompiledOpCode::kLoad || inLoad.fTarget != inRegister || inLoad.fMinus || inLoad.fOperator != OpMultiply)
+		if (inLoad.fCode != Instruction::kLoad || inLoad.fTarget != inRegister || inLoad.fMinus || inLoad.fOperator != OpMultiply)
 			return false;
 		switch (inLoad.fOperand.fSource) {
 			case CompiledSource::kConstant:
@@ -159,8 +159,8 @@ private:
 			return false;
 		const CompiledOperation& load = operations.back();
 		const CompiledOperation& call = operations[operations.size() - 2];
-		if (load.fCode != CompiledOpCode::kLoad || load.fTarget != inRegister || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult
-			|| call.fCode != CompiledOpCode::kCall)
+		if (load.fCode != Instruction::kLoad || load.fTarget != inRegister || load.fMinus || load.fOperator != OpMultiply || load.fOperand.fSource != CompiledSource::kCallResult
+			|| call.fCode != Instruction::kCall)
 			return false;
 		const CompiledCall& made = *fMethod.fCalls[call.fOperand.fIndex];
 		return !made.fNested && made.fOrdinal == load.fOperand.fIndex;

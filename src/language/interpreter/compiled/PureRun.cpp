@@ -273,7 +273,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 			case CompiledLineKind::kAssignParameter:
 				if (line.fOneStep) {
 					const PureOperation& step = line.fSteps[0];
-					if (step.fStep == PureStep::kLoadConstant) {
+					if (step.fStep == Instruction::kPureLoadConstant) {
 						real = step.fConstant;
 					} else {
 						if (!(ioFrame.fDefined & (1u << step.fParameter))) [[unlikely]] {
@@ -281,7 +281,7 @@ inline bool PureRun::RunLines(PureFrame& ioFrame)
 							return GiveUpAt(ioFrame, current, nullptr, 0);
 						}
 						real = ioFrame.fCells[step.fParameter];
-						if (step.fStep == PureStep::kParameterWithConstant)
+						if (step.fStep == Instruction::kPureParameterWithConstant)
 							operators::CombineReals(real, step.fConstant, step.fOperator, &step.fNearest);
 					}
 				} else {
@@ -329,7 +329,7 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 		double b;
 		const int32_t* nearest = nullptr;
 		switch (step.fStep) {
-			case PureStep::kCallParameterWithConstant: {
+			case Instruction::kPureCallParameterWithConstant: {
 				double argument;
 				if (!parameter(step.fParameter, argument))
 					return false;
@@ -343,7 +343,7 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				made = step.fResult + 1;
 				continue;
 			}
-			case PureStep::kCall: {
+			case Instruction::kPureCall: {
 				double result;
 				if (!Call(ioFrame, step, registers + step.fTarget, step.fOperator, result)) {
 					HandOverAtCall(ioFrame, step, results);
@@ -353,38 +353,38 @@ bool PureRun::Evaluate(PureFrame& ioFrame, const std::vector<PureOperation>& inS
 				made = step.fResult + 1;
 				continue;
 			}
-			case PureStep::kParameterWithConstant: {
+			case Instruction::kPureParameterWithConstant: {
 				double& a = registers[step.fTarget];
 				if (!parameter(step.fParameter, a))
 					return false;
 				operators::CombineReals(a, step.fConstant, step.fOperator, &step.fNearest);
 				continue;
 			}
-			case PureStep::kLoadParameter:
+			case Instruction::kPureLoadParameter:
 				if (!parameter(step.fParameter, registers[step.fTarget]))
 					return false;
 				continue;
-			case PureStep::kLoadConstant:
+			case Instruction::kPureLoadConstant:
 				registers[step.fTarget] = step.fConstant;
 				continue;
-			case PureStep::kLoadRegister:
+			case Instruction::kPureLoadRegister:
 				registers[step.fTarget] = registers[step.fIndex];
 				continue;
-			case PureStep::kLoadResult:
+			case Instruction::kPureLoadResult:
 				registers[step.fTarget] = results[step.fIndex];
 				continue;
-			case PureStep::kCombineParameter:
+			case Instruction::kPureCombineParameter:
 				if (!parameter(step.fParameter, b))
 					return false;
 				break;
-			case PureStep::kCombineConstant:
+			case Instruction::kPureCombineConstant:
 				b = step.fConstant;
 				nearest = &step.fNearest;
 				break;
-			case PureStep::kCombineRegister:
+			case Instruction::kPureCombineRegister:
 				b = registers[step.fIndex];
 				break;
-			case PureStep::kCombineResult:
+			case Instruction::kPureCombineResult:
 				b = results[step.fIndex];
 				break;
 			default:
