@@ -401,6 +401,7 @@ protected:
 			"subrecord_save([Invoices]Lines)\n"
 			"event_log_write(1;\"nothing to keep \"+value_to_text(OK))\n"
 			"subrecord_save([Invoices]Total)\n"
+			"subrecords_order_descending([Invoices]Total)\n"
 			"subrecords_order_ascending([Invoices]Lines;[Customers]Name)\n"
 			"subrecords_order_ascending\n"
 			"event_log_write(1;\"no table \"+value_to_text(OK))\n");
@@ -696,9 +697,9 @@ TEST_F(TableCommands, SubrecordCommandsOrderTheSubtableOfTheCurrentRecord)
 	first.pop_back();
 	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b'), (2, " + first + ", 7, 'c');");
 	// A subtable field orders its subrecords, a table resets them; a field of no subtable gives
-	// 16, a sort field of another table 36, no table at all 5.
+	// 6 (saving or ordering), a sort field of another table 36, no table at all 5.
 	std::string said = Run("Case_Subrecords");
-	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 16\nerror 36\nerror 5\nno table 0\n");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 6\nerror 6\nerror 36\nerror 5\nno table 0\n");
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3;"), "3\n");
 }
 

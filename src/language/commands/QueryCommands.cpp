@@ -365,7 +365,7 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	MemHandle formula = GetParamFormula(ioBlock, taken ? 2 : 1);
 	if (!formula)
 		return;
-	// The formula runs once a record: it may show no dialog (CheckRecordInputAllowed).
+	// The formula runs once a record: it may show no dialog (CheckCommandAllowedInProcessState).
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (context)
 		context->BeginPerRecordExecution();
