@@ -39,7 +39,7 @@
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
 #include "database/application/ServerRequests.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/progress/ProgressDialogs.h"
 #include "runtime/tasks/BackgroundEventProcess.h"

@@ -194,7 +194,7 @@ COMPUTED = {
 	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys
-	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
+	("src/database/application/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
 	("src/runtime/text/VSharedString.cpp", "GetListStringOrId", "inList"): ("wrapper", "AssignListString"),
 	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
 	# The method line check's messages.

@@ -19,6 +19,10 @@ void VDBBaseContext::ApplyEngineCurrents(const std::vector<DBQzCurrentEntry>& in
 		if (auto* engineTable = dynamic_cast<VDBTableContext_dbqz_Table*>(table)) {
 			if (entry.fSelection && engineTable->GetCurrentSelection() != entry.fSelection)
 				engineTable->SetCurrentSelection(entry.fSelection);
+			// The position follows the record: its place in the selection, not the old one's.
+			if (entry.fRecord && engineTable->GetCurrentEngineRecord() != entry.fRecord)
+				engineTable->TakeEngineRecord(entry.fRecord);
+			continue;
 		}
 		VDBRecord* current = table->GetCurrentRecord();
 		if (entry.fRecord && (!current || current->GetEngineRecord() != entry.fRecord)) {

@@ -145,6 +145,12 @@ void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzReco
 		fDatabaseContext->MarkActivity();
 }
 
+void VDBTableContext_dbqz_Table::TakeEngineRecord(CDBQzRecord* inRecord)
+{
+	sLONG number = inRecord ? inRecord->GetRecordNumber() : -1;
+	SetCurrentRecordAt(number >= 0 && fSelection ? fSelection->FindRecord(number) + 1 : 0, inRecord);
+}
+
 uLONG VDBTableContext_dbqz_Table::GetFieldStamp(sWORD inField) const
 {
 	uLONG stamp = uLONG(fRecordStamp) << 16;

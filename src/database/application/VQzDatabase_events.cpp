@@ -2,7 +2,7 @@
 
 #include "database/application/ApplicationEvents.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/panes/VWindow.h"

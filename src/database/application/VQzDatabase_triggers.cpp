@@ -3,7 +3,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "runtime/errors/LanguageErrors.h"

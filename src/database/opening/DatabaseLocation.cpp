@@ -1,6 +1,7 @@
 #include "database/opening/DatabaseLocation.h"
 
 #include "database/opening/DatabaseShortcut.h"
+#include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/XMLBagFile.h"
 #include "platform/engine/DBQzErrors.h"
@@ -98,10 +99,7 @@ bool ReadDatabasePath(const VFilePath& inPath, VDatabaseStartupParameters* ioPar
 
 bool TryDefaultDataFile(const VFilePath& inStructure, VDatabaseStartupParameters& ioParameters)
 {
-	VFilePath candidate(inStructure);
-	candidate.ToFolder();
-	candidate.ToSubFolder(VString(kDefaultDataFolderName));
-	candidate.ToSubFile(VString(kDefaultDataFileName) + VString(".") + VString(kDataFileExtension));
+	const VFilePath candidate = GetDefaultDataFilePath(inStructure);
 	if (!IsExistingFile(candidate))
 		return false;
 	SetDataFilePath(ioParameters, candidate);

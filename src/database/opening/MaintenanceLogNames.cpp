@@ -157,15 +157,3 @@ VFilePath FileFromTypedPath(const VFilePath& inBase, const VString& inText)
 	// A path that ends at its folder names no file.
 	return path.IsFile() ? path : VFilePath();
 }
-
-VString MakeClientLocalFolderName(const VString& inDatabaseName, const VString& inServerAddress, const VString& inGivenName)
-{
-	if (!inGivenName.IsEmpty())
-		return inGivenName;
-	std::string address = inServerAddress.ToUTF8();
-	for (char& c : address) {
-		if (c == ',' || c == '.' || c == '/' || c == ':' || c == '\\')
-			c = '_';
-	}
-	return inDatabaseName + VString("_") + VString(address.c_str());
-}

@@ -38,6 +38,3 @@ ulmo::VFilePath GetDefaultDataFilePath(const ulmo::VFilePath& inStructure);
 // folder of inBase (never above it), "/a/b" as it stands; empty for an empty or other text.
 ulmo::VFilePath FileFromTypedPath(const ulmo::VFilePath& inBase, const ulmo::VString& inText);
 
-// The name of the folder a client keeps for a server: the given name when there is one, else
-// the database's name, "_" and the server's address with ',', '.', '/', ':' and '\' as '_'.
-ulmo::VString MakeClientLocalFolderName(const ulmo::VString& inDatabaseName, const ulmo::VString& inServerAddress, const ulmo::VString& inGivenName = ulmo::VString());

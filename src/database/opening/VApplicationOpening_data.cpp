@@ -1,6 +1,7 @@
 #include "database/opening/VApplicationOpening.h"
 
 #include "database/application/VQzDatabase_application.h"
+#include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
@@ -109,8 +110,8 @@ bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFi
 	const VFile* structure = inDatabase.GetStructureFile();
 	if (!structure)
 		return false;
-	fs::path expected = FolderOf(*structure) / "Default Data" / "Default.QzD";
 	std::error_code ec;
+	const fs::path expected = fs::weakly_canonical(fs::absolute(GetDefaultDataFilePath(structure->GetPath()).GetNativePath(), ec), ec);
 	return fs::weakly_canonical(fs::absolute(inFile.GetPath().GetNativePath(), ec), ec) == expected;
 }
 

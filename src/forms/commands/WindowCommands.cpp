@@ -10,6 +10,7 @@
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -128,15 +129,16 @@ void WindowClose(CommandCallBlock& ioBlock)
 	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
 	if (!stack)
 		return;
-	if (!IsGivenWindowParam(ioBlock, 1)) {
-		if (!CloseEntryFormWindow(context, stack->GetFrontWindow()))
+	const bool given = IsGivenWindowParam(ioBlock, 1);
+	int32_t reference = 0;
+	VWindow* window = GetParamWindowOrFront(ioBlock, 1, reference);
+	if (!given) {
+		if (!CloseEntryFormWindow(context, window))
 			stack->CloseFrontWindow();
 		return;
 	}
-	const sLONG reference = GetParamLong(ioBlock, 1);
 	if (saisierec* entry = FindEntryFormOfWindow(reference); entry && CloseEntryFormWindow(context, entry->GetWindow()))
 		return;
-	VWindow* window = GetWindowFromReference(reference);
 	if (window && window == stack->GetFrontWindow()) {
 		stack->CloseFrontWindow();
 		return;

@@ -5,7 +5,7 @@
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"

@@ -158,6 +158,8 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 		{ "\\..\\Other.QzD", "" },
 		{ "Data/../../Other.QzD", "" },
 		{ "a/../..", "" },
+		{ "\\\\.\\b", "/apps/Shop.qzbase/b" }, // a doubled separator names no root
+		{ "::etc:passwd", "/apps/Shop.qzbase/etc/passwd" },
 		{ "..", "" },
 		{ ".", "" },
 		{ "", "" },

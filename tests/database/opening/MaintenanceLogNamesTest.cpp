@@ -101,11 +101,4 @@ TEST(TypedPaths, ColonsAndBackslashesStayInsideTheBaseFolder)
 	EXPECT_EQ(GetDefaultDataFilePath(base).GetNativePath(), "/B/Default Data/Default.QzD");
 }
 
-TEST(ClientLocalFolder, TheServersAddressInTheName)
-{
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("192.168.0.1:19813")).ToUTF8(), "Sales_192_168_0_1_19813");
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("a,b/c\\d")).ToUTF8(), "Sales_a_b_c_d");
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("192.168.0.1:19813"), VString("Mine")).ToUTF8(), "Mine");
-}
-
 } // namespace
