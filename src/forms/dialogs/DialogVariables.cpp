@@ -192,6 +192,11 @@ void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inVa
 	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetBoolean(inValue); });
 }
 
+void SetDialogVariablePicture(DialQzRec* inRecord, const char* inName, const VPicture& inPicture)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [&inPicture](VDataSource& ioSource) { return ioSource.SetPicture(inPicture); });
+}
+
 // --- Arrays
 
 void MakeDialogLongArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkLongArray, 0); }
