@@ -80,8 +80,9 @@ template <class Write>
 void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write inWrite)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
+	// Element 0 is no element of the list the array shows: 0 appends like any index outside.
 	if (VDataSource_array* array = variable.Array())
-		inWrite(*array, array->IsValidIndex(inIndex) ? inIndex : -1);
+		inWrite(*array, inIndex >= 1 && array->IsValidIndex(inIndex) ? inIndex : -1);
 }
 
 } // namespace
