@@ -1,4 +1,5 @@
 #include "app/application/VQzApplication.h"
+#include "app/application/FileAssociations.h"
 #include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
@@ -163,6 +164,7 @@ bool VQzApplication::Init(uLONG inFlags)
 	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
 		spelling.SetDialectCode(intl->GetDialectCode());
 	ReadDatabaseOutsidePackage();
+	(void)WriteFileAssociations(ReadDocumentKinds(), GetUserDataHome(), GetExecutablePath().GetNativePath());
 	// The event log's source is the product; the final quit closes it.
 	InstallEventLogger(GetProductName().ToUTF8());
 	// Directory services are a component of their own, which the program cannot run without.
