@@ -93,7 +93,7 @@ void RunCacheTool(const char* inTool, const fs::path& inFolder)
 
 } // namespace
 
-std::vector<VDocumentKind> ReadDocumentKinds(sLONG inList)
+std::vector<VDocumentKind> ReadDocumentKinds()
 {
 	std::vector<VDocumentKind> kinds;
 	VQzLocalizationManager* manager = GetApplicationLocalizationManager();
@@ -101,7 +101,7 @@ std::vector<VDocumentKind> ReadDocumentKinds(sLONG inList)
 		return kinds;
 	auto item = [&](sLONG inIndex) {
 		VString text;
-		return manager->GetListString(inList, inIndex, text) ? text.ToUTF8() : std::string();
+		return manager->GetListString(181, inIndex, text) ? text.ToUTF8() : std::string();
 	};
 	for (sLONG first = 1;; first += 4) {
 		VDocumentKind kind{ item(first), item(first + 1), item(first + 2), item(first + 3) };

@@ -22,8 +22,8 @@ struct VDocumentKind {
 	std::string fIconSuffix;
 };
 
-// The groups of the list through the application's localization; none without a manager.
-std::vector<VDocumentKind> ReadDocumentKinds(ulmo::sLONG inList = 181);
+// The groups of list 181 through the application's localization; none without a manager.
+std::vector<VDocumentKind> ReadDocumentKinds();
 
 // "application/x-" and the type key in lower case, every character but letters, digits,
 // '+', '-' and '.' made '-'.

@@ -59,7 +59,7 @@ void VQzApplication::OpenDatabaseFromPath(const VFilePath& inPath, bool inReveal
 	if (VFile* structure = parameters->GetStructureFile()) {
 		if (!IsExistingFile(structure->GetPath())) {
 			VString text;
-			GetXliffStringOrDefault("Database not found at path...", "The database was not found at {basePath}.", text);
+			GetXliffStringOrDefault("Database not found at path...", "No database was found at {basePath}.", text);
 			text.ExchangeAll(VString("{basePath}"), inPath.GetPath());
 			ShowPlainAlert(text);
 		} else if (inReveal) {
