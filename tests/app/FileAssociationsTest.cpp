@@ -84,4 +84,18 @@ TEST(FileAssociations, WrittenOnceThenLeftAsTheyAre)
 	EXPECT_NE(qztest::ReadFile(entry).find("Exec=\"/opt/qz\" %f"), std::string::npos);
 }
 
+TEST(FileAssociations, EveryStartOfTheProgramWritesThoseOfItsList)
+{
+	qztest::TempFolder temp{ "qz-associations-run" };
+	const fs::path data = temp.GetPath() / "data";
+	const std::string environment = "XDG_CONFIG_HOME=" + qztest::Quote((temp.GetPath() / "config").string()) + " XDG_STATE_HOME=" + qztest::Quote((temp.GetPath() / "state").string()) + " XDG_DATA_HOME=" + qztest::Quote(data.string()) + " ";
+	// Nothing to open: the program starts, writes them and stops.
+	qztest::RunTool(environment + QZ_QZ_PATH, "");
+	std::string entry = qztest::ReadFile(data / "applications" / "qz.desktop");
+	EXPECT_NE(entry.find(std::string("Exec=\"") + fs::canonical(QZ_QZ_PATH).string() + "\" %f"), std::string::npos) << entry;
+	EXPECT_NE(entry.find("MimeType=application/x-qz.structure;application/x-qz.compiledstructure;application/x-qz.shortcut;\n"), std::string::npos) << entry;
+	std::string package = qztest::ReadFile(data / "mime" / "packages" / "qz.xml");
+	EXPECT_NE(package.find("<glob pattern=\"*.QzD\" case-sensitive=\"false\"/>"), std::string::npos) << package;
+}
+
 } // namespace
