@@ -210,7 +210,8 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			break;
 		if (!IsQuitRequested() && !GetWebServerState())
 			RequestQuit();
-		VTask::Sleep(50);
+		// Woken as soon as the quit sequence tells the run ended.
+		(void)inProcess->GetTask()->WaitAndExecuteMessages(50);
 	}
 }
 
@@ -319,6 +320,8 @@ void VQzApplication::ForgetDatabase()
 void VQzApplication::RunQuitSequence(bool inFinal)
 {
 	fRunEnded.store(true);
+	if (VRefPtr<VQzTask> application(FindProcessByNumber(1), false); application)
+		application->GetTask()->SetMessageQueueEvent();
 	fQuitDone = false;
 	bool ok = true;
 	StopWebServerForQuit();
