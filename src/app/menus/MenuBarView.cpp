@@ -1,7 +1,9 @@
 #include "app/menus/MenuBarView.h"
 
+#include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
+#include "app/menus/HelpMenu.h"
 #include "app/menus/WindowMenu.h"
 
 #include "app/windows/VServerWindowRef.h"
@@ -173,6 +175,10 @@ std::vector<VMenuTitleBox> LayoutMenuBar()
 		boxes.push_back({ menu, VRect::FromSize(x, 0, width, kMenuBarHeight) });
 		x += width;
 	}
+	// The design environment's Help menu closes every bar.
+	MenuHandle help = IsDesignEnvironmentPresent() ? GetHelpMenu() : nullptr;
+	if (help && std::none_of(boxes.begin(), boxes.end(), [help](const VMenuTitleBox& inBox) { return inBox.fMenu == help; }))
+		boxes.push_back({ help, VRect::FromSize(x, 0, std::ceil(font.GetTextWidth(GetMenuTitle(help)) + 2 * kTitlePadding), kMenuBarHeight) });
 	return boxes;
 }
 
