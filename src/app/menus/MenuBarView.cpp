@@ -226,7 +226,8 @@ void VMenuBarView::Draw()
 	context->FillRect(strip);
 	int16_t hilited = GetHilitedMenu();
 	for (const VMenuTitleBox& box : LayoutMenuBar()) {
-		bool lit = hilited != 0 && GetMenuID(box.fMenu) == hilited;
+		// The Help menu is in no list: its title is lit while it is pulled down.
+		bool lit = (hilited != 0 && GetMenuID(box.fMenu) == hilited) || box.fMenu == GetOpenMenu();
 		if (lit) {
 			context->SetFillColor(kHiliteColor);
 			context->FillRect(box.fRect);
@@ -326,7 +327,7 @@ void VMenuBarView::CloseMenu()
 	sOpenMenu = nullptr;
 	if (window)
 		VWindowMgr::Get().CloseWindow(window);
-	if (GetHilitedMenu() != 0) {
+	if (GetHilitedMenu() != 0 || window) {
 		HiliteMenu(0);
 		Draw();
 	}
