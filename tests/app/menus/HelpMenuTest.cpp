@@ -1,11 +1,13 @@
 // The design Help menu over an open database: its plug-in bundles', components' and
 // structure's help files listed above the menu's own last item, a chosen file opened by the
 // desktop's handler (a stand-in xdg-open on PATH that records its arguments), and the menu
-// back to its last item alone when the database closes.
+// back to its last item alone when the database closes; a command's help page opened by
+// qzlang from the web or from a local copy, as the documentation preferences say.
 
 #include "app/menus/HelpMenu.h"
 
 #include "database/application/VQzDatabase.h"
+#include "support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,14 @@ protected:
 		fSavedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
 		::setenv("PATH", (bin.string() + ":" + fSavedPath).c_str(), 1);
 		return record;
+	}
+	// What the stand-in wrote, once it wrote a line (it runs without being waited for); the
+	// record is emptied for the next.
+	static std::string TakeRecorded(const fs::path& inRecord)
+	{
+		const std::string text = Recorded(inRecord);
+		fs::remove(inRecord);
+		return text;
 	}
 	// What the stand-in wrote, once it wrote a line (it runs without being waited for).
 	static std::string Recorded(const fs::path& inRecord)
@@ -137,4 +147,29 @@ TEST_F(HelpMenuTest, NoHelpFileLeavesTheLastItemAlone)
 	EXPECT_EQ(RebuildHelpMenu(&fDatabase, true), 1);
 	EmuResetMenus();
 	EXPECT_EQ(Texts(GetHelpMenu()).size(), 3u) << ::testing::PrintToString(Texts(GetHelpMenu()));
+}
+
+TEST_F(HelpMenuTest, CommandHelpPagesOnTheWebOrInTheLocalCopy)
+{
+	const fs::path record = StandInOpener();
+	Touch("Docs/Cmds/page3.html");
+	const std::string local = "--local-path ./Docs/Cmds --local-base " + qztest::Quote(fRoot.string());
+	struct Case {
+		std::string fArguments;
+		std::string fOpened;
+	};
+	const Case cases[] = {
+		{ "help 12 --source url --url https://doc.example/base", "https://doc.example/base/page12.html" }, // "/" put in
+		{ "help 3 " + local, "file://" + (fRoot / "Docs/Cmds/page3.html").string() },
+		{ "help 3 --source url --url https://doc.example/ " + local, "https://doc.example/page3.html" }, // the web first
+		{ "help 4 --url https://doc.example/ " + local, "https://doc.example/page4.html" }, // not there locally
+	};
+	for (const Case& test : cases) {
+		const qztest::ToolRun run = qztest::RunTool(QZ_QZLANG_PATH, "catalogue " + test.fArguments);
+		EXPECT_EQ(run.fStatus, 0) << test.fArguments << ": " << run.fOutput;
+		EXPECT_EQ(run.fOutput, "0\n") << test.fArguments;
+		EXPECT_EQ(TakeRecorded(record), test.fOpened + "\n") << test.fArguments;
+	}
+	EXPECT_EQ(qztest::RunTool(QZ_QZLANG_PATH, "catalogue help 0").fStatus, 2);
+	EXPECT_EQ(qztest::RunTool(QZ_QZLANG_PATH, "catalogue help 5 --url").fStatus, 2);
 }
