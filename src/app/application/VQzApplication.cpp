@@ -7,6 +7,7 @@
 #include "app/application/ApplicationDatabaseSwitch.h"
 #include "app/application/OpeningDialogs.h"
 #include "app/menus/DesignFrontWindow.h"
+#include "app/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -209,7 +210,9 @@ void VQzApplication::DoProcessIdle()
 	// The database context does the engine's deferred work once the process has been quiet.
 	if (VDBBaseContext* base = process->GetBaseContext())
 		base->Idle();
-	// The design menus follow the front window.
-	if (IsDesignEnvironmentPresent())
+	// The design menus follow the front window, the Help menu the open database.
+	if (IsDesignEnvironmentPresent()) {
 		(void)UpdateDesignMenusForFrontWindow();
+		FollowOpenDatabaseInHelpMenu(GetOpenDatabase());
+	}
 }

@@ -5,6 +5,8 @@
 #include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
+#include "app/application/ApplicationActions.h"
+#include "app/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
@@ -170,6 +172,9 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), GetOpenedDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
+				// The Help menu lists the database's help files from the first bar on.
+				if (IsDesignEnvironmentPresent())
+					FollowOpenDatabaseInHelpMenu(GetOpenDatabase());
 				// The database's own dictionaries (its Resources/Hunspell/) are there now: the
 				// spell checker chooses its dictionary again.
 				ulmo::VSpellChecker& spelling = ulmo::VSpellChecker::Get();
