@@ -147,7 +147,13 @@ void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzReco
 
 void VDBTableContext_dbqz_Table::TakeEngineRecord(CDBQzRecord* inRecord)
 {
+	if (inRecord == GetCurrentEngineRecord())
+		return;
 	sLONG number = inRecord ? inRecord->GetRecordNumber() : -1;
+	// The engine hands one record after another while the selection stays: its map of
+	// positions, made once, finds each.
+	if (number >= 0 && fSelection)
+		fSelection->GetPositionMap();
 	SetCurrentRecordAt(number >= 0 && fSelection ? fSelection->FindRecord(number) + 1 : 0, inRecord);
 }
 

@@ -4,7 +4,7 @@
 #include "database/access/FormulaExpressions.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
-#include "database/access/VDBRecord_dbqz.h"
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
@@ -137,10 +137,7 @@ bool VDBLanguageExpression::EvaluateCore(CDBQzBaseContext* inContext, CDBQzRecor
 		return false;
 
 	table->PushRecord();
-	{
-		VRefPtr<VDBRecord> record(new VDBRecord_dbqz(table, inRecord), false);
-		table->SetCurrentRecord(record.Get());
-	}
+	table->TakeEngineRecord(inRecord);
 	database->ChangeEngineCallbackDepth(true);
 	if (inCurrents) {
 		database->ApplyEngineCurrents(*inCurrents);

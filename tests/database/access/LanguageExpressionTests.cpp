@@ -4,12 +4,18 @@
 // process fails instead of matching nothing; expressions keep text, tokens and parameters
 // through streams and refuse to write compiled code; sort lines sort through the language.
 
+#include "support/LanguageServiceDoubles.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageExpression.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/interpreter/calcblock.h"
+#include "language/objects/VListSyntaxAnalyser.h"
+#include "language/registry/ResultSetters.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
 #include "values/tokens/TokenFormat.h"
@@ -370,6 +376,106 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 	expression->PrepareTable(Engine(), nullptr, kInvoices, nullptr, nullptr);
 	EXPECT_EQ(fA.Table(kInvoices)->GetCurrentEngineRecord(), invoiceBefore);
 	expression->Release();
+}
+
+// The one command of the next fixture: the invoices' place in their selection (1-based, 0
+// before it), as "Selected record number" answers it.
+constexpr int32_t kPositionCommand = 1;
+const char kPositionSyntax[] = "invoice_position : 13";
+
+void InvoicePosition(CommandCallBlock& ioBlock)
+{
+	VDBTableContext* invoices = ioBlock.frame->GetLanguageContext()->GetBaseContext()->GetTableContextByNumber(kInvoices, false);
+	SetResultLong(ioBlock, invoices ? invoices->GetPositionInSelection() + 1 : -1);
+}
+
+const LanguageCommandProc kPositionHandlers[] = { &InvoicePosition };
+
+bool ProvidePositionSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	static VSyntaxBuffer sSyntax;
+	if (inCommand != kPositionCommand)
+		return false;
+	if (sSyntax.GetDataSize() == 0) {
+		VListSyntaxAnalyser analyser;
+		VString name;
+		int32_t theme = 0;
+		if (!analyser.AnalyseSyntax(VString(kPositionSyntax), sSyntax, name, theme))
+			return false;
+	}
+	*outBuffer = static_cast<const uBYTE*>(sSyntax.GetDataPtr());
+	*outSize = int32_t(sSyntax.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
+
+class LanguageExpressionsReadingThePosition : public LanguageExpressions {
+protected:
+	void SetUp() override
+	{
+		// Contexts take the command table when they are made.
+		fSavedTables[0] = GetLanguageCommandTable(false);
+		fSavedTables[1] = GetLanguageCommandTable(true);
+		LanguageCommandTable table{ kPositionHandlers, int32_t(std::size(kPositionHandlers)) };
+		SetLanguageCommandTables(table, table);
+		fSavedProvider = CommandSyntaxProviderSlot().Install(&fSyntax);
+		LanguageExpressions::SetUp();
+		fCatalog.SetCommand(kPositionCommand, VString(kPositionSyntax));
+	}
+	void TearDown() override
+	{
+		LanguageExpressions::TearDown();
+		CommandSyntaxProviderSlot().Install(fSavedProvider);
+		SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
+	}
+
+	// What the command answers while the engine evaluates the invoice of that record number.
+	std::string PositionWhileEvaluating(sLONG inRecord)
+	{
+		VRefPtr<CDBQzRecord> record(LoadInvoice(inRecord), false);
+		auto* expression = new VDBLanguageExpression(VString("position"), Formula({ Command(kPositionCommand) }));
+		VString text("none");
+		AsProcess(fA, [&] {
+			VError err = VE_OK;
+			std::unique_ptr<VValue> value(expression->Evaluate(Engine(), nullptr, record.Get(), &err, nullptr));
+			EXPECT_EQ(err, VE_OK);
+			if (value)
+				static_cast<VValueSingle&>(*value).GetString(text);
+		});
+		expression->Release();
+		return text.ToUTF8();
+	}
+
+	LanguageCommandTable fSavedTables[2];
+	VCommandSyntaxDouble fSyntax{ &ProvidePositionSyntax };
+	ICommandSyntaxProvider* fSavedProvider = nullptr;
+};
+
+// The record the engine evaluates stands at its own place in the table's selection, not at the
+// place of the record the evaluation pushed; that one and its place come back afterwards.
+TEST_F(LanguageExpressionsReadingThePosition, TheEvaluatedRecordStandsAtItsPlaceInTheSelection)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	AsProcess(fA, [&] {
+		invoices->SelectAllRecords(0);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0));
+	});
+	EXPECT_EQ(PositionWhileEvaluating(3), "4");
+	EXPECT_EQ(PositionWhileEvaluating(0), "1");
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 0);
+
+	// A selection of its own order, and a record it does not hold: before its first record.
+	AsProcess(fA, [&] { ASSERT_TRUE(invoices->GoToSelectedRecord(4, 0)); });
+	VRefPtr<CDBQzSelection> reversed(Invoices()->NewSelection(), false);
+	for (sLONG number : { 4, 2, 0 })
+		ASSERT_TRUE(reversed->AddRecord(number, true));
+	invoices->SetCurrentSelection(reversed.Get());
+	EXPECT_EQ(PositionWhileEvaluating(2), "2");
+	EXPECT_EQ(PositionWhileEvaluating(3), "0");
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 4);
 }
 
 TEST_F(LanguageExpressions, QueryLinesHoldingAFormulaCompileIt)
