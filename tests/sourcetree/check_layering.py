@@ -50,7 +50,6 @@ BACK_EDGES = {
 			"database/access/ArrayTransfers.cpp",
 			"database/access/ArrayTransfers.h",
 			"database/access/CurrentFieldAccess.cpp",
-			"database/access/EngineQueryBuilding_formula.cpp",
 			"database/access/NamedSets.cpp",
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",

@@ -44,6 +44,7 @@ public:
 		return inCells && inCount > 0 ? new VDBLanguageExpression(inText, inFormula, inCount, inCells) : new VDBLanguageExpression(inText, inFormula);
 	}
 	bool IsCompiledFormula(MemHandle inFormula) override { return ::IsCompiledFormula(inFormula); }
+	void GetFormulaText(VDBLanguageContext* inContext, MemHandle inFormula, VString& outText) override { TokensToText(inFormula, inContext, 0, outText); }
 	int16_t ExecuteFormula(VDBLanguageContext* inContext, MemHandle inFormula, VDBQzTableProxy* inTable, int32_t inMode, LanguageValue* outResult, int32_t inCount, LanguageValue** inCells) override
 	{
 		return inContext->ExecuteInFrame(inFormula, inTable, nullptr, inMode, outResult, inCount, inCells);
