@@ -54,7 +54,6 @@ BACK_EDGES = {
 			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
-			"database/access/VDBTableContext_dbqz.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",

@@ -13,6 +13,7 @@
 
 #include "database/access/EngineProgress.h"
 #include "database/access/EngineQueryBuilding.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/NamedSets.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -20,7 +21,7 @@
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VNamedSet.h"
-#include "language/context/VDBLanguageContext.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -995,7 +996,7 @@ bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inC
 		VRefPtr<CDBQzRecord> loaded(record);
 		if (record->IsReadOnly())
 			locked->Add(record->GetRecordNumber());
-		ok = inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 3, nullptr, -1, nullptr) == 0;
+		ok = FormulaExpressionsSlot().Get().ExecuteFormula(inContext, inFormula, GetTableProxy(), 3, nullptr, -1, nullptr) == 0;
 		if (!ok || GetSelectionStamp() != stamp)
 			break;
 		if (GetCurrentEngineRecord() == loaded.Get())
@@ -1096,8 +1097,8 @@ bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, 
 	if (elements && elements->GetCount() > 0) {
 		sLONG count = sLONG(elements->GetCount());
 		sLONG updated = std::min(count, CountRecordsInSelection());
-		sLONG dateMode = inContext ? inContext->GetDateConversionMode() : kDateStorageAsDate;
-		bool milliseconds = inContext && inContext->WritesMillisecondTimesInJSON();
+		sLONG dateMode = inContext ? GetDatabaseLanguage().GetDateConversionMode(inContext) : kDateStorageAsDate;
+		bool milliseconds = inContext && GetDatabaseLanguage().WritesMillisecondTimesInJSON(inContext);
 		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressSelection, true), false);
 		StEngineProgressSession session(progress.Get(), count, SelectionTitle(GetTableProxy()));
 		for (sLONG i = 0; i < count && ok; ++i) {
