@@ -51,7 +51,6 @@ BACK_EDGES = {
 			"database/access/ArrayTransfers.h",
 			"database/access/CurrentFieldAccess.cpp",
 			"database/access/NamedSets.cpp",
-			"database/access/VBQzTriggerManager.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBBaseContext.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
