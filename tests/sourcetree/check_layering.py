@@ -52,7 +52,6 @@ BACK_EDGES = {
 			"database/access/CurrentFieldAccess.cpp",
 			"database/access/NamedSets.cpp",
 			"database/access/VCollection_ArraySources.cpp",
-			"database/access/VDBBaseContext.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
