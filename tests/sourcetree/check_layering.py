@@ -56,7 +56,6 @@ BACK_EDGES = {
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/access/VNamedSelection.cpp",
 			"database/access/VQuerySettings.cpp",
-			"database/application/VApplicationDatabases.cpp",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VProcessContexts.cpp",
 			"database/application/VQzDatabase_application.cpp",
