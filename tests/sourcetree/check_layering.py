@@ -57,7 +57,6 @@ BACK_EDGES = {
 			"database/access/VNamedSelection.cpp",
 			"database/access/VQuerySettings.cpp",
 			"database/application/VBridgeMethods.cpp",
-			"database/application/VProcessContexts.cpp",
 			"database/application/VQzDatabase_application.cpp",
 			"database/application/VQzDatabase_component.cpp",
 			"database/application/VQzDatabase_dialqz.cpp",
