@@ -61,7 +61,6 @@ BACK_EDGES = {
 			"database/application/VQzDatabase_component.cpp",
 			"database/application/VQzDatabase_dialqz.cpp",
 			"database/application/VQzDatabase_language.cpp",
-			"database/application/VQzDatabase_triggers.cpp",
 			"database/opening/VStructureManagers.cpp",
 		},
 	),
