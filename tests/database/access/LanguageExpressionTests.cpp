@@ -4,7 +4,6 @@
 // process fails instead of matching nothing; expressions keep text, tokens and parameters
 // through streams and refuse to write compiled code; sort lines sort through the language.
 
-#include "support/LanguageServiceDoubles.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
@@ -12,9 +11,7 @@
 #include "database/access/StructureAccess.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageExpression.h"
-#include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/registry/ResultSetters.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
@@ -391,42 +388,12 @@ void InvoicePosition(CommandCallBlock& ioBlock)
 
 const LanguageCommandProc kPositionHandlers[] = { &InvoicePosition };
 
-bool ProvidePositionSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
-{
-	static VSyntaxBuffer sSyntax;
-	if (inCommand != kPositionCommand)
-		return false;
-	if (sSyntax.GetDataSize() == 0) {
-		VListSyntaxAnalyser analyser;
-		VString name;
-		int32_t theme = 0;
-		if (!analyser.AnalyseSyntax(VString(kPositionSyntax), sSyntax, name, theme))
-			return false;
-	}
-	*outBuffer = static_cast<const uBYTE*>(sSyntax.GetDataPtr());
-	*outSize = int32_t(sSyntax.GetDataSize());
-	*outAvailable = true;
-	return true;
-}
-
 class LanguageExpressionsReadingThePosition : public LanguageExpressions {
 protected:
 	void SetUp() override
 	{
-		// Contexts take the command table when they are made.
-		fSavedTables[0] = GetLanguageCommandTable(false);
-		fSavedTables[1] = GetLanguageCommandTable(true);
-		LanguageCommandTable table{ kPositionHandlers, int32_t(std::size(kPositionHandlers)) };
-		SetLanguageCommandTables(table, table);
-		fSavedProvider = CommandSyntaxProviderSlot().Install(&fSyntax);
 		LanguageExpressions::SetUp();
 		fCatalog.SetCommand(kPositionCommand, VString(kPositionSyntax));
-	}
-	void TearDown() override
-	{
-		LanguageExpressions::TearDown();
-		CommandSyntaxProviderSlot().Install(fSavedProvider);
-		SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
 	}
 
 	// What the command answers while the engine evaluates the invoice of that record number.
@@ -446,9 +413,7 @@ protected:
 		return text.ToUTF8();
 	}
 
-	LanguageCommandTable fSavedTables[2];
-	VCommandSyntaxDouble fSyntax{ &ProvidePositionSyntax };
-	ICommandSyntaxProvider* fSavedProvider = nullptr;
+	StTestCommands fCommands{ kPositionHandlers, int32_t(std::size(kPositionHandlers)), kPositionCommand, kPositionSyntax };
 };
 
 // The record the engine evaluates stands at its own place in the table's selection, not at the
