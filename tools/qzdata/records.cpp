@@ -398,9 +398,9 @@ int ExportCommand(const std::string& inFolder, const std::string& inTable)
 	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, true);
 	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
 	Session session(database.Get());
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(table->SelectAllRecords(session.fBase.Get(), &err), false);
-	Check(err, "cannot select the records of " + inTable);
+	ErrorOr<VRefPtr<CDBQzSelection>> selected = table->SelectAllRecords(session.fBase.Get());
+	Check(selected.GetError(), "cannot select the records of " + inTable);
+	VRefPtr<CDBQzSelection> all = selected.ReleaseValue();
 	Json records = Json::array();
 	RecordReader reader(session.fBase.Get());
 	for (sLONG number : all->GetRecordNumbers())

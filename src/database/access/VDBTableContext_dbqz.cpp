@@ -457,7 +457,9 @@ void VDBTableContext_dbqz_Table::SelectAllRecords(sLONG inFlags)
 	VRefPtr<CDBQzSelection> selection;
 	VRefPtr<CDBQzRecord> first;
 	if ((inFlags & 0x10) != 0) {
-		selection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
+		ErrorOr<VRefPtr<CDBQzSelection>> all = fEngineTable->SelectAllRecords(GetEngineContext());
+		err = all.GetError();
+		selection = all.ValueOr(nullptr);
 	} else {
 		bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
 		CDBQzRecord* loaded = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(invoices->LoadRecord(reader.Get(), number, false, &err), nullptr);
 	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
+	EXPECT_EQ(invoices->SelectAllRecords(reader.Get()).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(writer->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(NewBaseContext()->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
 	writer->Close();
