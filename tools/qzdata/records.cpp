@@ -71,8 +71,9 @@ public:
 		if (!inObject.is_object())
 			throw Failure("a record of " + tableName + " must be a JSON object");
 		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(inTable->NewRecord(fContext, &err), false);
-		Check(err, "cannot make a record of " + tableName);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = inTable->NewRecord(fContext);
+		Check(made.GetError(), "cannot make a record of " + tableName);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		if (inOwnerField) {
 			record->GetFieldValue(inOwnerField)->FromLong(inOwner);
 			record->GetFieldValue(inOwnerField)->SetNull(false);

@@ -670,11 +670,10 @@ CDBQzRecord* VDBTableContext_dbqz_Table::TakeNewRecord()
 		return fPreparedRecord.Forget();
 	if (!fEngineTable)
 		return nullptr;
-	VError err = VE_OK;
-	CDBQzRecord* record = fEngineTable->NewRecord(GetEngineContext(), &err);
-	if (err != VE_OK)
-		vThrowError(err);
-	return record;
+	ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(GetEngineContext());
+	if (made.IsError())
+		vThrowError(made.GetError());
+	return made.ValueOr(nullptr).Forget();
 }
 
 sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()

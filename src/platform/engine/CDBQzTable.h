@@ -77,8 +77,8 @@ public:
 	// 0..kDBQzMaxRecordNumber or a record that does not exist.
 	CDBQzRecord* LoadRecord(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
 	// A new record, numbered when first saved, retained; it draws the table's next sequence
-	// number (given to the fields with the auto-sequence option).
-	CDBQzRecord* NewRecord(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// number (given to the fields with the auto-sequence option). The error when none can be made.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzRecord>> NewRecord(CDBQzBaseContext* inContext);
 	// NewRecord made of a record object of the table that nothing else holds (its context's):
 	// it draws the next sequence number and BecomeNew. False with the error, unchanged.
 	[[nodiscard]] bool RenewRecord(CDBQzRecord& ioRecord, ulmo::VError* outError);

@@ -202,7 +202,7 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 	return err == VE_OK ? record.Forget() : nullptr;
 }
 
-CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError)
+ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::NewRecord(CDBQzBaseContext* inContext)
 {
 	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && GetDatabase()->IsReadOnly())
@@ -213,10 +213,8 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	sLONG8 sequence = 0;
 	if (err == VE_OK)
 		err = DrawSequenceNumber(inContext, &sequence);
-	if (outError)
-		*outError = err;
 	if (err != VE_OK)
-		return nullptr;
+		return VFailure(err);
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
 	record->SetSequence(sequence);
 	for (auto& column : record->GetColumns()) {
@@ -227,7 +225,7 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 			column.fValue->SetNull(false);
 		}
 	}
-	return record.Forget();
+	return record;
 }
 
 VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)

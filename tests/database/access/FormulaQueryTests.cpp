@@ -117,9 +117,9 @@ protected:
 
 	void Save(const Row& inRow)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(Invoices()->NewRecord(Engine(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = Invoices()->NewRecord(Engine());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
 			VValueSingle* value = record->GetFieldValue(inField);
 			if (inHas) {

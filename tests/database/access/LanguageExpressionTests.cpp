@@ -341,7 +341,7 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 {
 	MakeInvoices(1);
 	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> customer(GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine(), &err), false);
+	VRefPtr<CDBQzRecord> customer = GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine()).ValueOr(nullptr);
 	ASSERT_TRUE(customer);
 	customer->GetFieldValue(kCustomerName)->FromString(VString("Ada"));
 	customer->GetFieldValue(kCustomerName)->SetNull(false);

@@ -60,8 +60,8 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	auto reader = NewBaseContext();
 	VRefPtr<CDBQzTable> invoices(fDB->RetainTable(kInvoiceTable), false);
 	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> made(invoices->NewRecord(writer.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzRecord> made = invoices->NewRecord(writer.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(made);
 	ASSERT_EQ(made->Save(), VE_OK);
 	sLONG number = made->GetRecordNumber();
 	made = nullptr;
@@ -116,9 +116,8 @@ TEST_F(EngineClose, ContextsAndRecordsMayOutliveTheDatabaseObject)
 	// The caller drops the database first: contexts and records still hold it, closed.
 	auto context = NewBaseContext();
 	VRefPtr<CDBQzTable> invoices(fDB->RetainTable(kInvoiceTable), false);
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(invoices->NewRecord(context.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzRecord> record = invoices->NewRecord(context.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(record);
 	ASSERT_EQ(record->Save(), VE_OK);
 	fDB->Close();
 	fDB = nullptr;
