@@ -52,7 +52,7 @@ TEST(ChoiceLists, BuiltReadSavedAndExtracted)
 	for (const char* line : { "$t1=x", "$r1=0", "$e1=True", "$t2=y", "$r2=7", "$e2=False", "$none=0", "$n=2", "$ids=[1;4]", "$names=[Colors;Sizes]", "$texts=[x;y]" })
 		EXPECT_NE(("\n" + read.fOutput).find(std::string("\n") + line + "\n"), std::string::npos) << line << " in\n" << read.fOutput;
 
-	std::string home = "XDG_CONFIG_HOME=" + qztest::Quote((folder.GetPath() / "config").string()) + " XDG_STATE_HOME=" + qztest::Quote((folder.GetPath() / "state").string()) + " ";
+	std::string home = qztest::FolderHomePrefix(folder.GetPath());
 	qztest::RunCommand(home + QZ_QZ_PATH + " " + qztest::Quote((out / "Lists.qzbase").string()) + " 2>&1 </dev/null");
 
 	fs::path extracted = folder.GetPath() / "extracted";

@@ -37,7 +37,7 @@ TEST(DamagedStructureResource, EveryOpenerStops)
 		ASSERT_EQ(put.fStatus, 0) << put.fOutput;
 	}
 	const std::string openers[] = {
-		std::string(QZ_QZ_PATH) + " " + Quote(package.string()) + " 2>&1 </dev/null",
+		qztest::FolderHomePrefix(folder.GetPath()) + QZ_QZ_PATH + " " + Quote(package.string()) + " 2>&1 </dev/null",
 		runMethod,
 		std::string(QZ_QZAPP_PATH) + " open " + structure + " 2>&1 </dev/null",
 	};

@@ -306,7 +306,7 @@ TEST(DatabaseSwitch, AnotherDatabaseOrDataFileOpensAfterTheCurrentOneQuits)
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + qztest::Quote(source.string()) + " " + qztest::Quote(out.string()) + " 2>&1");
 		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
 	}
-	std::string home = "XDG_CONFIG_HOME=" + qztest::Quote((folder.GetPath() / "config").string()) + " XDG_STATE_HOME=" + qztest::Quote((folder.GetPath() / "state").string()) + " ";
+	std::string home = qztest::FolderHomePrefix(folder.GetPath());
 	qztest::CommandResult run = qztest::RunCommand(home + QZ_QZ_PATH + " " + qztest::Quote((out / "Alpha.qzbase").string()) + " 2>&1");
 	EXPECT_EQ(run.fOutput, "> Alpha starts\n> Alpha asked\n> Beta starts\n> Beta starts on " + (beta / "Fresh.QzD").string() + "\n");
 	EXPECT_TRUE(fs::exists(beta / "Fresh.QzD"));

@@ -88,7 +88,7 @@ TEST(FileAssociations, EveryStartOfTheProgramWritesThoseOfItsList)
 {
 	qztest::TempFolder temp{ "qz-associations-run" };
 	const fs::path data = temp.GetPath() / "data";
-	const std::string environment = "XDG_CONFIG_HOME=" + qztest::Quote((temp.GetPath() / "config").string()) + " XDG_STATE_HOME=" + qztest::Quote((temp.GetPath() / "state").string()) + " XDG_DATA_HOME=" + qztest::Quote(data.string()) + " ";
+	const std::string environment = qztest::FolderHomePrefix(temp.GetPath());
 	// Nothing to open: the program starts, writes them and stops.
 	qztest::RunTool(environment + QZ_QZ_PATH, "");
 	std::string entry = qztest::ReadFile(data / "applications" / "qz.desktop");

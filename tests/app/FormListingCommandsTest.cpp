@@ -99,7 +99,7 @@ TEST(FormListingCommands, FormsOfTheProjectListAreNamedAndTheirMethodsListed)
 	ASSERT_EQ(qztest::RunCommand(qzapp + " res put " + structure + " TFQz 300 " + Quote(list.string()) + " 2>&1").fStatus, 0);
 
 	// qz opens the application as a user does, form lists included, and runs onStartup.
-	const std::string home = "XDG_CONFIG_HOME=" + Quote((folder.GetPath() / "config").string()) + " XDG_STATE_HOME=" + Quote((folder.GetPath() / "state").string()) + " ";
+	const std::string home = qztest::FolderHomePrefix(folder.GetPath());
 	qztest::CommandResult run = qztest::RunCommand(home + QZ_QZ_PATH + " " + Quote((folder.GetPath() / "out" / "Shop.qzbase").string()) + " 2>&1 </dev/null");
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	EXPECT_EQ(run.fOutput.substr(0, run.fOutput.find("end\n")),
@@ -165,7 +165,7 @@ TEST(FormListingCommands, StoredFormsListTheirObjectMethods)
 		ASSERT_EQ(qztest::RunCommand(qzapp + " res put " + structure + " FOQz " + std::to_string(id) + " " + Quote(form.string()) + " 2>&1").fStatus, 0);
 	}
 
-	const std::string home = "XDG_CONFIG_HOME=" + Quote((folder.GetPath() / "config").string()) + " XDG_STATE_HOME=" + Quote((folder.GetPath() / "state").string()) + " ";
+	const std::string home = qztest::FolderHomePrefix(folder.GetPath());
 	qztest::CommandResult run = qztest::RunCommand(home + QZ_QZ_PATH + " " + Quote((folder.GetPath() / "out" / "Shop.qzbase").string()) + " 2>&1 </dev/null");
 	EXPECT_EQ(run.fStatus, 0) << run.fOutput;
 	EXPECT_EQ(run.fOutput.substr(0, run.fOutput.find("end\n")),

@@ -29,7 +29,7 @@ protected:
 	QzRun Run(const std::string& inArguments, const std::string& inExecutable = QZ_QZ_PATH)
 	{
 		std::string errPath = fHome.Path("stderr.txt");
-		std::string command = "XDG_CONFIG_HOME=" + qztest::Quote(fHome.Path("config")) + " XDG_STATE_HOME=" + qztest::Quote(fHome.Path("state")) + " " + qztest::Quote(inExecutable) + " " + inArguments + " 2>" + qztest::Quote(errPath);
+		std::string command = qztest::FolderHomePrefix(fHome.GetPath()) + qztest::Quote(inExecutable) + " " + inArguments + " 2>" + qztest::Quote(errPath);
 		qztest::CommandResult result = qztest::RunCommand(command);
 		QzRun run;
 		run.fOut = result.fOutput;
@@ -78,7 +78,7 @@ TEST_F(QzCommand, NothingToOpenEndsWithTheUsage)
 TEST_F(QzCommand, TwoRunsStartedTogetherBothRunToTheirEnd)
 {
 	std::string qz = qztest::Quote(QZ_QZ_PATH);
-	std::string script = "XDG_CONFIG_HOME=" + qztest::Quote(fHome.Path("config")) + "; export XDG_CONFIG_HOME; " + qz + " 2>/dev/null & a=$!; " + qz + " 2>/dev/null & b=$!; wait $a; x=$?; wait $b; echo $x $?";
+	std::string script = "export " + qztest::FolderHomePrefix(fHome.GetPath()) + "; " + qz + " 2>/dev/null & a=$!; " + qz + " 2>/dev/null & b=$!; wait $a; x=$?; wait $b; echo $x $?";
 	qztest::CommandResult result = qztest::RunCommand("sh -c " + qztest::Quote(script));
 	EXPECT_EQ(result.fOutput, "2 2\n");
 }

@@ -26,7 +26,7 @@ ToolRun Qzapp(const std::string& inArguments)
 // The program's settings and state go to the test's folder, not the user's.
 std::string Environment(const qztest::TempFolder& inFolder)
 {
-	return "XDG_CONFIG_HOME=" + qztest::Quote(inFolder.Path("config")) + " XDG_STATE_HOME=" + qztest::Quote(inFolder.Path("state")) + " XDG_DATA_HOME=" + qztest::Quote(inFolder.Path("data")) + " XDG_CACHE_HOME=" + qztest::Quote(inFolder.Path("cache")) + " ";
+	return qztest::FolderHomePrefix(inFolder.GetPath());
 }
 
 class QzappStartUp : public ::testing::Test {

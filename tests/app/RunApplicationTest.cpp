@@ -66,8 +66,7 @@ protected:
 
 	std::string Environment() const
 	{
-		const fs::path& home = fTemp.GetPath();
-		return "XDG_CONFIG_HOME=" + Quote((home / "config").string()) + " XDG_STATE_HOME=" + Quote((home / "state").string()) + " XDG_DATA_HOME=" + Quote((home / "data").string()) + " ";
+		return qztest::FolderHomePrefix(fTemp.GetPath());
 	}
 
 	qztest::TempFolder fTemp{ "qz-run" };

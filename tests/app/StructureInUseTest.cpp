@@ -28,8 +28,8 @@ TEST(StructureInUse, EveryOpenerSaysTheFileIsInUse)
 	const fs::path package = folder.GetPath() / "out" / "Shop.qzbase";
 	const std::string structure = Quote((package / "Shop.QzB").string());
 	const std::string openers[] = {
-		std::string(QZ_QZ_PATH) + " " + Quote(package.string()),
-		std::string(QZ_QZ_PATH) + " " + structure,
+		qztest::FolderHomePrefix(folder.GetPath()) + QZ_QZ_PATH + " " + Quote(package.string()),
+		qztest::FolderHomePrefix(folder.GetPath()) + QZ_QZ_PATH + " " + structure,
 		std::string(QZ_QZLANG_PATH) + " run --structure " + structure + " Fibonacci",
 		std::string(QZ_QZAPP_PATH) + " res list " + structure,
 		std::string(QZ_QZAPP_PATH) + " method list " + structure,

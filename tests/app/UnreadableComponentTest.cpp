@@ -33,7 +33,7 @@ TEST(UnreadableComponent, IsReportedAndTheApplicationStarts)
 		noise += char((i * 7919 + 13) & 0xFF);
 	qztest::WriteFile(root / "bin" / "Components" / "noise.QzB", noise);
 
-	const std::string environment = "XDG_CONFIG_HOME=" + Quote((root / "config").string()) + " XDG_STATE_HOME=" + Quote((root / "state").string()) + " XDG_DATA_HOME=" + Quote((root / "data").string()) + " XDG_CACHE_HOME=" + Quote((root / "cache").string()) + " ";
+	const std::string environment = qztest::FolderHomePrefix(root);
 	qztest::CommandResult run = qztest::RunCommand(environment + Quote((root / "bin" / "qz").string()) + " " + Quote((root / "app" / "Shop.qzbase").string()) + " 2>&1 </dev/null");
 	ASSERT_TRUE(WIFEXITED(run.fStatus)) << run.fOutput;
 	EXPECT_EQ(WEXITSTATUS(run.fStatus), 0) << run.fOutput;

@@ -81,7 +81,7 @@ def main():
 		if built.returncode != 0:
 			print("FAIL: qzapp build:", built.stdout, built.stderr)
 			return 1
-		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), QZ_CONTROL=os.path.join(work, "c.sock"))
+		env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"), QZ_CONTROL=os.path.join(work, "c.sock"))
 		run_out = os.path.join(work, "run.out")
 		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace qztest {
@@ -37,6 +38,25 @@ inline void WriteFile(const std::filesystem::path& inPath, const std::string& in
 	std::filesystem::create_directories(inPath.parent_path());
 	std::ofstream out(inPath, std::ios::binary);
 	out << inText;
+}
+
+// The variables ("NAME=value") that keep a started program's settings, state, data and cache in
+// the folder, so that a test run leaves the user's home as it was.
+inline std::vector<std::string> FolderHomeVariables(const std::filesystem::path& inFolder)
+{
+	return { "XDG_CONFIG_HOME=" + (inFolder / "config").string(), "XDG_STATE_HOME=" + (inFolder / "state").string(),
+		"XDG_DATA_HOME=" + (inFolder / "data").string(), "XDG_CACHE_HOME=" + (inFolder / "cache").string() };
+}
+
+// The same variables as words to put before a shell command line, with a space after each.
+inline std::string FolderHomePrefix(const std::filesystem::path& inFolder)
+{
+	std::string prefix;
+	for (const std::string& variable : FolderHomeVariables(inFolder)) {
+		size_t equals = variable.find('=');
+		prefix += variable.substr(0, equals + 1) + Quote(variable.substr(equals + 1)) + " ";
+	}
+	return prefix;
 }
 
 struct CommandResult {

@@ -44,7 +44,7 @@ def build_app(qzapp, src, out):
 
 def run_env(work, control=None):
 	"""The environment of a qz run with its XDG folders in work, and the control socket's path."""
-	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"))
+	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"))
 	if control is not None:
 		env["QZ_CONTROL"] = control
 	return env

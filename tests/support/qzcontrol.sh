@@ -9,7 +9,7 @@ export QZ_SUPPORT
 # $QZ_SUPPORT): its XDG folders in the working folder, the application window's bounds given as
 # JSON, and no leak reports of the display's own libraries.
 qz_display_env() {
-  export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_RUNTIME_DIR="$PWD/runtime"
+  export XDG_CONFIG_HOME="$PWD/config" XDG_STATE_HOME="$PWD/state" XDG_DATA_HOME="$PWD/data" XDG_CACHE_HOME="$PWD/cache" XDG_RUNTIME_DIR="$PWD/runtime"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   local bounds="$XDG_CONFIG_HOME/qz/Qz Window Bounds v17"
   mkdir -p "$bounds"

@@ -53,7 +53,7 @@ protected:
 	// qz on a built package, with settings and state folders of the test's own.
 	qztest::CommandResult RunQz(const fs::path& inPackage, const std::string& inRedirect = " 2>&1")
 	{
-		return qztest::RunCommand("XDG_CONFIG_HOME=" + Quote(Path("config").string()) + " XDG_STATE_HOME=" + Quote(Path("state").string()) + " " + Quote(QZ_QZ_PATH) + " " +
+		return qztest::RunCommand(qztest::FolderHomePrefix(fFolder.GetPath()) + Quote(QZ_QZ_PATH) + " " +
 			Quote(inPackage.string()) + inRedirect);
 	}
 

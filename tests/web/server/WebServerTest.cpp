@@ -826,16 +826,16 @@ TEST(WebServerLaunch, QzServesFromItsStartUntilTerminated)
 	qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(folder.Path("site")) + " " + qztest::Quote(folder.Path("out")));
 	ASSERT_EQ(build.fStatus, 0) << build.fOutput;
 	const std::string url = "http://127.0.0.1:" + std::to_string(port);
-	const std::string config = folder.Path("config"), state = folder.Path("state"), package = folder.Path("out/Site.qzbase");
+	const std::string package = folder.Path("out/Site.qzbase");
 
 	auto launch = [&]() -> pid_t {
 		pid_t pid = -1;
-		std::string home = "XDG_CONFIG_HOME=" + config, stateHome = "XDG_STATE_HOME=" + state;
+		std::vector<std::string> home = qztest::FolderHomeVariables(folder.GetPath());
 		std::vector<char*> env;
 		for (char** e = environ; *e; ++e)
 			env.push_back(*e);
-		env.push_back(home.data());
-		env.push_back(stateHome.data());
+		for (std::string& variable : home)
+			env.push_back(variable.data());
 		env.push_back(nullptr);
 		const char* argv[] = { QZ_QZ_PATH, package.c_str(), nullptr };
 		posix_spawn_file_actions_t actions;
