@@ -5,6 +5,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCoreApplication.h"
 #include "platform/base/VTask.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,34 +50,34 @@ void StartNeverEndingTask()
 }
 
 // The death tests re-execute the test program, which runs the test body again up to the
-// statement: the child takes the state folder its parent made from the environment.
+// statement: the child takes the folder its parent made from the environment, and keeps the
+// program's XDG folders there.
 class ShutdownSignals : public ::testing::Test {
 protected:
-	static constexpr const char* kInheritedState = "QZ_TEST_PARENT_STATE_HOME";
+	static constexpr const char* kInheritedHome = "QZ_TEST_PARENT_HOME";
 
 	void SetUp() override
 	{
 		GTEST_FLAG_SET(death_test_style, "threadsafe");
-		if (const char* inherited = getenv(kInheritedState)) {
-			fStatePath = inherited;
+		if (const char* inherited = getenv(kInheritedHome)) {
+			fHomePath = inherited;
 		} else {
-			fState.emplace("qz-state");
-			fStatePath = fState->GetPath();
-			setenv(kInheritedState, fStatePath.c_str(), 1);
+			fHome.emplace("qz-home");
+			fHomePath = fHome->GetPath();
+			setenv(kInheritedHome, fHomePath.c_str(), 1);
 		}
 	}
-	void TearDown() override { unsetenv(kInheritedState); }
+	void TearDown() override { unsetenv(kInheritedHome); }
 
-	std::optional<qztest::TempFolder> fState;
-	fs::path fStatePath;
+	std::optional<qztest::TempFolder> fHome;
+	fs::path fHomePath;
 };
 
 TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 {
-	std::string state = fStatePath.string();
 	EXPECT_EXIT(
 		{
-			setenv("XDG_STATE_HOME", state.c_str(), 1);
+			qztest::UseFolderHome(fHomePath);
 			struct Crash : VNoApplicationRunHooks {
 				void AfterInit() override { raise(SIGSEGV); }
 			};
@@ -86,7 +87,7 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 		},
 		::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; crash report written to .*/qz/crash-");
 	int reports = 0;
-	for (const fs::directory_entry& entry : fs::directory_iterator(fStatePath / "qz")) {
+	for (const fs::directory_entry& entry : fs::directory_iterator(fHomePath / "state" / "qz")) {
 		++reports;
 		struct stat info {};
 		ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
@@ -100,10 +101,9 @@ TEST_F(ShutdownSignals, AFatalSignalWritesACrashReport)
 
 TEST_F(ShutdownSignals, TermDuringTheWindDownEndsItNamingTheTask)
 {
-	std::string state = fStatePath.string();
 	EXPECT_EXIT(
 		{
-			setenv("XDG_STATE_HOME", state.c_str(), 1);
+			qztest::UseFolderHome(fHomePath);
 			struct TermDuringWindDown : IApplicationRunHooks {
 				void AfterInit() override { StartNeverEndingTask(); }
 				void WindDownStarted() override { raise(SIGTERM); }

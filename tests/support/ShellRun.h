@@ -4,6 +4,7 @@
 // command's output with its exit status.
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,15 @@ inline std::string FolderHomePrefix(const std::filesystem::path& inFolder)
 		prefix += variable.substr(0, equals + 1) + Quote(variable.substr(equals + 1)) + " ";
 	}
 	return prefix;
+}
+
+// The same variables set in this process, for a program run in it.
+inline void UseFolderHome(const std::filesystem::path& inFolder)
+{
+	for (const std::string& variable : FolderHomeVariables(inFolder)) {
+		size_t equals = variable.find('=');
+		setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+	}
 }
 
 struct CommandResult {
