@@ -9,6 +9,7 @@
 #include "platform/base/VTypes.h"
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,9 +36,13 @@ public:
 	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
 	virtual void WindowIconChanged(VWindow*) {}
 	virtual void CursorChanged(sLONG) {}
-	// The display's clipboard as UTF-8; false when the backend has none.
-	virtual bool SetClipboardText(const std::string&) { return false; }
-	virtual bool GetClipboardText(std::string&) { return false; }
+	// The display's clipboard, which holds bytes under type names (ClipboardKinds.h). Without
+	// one the public scrap keeps its kinds in the process.
+	virtual bool HasClipboard() const { return false; }
+	// The clipboard holds these types, and no others, in the program's name.
+	virtual bool SetClipboard(const std::map<std::string, std::string>&) { return false; }
+	// The type's bytes as the clipboard's holder gives them; false when it holds none.
+	virtual bool GetClipboardType(const std::string&, std::string&) { return false; }
 	// Main task: brings the display up to date.
 	virtual void Flush() = 0;
 	// Main task: flushes, then waits up to inMilliseconds (0 only looks) for the display's

@@ -3,7 +3,9 @@
 // A scrap of data to exchange: the public one is the clipboard, the display's own when the
 // window server shows windows on one (else kept in the process); a drag has its own. Besides
 // text, a scrap holds data and value bags under kinds; the private kinds ("com.qz.private"
-// ...) carry process and form data and never leave the process.
+// ...) carry process and form data and never leave the process. The display's clipboard holds
+// the public scrap's text and data kinds under its own types (ClipboardKinds.h), and gives
+// back those another program put there; bags stay in the process.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -14,6 +16,7 @@
 
 namespace ulmo {
 
+class IPaneBackend;
 class VValueBag;
 
 class VScrap {
@@ -27,7 +30,7 @@ public:
 	void Clear();
 	void SetText(const VString& inText);
 	bool GetText(VString& outText) const;
-	bool IsTextAvailable() const { return fHasText; }
+	bool IsTextAvailable() const;
 
 	// --- Data under kinds. Emptying drops the text and every kind.
 	void ClearAllData();
@@ -41,6 +44,10 @@ public:
 	bool GetBag(const VString& inKind, VRefPtr<VValueBag>& outBag) const;
 
 private:
+	IPaneBackend* GetDisplayClipboard() const;
+	void Publish() const;
+	bool GetDisplayData(const std::string& inKind, std::vector<uint8_t>& outBytes) const;
+
 	VString fText;
 	bool fHasText = false;
 	std::map<std::string, std::vector<uint8_t>> fData;

@@ -4,10 +4,12 @@
 // is made from Flush and WaitForInput, on the main task.
 
 #include "platform/paint/VImage.h"
+#include "platform/panes/ClipboardKinds.h"
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
+#include "platform/panes/module/X11Clipboard.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -144,11 +146,14 @@ uint32_t KeyCodeOf(SDL_Keycode inKey)
 
 class VSDLPaneBackend final : public IPaneBackend {
 public:
-	VSDLPaneBackend(Uint32 inWakeEvent)
+	// The clipboard is the X display's own when there is one, else SDL's.
+	VSDLPaneBackend(Uint32 inWakeEvent, std::unique_ptr<X11Clipboard> inClipboard)
 		: fWakeEvent(inWakeEvent)
+		, fClipboard(std::move(inClipboard))
 	{}
 	~VSDLPaneBackend() override
 	{
+		fClipboard.reset();
 		for (auto& [window, shown] : fShown)
 			SDL_DestroyWindow(shown);
 		for (auto& [number, cursor] : fCursors)
@@ -178,13 +183,23 @@ public:
 		MarkDirty(inWindow);
 	}
 	void CursorChanged(sLONG inCursor) override { fCursor = inCursor; }
-	bool SetClipboardText(const std::string& inUTF8) override { return SDL_SetClipboardText(inUTF8.c_str()) == 0; }
-	bool GetClipboardText(std::string& outUTF8) override
+	bool HasClipboard() const override { return true; }
+	bool SetClipboard(const std::map<std::string, std::string>& inTypes) override
 	{
-		if (!SDL_HasClipboardText())
+		if (fClipboard)
+			return fClipboard->Own(inTypes);
+		// Without the X display, SDL's clipboard holds the text alone.
+		auto text = inTypes.find(kClipboardTextType);
+		return SDL_SetClipboardText(text == inTypes.end() ? "" : text->second.c_str()) == 0;
+	}
+	bool GetClipboardType(const std::string& inType, std::string& outBytes) override
+	{
+		if (fClipboard)
+			return fClipboard->Read(inType, outBytes);
+		if (inType != kClipboardTextType || !SDL_HasClipboardText())
 			return false;
 		char* text = SDL_GetClipboardText();
-		outUTF8 = text ? text : "";
+		outBytes = text ? text : "";
 		SDL_free(text);
 		return text != nullptr;
 	}
@@ -468,6 +483,7 @@ private:
 	std::map<int, SDL_Cursor*> fCursors; // by SDL's system cursor kind
 	sLONG fCursor = 0;
 	sLONG fShownCursor = 0;
+	std::unique_ptr<X11Clipboard> fClipboard;
 };
 
 } // namespace
@@ -533,5 +549,5 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		SDL_SetModState(SDL_Keymod(SDL_GetModState() | ulmo::SDLModifiersOf(server)));
 	}
 	ulmo::VEventMgr::SetModifiers(held);
-	return new ulmo::VSDLPaneBackend(wake);
+	return new ulmo::VSDLPaneBackend(wake, std::strcmp(driver, "x11") == 0 ? ulmo::X11Clipboard::Open() : nullptr);
 }
