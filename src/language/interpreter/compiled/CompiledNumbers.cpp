@@ -265,7 +265,11 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
 	if (inExpression.fLoneElement && LoneElement(inExpression, fNumbers[0]))
 		return true;
-	return RunNumbersInline<kCalls>(inExpression);
+	// Without calls, the one body RunNumbersFrom holds.
+	if constexpr (kCalls)
+		return RunNumbersInline<true>(inExpression);
+	else
+		return RunNumbersFrom(inExpression, 0);
 }
 
 template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
