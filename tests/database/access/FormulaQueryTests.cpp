@@ -13,6 +13,7 @@
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
