@@ -50,6 +50,9 @@ VDebugLogFile::VDebugLogFile(const VString& inLogsFolder, int32_t inFlags, sLONG
 
 VDebugLogFile::~VDebugLogFile()
 {
+	// A start held back when the log stops is not lost.
+	if (fPending && fFile.IsOpened())
+		WriteLine(*fPending, false, false);
 	std::lock_guard lock(sNumberMutex);
 	sLastNumber = fFile.GetNumber();
 }

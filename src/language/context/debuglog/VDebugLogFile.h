@@ -40,7 +40,8 @@ public:
 
 protected:
 	VDebugLogFile(const ulmo::VString& inLogsFolder, int32_t inFlags, ulmo::sLONG inNumber);
-	// Remembers the file's number: the next log of the process goes on in it.
+	// Writes a start still held back and remembers the file's number: the next log of the
+	// process goes on in it.
 	~VDebugLogFile() override;
 
 private:

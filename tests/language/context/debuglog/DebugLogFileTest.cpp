@@ -85,17 +85,22 @@ TEST(DebugLogFile, HeldStartsJoinCallsWithNothingInside)
 	const Case cases[] = {
 		{ kDebugLogHoldStarts, { " meth: Outer", " meth: Empty", " end_meth: Outer" } },
 		{ 1, { " meth: Outer", " meth: Empty", " end_meth: Empty", " end_meth: Outer" } },
+		// The log closed on a start held back: the start is written.
+		{ -kDebugLogHoldStarts, { " meth: Outer", " meth: Empty" } },
 	};
 	for (const Case& c : cases) {
 		qztest::TempFolder folder("qz-debuglog");
-		VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), c.flags), false);
+		const bool closedEarly = c.flags < 0;
+		VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), closedEarly ? -c.flags : c.flags), false);
 		ASSERT_TRUE(log);
 		VRefPtr<VDebugLoggerInfo> outer = MethodRecord("Outer");
 		VRefPtr<VDebugLoggerInfo> inner = MethodRecord("Empty");
 		log->WriteStartRecord(outer.Get());
 		log->WriteStartRecord(inner.Get());
-		log->WriteRecord(inner.Get());
-		log->WriteRecord(outer.Get());
+		if (!closedEarly) {
+			log->WriteRecord(inner.Get());
+			log->WriteRecord(outer.Get());
+		}
 		log = nullptr;
 		std::vector<std::string> said;
 		for (const std::string& line : LogLines(folder)) {
