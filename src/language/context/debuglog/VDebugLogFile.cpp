@@ -4,6 +4,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/parser/ILanguageCatalog.h"
+#include "resources/CodeSourcesEpoch.h"
 #include "runtime/ProcessNumbers.h"
 
 #include "platform/base/VTask.h"
@@ -186,8 +187,11 @@ bool SetDebugLogFlags(VDBLanguageRoot* inRoot, const VString& inLogsFolder, int3
 {
 	if (!inRoot)
 		return false;
+	// Calls between compiled runs kept from before take the general way again, where the log
+	// sees them (and back).
 	if (inFlags == 0) {
 		inRoot->SetDebugLogger(nullptr);
+		NoteCodeSourcesChanged();
 		return true;
 	}
 	VRefPtr<VDebugLogger> current(inRoot->RetainDebugLogger(), false);
@@ -199,6 +203,7 @@ bool SetDebugLogFlags(VDBLanguageRoot* inRoot, const VString& inLogsFolder, int3
 	if (!log)
 		return false;
 	inRoot->SetDebugLogger(log.Get());
+	NoteCodeSourcesChanged();
 	return true;
 }
 
