@@ -38,12 +38,26 @@ bool IsGiven(const CommandCallBlock& inBlock, int32_t inNumber)
 	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
 }
 
+// A form by name: with a table given, among its forms, the project's and the project's form
+// files (for that table); without, among the default table's forms, then the project's and
+// its form files (for no table).
+bool FindNamedForm(VQzDatabase& ioDatabase, bool inTableGiven, VDBQzTableProxy* inTable, const VString& inName, VFormInfo& outForm)
+{
+	if (inTableGiven)
+		return ioDatabase.FindFormInfo(inTable, inName, outForm);
+	IFormList* list = inTable ? ioDatabase.GetTableFormList(GetTableNumber(inTable)) : nullptr;
+	if (const sLONG id = list && !inName.IsEmpty() ? list->GetFormIDByName(inName) : 0; id != 0 && list->GetFormInfoByID(id, outForm))
+		return true;
+	return ioDatabase.FindFormInfo(nullptr, inName, outForm);
+}
+
 } // namespace
 
 int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm)
 {
 	int16_t tableNumber = 0;
-	int32_t position = GetTableParam(ioBlock, inNumber, tableNumber, false);
+	const int32_t position = GetTableParam(ioBlock, inNumber, tableNumber, false);
+	const bool tableGiven = position != inNumber;
 	ioForm.SetFromFormInfo(nullptr);
 	VDBQzTableProxy* table = tableNumber > 0 ? GetTableProxy(tableNumber) : nullptr;
 	VQzDatabase* database = table ? table->GetDatabase() : GetCommandApplicationDatabase(ioBlock);
@@ -51,17 +65,19 @@ int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& 
 	if (database && IsGiven(ioBlock, position)) {
 		if (GetParamKind(ioBlock, position) == lkObject) {
 			VRefPtr<VJSONObject> description(GetParamObject(ioBlock, position, true), false);
-			found.Adopt(LoadFormFromJSONObject(database, table, nullptr, description.Get()));
+			found.Adopt(LoadFormFromJSONObject(database, tableGiven ? table : nullptr, nullptr, description.Get()));
 		} else {
 			VString name;
 			found.Adopt(new VFormInfo);
-			if (!GetParamString(ioBlock, position, name) || !database->FindFormInfo(table, name, *found))
+			if (!GetParamString(ioBlock, position, name) || !FindNamedForm(*database, tableGiven, table, name, *found))
 				found = nullptr;
 		}
 	}
 	ioForm.SetFromFormInfo(found.Get());
 	if (!found)
 		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	else if (tableGiven && !ioForm.GetTable())
+		ioForm.SetTable(table); // a project form shown for the table given
 	return position + 1;
 }
 
