@@ -214,6 +214,21 @@ bool VDatabaseCodeNames::FindMethodByName(const VString& inName, VString& outSto
 	return true;
 }
 
+void VDatabaseCodeNames::GetVisibleMethodNames(std::vector<VString>& outNames) const
+{
+	VQzDatabase* database = GetDatabase();
+	VMethodList_resource* list = database ? database->GetMethodList() : nullptr;
+	const sLONG count = list ? list->CountMethods() : 0;
+	for (sLONG index = 1; index <= count; ++index) {
+		MethodListEntry entry;
+		VString name;
+		if (list->GetEntry(index, entry)) {
+			entry.GetName(name);
+			outNames.push_back(name);
+		}
+	}
+}
+
 bool VDatabaseCodeNames::AcceptsDotSyntax() const
 {
 	VQzDatabase* database = GetDatabase();
@@ -245,4 +260,13 @@ bool VDatabaseCodeNames::GetPluginCommandName(int16_t inPlugin, int16_t inComman
 	PluginCommandDeclaration declaration;
 	const int32_t number = ResolvePluginCommandNumber(payload);
 	return number != 0 && PluginHostSlot().Get().GetPluginCommand(number, outName, declaration);
+}
+
+void VDatabaseCodeNames::GetPluginCommandNames(std::vector<std::pair<int16_t, VString>>& outCommands) const
+{
+	IPluginHost& host = PluginHostSlot().Get();
+	VString name;
+	PluginCommandDeclaration declaration;
+	for (int32_t command = 1; host.GetPluginCommand(command, name, declaration); ++command)
+		outCommands.emplace_back(int16_t(declaration.fPluginNumber), name);
 }
