@@ -7,6 +7,7 @@
 
 #include "language/interpreter/plugins/PluginCommandCalls.h"
 #include "language/interpreter/plugins/PluginHost.h"
+#include "language/parser/VDatabaseCodeNames.h"
 #include "plugins/host/VPluginHost.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "values/LanguageValue.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -175,4 +178,28 @@ TEST_F(PluginCommands, APluginWithAKindTheHostCannotPassIsRefused)
 	EXPECT_EQ(GetPluginHost().LoadFolders({ std::string(QZ_TEST_PLUGIN_DIR) + "/refused" }), 0);
 	EXPECT_EQ(PluginHostSlot().Get().CountPluginCommands(), 0);
 	EXPECT_EQ(fHarness.Execute("TP_Three:P10001:1(1)"), kErrorNoSuchDatabaseMethod);
+}
+
+// Code names plug-in commands as the host lists them: the parser finds them by name (without
+// regard to case), the renderer and the method editor's tips name them.
+TEST_F(PluginCommands, CodeNamesTheHostsCommands)
+{
+	VDatabaseCodeNames names;
+	int16_t plugin = 0;
+	int16_t index = 0;
+	ASSERT_TRUE(names.FindPluginCommandByName(VString("tu_length"), plugin, index));
+	EXPECT_EQ(plugin, 10002);
+	EXPECT_EQ(index, 3);
+	EXPECT_FALSE(names.FindPluginCommandByName(VString("TP_Nothing"), plugin, index));
+	VString name;
+	ASSERT_TRUE(names.GetPluginCommandName(10001, 4, name));
+	EXPECT_EQ(name.ToUTF8(), "TP_Every");
+	EXPECT_FALSE(names.GetPluginCommandName(10001, 5, name));
+	std::vector<std::pair<int16_t, VString>> listed;
+	names.GetPluginCommandNames(listed);
+	ASSERT_EQ(listed.size(), 8u);
+	EXPECT_EQ(listed.front().first, 10001);
+	EXPECT_EQ(listed.front().second.ToUTF8(), "TP_Three");
+	EXPECT_EQ(listed.back().first, 10002);
+	EXPECT_EQ(listed.back().second.ToUTF8(), "TU_Every");
 }
