@@ -2,6 +2,7 @@
 // on-startup method) and the quit sequence that ends each run.
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
@@ -9,6 +10,7 @@
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
 #include "app/win32/ShellSettings.h"
+#include "app/usermode/UserMode.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseLocation.h"
@@ -196,7 +198,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 		VString name;
 		GetOpenDatabase()->GetName(name);
 		OpenApplicationWindow(name);
-		RunApplicationMode(false, true);
+		RunApplicationModes();
 	}
 	ClearApplicationWindow();
 	// Otherwise the run ends here, or, while the web server runs, once it stops or a quit is
@@ -211,6 +213,25 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 		if (!IsQuitRequested() && !GetWebServerState())
 			RequestQuit();
 		VTask::Sleep(50);
+	}
+}
+
+void VQzApplication::RunApplicationModes()
+{
+	// With the design environment, user mode and application mode take turns until the run
+	// quits, user mode first unless application mode was asked for. Without it the
+	// application runs until it quits.
+	bool userMode = IsDesignEnvironmentPresent() && !IsGoToApplicationModeRequested();
+	while (!IsQuitRequested()) {
+		if (userMode) {
+			if (!RunUserMode() && !IsQuitRequested())
+				break;
+		} else {
+			RunApplicationMode(false, true);
+			if (!IsDesignEnvironmentPresent())
+				break;
+		}
+		userMode = !userMode;
 	}
 }
 
