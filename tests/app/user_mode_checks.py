@@ -3,12 +3,12 @@
 mode, driven headless through its control channel, over 10 000 customers written into the data
 file with sqlite3. The application window lists [Customers] through its output form, titled
 "Customers: 10 000 of 10 000"; the recently used tables menu lists the tables stored for the
-run's user, in order; New Record opens the input form over the list, and a name typed and
-saved with Enter is a row sqlite3 reads. The query editor finds the customers of Lyon that
-sqlite3 counts. A record opened by a double click on its row and modified is left by choosing
-[Orders] in the recent tables: the save dialog's Cancel keeps the record open, Don't Save
-leaves the row as it was and shows [Orders] (no forms, no list). The list stored at the end
-has [Orders] first.
+run's user, in order; the commands user mode does not run are disabled. New Record opens the
+input form over the list, and a name typed and saved with Enter is a row sqlite3 reads. The
+query editor finds the customers of Lyon that sqlite3 counts. A record opened by a double
+click on its row and modified is left by choosing [Orders] in the recent tables: the save
+dialog's Cancel keeps the record open, Don't Save leaves the row as it was and shows [Orders]
+(no forms, no list). The list stored at the end has [Orders] first.
 
   user_mode_checks.py QZ QZAPP FIXTURE
 """
@@ -102,6 +102,7 @@ records = menu("Records")
 items = open_menu(records)
 recent = next(i for i in items if i["text"] == "Recently Used Tables")
 report["recent"] = [s["text"] for s in recent.get("subitems", [])]
+report["enabled"] = {i["text"]: i["enabled"] for i in items if i["text"] in ("New Record", "Show All", "Order By...", "Delete Records")}
 assert ask(do="key", key=27)["ok"]
 # A new record: its name typed, Enter saves it.
 choose("Records", "New Record")
@@ -194,6 +195,8 @@ def main():
 		check("ready 10000" in qzcontrol.log_lines(run_out), f"the start-up: {qzcontrol.log_lines(run_out)}")
 		check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
 		check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
+		# The commands user mode does not run yet are disabled, not answered by nothing.
+		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": False, "Delete Records": False}, f"the Records menu's states {report}")
 		check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
 		lyon = sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
 		check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
