@@ -12,6 +12,7 @@
 #include "app/application/VStandardCommandStates.h"
 #include "app/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"
+#include "app/menus/WindowMenu.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
@@ -216,6 +217,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormMDIActivation sMDIActivation;
 	if (!MDIActivationSlot().IsInstalled())
 		MDIActivationSlot().Install(&sMDIActivation);
+	static VWindowMenuTitles sWindowTitles;
+	if (!WindowTitlesSlot().IsInstalled())
+		WindowTitlesSlot().Install(&sWindowTitles);
 	static VModelessFormsService sModelessForms;
 	if (!ModelessFormsSlot().IsInstalled())
 		ModelessFormsSlot().Install(&sModelessForms);

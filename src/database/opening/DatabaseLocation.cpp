@@ -138,3 +138,18 @@ VFilePath ResolveDataFile(const VFilePath& inStructure, const VDatabaseStartupPa
 		outCreate = true;
 	return data;
 }
+
+VApplicationOpenRequest* NewOpenRequest(const VDatabaseStartupParameters& inParameters)
+{
+	VFile* structure = inParameters.GetStructureFile();
+	if (!structure)
+		return nullptr;
+	auto* request = new VApplicationOpenRequest;
+	request->fStructure = structure->GetPath();
+	request->fOpenTools = inParameters.GetOpenTools();
+	if (VFile* data = inParameters.GetDataFile()) {
+		request->fData = data->GetPath();
+		request->fCreateData = inParameters.GetCreateDataFile();
+	}
+	return request;
+}

@@ -162,6 +162,7 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 		{ "::etc:passwd", "/apps/Shop.qzbase/etc/passwd" },
 		{ "..", "" },
 		{ ".", "" },
+		{ ":", "" },
 		{ "", "" },
 	};
 	for (const Case& c : cases)

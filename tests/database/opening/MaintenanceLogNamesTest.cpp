@@ -80,25 +80,9 @@ TEST(MaintenanceLogs, TheLatestIsFoundByItsDateUnlessTheUndatedOneIsNewer)
 	EXPECT_TRUE(beside.IsFolder());
 }
 
-TEST(TypedPaths, ColonsAndBackslashesStayInsideTheBaseFolder)
+TEST(DefaultDataFile, IsDefaultDataBesideTheStructure)
 {
-	const VFilePath base(VString("/B/App.QzB"));
-	struct Case {
-		const char* fText;
-		const char* fExpected; // "" none
-	};
-	const Case cases[] = {
-		{ ":Data:File", "/B/Data/File" },
-		{ "\\Data\\File", "/B/Data/File" },
-		{ "/srv/x", "/srv/x" },
-		{ "", "" },
-		{ "relative/x", "" },
-		{ ":..:..:etc:passwd", "" },
-		{ ":", "" },
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(FileFromTypedPath(base, VString(c.fText)).GetNativePath(), c.fExpected) << c.fText;
-	EXPECT_EQ(GetDefaultDataFilePath(base).GetNativePath(), "/B/Default Data/Default.QzD");
+	EXPECT_EQ(GetDefaultDataFilePath(VFilePath(VString("/B/App.QzB"))).GetNativePath(), "/B/Default Data/Default.QzD");
 }
 
 } // namespace
