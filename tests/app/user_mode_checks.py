@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""User mode from outside: qz beside a QzDEBUG.INI with DESIGN=1 opens the application in user
-mode, driven headless through its control channel, over 10 000 customers written into the data
-file with sqlite3. The application window lists [Customers] through its output form, titled
+"""User mode from outside: qz beside a QzDEBUG.INI with DESIGN=1 opens the application, driven
+headless through its control channel, over 10 000 customers written into the data file with
+sqlite3; the Mode menu of the application's bar leads to user mode. The application window lists [Customers] through its output form, titled
 "Customers: 10 000 of 10 000"; the recently used tables menu lists the tables stored for the
 run's user, in order; the commands user mode does not run are disabled. New Record opens the
 input form over the list, and a name typed and saved with Enter is a row sqlite3 reads. The
@@ -96,6 +96,12 @@ def wait_no_dialog():
         time.sleep(0.05)
     raise AssertionError("the dialog stays")
 report = {}
+# The application's own bar first (the build gives it one); its Mode menu leads to user mode.
+for _ in range(1200):
+    if any(x.get("kind_code") == "CUST" for x in ask(do="windows")["windows"]):
+        break
+    time.sleep(0.05)
+choose("Mode", "Design")
 w = app_window("Customers")
 report["title"] = w["title"]
 records = menu("Records")

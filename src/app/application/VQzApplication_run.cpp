@@ -225,9 +225,9 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 void VQzApplication::RunApplicationModes()
 {
 	// With the design environment, user mode and application mode take turns until the run
-	// quits, user mode first unless application mode was asked for. Without it the
-	// application runs until it quits.
-	bool userMode = IsDesignEnvironmentPresent() && !IsGoToApplicationModeRequested();
+	// quits: an application with menu bars of its own starts in application mode, one without
+	// in user mode. Without it the application runs until it quits.
+	bool userMode = IsDesignEnvironmentPresent() && !HasApplicationMenuBars();
 	while (!IsQuitRequested()) {
 		if (userMode) {
 			if (!RunUserMode() && !IsQuitRequested())

@@ -340,20 +340,6 @@ void QueryCommand()
 	RefreshList();
 }
 
-// The application has menu bars of its own: the bar shown (or bar 1) has a name.
-bool HasApplicationMenuBars()
-{
-	VQzDatabase_application_impl* database = GetDatabaseApplicationImpl();
-	if (!database || database->GetMenuList().CountMenuBars() == 0)
-		return false;
-	const sLONG shown = TaskMenuSelection::Get().GetCurrentMenuBarNumber();
-	const sLONG number = shown != 0 ? shown : 1;
-	for (const VMenuBarRecord& bar : database->GetMenuList().GetMenuBars())
-		if (bar.fID == number)
-			return !bar.fName.empty();
-	return false;
-}
-
 // A command of the Records menu or of the user-mode bar; false for one user mode does not
 // run itself.
 bool DispatchUserModeCommand(const VQzCommand& inCommand)
@@ -454,6 +440,19 @@ void Idle(VQzRecentTables& ioRecent, EUserModeState& ioShown)
 bool IsInUserMode() { return State().fRunning; }
 
 sWORD GetUserModeTable() { return State().fTable; }
+
+bool HasApplicationMenuBars()
+{
+	VQzDatabase_application_impl* database = GetDatabaseApplicationImpl();
+	if (!database || database->GetMenuList().CountMenuBars() == 0)
+		return false;
+	const sLONG shown = TaskMenuSelection::Get().GetCurrentMenuBarNumber();
+	const sLONG number = shown != 0 ? shown : 1;
+	for (const VMenuBarRecord& bar : database->GetMenuList().GetMenuBars())
+		if (bar.fID == number)
+			return !bar.fName.empty();
+	return false;
+}
 
 namespace {
 

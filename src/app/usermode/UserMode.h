@@ -25,6 +25,8 @@ enum class ESaveRecordAnswer : ulmo::sLONG {
 bool RunUserMode();
 // While RunUserMode runs.
 bool IsInUserMode();
+// The application has menu bars of its own: the bar shown (or bar 1) has a name.
+bool HasApplicationMenuBars();
 // The current table; 0 for none.
 ulmo::sWORD GetUserModeTable();
 // The save dialog over the window.
