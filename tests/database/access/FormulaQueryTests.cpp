@@ -4,7 +4,7 @@
 // record elsewhere) and run. Random formulas over a random table find what a brute-force
 // evaluation finds, and no value reaches the SQL text.
 
-#include "support/LanguageServiceDoubles.h"
+#include "support/SanitizerShare.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
@@ -12,7 +12,6 @@
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/registry/QueryParameters.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
@@ -82,25 +81,6 @@ void QueryCommand(CommandCallBlock& ioBlock)
 	gOutcome.fSQL = query->GetPreparedSQL();
 }
 
-VSyntaxBuffer sSyntax;
-
-bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
-{
-	if (inCommand != kQueryCommand)
-		return false;
-	if (sSyntax.GetDataSize() == 0) {
-		VListSyntaxAnalyser analyser;
-		VString name;
-		int32_t theme = 0;
-		if (!analyser.AnalyseSyntax(VString(kQuerySyntax), sSyntax, name, theme))
-			return false;
-	}
-	*outBuffer = static_cast<const uBYTE*>(sSyntax.GetDataPtr());
-	*outSize = int32_t(sSyntax.GetDataSize());
-	*outAvailable = true;
-	return true;
-}
-
 const LanguageCommandProc kHandlers[] = { nullptr, &QueryCommand };
 
 // Invoices: 1 Number (long), 2 Customer (alpha), 4 Total (real); each may be null.
@@ -117,12 +97,6 @@ class FormulaQueries : public ScriptedDatabaseTest {
 protected:
 	void SetUp() override
 	{
-		// Contexts take the command table when they are made.
-		fSavedTables[0] = GetLanguageCommandTable(false);
-		fSavedTables[1] = GetLanguageCommandTable(true);
-		LanguageCommandTable table{ kHandlers, int32_t(std::size(kHandlers)) };
-		SetLanguageCommandTables(table, table);
-		fSavedProvider = CommandSyntaxProviderSlot().Install(&fSyntax);
 		ScriptedDatabaseTest::SetUp();
 		fCatalog.SetCommand(kQueryCommand, VString(kQuerySyntax));
 		CDBQzContextOwner::Install(fA.fOwner.Get(), fA.fLanguage.Get());
@@ -137,8 +111,6 @@ protected:
 		if (fA.fOwner)
 			fA.fOwner->SetContextOwner(nullptr);
 		ScriptedDatabaseTest::TearDown();
-		CommandSyntaxProviderSlot().Install(fSavedProvider);
-		SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
 	}
 
 	CDBQzTable* Invoices() const { return GetTableProxy(kInvoices)->GetEngineTable(); }
@@ -146,9 +118,9 @@ protected:
 
 	void Save(const Row& inRow)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(Invoices()->NewRecord(Engine(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = Invoices()->NewRecord(Engine());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
 			VValueSingle* value = record->GetFieldValue(inField);
 			if (inHas) {
@@ -191,9 +163,7 @@ protected:
 		return Run(fA, inText);
 	}
 
-	LanguageCommandTable fSavedTables[2];
-	VCommandSyntaxDouble fSyntax{ &ProvideSyntax };
-	ICommandSyntaxProvider* fSavedProvider = nullptr;
+	StTestCommands fCommands{ kHandlers, int32_t(std::size(kHandlers)), kQueryCommand, kQuerySyntax };
 	std::unique_ptr<VCollator> fCollator;
 	std::map<sLONG, Row> fRows;
 };
@@ -481,7 +451,8 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 	Model model(*fCollator);
 	std::mt19937 random(17);
 	size_t nonEmpty = 0, expressions = 0, criteria = 0, refused = 0;
-	for (int round = 0; round < 150; ++round) {
+	const int rounds = qztest::GeneratedCases(150);
+	for (int round = 0; round < rounds; ++round) {
 		std::unique_ptr<Tree> tree = RandomTree(random, 3, round % 5 == 3);
 		FormulaWriter writer(random);
 		std::string text = writer.Write(*tree, round % 5 == 4);
@@ -518,11 +489,11 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 			}
 		}
 	}
-	EXPECT_GT(nonEmpty, 50u);
+	EXPECT_GT(nonEmpty, size_t(rounds / 3));
 	// Both paths were taken many times: field criteria and expressions evaluated per record.
-	EXPECT_GT(expressions, 50u);
-	EXPECT_GT(criteria, 200u);
-	EXPECT_GT(refused, 5u);
+	EXPECT_GT(expressions, size_t(rounds / 3));
+	EXPECT_GT(criteria, size_t(rounds * 4 / 3));
+	EXPECT_GT(refused, size_t(rounds / 30));
 }
 
 TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)
