@@ -12,6 +12,7 @@
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
