@@ -74,11 +74,13 @@ X11Clipboard::X11Clipboard(Display* inServing, Display* inReading)
 	sServing = fServing;
 	sReading = fReading;
 	sPreviousHandler = XSetErrorHandler(IgnoreClipboardErrors);
-	if (pipe2(fWake, O_NONBLOCK | O_CLOEXEC) != 0)
-		fWake[0] = fWake[1] = -1;
 	XFlush(fServing);
 	XFlush(fReading);
-	fThread = std::thread([this] { Serve(); });
+	// Without its wake-up pipe the selection is never claimed; another program's is still read.
+	if (pipe2(fWake, O_NONBLOCK | O_CLOEXEC) == 0)
+		fThread = std::thread([this] { Serve(); });
+	else
+		fStopping = true;
 }
 
 X11Clipboard::~X11Clipboard()
@@ -87,16 +89,20 @@ X11Clipboard::~X11Clipboard()
 		std::lock_guard<std::mutex> lock(fMutex);
 		fStopping = true;
 	}
-	Wake();
-	fThread.join();
+	if (fThread.joinable()) {
+		Wake();
+		fThread.join();
+	}
 	XSetErrorHandler(sPreviousHandler);
 	sServing = sReading = nullptr;
 	XDestroyWindow(fServing, fServingWindow);
 	XCloseDisplay(fServing);
 	XDestroyWindow(fReading, fReadingWindow);
 	XCloseDisplay(fReading);
-	close(fWake[0]);
-	close(fWake[1]);
+	if (fWake[0] >= 0) {
+		close(fWake[0]);
+		close(fWake[1]);
+	}
 }
 
 void X11Clipboard::Wake()
@@ -108,6 +114,8 @@ void X11Clipboard::Wake()
 bool X11Clipboard::Own(std::map<std::string, std::string> inTypes)
 {
 	std::unique_lock<std::mutex> lock(fMutex);
+	if (fStopping)
+		return false;
 	fTypes = std::move(inTypes);
 	fClaimPending = true;
 	Wake();
@@ -144,8 +152,14 @@ void X11Clipboard::Serve()
 			}
 		}
 		pollfd fds[2] = { { ConnectionNumber(fServing), POLLIN, 0 }, { fWake[0], POLLIN, 0 } };
-		if (poll(fds, 2, -1) < 0 && errno != EINTR)
+		if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+			// No longer served: a claim to come fails at once.
+			std::lock_guard<std::mutex> lock(fMutex);
+			fStopping = true;
+			fClaimPending = fClaimHeld = false;
+			fClaimed.notify_all();
 			return;
+		}
 		char drained[64];
 		while (read(fWake[0], drained, sizeof(drained)) > 0) {
 		}
