@@ -187,18 +187,25 @@ void WritePlace(PluginPlace& ioPlace, int32_t inKind)
 VDataSource* MakeReferenceSource(calculLink& ioCursor)
 {
 	const uint16_t start = ioCursor.GetReadOffset();
-	TokenRecord token;
-	std::memcpy(token.fBytes, ioCursor.NextToken(), sizeof(token.fBytes));
+	// Only what the token holds is read: a token is as long as its kind and text make it.
+	const uBYTE* const token = ioCursor.NextToken();
+	const uBYTE kind = token[0];
+	uBYTE name[256] = {};
+	int16_t parameter = 0;
+	if (IsVariableToken(kind))
+		std::memcpy(name, token + 2, size_t(token[2]) + 1);
+	else if (kind == TokenParameter)
+		std::memcpy(&parameter, token + 2, sizeof parameter);
 	const uBYTE next = ioCursor.PeekToken()[0];
 	ioCursor.SetReadOffset(start);
 	if (next != TokenSemicolon && next != TokenCloseParen)
 		return nullptr;
 	calcblock& frame = ioCursor.GetFrame();
 	VDataSource* source = nullptr;
-	if (IsVariableToken(token.Kind()))
-		source = new VDataSource_variable(frame.GetLanguageContext(), GetVariableScope(token.Kind()), token.PascalAt(2), kArgumentFlags);
-	else if (token.Kind() == TokenParameter && token.Int16At2() > 0)
-		source = new VDataSource_parameter(&frame, token.Int16At2(), kArgumentFlags);
+	if (IsVariableToken(kind))
+		source = new VDataSource_variable(frame.GetLanguageContext(), GetVariableScope(kind), name, kArgumentFlags);
+	else if (kind == TokenParameter && parameter > 0)
+		source = new VDataSource_parameter(&frame, parameter, kArgumentFlags);
 	if (source)
 		(void)ioCursor.NextToken();
 	return source;
