@@ -145,9 +145,10 @@ function(qz_test_program_options name)
   endif()
 endfunction()
 
-# One GoogleTest executable per top-level test folder, one CTest test per suite of it: a
-# suite's cases run in one process, which saves a start of the program (a third of a second
-# under the sanitizers) for every case (QzTestSuites.cmake).
+# One GoogleTest executable per top-level test folder, one CTest test per few suites of it:
+# a test's cases run in one process, which saves a start of the program (a sixth of a second
+# of processor time under the sanitizers) for every case but the first (QzTestSuites.cmake).
+set(QZ_SUITES_PER_TEST 6 CACHE STRING "How many GoogleTest suites one CTest test runs")
 function(qz_add_test_folder name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
@@ -161,7 +162,8 @@ function(qz_add_test_folder name dir)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(QZ_SUITES_PROGRAM [=[$<TARGET_FILE:${name}>]=])
-set(QZ_SUITES_FILE [=[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]=])
+set(QZ_SUITES_FILE [=[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_${QZ_SUITES_PER_TEST}.cmake]=])
+set(QZ_SUITES_PER_TEST ${QZ_SUITES_PER_TEST})
 set(QZ_SUITES_ENVIRONMENT [=[QZ_SHARE_DIR=${PROJECT_SOURCE_DIR}/share]=])
 include([=[${PROJECT_SOURCE_DIR}/cmake/QzTestSuites.cmake]=])
 ")

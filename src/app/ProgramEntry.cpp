@@ -1,6 +1,8 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
 #include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/LockDialog.h"
+#include "forms/dialogs/RecordChooserDialog.h"
 #include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
@@ -22,6 +24,7 @@
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/opening/DatabaseSwitch.h"
+#include "database/opening/OpeningDialogs.h"
 #include "forms/actions/VActionStateMessage.h"
 #include "language/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
@@ -123,6 +126,7 @@ void NameServiceStandIns()
 	ShellTrapsSlot().InstallStandIn("no emulated windows outside the application's run");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
+	OpeningDialogsSlot().InstallStandIn("no one to ask until the application installs the opening's dialogs: a missing data file is reported");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
 	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
@@ -225,6 +229,10 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	if (!FileDialogRunnerSlot().IsInstalled())
 		FileDialogRunnerSlot().InstallStandIn("headless: the file dialog prints its prompt and chooses nothing");
+	if (!LockDialogsSlot().IsInstalled())
+		LockDialogsSlot().InstallStandIn("headless: a design object held elsewhere is told on standard error, never retried");
+	if (!CacheAlertSlot().IsInstalled())
+		CacheAlertSlot().InstallStandIn("headless: a smaller cache is told on standard error and taken");
 	if (!QueryEditorsSlot().IsInstalled())
 		QueryEditorsSlot().InstallStandIn("headless: a query without criteria opens no editor and fails");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
@@ -344,9 +352,15 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VInternalStandardDialogs sStandardDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
 	static VFormFileDialogRunner sFileDialogs;
+	static VSelectRecordChooser sRecordChooser;
+	static VInternalLockDialogs sLockDialogs;
+	static VInternalCacheAlert sCacheAlert;
 	static VQueryEditorsService sQueryEditors;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		LockDialogsSlot().Install(&sLockDialogs);
+		CacheAlertSlot().Install(&sCacheAlert);
+		SetRelatedRecordChooser(&sRecordChooser);
 		QueryEditorsSlot().Install(&sQueryEditors);
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);

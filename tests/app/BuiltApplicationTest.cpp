@@ -168,8 +168,14 @@ TEST_F(BuiltApplicationTest, TheLookupModeOfItsSettings)
 		std::string said;
 		bool ready = application.Prepare(said);
 		std::string what = std::string(c.fLookup ? c.fLookup : "(absent)") + (c.fReadOnly ? " read-only" : "") + (c.fHardLink ? " hard link" : "");
-		EXPECT_EQ(ready, c.fMode >= 0) << what << "\n"
-									   << said;
+		// A built client never opens the structure beside it: it goes to its server, which
+		// nothing connects to yet.
+		EXPECT_EQ(ready, c.fMode >= 0 && !c.fHardLink) << what << "\n"
+													   << said;
+		if (c.fHardLink) {
+			EXPECT_NE(said.find("connecting to the server \"server.example:19813\""), std::string::npos) << what << "\n"
+																									 << said;
+		}
 		if (c.fMode >= 0) {
 			EXPECT_EQ(int(application.GetDataFileLookupMode()), c.fMode) << what;
 		} else {
@@ -186,11 +192,16 @@ TEST_F(BuiltApplicationTest, ByNameTheDataFileLastOpenedByAnyCopy)
 	BuiltApplication application(App(), {});
 	VTime when;
 	ASSERT_TRUE(when.FromUTCTime(2026, 1, 1));
-	ASSERT_TRUE(RecordLastDataPath(application.GetLastDataPathFile(), VString("/elsewhere/copy"), VString("/data/Last.QzD"), when));
+	fs::path last = fTemp.GetPath() / "data" / "Last.QzD";
+	ASSERT_TRUE(RecordLastDataPath(application.GetLastDataPathFile(), VString("/elsewhere/copy"), VString(last.c_str()), when));
 	std::string said;
 	ASSERT_TRUE(application.Prepare(said)) << said;
-	EXPECT_EQ(application.PendingStructure(), Compiled().string());
-	EXPECT_EQ(application.PendingData(), "/data/Last.QzD");
+	EXPECT_EQ(application.PendingData(), "") << "the file the map names is not there";
+	WriteText(last, "");
+	BuiltApplication again(App(), {});
+	ASSERT_TRUE(again.Prepare(said)) << said;
+	EXPECT_EQ(again.PendingStructure(), Compiled().string());
+	EXPECT_EQ(again.PendingData(), last.string());
 }
 
 TEST_F(BuiltApplicationTest, OutsideThePackageTheDatabaseIsCopiedOnceAVersion)

@@ -308,10 +308,12 @@ TEST_F(PreferenceFiles, ShortcutsAndFavoritesAreFoundUnderTheirExactNames)
 	EXPECT_FALSE(fs::exists(Preferences() / "Qz Shortcuts v17.xml")) << "v13's name has no blanks";
 	Put("QzShortcutsv13.xml", "thirteen");
 	fs::create_directories(Preferences() / "Favorites v16" / "Remote");
-	std::ofstream(Preferences() / "Favorites v16" / "Remote" / "server.qzlink") << "link";
+	// A shortcut that parses: the recent lists read at start-up delete one that does not.
+	const std::string link = "<database_shortcut is_remote=\"true\" server_database_name=\"Sales\" server_path=\"host:19813\"/>";
+	std::ofstream(Preferences() / "Favorites v16" / "Remote" / "server.qzlink") << link;
 	EXPECT_EQ(RunQz(), kQzExitUsage);
 	EXPECT_EQ(Read("Qz Shortcuts v17.xml"), "thirteen");
-	EXPECT_EQ(Read("Favorites v17/Remote/server.qzlink"), "link");
+	EXPECT_EQ(Read("Favorites v17/Remote/server.qzlink"), link);
 
 	// An existing "Favorites v17" is left as it is, even when v16 holds more.
 	std::ofstream(Preferences() / "Favorites v16" / "more.qzlink") << "more";

@@ -2,7 +2,8 @@
 """An order form whose Customer field relates automatically to the customers' Name, in qz
 driven headless through its control channel, over four orders entered in one window. "jon"
 typed relates as "jon@" to Jones, whose value replaces the text (its City is loaded); "sm"
-finds Smith and Smythe and the chooser's first, Smith, is taken; "zed" finds nothing, its
+finds Smith and Smythe, which "Select Record" lists (no warning for two), and its first,
+Smith, is taken; "zed" finds nothing, its
 wildcard goes again and the question to create the customer opens (a "DLQz" window): yes
 enters a new customer in the same window with "zed" in its Name, and the order keeps "zed";
 "quux" answered no creates nothing and the cancelled order saves nothing. sqlite3 reads the
@@ -59,10 +60,14 @@ key(9)
 wait_count("related ", 1)
 key(3)
 wait_count("first order ", 1)
-# Two customers match: the chooser's first is taken.
+# Two customers match: "Select Record" lists them, its first row chosen; Return takes it.
 wait_count("order load", 2)
 text("sm")
 key(9)
+d = wait_dialog()
+chooser = {o["name"]: o for o in ask(do="objects", window=d["reference"])["objects"]}
+report["chooser"] = {"title": d["title"], "count": chooser["vNbRecords"]["value"], "warning": chooser["vWarning"]["value"]}
+key(13)
 wait_count("related ", 2)
 key(3)
 wait_count("second order ", 1)
@@ -122,6 +127,7 @@ def main():
 		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
 		changes = [l for l in log if l.startswith("related ")]
 		check(changes[:1] == ["related Jones city Rome"], f"the pattern's relation {changes}")
+		check(report.get("chooser") == {"title": "Select Record", "count": "2", "warning": ""}, f"the chooser {report}")
 		check(changes[1:2] == ["related Smith city London"], f"the chooser's first {changes}")
 		check("customer load zed" in log, f"the new customer's input {log}")
 		check(changes[2:3] == ["related zed city Oslo"], f"the created customer related {changes}")

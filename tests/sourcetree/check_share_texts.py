@@ -137,6 +137,13 @@ def key_name_items():
 	return [("list", 9000, n) for n in sorted(items)]
 
 
+def lock_message_keys():
+	keys = set()
+	for path in (ROOT / "src").rglob("*.cpp"):
+		keys |= set(re.findall(r'"(LOCKED_CS_[A-Za-z]+)"', path.read_text(encoding="utf-8", errors="replace")))
+	return [("key", k) for k in sorted(keys)]
+
+
 # Computed references: (file, call name, argument text as written) -> the references it makes,
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
@@ -190,6 +197,8 @@ COMPUTED = {
 	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
 	("src/runtime/text/VSharedString.cpp", "GetListStringOrId", "inList"): ("wrapper", "AssignListString"),
 	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
+	# The method line check's messages.
+	("src/design/language/LineChecks.cpp", "GetListStringOrId", "inMessage"): lambda: [("list", 872, i) for i in line_check_items()],
 	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
 	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],
 	("src/database/opening/VApplicationOpening_data.cpp", "ShowAlertFromList", "inList"): ("wrapper", "RefuseAlert"),
@@ -197,6 +206,8 @@ COMPUTED = {
 	# LocalizedName's body: each caller gives the folder's name to use when the list has none.
 	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
+	# The design locks' message keys, given as literals to the lock operations.
+	("src/runtime/dialogs/LockDialogs.cpp", "LocalizeXliffKey", "inKey"): lock_message_keys,
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inList"): ("wrapper", "ShowAlertFromListWithValue"),
 	# The range alerts of typed numbers: one item a number class.
 	("src/forms/entry/EnteredText.cpp", "ShowAlertFromList", "alert"): lambda: [("list", 80, i) for i in (3, 4, 5)],
@@ -254,6 +265,11 @@ def formula_check_items():
 	body = text[text.index("int32_t GetFormulaCheckMessageIndex"):]
 	body = body[:body.index("\n}\n")]
 	return sorted({int(n) for n in re.findall(r"return (\d+);", body)} - {0})
+
+
+def line_check_items():
+	text = (ROOT / "src/design/language/LineChecks.cpp").read_text(encoding="utf-8")
+	return sorted({int(n) for n in re.findall(r"check\.fMessage = (\d+);", text)})
 
 
 def object_syntax_codes():

@@ -89,6 +89,7 @@ int Usage()
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
+			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n",
 		stderr);
 	return 2;
@@ -542,6 +543,7 @@ const Command kCommands[] = {
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },
+	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
 };
 

@@ -38,6 +38,9 @@ int RunEvalCommand(int argc, char** argv);
 int RunCommandsCommand(int argc, char** argv);
 int RunSignatureCommand(int argc, char** argv);
 int RunDataSourceCommand(int argc, char** argv);
+int RunCatalogueCommand(int argc, char** argv);
+int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
+int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 
 namespace {
 
@@ -52,6 +55,8 @@ int Usage()
 	std::fprintf(stderr, "       qzlang commands [THEME]\n");
 	std::fprintf(stderr, "       qzlang signature LINE\n");
 	std::fprintf(stderr, "       qzlang datasource CODE\n");
+	std::fprintf(stderr, "       qzlang catalogue themes | like PATTERN [--all]\n");
+	std::fprintf(stderr, "       qzlang [--names FILE] tips|syntax-at FILE LINE COLUMN\n");
 	return 2;
 }
 
@@ -149,6 +154,8 @@ int main(int argc, char** argv)
 		return RunSignatureCommand(argc - 1, argv + 1);
 	if (argc >= 2 && std::string(argv[1]) == "datasource")
 		return RunDataSourceCommand(argc - 1, argv + 1);
+	if (argc >= 2 && std::string(argv[1]) == "catalogue")
+		return RunCatalogueCommand(argc - 1, argv + 1);
 	VListLanguageCatalog catalog;
 	VListCodeDatabase database;
 	const char* names = nullptr;
@@ -167,11 +174,15 @@ int main(int argc, char** argv)
 	}
 	if (i < argc && std::string(argv[i]) == "run")
 		return RunMethodCommand(argc - i, argv + i, database, unicode);
-	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify")) {
+	if (i < argc && (std::string(argv[i]) == "objsyntax" || std::string(argv[i]) == "verify" || std::string(argv[i]) == "tips" || std::string(argv[i]) == "syntax-at")) {
 		if (names && !database.LoadNamesFile(names)) {
 			std::fprintf(stderr, "qzlang: cannot read %s\n", names);
 			return 1;
 		}
+		if (std::string(argv[i]) == "tips")
+			return RunTipsCommand(argc - i, argv + i, database);
+		if (std::string(argv[i]) == "syntax-at")
+			return RunSyntaxAtCommand(argc - i, argv + i, database);
 		if (std::string(argv[i]) == "verify")
 			return RunVerifyCommand(argc - i, argv + i, database);
 		return RunObjectSyntaxCommand(argc - i, argv + i, database);

@@ -19,8 +19,12 @@ void SetGoToApplicationModeRequested(bool inRequested);
 bool IsProcessOneInApplicationMode();
 void SetProcessOneInApplicationMode(bool inOn);
 
-// Posts a command event to a process (-1: the one that takes the user's events, else process
-// 1 when the number names none); false when there is no such process.
+// "UNDO", "REDO", "CUT ", "COPY", "PAST", "CLER", "DUPL" and "SLAL".
+bool IsEditCommand(ulmo::OsType inCode);
+// Posts a command event to a process: -1 for the process of the active window (an edit
+// command, nothing posted without one) or of the front document window (any other command,
+// the front process without one), the window named by the event; process 1 when the number
+// names none. False when nothing was posted.
 bool PostCommandToProcess(ulmo::sLONG inProcess, ulmo::OsType inCode, ulmo::sLONG inShortParameter, ulmo::sLONG inLongParameter);
 // The command is queued as an event of the process and executed there; a process that does
 // not exist drops it (false).

@@ -2,7 +2,10 @@
 #include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/ApplicationDatabaseSwitch.h"
+#include "app/application/OpeningDialogs.h"
+#include "app/menus/DesignFrontWindow.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -35,6 +38,8 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 	for (int i = 0; i < inArgc; ++i)
 		fArgs.emplace_back(inArgv[i] ? inArgv[i] : "");
 	InstallApplicationDatabaseSwitch(this);
+	fOpeningDialogs = std::make_unique<VFormOpeningDialogs>(this);
+	OpeningDialogsSlot().Install(fOpeningDialogs.get());
 }
 
 VQzApplication::~VQzApplication()
@@ -43,6 +48,8 @@ VQzApplication::~VQzApplication()
 	ulmo::VSpellChecker::Get().Deinit();
 	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
 	InstallApplicationDatabaseSwitch(nullptr);
+	if (OpeningDialogsSlot().IsInstalled() && &OpeningDialogsSlot().Get() == fOpeningDialogs.get())
+		OpeningDialogsSlot().Install(nullptr);
 	if (fRelaunch) {
 		// The new program outlives this one: it is neither waited for nor given our output.
 		fRelaunch->SetWaitClosingChildProcess(0);
@@ -200,4 +207,7 @@ void VQzApplication::DoProcessIdle()
 	// The database context does the engine's deferred work once the process has been quiet.
 	if (VDBBaseContext* base = process->GetBaseContext())
 		base->Idle();
+	// The design menus follow the front window.
+	if (IsDesignEnvironmentPresent())
+		(void)UpdateDesignMenusForFrontWindow();
 }

@@ -13,6 +13,9 @@
 #include "app/application/VQzCoreApplication.h"
 #include "database/opening/LastDataPath.h"
 #include "database/opening/ApplicationOpener.h"
+#include "database/opening/OpeningDialogs.h"
+#include "database/opening/StartupLocation.h"
+#include "database/opening/VQzFavoritesManager.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/panes/VSpellChecker.h"
@@ -87,6 +90,8 @@ public:
 	// The executable itself (in that folder), and the map of the data files its copies opened.
 	ulmo::VFilePath GetExecutablePath() const;
 	ulmo::VFilePath GetLastDataPathFile() const;
+	// The recent databases; null before the start-up read them.
+	VQzFavoritesManager* GetFavoritesManager() const { return fFavorites.get(); }
 
 	// Registers the options and parses: 0, 2 when the version (or the help) was printed and
 	// the program stops, or the parser's error code.
@@ -174,11 +179,11 @@ private:
 	void PrepareOutsidePackageDatabase();
 	void RecordStartupShortcut(const ulmo::VFilePath& inFile, bool inIsStructure);
 	bool ChooseStartupDatabase();
-	// The built application's own database; null when it is not a built application.
-	VApplicationOpenRequest* RetainBuiltApplicationDatabase();
-	// The command line's "structure" (a structure file or a package folder) and "data"; null
-	// when none is given; outNothing set (the path named) when it names nothing openable.
-	VApplicationOpenRequest* RetainCommandLineDatabase(std::string& outNothing);
+	// What the opening's location steps need of this program: its folder and settings, the
+	// start-up shortcut's files, the data-path map, the command line.
+	VStartupLayout MakeStartupLayout() const;
+	// The recent lists of the product's user folder, reloaded.
+	void ReloadFavorites();
 
 	// --- The run (VQzApplication_run.cpp)
 	// The application process's routine: opens the pending database and starts it.
@@ -238,4 +243,8 @@ private:
 	ulmo::VFilePath fShortcutFilePath;
 	ulmo::VFilePath fShortcutStructure;
 	ulmo::VFilePath fShortcutData;
+	// The recent databases, read at start-up.
+	std::unique_ptr<VQzFavoritesManager> fFavorites;
+	// The opening's dialogs, installed for this application's lifetime.
+	std::unique_ptr<IOpeningDialogs> fOpeningDialogs;
 };

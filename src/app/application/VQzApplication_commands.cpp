@@ -14,6 +14,7 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/emulation/MacMenus.h"
 
@@ -66,15 +67,28 @@ void SetGoToApplicationModeRequested(bool inRequested) { sGoToApplicationModeReq
 bool IsProcessOneInApplicationMode() { return sProcessOneInApplicationMode.load(); }
 void SetProcessOneInApplicationMode(bool inOn) { sProcessOneInApplicationMode.store(inOn); }
 
+bool IsEditCommand(OsType inCode) { return IsOneOf(inCode, { "UNDO", "REDO", "CUT ", "COPY", "PAST", "CLER", "DUPL", "SLAL" }); }
+
 bool PostCommandToProcess(sLONG inProcess, OsType inCode, sLONG inShortParameter, sLONG inLongParameter)
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	if (!scheduler)
 		return false;
 	sLONG process = inProcess;
-	// -1: the process that receives the user's events.
-	if (process == -1)
-		process = scheduler->GetFrontProcess(false);
+	sLONG target = 0;
+	if (process == -1) {
+		// An edit command is for the active window, any other for the front document window;
+		// without an active window an edit command has no one to act on.
+		const bool edit = IsEditCommand(inCode);
+		VWindow* window = edit ? GetActiveManagedWindow() : GetFrontDocumentWindow();
+		if (!window && edit)
+			return false;
+		target = window ? GetWindowReference(window) : 0;
+		process = window ? GetWindowProcess(window) : -1;
+		// A window of no language process: the process in front takes it.
+		if (process <= 0)
+			process = scheduler->GetFrontProcess(false);
+	}
 	if (process <= 0 || !scheduler->HasProcessRecord(process))
 		process = 1;
 	if (!scheduler->HasProcessRecord(process))
@@ -83,7 +97,7 @@ bool PostCommandToProcess(sLONG inProcess, OsType inCode, sLONG inShortParameter
 	event.fKind = sLONG(kCommandEventKind);
 	event.fCommand = inCode;
 	event.fMessage = inLongParameter;
-	event.fWindowRef = inShortParameter;
+	event.fWindowRef = target != 0 ? target : inShortParameter;
 	event.fProcess = process;
 	scheduler->PostEventToProcess(process, event);
 	return true;

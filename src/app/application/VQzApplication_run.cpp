@@ -2,6 +2,7 @@
 // on-startup method) and the quit sequence that ends each run.
 
 #include "app/ProgramEntry.h"
+#include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
 #include "app/scheduler/VQzScheduler.h"
@@ -10,6 +11,8 @@
 #include "app/win32/ShellSettings.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
+#include "database/opening/DatabaseLocation.h"
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
@@ -131,6 +134,16 @@ void VQzApplication::DoRun()
 
 namespace {
 
+// The data file the request opened: its own, else the one the opening resolved for it.
+VFilePath GetOpenedDataFile(const VApplicationOpenRequest& inRequest)
+{
+	if (inRequest.fData.IsValid())
+		return inRequest.fData;
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	bool create = false;
+	return ResolveDataFile(inRequest.fStructure, *parameters, create);
+}
+
 // A display, or a control channel: someone may choose from the menus.
 bool IsSomeoneThere() { return VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen(); }
 
@@ -155,7 +168,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			} else {
 				SetExitStatus(kQzExitOK);
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
-					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), ChooseDataFile(*request).GetPath(), VTime::Now());
+					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), GetOpenedDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
 				// The database's own dictionaries (its Resources/Hunspell/) are there now: the
 				// spell checker chooses its dictionary again.
@@ -169,7 +182,10 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
 					CreateMainFrameWindow(name, bounds.Get());
 				}
-				RunOnStartup(inProcess);
+				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere()))
+					RunOnStartup(inProcess);
+				else
+					SetExitStatus(kQzExitFailure);
 			}
 		}
 	}

@@ -7,6 +7,7 @@
 #include "app/menus/DesignMenus.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseShortcut.h"
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -40,11 +41,6 @@ fs::path NativeOf(const VFilePath& inPath)
 VFilePath FilePathOf(const fs::path& inPath)
 {
 	return VFilePath(VString(inPath.string().c_str()));
-}
-
-VFilePath FolderPathOf(const fs::path& inPath)
-{
-	return VFilePath(VString((inPath.string() + "/").c_str()));
 }
 
 bool IsFile(const fs::path& inPath)
@@ -103,6 +99,10 @@ std::string PathStep(const VString& inText)
 	return MakeFolderNameStep(inText).ToUTF8();
 }
 
+// The recent lists' folders.
+constexpr sLONG kRemoteRecentFolderKind = 13;
+constexpr sLONG kLocalRecentFolderKind = 14;
+
 // The per-user folder of kind 47 (the system's folder 7, never made here).
 constexpr sLONG kUserStateFolderKind = 47;
 
@@ -137,26 +137,10 @@ void VQzApplication::ReadDatabaseOutsidePackage()
 
 bool VQzApplication::ReadBuiltApplicationSettings()
 {
-	VInfoPlistTools settings;
-	if (!settings.Load(GetInfoPlistPath()))
-		return true;
-	if (settings.GetString("BuildHardLink", fHardLink))
-		fLookupMode = kDataFileInStructure;
-	settings.GetBool("com.Qz.BuildApp.ReadOnlyApp", fReadOnlyApplication);
-	if (!fHardLink.IsEmpty())
-		return true;
-	VString lookup;
-	bool valid = true;
-	if (!settings.GetString("com.Qz.BuildApp.LastDataPathLookup", lookup))
-		fLookupMode = fReadOnlyApplication ? kDataFileByApplicationName : kDataFileInStructure;
-	else if (lookup.EqualToUSASCIICString("InDbStruct") && !fReadOnlyApplication)
-		fLookupMode = kDataFileInStructure;
-	else if (lookup.EqualToUSASCIICString("ByAppName"))
-		fLookupMode = kDataFileByApplicationName;
-	else if (lookup.EqualToUSASCIICString("ByAppPath"))
-		fLookupMode = kDataFileByApplicationPath;
-	else
-		valid = false;
+	VStartupLayout layout;
+	bool valid = ::ReadBuiltApplicationSettings(GetExecutableFolderPath(), layout, fHardLink);
+	fReadOnlyApplication = layout.fReadOnlyApplication;
+	fLookupMode = layout.fLookupMode;
 	if (valid)
 		return true;
 	VRefPtr<VValueBag> parameters(new VValueBag, false);
@@ -224,63 +208,40 @@ void VQzApplication::RecordStartupShortcut(const VFilePath& inFile, bool inIsStr
 	fShortcutData = shortcut.GetDataFile();
 }
 
-VApplicationOpenRequest* VQzApplication::RetainBuiltApplicationDatabase()
+VStartupLayout VQzApplication::MakeStartupLayout() const
 {
-	if (fDatabaseOutsidePackage) {
-		if (!IsFile(NativeOf(fShortcutStructure)))
-			return nullptr;
-		return new VApplicationOpenRequest(fShortcutStructure, fShortcutData);
+	VStartupLayout layout;
+	layout.fExecutableFolder = GetExecutableFolderPath();
+	layout.fExecutableName = VString(GetExecutableName().c_str());
+	layout.fBuiltClient = !fHardLink.IsEmpty();
+	layout.fReadOnlyApplication = fReadOnlyApplication;
+	layout.fLookupMode = fLookupMode;
+	layout.fDatabaseOutsidePackage = fDatabaseOutsidePackage;
+	layout.fShortcutStructure = fShortcutStructure;
+	layout.fShortcutData = fShortcutData;
+	layout.fLastDataPathFile = GetLastDataPathFile();
+	layout.fExecutablePath = GetExecutablePath().GetPath();
+	if (fStartupOptions) {
+		fStartupOptions->GetPropertyAsString(VString("structure"), layout.fCommandLineStructure);
+		fStartupOptions->GetPropertyAsString(VString("data"), layout.fCommandLineData);
 	}
-	fs::path structure = NativeOf(GetExecutableFolderPath()) / "Database" / (GetExecutableName() + "." + kCompiledStructureExtension);
-	if (!IsFile(structure))
-		return nullptr;
-	fBuiltApplication = true;
-	VFilePath data;
-	VString last;
-	if (fHardLink.IsEmpty() && ReadLastDataPath(GetLastDataPathFile(), fLookupMode, GetExecutablePath().GetPath(), last))
-		data = VFilePath(last);
-	return new VApplicationOpenRequest(FilePathOf(structure), data);
-}
-
-VApplicationOpenRequest* VQzApplication::RetainCommandLineDatabase(std::string& outNothing)
-{
-	VString text;
-	if (!fStartupOptions || !fStartupOptions->GetPropertyAsString(VString("structure"), text) || text.IsEmpty())
-		return nullptr;
-	fs::path named = NativeOf(VFilePath(text));
-	VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest, false);
-	if (IsFolder(named)) {
-		request->fStructure = FindStructureInPackage(FolderPathOf(named));
-	} else if (IsFile(named) && HasExtension(FilePathOf(named), kShortcutExtension)) {
-		VDatabaseShortcut shortcut;
-		if (shortcut.Read(FilePathOf(named)))
-			shortcut.FillRequest(*request);
-	} else if (IsFile(named) && (HasExtension(FilePathOf(named), kStructureExtension) || HasExtension(FilePathOf(named), kCompiledStructureExtension))) {
-		// A file that only bears the name (a text file renamed) is nothing to open.
-		VFilePath folder = FilePathOf(named);
-		folder.ToFolder();
-		VStructureInfo info = GetStructureInfo(FilePathOf(named), folder);
-		// A structure another process holds is one: its opening says it is in use.
-		if (info.fError == VE_OK || info.fError == VE_DBQZ_FILE_IN_USE)
-			request->fStructure = FilePathOf(named);
-	}
-	if (!request->fStructure.IsValid()) {
-		outNothing = named.string();
-		return nullptr;
-	}
-	VString data;
-	if (fStartupOptions->GetPropertyAsString(VString("data"), data) && HasExtension(VFilePath(data), kDataFileExtension))
-		request->fData = VFilePath(data);
-	return request.Forget();
+	return layout;
 }
 
 bool VQzApplication::ChooseStartupDatabase()
 {
-	std::string nothing;
-	VRefPtr<VApplicationOpenRequest> request(RetainBuiltApplicationDatabase(), false);
-	if (!request)
-		request = VRefPtr<VApplicationOpenRequest>(RetainCommandLineDatabase(nothing), false);
-	if (request) {
+	VStartupLayout layout = MakeStartupLayout();
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	VLocationReport report;
+	if (LocateStartupDatabase(*parameters, layout, &report) && parameters->HasStructureFile()) {
+		fBuiltApplication = std::string(report.fStep) == "built application";
+		VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest, false);
+		request->fStructure = parameters->GetStructureFile()->GetPath();
+		request->fOpenTools = parameters->GetOpenTools();
+		if (VFile* data = parameters->GetDataFile()) {
+			request->fData = data->GetPath();
+			request->fCreateData = parameters->GetCreateDataFile();
+		}
 		fPending = request;
 		return true;
 	}
@@ -290,6 +251,7 @@ bool VQzApplication::ChooseStartupDatabase()
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}
+	std::string nothing = layout.fCommandLineStructure.ToUTF8();
 	std::error_code missing;
 	if (!nothing.empty() && !std::filesystem::exists(nothing, missing))
 		std::fprintf(stderr, "qz: cannot open \"%s\": it does not exist\n", nothing.c_str());
@@ -302,9 +264,20 @@ bool VQzApplication::ChooseStartupDatabase()
 	return false;
 }
 
+void VQzApplication::ReloadFavorites()
+{
+	auto folderOf = [](sLONG inKind) {
+		VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, nullptr), false);
+		return folder ? folder->GetPath() : VFilePath();
+	};
+	fFavorites = std::make_unique<VQzFavoritesManager>(folderOf(kLocalRecentFolderKind), folderOf(kRemoteRecentFolderKind));
+	fFavorites->Reload();
+}
+
 bool VQzApplication::PrepareStartup()
 {
 	PrepareOutsidePackageDatabase();
+	ReloadFavorites();
 	bool ready = ReadBuiltApplicationSettings();
 	if (!ready)
 		SetExitStatus(kQzExitFailure);

@@ -1,5 +1,6 @@
 #include "app/menus/DesignMenus.h"
 
+#include "app/menus/DesignFrontWindow.h"
 #include "app/menus/ProcessMenuBars.h"
 #include "app/menus/ShortcutFile.h"
 #include "forms/menus/VQzMenuBar.h"
@@ -271,6 +272,8 @@ bool BuildDesignMenus()
 	ClearMenuBar();
 	SetMenuList(saved);
 	DisposeHandle(work);
+	// The new Window menu lists the windows at the next update, whatever was seen before.
+	ForgetDesignFrontWindow();
 	return true;
 }
 

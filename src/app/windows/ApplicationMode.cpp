@@ -48,6 +48,9 @@ constexpr uint32_t kEscapeKey = 27;
 constexpr double kTitleBarHeight = 22;
 // The first menu ID of the application bar's menus.
 constexpr int16_t kFirstApplicationMenuID = 1;
+constexpr sLONG kEnvironmentEditMenu = 1500;
+constexpr sLONG kShowClipboardItem = 16;
+constexpr OsType kShowClipboardCommand = MakeOsType("CLIP");
 
 // The item behind a menu command, retained; null when the current bar has none there.
 VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
@@ -272,6 +275,12 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 	RedrawProcessMenuBar();
 	if (inSkip || MenuCommandID(inCommand) == 0)
 		return 0;
+	// The environment's Edit menu: only its Show Clipboard item does something here.
+	if (MenuCommandID(inCommand) == kEnvironmentEditMenu) {
+		if (MenuCommandItem(inCommand) == kShowClipboardItem)
+			(void)PostCommandToProcess(-1, kShowClipboardCommand, 0, 0);
+		return 0;
+	}
 	bool enabledOnly = inForced ? !*inForced : true;
 	VRefPtr<VTreeMenuItem> item = FindItem(inCommand, enabledOnly);
 	if (!item)

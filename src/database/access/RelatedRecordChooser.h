@@ -15,10 +15,11 @@ constexpr ulmo::sLONG kRelatedChooserLimit = 1000;
 class VRelatedRecordChooser {
 public:
 	virtual ~VRelatedRecordChooser() = default;
-	// The 0-based index of the chosen record among inListed (at most kRelatedChooserLimit
-	// records of the target's table), -1 when none was chosen. inOptionA and inOptionB are
-	// the caller's display options.
-	virtual ulmo::sLONG ChooseRelatedRecord(const CDBQzSelection& inListed, VDBTableContext* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOptionA, ulmo::sLONG inOptionB) = 0;
+	// The 0-based index of the chosen record among the first kRelatedChooserLimit records of
+	// inFound (every candidate of the target's table, so that the chooser can tell how many
+	// there are), -1 when none was chosen. inOptionA and inOptionB are the caller's display
+	// options.
+	virtual ulmo::sLONG ChooseRelatedRecord(const CDBQzSelection& inFound, VDBTableContext* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOptionA, ulmo::sLONG inOptionB) = 0;
 };
 
 // Not owned; null puts back the default, which takes the first record.

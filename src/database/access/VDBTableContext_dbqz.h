@@ -138,6 +138,8 @@ public:
 	bool SetFieldRelationState(ulmo::sWORD inField, ulmo::sLONG inOne, ulmo::sLONG inMany) override;
 	void SetTableRelationStates(ulmo::sLONG inState, bool inAlsoIncoming) override;
 	bool HasAutomaticManyRelation(ulmo::sWORD inField) const override;
+	// A move flag of 0 (an explicit load, not one after a record move) lets the user choose
+	// among several one-records.
 	void LoadRelatedRecords(bool inOne, bool inMany, ulmo::sLONG inMoveFlag) override;
 	void RelateManyForField(ulmo::sWORD inField, ulmo::sLONG inOption) override;
 	void RelateManyAll() override;
@@ -285,8 +287,9 @@ private:
 	void ApplyRelatedEntries(std::vector<RelatedEntry>& ioEntries);
 	// The related records of the current record: one-records of automatic relations
 	// (transitively) and many-records of automatic (or, with inAll, of every) relation
-	// that ends in the table (at inField when given).
-	void CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<ulmo::sLONG>& ioVisited);
+	// that ends in the table (at inField when given). With inChoose the user chooses among
+	// several one-records (the related-record chooser), else the first is taken.
+	void CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<ulmo::sLONG>& ioVisited, bool inChoose);
 	void CollectRelatedMany(CDBQzRecord* inRecord, const std::vector<ulmo::uBYTE>& inModes, ulmo::sWORD inField, bool inAll, std::vector<RelatedEntry>& ioEntries);
 	bool RelateOneRecursive(CDBQzRelation* inRelation, bool inLoadMany, VDBTableContext_dbqz_Table* inTarget, ulmo::sWORD inEndField, ulmo::sLONG inOption, ulmo::sLONG inChooserA, bool inRelateAlong, ulmo::sLONG inChooserB, std::set<VDBTableContext*>& ioVisited, bool inMatchPattern = false);
 	bool SaveRelatedFrom(std::set<VDBTableContext*>& ioVisited);

@@ -16,6 +16,7 @@
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace ulmo;
@@ -42,6 +43,13 @@ public:
 
 FirstRecordChooser sDefaultChooser;
 VRelatedRecordChooser* sChooser = nullptr;
+
+// The chooser's answer among the records it lists; -1 for none or one past them.
+sLONG ChooseAmong(const CDBQzSelection& inFound, VDBTableContext* inTarget, sWORD inEndField, sLONG inOptionA, sLONG inOptionB)
+{
+	const sLONG chosen = GetRelatedRecordChooser().ChooseRelatedRecord(inFound, inTarget, inEndField, inOptionA, inOptionB);
+	return chosen < std::min(inFound.GetCount(), kRelatedChooserLimit) ? chosen : -1;
+}
 
 VRefPtr<CDBQzRelation> RelationOfField(CDBQzTable* inTable, sWORD inField)
 {
@@ -215,7 +223,7 @@ VDBTableContext_dbqz_Table* VDBTableContext_dbqz_Table::ContextOfTable(sLONG inT
 	return dynamic_cast<VDBTableContext_dbqz_Table*>(fDatabaseContext->GetTableContextByNumber(sWORD(inTableNumber), true));
 }
 
-void VDBTableContext_dbqz_Table::CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<sLONG>& ioVisited)
+void VDBTableContext_dbqz_Table::CollectRelatedOne(CDBQzRecord* inRecord, const std::vector<uBYTE>& inModes, std::vector<RelatedEntry>& ioEntries, std::set<sLONG>& ioVisited, bool inChoose)
 {
 	CDBQzTable* table = inRecord->GetTableDefinition();
 	VDBTableContext_dbqz_Table* from = ContextOfTable(table->GetNumber());
@@ -234,15 +242,23 @@ void VDBTableContext_dbqz_Table::CollectRelatedOne(CDBQzRecord* inRecord, const 
 			continue;
 		}
 		RelatedEntry entry{ number, found, nullptr };
-		if (found->GetCount() > 0) {
-			entry.fRecord = VRefPtr<CDBQzRecord>(oneTable->LoadRecord(GetEngineContext(), found->GetRecordNumber(0), mode != kAccessReadOnly, &err), false);
+		sLONG position = found->GetCount() > 0 ? 0 : -1;
+		if (inChoose && found->GetCount() > 1) {
+			// The user's choice, alone in the selection; none chosen leaves no record.
+			position = ChooseAmong(*found, ContextOfTable(number), relation->GetEndField()->GetNumber(), 0, 0);
+			entry.fSelection = VRefPtr<CDBQzSelection>(new CDBQzSelection(oneTable), false);
+			if (position >= 0)
+				(void)entry.fSelection->AddRecord(found->GetRecordNumber(position), true);
+		}
+		if (position >= 0) {
+			entry.fRecord = VRefPtr<CDBQzRecord>(oneTable->LoadRecord(GetEngineContext(), found->GetRecordNumber(position), mode != kAccessReadOnly, &err), false);
 			if (err != VE_OK)
 				vThrowError(err);
 		}
 		ioEntries.push_back(entry);
 		// The one-record's own automatic one-records follow.
 		if (entry.fRecord)
-			CollectRelatedOne(entry.fRecord.Get(), inModes, ioEntries, ioVisited);
+			CollectRelatedOne(entry.fRecord.Get(), inModes, ioEntries, ioVisited, inChoose);
 	}
 }
 
@@ -295,7 +311,7 @@ void VDBTableContext_dbqz_Table::ApplyRelatedEntries(std::vector<RelatedEntry>& 
 	}
 }
 
-void VDBTableContext_dbqz_Table::LoadRelatedRecords(bool inOne, bool inMany, sLONG)
+void VDBTableContext_dbqz_Table::LoadRelatedRecords(bool inOne, bool inMany, sLONG inMoveFlag)
 {
 	CDBQzRecord* record = GetCurrentEngineRecord();
 	if ((!inOne && !inMany) || !record || !fDatabaseContext)
@@ -308,7 +324,7 @@ void VDBTableContext_dbqz_Table::LoadRelatedRecords(bool inOne, bool inMany, sLO
 	EnterRelationWalk();
 	if (inOne) {
 		std::set<sLONG> visited{ fEngineTable->GetNumber() };
-		CollectRelatedOne(record, modes, entries, visited);
+		CollectRelatedOne(record, modes, entries, visited, inMoveFlag == 0);
 	}
 	if (inMany)
 		CollectRelatedMany(record, modes, 0, false, entries);
@@ -326,7 +342,7 @@ void VDBTableContext_dbqz_Table::LoadRelatedOneRecordsOf(CDBQzRecord* inRecord)
 	std::vector<RelatedEntry> entries;
 	std::set<sLONG> visited{ table->GetNumber(), fEngineTable->GetNumber() };
 	EnterRelationWalk();
-	CollectRelatedOne(inRecord, modes, entries, visited);
+	CollectRelatedOne(inRecord, modes, entries, visited, false);
 	LeaveRelationWalk();
 	ApplyRelatedEntries(entries);
 }
@@ -427,19 +443,11 @@ bool VDBTableContext_dbqz_Table::RelateOneRecursive(CDBQzRelation* inRelation, b
 			result = false;
 		} else {
 			sLONG chosen = 0;
-			if (found->GetCount() > 1) {
-				// The chooser lists the first records only.
-				VRefPtr<CDBQzSelection> listed = found->Clone().ValueOr(nullptr);
-				if (listed) {
-					listed->Truncate(kRelatedChooserLimit);
-					chosen = GetRelatedRecordChooser().ChooseRelatedRecord(*listed, inTarget, inEndField, inChooserA, inChooserB);
-					if (chosen >= listed->GetCount())
-						chosen = -1;
-				} else {
-					chosen = -1;
-				}
-			}
+			if (found->GetCount() > 1)
+				chosen = ChooseAmong(*found, inTarget, inEndField, inChooserA, inChooserB);
 			if (chosen < 0) {
+				// Nothing chosen: no record stands for the relation.
+				inTarget->UnloadCurrentRecord(false);
 				result = false;
 			} else if (inTarget->GoToRecord(found->GetRecordNumber(chosen), 0)) {
 				inTarget->SelectCurrentRecordOnly();

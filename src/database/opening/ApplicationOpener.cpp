@@ -1,13 +1,20 @@
 #include "database/opening/ApplicationOpener.h"
 
 #include "database/application/VQzDatabase_application.h"
+#include "database/conversion/ConvertOldStructure.h"
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/DatabaseLocation.h"
+#include "database/opening/OpeningDialogs.h"
+#include "database/opening/StartupLocation.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VersionChecks.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/DBQzFileLock.h"
+#include "platform/panes/VFrame.h"
+#include "platform/base/VErrorContext.h"
+#include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -19,6 +26,11 @@ using namespace ulmo;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr sLONG kVersionAlerts = 400;
+constexpr sLONG kOlderCompiledOnly = 5;
+// The host the converted catalog's document type names.
+constexpr const char* kCatalogDTDHost = "www.qz-marrowin.invalid";
 
 bool FileExists(const VFilePath& inPath)
 {
@@ -35,6 +47,22 @@ void PushOpenError(sLONG inNumber, const VFilePath& inStructure, const VFilePath
 	if (inDataFile)
 		parameters->SetString("datafile_path", inDataFile->GetPath());
 	PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(inNumber), VString(), inDetail, parameters.Get()));
+}
+
+// The missing-data-file dialog as the files check asks it, when someone can answer.
+MissingDataFileChooser MissingDataFileChooserOfDialogs()
+{
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	if (!dialogs.CanAsk())
+		return nullptr;
+	return [&dialogs](const VDatabaseStartupParameters& inParameters, VFilePath& outData, bool& outCreate) {
+		bool noData = false;
+		bool shown = false;
+		outData = dialogs.ShowMissingDataFileDialog(inParameters.GetStructureFile()->GetPath(), outCreate, false, false, noData, shown);
+		if (!shown)
+			return EMissingDataChoice::kNotAsked;
+		return outData.IsFile() ? EMissingDataChoice::kChosen : EMissingDataChoice::kRefused;
+	};
 }
 
 class VOpenedApplication : public IOpenedApplication {
@@ -68,24 +96,23 @@ public:
 			PushOpenError(kErrorDatabaseNotOpened, inRequest.fStructure, nullptr, VString("the structure file is in use by another process: engine error 1508"));
 			return nullptr;
 		}
-		VFilePath data = ChooseDataFile(inRequest);
-		if (!data.IsValid()) {
-			PushOpenError(kErrorNoDataFileSet, inRequest.fStructure, nullptr);
-			return nullptr;
-		}
-		// The data file is made only when the request asks for a new one: a missing one is
-		// reported with its path.
-		if (inRequest.fCreateData == FileExists(data)) {
-			PushOpenError(kErrorDataFileMissing, inRequest.fStructure, &data);
-			return nullptr;
-		}
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-		VRefPtr<VFile> structure(new VFile(inRequest.fStructure), false);
+		SetStructureFilePath(*parameters, inRequest.fStructure);
+		if (inRequest.fData.IsValid()) {
+			VRefPtr<VFile> given(new VFile(inRequest.fData), false);
+			parameters->SetDataFile(given.Get(), inRequest.fCreateData);
+		}
+		bool create = false;
+		VFilePath data = ResolveDataFile(inRequest.fStructure, *parameters, create);
 		VRefPtr<VFile> dataFile(new VFile(data), false);
-		parameters->SetStructureFile(structure.Get(), false);
-		parameters->SetDataFile(dataFile.Get(), inRequest.fCreateData);
+		parameters->SetDataFile(dataFile.Get(), create);
+		// A data file asked to be made must not be there yet.
+		if (create && FileExists(data)) {
+			PushOpenError(kErrorDataFileMissing, inRequest.fStructure, &data, VString("the data file to create is already there"));
+			return nullptr;
+		}
 		bool quit = false;
-		VQzDatabase_application_impl* database = OpenLocalOrRemote(*parameters, &quit, false, false);
+		VQzDatabase_application_impl* database = OpenDatabaseWithReport(*parameters, &quit, false);
 		if (!database)
 			return nullptr;
 		return std::make_unique<VOpenedApplication>(database);
@@ -109,25 +136,61 @@ VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioPa
 	VFile* structure = ioParameters.GetStructureFile();
 	if (!structure)
 		return nullptr;
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	if (dialogs.IsAltKeyHeld() && !ioParameters.GetCreateStructureFile() && !dialogs.RunAltKeyDialog(ioParameters))
+		return nullptr;
+	if (!CheckDatabaseFilesPresent(ioParameters, MissingDataFileChooserOfDialogs()))
+		return nullptr;
 	if (!CheckVersions(ioParameters, false, CDBQzDatabase::GetEngineVersion())) {
 		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, VString("the file versions do not allow the opening"));
 		return nullptr;
 	}
+	if (VEventMgr::IsShiftKeyDown())
+		ioParameters.SetOpenLoginDialog(true);
 	return OpenApplicationDatabase(&ioParameters, inConvert, false);
 }
 
-VFilePath ChooseDataFile(const VApplicationOpenRequest& inRequest)
+VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioParameters, bool* outQuit)
 {
-	if (inRequest.fData.IsValid())
-		return inRequest.fData;
-	VFilePath folder(inRequest.fStructure);
+	*outQuit = false;
+	VFile* structure = ioParameters.GetStructureFile();
+	if (!structure)
+		return nullptr;
+	VFilePath folder(structure->GetPath());
 	folder.ToFolder();
-	VStructureInfo info = GetStructureInfo(inRequest.fStructure, folder);
-	if (info.fDataPath.IsValid())
-		return info.fDataPath;
-	VFilePath beside(inRequest.fStructure);
-	beside.SetFileExtension(VString(kDataFileExtension));
-	return beside;
+	if (GetStructureInfo(structure->GetPath(), folder).fKind == kCompiledCodeOnly) {
+		ShowAlertFromList(nullptr, kVersionAlerts, kOlderCompiledOnly);
+		return nullptr;
+	}
+	VConvertedStructure converted;
+	VString message;
+	if (!ConvertOldStructureFile(structure->GetPath().GetNativePath(), std::string(), VString(kCatalogDTDHost), converted, message)) {
+		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, message);
+		return nullptr;
+	}
+	SetStructureFilePath(ioParameters, VFilePath(VString(converted.fStructure.c_str())));
+	ioParameters.SetStructureVersion(0);
+	return OpenLocalOrRemote(ioParameters, outQuit, true, false);
+}
+
+VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inConvert)
+{
+	VQzDatabase_application_impl* database = ioParameters.GetStructureVersion() == kOlderFormatVersion ? OpenOlderStructure(ioParameters, outQuit) : OpenLocalOrRemote(ioParameters, outQuit, false, inConvert);
+	if (database || ioParameters.HasNoTarget())
+		return database;
+	// Every failure ends in the error the application reports, naming the database, once.
+	VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
+	if (last && last->GetError() == MakeLanguageError(kErrorDatabaseNotOpened))
+		return nullptr;
+	VString name;
+	if (ioParameters.IsRemote())
+		ioParameters.GetServerDatabaseName(name);
+	else
+		ioParameters.GetStructureFile()->GetPath().GetFileName(name);
+	VRefPtr<VValueBag> attributes(new VValueBag, false);
+	attributes->SetString("database_name", name);
+	PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString(), attributes.Get()));
+	return nullptr;
 }
 
 IApplicationOpener& GetApplicationOpener()

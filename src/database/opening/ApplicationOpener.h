@@ -62,6 +62,10 @@ IApplicationOpener& GetApplicationOpener();
 // outQuit is set when the opening asks the program to quit.
 VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inSkipOlderDataCheck, bool inConvert);
 
-// The data file of a request: its own, else the one the structure stores, else the file beside
-// the structure with the structure's name and the data file extension.
-ulmo::VFilePath ChooseDataFile(const VApplicationOpenRequest& inRequest);
+// The attempt to open: an older-format structure through its conversion, anything else
+// through OpenLocalOrRemote. A failure with a target ends in -10509 naming the database (the
+// server's name, or the structure file's). Null on failure.
+VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inConvert);
+// An older-format structure: refused when it holds compiled code only (alert 400/5), else
+// converted beside itself and the new structure opened.
+VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioParameters, bool* outQuit);

@@ -1,5 +1,6 @@
 #include "database/opening/DatabaseShortcut.h"
 
+#include "database/opening/XMLBagFile.h"
 #include "platform/base/VFile.h"
 #include "platform/markup/VSaxWriter.h"
 #include "platform/markup/VXMLElementTree.h"
@@ -75,7 +76,8 @@ bool VDatabaseShortcut::Read(const VFilePath& inFile)
 {
 	fAttributes.clear();
 	VXMLElement root;
-	if (!ReadXMLElementTree(inFile, root, false) || !root.fName.EqualToUSASCIICString(kRootName))
+	std::string text;
+	if (!ReadUntrustedXMLText(inFile, text) || !ReadXMLElementTree(inFile, root, false) || !root.fName.EqualToUSASCIICString(kRootName))
 		return false;
 	fAttributes = root.fAttributes;
 	return true;

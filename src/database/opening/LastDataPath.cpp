@@ -1,5 +1,6 @@
 #include "database/opening/LastDataPath.h"
 
+#include "database/opening/XMLBagFile.h"
 #include "platform/base/VFile.h"
 #include "platform/markup/VSaxWriter.h"
 #include "platform/markup/VXMLElementTree.h"
@@ -22,7 +23,8 @@ std::vector<DataPathEntry> ReadEntries(const VFilePath& inMapFile)
 {
 	std::vector<DataPathEntry> entries;
 	VXMLElement root;
-	if (!ReadXMLElementTree(inMapFile, root, false) || !root.fName.EqualToUSASCIICString("DataPathMapping"))
+	std::string text;
+	if (!ReadUntrustedXMLText(inMapFile, text) || !ReadXMLElementTree(inMapFile, root, false) || !root.fName.EqualToUSASCIICString("DataPathMapping"))
 		return entries;
 	for (const VXMLElement& element : root.fChildren) {
 		if (!element.fName.EqualToUSASCIICString("DataPathEntry"))

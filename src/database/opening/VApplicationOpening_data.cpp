@@ -11,6 +11,7 @@
 #include "platform/engine/DBQzJournal.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/dialogs/CacheAlert.h"
 
 #include <atomic>
 #include <ctime>
@@ -279,15 +280,25 @@ bool IsReopenScheduled()
 	return sScheduledReopen.load() != nullptr;
 }
 
+namespace {
+
+// The cache question: the user's answer ("CacheAlert"); headless the opening goes on with
+// what was obtained.
+bool AskSmallerCache(VQzDatabase_application_impl& ioDatabase, uLONG8 inWanted, uLONG8 inAvailable)
+{
+	const bool accepted = CacheAlertSlot().Get().ShowCacheAlert(inWanted, inAvailable);
+	ioDatabase.AddOpeningNote("cache: " + std::to_string(inAvailable) + " MB obtained of " + std::to_string(inWanted) + " MB asked, " + (accepted ? "going on" : "refused"));
+	return accepted;
+}
+
+} // namespace
+
 bool CreateDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFile& inFile, const std::string& inJournalPath)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	if (!base)
 		return false;
-	bool created = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) {
-		ioDatabase.AddOpeningNote("cache: " + std::to_string(inAvailable) + " MB obtained of " + std::to_string(inWanted) + " MB asked, going on");
-		return true;
-	});
+	bool created = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) { return AskSmallerCache(ioDatabase, inWanted, inAvailable); });
 	if (created) {
 		VError err = base->CreateDataFile(PathOf(&inFile), 2, inJournalPath);
 		created = (err == VE_OK);
@@ -304,12 +315,7 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
 	if (!base || !parameters)
 		return 3;
-	bool settingsLoaded = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) {
-		// The cache question goes on with what was obtained: refusing would stop every open on
-		// a small machine.
-		ioDatabase.AddOpeningNote("cache: " + std::to_string(inAvailable) + " MB obtained of " + std::to_string(inWanted) + " MB asked, going on");
-		return true;
-	});
+	bool settingsLoaded = LoadDataUserSettings(ioDatabase, inFile, [&](uLONG8 inWanted, uLONG8 inAvailable) { return AskSmallerCache(ioDatabase, inWanted, inAvailable); });
 	if (!settingsLoaded)
 		return 3;
 	uLONG flags = ComputeDataOpenFlags(*parameters, inPlain);

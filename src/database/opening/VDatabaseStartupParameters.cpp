@@ -302,7 +302,7 @@ VDatabaseStartupParameters* ReadStartupParametersFromFile(const VFile& inFile)
 	if (!inFile.Exists())
 		return nullptr;
 	auto* parameters = new VDatabaseStartupParameters;
-	VRefPtr<VValueBag> bag(ReadXMLBagFile(inFile, VString("database_shortcut")), false);
+	VRefPtr<VValueBag> bag(ReadUntrustedXMLBagFile(inFile, VString("database_shortcut")), false);
 	if (bag)
 		parameters->LoadFromBag(*bag);
 	return parameters;

@@ -6,6 +6,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -17,6 +18,17 @@
 #include <string>
 
 using namespace ulmo;
+
+namespace {
+
+bool IsPasswordObject(const VFormObject& inObject)
+{
+	const ObjectDescriptionRecord* record = inObject.GetRecord();
+	const VLayoutObjectFontSpec* font = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	return font && font->fName == VString("%password");
+}
+
+} // namespace
 
 namespace {
 
@@ -69,6 +81,9 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 		VString value;
 		if (VDataSource* source = object->GetDataSource())
 			(void)source->GetString(value);
+		// A password shows as many bullets as it has characters, never its text.
+		if (IsPasswordObject(*object))
+			value = VString(std::u16string(size_t(value.GetLength()), u'\u2022'));
 		entryJSON->SetPropertyAsString(VString("value"), value);
 		entryJSON->SetPropertyAsBool(VString("enabled"), object->IsEnabled());
 		const bool onPage = std::find(current.begin(), current.end(), object) != current.end();

@@ -2,7 +2,7 @@
 
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
-#include "runtime/dialogs/Alerts.h"
+#include "runtime/dialogs/LockDialogs.h"
 
 using namespace ulmo;
 
@@ -101,15 +101,25 @@ VQzUserLock* VQzUserLockManager::LockWithDialog(VValueBag* inRequest, const char
 	const uLONG start = VSystem::GetTickCount();
 	sLONG delay = 500;
 	VUUID id;
+	const VString firstKey(inFirstKey ? inFirstKey : ""), secondKey(inSecondKey ? inSecondKey : "");
+	const bool wait = (inFlags & kLockWaitAndRetry) != 0;
 	while (true) {
 		VRefPtr<VValueBag> holder;
 		if (Lock(inRequest, &holder, id))
 			return new VQzUserLock(this, inRequest, id);
 		bool conflict = holder.Get() != nullptr;
+		if ((inFlags & kLockShowDialog) && conflict && LockDialogsSlot().IsInstalled()) {
+			// The dialog tells who holds the objects and tries again at Retry (or every second
+			// when waiting) until the lock is granted or the user gives up.
+			const LockRetry retry = [&](VRefPtr<VValueBag>& ioHolder) { return Lock(inRequest, &ioHolder, id); };
+			if (LockDialogsSlot().Get().RunLockDialog(*inRequest, holder.Get(), firstKey, secondKey, !wait, wait, retry))
+				return new VQzUserLock(this, inRequest, id);
+			return nullptr;
+		}
 		bool timeLeft = sLONG(VSystem::GetTickCount() - start) + delay <= fRetryLimit;
-		if (!(inFlags & kLockWaitAndRetry) || !conflict || !timeLeft) {
+		if (!wait || !conflict || !timeLeft) {
 			if ((inFlags & kLockShowDialog) && conflict)
-				(void)ShowAlreadyEditedAlert(inRequest, holder.Get(), VString(inFirstKey ? inFirstKey : ""), VString(inSecondKey ? inSecondKey : ""), nullptr);
+				(void)LockDialogsSlot().Get().RunLockDialog(*inRequest, holder.Get(), firstKey, secondKey, false, false, LockRetry());
 			return nullptr;
 		}
 		VTask::Sleep(delay);

@@ -53,8 +53,10 @@ public:
 	// Adds the "locker" and the object name to the request, then asks as the flags say. With
 	// kLockWaitAndRetry, retries after 500 ms, then every second, while another editor holds
 	// an object and the time limit (ms) is not over; a refusal that is no conflict ends at
-	// once. With kLockShowDialog, a refusal is told to the user once (the "already edited"
-	// alert): no dialog offers Retry here.
+	// once. With kLockShowDialog and the lock dialogs installed, a conflict shows who holds
+	// the objects ("alreadyedit"), which tries again at Retry (or, with kLockWaitAndRetry,
+	// every second, offering no Retry) until the lock is granted or the user closes it;
+	// headless, a refusal is told once through the alert sink.
 	VQzUserLock* LockWithDialog(ulmo::VValueBag* inRequest, const char* inFirstKey, const char* inSecondKey, const ulmo::VString* inObjectName, ulmo::sLONG inFlags);
 	void SetRetryLimit(ulmo::sLONG inMilliseconds) { fRetryLimit = inMilliseconds; }
 

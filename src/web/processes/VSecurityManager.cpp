@@ -11,14 +11,70 @@ VSecurityManager& VSecurityManager::Get()
 	return manager;
 }
 
-VQzSecurityToken* VSecurityManager::OpenTokenForUserName(const VString&, const VString&, sLONG* outResult) const
+EPasswordFileRead VSecurityManager::LoadUsers(const std::string& inStructureFolder)
 {
-	if (outResult)
-		*outResult = kOpenUnknownUser;
+	std::vector<PasswordFileUser> users;
+	const EPasswordFileRead read = ReadPasswordFile(inStructureFolder + "users.htpasswd", users);
+	std::lock_guard<std::mutex> lock(fLock);
+	fUsers = std::move(users);
+	return read;
+}
+
+bool VSecurityManager::HasUsers() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return !fUsers.empty();
+}
+
+const PasswordFileUser* VSecurityManager::FindUser(const VString& inName) const
+{
+	for (const PasswordFileUser& user : fUsers)
+		if (user.fName == inName)
+			return &user;
 	return nullptr;
 }
 
-sLONG VSecurityManager::CountUsersNamed(const VString&) const { return 0; }
+VQzSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, const VString& inPassword, sLONG* outResult, bool inIsDigest) const
+{
+	sLONG result = kOpenUnknownUser;
+	sLONG number = 0;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (const PasswordFileUser* user = FindUser(inName)) {
+			std::string password = inPassword.ToUTF8();
+			const bool right = inIsDigest ? DigestsEqual(password, user->fHash) : CheckPasswordHash(password, user->fHash);
+			for (volatile char& c : password)
+				c = 0;
+			result = right ? kOpenAccepted : kOpenRefusedPassword;
+			number = user->fNumber;
+		}
+	}
+	if (outResult)
+		*outResult = result;
+	return result == kOpenAccepted ? new VQzSecurityToken(number) : nullptr;
+}
+
+sLONG VSecurityManager::CountUsersNamed(const VString& inName) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return FindUser(inName) ? 1 : 0;
+}
+
+VString VSecurityManager::GetUserName(sLONG inNumber) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	for (const PasswordFileUser& user : fUsers)
+		if (user.fNumber == inNumber)
+			return user.fName;
+	return VString();
+}
+
+std::string VSecurityManager::GetUserDigest(const VString& inName) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	const PasswordFileUser* user = FindUser(inName);
+	return user ? user->fHash : std::string();
+}
 
 VQzSecurityToken* VSecurityManager::RetainWebUserToken() const
 {
@@ -35,8 +91,12 @@ bool VSecurityManager::ChangeCurrentUser(VQzSecurityToken* inToken, sLONG) const
 	return true;
 }
 
-sLONG VSecurityManager::GetItemList(sLONG, std::vector<std::pair<sLONG, VString>>& ioList) const
+sLONG VSecurityManager::GetItemList(sLONG inKind, std::vector<std::pair<sLONG, VString>>& ioList) const
 {
+	std::lock_guard<std::mutex> lock(fLock);
+	if (inKind == 0)
+		for (const PasswordFileUser& user : fUsers)
+			ioList.emplace_back(user.fNumber, user.fName);
 	return sLONG(ioList.size());
 }
 

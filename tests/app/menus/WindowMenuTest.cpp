@@ -2,6 +2,8 @@
 // groups, the windows left out, the item-to-window table, check marks and titles, and the
 // chosen item's window brought to the front, also by the application's command.
 
+#include "DesignWindowsFixture.h"
+
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/menus/DesignMenus.h"
@@ -22,50 +24,23 @@ using namespace ulmo;
 
 namespace {
 
-class WindowMenuTest : public ::testing::Test {
+class WindowMenuTest : public DesignWindowsFixture {
 protected:
-	void SetUp() override
-	{
-		EmuResetMenus();
-		VQzWindowManager::SetApplicationManager(&fManager);
-		ASSERT_TRUE(BuildDesignMenus());
-		fMenu = GetDesignMenu(1601);
-		ASSERT_NE(fMenu, nullptr);
-	}
 	void TearDown() override
 	{
-		for (VWindow* window : std::vector<VWindow*>(VWindowMgr::Get().GetWindows()))
-			if (WindowRecord* record = GetMacWindowOfWindow(window))
-				MacDisposeWindow(record);
-		VWindowMgr::Get().Reset();
-		VQzWindowManager::SetApplicationManager(nullptr);
-		CurrentProcessNumber.store(0);
-		DisposeDesignMenus();
-		EmuResetMenus();
+		DesignWindowsFixture::TearDown();
 		if (fList)
 			DisposeHandle(fList);
-	}
-	VWindow* Open(OsType inKind, const char* inTitle, bool inVisible = true)
-	{
-		WindowRecord* record = NewCWindow({ 100, 100, 300, 250 }, VString(inTitle), false, kDocumentProc, kInFrontOfAllWindows, true, 0);
-		VWindow* window = MakeWindowFromMacWindow(record);
-		VQzWindowState* state = CreateWindowState(window, 1, GetKindOfMacWindow(record));
-		state->SetKindCode(inKind);
-		if (inVisible)
-			ShowWindow(window);
-		return window;
 	}
 	// The item texts from 6 on, separators as "-".
 	std::vector<std::string> Listed() const
 	{
 		std::vector<std::string> texts;
-		for (int16_t item = 6; item <= CountMenuItems(fMenu); ++item)
-			texts.push_back(IsMenuItemSeparator(fMenu, item) ? "-" : GetMenuItemText(fMenu, item).ToUTF8());
+		for (int16_t item = 6; item <= CountMenuItems(fWindowMenu); ++item)
+			texts.push_back(IsMenuItemSeparator(fWindowMenu, item) ? "-" : GetMenuItemText(fWindowMenu, item).ToUTF8());
 		return texts;
 	}
 
-	VQzWindowManager fManager;
-	MenuHandle fMenu = nullptr;
 	Handle fList = nullptr;
 };
 
@@ -84,13 +59,13 @@ TEST_F(WindowMenuTest, GroupsByKindThenTitle)
 	ASSERT_EQ(GetWindowMenuReferences().size(), 6u);
 	EXPECT_EQ(GetWindowMenuReferences()[1], 0) << "the separator before the forms";
 	EXPECT_EQ(GetWindowMenuReferences()[2], GetWindowReference(form));
-	EXPECT_TRUE(MacIsMenuItemEnabled(fMenu, 1));
-	EXPECT_TRUE(MacIsMenuItemEnabled(fMenu, 5));
+	EXPECT_TRUE(MacIsMenuItemEnabled(fWindowMenu, 1));
+	EXPECT_TRUE(MacIsMenuItemEnabled(fWindowMenu, 5));
 
 	// Built again: the listed items are replaced, not added.
 	BuildWindowMenu(false);
 	EXPECT_EQ(Listed().size(), 7u);
-	EXPECT_FALSE(MacIsMenuItemEnabled(fMenu, 1)) << "no database open";
+	EXPECT_FALSE(MacIsMenuItemEnabled(fWindowMenu, 1)) << "no database open";
 }
 
 // Pulled down from the shown bar, the menu lists the windows open then.
@@ -98,7 +73,7 @@ TEST_F(WindowMenuTest, ListsTheWindowsOpenWhenPulledDown)
 {
 	fList = NewMenuList();
 	SetMenuList(fList);
-	InsertMenu(fMenu, 0);
+	InsertMenu(fWindowMenu, 0);
 	const VRect bounds = VRect::FromSize(10, 20, 800, 600);
 	VWindow* bar = VWindowMgr::Get().NewWindow(bounds, bounds, 2);
 	VWindowMgr::Get().ShowWindow(bar, true);
@@ -108,7 +83,7 @@ TEST_F(WindowMenuTest, ListsTheWindowsOpenWhenPulledDown)
 	ASSERT_EQ(boxes.size(), 1u);
 	sLONG choice = -1;
 	VMenuBarView::HandleMouseDown({ 10 + boxes[0].fRect.fLeft + 5, 30 }, choice);
-	EXPECT_EQ(VMenuBarView::GetOpenMenu(), fMenu);
+	EXPECT_EQ(VMenuBarView::GetOpenMenu(), fWindowMenu);
 	EXPECT_EQ(Listed(), (std::vector<std::string>{ "-", "Customers" }));
 	VMenuBarView::CloseMenu();
 	VMenuBarView::SetBarWindow(nullptr);
@@ -118,10 +93,10 @@ TEST_F(WindowMenuTest, NothingListed)
 {
 	Open(MakeOsType("PROC"), "hidden", false);
 	BuildWindowMenu(true);
-	EXPECT_EQ(CountMenuItems(fMenu), 5);
+	EXPECT_EQ(CountMenuItems(fWindowMenu), 5);
 	EXPECT_TRUE(GetWindowMenuReferences().empty());
 	for (int16_t item : { 1, 2, 4, 5 })
-		EXPECT_FALSE(MacIsMenuItemEnabled(fMenu, item)) << item;
+		EXPECT_FALSE(MacIsMenuItemEnabled(fWindowMenu, item)) << item;
 	EXPECT_FALSE(SelectWindowMenuItem(7));
 }
 
@@ -132,11 +107,11 @@ TEST_F(WindowMenuTest, ChecksTitlesAndChoosing)
 	BuildWindowMenu(true);
 	ASSERT_EQ(Listed(), (std::vector<std::string>{ "-", "a", "b" }));
 	SetWindowItemChecked(GetWindowReference(b), true);
-	EXPECT_EQ(GetItemMark(fMenu, 8), kCheckMark);
+	EXPECT_EQ(GetItemMark(fWindowMenu, 8), kCheckMark);
 	SetWindowItemChecked(12345, true); // not listed: nothing
 	b->SetTitle(VString("b renamed"));
 	UpdateWindowItemTitle(GetWindowReference(b));
-	EXPECT_EQ(GetMenuItemText(fMenu, 8).ToUTF8(), "b renamed");
+	EXPECT_EQ(GetMenuItemText(fWindowMenu, 8).ToUTF8(), "b renamed");
 
 	// a was opened last and is in front: choosing b's item brings b forward.
 	ASSERT_EQ(GetFrontManagedWindow(false), a);

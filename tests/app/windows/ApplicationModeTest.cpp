@@ -168,6 +168,24 @@ TEST_F(ApplicationModeMenus, ItemsThatRunNothing)
 	EXPECT_TRUE(IsCurrentUserInGroup(0));
 }
 
+// The environment's Edit menu (1500) in application mode: Show Clipboard (16) posts "CLIP" to
+// the process of the front window, its other items do nothing.
+TEST_F(ApplicationModeMenus, TheEnvironmentEditMenu)
+{
+	const sLONG listener = StartListener();
+	NewWindow(listener, { 0, 0, 100, 100 });
+	for (sLONG item : { 1, 15, 17, 0 })
+		EXPECT_EQ(ExecuteMenuCommand(MakeMenuCommand(1500, item), false, nullptr), 0);
+	Settle();
+	EXPECT_TRUE(TakenBy(listener, false).empty());
+	EXPECT_EQ(ExecuteMenuCommand(MakeMenuCommand(1500, 16), true, nullptr), 0) << "skipped";
+	Settle();
+	EXPECT_TRUE(TakenBy(listener, false).empty());
+	EXPECT_EQ(ExecuteMenuCommand(MakeMenuCommand(1500, 16), false, nullptr), 0);
+	ASSERT_TRUE(RunUntil([&] { return TakenBy(listener, false).size() == 1; }));
+	EXPECT_EQ(TakenBy(listener, false)[0].fEvent.fCommand, MakeOsType("CLIP"));
+}
+
 TEST_F(ApplicationModeMenus, TheApplicationWindow)
 {
 	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1920, 1080) });

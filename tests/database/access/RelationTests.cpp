@@ -214,6 +214,37 @@ TEST_F(Relations, MovesLoadTheAutomaticOneRecordAndManyRecords)
 	EXPECT_EQ(Selected(Invoices()), (std::vector<sLONG>{ 1 }));
 }
 
+TEST_F(Relations, AnExplicitLoadLetsTheUserChooseAmongSeveralOneRecordsAMoveDoesNot)
+{
+	// Three invoices numbered 7: the customer's last invoice relates to each.
+	AddInvoice(7, "Bob");
+	sLONG second = AddInvoice(7, "Bob");
+	sLONG third = AddInvoice(7, "Bob");
+	AddCustomer("Bob", 7);
+	Customers()->SetFieldRelationState(kCustomerLastInvoice, 3, 0);
+
+	// A move takes the first match without asking.
+	Customers()->SelectAllRecords(0x03);
+	EXPECT_EQ(fChooser.fCalls, 0);
+	EXPECT_NE(Invoices()->GetCurrentRecordNumber(), third);
+
+	// The command's load asks; the chosen record alone is the selection.
+	fChooser.fPick = 2;
+	Customers()->LoadRelatedRecords(true, true, 0);
+	EXPECT_EQ(fChooser.fCalls, 1);
+	EXPECT_EQ(fChooser.fListed.size(), 3u);
+	EXPECT_EQ(fChooser.fEndField, kInvoiceNumber);
+	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), third);
+	EXPECT_EQ(Selected(Invoices()), (std::vector<sLONG>{ third }));
+
+	// Cancelled: no current invoice, an empty selection.
+	ASSERT_TRUE(Invoices()->GoToRecord(second, 0));
+	fChooser.fPick = -1;
+	Customers()->LoadRelatedRecords(true, true, 0);
+	EXPECT_FALSE(Invoices()->HasCurrentRecord());
+	EXPECT_EQ(Invoices()->CountRecordsInSelection(), 0);
+}
+
 TEST_F(Relations, RelateOneForFieldInstallsTheOneRecord)
 {
 	AddCustomer("Ann");
@@ -333,7 +364,7 @@ TEST_F(Relations, AutoFillFieldsTakeTheRelatedCurrentValueWhenTheRelationAsksFor
 	EXPECT_NE(SQL("SELECT f4 FROM t1 WHERE rowid = " + std::to_string(Customers()->GetCurrentRecordNumber())), "41\n");
 }
 
-TEST_F(Relations, TheChooserListsAThousandOfManyMatches)
+TEST_F(Relations, TheChooserIsGivenEveryMatchAndAnswersAmongTheFirstThousand)
 {
 	CDBQzBaseContext* engine = fA->GetEngineContext();
 	ASSERT_EQ(engine->StartTransaction(), VE_OK);
@@ -348,15 +379,19 @@ TEST_F(Relations, TheChooserListsAThousandOfManyMatches)
 	fChooser.fPick = 3;
 	EXPECT_TRUE(Customers()->RelateOneAndAssign(false, kCustomerLastInvoice, 0, 0, false, 0));
 	EXPECT_EQ(fChooser.fCalls, 1);
-	EXPECT_EQ(fChooser.fListed, std::vector<sLONG>(sevens.begin(), sevens.begin() + kRelatedChooserLimit));
+	// Every match, so that the chooser can tell how many there are.
+	EXPECT_EQ(fChooser.fListed, sevens);
 	EXPECT_EQ(fChooser.fEndField, kInvoiceNumber);
 	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), sevens[3]);
 	EXPECT_EQ(Invoices()->CountRecordsInSelection(), 1);
 
-	// Nothing chosen, or a choice past the list: false.
+	// Nothing chosen, or a choice past the listed thousand: false, and the record chosen
+	// before is no longer current.
 	for (sLONG pick : { -1, 1000 }) {
+		ASSERT_TRUE(Invoices()->GoToRecord(sevens[3], 0));
 		fChooser.fPick = pick;
 		EXPECT_FALSE(Customers()->RelateOneAndAssign(false, kCustomerLastInvoice, 0, 0, false, 0)) << pick;
+		EXPECT_FALSE(Invoices()->HasCurrentRecord()) << pick;
 	}
 	// The default chooser takes the first.
 	SetRelatedRecordChooser(nullptr);

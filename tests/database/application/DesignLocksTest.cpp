@@ -8,6 +8,7 @@
 #include "language/tokens/VQzTokens.h"
 #include "platform/base/VTask.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/dialogs/LockDialogs.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,84 @@ TEST_F(DesignLocksTest, RefusalsAreToldOnceAndRetriesEnd)
 	EXPECT_EQ(fManager->LockForm(4, name, kLockWaitAndRetry | kLockShowDialog, nullptr, "LOCKED_CS_ExplainRetryLater"), nullptr);
 	EXPECT_EQ(alerts.size(), 2u);
 	SetAlertSink(previous);
+}
+
+namespace {
+
+// Answers as a user would: asks the retry fRetries times, letting the holder go before the
+// last when fReleaseBeforeLast, and remembers what the dialog was asked to show.
+class ScriptedLockDialogs : public ILockDialogs {
+public:
+	bool RunLockDialog(const VValueBag& inRequest, const VValueBag* inHolder, const VString& inFirstKey, const VString& inSecondKey, bool inShowRetry, bool inRetryByItself, const LockRetry& inRetry) override
+	{
+		++fRuns;
+		fShowRetry = inShowRetry;
+		fRetryByItself = inRetryByItself;
+		fKeys = inFirstKey.ToUTF8() + " " + inSecondKey.ToUTF8();
+		fHeld = inHolder != nullptr;
+		(void)inRequest;
+		for (int i = 0; i < fRetries; ++i) {
+			if (i == fRetries - 1 && fReleaseBeforeLast)
+				fRelease();
+			VRefPtr<VValueBag> holder;
+			if (inRetry(holder))
+				return true;
+			fHolderAfterRetry = holder.Get() != nullptr;
+		}
+		return false;
+	}
+
+	int fRetries = 0;
+	bool fReleaseBeforeLast = false;
+	std::function<void()> fRelease;
+	int fRuns = 0;
+	bool fShowRetry = false, fRetryByItself = false, fHeld = false, fHolderAfterRetry = false;
+	std::string fKeys;
+};
+
+} // namespace
+
+TEST_F(DesignLocksTest, TheLockDialogRetriesUntilTheHolderLetsGoOrTheUserGivesUp)
+{
+	ScriptedLockDialogs dialogs;
+	StServiceInstaller<ILockDialogs> installed(LockDialogsSlot(), &dialogs);
+	VString name("Invoices");
+	struct Case {
+		sLONG fFlags;
+		int fRetries;
+		bool fRelease;
+		bool fGranted;
+	};
+	const Case cases[] = {
+		// Retry clicked while still held, then after the holder let go.
+		{ kLockShowDialog, 2, true, true },
+		// Waiting: no Retry button, the dialog retries by itself.
+		{ kLockShowDialog | kLockWaitAndRetry, 3, true, true },
+		// Closed while still held.
+		{ kLockShowDialog, 1, false, false },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VQzUserLock> held(Lock({ { "form", 0 } }), false);
+		ASSERT_TRUE(held);
+		dialogs.fRetries = c.fRetries;
+		dialogs.fReleaseBeforeLast = c.fRelease;
+		dialogs.fRelease = [&] { held = nullptr; };
+		dialogs.fRuns = 0;
+		dialogs.fHolderAfterRetry = false;
+		VRefPtr<VQzUserLock> got(fManager->LockForm(4, name, c.fFlags, nullptr, "LOCKED_CS_ExplainRetryLater"), false);
+		EXPECT_EQ(got.Get() != nullptr, c.fGranted) << c.fFlags << " " << c.fRetries;
+		EXPECT_EQ(dialogs.fRuns, 1);
+		EXPECT_TRUE(dialogs.fHeld) << "the holder is shown";
+		EXPECT_EQ(dialogs.fShowRetry, (c.fFlags & kLockWaitAndRetry) == 0);
+		EXPECT_EQ(dialogs.fRetryByItself, (c.fFlags & kLockWaitAndRetry) != 0);
+		EXPECT_EQ(dialogs.fKeys, "LOCKED_CS_Form LOCKED_CS_ExplainRetryLater");
+		EXPECT_TRUE(dialogs.fHolderAfterRetry) << "a refused retry names the holder again";
+	}
+	// Without the dialog flag nothing is shown.
+	VRefPtr<VQzUserLock> held(Lock({ { "form", 0 } }), false);
+	dialogs.fRuns = 0;
+	EXPECT_EQ(fManager->LockForm(4, name, 0, nullptr, nullptr), nullptr);
+	EXPECT_EQ(dialogs.fRuns, 0);
 }
 
 TEST_F(DesignLocksTest, TwoFibersAskAtOnce)

@@ -1,0 +1,171 @@
+#include "database/opening/MaintenanceLogNames.h"
+
+#include "database/opening/DatabaseFiles.h"
+#include "database/opening/DatabaseLocation.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDatePattern = "_%04d-%02d-%02d %02d-%02d-%02d";
+
+VString DatePart(std::time_t inWhen)
+{
+	std::tm local{};
+	localtime_r(&inWhen, &local);
+	char text[64];
+	std::snprintf(text, sizeof text, kDatePattern, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+	return VString(text);
+}
+
+// The local time a dated name's rest gives ("_2019-03-01 00-00-00.xml"), when it is one.
+std::optional<std::time_t> TimeOfDatePart(const std::string& inRest, const std::string& inExtension)
+{
+	std::tm local{};
+	int consumed = 0;
+	if (std::sscanf(inRest.c_str(), "_%4d-%2d-%2d %2d-%2d-%2d%n", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec, &consumed) != 6)
+		return std::nullopt;
+	if (inRest.substr(size_t(consumed)) != inExtension)
+		return std::nullopt;
+	local.tm_year -= 1900;
+	local.tm_mon -= 1;
+	local.tm_isdst = -1;
+	std::time_t when = std::mktime(&local);
+	if (when == std::time_t(-1))
+		return std::nullopt;
+	return when;
+}
+
+std::time_t ModificationTime(const fs::path& inPath)
+{
+	std::error_code ec;
+	auto when = fs::last_write_time(inPath, ec);
+	if (ec)
+		return 0;
+	return std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
+}
+
+VFilePath PathOf(const fs::path& inPath)
+{
+	return VFilePath(VString(inPath.string().c_str()));
+}
+
+} // namespace
+
+void MakeMaintenanceLogName(sLONG inKind, const VString& inBaseName, bool inWithDate, VString& outName, VString& outExtension, std::time_t inWhen)
+{
+	outName.Clear();
+	outExtension = VString(".xml");
+	switch (inKind) {
+		case kVerifyLog:
+			outName = inBaseName + VString("_Verify_Log");
+			break;
+		case kCompactLog:
+			outName = inBaseName + VString("_Compact_Log");
+			break;
+		case kRepairLog:
+			outName = inBaseName + VString("_Repair_Log");
+			break;
+		case kDataConversionLog:
+			outName = VString("DataConversion_Log");
+			outExtension = VString(".log");
+			break;
+		default:
+			return;
+	}
+	if (inWithDate)
+		outName += DatePart(inWhen);
+}
+
+VFilePath FindLatestMaintenanceLog(const VFilePath& inFolder, sLONG inKind, const VString& inBaseName)
+{
+	VString prefixText, extensionText;
+	MakeMaintenanceLogName(inKind, inBaseName, false, prefixText, extensionText);
+	if (prefixText.IsEmpty() || !inFolder.IsValid())
+		return VFilePath();
+	const std::string prefix = prefixText.ToUTF8();
+	const std::string extension = extensionText.ToUTF8();
+	fs::path folder(inFolder.GetNativePath());
+	std::optional<std::time_t> latest;
+	fs::path found;
+	std::error_code ec;
+	for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+		std::string name = it->path().filename().string();
+		std::error_code kind;
+		if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || !it->is_regular_file(kind))
+			continue;
+		std::optional<std::time_t> when = TimeOfDatePart(name.substr(prefix.size()), extension);
+		if (when && (!latest || *when > *latest)) {
+			latest = when;
+			found = it->path();
+		}
+	}
+	fs::path undated = folder / (prefix + extension);
+	bool undatedThere = fs::is_regular_file(undated, ec);
+	if (undatedThere && (!latest || ModificationTime(undated) > *latest))
+		found = undated;
+	return found.empty() ? VFilePath() : PathOf(found);
+}
+
+VFilePath NewMaintenanceLogFile(const VFilePath& inFolder, sLONG inKind, const VString& inBaseName, bool inWithDate)
+{
+	VString name, extension;
+	MakeMaintenanceLogName(inKind, inBaseName, inWithDate, name, extension);
+	if (name.IsEmpty() || !inFolder.IsFolder())
+		return VFilePath();
+	VFilePath path(inFolder);
+	return path.ToSubFile(name + extension);
+}
+
+VFilePath GetLogsFolderBeside(const VFilePath& inFile, bool inCreate)
+{
+	if (!inFile.IsValid())
+		return VFilePath();
+	fs::path folder = fs::path(inFile.GetNativePath()).parent_path() / "Logs";
+	std::error_code ec;
+	// A link named so is followed.
+	if (inCreate && !fs::is_directory(folder, ec))
+		fs::create_directories(folder, ec);
+	if (!fs::is_directory(folder, ec))
+		return VFilePath();
+	return VFilePath(VString((folder.string() + "/").c_str()));
+}
+
+VFilePath GetDefaultDataFilePath(const VFilePath& inStructure)
+{
+	VFilePath path(inStructure);
+	path.ToFolder();
+	path.ToSubFolder(VString(kDefaultDataFolderName));
+	return path.ToSubFile(VString(kDefaultDataFileName) + VString(".") + VString(kDataFileExtension));
+}
+
+VFilePath FileFromTypedPath(const VFilePath& inBase, const VString& inText)
+{
+	std::string text = inText.ToUTF8();
+	if (text.empty() || (text[0] != ':' && text[0] != '\\' && text[0] != '/'))
+		return VFilePath();
+	VFilePath folder(inBase);
+	folder.ToFolder();
+	VFilePath path = ResolveStoredDataPath(inText, folder);
+	// A path that ends at its folder names no file.
+	return path.IsFile() ? path : VFilePath();
+}
+
+VString MakeClientLocalFolderName(const VString& inDatabaseName, const VString& inServerAddress, const VString& inGivenName)
+{
+	if (!inGivenName.IsEmpty())
+		return inGivenName;
+	std::string address = inServerAddress.ToUTF8();
+	for (char& c : address) {
+		if (c == ',' || c == '.' || c == '/' || c == ':' || c == '\\')
+			c = '_';
+	}
+	return inDatabaseName + VString("_") + VString(address.c_str());
+}

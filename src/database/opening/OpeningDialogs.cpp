@@ -1,0 +1,3 @@
+#include "database/opening/OpeningDialogs.h"
+
+QZ_DEFINE_SERVICE_SLOT(IOpeningDialogs, VNoOpeningDialogs, OpeningDialogsSlot);

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the opening asks the user: the data file when it is missing, and what to do when Alt is
+// held as a database opens. The dialogs are forms, which live above the database: the
+// application installs them for the runs that show dialogs; until then (headless, tools,
+// tests) nothing is asked and the opening reports what it could not decide.
+
+#include "platform/base/VFilePath.h"
+#include "runtime/ServiceSlot.h"
+
+class VDatabaseStartupParameters;
+
+class IOpeningDialogs {
+public:
+	virtual ~IOpeningDialogs() = default;
+	// Whether someone can be asked.
+	virtual bool CanAsk() = 0;
+	// The missing-data-file dialog: the file chosen (outCreate when it is to be made); an
+	// empty path when nothing was chosen. outNoData when the user chose to open without data;
+	// outShown false when the dialog could not show.
+	virtual ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown) = 0;
+	// Whether Alt is held at this moment.
+	virtual bool IsAltKeyHeld() = 0;
+	// The Alt-key dialog and its outcome applied to the parameters; whether the opening goes on.
+	virtual bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) = 0;
+};
+
+class VNoOpeningDialogs : public IOpeningDialogs {
+public:
+	bool CanAsk() override { return false; }
+	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath&, bool& outCreate, bool, bool, bool& outNoData, bool& outShown) override
+	{
+		outCreate = false;
+		outNoData = false;
+		outShown = false;
+		return ulmo::VFilePath();
+	}
+	bool IsAltKeyHeld() override { return false; }
+	bool RunAltKeyDialog(VDatabaseStartupParameters&) override { return true; }
+};
+
+ulmo::VServiceSlot<IOpeningDialogs>& OpeningDialogsSlot();

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The login at start-up of a structure with users ("users.htpasswd" beside it, ada and bob,
+bcrypt), in qz driven headless through its control channel. "PassBootList" lists both; a
+wrong password keeps the dialog and onStartup has not logged; the right one lets it log. The
+remember box writes the login into an owner-only file (600) and the next start asks nothing;
+that file opened to others (644) brings the dialog back; unticking the box empties the entry.
+Headless without a channel and nothing remembered, no one logs in and the run ends with 1.
+
+  login_checks.py QZ QZAPP FIXTURE
+"""
+import crypt
+import glob
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+checks = qzcontrol.Checks()
+check = checks.check
+
+CLIENT = r"""
+import json, sys, time
+import qzcontrol
+path, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+ask = qzcontrol.connect(path).ask
+report = {}
+def dialog():
+    for _ in range(400):
+        found = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
+        if found:
+            return found[0]
+        if any(l == "started" for l in qzcontrol.log_lines(out)):
+            return None
+        time.sleep(0.05)
+    return None
+def objects(d):
+    return {o["name"]: o for o in ask(do="objects", window=d["reference"])["objects"]}
+def click(o):
+    r = o["rect"]
+    assert ask(do="click", x=(r["left"] + r["right"]) / 2, y=(r["top"] + r["bottom"]) / 2)["ok"]
+def type_password(d, text):
+    # Tabbed into, the entry's text is selected: typing replaces it.
+    click(objects(d)["password"])
+    for key in ("Tab", "Shift+Tab"):
+        assert ask(do="key", key=key)["ok"]
+    assert ask(do="text", text=text)["ok"]
+d = dialog()
+report["dialog"] = d is not None
+if d is not None:
+    o = objects(d)
+    report["user"] = o["listpass"]["value"]
+    type_password(d, "wrong")
+    click(objects(d)["bOK"])
+    time.sleep(0.5)
+    report["kept"] = dialog() is not None
+    report["error"] = objects(d)["vError"]["value"]
+    report["masked"] = objects(d)["password"]["value"]
+    report["started_early"] = "started" in qzcontrol.log_lines(out)
+    type_password(d, "adapass")
+    if mode != "keep":
+        click(objects(d)["cbRememberPassword"])
+    click(objects(d)["bOK"])
+qzcontrol.wait_line(out, "started")
+print(json.dumps(report))
+"""
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		src = os.path.join(work, "src")
+		os.makedirs(os.path.join(src, "database"))
+		shutil.copy(os.path.join(FIXTURE, "structure.xml"), src)
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write('event_log_write(1;"started")\n')
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
+			return 1
+		base = os.path.join(work, "out", "Dialogs.qzbase")
+		users = os.path.join(base, "users.htpasswd")
+		with open(users, "w") as out:
+			for name in ("ada", "bob"):
+				out.write(name + ":" + crypt.crypt(name + "pass", crypt.mksalt(crypt.METHOD_BLOWFISH, rounds=32)) + "\n")
+		os.chmod(users, 0o600)
+
+		def run(mode):
+			env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
+			if not os.path.isdir(os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")):
+				qzcontrol.write_mdi_bounds(env)
+			run_out = os.path.join(work, "run.out")
+			report = {}
+			with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+				qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
+				try:
+					client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, mode, timeout=40)
+					check(client.returncode == 0, f"{mode}: the client failed: {client.stderr}")
+					if client.returncode == 0:
+						report = json.loads(client.stdout.strip().split("\n")[-1])
+				except subprocess.TimeoutExpired:
+					check(False, f"{mode}: the client did not finish: {qzcontrol.log_lines(run_out)} {open(os.path.join(work, 'run.err')).read()}")
+				status = qzcontrol.stop(qz)
+			errors = open(os.path.join(work, "run.err")).read()
+			check(status < 128, f"{mode}: qz ended with status {status}: {errors}")
+			check("adapass" not in errors and "adapass" not in open(run_out).read(), f"{mode}: the password was printed")
+			return report, env
+
+		def remembered(env):
+			found = glob.glob(os.path.join(env["XDG_CONFIG_HOME"], "qz", "Logins", "*.login"))
+			return found[0] if found else None
+
+		# Asked: a wrong password kept, the right one taken and remembered.
+		report, env = run("remember")
+		check(report.get("dialog") is True and report.get("user") == "", f"the login dialog {report}")
+		check(report.get("kept") is True and report.get("error") and report.get("started_early") is False, f"the wrong password {report}")
+		check(report.get("masked") == "\u2022" * 5, f"the password as the channel shows it {report}")
+		entry = remembered(env)
+		check(entry is not None and stat.S_IMODE(os.stat(entry).st_mode) == 0o600, f"the remembered login {entry}")
+		check(entry is not None and stat.S_IMODE(os.stat(os.path.dirname(entry)).st_mode) == 0o700, "the remembered login's folder")
+		check(entry is not None and "adapass" not in open(entry).read(), "the password itself was remembered")
+		# Remembered: nothing asked.
+		report, env = run("none")
+		check(report.get("dialog") is False, f"a remembered login asked again {report}")
+		# Opened to others: ignored, asked again; the box left unticked forgets it.
+		if entry:
+			os.chmod(entry, 0o644)
+		report, env = run("keep")
+		check(report.get("dialog") is True, f"a login others may read was taken {report}")
+		check(entry is not None and "ada" not in open(entry).read(), "unticking the box kept the entry")
+
+		# Headless without a channel, nothing remembered: no one logs in.
+		result = subprocess.run([QZ, base], capture_output=True, text=True, env=qzcontrol.run_env(work), timeout=40)
+		check(result.returncode == 1 and "started" not in result.stdout, f"the headless run {result.returncode} {result.stdout} {result.stderr}")
+	return checks.report("login_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())

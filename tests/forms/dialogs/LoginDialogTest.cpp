@@ -1,0 +1,115 @@
+// The remembered login: written owner-only in an owner-only folder, ignored once others may
+// read it or its folder, emptied when forgotten; and the login at start-up, which takes a
+// remembered digest that still opens and asks no one when it cannot.
+
+#include "forms/dialogs/LoginDialog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+using namespace ulmo;
+
+namespace {
+
+// Ada's digest is "digest-a"; every other text is refused.
+class TableUsers : public ILoginUsers {
+public:
+	std::vector<VString> ListUserNames() const override { return { VString("ada"), VString("bob") }; }
+	sLONG CheckLogin(const VString& inName, const VString& inPassword, bool inIsDigest) const override
+	{
+		++fChecks;
+		return inIsDigest && inName == VString("ada") && inPassword == VString("digest-a") ? 1 : 0;
+	}
+	std::string GetDigest(const VString& inName) const override { return inName == VString("ada") ? "digest-a" : std::string(); }
+	mutable int fChecks = 0;
+};
+
+class RememberedLoginTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fRoot = std::filesystem::temp_directory_path() / ("qz_login_" + std::to_string(::getpid()));
+		fPath = (fRoot / "Logins" / "Base-1.login").string();
+	}
+	void TearDown() override { std::filesystem::remove_all(fRoot); }
+	static unsigned Mode(const std::string& inPath)
+	{
+		struct stat info {};
+		return ::stat(inPath.c_str(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0;
+	}
+	std::filesystem::path fRoot;
+	std::string fPath;
+};
+
+} // namespace
+
+TEST_F(RememberedLoginTest, TheEntryIsOwnerOnlyAndReadBack)
+{
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+	EXPECT_EQ(Mode(fPath), 0600u);
+	EXPECT_EQ(Mode((fRoot / "Logins").string()), 0700u);
+	VString name;
+	std::string digest;
+	ASSERT_TRUE(ReadRememberedLogin(fPath, name, digest));
+	EXPECT_EQ(name.ToUTF8(), "ada");
+	EXPECT_EQ(digest, "digest-a");
+
+	// Forgotten: the entry is emptied and reads as none.
+	ForgetRememberedLogin(fPath);
+	EXPECT_FALSE(ReadRememberedLogin(fPath, name, digest));
+	std::stringstream left;
+	left << std::ifstream(fPath).rdbuf();
+	EXPECT_EQ(left.str().find("digest-a"), std::string::npos);
+}
+
+TEST_F(RememberedLoginTest, AnEntryOthersMayReadIsIgnored)
+{
+	struct Case {
+		const char* fWhat;
+		std::string fPath;
+		mode_t fMode;
+	};
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+	const Case cases[] = {
+		{ "the file readable by all", fPath, 0644 },
+		{ "the file writable by the group", fPath, 0620 },
+		{ "the folder open to all", (fRoot / "Logins").string(), 0755 },
+	};
+	for (const Case& c : cases) {
+		const unsigned before = Mode(c.fPath);
+		ASSERT_EQ(::chmod(c.fPath.c_str(), c.fMode), 0);
+		VString name;
+		std::string digest;
+		EXPECT_FALSE(ReadRememberedLogin(fPath, name, digest)) << c.fWhat;
+		EXPECT_TRUE(digest.empty()) << c.fWhat;
+		ASSERT_EQ(::chmod(c.fPath.c_str(), before), 0);
+	}
+	// Written again, the modes are put right.
+	ASSERT_EQ(::chmod(fPath.c_str(), 0644), 0);
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+	EXPECT_EQ(Mode(fPath), 0600u);
+}
+
+TEST_F(RememberedLoginTest, TheStartupLoginTakesARememberedDigestThatStillOpens)
+{
+	TableUsers users;
+	// Nothing remembered and no one to ask: no one logs in.
+	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+	EXPECT_EQ(LoginAtStartup(users, fPath, false), 1);
+	// A digest that no longer opens is passed over.
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "stale"));
+	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
+	// Readable by others: not even tried.
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+	ASSERT_EQ(::chmod(fPath.c_str(), 0644), 0);
+	users.fChecks = 0;
+	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
+	EXPECT_EQ(users.fChecks, 0);
+}

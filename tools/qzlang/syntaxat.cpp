@@ -1,0 +1,43 @@
+// qzlang [--names FILE] syntax-at METHOD LINE COLUMN: the check of a method's line (LINE from
+// 1) and the command in effect at a cursor of it (COLUMN from 0; past the line's end is its
+// end), as two lines: "message", the number of the line's message in string list 872 (0 when
+// the line is well built) and its text; "command", the command's number and name (0 for none).
+
+#include "app/ProgramEntry.h"
+#include "design/language/LineChecks.h"
+#include "language/parser/CParser.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/registry/LanguageCatalog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using ulmo::VString;
+
+bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine);
+
+int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
+{
+	if (argc != 4) {
+		std::fprintf(stderr, "usage: qzlang [--names FILE] syntax-at METHOD LINE COLUMN\n");
+		return 2;
+	}
+	VString line;
+	if (!StartAndReadMethodLine(argv[1], argv[2], line))
+		return 1;
+	const long column = std::clamp(std::strtol(argv[3], nullptr, 10), 0L, long(line.GetLength()));
+	const VLegacyLanguage& catalog = GetLanguageCatalogue();
+	CParser parser(true, &ioDatabase, false, &catalog);
+	parser.Parse(0, line);
+	// The cursor as an offset of the echoed text: the whole line's when it is at the end.
+	const int32_t cursor = column >= line.GetLength() ? parser.GetEchoedText().GetLength() : int32_t(column);
+	const VLineCheck check = CheckParsedLine(parser, cursor);
+	std::printf("message\t%d\t%s\n", int(check.fMessage), GetLineCheckText(check.fMessage).ToUTF8().c_str());
+	VString name;
+	if (check.fCommand > 0)
+		catalog.GetCommandName(check.fCommand, name);
+	std::printf("command\t%d\t%s\n", int(check.fCommand), name.ToUTF8().c_str());
+	return 0;
+}

@@ -1,0 +1,84 @@
+// qzlang [--names FILE] tips METHOD LINE COLUMN [--all]: the syntax tips of the word before a
+// cursor of a method's text (LINE from 1, COLUMN from 0; past the line's end is its end), one a
+// line: insert text, display text, kind and style class (tab-separated), the structure that of
+// the names file.
+
+#include "app/ProgramEntry.h"
+#include "design/language/SyntaxTips.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/tokens/MethodTextFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using ulmo::VString;
+
+namespace {
+
+const char* KindName(int16_t inKind)
+{
+	switch (inKind) {
+	case kTipField: return "field";
+	case kTipTable: return "table";
+	case kTipMethod: return "method";
+	case kTipCommand: return "command";
+	case kTipKeyword: return "keyword";
+	case kTipPluginCommand: return "plugin";
+	case kTipConstant: return "constant";
+	default: return "other";
+	}
+}
+
+// Line inLine (from 1) of a text whose lines end with CR, LF or both; empty past the last.
+VString GetMethodLine(const VString& inText, long inLine)
+{
+	std::u16string_view text = inText.View();
+	for (long line = 1; !text.empty(); ++line) {
+		const size_t end = text.find_first_of(u"\r\n");
+		if (line == inLine)
+			return VString(text.substr(0, end));
+		if (end == std::u16string_view::npos)
+			break;
+		text.remove_prefix(end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1));
+	}
+	return VString();
+}
+
+} // namespace
+
+// The language started and line LINE of a method file (false, and a line on standard error,
+// when either cannot be had).
+bool StartAndReadMethodLine(const char* inPath, const char* inLine, VString& outLine)
+{
+	if (!StartRuntime()) {
+		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
+		return false;
+	}
+	VString text;
+	if (!ReadMethodTextFile(inPath, text)) {
+		std::fprintf(stderr, "qzlang: cannot read %s\n", inPath);
+		return false;
+	}
+	outLine = GetMethodLine(text, std::strtol(inLine, nullptr, 10));
+	return true;
+}
+
+int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
+{
+	const bool all = argc == 5 && std::string(argv[4]) == "--all";
+	if (argc != 4 && !all) {
+		std::fprintf(stderr, "usage: qzlang [--names FILE] tips METHOD LINE COLUMN [--all]\n");
+		return 2;
+	}
+	VString line;
+	if (!StartAndReadMethodLine(argv[1], argv[2], line))
+		return 1;
+	const VString word = GetWordBeforeCursor(line, ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
+	bool valueExpected = false;
+	for (const CTipInfo& tip : GetTipsForLine(GetLanguageCatalogue(), &ioDatabase, word, 0, valueExpected, false, all))
+		std::printf("%s\t%s\t%s\t%d\n", tip.GetInsertText().ToUTF8().c_str(), tip.GetDisplayText().ToUTF8().c_str(), KindName(tip.GetKind()), int(tip.GetKind()));
+	return 0;
+}
