@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace ulmo;
 
@@ -231,6 +232,23 @@ TEST_F(ConversionResourceFilter, MenuAndValidationFlagsFollowTheOldResources)
 	VConversionResourceFilter other(flagged, 18, 0, nullptr);
 	EXPECT_FALSE(other.GetMenuFlag());
 	EXPECT_TRUE(other.GetValidateFlag());
+}
+
+TEST_F(ConversionResourceFilter, ShortAndDamagedResourcesConvertWithinTheirBytes)
+{
+	// Every converted type over data of every length up to 40 bytes, all bytes 0xFF (counts at
+	// their largest): nothing is read past the data and the results keep their own sizes.
+	for (const char* type : { "cset", "PRQz", "DBPR", "#GRP", "LIBA", "path", "hmpg", "FOQz" }) {
+		for (size_t size = 0; size <= 40; ++size) {
+			Filter(type, type[0] == 'L' ? 1 : (type[0] == 'c' ? -1 : 0), Bytes(size, 0xFF));
+			if (std::string(type) == "LIBA") {
+				EXPECT_EQ(fData, Bytes(4, 0)) << "every slot empty, " << size;
+			}
+			if (std::string(type) == "DBPR") {
+				EXPECT_EQ(fData.size(), 64u) << size;
+			}
+		}
+	}
 }
 
 } // namespace
