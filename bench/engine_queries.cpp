@@ -22,7 +22,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
@@ -171,10 +171,9 @@ void BM_SQLiteBeginsWith(benchmark::State& ioState)
 void RunSort(benchmark::State& ioState, sLONG inField, int64_t inStep = 1)
 {
 	EngineSession session;
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(session.fTable->SelectAllRecords(session.fBase.Get(), &err), false);
+	VRefPtr<CDBQzSelection> all = session.fTable->SelectAllRecords(session.fBase.Get()).ValueOr(nullptr);
 	VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(session.fTable), false);
-	if (err != VE_OK || criteria->AddField(session.Field(inField).Get(), nullptr, true) != VE_OK)
+	if (!all || criteria->AddField(session.Field(inField).Get(), nullptr, true) != VE_OK)
 		std::abort();
 	std::vector<sLONG> numbers;
 	for (sLONG number : all->GetRecordNumbers())

@@ -58,14 +58,15 @@ private:
 		fRawData = fFolder + "/raw.qzd";
 		VRefPtr<CDBQzDatabase> database = CreateDatabase("Sales", { { "Number", DBK_LONG }, { "Amount", DBK_REAL }, { "Name", DBK_STRING }, { "Code", DBK_LONG8 }, { "City", DBK_STRING }, { "Notes", DBK_TEXT } });
 		VRefPtr<CDBQzTable> table(database->RetainTable(1), false);
-		VError err = VE_OK;
 		VRefPtr<CDBQzContext> context(database->NewContext(), false);
 		VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
 		DBQzConnection* connection = nullptr;
 		if (base->GetConnection(&connection) != VE_OK || connection->BeginWrite() != VE_OK)
 			std::abort();
 		for (sLONG i = 0; i < kLoadedRecords; ++i) {
-			VRefPtr<CDBQzRecord> record(table->NewRecord(base.Get(), &err), false);
+			VRefPtr<CDBQzRecord> record = table->NewRecord(base.Get()).ValueOr(nullptr);
+			if (!record)
+				std::abort();
 			Fill(record.Get(), i);
 			if (record->Save() != VE_OK)
 				std::abort();
@@ -162,8 +163,9 @@ void BM_EngineSaveEachInItsCommit(benchmark::State& state)
 	EngineSession session;
 	for (auto _ : state) {
 		for (int i = 0; i < kSavedRecords; ++i) {
-			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(session.fTable->NewRecord(session.fBase.Get(), &err), false);
+			VRefPtr<CDBQzRecord> record = session.fTable->NewRecord(session.fBase.Get()).ValueOr(nullptr);
+			if (!record)
+				std::abort();
 			Files::Fill(record.Get(), i);
 			if (record->Save() != VE_OK)
 				std::abort();

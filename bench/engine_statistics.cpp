@@ -60,10 +60,10 @@ struct EngineSession : bench::EngineSession {
 	EngineSession()
 		: bench::EngineSession(Files::Get())
 	{
-		VError err = VE_OK;
-		fAll.Adopt(fTable->SelectAllRecords(fBase.Get(), &err));
-		if (err != VE_OK)
+		ErrorOr<VRefPtr<CDBQzSelection>> all = fTable->SelectAllRecords(fBase.Get());
+		if (all.IsError())
 			std::abort();
+		fAll = all.ReleaseValue();
 	}
 	VRefPtr<CDBQzSelection> fAll;
 };

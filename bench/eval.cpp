@@ -12,7 +12,7 @@
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 
 #include <benchmark/benchmark.h>

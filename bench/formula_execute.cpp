@@ -5,7 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
@@ -13,7 +13,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <benchmark/benchmark.h>
 

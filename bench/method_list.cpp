@@ -7,7 +7,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VIntlMgr.h"
 #include "resources/CPseudoResDBQz.h"

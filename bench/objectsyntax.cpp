@@ -6,7 +6,7 @@
 #include "language/objectsyntax/VQzParser.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,7 +20,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzBaseContext.h"

@@ -98,9 +98,10 @@ void BM_SyntaxTipsPython(benchmark::State& ioState)
 	}
 	VListCodeDatabase database;
 	FillStructure(database);
-	const std::string program = "import time\nnames = " + PythonList(NameList(GetLanguageCatalogue(), database)) + "\np = '" + kWord
-		+ "'\nstart = time.perf_counter()\nfor _ in range(" + std::to_string(kRounds)
-		+ "):\n    found = [n for n in names if n.startswith(p)]\nprint(time.perf_counter() - start)\n";
+	// Inside a function, as Python's users write it (locals, not module globals).
+	const std::string program = "import time\ndef main():\n    names = " + PythonList(NameList(GetLanguageCatalogue(), database)) + "\n    p = '" + kWord
+		+ "'\n    start = time.perf_counter()\n    for _ in range(" + std::to_string(kRounds)
+		+ "):\n        found = [n for n in names if n.startswith(p)]\n    print(time.perf_counter() - start)\nmain()\n";
 	qzbench::RunPythonTimed(ioState, "syntax_tips", program);
 }
 BENCHMARK(BM_SyntaxTipsPython)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -2,7 +2,7 @@
 // core (about 16,700 lines a second).
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "language/parser/CParser.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VErrorContext.h"
 
 #include <cstddef>

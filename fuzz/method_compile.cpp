@@ -10,7 +10,7 @@
 #include "language/objectsyntax/VQzParser.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"

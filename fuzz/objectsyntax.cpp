@@ -3,7 +3,7 @@
 // cycle in a tree or a write past the parser's stacks.
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/VQzParser.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <cstddef>
 #include <cstdint>

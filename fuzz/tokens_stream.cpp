@@ -3,7 +3,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/TokenTextConversion.h"
 #include "language/tokens/VQzTokenIterator.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VErrorContext.h"
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "app/application/VStandardCommandStates.h"
 #include "app/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"
+#include "app/menus/WindowMenu.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"
@@ -39,7 +40,7 @@
 #include "forms/lists/VFormServices_resource.h"
 #include "app/windows/FormWindows.h"
 #include "database/application/ServerRequests.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/bridges/BridgeSeams.h"
 #include "runtime/progress/ProgressDialogs.h"
 #include "runtime/tasks/BackgroundEventProcess.h"
@@ -216,6 +217,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFormMDIActivation sMDIActivation;
 	if (!MDIActivationSlot().IsInstalled())
 		MDIActivationSlot().Install(&sMDIActivation);
+	static VWindowMenuTitles sWindowTitles;
+	if (!WindowTitlesSlot().IsInstalled())
+		WindowTitlesSlot().Install(&sWindowTitles);
 	static VModelessFormsService sModelessForms;
 	if (!ModelessFormsSlot().IsInstalled())
 		ModelessFormsSlot().Install(&sModelessForms);

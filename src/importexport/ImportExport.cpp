@@ -237,7 +237,9 @@ CDBQzSelection* RetainExportSelection(IERun& ioRun)
 	VError err = VE_OK;
 	CDBQzSelection* selection = nullptr;
 	if (ioRun.fAllRecords) {
-		selection = ioRun.fEngineTable->SelectAllRecords(ioRun.fEngineContext, &err);
+		ErrorOr<VRefPtr<CDBQzSelection>> all = ioRun.fEngineTable->SelectAllRecords(ioRun.fEngineContext);
+		err = all.GetError();
+		selection = all.ValueOr(nullptr).Forget();
 	} else {
 		VDBBaseContext* contexts = ioRun.fContext ? ioRun.fContext->GetBaseContext() : nullptr;
 		VDBTableContext* table = contexts ? contexts->GetTableContext(ioRun.fTable, true) : nullptr;

@@ -213,7 +213,9 @@ bool ImportOwnRecords(IERun& ioRun, sLONG* outCount)
 		at += length;
 		HandleStream stream;
 		InitInputHandleStreamWithLength(stream, swap, handle, int32_t(length));
-		VRefPtr<CDBQzRecord> record(ioRun.fEngineTable->NewRecord(context, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = ioRun.fEngineTable->NewRecord(context);
+		err = made.GetError();
+		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		for (size_t i = 0; record && i < kinds.size() && err == VE_OK; ++i) {
 			LanguageValue cell;
 			cell.fKind = lkUndefined;

@@ -142,7 +142,9 @@ bool ImportDelimitedText(IERun& ioRun, sLONG* outCount)
 			values[0].clear();
 		if (values.size() == 1 && values[0].empty() && position >= bytes.size() && end == std::string::npos)
 			break; // nothing after the last line end
-		VRefPtr<CDBQzRecord> record(ioRun.fEngineTable->NewRecord(context, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = ioRun.fEngineTable->NewRecord(context);
+		err = made.GetError();
+		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		if (!record)
 			break;
 		for (size_t c = 0; c < ioRun.fColumns.size() && c < values.size(); ++c) {

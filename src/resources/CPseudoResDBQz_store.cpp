@@ -329,11 +329,11 @@ VError CPseudoResDBQz::LoadDeletionLog(bool inCounterFound)
 VError CPseudoResDBQz::SaveDeletionLog()
 {
 	CDBQzRecord* record = LoadRecord(0, 0, false);
-	VError err = VE_OK;
 	if (!record) {
-		record = fTable->NewRecord(fContext, &err);
-		if (!record)
-			return err == VE_OK ? VE_DBQZ_INVALID_ARGUMENT : err;
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fTable->NewRecord(fContext);
+		if (made.IsError())
+			return made.GetError();
+		record = made.ReleaseValue().Forget();
 		PseudoResRecordFields::SetLong(record, kResFieldType, 0);
 		PseudoResRecordFields::SetLong(record, kResFieldID, 0);
 	}
@@ -343,7 +343,7 @@ VError CPseudoResDBQz::SaveDeletionLog()
 	PseudoResRecordFields::SetBytes(record, kResFieldData, bytes.data(), bytes.size());
 	PseudoResRecordFields::SetLong(record, kResFieldStamp, sLONG(fOldestLoggedStamp));
 	PseudoResRecordFields::SetBoolean(record, kResFieldNative, true);
-	err = record->Save();
+	VError err = record->Save();
 	ReleaseRefCountable(&record);
 	return err;
 }
@@ -374,9 +374,10 @@ VError CPseudoResDBQz::RecordOpening()
 	if (record) {
 		ReadOpenHistory(record);
 	} else {
-		record = fTable->NewRecord(fContext, &err);
-		if (!record)
-			return err == VE_OK ? VE_DBQZ_INVALID_ARGUMENT : err;
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fTable->NewRecord(fContext);
+		if (made.IsError())
+			return made.GetError();
+		record = made.ReleaseValue().Forget();
 		PseudoResRecordFields::SetLong(record, kResFieldType, 1);
 		PseudoResRecordFields::SetLong(record, kResFieldID, 1);
 	}
@@ -711,7 +712,7 @@ int16_t CPseudoResDBQz::WriteRecord(ResType inType, sLONG inID, sLONG inDataMode
 	CDBQzRecord* record = LoadRecord(inType, inID, false);
 	if (record) {
 		fill(record);
-	} else if ((record = fTable->NewRecord(fContext, nullptr)) != nullptr) {
+	} else if ((record = fTable->NewRecord(fContext).ValueOr(nullptr).Forget()) != nullptr) {
 		fillNew(record);
 	}
 	return SaveRecord(record) ? kPseudoResOK : kPseudoResFailed;
@@ -725,7 +726,7 @@ CDBQzRecord* CPseudoResDBQz::RenewGroupRecord()
 	if (fGroupRecord && fGroupRecord->GetContext() == fContext && fGroupRecord->GetTableDefinition() == fTable && fTable->RenewRecord(*fGroupRecord, &err))
 		return fGroupRecord;
 	ReleaseRefCountable(&fGroupRecord);
-	fGroupRecord = fTable->NewRecord(fContext, &err);
+	fGroupRecord = fTable->NewRecord(fContext).ValueOr(nullptr).Forget();
 	return fGroupRecord;
 }
 

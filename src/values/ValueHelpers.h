@@ -5,6 +5,7 @@
 // to integers.
 
 #include "values/LanguageValue.h"
+#include "runtime/text/VariablePrefix.h"
 
 #include <cmath>
 #include <cstring>
@@ -45,16 +46,8 @@ inline int32_t RoundToLong(double inValue, bool* outInexact = nullptr)
 		if (double(whole) == inValue)
 			return whole;
 	}
-	if (std::isnan(inValue)) {
-		if (outInexact)
-			*outInexact = true;
-		return 0;
-	}
-	double r = std::round(inValue);
-	int32_t result = r >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
-		: r <= -2147483648.0           ? std::numeric_limits<int32_t>::min()
-									   : int32_t(r);
-	if (outInexact && double(result) != std::nearbyint(inValue))
+	const int32_t result = RoundRealToLong(&inValue);
+	if (outInexact && (std::isnan(inValue) || double(result) != std::nearbyint(inValue)))
 		*outInexact = true;
 	return result;
 }

@@ -230,6 +230,8 @@ TEST_F(BuiltApplicationTest, OutsideThePackageTheDatabaseIsCopiedOnceAVersion)
 	VDatabaseShortcut shortcut;
 	ASSERT_TRUE(shortcut.Read(VFilePath(VString((user / VQzApplication::kShortcutFileName).c_str()))));
 	EXPECT_EQ(shortcut.GetStructureFile().GetNativePath(), first.PendingStructure());
+	qztest::ToolRun lint = qztest::RunTool("xmllint", "--noout " + qztest::Quote((user / VQzApplication::kShortcutFileName).string()));
+	EXPECT_EQ(lint.fStatus, 0) << lint.fOutput;
 
 	// The same version again: only the shortcut is read.
 	WriteText(user / "UserData" / "Shop.QzD", "the user's data");
@@ -247,6 +249,21 @@ TEST_F(BuiltApplicationTest, OutsideThePackageTheDatabaseIsCopiedOnceAVersion)
 	EXPECT_EQ(third.PendingStructure(), (user / "1.3" / "Database" / "Shop.QzB").string());
 	EXPECT_EQ(third.PendingData(), first.PendingData());
 	EXPECT_EQ(qztest::ReadFile(user / "UserData" / "Shop.QzD"), "the user's data");
+}
+
+TEST_F(BuiltApplicationTest, ABuiltClientNamesTheServerItsLinkGives)
+{
+	fs::remove(Compiled());
+	WriteSettings({ { "BuildHardLink", "yes" }, { "PublishName", "Sales" } });
+	BuiltApplication noLink(App(), {});
+	std::string said;
+	EXPECT_FALSE(noLink.Prepare(said));
+	EXPECT_NE(said.find("server \"yes\""), std::string::npos) << said;
+
+	WriteText(App() / "Database" / "EnginedServer.Qzlink", "<database_shortcut is_remote=\"true\" server_database_name=\"^Old\" server_path=\"db.example:19813\"/>");
+	BuiltApplication linked(App(), {});
+	EXPECT_FALSE(linked.Prepare(said));
+	EXPECT_NE(said.find("server \"^Sales (db.example:19813)\" is not built"), std::string::npos) << said;
 }
 
 TEST_F(BuiltApplicationTest, SwitchingKeepsTheParametersPendingAndEndsTheRun)

@@ -11,7 +11,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/VLanguageParameterList.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VFile.h"

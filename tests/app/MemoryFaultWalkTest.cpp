@@ -7,7 +7,7 @@
 #include "app/usermode/StructureDefinition.h"
 #include "language/interpreter/calcblock.h"
 #include "values/VLanguageParameterList.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/_qzMethodRunner.h"
 #include "platform/base/VErrorContext.h"
 #include "support/MemoryFaultWalk.h"

@@ -5,7 +5,7 @@
 
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenuItem.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"

@@ -7,9 +7,9 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <gtest/gtest.h>
 

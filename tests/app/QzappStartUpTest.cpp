@@ -1,6 +1,7 @@
 // qzapp open --full and qzapp verify as a user runs them on the example application and on
 // files that are no application, and on the example with components beside a copy of qzapp.
 
+#include "database/opening/MaintenanceLogNames.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -8,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -64,6 +66,24 @@ TEST_F(QzappStartUp, VerifyNamesTheStepThatFailed)
 	ToolRun bad = Qzapp("verify " + qztest::Quote(fFolder.Path("Text.QzB")));
 	EXPECT_NE(bad.fStatus, 0);
 	EXPECT_EQ(bad.fOutput, "log: 8011/11 Name=OpenDBQz\n");
+}
+
+// Each verify leaves its dated log in "Logs" beside the structure, the failing step among its
+// entries, and the latest of them is the one found.
+TEST_F(QzappStartUp, VerifyWritesItsLogBesideTheStructure)
+{
+	std::ofstream(fFolder.Path("Text.QzB")) << "a text file renamed\n";
+	ASSERT_NE(Qzapp("verify " + qztest::Quote(fFolder.Path("Text.QzB"))).fStatus, 0);
+	const ulmo::VFilePath logs(ulmo::VString((fFolder.Path("Logs") + "/").c_str()));
+	const ulmo::VFilePath latest = FindLatestMaintenanceLog(logs, kVerifyLog, ulmo::VString("Text"));
+	ASSERT_TRUE(latest.IsFile()) << "no verify log in " << fFolder.Path("Logs");
+	std::ifstream in(latest.GetNativePath());
+	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_NE(text.find("<entry kind=\"error\" list=\"8011\" item=\"11\" Name=\"OpenDBQz\"/>"), std::string::npos) << text;
+	EXPECT_EQ(qztest::RunTool("xmllint", "--noout " + qztest::Quote(latest.GetNativePath())).fStatus, 0) << text;
+
+	ASSERT_EQ(Qzapp("verify " + Shop()).fStatus, 0);
+	EXPECT_TRUE(FindLatestMaintenanceLog(ulmo::VFilePath(ulmo::VString((fFolder.Path("out/Shop.qzbase/Logs") + "/").c_str())), kVerifyLog, ulmo::VString("Shop")).IsFile());
 }
 
 // An index whose build did not end (its rows still marked building), and an index of the data

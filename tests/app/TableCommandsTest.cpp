@@ -83,6 +83,10 @@ protected:
 			"$ages{3}:=47\n"
 			"query_field_in_array([Customers]Age;$ages)\n"
 			"Print_selection(\"array\")\n"
+			"query_run([Customers];[Customers]City;=;\"2\";*)\n"
+			"query_run([Customers];&;[Customers]Age;<;30;*)\n"
+			"query_run([Customers])\n"
+			"Print_selection(\"collected\")\n"
 			"query_limit_set(3)\n"
 			"query_run([Customers];[Customers]Age;>;0)\n"
 			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n"
@@ -348,6 +352,12 @@ protected:
 			"query_run([Customers];[Customers]Age;=;\"abc\")\n"
 			"query_run([Customers];[Customers]Age;\"=<\";\"27\")\n"
 			"event_log_write(1;\"=< \"+value_to_text(selection_count([Customers])))\n"
+			"query_run([Customers];[Customers]Age)\n"
+			"query_run([Customers];[Customers]Age;>)\n"
+			"query_run([Customers])\n"
+			"event_log_write(1;\"no lines \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+			"query_formula_run([Customers])\n"
+			"event_log_write(1;\"no formula \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
 			"selection_all_records([Customers])\n"
 			"selection_reduce([Customers];0)\n"
 			"array_declare_text($names;0)\n"
@@ -391,6 +401,7 @@ protected:
 			"subrecord_save([Invoices]Lines)\n"
 			"event_log_write(1;\"nothing to keep \"+value_to_text(OK))\n"
 			"subrecord_save([Invoices]Total)\n"
+			"subrecords_order_descending([Invoices]Total)\n"
 			"subrecords_order_ascending([Invoices]Lines;[Customers]Name)\n"
 			"subrecords_order_ascending\n"
 			"event_log_write(1;\"no table \"+value_to_text(OK))\n");
@@ -531,7 +542,9 @@ TEST_F(TableCommands, QueriesAndSortsFindWhatSQLiteFinds)
 		return SQL("SELECT '" + inLabel + "' || ifnull(' ' || group_concat(rec, ' '), '') FROM (SELECT rec FROM t1 WHERE " + inWhere + " ORDER BY rec);");
 	};
 	std::string expected = records("and", "f3 = '1' AND f4 > 40") + records("or", "f3 = '1' OR f4 > 66") + records("except", "f3 = '1' AND NOT f4 > 40")
-		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)") + "limited 3\n"
+		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)")
+		// Given its table alone the query runs the lines collected before it.
+		+ records("collected", "f3 = '2' AND f4 < 30") + "limited 3\n"
 		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;");
 	EXPECT_EQ(said, expected);
 }
@@ -684,9 +697,9 @@ TEST_F(TableCommands, SubrecordCommandsOrderTheSubtableOfTheCurrentRecord)
 	first.pop_back();
 	SQL("DELETE FROM t3; INSERT INTO t3(rec, f1, f2, f3) VALUES (0, " + first + ", 5, 'a'), (1, " + first + ", 9, 'b'), (2, " + first + ", 7, 'c');");
 	// A subtable field orders its subrecords, a table resets them; a field of no subtable gives
-	// 16, a sort field of another table 36, no table at all 5.
+	// 6 (saving or ordering), a sort field of another table 36, no table at all 5.
 	std::string said = Run("Case_Subrecords");
-	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 16\nerror 36\nerror 5\nno table 0\n");
+	EXPECT_EQ(said.substr(0, said.find("Error=")), "order 1\nreset 1\nnone current 0\nnothing to keep 0\nerror 6\nerror 6\nerror 36\nerror 5\nno table 0\n");
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3;"), "3\n");
 }
 
@@ -739,8 +752,11 @@ TEST_F(TableCommands, QueryEdgesRefuseWhatDoesNotFit)
 	std::string record = SQL("SELECT rec FROM t1 WHERE f2 = 'C3';");
 	std::string equal = SQL("SELECT count(*) FROM t1 WHERE f4 = 27;");
 	// A text array for a long field and a text that is no number give 54; "=<" compares with
-	// "="; an empty selection copies nothing.
-	EXPECT_EQ(said, "index 5\nfind " + record.substr(0, record.size() - 1) + " C3\nerror 54\nerror 54\n=< " + equal + "empty 0\n");
+	// "="; a line without its operator or value gives 48; with neither lines nor formula the
+	// editors, which no one answers headless, fail the queries and keep the selection; an
+	// empty selection copies nothing.
+	const std::string kept = equal.substr(0, equal.size() - 1);
+	EXPECT_EQ(said, "index 5\nfind " + record.substr(0, record.size() - 1) + " C3\nerror 54\nerror 54\n=< " + equal + "error 48\nerror 48\nno lines 0 " + kept + "\nno formula 0 " + kept + "\nempty 0\n");
 }
 
 } // namespace

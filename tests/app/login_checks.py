@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The login at start-up of a structure with users ("users.htpasswd" beside it, ada and bob,
-bcrypt), in qz driven headless through its control channel. "PassBootList" lists both; a
+bcrypt), in qz driven headless through its control channel. "PassBootList" lists both, ada chosen; a
 wrong password keeps the dialog and onStartup has not logged; the right one lets it log. The
 remember box writes the login into an owner-only file (600) and the next start asks nothing;
 that file opened to others (644) brings the dialog back; unticking the box empties the entry.
@@ -116,7 +116,7 @@ def main():
 
 		# Asked: a wrong password kept, the right one taken and remembered.
 		report, env = run("remember")
-		check(report.get("dialog") is True and report.get("user") == "", f"the login dialog {report}")
+		check(report.get("dialog") is True and report.get("user") == "ada", f"the login dialog lists ada first {report}")
 		check(report.get("kept") is True and report.get("error") and report.get("started_early") is False, f"the wrong password {report}")
 		check(report.get("masked") == "\u2022" * 5, f"the password as the channel shows it {report}")
 		entry = remembered(env)

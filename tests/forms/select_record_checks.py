@@ -2,9 +2,9 @@
 """The related-record chooser "Select Record", in qz driven headless through its control
 channel: 1,500 towns named Paris (their Zip differing) and a person of Paris, whose related
 records a method loads twice. The first time the dialog lists the first 1,000 towns, counts
-all 1,500 and warns of the limit; the client accepts the row chosen as it opens, the first,
-and the method logs that town's Zip, which sqlite3 finds for the first Paris row. The
-second time the client cancels and no town is current.
+all 1,500 and warns of the limit; the list shows the first row chosen, the Down key twice
+chooses the third, which OK takes, and the method logs that town's Zip, which sqlite3 finds
+for the third Paris row. The second time the client cancels and no town is current.
 
   select_record_checks.py QZ QZAPP FIXTURE
 """
@@ -80,7 +80,11 @@ o = objects(d)
 report["shown"] = {k: o[k]["value"] for k in ("vNbRecords", "tRecords")}
 report["warning"] = bool(o["vWarning"]["value"])
 report["bok"] = o["bok"]["enabled"]
-# The first row is chosen as the dialog opens: OK takes it.
+# The first row is chosen as the dialog opens; Down twice chooses the third, which OK takes.
+report["focused"] = [k for k, v in o.items() if v.get("focused")]
+for _ in range(2):
+    assert ask(do="key", key="Down")["ok"]
+report["moved"] = objects(d)["tRecords"]["value"]
 click(objects(d)["bok"])
 qzcontrol.wait_line(out, "chosen ")
 d = wait_dialog()
@@ -124,9 +128,11 @@ def main():
 		check(report.get("shown", {}).get("vNbRecords") == "1500", f"the count {report}")
 		check(report.get("warning") is True and report.get("bok") is True, f"the warning and OK {report}")
 		with sqlite3.connect(os.path.join(work, "out", "Dialogs.qzbase", "Dialogs.QzD")) as db:
-			first = db.execute("select rowid, f2 from t2 where f1 = 'Paris' order by rowid limit 1").fetchone()
+			rows = db.execute("select rowid, f2 from t2 where f1 = 'Paris' order by rowid limit 3").fetchall()
 		chosen = [l for l in log if l.startswith("chosen ")]
-		check(first is not None and chosen == [f"chosen {first[0]} {first[1]}"], f"the chosen town {chosen} against {first} {errors}")
+		check(report.get("focused") == ["tRecords"], f"the list has the focus {report}")
+		check(len(rows) == 3 and report.get("shown", {}).get("tRecords", "").startswith("Paris"), f"the first row shown {report} {rows}")
+		check(len(rows) == 3 and chosen == [f"chosen {rows[2][0]} {rows[2][1]}"], f"the chosen town {chosen} against {rows} {report} {errors}")
 		check("cancelled -1 False" in log, f"the cancelled choice {log} {errors}")
 	return checks.report("select_record_checks")
 

@@ -778,7 +778,13 @@ const std::vector<Expected>& Samples()
 		{ 642, '-', { "table?", "number", "number|text" } },
 		{ 643, 'R', { "table?", "number", "var?" } },
 		{ 937, 'a', { "text", "text", "text?", "number?", "text?" } },
-		{ 277, '-', { "table?", "conj?", "field", "op|text", "value", "star?" } },
+		// A query by line given its table alone runs the lines collected so far (or opens the
+		// query editor when there are none): everything after the table may be left out, the
+		// command itself refusing a line that names its field without operator and value.
+		{ 277, '-', { "table?", "conj?", "field?", "op|text?", "value?", "star?" } },
+		// A formula query given its table alone opens the formula editor.
+		{ 48, '-', { "table?", "formula?" } },
+		{ 1331, '-', { "table?", "conj?", "field", "text", "op|text", "value", "star?" } },
 		{ 644, '-', { "field", "array" } },
 		{ 653, 'L', { "field", "var" } },
 		{ 70, '-', { "table?", "formula" } },

@@ -192,9 +192,14 @@ COMPUTED = {
 	("src/web/server/VWebServer.cpp", "GetXliffString", "VString(key)"):
 		lambda: [("key", "ERR_HTTP_1029"), ("key", "ERR_HTTP_1030"), ("key", "ERR_HTTP_1012")],
 	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
+	# The document kinds the desktop opens: groups of four, the last one's extension empty.
+	("src/app/application/FileAssociations.cpp", "GetListString", "inIndex"): lambda: [("list", 181, i) for i in range(1, 17)],
+	# The headers of the Open recent menu.
+	("src/app/application/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
+		lambda: [("key", "Local databases"), ("key", "Remote databases")],
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys
-	("src/language/context/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
+	("src/database/application/VCodeDescriptor.cpp", "GetListStringOrId", "inList"): ("wrapper", "ListText"),
 	("src/runtime/text/VSharedString.cpp", "GetListStringOrId", "inList"): ("wrapper", "AssignListString"),
 	("src/language/context/FormulaEntryPoints.cpp", "GetListStringOrId", "index"): lambda: [("list", 872, i) for i in formula_check_items()],
 	# The method line check's messages.

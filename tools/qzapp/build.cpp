@@ -17,7 +17,7 @@
 #include "database/opening/VSettingsLevels.h"
 #include "language/interpreter/MethodTextCheck.h"
 #include "language/tokens/MethodTextFile.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VValueBag.h"

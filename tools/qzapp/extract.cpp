@@ -11,7 +11,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/MethodText.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"

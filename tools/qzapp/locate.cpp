@@ -2,13 +2,14 @@
 // opening. PATH names a structure, a compiled structure, a shortcut or a package folder (as
 // on qz's command line), or else a built application's executable, whose folder holds
 // "Resources/Info.plist" and "Database". Prints the structure, the data file, whether it is to
-// be created, the structure opening mode, the lookup mode and the steps that decided; exits 1
-// when no database would be opened.
+// be created, the structure opening mode, the lookup mode and the steps that decided, and for
+// a built client the server its link names; exits 1 when no database would be opened.
 
 #include "QzAppBuild.h"
 
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseShortcut.h"
+#include "database/opening/ServerLink.h"
 #include "database/opening/StartupLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 
@@ -56,6 +57,8 @@ int CommandLocate(const std::vector<std::string>& inArgs)
 			std::fputs("qzapp: Invalid datafile path storage/lookup mode\n", stderr);
 			return 1;
 		}
+		// The link beside the executable; this tool has no user folders of the program.
+		UseRememberedServerAtStartup(layout, VFilePath(), VFilePath());
 	}
 	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 	VLocationReport report;
@@ -68,5 +71,10 @@ int CommandLocate(const std::vector<std::string>& inArgs)
 	std::printf("lookup mode: %d\n", int(layout.fLookupMode));
 	std::printf("step: %s\n", report.fStep);
 	std::printf("data step: %s\n", report.fDataStep);
+	if (parameters->IsRemote()) {
+		VString server;
+		parameters->GetServerDatabaseName(server);
+		std::printf("server: %s (%s)\n", server.ToUTF8().c_str(), parameters->GetServerPath().ToUTF8().c_str());
+	}
 	return found && parameters->HasStructureFile() ? 0 : 1;
 }

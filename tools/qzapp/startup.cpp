@@ -15,6 +15,7 @@
 #include "app/usermode/NewStructureResources.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
+#include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VProcess.h"
@@ -25,6 +26,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -75,6 +77,35 @@ void PrintManagers(VQzDatabase_application_impl& inDatabase)
 	std::cout << "title band: " << GetPrintTitleBandHeight() << "\n";
 }
 
+// The verify's log, dated, in "Logs" beside the structure as the maintenance tools keep it;
+// its path, or empty when it could not be written.
+std::string WriteVerifyLog(const std::string& inStructure, const VMaintenanceLog& inLog)
+{
+	std::error_code ec;
+	const VFilePath structure(VString(std::filesystem::absolute(inStructure, ec).string().c_str()), FPS_POSIX);
+	VString base;
+	structure.GetFileName(base, false);
+	const VFilePath file = NewMaintenanceLogFile(GetLogsFolderBeside(structure, true), kVerifyLog, base, true);
+	if (!file.IsFile())
+		return std::string();
+	VRefPtr<VValueBag> log(new VValueBag, false);
+	for (const VMaintenanceLog::Entry& entry : inLog.GetEntries()) {
+		VRefPtr<VValueBag> element(new VValueBag, false);
+		element->SetString("kind", VString(entry.fError ? "error" : "warning"));
+		element->SetLong("list", entry.fList);
+		element->SetLong("item", entry.fItem);
+		element->SetString("Name", VString(entry.fName.c_str()));
+		if (!entry.fName2.empty())
+			element->SetString("Name2", VString(entry.fName2.c_str()));
+		log->AddElement("entry", element.Get());
+	}
+	VString xml;
+	log->DumpXML(xml, VString("verify_log"), true);
+	std::ofstream out(file.GetNativePath(), std::ios::binary);
+	out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << xml.ToUTF8() << "\n";
+	return out ? file.GetNativePath() : std::string();
+}
+
 } // namespace
 
 int CommandVerify(const std::vector<std::string>& inArgs)
@@ -97,6 +128,8 @@ int CommandVerify(const std::vector<std::string>& inArgs)
 	std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabaseForMaintenance(ParametersFor({ inArgs[0] }).Get(), log));
 	for (const VMaintenanceLog::Entry& entry : log.GetEntries())
 		std::cout << "log: " << entry.fList << "/" << entry.fItem << " Name=" << entry.fName << (entry.fName2.empty() ? "" : " Name2=" + entry.fName2) << (entry.fError ? "" : " (warning)") << "\n";
+	if (WriteVerifyLog(inArgs[0], log).empty())
+		std::cerr << "qzapp: the verify log cannot be written in \"Logs\" beside the structure\n";
 	if (!database)
 		return 1;
 	// A file that is not a structure is named by the open's log; a data file, here.

@@ -11,7 +11,7 @@
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/engine/CDBQzBaseContext.h"
 
 #include <cstdio>

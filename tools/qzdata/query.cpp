@@ -21,7 +21,7 @@
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"

@@ -71,8 +71,9 @@ public:
 		if (!inObject.is_object())
 			throw Failure("a record of " + tableName + " must be a JSON object");
 		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(inTable->NewRecord(fContext, &err), false);
-		Check(err, "cannot make a record of " + tableName);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = inTable->NewRecord(fContext);
+		Check(made.GetError(), "cannot make a record of " + tableName);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		if (inOwnerField) {
 			record->GetFieldValue(inOwnerField)->FromLong(inOwner);
 			record->GetFieldValue(inOwnerField)->SetNull(false);
@@ -398,9 +399,9 @@ int ExportCommand(const std::string& inFolder, const std::string& inTable)
 	VRefPtr<CDBQzDatabase> database = OpenFolder(inFolder, true);
 	VRefPtr<CDBQzTable> table(FindTable(database.Get(), inTable), false);
 	Session session(database.Get());
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(table->SelectAllRecords(session.fBase.Get(), &err), false);
-	Check(err, "cannot select the records of " + inTable);
+	ErrorOr<VRefPtr<CDBQzSelection>> selected = table->SelectAllRecords(session.fBase.Get());
+	Check(selected.GetError(), "cannot select the records of " + inTable);
+	VRefPtr<CDBQzSelection> all = selected.ReleaseValue();
 	Json records = Json::array();
 	RecordReader reader(session.fBase.Get());
 	for (sLONG number : all->GetRecordNumbers())

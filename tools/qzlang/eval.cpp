@@ -19,7 +19,7 @@
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/LanguageValueJSON.h"

@@ -12,7 +12,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/tokens/MethodTextFile.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <cstdio>
 #include <iostream>

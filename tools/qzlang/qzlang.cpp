@@ -22,7 +22,7 @@
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VProcess.h"
 
 #include <cstdio>
@@ -55,7 +55,7 @@ int Usage()
 	std::fprintf(stderr, "       qzlang commands [THEME]\n");
 	std::fprintf(stderr, "       qzlang signature LINE\n");
 	std::fprintf(stderr, "       qzlang datasource CODE\n");
-	std::fprintf(stderr, "       qzlang catalogue themes | like PATTERN [--all]\n");
+	std::fprintf(stderr, "       qzlang catalogue themes | like PATTERN [--all] | help N [--source S] [--url U] [--local-path P] [--local-base B]\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] tips|syntax-at FILE LINE COLUMN\n");
 	return 2;
 }

@@ -22,6 +22,7 @@ public:
 			names.push_back(user.second);
 		return names;
 	}
+	VString GetUserName(sLONG inNumber) const override { return VSecurityManager::Get().GetUserName(inNumber); }
 	sLONG CheckLogin(const VString& inName, const VString& inPassword, bool inIsDigest) const override
 	{
 		VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().OpenTokenForUserName(inName, inPassword, nullptr, inIsDigest), false);
@@ -45,7 +46,7 @@ bool LogInAtStartup(VQzDatabase* inDatabase, bool inCanAsk)
 	if (!security.HasUsers())
 		return true;
 	VSecurityManagerLogins users;
-	const sLONG user = LoginAtStartup(users, GetRememberedLoginPath(structure), inCanAsk);
+	const sLONG user = LoginAtStartup(users, GetRememberedLoginPath(structure), inCanAsk, ReadLoginSettings(inDatabase));
 	if (user <= 0) {
 		std::fprintf(stderr, "qz: no user logged in\n");
 		return false;

@@ -188,8 +188,7 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 	VQzTask* current = GetCurrentProcessContext();
 	SetActivityTimes(sLONG(VSystem::GetCurrentTicks()));
 	bool done = true;
-	bool first = true;
-	do {
+	for (bool first = true;; first = false) {
 		done = true;
 		for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {
 			VQzTask* process = it.GetCurrentTask();
@@ -206,9 +205,11 @@ bool StopLanguageProcesses(const VQuitLimits& inLimits, const std::function<sLON
 			if (process->GetType() != kApplicationProcessType)
 				done = false;
 		}
-		first = false;
+		// Nothing left to wait for (or no time left): the wait ends without sleeping a turn.
+		if (inFormsHoldingUp() <= 0 && (done || TicksSince(sProcessesWaitStart.load()) > inLimits.fProcessesTicks))
+			break;
 		IdlePass();
-	} while ((!done && TicksSince(sProcessesWaitStart.load()) <= inLimits.fProcessesTicks) || inFormsHoldingUp() > 0);
+	}
 	if (done)
 		return true;
 	for (VQzTaskIterator it; it.GetCurrentTask(); it.Next()) {

@@ -1,4 +1,5 @@
 #include "app/application/VQzApplication.h"
+#include "app/application/FileAssociations.h"
 #include "platform/win/EventLog.h"
 
 #include "app/ProgramEntry.h"
@@ -6,6 +7,7 @@
 #include "app/application/ApplicationDatabaseSwitch.h"
 #include "app/application/OpeningDialogs.h"
 #include "app/menus/DesignFrontWindow.h"
+#include "app/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
@@ -163,6 +165,7 @@ bool VQzApplication::Init(uLONG inFlags)
 	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
 		spelling.SetDialectCode(intl->GetDialectCode());
 	ReadDatabaseOutsidePackage();
+	(void)WriteFileAssociations(ReadDocumentKinds(), GetUserDataHome(), GetExecutablePath().GetNativePath());
 	// The event log's source is the product; the final quit closes it.
 	InstallEventLogger(GetProductName().ToUTF8());
 	// Directory services are a component of their own, which the program cannot run without.
@@ -207,7 +210,9 @@ void VQzApplication::DoProcessIdle()
 	// The database context does the engine's deferred work once the process has been quiet.
 	if (VDBBaseContext* base = process->GetBaseContext())
 		base->Idle();
-	// The design menus follow the front window.
-	if (IsDesignEnvironmentPresent())
+	// The design menus follow the front window, the Help menu the open database.
+	if (IsDesignEnvironmentPresent()) {
 		(void)UpdateDesignMenusForFrontWindow();
+		FollowOpenDatabaseInHelpMenu(GetOpenDatabase());
+	}
 }

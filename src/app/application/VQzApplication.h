@@ -15,6 +15,7 @@
 #include "database/opening/ApplicationOpener.h"
 #include "database/opening/OpeningDialogs.h"
 #include "database/opening/StartupLocation.h"
+#include "app/application/RecentDatabasesMenu.h"
 #include "database/opening/VQzFavoritesManager.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
@@ -92,6 +93,18 @@ public:
 	ulmo::VFilePath GetLastDataPathFile() const;
 	// The recent databases; null before the start-up read them.
 	VQzFavoritesManager* GetFavoritesManager() const { return fFavorites.get(); }
+	// --- Recent databases (VQzApplication_recent.cpp)
+	// The Open recent menu built again from the recent lists.
+	void RebuildOpenRecentMenu();
+	const VRecentDatabasesMenu& GetRecentDatabasesMenu() const { return fRecentMenu; }
+	// "OpRt": the database of the menu's item, shown in the file manager instead while Alt is
+	// held; "ClRt": both lists emptied and the menu rebuilt.
+	void OpenRecentDatabase(ulmo::sLONG inItem);
+	void ClearRecentDatabases();
+	// The database a path names (a structure, a package folder, a shortcut) opened, or shown in
+	// the file manager (the desktop's handler on its folder); a structure that is not there is
+	// told in an alert; a path that names no database does nothing.
+	void OpenDatabaseFromPath(const ulmo::VFilePath& inPath, bool inReveal);
 
 	// Registers the options and parses: 0, 2 when the version (or the help) was printed and
 	// the program stops, or the parser's error code.
@@ -238,13 +251,15 @@ private:
 	bool fDatabaseOutsidePackage = false;
 	ulmo::VString fApplicationVersion;
 	ulmo::VString fHardLink;
+	ulmo::VString fPublishedName;
 	bool fReadOnlyApplication = false;
 	EDataFileLookupMode fLookupMode = kDataFileInStructure;
 	ulmo::VFilePath fShortcutFilePath;
 	ulmo::VFilePath fShortcutStructure;
 	ulmo::VFilePath fShortcutData;
-	// The recent databases, read at start-up.
+	// The recent databases, read at start-up, and their menu.
 	std::unique_ptr<VQzFavoritesManager> fFavorites;
+	VRecentDatabasesMenu fRecentMenu;
 	// The opening's dialogs, installed for this application's lifetime.
 	std::unique_ptr<IOpeningDialogs> fOpeningDialogs;
 };

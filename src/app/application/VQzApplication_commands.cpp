@@ -155,6 +155,14 @@ bool VQzApplication::ExecuteCommand(const VQzCommand& inCommand)
 		(void)SelectWindowMenuItem(inCommand.fLongParameter);
 		return true;
 	}
+	if (code == MakeOsType("OpRt")) {
+		OpenRecentDatabase(inCommand.fLongParameter);
+		return true;
+	}
+	if (code == MakeOsType("ClRt")) {
+		ClearRecentDatabases();
+		return true;
+	}
 	if (code == MakeOsType("CLIP")) {
 		if (current == 1)
 			return VQzCoreApplication::ExecuteCommand(inCommand);

@@ -5,6 +5,8 @@
 #include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
+#include "app/application/ApplicationActions.h"
+#include "app/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
@@ -170,6 +172,9 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), GetOpenedDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
+				// The Help menu lists the database's help files from the first bar on.
+				if (IsDesignEnvironmentPresent())
+					FollowOpenDatabaseInHelpMenu(GetOpenDatabase());
 				// The database's own dictionaries (its Resources/Hunspell/) are there now: the
 				// spell checker chooses its dictionary again.
 				ulmo::VSpellChecker& spelling = ulmo::VSpellChecker::Get();
@@ -210,7 +215,8 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			break;
 		if (!IsQuitRequested() && !GetWebServerState())
 			RequestQuit();
-		VTask::Sleep(50);
+		// Woken as soon as the quit sequence tells the run ended.
+		(void)inProcess->GetTask()->WaitAndExecuteMessages(50);
 	}
 }
 
@@ -319,6 +325,8 @@ void VQzApplication::ForgetDatabase()
 void VQzApplication::RunQuitSequence(bool inFinal)
 {
 	fRunEnded.store(true);
+	if (VRefPtr<VQzTask> application(FindProcessByNumber(1), false); application)
+		application->GetTask()->SetMessageQueueEvent();
 	fQuitDone = false;
 	bool ok = true;
 	StopWebServerForQuit();

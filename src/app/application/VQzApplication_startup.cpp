@@ -6,7 +6,9 @@
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseShortcut.h"
+#include "database/opening/ServerLink.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VErrorCodes.h"
@@ -103,6 +105,13 @@ std::string PathStep(const VString& inText)
 constexpr sLONG kRemoteRecentFolderKind = 13;
 constexpr sLONG kLocalRecentFolderKind = 14;
 
+// The folder of a kind when it is there.
+VFilePath SpecialFolderPath(sLONG inKind)
+{
+	VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, nullptr), false);
+	return folder ? folder->GetPath() : VFilePath();
+}
+
 // The per-user folder of kind 47 (the system's folder 7, never made here).
 constexpr sLONG kUserStateFolderKind = 47;
 
@@ -141,6 +150,7 @@ bool VQzApplication::ReadBuiltApplicationSettings()
 	bool valid = ::ReadBuiltApplicationSettings(GetExecutableFolderPath(), layout, fHardLink);
 	fReadOnlyApplication = layout.fReadOnlyApplication;
 	fLookupMode = layout.fLookupMode;
+	fPublishedName = layout.fPublishedName;
 	if (valid)
 		return true;
 	VRefPtr<VValueBag> parameters(new VValueBag, false);
@@ -214,6 +224,7 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 	layout.fExecutableFolder = GetExecutableFolderPath();
 	layout.fExecutableName = VString(GetExecutableName().c_str());
 	layout.fBuiltClient = !fHardLink.IsEmpty();
+	layout.fPublishedName = fPublishedName;
 	layout.fReadOnlyApplication = fReadOnlyApplication;
 	layout.fLookupMode = fLookupMode;
 	layout.fDatabaseOutsidePackage = fDatabaseOutsidePackage;
@@ -225,6 +236,8 @@ VStartupLayout VQzApplication::MakeStartupLayout() const
 		fStartupOptions->GetPropertyAsString(VString("structure"), layout.fCommandLineStructure);
 		fStartupOptions->GetPropertyAsString(VString("data"), layout.fCommandLineData);
 	}
+	VFilePath userFolder = layout.fLastDataPathFile;
+	UseRememberedServerAtStartup(layout, userFolder.ToFolder(), SpecialFolderPath(kRemoteRecentFolderKind));
 	return layout;
 }
 
@@ -235,19 +248,17 @@ bool VQzApplication::ChooseStartupDatabase()
 	VLocationReport report;
 	if (LocateStartupDatabase(*parameters, layout, &report) && parameters->HasStructureFile()) {
 		fBuiltApplication = std::string(report.fStep) == "built application";
-		VRefPtr<VApplicationOpenRequest> request(new VApplicationOpenRequest, false);
-		request->fStructure = parameters->GetStructureFile()->GetPath();
-		request->fOpenTools = parameters->GetOpenTools();
-		if (VFile* data = parameters->GetDataFile()) {
-			request->fData = data->GetPath();
-			request->fCreateData = parameters->GetCreateDataFile();
-		}
-		fPending = request;
+		fPending = VRefPtr<VApplicationOpenRequest>(NewOpenRequest(*parameters), false);
 		return true;
 	}
 	if (!fHardLink.IsEmpty()) {
 		// The server connection a hard link names is not built: nothing can be opened.
-		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not built\n", fHardLink.ToUTF8().c_str());
+		VString server = fHardLink;
+		if (parameters->IsRemote()) {
+			parameters->GetServerDatabaseName(server);
+			server += VString(" (") + parameters->GetServerPath() + VString(")");
+		}
+		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not built\n", server.ToUTF8().c_str());
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}
@@ -266,11 +277,7 @@ bool VQzApplication::ChooseStartupDatabase()
 
 void VQzApplication::ReloadFavorites()
 {
-	auto folderOf = [](sLONG inKind) {
-		VRefPtr<VFolder> folder(RetainSpecialFolder(inKind, false, nullptr), false);
-		return folder ? folder->GetPath() : VFilePath();
-	};
-	fFavorites = std::make_unique<VQzFavoritesManager>(folderOf(kLocalRecentFolderKind), folderOf(kRemoteRecentFolderKind));
+	fFavorites = std::make_unique<VQzFavoritesManager>(SpecialFolderPath(kLocalRecentFolderKind), SpecialFolderPath(kRemoteRecentFolderKind));
 	fFavorites->Reload();
 }
 
@@ -284,8 +291,8 @@ bool VQzApplication::PrepareStartup()
 	else
 		ready = ChooseStartupDatabase();
 	// The design environment's processes choose among the design menu bars.
-	if (ready && IsDesignEnvironmentPresent())
-		(void)BuildDesignMenus();
+	if (ready && IsDesignEnvironmentPresent() && BuildDesignMenus())
+		RebuildOpenRecentMenu();
 	// A custom dialog would be shown whatever came before; headless there is no one to show
 	// it to.
 	VString dialog;

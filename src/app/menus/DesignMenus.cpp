@@ -1,6 +1,7 @@
 #include "app/menus/DesignMenus.h"
 
 #include "app/menus/DesignFrontWindow.h"
+#include "app/menus/HelpMenu.h"
 #include "app/menus/ProcessMenuBars.h"
 #include "app/menus/ShortcutFile.h"
 #include "forms/menus/VQzMenuBar.h"
@@ -287,6 +288,7 @@ void DisposeDesignMenus()
 	for (auto& [id, menu] : state.fMenus)
 		DisposeMenu(menu);
 	state = DesignMenuState();
+	DisposeHelpMenu();
 }
 
 VQzMenuBar* GetDesignMenuBar(sLONG inIndex)

@@ -20,7 +20,7 @@ MenuHandle LoadDesignMenuResource(ulmo::sLONG inMenuID);
 // Builds the menus and the six bars (again: the previous ones go). The current menu list is
 // the same afterwards. Without menu resources it reads them first; false when it cannot.
 bool BuildDesignMenus();
-// Disposes of the bars and the menus.
+// Disposes of the bars and the menus, the Help menu with them.
 void DisposeDesignMenus();
 // A bar of the table (1 to 6), null before the build or out of range.
 VQzMenuBar* GetDesignMenuBar(ulmo::sLONG inIndex);

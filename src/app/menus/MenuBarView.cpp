@@ -1,7 +1,9 @@
 #include "app/menus/MenuBarView.h"
 
+#include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
+#include "app/menus/HelpMenu.h"
 #include "app/menus/WindowMenu.h"
 
 #include "app/windows/VServerWindowRef.h"
@@ -173,6 +175,10 @@ std::vector<VMenuTitleBox> LayoutMenuBar()
 		boxes.push_back({ menu, VRect::FromSize(x, 0, width, kMenuBarHeight) });
 		x += width;
 	}
+	// The design environment's Help menu closes every bar.
+	MenuHandle help = IsDesignEnvironmentPresent() ? GetHelpMenu() : nullptr;
+	if (help && std::none_of(boxes.begin(), boxes.end(), [help](const VMenuTitleBox& inBox) { return inBox.fMenu == help; }))
+		boxes.push_back({ help, VRect::FromSize(x, 0, std::ceil(font.GetTextWidth(GetMenuTitle(help)) + 2 * kTitlePadding), kMenuBarHeight) });
 	return boxes;
 }
 
@@ -220,7 +226,8 @@ void VMenuBarView::Draw()
 	context->FillRect(strip);
 	int16_t hilited = GetHilitedMenu();
 	for (const VMenuTitleBox& box : LayoutMenuBar()) {
-		bool lit = hilited != 0 && GetMenuID(box.fMenu) == hilited;
+		// The Help menu is in no list: its title is lit while it is pulled down.
+		bool lit = (hilited != 0 && GetMenuID(box.fMenu) == hilited) || box.fMenu == GetOpenMenu();
 		if (lit) {
 			context->SetFillColor(kHiliteColor);
 			context->FillRect(box.fRect);
@@ -320,7 +327,7 @@ void VMenuBarView::CloseMenu()
 	sOpenMenu = nullptr;
 	if (window)
 		VWindowMgr::Get().CloseWindow(window);
-	if (GetHilitedMenu() != 0) {
+	if (GetHilitedMenu() != 0 || window) {
 		HiliteMenu(0);
 		Draw();
 	}

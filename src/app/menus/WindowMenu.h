@@ -7,6 +7,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/emulation/MacMenus.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <vector>
 
@@ -49,5 +50,11 @@ const std::vector<ulmo::sLONG>& GetWindowMenuReferences();
 void SetWindowItemChecked(ulmo::sLONG inReference, bool inChecked);
 // A listed window's item takes the window's title again (a window gone keeps the old one).
 void UpdateWindowItemTitle(ulmo::sLONG inReference);
+// A window retitled by the language: its item follows.
+class VWindowMenuTitles : public IWindowTitles {
+public:
+	void WindowTitleChanged(ulmo::sLONG inReference) override { UpdateWindowItemTitle(inReference); }
+};
+
 // The window of the item comes to the front; false for an item of no window still there.
 bool SelectWindowMenuItem(ulmo::sLONG inItem);

@@ -6,6 +6,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/menus/HelpMenu.h"
 #include "app/menus/MenuBarView.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/ProcessMenuBars.h"
@@ -216,7 +217,10 @@ bool TrackMenuBarClick(VQzScheduler& ioScheduler, sLONG inDefaultProcess, const 
 	sLONG choice = 0;
 	if (!VMenuBarView::HandleMouseDown(inEvent.fInput.fWhere, choice))
 		return false;
-	if (choice != 0)
+	// The Help menu is the main task's own; the other choices go to a process.
+	if (choice >> 16 == kHelpMenuID)
+		(void)DoHelpMenuItem(choice & 0xFFFF);
+	else if (choice != 0)
 		PostMenuChoice(ioScheduler, inDefaultProcess, choice);
 	return true;
 }

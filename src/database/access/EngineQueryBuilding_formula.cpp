@@ -11,8 +11,7 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "language/context/FormulaEntryPoints.h"
-#include "language/context/VDBLanguageContext.h"
+#include "database/application/DatabaseLanguage.h"
 #include "values/tokens/TokenFormat.h"
 #include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
@@ -108,7 +107,7 @@ public:
 		, fCells(inCells)
 		, fQueryTable(inQueryTable)
 	{
-		VDBBaseContext* database = inContext ? inContext->GetBaseContext() : nullptr;
+		VDBBaseContext* database = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
 		fUsesJoins = database && database->UsesJoinsForQueryByFormula();
 	}
 
@@ -300,7 +299,7 @@ private:
 		if (!fContext || name[0] == 0)
 			return nullptr;
 		StLanguageValue cell;
-		if (fContext->CopyVariableValue(ScopeOfVariableKind(inToken.Kind()), name, 0, *cell) != 0)
+		if (GetDatabaseLanguage().CopyVariableValue(fContext, ScopeOfVariableKind(inToken.Kind()), name, *cell) != 0)
 			return nullptr;
 		return ValueOfCell(*cell);
 	}
@@ -321,7 +320,7 @@ private:
 		if (!formula)
 			return nullptr;
 		StLanguageValue cell;
-		int16_t code = fContext->ExecuteInFrame(formula, fQueryTable, nullptr, 0, &*cell, fCells ? fCount : -1, fCells);
+		int16_t code = FormulaExpressionsSlot().Get().ExecuteFormula(fContext, formula, fQueryTable, 0, &*cell, fCells ? fCount : -1, fCells);
 		DisposeMemHandle(formula);
 		if (code != 0) {
 			*outFailed = true;
@@ -399,7 +398,7 @@ public:
 		if (!formula)
 			return false;
 		VString text;
-		TokensToText(formula, fContext, 0, text);
+		FormulaExpressionsSlot().Get().GetFormulaText(fContext, formula, text);
 		DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(text, formula, fCount, fCells);
 		if (!expression)
 			return false;
@@ -425,7 +424,7 @@ CDBQzQuery* BuildEngineQueryFromFormula(VDBLanguageContext* inContext, MemHandle
 {
 	if (!inTable || !inFormula || !inContext)
 		return nullptr;
-	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(inContext->GetDatabase(), inTable->GetNumber());
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(GetDatabaseLanguage().GetDatabase(inContext), inTable->GetNumber());
 	if (!proxy || proxy->GetEngineTable() != inTable)
 		return nullptr;
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(inTable), false);
@@ -465,7 +464,7 @@ CDBQzQuery* BuildEngineQueryFromQueryLines(VDBLanguageContext* inContext, const 
 {
 	if (inLines.GetFormula())
 		return BuildEngineQueryFromFormula(inContext, inLines.GetFormula(), 0, nullptr, inTable);
-	sLONG dateMode = inContext ? inContext->GetDateConversionMode() : kDateStorageLocal;
+	sLONG dateMode = inContext ? GetDatabaseLanguage().GetDateConversionMode(inContext) : kDateStorageLocal;
 	return BuildEngineQueryFromQueryLines(inLines, inTable, dateMode);
 }
 
@@ -496,7 +495,7 @@ CDBQzSortingCriteria* BuildEngineSortFromSortLines(const VSortLines& inLines, VD
 				return nullptr;
 			simple = !FormulaExpressionsSlot().Get().IsCompiledFormula(formula); // the last formula line decides
 			VString formulaText;
-			TokensToText(formula, GetTaskLanguageContext(), 0, formulaText);
+			FormulaExpressionsSlot().Get().GetFormulaText(GetDatabaseLanguage().GetTaskContext(), formula, formulaText);
 			DBQzLanguageExpression* expression = FormulaExpressionsSlot().Get().NewFormulaExpression(formulaText, formula, 0, nullptr);
 			if (!expression)
 				return nullptr;

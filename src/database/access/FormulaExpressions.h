@@ -24,6 +24,8 @@ public:
 	// Compiled code rather than tokens: nothing to take apart, the whole formula is one
 	// expression.
 	virtual bool IsCompiledFormula(MemHandle inFormula) = 0;
+	// The formula's text as the context renders it; empty without a context.
+	virtual void GetFormulaText(VDBLanguageContext* inContext, MemHandle inFormula, ulmo::VString& outText) = 0;
 	// Runs the formula in the context's frame over inTable's current record (inMode the value
 	// the frame's caller gives), its value into outResult when there is one; with inCount -1,
 	// no parameters. 0, or the language error of the run.
@@ -37,6 +39,7 @@ class VNoFormulaExpressions : public IFormulaExpressions {
 public:
 	DBQzLanguageExpression* NewFormulaExpression(const ulmo::VString&, MemHandle inFormula, int32_t, LanguageValue**) override;
 	bool IsCompiledFormula(MemHandle) override { return false; }
+	void GetFormulaText(VDBLanguageContext*, MemHandle, ulmo::VString& outText) override { outText.Clear(); }
 	// No language runs it: invalid expression.
 	int16_t ExecuteFormula(VDBLanguageContext*, MemHandle, VDBQzTableProxy*, int32_t, LanguageValue*, int32_t, LanguageValue**) override;
 };

@@ -6,10 +6,9 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/ServerRequests.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzSelection.h"
@@ -29,7 +28,7 @@ constexpr UniChar kDiamond = 0x25CA;
 
 VDBTableContext* TableContextOf(VDBLanguageContext* inContext, sWORD inTable)
 {
-	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+	VDBBaseContext* base = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
 	return base ? base->GetTableContextByNumber(inTable, true) : nullptr;
 }
 
@@ -64,7 +63,7 @@ VError PutStoredSet(VStream& ioStream, const VString& inName, sWORD inTable, sLO
 
 bool IsRemoteProcess(VDBLanguageContext* inContext)
 {
-	return inContext && inContext->GetRoot() && inContext->GetRoot()->IsRemote();
+	return inContext && GetDatabaseLanguage().IsRemote(inContext);
 }
 
 VError PutRequestName(VStream& ioStream, const VString& inName)
@@ -174,30 +173,16 @@ bool IsServerSetKind(VDBLanguageContext* inContext, sLONG inKind)
 
 // --- Lists
 
-namespace {
-
-template <class List>
-List* ScopeListOf(VDBLanguageContext* inContext, sLONG inKind, bool inCreate, List* (VDBLanguageRoot::*inOfDatabase)(bool), List* (VDBLanguageContext::*inOfProcess)(bool))
-{
-	if (!inContext)
-		return nullptr;
-	if (inKind == kScopeInterprocess)
-		return inContext->GetRoot() ? (inContext->GetRoot()->*inOfDatabase)(inCreate) : nullptr;
-	return (inContext->*inOfProcess)(inCreate);
-}
-
-} // namespace
-
 template <>
 VNamedSetList* ScopeList<VNamedSetList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
 {
-	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSetList, &VDBLanguageContext::GetNamedSetList);
+	return inContext ? GetDatabaseLanguage().GetNamedSetList(inContext, inKind == kScopeInterprocess, inCreate) : nullptr;
 }
 
 template <>
 VNamedSelectionList* ScopeList<VNamedSelectionList>(VDBLanguageContext* inContext, sLONG inKind, bool inCreate)
 {
-	return ScopeListOf(inContext, inKind, inCreate, &VDBLanguageRoot::GetNamedSelectionList, &VDBLanguageContext::GetNamedSelectionList);
+	return inContext ? GetDatabaseLanguage().GetNamedSelectionList(inContext, inKind == kScopeInterprocess, inCreate) : nullptr;
 }
 
 VNamedSet* FindNamedSet(VDBLanguageContext* inContext, sLONG inKind, const VString& inBareName)
@@ -438,7 +423,7 @@ sWORD IsCurrentRecordInNamedSet(VDBLanguageContext* inContext, const VString& in
 	if (IsServerSetKind(inContext, kind)) {
 		// The process list caches the table of a set the server keeps, so that the second
 		// request is needed only the first time or when the set changed tables.
-		VNamedSetList* cache = inContext->GetNamedSetList(true);
+		VNamedSetList* cache = GetDatabaseLanguage().GetNamedSetList(inContext, false, true);
 		if (!cache)
 			return kErrorMemoryFull;
 		sWORD table = cache->GetCachedTable(bare);
@@ -546,7 +531,7 @@ sWORD UseNamedSet(VDBLanguageContext* inContext, const VString& inName, bool inL
 		}
 	} else {
 		VRefPtr<VNamedSet> set(FindNamedSet(inContext, kind, bare), false);
-		VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+		VDBBaseContext* base = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
 		if (!set) {
 			code = kNoSuchSet;
 		} else {

@@ -104,7 +104,7 @@ sLONG ReadRecordImage(VDBTableContext* inContext, const void* inImage, VSize inL
 	VRefPtr<VDBRecord> record;
 	if (inNewRecord) {
 		CDBQzTable* table = inContext->GetEngineTable();
-		VRefPtr<CDBQzRecord> engineRecord(table ? table->NewRecord(inContext->GetEngineContext(), nullptr) : nullptr, false);
+		VRefPtr<CDBQzRecord> engineRecord = table ? table->NewRecord(inContext->GetEngineContext()).ValueOr(nullptr) : nullptr;
 		if (!engineRecord)
 			return kRecordImageReadFailed;
 		record.Adopt(new VDBRecord_dbqz(inContext, engineRecord.Get()));

@@ -5,8 +5,8 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext.h"
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -20,7 +20,7 @@ namespace {
 
 bool OwnsEngineContext(VDBLanguageContext* inLanguage, CDBQzBaseContext* inContext)
 {
-	VDBBaseContext* base = inLanguage ? inLanguage->GetBaseContext() : nullptr;
+	VDBBaseContext* base = inLanguage ? GetDatabaseLanguage().GetBaseContext(inLanguage) : nullptr;
 	return base && inContext && base->GetEngineContext() == inContext;
 }
 
@@ -44,7 +44,7 @@ VError VBQzTriggerManager::CallTrigger(DBQzTriggerEvent inEvent, CDBQzRecord* in
 {
 	// The code running in this task, or the process the task is; the trigger runs here only
 	// when that process owns the engine context.
-	VDBLanguageContext* language = GetTaskLanguageContext();
+	VDBLanguageContext* language = GetDatabaseLanguage().GetTaskContext();
 	if (OwnsEngineContext(language, inContext))
 		return ExecuteTriggerInContext(language, inEvent, inRecord, inContext);
 	return ExecuteTriggerInCurrentProcess(nullptr, inEvent, inRecord, inContext);
@@ -61,8 +61,9 @@ VError VBQzTriggerManager::ExecuteTriggerInContext(VDBLanguageContext* inLanguag
 	if (!OwnsEngineContext(inLanguage, inContext) || !inRecord || !inRecord->GetTableDefinition())
 		return Refuse();
 	uBYTE event = inEvent >= kDBQzTriggerInsert && inEvent <= kDBQzTriggerDelete ? uBYTE(inEvent) : 0;
-	VDBBaseContext* base = inLanguage->GetBaseContext();
-	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(inLanguage->GetDatabase(), inRecord->GetTableDefinition()->GetNumber());
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	VDBBaseContext* base = language.GetBaseContext(inLanguage);
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(language.GetDatabase(inLanguage), inRecord->GetTableDefinition()->GetNumber());
 	VDBTableContext* table = base->GetTableContext(proxy, true);
 	if (!table)
 		return Refuse();

@@ -6,8 +6,8 @@
 #include "database/access/VDBTableContext.h"
 #include "database/access/VQuerySettings.h"
 #include "database/access/VTableIterator.h"
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VDBLanguageContext.h"
 #include "values/LanguageConversions.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VValueBag.h"
@@ -141,7 +141,7 @@ sWORD VDBBaseContext::CallTrigger(VDBLanguageContext* inContext, VDBRecord* inRe
 		}
 	}
 	if (table->GetRecordStamp() != stamp && verdict == 0)
-		RaiseDatabaseError(GetEffectiveLanguageContext(inContext), kTriggerChangedRecordMessage, kErrorTriggerChangedRecord, table->GetTableNumber(), inRecord->GetRecordNumber());
+		RaiseDatabaseError(GetDatabaseLanguage().GetEffectiveContext(inContext), kTriggerChangedRecordMessage, kErrorTriggerChangedRecord, table->GetTableNumber(), inRecord->GetRecordNumber());
 	table->PopRecord();
 	fTriggerCalls.pop_back();
 	return verdict;

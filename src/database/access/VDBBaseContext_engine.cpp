@@ -10,20 +10,24 @@
 
 using namespace ulmo;
 
+void VDBTableContext::TakeEngineRecord(CDBQzRecord* inRecord)
+{
+	VDBRecord* current = GetCurrentRecord();
+	if (current && current->GetEngineRecord() == inRecord)
+		return;
+	VRefPtr<VDBRecord> record(new VDBRecord_dbqz(this, inRecord), false);
+	SetCurrentRecord(record.Get());
+}
+
 void VDBBaseContext::ApplyEngineCurrents(const std::vector<DBQzCurrentEntry>& inCurrents)
 {
 	for (const DBQzCurrentEntry& entry : inCurrents) {
 		VDBTableContext* table = GetTableContextByNumber(sWORD(entry.fTable), true);
 		if (!table)
 			continue;
-		if (auto* engineTable = dynamic_cast<VDBTableContext_dbqz_Table*>(table)) {
-			if (entry.fSelection && engineTable->GetCurrentSelection() != entry.fSelection)
-				engineTable->SetCurrentSelection(entry.fSelection);
-		}
-		VDBRecord* current = table->GetCurrentRecord();
-		if (entry.fRecord && (!current || current->GetEngineRecord() != entry.fRecord)) {
-			VRefPtr<VDBRecord> record(new VDBRecord_dbqz(table, entry.fRecord), false);
-			table->SetCurrentRecord(record.Get());
-		}
+		if (auto* engineTable = dynamic_cast<VDBTableContext_dbqz_Table*>(table); engineTable && entry.fSelection && engineTable->GetCurrentSelection() != entry.fSelection)
+			engineTable->SetCurrentSelection(entry.fSelection);
+		if (entry.fRecord)
+			table->TakeEngineRecord(entry.fRecord);
 	}
 }

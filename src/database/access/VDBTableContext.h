@@ -20,6 +20,7 @@
 
 struct LanguageValue;
 class CDBQzBaseContext;
+class CDBQzRecord;
 class CDBQzSelection;
 class CDBQzTable;
 class VDBBaseContext;
@@ -83,6 +84,9 @@ public:
 	virtual void ReleaseStashedEngineRecords() {}
 	virtual bool StashEngineRecord() { return false; }
 	virtual bool RestoreEngineRecord() { return false; }
+	// The engine's record becomes current (retained), at its place in the selection where the
+	// context keeps one; nothing changes when it is current already.
+	virtual void TakeEngineRecord(CDBQzRecord* inRecord);
 	virtual bool PushRecord() { return false; }
 	virtual bool PopRecord() { return false; }
 	virtual bool SwapWithPushedRecord() { return false; }

@@ -13,6 +13,7 @@
 
 #include "database/access/EngineProgress.h"
 #include "database/access/EngineQueryBuilding.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/NamedSets.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -20,7 +21,7 @@
 #include "database/access/VDBRecord_dbqz.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VNamedSet.h"
-#include "language/context/VDBLanguageContext.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
@@ -143,6 +144,18 @@ void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzReco
 	RefreshSubTables();
 	if (fDatabaseContext)
 		fDatabaseContext->MarkActivity();
+}
+
+void VDBTableContext_dbqz_Table::TakeEngineRecord(CDBQzRecord* inRecord)
+{
+	if (inRecord == GetCurrentEngineRecord())
+		return;
+	sLONG number = inRecord ? inRecord->GetRecordNumber() : -1;
+	// The engine hands one record after another while the selection stays: its map of
+	// positions, made once, finds each.
+	if (number >= 0 && fSelection)
+		fSelection->GetPositionMap();
+	SetCurrentRecordAt(number >= 0 && fSelection ? fSelection->FindRecord(number) + 1 : 0, inRecord);
 }
 
 uLONG VDBTableContext_dbqz_Table::GetFieldStamp(sWORD inField) const
@@ -444,7 +457,9 @@ void VDBTableContext_dbqz_Table::SelectAllRecords(sLONG inFlags)
 	VRefPtr<CDBQzSelection> selection;
 	VRefPtr<CDBQzRecord> first;
 	if ((inFlags & 0x10) != 0) {
-		selection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
+		ErrorOr<VRefPtr<CDBQzSelection>> all = fEngineTable->SelectAllRecords(GetEngineContext());
+		err = all.GetError();
+		selection = all.ValueOr(nullptr);
 	} else {
 		bool readOnly = (inFlags & 0x04) != 0 || IsReadOnly();
 		CDBQzRecord* loaded = nullptr;
@@ -655,11 +670,10 @@ CDBQzRecord* VDBTableContext_dbqz_Table::TakeNewRecord()
 		return fPreparedRecord.Forget();
 	if (!fEngineTable)
 		return nullptr;
-	VError err = VE_OK;
-	CDBQzRecord* record = fEngineTable->NewRecord(GetEngineContext(), &err);
-	if (err != VE_OK)
-		vThrowError(err);
-	return record;
+	ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(GetEngineContext());
+	if (made.IsError())
+		vThrowError(made.GetError());
+	return made.ValueOr(nullptr).Forget();
 }
 
 sLONG VDBTableContext_dbqz_Table::GetNextSequenceNumber()
@@ -983,7 +997,7 @@ bool VDBTableContext_dbqz_Table::ApplyFormulaToSelection(VDBLanguageContext* inC
 		VRefPtr<CDBQzRecord> loaded(record);
 		if (record->IsReadOnly())
 			locked->Add(record->GetRecordNumber());
-		ok = inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 3, nullptr, -1, nullptr) == 0;
+		ok = FormulaExpressionsSlot().Get().ExecuteFormula(inContext, inFormula, GetTableProxy(), 3, nullptr, -1, nullptr) == 0;
 		if (!ok || GetSelectionStamp() != stamp)
 			break;
 		if (GetCurrentEngineRecord() == loaded.Get())
@@ -1084,8 +1098,8 @@ bool VDBTableContext_dbqz_Table::JSONToSelection(VDBLanguageContext* inContext, 
 	if (elements && elements->GetCount() > 0) {
 		sLONG count = sLONG(elements->GetCount());
 		sLONG updated = std::min(count, CountRecordsInSelection());
-		sLONG dateMode = inContext ? inContext->GetDateConversionMode() : kDateStorageAsDate;
-		bool milliseconds = inContext && inContext->WritesMillisecondTimesInJSON();
+		sLONG dateMode = inContext ? GetDatabaseLanguage().GetDateConversionMode(inContext) : kDateStorageAsDate;
+		bool milliseconds = inContext && GetDatabaseLanguage().WritesMillisecondTimesInJSON(inContext);
 		VRefPtr<VProgressIndicator> progress(MakeEngineProgress(kEngineProgressSelection, true), false);
 		StEngineProgressSession session(progress.Get(), count, SelectionTitle(GetTableProxy()));
 		for (sLONG i = 0; i < count && ok; ++i) {

@@ -90,6 +90,8 @@ public:
 	// --- Moves (flags: 0x04 read-only, 0x08 make the prepared new record when none is
 	// found, 0x10 only the position, 0x20 quiet, 0x40 a missing -1 is an error too)
 	bool GoToSelectedRecord(ulmo::sLONG inIndex, ulmo::sLONG inFlags) override;
+	// Before the selection when it does not hold the record.
+	void TakeEngineRecord(CDBQzRecord* inRecord) override;
 	bool GoToRecord(ulmo::sLONG inRecordNumber, ulmo::sLONG inFlags) override;
 	bool GoAfterLastRecord() override;
 

@@ -211,13 +211,9 @@ bool VDBTableContext_dbqz_Table::QueryByFieldIndex(VDBLanguageContext* inContext
 	VQueryResult result;
 	if (inSettings.SearchesSelection() && !fSelection)
 		return ApplyQueryDestination(inContext, inSettings, result);
-	VError err = VE_OK;
-	if (inSettings.SearchesSelection()) {
-		ErrorOr<VRefPtr<CDBQzSelection>> copy = fSelection->Clone();
-		err = copy.GetError();
-		result.fSelection = copy.ValueOr(nullptr);
-	} else
-		result.fSelection = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
+	ErrorOr<VRefPtr<CDBQzSelection>> searched = inSettings.SearchesSelection() ? fSelection->Clone() : fEngineTable->SelectAllRecords(GetEngineContext());
+	VError err = searched.GetError();
+	result.fSelection = searched.ValueOr(nullptr);
 	if (err == VE_OK) {
 		// The index's order: texts by the database's collation.
 		VRefPtr<CDBQzSortingCriteria> order(new CDBQzSortingCriteria(fEngineTable.Get()), false);
@@ -244,8 +240,10 @@ bool VDBTableContext_dbqz_Table::QueryByWalk(VDBLanguageContext* inContext, cons
 	VRefPtr<CDBQzSelection> candidates;
 	if (inSettings.SearchesSelection())
 		candidates = fSelection;
+	else if (ErrorOr<VRefPtr<CDBQzSelection>> all = fEngineTable->SelectAllRecords(GetEngineContext()))
+		candidates = all.ReleaseValue();
 	else
-		candidates = VRefPtr<CDBQzSelection>(fEngineTable->SelectAllRecords(GetEngineContext(), &err), false);
+		err = all.GetError();
 	if (err != VE_OK) {
 		vThrowError(err);
 		return false;

@@ -54,8 +54,10 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 		VRefPtr<CDBQzRecord> record;
 		if (size_t(i) < selected.size())
 			record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(engine, selected[size_t(i)], true, &err), false);
+		else if (ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(engine))
+			record = made.ReleaseValue();
 		else
-			record = VRefPtr<CDBQzRecord>(fEngineTable->NewRecord(engine, &err), false);
+			err = made.GetError();
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
 			err = VE_OK; // deleted meanwhile: left out
 			continue;

@@ -5,8 +5,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageRoot.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VStream.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
@@ -26,7 +25,7 @@ std::atomic<uLONG> sSelectionStamps{ 0 };
 
 VDBTableContext_dbqz_Table* SelectionTableOf(VDBLanguageContext* inContext, sWORD inTable)
 {
-	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+	VDBBaseContext* base = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
 	return dynamic_cast<VDBTableContext_dbqz_Table*>(base ? base->GetTableContextByNumber(inTable, true) : nullptr);
 }
 

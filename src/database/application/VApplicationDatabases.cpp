@@ -1,9 +1,9 @@
 #include "database/application/VApplicationDatabases.h"
 
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VFilterManager.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/VQzTask.h"
@@ -24,7 +24,7 @@ void VApplicationDatabases::Install()
 
 VQzDatabase* VApplicationDatabases::GetContextDatabase(VDBLanguageContext* inContext)
 {
-	return inContext ? inContext->GetDatabase() : VQzDatabase::GetHostDatabase();
+	return inContext ? GetDatabaseLanguage().GetDatabase(inContext) : VQzDatabase::GetHostDatabase();
 }
 
 bool VApplicationDatabases::HasNamedFormats(VQzDatabase* inDatabase)
@@ -77,12 +77,12 @@ VDBLanguageContext* VApplicationDatabases::GetDatabaseLanguageContext(VQzDatabas
 		return nullptr;
 	// The context of the code running now; between two runs (a process that serves calls,
 	// such as the bridge process) the process's own.
-	VDBLanguageContext* running = GetTaskLanguageContext();
+	VDBLanguageContext* running = GetDatabaseLanguage().GetTaskContext();
 	if (!running) {
 		VQzTask* process = GetCurrentProcessContext();
 		running = process ? process->GetOwnLanguageContext() : nullptr;
 	}
-	return running ? running->FindContextForDatabase(inDatabase) : nullptr;
+	return running ? GetDatabaseLanguage().FindContextForDatabase(running, inDatabase) : nullptr;
 }
 
 namespace {
@@ -102,7 +102,7 @@ ErrorOr<void> VApplicationDatabases::ExecuteMethodByRef(VDBLanguageContext* inCo
 	auto* method = dynamic_cast<VMethodInfo_resource*>(inMethod);
 	if (!inContext || !method)
 		return RunResultOf(kErrorUnavailable);
-	return RunResultOf(inContext->ExecuteMethodByRef(method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, nullptr, 0, 0));
+	return RunResultOf(GetDatabaseLanguage().ExecuteMethod(inContext, method, inCount, reinterpret_cast<LanguageValue**>(ioCells), nullptr, 0));
 }
 
 bool VApplicationDatabases::HasDatabaseMethod(VQzDatabase* inDatabase, uint16_t inSlot)

@@ -3,7 +3,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VKeptMethodRun.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueHooks.h"
 #include "values/_qzMethodRunner.h"

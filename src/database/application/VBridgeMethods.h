@@ -6,7 +6,7 @@
 // Also the calls queued to workers: a method by reference or a database method, with its
 // parameters.
 
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VUUID.h"
 #include "runtime/tasks/VQzTask.h"

@@ -1,7 +1,7 @@
 #include "database/application/VMethodCodeCache.h"
 
 #include "database/application/ProjectMethodsStamp.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/CodeSourcesEpoch.h"
 

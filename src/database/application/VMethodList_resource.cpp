@@ -2,8 +2,8 @@
 #include "database/application/ProjectMethodsStamp.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
-#include "language/tokens/VQzTokens.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"

@@ -3,9 +3,9 @@
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBBaseContext_dbqz.h"
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VBridgeMethods.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VDBLanguageContext.h"
 #include "platform/base/VSystem.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -59,31 +59,31 @@ void VProcessContexts::Install()
 	BridgeMethodsSlot().Install(&VLanguageBridgeMethods::Get());
 }
 
-bool VProcessContexts::IsAborting(VDBLanguageContext* inContext) { return inContext && inContext->IsAborting(); }
+bool VProcessContexts::IsAborting(VDBLanguageContext* inContext) { return inContext && GetDatabaseLanguage().IsAborting(inContext); }
 
 const bool* VProcessContexts::GetAbortFlag(VDBLanguageContext* inContext)
 {
 	static const bool sNever = false;
-	return inContext ? inContext->GetAbortFlag() : &sNever;
+	return inContext ? GetDatabaseLanguage().GetAbortFlag(inContext) : &sNever;
 }
 
 void VProcessContexts::StartAborting(VDBLanguageContext* inContext)
 {
 	// Beginning the abort sets the abort code unless an error is already pending.
 	if (inContext)
-		inContext->BeginAbort(false);
+		GetDatabaseLanguage().BeginAbort(inContext);
 }
 
 void VProcessContexts::BeginServingCalls(VDBLanguageContext* inContext)
 {
 	if (inContext)
-		inContext->KeepTaskContext();
+		GetDatabaseLanguage().KeepTaskContext(inContext);
 }
 
 void VProcessContexts::EndServingCalls(VDBLanguageContext* inContext)
 {
 	if (inContext)
-		inContext->EndKeepTaskContext();
+		GetDatabaseLanguage().EndKeepTaskContext(inContext);
 }
 
 bool VProcessContexts::NewBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
@@ -114,7 +114,7 @@ bool VProcessContexts::AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inP
 	// raised them) and serves the messages posted to the process at its yield points. A
 	// bridge process answers its errors to the caller instead.
 	if (inProcess->GetType() != kBridgeProcessType)
-		context->SetTask(inProcess->GetTask());
+		GetDatabaseLanguage().SetTask(context, inProcess->GetTask());
 	// The engine hands the process's language context back to the code it runs for it.
 	if (CDBQzBaseContext* engine = base->GetEngineContext())
 		CDBQzContextOwner::Install(engine->GetOwner(), context);
@@ -124,7 +124,7 @@ bool VProcessContexts::AttachToMainProcess(VQzDatabase* inDatabase, VQzTask* inP
 void VProcessContexts::CleanUpTopLevel(VQzTask* inProcess)
 {
 	if (VDBLanguageContext* context = inProcess->GetOwnLanguageContext())
-		context->EndTopLevelExecution(1);
+		GetDatabaseLanguage().EndTopLevelExecution(context);
 }
 
 void VProcessContexts::CloseContexts(VQzTask* inProcess)
@@ -137,7 +137,7 @@ void VProcessContexts::CloseContexts(VQzTask* inProcess)
 	// The language context first: it refers to the database context.
 	if (VDBLanguageContext* context = inProcess->GetOwnLanguageContext()) {
 		inProcess->SetLanguageContext(nullptr);
-		context->Release();
+		GetDatabaseLanguage().ReleaseContext(context);
 	}
 	if (base) {
 		inProcess->SetBaseContext(nullptr);

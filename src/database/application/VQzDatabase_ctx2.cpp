@@ -2,7 +2,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 
 #include "database/application/VMethodList_resource.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "resources/CodeSourcesEpoch.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"

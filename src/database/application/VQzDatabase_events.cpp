@@ -1,11 +1,13 @@
 #include "database/application/VQzDatabase.h"
 
 #include "database/application/ApplicationEvents.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/DatabaseLanguage.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageValueHooks.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/EventProcessSeams.h"
 #include "runtime/tasks/VOnEventCallBackController.h"
@@ -33,7 +35,7 @@ void WriteProcessLong(VDBLanguageContext* inContext, const char* inName, sLONG i
 	StLanguageValue cell;
 	cell->fKind = lkLongInteger;
 	CellSet<int32_t>(&cell.Get(), kValueOffset, inValue);
-	(void)inContext->ExecuteTokens(1, name, 0, cell.Get(), 0);
+	(void)GetLanguageValueContexts().SetVariableByName(inContext, 1, name, cell.Get(), 0);
 }
 
 // The database a caller means: the one given, else the open application's.
@@ -77,11 +79,11 @@ public:
 		if (!context || !method)
 			return -1;
 		// Each event starts without the error the previous one left.
-		SetLanguageErrorCode(context, 0);
+		GetRuntimeLanguage().SetLanguageErrorCode(context, 0);
 		VLanguageParameterList cells(1, lkUndefined);
 		if (cells.GetCount() != 1)
 			return kErrorMemoryFull;
-		return context->ExecuteMethodByRef(method, 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), nullptr, nullptr, 0, 0);
+		return GetDatabaseLanguage().ExecuteMethod(context, method, 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), nullptr, 0);
 	}
 
 	bool HasDatabaseMethod(VQzDatabase* inDatabase, sLONG inSlot) override

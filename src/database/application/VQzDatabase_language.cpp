@@ -1,7 +1,7 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/ProjectMethodsStamp.h"
 
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "platform/base/VIntlMgr.h"
@@ -10,7 +10,7 @@
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/errors/VErrorQz.h"
 

@@ -2,8 +2,8 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/DatabaseLanguage.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -47,7 +47,7 @@ sWORD VQzDatabase::ExecuteTrigger(VDBLanguageContext* inContext, VDBQzTableProxy
 	VLanguageParameterList cells(1, lkUndefined);
 	if (cells.GetCount() != 1)
 		return kErrorMemoryFull;
-	sWORD code = inContext->ExecuteMethodByRef(method.Get(), 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), inTable, nullptr, inTable->GetNumber(), 0);
+	sWORD code = GetDatabaseLanguage().ExecuteMethod(inContext, method.Get(), 0, reinterpret_cast<LanguageValue**>(cells.GetCells()), inTable, inTable->GetNumber());
 	if (code == 0 && !AssignLanguageValue(*cells.GetCell(0), ioResult))
 		return kErrorMemoryFull;
 	return code;

@@ -144,7 +144,9 @@ VFilePath ResolveStoredDataPath(const VString& inText, const VFilePath& inBundle
 	if (!result.has_filename())
 		result = result.parent_path();
 	int depth = 0;
-	for (const fs::path& step : fs::path(text)) {
+	// Only the steps below a root: a separator doubled after the first names a file inside
+	// the folder, never one at the root.
+	for (const fs::path& step : fs::path(text).relative_path()) {
 		std::string name = step.string();
 		if (name.empty() || name == ".")
 			continue;

@@ -1,6 +1,7 @@
 #include "database/opening/DatabaseLocation.h"
 
 #include "database/opening/DatabaseShortcut.h"
+#include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/XMLBagFile.h"
 #include "platform/engine/DBQzErrors.h"
@@ -98,10 +99,7 @@ bool ReadDatabasePath(const VFilePath& inPath, VDatabaseStartupParameters* ioPar
 
 bool TryDefaultDataFile(const VFilePath& inStructure, VDatabaseStartupParameters& ioParameters)
 {
-	VFilePath candidate(inStructure);
-	candidate.ToFolder();
-	candidate.ToSubFolder(VString(kDefaultDataFolderName));
-	candidate.ToSubFile(VString(kDefaultDataFileName) + VString(".") + VString(kDataFileExtension));
+	const VFilePath candidate = GetDefaultDataFilePath(inStructure);
 	if (!IsExistingFile(candidate))
 		return false;
 	SetDataFilePath(ioParameters, candidate);
@@ -139,4 +137,19 @@ VFilePath ResolveDataFile(const VFilePath& inStructure, const VDatabaseStartupPa
 	if (inParameters.GetCreateStructureFile())
 		outCreate = true;
 	return data;
+}
+
+VApplicationOpenRequest* NewOpenRequest(const VDatabaseStartupParameters& inParameters)
+{
+	VFile* structure = inParameters.GetStructureFile();
+	if (!structure)
+		return nullptr;
+	auto* request = new VApplicationOpenRequest;
+	request->fStructure = structure->GetPath();
+	request->fOpenTools = inParameters.GetOpenTools();
+	if (VFile* data = inParameters.GetDataFile()) {
+		request->fData = data->GetPath();
+		request->fCreateData = inParameters.GetCreateDataFile();
+	}
+	return request;
 }

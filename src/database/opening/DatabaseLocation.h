@@ -4,6 +4,7 @@
 // header telling the data file), a package folder; and the data files tried beside a
 // structure when the one it names is not there.
 
+#include "database/opening/ApplicationOpener.h"
 #include "database/opening/DatabaseFiles.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFilePath.h"
@@ -45,3 +46,7 @@ ulmo::VFilePath ResolveDataFile(const ulmo::VFilePath& inStructure, const VDatab
 // Sets the data file (create false) to the path.
 void SetDataFilePath(VDatabaseStartupParameters& ioParameters, const ulmo::VFilePath& inPath);
 void SetStructureFilePath(VDatabaseStartupParameters& ioParameters, const ulmo::VFilePath& inPath);
+
+// The request that opens the parameters' structure with their data file (and its create
+// flag) and their tools flag; null without a structure file. One reference.
+VApplicationOpenRequest* NewOpenRequest(const VDatabaseStartupParameters& inParameters);

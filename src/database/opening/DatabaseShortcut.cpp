@@ -13,7 +13,7 @@ using namespace ulmo;
 
 namespace {
 
-constexpr const char* kRootName = "database_shortcut";
+constexpr const char* kRootName = kShortcutRootElement;
 
 int HexValue(char inDigit)
 {

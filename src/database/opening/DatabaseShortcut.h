@@ -13,6 +13,8 @@
 #include <vector>
 
 inline constexpr const char* kShortcutExtension = "QzLink";
+// The root element of every shortcut document (shortcuts, server links, credentials).
+inline constexpr const char* kShortcutRootElement = "database_shortcut";
 
 // "file://" and the path, its characters outside the unreserved ones and '/' percent-encoded.
 ulmo::VString MakeFileURL(const ulmo::VFilePath& inPath);

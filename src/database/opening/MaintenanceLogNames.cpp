@@ -145,27 +145,3 @@ VFilePath GetDefaultDataFilePath(const VFilePath& inStructure)
 	path.ToSubFolder(VString(kDefaultDataFolderName));
 	return path.ToSubFile(VString(kDefaultDataFileName) + VString(".") + VString(kDataFileExtension));
 }
-
-VFilePath FileFromTypedPath(const VFilePath& inBase, const VString& inText)
-{
-	std::string text = inText.ToUTF8();
-	if (text.empty() || (text[0] != ':' && text[0] != '\\' && text[0] != '/'))
-		return VFilePath();
-	VFilePath folder(inBase);
-	folder.ToFolder();
-	VFilePath path = ResolveStoredDataPath(inText, folder);
-	// A path that ends at its folder names no file.
-	return path.IsFile() ? path : VFilePath();
-}
-
-VString MakeClientLocalFolderName(const VString& inDatabaseName, const VString& inServerAddress, const VString& inGivenName)
-{
-	if (!inGivenName.IsEmpty())
-		return inGivenName;
-	std::string address = inServerAddress.ToUTF8();
-	for (char& c : address) {
-		if (c == ',' || c == '.' || c == '/' || c == ':' || c == '\\')
-			c = '_';
-	}
-	return inDatabaseName + VString("_") + VString(address.c_str());
-}

@@ -1,8 +1,7 @@
 #pragma once
 
 // The names of the maintenance logs ("Db_Verify_Log_2019-03-01 00-00-00.xml") and how the
-// latest of a database is found; the paths typed in the older colon notation; the folder a
-// client keeps for a server.
+// latest of a database is found; the logs folder and the default data file beside a structure.
 
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
@@ -34,10 +33,3 @@ ulmo::VFilePath GetLogsFolderBeside(const ulmo::VFilePath& inFile, bool inCreate
 // "Default Data/Default.QzD" in the structure's folder.
 ulmo::VFilePath GetDefaultDataFilePath(const ulmo::VFilePath& inStructure);
 
-// A path typed in the older notation: ":a:b" (colons for separators) or "\a\b" inside the
-// folder of inBase (never above it), "/a/b" as it stands; empty for an empty or other text.
-ulmo::VFilePath FileFromTypedPath(const ulmo::VFilePath& inBase, const ulmo::VString& inText);
-
-// The name of the folder a client keeps for a server: the given name when there is one, else
-// the database's name, "_" and the server's address with ',', '.', '/', ':' and '\' as '_'.
-ulmo::VString MakeClientLocalFolderName(const ulmo::VString& inDatabaseName, const ulmo::VString& inServerAddress, const ulmo::VString& inGivenName = ulmo::VString());

@@ -117,6 +117,7 @@ bool ReadBuiltApplicationSettings(const VFilePath& inExecutableFolder, VStartupL
 	if (!settings.Load(ExecutableFolderFile(inExecutableFolder, "Resources", VString("Info.plist"))))
 		return true;
 	ioLayout.fBuiltClient = settings.GetString("BuildHardLink", outHardLink);
+	settings.GetString("PublishName", ioLayout.fPublishedName);
 	settings.GetBool("com.Qz.BuildApp.ReadOnlyApp", ioLayout.fReadOnlyApplication);
 	if (ioLayout.fBuiltClient) {
 		ioLayout.fLookupMode = kDataFileInStructure;

@@ -18,6 +18,7 @@ struct VStartupLayout {
 	ulmo::VFilePath fExecutableFolder; // a folder path
 	ulmo::VString fExecutableName; // its file name; the compiled structure is named after it
 	bool fBuiltClient = false; // the settings hold "BuildHardLink"
+	ulmo::VString fPublishedName; // "PublishName": the name a built client's server publishes
 	bool fReadOnlyApplication = false;
 	EDataFileLookupMode fLookupMode = kDataFileInStructure;
 	// From the start-up shortcut when the database is outside the package.
@@ -44,7 +45,7 @@ struct VLocationReport {
 };
 
 // The built application's settings in "Resources/Info.plist" of the executable folder: the
-// hard link (a built client, lookup mode fixed to 0), read-only, the lookup mode (absent:
+// hard link (a built client, lookup mode fixed to 0), its published name, read-only, the lookup mode (absent:
 // by name for a read-only application, else in the structure). False for a lookup mode
 // that is not one of the three, or "InDbStruct" in a read-only application.
 bool ReadBuiltApplicationSettings(const ulmo::VFilePath& inExecutableFolder, VStartupLayout& ioLayout, ulmo::VString& outHardLink);

@@ -70,8 +70,6 @@ ulmo::sLONG8 GetLastJournalIntegrationTime();
 // The journal a data file's properties name: "filepath" beginning with "." is inside the data
 // file's folder ("/" separating), and a path that climbs out of it ("..") is refused: "".
 std::string ResolveJournalPath(const std::string& inFilePath, const ulmo::VFile& inDataFile);
-// A stored data path: relative ones only inside the structure's folder; "" when refused.
-std::string ResolveStoredDataPath(const std::string& inStoredPath, const ulmo::VFile& inStructureFile);
 
 // The structure, the settings levels, the cache and the data file, in the open sequence's
 // order; the status (-128 when the structure did not open).

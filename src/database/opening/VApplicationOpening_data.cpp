@@ -1,6 +1,8 @@
 #include "database/opening/VApplicationOpening.h"
 
 #include "database/application/VQzDatabase_application.h"
+#include "database/opening/DatabaseFiles.h"
+#include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
@@ -109,8 +111,8 @@ bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFi
 	const VFile* structure = inDatabase.GetStructureFile();
 	if (!structure)
 		return false;
-	fs::path expected = FolderOf(*structure) / "Default Data" / "Default.QzD";
 	std::error_code ec;
+	const fs::path expected = fs::weakly_canonical(fs::absolute(GetDefaultDataFilePath(structure->GetPath()).GetNativePath(), ec), ec);
 	return fs::weakly_canonical(fs::absolute(inFile.GetPath().GetNativePath(), ec), ec) == expected;
 }
 
@@ -139,9 +141,13 @@ VRefPtr<VFile> ResolveDataFile(VQzDatabase_application_impl& ioDatabase, bool* o
 	VRefPtr<VValueBag> properties(base ? base->RetainExtraProperties() : nullptr, false);
 	VString stored;
 	if (properties && properties->GetString(kDataFilePath, stored) && !stored.IsEmpty()) {
-		std::string path = ResolveStoredDataPath(stored.ToUTF8(), *structure);
-		if (!path.empty() && fs::exists(path))
-			return FileAt(path);
+		// Read in every notation structures store (colons, backslashes, relative, full), as the
+		// start-up location reads it.
+		VFilePath folder(structure->GetPath());
+		VFilePath path = ResolveStoredDataPath(stored, folder.ToFolder());
+		std::error_code ec;
+		if (path.IsFile() && fs::exists(path.GetNativePath(), ec))
+			return FileAt(path.GetNativePath());
 		ioDatabase.AddOpeningNote("data: stored path \"" + stored.ToUTF8() + "\" not used");
 	}
 	VString name;
@@ -249,18 +255,6 @@ std::string ResolveJournalPath(const std::string& inFilePath, const VFile& inDat
 	if (!StaysInside(FolderOf(inDataFile), relative))
 		return std::string();
 	return (FolderOf(inDataFile) / relative).lexically_normal().string();
-}
-
-std::string ResolveStoredDataPath(const std::string& inStoredPath, const VFile& inStructureFile)
-{
-	if (inStoredPath.empty())
-		return std::string();
-	fs::path stored(inStoredPath);
-	if (stored.is_absolute())
-		return stored.lexically_normal().string();
-	if (!StaysInside(FolderOf(inStructureFile), stored))
-		return std::string();
-	return (FolderOf(inStructureFile) / stored).lexically_normal().string();
 }
 
 void ScheduleReopen(VDatabaseStartupParameters* inParameters)

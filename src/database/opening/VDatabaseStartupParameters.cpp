@@ -13,9 +13,9 @@ namespace {
 
 // Keys of the bag, also the attributes of the shortcut files.
 constexpr const char* kIsRemote = "is_remote";
-constexpr const char* kUserName = "user_name";
-constexpr const char* kPassword = "password";
-constexpr const char* kDigest = "md5_password";
+constexpr const char* kUserName = kStartupUserNameKey;
+constexpr const char* kPassword = kStartupPasswordKey;
+constexpr const char* kDigest = kStartupDigestKey;
 constexpr const char* kStructureOpeningMode = "structure_opening_mode";
 constexpr const char* kReopenDesignWindows = "reopen_design_windows";
 constexpr const char* kServerDatabaseName = "server_database_name";

@@ -21,6 +21,11 @@ enum EJournalChoice : ulmo::sLONG {
 	kJournalNotSpecified = 2
 };
 
+// The user keys of the bag, also those of the credentials files.
+inline constexpr const char* kStartupUserNameKey = "user_name";
+inline constexpr const char* kStartupPasswordKey = "password";
+inline constexpr const char* kStartupDigestKey = "md5_password";
+
 // Data opening modes the open sequence sets.
 constexpr ulmo::sLONG kDataOpeningNormal = 1;
 constexpr ulmo::sLONG kDataOpeningRestore = 4;

@@ -52,11 +52,33 @@ VValueBag* ReadUntrustedXMLBagFile(const VFile& inFile, const VString& inRootEle
 	std::string text;
 	if (!ReadUntrustedXMLText(inFile.GetPath(), text))
 		return nullptr;
+	return ParseUntrustedXMLBag(text, inRootElementName);
+}
+
+VValueBag* ParseUntrustedXMLBag(const std::string& inUTF8, const VString& inRootElementName)
+{
+	if (!IsAcceptableUntrustedXML(inUTF8))
+		return nullptr;
 	VString xml;
-	xml.FromUTF8(text);
+	xml.FromUTF8(inUTF8);
 	VRefPtr<VValueBag> bag(new VValueBag, false);
 	VString message;
 	if (bag->LoadFromXML(xml, inRootElementName, &message) != VE_OK)
 		return nullptr;
 	return bag.Forget();
+}
+
+std::string MakeXMLBagText(const VValueBag& inBag, const VString& inRootElementName)
+{
+	VString xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+	inBag.DumpXML(xml, inRootElementName, true);
+	return xml.ToUTF8();
+}
+
+bool WriteXMLBagFile(const VFilePath& inFile, const VValueBag& inBag, const VString& inRootElementName)
+{
+	VString text;
+	text.FromUTF8(MakeXMLBagText(inBag, inRootElementName));
+	VRefPtr<VFile> file(new VFile(inFile), false);
+	return file->SetContentAsString(text, VTC_UTF_8, eCRM_NONE) == VE_OK;
 }

@@ -22,3 +22,10 @@ bool IsAcceptableUntrustedXML(const std::string& inUTF8);
 bool ReadUntrustedXMLText(const ulmo::VFilePath& inFile, std::string& outUTF8);
 // ReadXMLBagFile for such files: null as well when the text is not acceptable.
 ulmo::VValueBag* ReadUntrustedXMLBagFile(const ulmo::VFile& inFile, const ulmo::VString& inRootElementName);
+// The bag of such a text already read; null when it is not acceptable or does not parse.
+ulmo::VValueBag* ParseUntrustedXMLBag(const std::string& inUTF8, const ulmo::VString& inRootElementName);
+
+// The bag as a UTF-8 XML document (declaration, then the root element).
+std::string MakeXMLBagText(const ulmo::VValueBag& inBag, const ulmo::VString& inRootElementName);
+// Writes that document over the file; false when it cannot be written.
+bool WriteXMLBagFile(const ulmo::VFilePath& inFile, const ulmo::VValueBag& inBag, const ulmo::VString& inRootElementName);

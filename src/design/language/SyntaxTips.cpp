@@ -6,6 +6,8 @@
 #include "language/registry/LanguageCatalog.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -14,6 +16,7 @@ namespace {
 constexpr size_t kEnoughTips = 3;
 constexpr VIndex kLongestPattern = 255;
 constexpr UniChar kNoBreakSpace = 0xA0;
+constexpr int16_t kPluginWithHiddenCommands = 12000;
 
 // Collects the tips of one source: at most three without the all flag.
 class VTipSource {
@@ -124,6 +127,39 @@ void AddConstantTips(const VString& inWord, bool inAll, CTipInfoArray& ioTips)
 			return;
 }
 
+void AddMethodTips(const ICodeDatabase& inDatabase, const VString& inWord, bool inAll, CTipInfoArray& ioTips)
+{
+	std::vector<VString> names;
+	inDatabase.GetVisibleMethodNames(names);
+	const VLikePattern pattern(inWord);
+	VTipSource source(ioTips, inAll);
+	for (const VString& name : names)
+		if (pattern.Matches(name) && !source.Add(kTipMethod, name))
+			return;
+}
+
+// The obsolete "KV O" and "KV R" commands of plug-in 12000 are not proposed.
+bool IsHiddenPluginCommand(int16_t inPlugin, const VString& inName)
+{
+	if (inPlugin != kPluginWithHiddenCommands || inName.GetLength() < 4)
+		return false;
+	const VString start(inName.View().substr(0, 4));
+	return start.EqualToString(VString("KV O")) || start.EqualToString(VString("KV R"));
+}
+
+void AddPluginCommandTips(const ICodeDatabase& inDatabase, const VString& inWord, bool inAll, CTipInfoArray& ioTips)
+{
+	if (!inWord.IsEmpty() && (inWord[0] == '%' || inWord[0] == '_'))
+		return;
+	std::vector<std::pair<int16_t, VString>> commands;
+	inDatabase.GetPluginCommandNames(commands);
+	const VLikePattern pattern(inWord);
+	VTipSource source(ioTips, inAll);
+	for (const auto& [plugin, name] : commands)
+		if (!IsHiddenPluginCommand(plugin, name) && pattern.Matches(name) && !source.Add(kTipPluginCommand, name))
+			return;
+}
+
 bool Enough(const CTipInfoArray& inTips, bool inAll) { return !inAll && inTips.size() > 2; }
 
 // Trailing returns, spaces and no-break spaces, then leading characters below 33 and no-break
@@ -164,6 +200,10 @@ CTipInfoArray GetTips(const VLegacyLanguage& inCatalog, const ICodeDatabase* inD
 			AddTableAndFieldTips(*inDatabase, inWord, inDefaultTable, inAll, tips);
 		if (shortWord && !Enough(tips, inAll))
 			AddNames(kTipCommand, FindCommandNamesLike(inCatalog, inWord, false, inAll), tips);
+		if (inDatabase && !Enough(tips, inAll))
+			AddMethodTips(*inDatabase, inWord, inAll, tips);
+		if (inDatabase && !Enough(tips, inAll))
+			AddPluginCommandTips(*inDatabase, inWord, inAll, tips);
 		if (!Enough(tips, inAll))
 			AddNames(kTipKeyword, FindKeywordsLike(inCatalog, inWord, inAll), tips);
 		if (!Enough(tips, inAll))

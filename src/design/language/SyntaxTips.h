@@ -1,7 +1,7 @@
 #pragma once
 
 // The syntax tips of the method editor: the names that complete the word typed (tables,
-// fields, commands, keywords, constants), sorted by the text they insert, without duplicates.
+// fields, commands, project methods, plug-in commands, keywords, constants), sorted by the text they insert, without duplicates.
 // Without the all flag each source gives at most three names, and the sources after one that
 // brought the list above two are not asked: three are enough to know there are several.
 

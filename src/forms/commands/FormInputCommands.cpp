@@ -52,7 +52,7 @@ void RecordAdd(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
-	if (!CheckRecordInputAllowed(ioBlock))
+	if (!CheckCommandAllowedInProcessState(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -73,7 +73,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 		VTask::YieldNow();
 		return;
 	}
-	if (!CheckRecordInputAllowed(ioBlock))
+	if (!CheckCommandAllowedInProcessState(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -94,7 +94,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 void FormDialogShow(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
-	if (IsTaskEnding() || !CheckRecordInputAllowed(ioBlock))
+	if (IsTaskEnding() || !CheckCommandAllowedInProcessState(ioBlock))
 		return;
 	VDBQzTableProxy* table = nullptr;
 	VFormInfo form;

@@ -1,6 +1,7 @@
 // The open-window and close-window commands: 153 opens a plain window on the process's
 // window stack (or brings its front window forward), 154 closes the front window or the
-// window of a form the process shows; 187 and 188 measure the screen.
+// window of a form the process shows; 213 and 450 set and read a window's title; 187 and 188
+// measure the screen.
 
 #include "forms/commands/WindowCommands.h"
 
@@ -10,6 +11,7 @@
 #include "forms/entry/saisierec.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -17,6 +19,7 @@
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include "platform/panes/VDisplay.h"
 #include "platform/panes/VWindow.h"
@@ -128,20 +131,43 @@ void WindowClose(CommandCallBlock& ioBlock)
 	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
 	if (!stack)
 		return;
-	if (!IsGivenWindowParam(ioBlock, 1)) {
-		if (!CloseEntryFormWindow(context, stack->GetFrontWindow()))
+	const bool given = IsGivenWindowParam(ioBlock, 1);
+	int32_t reference = 0;
+	VWindow* window = GetParamWindowOrFront(ioBlock, 1, reference);
+	if (!given) {
+		if (!CloseEntryFormWindow(context, window))
 			stack->CloseFrontWindow();
 		return;
 	}
-	const sLONG reference = GetParamLong(ioBlock, 1);
 	if (saisierec* entry = FindEntryFormOfWindow(reference); entry && CloseEntryFormWindow(context, entry->GetWindow()))
 		return;
-	VWindow* window = GetWindowFromReference(reference);
 	if (window && window == stack->GetFrontWindow()) {
 		stack->CloseFrontWindow();
 		return;
 	}
 	RaiseCommandError(kErrorNotFrontWindow, ioBlock);
+}
+
+// 213: the window (the front one of the stack without a reference) takes the title, and the
+// shell's lists of windows follow; no window, nothing.
+void WindowTitleSet(CommandCallBlock& ioBlock)
+{
+	VString title;
+	(void)GetParamString(ioBlock, 1, title);
+	int32_t reference = 0;
+	VWindow* window = GetParamWindowOrFront(ioBlock, 2, reference);
+	if (!window)
+		return;
+	window->SetTitle(title);
+	WindowTitlesSlot().Get().WindowTitleChanged(GetWindowReference(window));
+}
+
+// 450: the window's title, empty for no window.
+void WindowTitleGet(CommandCallBlock& ioBlock)
+{
+	int32_t reference = 0;
+	VWindow* window = GetParamWindowOrFront(ioBlock, 1, reference);
+	SetResultString(ioBlock, window ? window->GetTitle() : VString());
 }
 
 // 187 and 188: the main frame's content (restored when the frame is minimized; its menu bar
@@ -169,6 +195,8 @@ const CommandRow kWindowRows[] = {
 	{ 154, &WindowClose, 0 },
 	{ 187, &ScreenWidth, kCommandSideEffectFree },
 	{ 188, &ScreenHeight, kCommandSideEffectFree },
+	{ 213, &WindowTitleSet, 0 },
+	{ 450, &WindowTitleGet, kCommandSideEffectFree },
 };
 
 QZ_REGISTER_COMMAND_ROWS(WindowCommands, kWindowRows);

@@ -14,7 +14,7 @@
 #include "forms/lists/VFormList_resource.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/localization/VQzLocalizationManager.h"

@@ -5,7 +5,7 @@
 #include "database/access/StructureAccess.h"
 #include "forms/descriptions/JSONFormInternal.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VJSONArray.h"
 
 #include <cmath>

@@ -1,7 +1,9 @@
 #include "forms/dialogs/AlertDialogs.h"
 
+#include "database/application/VQzDatabase_dialqz.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include "platform/base/VErrorContext.h"
@@ -39,6 +41,32 @@ bool RunDialogHere(const VString& inFormName, IQzDialogDelegate& ioDelegate, VDB
 	return shown;
 }
 
+// Before a database is open (the opening's own dialogs) a process has no contexts: the
+// program's dialog database lends them for the dialog's time.
+class StDialogDatabaseContexts {
+public:
+	explicit StDialogDatabaseContexts(VQzTask* inProcess)
+	{
+		if (!inProcess || inProcess->GetOwnLanguageContext() || inProcess->GetBaseContext())
+			return;
+		VQzDatabase_dialqz* dialogs = VQzDatabase_dialqz::Get();
+		if (!dialogs)
+			return;
+		fProcess = inProcess;
+		(void)ProcessContextsSlot().Get().AttachToMainProcess(dialogs, inProcess);
+	}
+	~StDialogDatabaseContexts()
+	{
+		if (fProcess)
+			ProcessContextsSlot().Get().CloseContexts(fProcess);
+	}
+	StDialogDatabaseContexts(const StDialogDatabaseContexts&) = delete;
+	StDialogDatabaseContexts& operator=(const StDialogDatabaseContexts&) = delete;
+
+private:
+	VQzTask* fProcess = nullptr;
+};
+
 // What a preemptive caller hands to the process that shows its dialog on the main task.
 class VDialogRequest : public IRefCountable {
 public:
@@ -74,6 +102,7 @@ bool RunInternalDialogWithOptions(const VString& inFormName, IQzDialogDelegate& 
 {
 	if (VTask::GetCurrent()->IsCooperative()) {
 		VQzTask* process = GetCurrentCooperativeProcess();
+		StDialogDatabaseContexts lent(process);
 		return RunDialogHere(inFormName, ioDelegate, process ? process->GetLanguageContext() : nullptr, inWindow, inOptions);
 	}
 	VQzTask* own = GetCurrentProcessContext();

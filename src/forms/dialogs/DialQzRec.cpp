@@ -3,6 +3,8 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
+#include "forms/context/VFormContext.h"
+#include "forms/dialogs/DialogWindowRect.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
@@ -11,6 +13,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VJSONObject.h"
+#include "platform/panes/VFrame.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -116,7 +119,7 @@ VWindow* DialQzRec::GetWindow() const
 	return fWindow && VWindowMgr::Get().IsWindow(fWindow.Get()) ? fWindow.Get() : nullptr;
 }
 
-bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLONG inVertical)
+bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inStoredPlace)
 {
 	if (!fHasForm || !fContext)
 		return false;
@@ -129,6 +132,9 @@ bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLO
 	if (!window)
 		return false;
 	(void)SetWindowKindCode(window, kDialogKindCode);
+	fStoredGeometry = nullptr;
+	if (inStoredPlace && !(VEventMgr::IsShiftKeyDown() && !VEventMgr::IsShortcutKeyDown()))
+		PlaceAtStoredRect(*window);
 	fWindow = VRefPtr<VWindow>(window);
 	fWindowKind = inKind;
 	fFinished = false;
@@ -136,6 +142,32 @@ bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLO
 	fCancelled = false;
 	return true;
 }
+
+void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
+{
+	if (!HasStoredDialogGeometry(*this))
+		return;
+	VFormContext form(fDatabase, fContext.Get(), nullptr, false);
+	if (!form.LoadForm(fForm, VString(), true, false, 0) && !form.HasForm())
+		return;
+	VStoredDialogRect stored;
+	if (!ComputeStoredDialogRect(*this, form, stored))
+		return;
+	if (stored.fRect.fWidth > 0 && stored.fRect.fHeight > 0)
+		ResizeWindow(&ioWindow, stored.fRect.fWidth, stored.fRect.fHeight, false);
+	// The bounds are kept inside the MDI client's content for the windows it holds.
+	double left = stored.fRect.fLeft, top = stored.fRect.fTop;
+	if (const VWindow* client = GetMDIClientWindow(); client && client != &ioWindow && ioWindow.IsDescendantOf(client)) {
+		left += client->GetContentRect().fLeft;
+		top += client->GetContentRect().fTop;
+	}
+	MoveWindow(&ioWindow, left, top, false);
+	fStoredGeometry = stored.fGeometry;
+	if (stored.fMaximized && fStoredGeometry)
+		(void)MaximizeWindow(&ioWindow);
+}
+
+void DialQzRec::StoreWindowBounds(saisierec& ioEntry) const { ioEntry.StoreWindowBounds(fGeometryOption != 0); }
 
 bool DialQzRec::Run()
 {

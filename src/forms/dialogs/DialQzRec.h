@@ -7,6 +7,7 @@
 // that a window leads back to its dialog.
 
 #include "database/application/FormServices.h"
+#include "forms/descriptions/VFormGeometry.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -77,8 +78,16 @@ public:
 	uint8_t GetGeometryOption() const { return fGeometryOption; }
 
 	// The window of the language type on the process's window stack, placed by the
-	// language's position codes, its kind code "DLQz"; false when none opens.
-	bool OpenWindow(int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical);
+	// language's position codes, its kind code "DLQz"; false when none opens. With
+	// inStoredPlace the bounds the form's geometry file keeps win, unless Shift is down
+	// without the shortcut key.
+	bool OpenWindow(int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace = false);
+	// The stored geometry read at opening for the form's context (one reference; null when
+	// none was read or the geometry flag did not ask for it); taken once.
+	VFormGeometry* TakeStoredGeometry() { return fStoredGeometry.Forget(); }
+	// The window's bounds into the form's geometry file, as the run's context (still holding
+	// the form) shows them; the objects too with the geometry flag.
+	void StoreWindowBounds(saisierec& ioEntry) const;
 	// The form runs in the window until it ends (accepted or cancelled), its runner told of
 	// each step; whether it ended. Virtual for the tests' scripted runs.
 	virtual bool Run();
@@ -97,6 +106,10 @@ protected:
 	void MarkOpen() { fFinished = false; }
 
 private:
+	// The window moved and sized to the stored bounds, maximized when they say so and the
+	// geometry flag asks for it.
+	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
+
 	VQzDatabase* fDatabase;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
 	ulmo::VRefPtr<ulmo::VJSONObject> fVariables;
@@ -107,6 +120,7 @@ private:
 	IDialogRecordRunner* fRunner = nullptr;
 	ulmo::VWindow* fParent = nullptr;
 	ulmo::VRefPtr<ulmo::VWindow> fWindow;
+	ulmo::VRefPtr<VFormGeometry> fStoredGeometry;
 	size_t fStackLevel = 0;
 	saisierec* fEntry = nullptr;
 	int16_t fWindowKind = 0;

@@ -80,8 +80,9 @@ template <class Write>
 void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write inWrite)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
+	// Element 0 is no element of the list the array shows: 0 appends like any index outside.
 	if (VDataSource_array* array = variable.Array())
-		inWrite(*array, array->IsValidIndex(inIndex) ? inIndex : -1);
+		inWrite(*array, inIndex >= 1 && array->IsValidIndex(inIndex) ? inIndex : -1);
 }
 
 } // namespace
@@ -190,6 +191,11 @@ void SetDialogVariableString(DialQzRec* inRecord, const char* inName, const VStr
 void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inValue)
 {
 	WriteVariable(inRecord, inName, kReadFlags, [inValue](VDataSource& ioSource) { return ioSource.SetBoolean(inValue); });
+}
+
+void SetDialogVariablePicture(DialQzRec* inRecord, const char* inName, const VPicture& inPicture)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [&inPicture](VDataSource& ioSource) { return ioSource.SetPicture(inPicture); });
 }
 
 // --- Arrays

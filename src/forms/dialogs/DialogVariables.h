@@ -12,6 +12,9 @@
 
 class DialQzRec;
 class VFormObject;
+namespace ulmo {
+class VPicture;
+} // namespace ulmo
 class saisierec;
 
 // --- Reading (0, empty for a missing variable or another kind)
@@ -33,6 +36,7 @@ void SetDialogVariableReal(DialQzRec* inRecord, const char* inName, ulmo::Real i
 void SetDialogVariableString(DialQzRec* inRecord, const char* inName, const ulmo::VString& inText);
 void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inValue);
 bool GetDialogVariableBoolean(const DialQzRec* inRecord, const char* inName);
+void SetDialogVariablePicture(DialQzRec* inRecord, const char* inName, const ulmo::VPicture& inPicture);
 
 // --- Arrays: each made empty; a fixed-width array of a width outside 1 to 255 leaves the
 // variable undefined.

@@ -1,6 +1,8 @@
 #include "forms/dialogs/FormObjectLists.h"
 
+#include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <algorithm>
@@ -31,3 +33,29 @@ int16_t GetObjectsEdge(const VFormContext& inContext, MemHandle inFirst, bool in
 int16_t GetObjectsRightEdge(const VFormContext& inContext, MemHandle inFirst) { return GetObjectsEdge(inContext, inFirst, true); }
 
 int16_t GetObjectsBottomEdge(const VFormContext& inContext, MemHandle inFirst) { return GetObjectsEdge(inContext, inFirst, false); }
+
+bool GetDialogFormSize(const VFormContext& inContext, int16_t& outWidth, int16_t& outHeight)
+{
+	MemHandle formRecord = inContext.GetFormRecord();
+	const FormHeaderRecord* form = GetFormHeader(formRecord);
+	if (!form)
+		return false;
+	outWidth = form->fFormWidth;
+	outHeight = form->fFormHeight;
+	if (outWidth > 0 && outHeight > 0)
+		return true;
+	int16_t right = 1, bottom = 1;
+	// Linking a page after page 0 changes page 0's tail: the current page's chain is put back.
+	const int16_t pages = form->fPageCount;
+	for (int32_t page = pages; page >= std::min<int32_t>(pages, 1); --page) {
+		MemHandle objects = GetPageObjects(formRecord, page);
+		right = std::max(right, GetObjectsRightEdge(inContext, objects));
+		bottom = std::max(bottom, GetObjectsBottomEdge(inContext, objects));
+	}
+	(void)GetPageObjects(formRecord, std::clamp<int32_t>(inContext.GetCurrentPage(), 0, pages));
+	if (outWidth <= 0)
+		outWidth = right;
+	if (outHeight <= 0)
+		outHeight = bottom;
+	return true;
+}

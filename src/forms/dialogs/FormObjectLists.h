@@ -15,3 +15,8 @@ class VFormContext;
 int16_t GetObjectsRightEdge(const VFormContext& inContext, MemHandle inFirst);
 // The same downwards: a line's larger of top and bottom, an object's bottom.
 int16_t GetObjectsBottomEdge(const VFormContext& inContext, MemHandle inFirst);
+
+// A dialog form's size: its width and height properties, a width or height of 0 or less (a
+// margin, or none given) replaced by the edge of what the context shows on its pages, each
+// page's objects measured after page 0's. False when the context holds no form.
+bool GetDialogFormSize(const VFormContext& inContext, int16_t& outWidth, int16_t& outHeight);

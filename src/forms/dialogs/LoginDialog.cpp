@@ -1,16 +1,23 @@
 #include "forms/dialogs/LoginDialog.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
 
 #include "platform/base/VFilePath.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VValueBag.h"
+#include "resources/VQzPictureManager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,8 +27,14 @@ using namespace ulmo;
 namespace {
 
 constexpr const char* kUsersList = "listpass";
+constexpr const char* kUserName = "username";
 constexpr const char* kPassword = "password";
 constexpr const char* kRemember = "cbRememberPassword";
+constexpr const char* kChangePassword = "bChange";
+constexpr const char* kLoginCommand = "C_LOGIN";
+
+// The login whose dialog runs, which "C_LOGIN" reaches; one at a time.
+VLoginDelegate* sRunningLogin = nullptr;
 
 bool IsOwnerOnly(const std::string& inPath)
 {
@@ -32,6 +45,23 @@ bool IsOwnerOnly(const std::string& inPath)
 std::string FolderOf(const std::string& inPath) { return std::filesystem::path(inPath).parent_path().string(); }
 
 } // namespace
+
+VLoginSettings ReadLoginSettings(const VQzDatabase* inDatabase)
+{
+	VLoginSettings settings;
+	if (!inDatabase)
+		return settings;
+	const VValueBag* bag = inDatabase->GetSettings();
+	if (const VValueBag* security = bag ? bag->GetUniqueElementByPath(VString("com.qz/security")) : nullptr) {
+		settings.fDisplayList = security->GetBoolOrDefault("display_list", settings.fDisplayList);
+		settings.fDefaultUser = security->GetLongOrDefault("default_user", 0);
+		settings.fCanChangePassword = security->GetBoolOrDefault("can_change_password", false);
+		settings.fSortList = security->GetBoolOrDefault("sort_list", false);
+	}
+	if (VQzPictureManager* pictures = inDatabase->GetPictureManager())
+		pictures->GetPictureByName(VString("LoginImage.png"), settings.fPicture);
+	return settings;
+}
 
 std::string GetRememberedLoginPath(const VString& inStructurePath)
 {
@@ -88,44 +118,108 @@ void ForgetRememberedLogin(const std::string& inPath)
 		(void)WriteRememberedLogin(inPath, VString(), std::string());
 }
 
-VLoginDelegate::VLoginDelegate(const ILoginUsers& inUsers, const VString& inUserName)
+VLoginDelegate::VLoginDelegate(const ILoginUsers& inUsers, const VString& inUserName, const VLoginSettings& inSettings, bool inListed)
 	: fUsers(inUsers)
+	, fSettings(inSettings)
 	, fNames(inUsers.ListUserNames())
 	, fUserName(inUserName)
-{}
+	, fListed(inListed)
+{
+	if (inSettings.fSortList)
+		std::sort(fNames.begin(), fNames.end(), [](const VString& inA, const VString& inB) { return inA.CompareToString(inB) == CR_SMALLER; });
+}
+
+VLoginDelegate::~VLoginDelegate() { OnDialogDestroyed(nullptr); }
+
+sLONG VLoginDelegate::LoginByCommand(const VString& inName, const VString& inPassword, bool inIsDigest)
+{
+	fUser = fUsers.CheckLogin(inName, inPassword, inIsDigest);
+	fLoggedByCommand = fUser > 0;
+	if (fUser > 0) {
+		fUserName = inName;
+		return 0;
+	}
+	return std::find(fNames.begin(), fNames.end(), inName) == fNames.end() ? 1 : 2;
+}
+
+void VLoginDelegate::OnDialogCreated(VQzDialog* inDialog)
+{
+	sRunningLogin = this;
+	fCommandDatabase = inDialog->GetDialogRecord()->GetDatabase();
+	if (fCommandDatabase)
+		fCommandDatabase->RegisterInternalCommand(VString(kLoginCommand), &LoginCommandCallback);
+}
+
+void VLoginDelegate::OnDialogDestroyed(VQzDialog*)
+{
+	if (sRunningLogin == this)
+		sRunningLogin = nullptr;
+	if (fCommandDatabase)
+		fCommandDatabase->RegisterInternalCommand(VString(kLoginCommand), nullptr);
+	fCommandDatabase = nullptr;
+}
+
+void LoginCommandCallback(CommandCallBlock& ioBlock)
+{
+	VString name, password;
+	(void)GetParamString(ioBlock, 1, name);
+	(void)GetParamString(ioBlock, 2, password);
+	const bool digest = ioBlock.count >= 3 && GetParamBoolean(ioBlock, 3);
+	SetResultLong(ioBlock, sRunningLogin ? sRunningLogin->LoginByCommand(name, password, digest) : 1);
+}
 
 void VLoginDelegate::OnDialogShown(VQzDialog* inDialog)
 {
 	DialQzRec* record = inDialog->GetDialogRecord();
-	MakeDialogTextArray(record, kUsersList);
-	sLONG selected = fNames.empty() ? 0 : 1;
-	for (size_t i = 0; i < fNames.size(); ++i) {
-		SetDialogArrayString(record, kUsersList, 0, fNames[i]);
-		if (fNames[i] == fUserName)
-			selected = sLONG(i + 1);
+	if (fListed) {
+		MakeDialogTextArray(record, kUsersList);
+		sLONG selected = fNames.empty() ? 0 : 1;
+		for (size_t i = 0; i < fNames.size(); ++i) {
+			SetDialogArrayString(record, kUsersList, 0, fNames[i]);
+			if (fNames[i] == fUserName)
+				selected = sLONG(i + 1);
+		}
+		SetDialogArrayCurrentElement(record, kUsersList, selected);
+	} else {
+		inDialog->SetTextVariable(kUserName, fUserName);
 	}
-	SetDialogArrayCurrentElement(record, kUsersList, selected);
 	inDialog->SetTextVariable(kPassword, VString());
 	inDialog->SetLongVariable(kRemember, 0);
 	inDialog->SetTextVariable("vError", VString());
-	inDialog->GotoObject(kPassword);
+	inDialog->SetObjectsVisible(kChangePassword, false, fSettings.fCanChangePassword);
+	if (!fSettings.fPicture.IsEmpty()) {
+		inDialog->SetObjectsVisible("application.icon", false, false);
+		SetDialogVariablePicture(record, "LOGIN_customPicture", fSettings.fPicture);
+		inDialog->SetObjectsVisible("Custom_Image", false, true);
+	}
+	inDialog->GotoObject(fListed || !fUserName.IsEmpty() ? kPassword : kUserName);
+}
+
+VString VLoginDelegate::GetChosenName(VQzDialog* inDialog) const
+{
+	if (!fListed)
+		return inDialog->GetTextVariable(kUserName);
+	const sLONG selected = GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kUsersList);
+	return selected >= 1 && size_t(selected) <= fNames.size() ? fNames[size_t(selected - 1)] : VString();
 }
 
 bool VLoginDelegate::CanAccept(VQzDialog* inDialog)
 {
+	// The form's method logged in already.
+	if (fLoggedByCommand && fUser > 0)
+		return true;
 	// The entry being typed in gives its text first.
 	VString focused;
 	(void)ValidateDialogFocusedObject(*inDialog, focused);
-	DialQzRec* record = inDialog->GetDialogRecord();
-	const sLONG selected = GetDialogArrayCurrentElement(record, kUsersList);
-	if (selected < 1 || size_t(selected) > fNames.size())
+	const VString name = GetChosenName(inDialog);
+	if (name.IsEmpty())
 		return false;
-	fUser = fUsers.CheckLogin(fNames[size_t(selected - 1)], inDialog->GetTextVariable(kPassword), false);
+	fUser = fUsers.CheckLogin(name, inDialog->GetTextVariable(kPassword), false);
 	if (fUser <= 0) {
 		inDialog->SetTextVariable("vError", VString("The password is wrong."));
 		return false;
 	}
-	fUserName = fNames[size_t(selected - 1)];
+	fUserName = name;
 	return true;
 }
 
@@ -135,7 +229,7 @@ void VLoginDelegate::OnDialogClosing(VQzDialog* inDialog)
 	inDialog->SetTextVariable(kPassword, VString());
 }
 
-sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRememberedPath, bool inCanAsk)
+sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRememberedPath, bool inCanAsk, const VLoginSettings& inSettings)
 {
 	VString name;
 	std::string digest;
@@ -144,10 +238,20 @@ sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRemembered
 		if (user > 0)
 			return user;
 	}
+	// The default user, offered in a name entry when a password is needed.
+	bool listed = inSettings.fDisplayList;
+	if (name.IsEmpty() && inSettings.fDefaultUser > 0) {
+		name = inUsers.GetUserName(inSettings.fDefaultUser);
+		if (!name.IsEmpty()) {
+			if (const sLONG user = inUsers.CheckLogin(name, VString(), false); user > 0)
+				return user;
+			listed = false;
+		}
+	}
 	if (!inCanAsk)
 		return 0;
-	VLoginDelegate delegate(inUsers, name);
-	if (!RunInternalDialog(VString("PassBootList"), delegate, nullptr) || delegate.GetUser() <= 0)
+	VLoginDelegate delegate(inUsers, name, inSettings, listed);
+	if (!RunInternalDialog(VString(listed ? "PassBootList" : "PassBootNoList"), delegate, nullptr) || delegate.GetUser() <= 0)
 		return 0;
 	if (delegate.GetRemember())
 		(void)WriteRememberedLogin(inRememberedPath, delegate.GetUserName(), inUsers.GetDigest(delegate.GetUserName()));

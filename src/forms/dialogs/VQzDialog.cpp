@@ -3,6 +3,7 @@
 
 #include "forms/dialogs/VQzDialog.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -148,6 +149,8 @@ void VQzDialog::OnRunLoading(saisierec& ioEntry)
 {
 	Open(&ioEntry);
 	ioEntry.SetDialogDelegate(fDelegate, this);
+	if (VRefPtr<VFormGeometry> stored{ fRecord->TakeStoredGeometry(), false })
+		ioEntry.GetFormContext()->SetGeometry(stored.Get());
 }
 
 void VQzDialog::OnRunStarted(saisierec&)
@@ -166,6 +169,9 @@ bool VQzDialog::MayRunEnd(saisierec&) { return ConfirmClose(); }
 
 void VQzDialog::OnRunEnded(saisierec& ioEntry)
 {
+	// A modal dialog (kind 3) opens where its caller places it each time.
+	if (fSaveGeometryOnClose && fRecord->GetWindowKind() != 3)
+		fRecord->StoreWindowBounds(ioEntry);
 	ioEntry.SetDialogDelegate(nullptr, nullptr);
 	Finish();
 }

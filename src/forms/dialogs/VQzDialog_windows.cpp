@@ -87,7 +87,7 @@ bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, 
 		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
 		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
 		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
-		if (!fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical))
+		if (!fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed))
 			return false;
 		if (!IsDialogRecordRegistered(fRecord.get())) {
 			Retain(); // the open list's reference

@@ -1,5 +1,6 @@
 #include "forms/entry/EnteredText.h"
 
+#include "language/values/ValueTexts.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/NumberText.h"
@@ -168,23 +169,11 @@ bool ConvertNumber(const VString& inText, EntryClass inClass, LanguageValue& out
 	return PassesLists(inChecks, [&](const VString& inItem) { return MatchesItem<double>(inItem, value, parse, equal); }) && CheckNumberLimits(value, inChecks);
 }
 
-// The text's date in the cell (the empty date when it is none); the date read.
-DateFields StoreDateText(const VString& inText, LanguageValue& outCell)
-{
-	DateFields date;
-	ParseDateText(inText, date);
-	outCell.fKind = lkDate;
-	CellSet<int16_t>(&outCell, kDateDayOffset, date.fDay);
-	CellSet<int16_t>(&outCell, kDateMonthOffset, date.fMonth);
-	CellSet<int16_t>(&outCell, kDateYearOffset, date.fYear);
-	return date;
-}
-
 DateFields LimitDate(const EntryLimit& inLimit) { return DateFields { inLimit.fDay, inLimit.fMonth, inLimit.fYear }; }
 
 bool ConvertDate(const VString& inText, LanguageValue& outCell, bool inSilent, const EntryChecks& inChecks)
 {
-	const DateFields date = StoreDateText(inText, outCell);
+	const DateFields date = SetDateCellFromText(inText, outCell);
 	if (!IsValidDate(date) || (IsEmptyDate(date) && !inText.IsEmpty() && !inSilent)) {
 		if (!inSilent)
 			ShowAlertFromList(inChecks.fWindow, kDateAlertList, kBadDateItem);
@@ -314,7 +303,7 @@ void ConvertTextToKind(const VString& inText, uBYTE inKind, LanguageValue& outCe
 		case lkFixedPascalText:
 		case lkUnicodeText: SetLanguageValueFromString(inText, outCell); break;
 		case lkReal: StoreNumber(kEntryReal, ParseRealText(inText), outCell); break;
-		case lkDate: (void)StoreDateText(inText, outCell); break;
+		case lkDate: (void)SetDateCellFromText(inText, outCell); break;
 		case lkBoolean:
 			outCell.fKind = lkBoolean;
 			outCell.fPayload[0] = inText.GetBoolean() ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/base/VJSONArray.h"
@@ -79,8 +80,15 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 		entryJSON->SetProperty(VString("rect"), GlobalRect(form->ConvertRectToWindow(object->GetRect()), content));
 		entryJSON->SetPropertyAsString(VString("title"), object->GetTitle());
 		VString value;
-		if (VDataSource* source = object->GetDataSource())
+		// A drop-down list shows its chosen row; its array has no text of its own.
+		if (const auto* popUp = dynamic_cast<const VFormObject_PopUpMenu*>(object)) {
+			const std::vector<VString> choices = popUp->GetChoices();
+			const int32_t position = popUp->GetSelectedPosition();
+			if (position >= 1 && size_t(position) <= choices.size())
+				value = choices[size_t(position - 1)];
+		} else if (VDataSource* source = object->GetDataSource()) {
 			(void)source->GetString(value);
+		}
 		// A password shows as many bullets as it has characters, never its text.
 		if (IsPasswordObject(*object))
 			value = VString(std::u16string(size_t(value.GetLength()), u'\u2022'));

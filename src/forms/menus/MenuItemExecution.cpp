@@ -7,7 +7,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "runtime/errors/ErrorRaisers.h"

@@ -22,7 +22,7 @@ bool IsCommandUnicodeMode(const CommandCallBlock& inBlock);
 bool HasPendingLanguageError(const CommandCallBlock& inBlock);
 // Whether the command may take input from the user or show a dialog: no, raising 79, inside
 // code run once a record of a selection.
-bool CheckRecordInputAllowed(CommandCallBlock& ioBlock);
+bool CheckCommandAllowedInProcessState(CommandCallBlock& ioBlock);
 
 // The whole variable of the process parameter N names, where its context keeps it (no copy);
 // null for any other parameter (an element, a field, a method parameter, a value) or a

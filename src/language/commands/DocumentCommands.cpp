@@ -132,7 +132,7 @@ void OpenDocumentCommand(CommandCallBlock& ioBlock)
 		// The file dialog chooses the document; cancelled, nothing is opened.
 		VRefPtr<VFile> chosen;
 		const VString kinds = hasTypes ? types : VString(ioBlock.commandNumber == kCreateDocument ? "TEXT" : "");
-		bool picked = ioBlock.commandNumber == kCreateDocument ? GetParamFileForWriting(ioBlock, 1, kinds, true, chosen) : GetFileByDialogOrPath(ioBlock, text, kinds, false, chosen);
+		bool picked = ioBlock.commandNumber == kCreateDocument ? GetParamFileForWriting(ioBlock, 1, kinds, true, chosen) : GetParamFileByDialog(ioBlock, 1, kinds, false, chosen, false);
 		if (!picked) {
 			SetResultDocumentRef(ioBlock, 0);
 			SetSuccessFlag(ioBlock, 0);

@@ -8,6 +8,7 @@
 
 #include "language/datasources/VDataSource.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 using namespace ulmo;
 
@@ -246,32 +246,14 @@ bool StartsWithNoCase(const std::string& inText, const char* inPrefix)
 	return true;
 }
 
-// The path of a "file://" URL ("file:///p", "file://localhost/p"); empty when it names no
-// local path or holds a bad or NUL escape.
-std::string FileURLToPath(const std::string& inURL)
-{
-	std::string rest = inURL.substr(7);
-	if (StartsWithNoCase(rest, "localhost/"))
-		rest.erase(0, 9);
-	if (rest.empty() || rest[0] != '/')
-		return std::string();
-	std::string path;
-	return PercentDecode(rest, path, true) ? path : std::string();
-}
-
-bool IsExistingFile(const std::string& inPath)
-{
-	struct stat info {};
-	return !inPath.empty() && inPath[0] == '/' && ::stat(inPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Only web and mail addresses and existing local files are handed on, as one argument; the
 // application, when given, must be an absolute path to an executable. OK tells whether the
 // target was handed to its opener.
 void URLOpen(CommandCallBlock& ioBlock)
 {
 	VString text;
-	GetParamString(ioBlock, 1, text);
+	VRefPtr<VFile> document;
+	GetParamFileURLOrPath(ioBlock, 1, text, document);
 	VString application;
 	const bool raw = IsStarParam(ioBlock, 2);
 	if (!raw)
@@ -279,10 +261,9 @@ void URLOpen(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	std::string target = text.ToUTF8();
-	std::string document = StartsWithNoCase(target, "file://") ? FileURLToPath(target) : target;
 	int16_t err = -50;
-	if (IsExistingFile(document)) {
-		err = ShellOpen(document, application.ToUTF8());
+	if (document) {
+		err = ShellOpen(document->GetPath().GetPath().ToUTF8(), application.ToUTF8());
 	} else if (StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) {
 		err = OpenURLWithShell(target, !raw, application.ToUTF8());
 	} else if (StartsWithNoCase(target, "mailto:")) {

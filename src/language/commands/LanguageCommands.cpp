@@ -39,7 +39,7 @@ bool HasPendingLanguageError(const CommandCallBlock& inBlock)
 	return !VErrorTaskContext::IsCurrentContextEmpty();
 }
 
-bool CheckRecordInputAllowed(CommandCallBlock& ioBlock)
+bool CheckCommandAllowedInProcessState(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!context || !context->IsInPerRecordExecution())

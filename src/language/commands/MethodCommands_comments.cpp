@@ -9,7 +9,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/TextCommandBodies.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/LanguageCatalog.h"

@@ -7,7 +7,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/FormulaFilter.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "values/VQzPointer.h"

@@ -4,7 +4,7 @@
 
 #include "language/parser/CTokens2Text.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 using namespace ulmo;
 

@@ -7,7 +7,7 @@
 #include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VQzMemberFunctions.h"

@@ -248,8 +248,8 @@ void QueryByFormulaCommand(CommandCallBlock& ioBlock)
 	if (!engine || !process)
 		return;
 	std::unique_ptr<void, void (*)(void*)> formula(GetParamFormula(ioBlock, taken ? 2 : 1), [](void* inHandle) { DisposeMemHandle(static_cast<MemHandle>(inHandle)); });
-	if (!formula && ioBlock.commandNumber != 108 && ioBlock.count < (taken ? 2 : 1)) {
-		// No criteria: the formula editor asks for them.
+	// No criteria (the table alone gives an empty formula): the formula editor asks for them.
+	if (!formula && ioBlock.commandNumber != 108 && !HasPendingLanguageError(ioBlock)) {
 		MemHandle edited = nullptr;
 		const bool accepted = QueryEditorsSlot().Get().EditFormula(table->GetTableProxy(), &edited, kFormulaPurposeQuery);
 		formula.reset(edited);
@@ -365,7 +365,7 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 	MemHandle formula = GetParamFormula(ioBlock, taken ? 2 : 1);
 	if (!formula)
 		return;
-	// The formula runs once a record: it may show no dialog (CheckRecordInputAllowed).
+	// The formula runs once a record: it may show no dialog (CheckCommandAllowedInProcessState).
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (context)
 		context->BeginPerRecordExecution();

@@ -8,6 +8,7 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -16,25 +17,33 @@ using namespace ulmo;
 
 namespace {
 
-// The process's subtable context of a subtable field; error 16 raised when there is none.
-VDBTableContext_dbqz_SubTable* GetSubtableContextOfField(CommandCallBlock& ioBlock, VDBQzTableProxy* inTable, sWORD inField)
+// The process's subtable context of a subtable's proxy; error 16 raised when there is none.
+VDBTableContext_dbqz_SubTable* GetSubtableContextOfProxy(CommandCallBlock& ioBlock, VDBQzTableProxy* inSubtable)
 {
-	VDBTableContext* parent = GetCommandTableContextOfProxy(ioBlock, inTable);
-	auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(parent ? parent->GetSubtableContext(inField) : nullptr);
+	sWORD field = 0;
+	VDBTableContext* parent = GetCommandTableContextOfProxy(ioBlock, GetParentTableProxy(inSubtable, &field));
+	auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(parent && field != 0 ? parent->GetSubtableContext(field) : nullptr);
 	if (!subtable)
 		RaiseCommandError(kErrorNoRelation, ioBlock);
 	return subtable;
 }
 
-// Parameter N as a subtable field; error 16 for another field, the error of the getter for
-// anything else.
+// Parameter N as a subtable field (error 6 for anything else) and its subtable context.
 VDBTableContext_dbqz_SubTable* GetParamSubtableContext(CommandCallBlock& ioBlock, int32_t inNumber)
 {
-	VDBQzTableProxy* table = nullptr;
-	sWORD field = 0;
-	if (!GetParamFieldRef(ioBlock, inNumber, &table, &field))
-		return nullptr;
-	return GetSubtableContextOfField(ioBlock, table, field);
+	VDBQzTableProxy* subtable = GetParamSubtableProxy(ioBlock, inNumber);
+	return subtable ? GetSubtableContextOfProxy(ioBlock, subtable) : nullptr;
+}
+
+// A table's subrecords take their stored order again.
+void ResetSubrecordOrder(CommandCallBlock& ioBlock, StCommandSuccess& ioSuccess, VDBTableContext* inTable)
+{
+	if (!inTable) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	(void)inTable->ResetSubrecordOrder();
+	ioSuccess.Set(true);
 }
 
 // 42 (descending) and 44 (ascending).
@@ -42,17 +51,18 @@ void OrderSubrecords(CommandCallBlock& ioBlock)
 {
 	StCommandSuccess success(ioBlock);
 	bool ascending = ioBlock.commandNumber == 44;
-	if (ioBlock.count == 0 || IsParamTableRef(ioBlock, 1)) {
-		VDBTableContext* table = GetCommandTableContext(ioBlock);
-		if (!table) {
-			RaiseCommandError(kErrorNoTable, ioBlock);
-			return;
-		}
-		(void)table->ResetSubrecordOrder();
-		success.Set(true);
+	if (ioBlock.count == 0) {
+		ResetSubrecordOrder(ioBlock, success, GetCommandTableContext(ioBlock));
 		return;
 	}
-	VDBTableContext_dbqz_SubTable* subtable = GetParamSubtableContext(ioBlock, 1);
+	VDBQzTableProxy* target = nullptr;
+	if (!GetParamTableOrSubtable(ioBlock, 1, &target, true))
+		return;
+	if (!GetParentTableProxy(target, nullptr)) {
+		ResetSubrecordOrder(ioBlock, success, GetCommandTableContextOfProxy(ioBlock, target));
+		return;
+	}
+	VDBTableContext_dbqz_SubTable* subtable = GetSubtableContextOfProxy(ioBlock, target);
 	if (!subtable)
 		return;
 	if (ioBlock.count < 2) {

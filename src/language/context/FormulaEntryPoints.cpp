@@ -11,7 +11,7 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "language/registry/CommandRows.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"

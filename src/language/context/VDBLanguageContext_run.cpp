@@ -3,10 +3,10 @@
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorBase.h"

@@ -4,7 +4,7 @@
 #include "database/access/FormulaExpressions.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
-#include "database/access/VDBRecord_dbqz.h"
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
@@ -44,6 +44,7 @@ public:
 		return inCells && inCount > 0 ? new VDBLanguageExpression(inText, inFormula, inCount, inCells) : new VDBLanguageExpression(inText, inFormula);
 	}
 	bool IsCompiledFormula(MemHandle inFormula) override { return ::IsCompiledFormula(inFormula); }
+	void GetFormulaText(VDBLanguageContext* inContext, MemHandle inFormula, VString& outText) override { TokensToText(inFormula, inContext, 0, outText); }
 	int16_t ExecuteFormula(VDBLanguageContext* inContext, MemHandle inFormula, VDBQzTableProxy* inTable, int32_t inMode, LanguageValue* outResult, int32_t inCount, LanguageValue** inCells) override
 	{
 		return inContext->ExecuteInFrame(inFormula, inTable, nullptr, inMode, outResult, inCount, inCells);
@@ -137,10 +138,7 @@ bool VDBLanguageExpression::EvaluateCore(CDBQzBaseContext* inContext, CDBQzRecor
 		return false;
 
 	table->PushRecord();
-	{
-		VRefPtr<VDBRecord> record(new VDBRecord_dbqz(table, inRecord), false);
-		table->SetCurrentRecord(record.Get());
-	}
+	table->TakeEngineRecord(inRecord);
 	database->ChangeEngineCallbackDepth(true);
 	if (inCurrents) {
 		database->ApplyEngineCurrents(*inCurrents);

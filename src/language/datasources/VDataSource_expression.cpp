@@ -16,6 +16,7 @@
 #include "values/tokens/VQzFormulaBuilder.h"
 #include "values/LanguageConversions.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/text/VariablePrefix.h"
 
 #include <cmath>
 #include <vector>
@@ -224,7 +225,7 @@ struct ExpressionWalk {
 		const double value = inToken.Get<double>(4);
 		if (inToken.LiteralType() != kLiteralReal || !std::isfinite(value) || std::fabs(value) >= 2147483647.0)
 			return false;
-		outIndex = int32_t(std::lround(value));
+		outIndex = RoundRealToLong(&value);
 		return true;
 	}
 

@@ -4,7 +4,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "values/tokens/TokenFormat.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>

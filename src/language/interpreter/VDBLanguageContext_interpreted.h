@@ -7,7 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VTask.h"
 

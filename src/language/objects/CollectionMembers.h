@@ -168,8 +168,5 @@ private:
 	uint32_t fCodeFlags = 0;
 };
 
-// The method named by parameter N (a text) in the call's database, one reference; null when
-// there is none, with error 54808 raised unless quiet.
-VMethodInfo_resource* GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet);
 // A non-zero code unchanged; -1 when "stop" of $1 is true; else 0.
 int16_t ReadCallbackStop(int16_t inCode, const ulmo::VJSONObject& inFirst);

@@ -6,7 +6,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
@@ -72,19 +73,6 @@ int16_t CollectionCallbackCaller::Run()
 	return fContext->ExecuteMethodByRef(fMethod, fLastIndex, reinterpret_cast<LanguageValue**>(fCells), nullptr, nullptr, 0, 0);
 }
 
-VMethodInfo_resource* GetParamMethod(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet)
-{
-	VString name;
-	VDBLanguageContext* context = CollectionMembers::GetContext(ioBlock);
-	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
-	VMethodInfo_resource* method = nullptr;
-	if (CollectionMembers::IsParamText(ioBlock, inNumber) && GetParamString(ioBlock, inNumber, name) && database)
-		method = database->FindMethodByName(name);
-	if (!method && !inQuiet)
-		RaiseCommandError(kErrorCallbackNotFound, ioBlock);
-	return method;
-}
-
 int16_t ReadCallbackStop(int16_t inCode, const VJSONObject& inFirst)
 {
 	if (inCode != 0)
@@ -129,7 +117,7 @@ void Filter(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
 	StJSONUse use(inReceiver->GetStorage());
 	VRefPtr<VJSONArray> result(NewInStorageOf(*inReceiver), false);
-	VRefPtr<VMethodInfo_resource> method(GetParamMethod(ioBlock, 1, false), false);
+	VRefPtr<VMethodInfo_resource> method(GetParamProjectMethod(ioBlock, 1, false), false);
 	if (method) {
 		CollectionCallbackCaller caller(method.Get(), ioBlock, 1);
 		VRefPtr<VJSONObject> first(new VJSONObject, false);
@@ -151,7 +139,7 @@ void Map(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
 	StJSONUse use(inReceiver->GetStorage());
 	VRefPtr<VJSONArray> result(new VJSONArray, false);
-	VRefPtr<VMethodInfo_resource> method(GetParamMethod(ioBlock, 1, true), false);
+	VRefPtr<VMethodInfo_resource> method(GetParamProjectMethod(ioBlock, 1, true), false);
 	if (method) {
 		CollectionCallbackCaller caller(method.Get(), ioBlock, 1);
 		VRefPtr<VJSONObject> first(new VJSONObject, false);
@@ -170,7 +158,7 @@ void Map(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 void Reduce(VJSONArray* inReceiver, CommandCallBlock& ioBlock)
 {
 	StJSONUse use(inReceiver->GetStorage());
-	VRefPtr<VMethodInfo_resource> method(GetParamMethod(ioBlock, 1, false), false);
+	VRefPtr<VMethodInfo_resource> method(GetParamProjectMethod(ioBlock, 1, false), false);
 	VJSONValue accumulator;
 	if (method) {
 		if (ioBlock.count >= 2)
@@ -213,7 +201,7 @@ void RunCollectionPredicate(VJSONArray* inReceiver, CommandCallBlock& ioBlock, P
 	int32_t foundIndex = -1;
 	VJSONValue foundElement;
 	bool allTrue = false;
-	VRefPtr<VMethodInfo_resource> method(GetParamMethod(ioBlock, nameAt, false), false);
+	VRefPtr<VMethodInfo_resource> method(GetParamProjectMethod(ioBlock, nameAt, false), false);
 	if (method) {
 		allTrue = start < count;
 		CollectionCallbackCaller caller(method.Get(), ioBlock, nameAt);

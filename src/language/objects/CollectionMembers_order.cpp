@@ -6,7 +6,8 @@
 
 #include "language/objects/CollectionMembers.h"
 
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
@@ -317,7 +318,7 @@ VJSONArray::Values OrderByMethod(const VJSONArray& inReceiver, CommandCallBlock&
 {
 	// A copy: the method may change the collection while it is asked.
 	VJSONArray::Values elements(inReceiver.GetValues());
-	VMethodInfo_resource* method = GetParamMethod(ioBlock, 1, true);
+	VMethodInfo_resource* method = GetParamProjectMethod(ioBlock, 1, true);
 	if (!method)
 		return elements;
 	CollectionCallbackCaller caller(method, ioBlock, 1);

@@ -12,6 +12,7 @@
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
+#include "runtime/text/VariablePrefix.h"
 
 #include <cmath>
 #include <cstring>
@@ -344,9 +345,10 @@ VQzPointer* MakePointerFromText(VDBLanguageContext* inContext, const VString& in
 		}
 		if (number.LiteralType() == kLiteralLong)
 			index = number.Get<int32_t>(4);
-		else if (number.LiteralType() == kLiteralReal && std::isfinite(number.Get<double>(4)) && std::fabs(number.Get<double>(4)) < 2147483647.0)
-			index = int32_t(std::lround(number.Get<double>(4)));
-		else {
+		else if (number.LiteralType() == kLiteralReal && std::isfinite(number.Get<double>(4)) && std::fabs(number.Get<double>(4)) < 2147483647.0) {
+			const double real = number.Get<double>(4);
+			index = RoundRealToLong(&real);
+		} else {
 			malformed = true;
 			break;
 		}

@@ -1,11 +1,11 @@
 #include "language/objectsyntax/ObjectSyntaxChecks.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
 #include "language/objectsyntax/VQzParser.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <fstream>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
 #include "language/parser/CTokens2Text.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 using ulmo::VString;

@@ -2,7 +2,7 @@
 
 #include "language/parser/CParser.h"
 #include "language/tokens/VQzTokenIterator.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "language/parser/CTokens2Text.h"
 #include "values/tokens/VQzFormulaBuilder.h"
 #include "language/tokens/VQzTokenIterator.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <cstring>
 

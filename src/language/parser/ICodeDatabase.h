@@ -11,6 +11,8 @@ using ulmo::uBYTE;
 using ulmo::UniChar;
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class ICodeDatabase {
 public:
@@ -38,6 +40,10 @@ public:
 	// A plug-in command by name as (plug-in number, command number in it); false when none.
 	virtual bool FindPluginCommandByName(const ulmo::VString& inName, int16_t& outPlugin, int16_t& outCommand) const = 0;
 	virtual bool GetPluginCommandName(int16_t inPlugin, int16_t inCommand, ulmo::VString& outName) const = 0;
+	// What the method editor proposes: the visible project methods' names and the plug-in
+	// commands (plug-in number, name), in the database's order.
+	virtual void GetVisibleMethodNames(std::vector<ulmo::VString>& outNames) const = 0;
+	virtual void GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>& outCommands) const = 0;
 
 	virtual bool AcceptsDotSyntax() const = 0;
 };

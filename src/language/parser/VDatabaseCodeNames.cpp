@@ -211,6 +211,21 @@ bool VDatabaseCodeNames::FindMethodByName(const VString& inName, VString& outSto
 	return true;
 }
 
+void VDatabaseCodeNames::GetVisibleMethodNames(std::vector<VString>& outNames) const
+{
+	VQzDatabase* database = GetDatabase();
+	VMethodList_resource* list = database ? database->GetMethodList() : nullptr;
+	const sLONG count = list ? list->CountMethods() : 0;
+	for (sLONG index = 1; index <= count; ++index) {
+		MethodListEntry entry;
+		VString name;
+		if (list->GetEntry(index, entry)) {
+			entry.GetName(name);
+			outNames.push_back(name);
+		}
+	}
+}
+
 bool VDatabaseCodeNames::AcceptsDotSyntax() const
 {
 	VQzDatabase* database = GetDatabase();

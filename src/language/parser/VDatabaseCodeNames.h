@@ -30,6 +30,8 @@ public:
 	bool FindMethodByName(const ulmo::VString& inName, ulmo::VString& outStoredName, bool& outVisible, bool& outFlagged) const override;
 	bool FindPluginCommandByName(const ulmo::VString&, int16_t&, int16_t&) const override { return false; }
 	bool GetPluginCommandName(int16_t, int16_t, ulmo::VString&) const override { return false; }
+	void GetVisibleMethodNames(std::vector<ulmo::VString>& outNames) const override;
+	void GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>&) const override {}
 	bool AcceptsDotSyntax() const override;
 
 private:

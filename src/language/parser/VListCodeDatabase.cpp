@@ -223,6 +223,19 @@ bool VListCodeDatabase::FindMethodByName(const ulmo::VString& inName, ulmo::VStr
 	return true;
 }
 
+void VListCodeDatabase::GetVisibleMethodNames(std::vector<ulmo::VString>& outNames) const
+{
+	for (const Method& m : fMethods)
+		if (m.fVisible)
+			outNames.push_back(m.fName);
+}
+
+void VListCodeDatabase::GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>& outCommands) const
+{
+	for (const PluginCommand& c : fPluginCommands)
+		outCommands.emplace_back(c.fPlugin, c.fName);
+}
+
 bool VListCodeDatabase::FindPluginCommandByName(const ulmo::VString& inName, int16_t& outPlugin, int16_t& outCommand) const
 {
 	for (const PluginCommand& c : fPluginCommands)

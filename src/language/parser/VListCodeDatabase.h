@@ -42,6 +42,8 @@ public:
 	bool FindMethodByName(const ulmo::VString& inName, ulmo::VString& outStoredName, bool& outVisible, bool& outFlagged) const override;
 	bool FindPluginCommandByName(const ulmo::VString& inName, int16_t& outPlugin, int16_t& outCommand) const override;
 	bool GetPluginCommandName(int16_t inPlugin, int16_t inCommand, ulmo::VString& outName) const override;
+	void GetVisibleMethodNames(std::vector<ulmo::VString>& outNames) const override;
+	void GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>& outCommands) const override;
 	bool AcceptsDotSyntax() const override { return fDotSyntax; }
 
 private:

@@ -1,6 +1,7 @@
 #include "language/registry/DesignationParameters.h"
 
 #include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
 #include "database/access/VSortLines.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -277,4 +278,17 @@ VWindow* GetParamWindowOrFront(CommandCallBlock& ioBlock, int32_t inNumber, int3
 	if (!GetOptionalParamLong(ioBlock, inNumber, outNumber))
 		return GetCommandFrontWindow(ioBlock);
 	return outNumber == -1 ? nullptr : GetWindowFromReference(outNumber);
+}
+
+VMethodInfo_resource* GetParamProjectMethod(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
+	VMethodInfo_resource* method = nullptr;
+	VString name;
+	if (inNumber >= 1 && inNumber <= ioBlock.count && IsTextKind(GetParamKind(ioBlock, inNumber)) && GetParamString(ioBlock, inNumber, name) && database)
+		method = database->FindMethodByName(name);
+	if (!method && !inQuiet)
+		RaiseCommandError(kErrorCallbackNotFound, ioBlock);
+	return method;
 }

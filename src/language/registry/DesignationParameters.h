@@ -10,6 +10,7 @@
 
 struct LanguageValue;
 class VDBQzTableProxy;
+class VMethodInfo_resource;
 class VSortLines;
 
 namespace ulmo {
@@ -82,3 +83,8 @@ ulmo::VWindow* GetCommandFrontWindow(CommandCallBlock& ioBlock);
 // 0); -1, no window (outNumber -1); any other number, the window registered under it (null
 // when none is).
 ulmo::VWindow* GetParamWindowOrFront(CommandCallBlock& ioBlock, int32_t inNumber, int32_t& outNumber);
+
+// The project method named by parameter N when it is a text (the database's own methods,
+// then its components'), with one reference for the caller. Anything else, or no such
+// method, null and error -10728 unless inQuiet.
+VMethodInfo_resource* GetParamProjectMethod(CommandCallBlock& ioBlock, int32_t inNumber, bool inQuiet);

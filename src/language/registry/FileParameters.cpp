@@ -12,8 +12,11 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorRaisers.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <string>
 
@@ -165,6 +168,27 @@ bool GetParamFile(CommandCallBlock& ioBlock, int32_t inNumber, bool inMustExist,
 	return false;
 }
 
+namespace {
+
+// The native path of a "file://" URL ("file:///p", "file://localhost/p") or of a full path;
+// empty for a relative text, a URL naming no local path, or one with a bad or NUL escape.
+std::string FileURLOrFullPathToNative(const std::string& inText)
+{
+	const std::string_view scheme = "file://";
+	if (inText.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), inText.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+		return !inText.empty() && inText[0] == '/' ? inText : std::string();
+	std::string rest = inText.substr(scheme.size());
+	const std::string_view host = "localhost/";
+	if (rest.size() >= host.size() && std::equal(host.begin(), host.end(), rest.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+		rest.erase(0, host.size() - 1);
+	std::string path;
+	if (rest.empty() || rest[0] != '/' || !PercentDecode(rest, path, true))
+		return std::string();
+	return path;
+}
+
+} // namespace
+
 void GetParamFileURLOrPath(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText, VRefPtr<VFile>& outFile)
 {
 	outFile = nullptr;
@@ -172,19 +196,13 @@ void GetParamFileURLOrPath(CommandCallBlock& ioBlock, int32_t inNumber, VString&
 	VString text;
 	if (!GetParamString(ioBlock, inNumber, text))
 		return;
-	VFilePath path;
-	const VString scheme("file://");
-	if (text.BeginsWith(scheme)) {
-		std::string native;
-		PercentDecode(text.ToUTF8().substr(scheme.GetLength()), native, false);
+	std::string native = FileURLOrFullPathToNative(text.ToUTF8());
+	struct stat info {};
+	if (!native.empty() && ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+		VFilePath path;
 		path.FromFullPath(VString(std::string_view(native)), FPS_POSIX);
-	} else {
-		path.FromFullPath(text, FPS_SYSTEM);
-	}
-	if (path.IsFile()) {
-		VRefPtr<VFile> file = VRefPtr<VFile>::Make(path);
-		if (file->Exists()) {
-			outFile = file;
+		if (path.IsFile()) {
+			outFile = VRefPtr<VFile>::Make(path);
 			return;
 		}
 	}

@@ -1,4 +1,4 @@
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include "language/parser/CParser.h"
 #include "language/parser/CTokens2Text.h"

@@ -2,7 +2,7 @@
 
 #include "language/parser/CTokens2Text.h"
 #include "language/tokens/TokenTextConversion.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "resources/CPseudoResContainer.h"
 
 #include <cstdlib>

@@ -12,6 +12,17 @@
 
 using namespace ulmo;
 
+DateFields SetDateCellFromText(const VString& inText, LanguageValue& outCell)
+{
+	DateFields date;
+	ParseDateText(inText, date);
+	outCell.fKind = lkDate;
+	CellSet<int16_t>(&outCell, kDateDayOffset, date.fDay);
+	CellSet<int16_t>(&outCell, kDateMonthOffset, date.fMonth);
+	CellSet<int16_t>(&outCell, kDateYearOffset, date.fYear);
+	return date;
+}
+
 namespace {
 
 constexpr sLONG kValueWordsList = 852;
@@ -63,15 +74,9 @@ bool ParseTextForKind(const VString& inText, uBYTE inKind, LanguageValue& outCel
 			CellSet<int64_t>(&outCell, kValueOffset, ParseLongWithHexPrefix(inText));
 			return true;
 		case lkDate:
-		case lkDateArray: {
-			DateFields date;
-			ParseDateText(inText, date);
-			outCell.fKind = lkDate;
-			CellSet<int16_t>(&outCell, kDateDayOffset, date.fDay);
-			CellSet<int16_t>(&outCell, kDateMonthOffset, date.fMonth);
-			CellSet<int16_t>(&outCell, kDateYearOffset, date.fYear);
+		case lkDateArray:
+			SetDateCellFromText(inText, outCell);
 			return true;
-		}
 		case lkTime:
 		case lkTimeArray: {
 			sLONG seconds = 0;

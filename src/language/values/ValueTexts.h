@@ -32,3 +32,7 @@ int32_t ComputePercent(uint32_t inPart, uint32_t inWhole);
 // the row and inSecondIndex the element. Kinds without a text form change nothing. False
 // when nothing was stored.
 bool SetLanguageValueFromText(const ulmo::VString& inText, LanguageValue& ioCell, int32_t inIndex, int32_t inSecondIndex);
+
+struct DateFields;
+// The text's date in a date cell (the empty date when it is none); the date read.
+DateFields SetDateCellFromText(const ulmo::VString& inText, LanguageValue& outCell);

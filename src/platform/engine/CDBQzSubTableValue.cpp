@@ -78,9 +78,11 @@ CDBQzRecord* CDBQzSubTableValue::AddSubRecord(VError* outError)
 	*outError = fWritable ? VE_OK : VE_DBQZ_RECORD_READ_ONLY;
 	if (*outError != VE_OK)
 		return nullptr;
-	VRefPtr<CDBQzRecord> record(fStorage->NewRecord(fContext.Get(), outError), false);
-	if (!record)
+	ErrorOr<VRefPtr<CDBQzRecord>> made = fStorage->NewRecord(fContext.Get());
+	*outError = made.GetError();
+	if (made.IsError())
 		return nullptr;
+	VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 	fRecords.push_back(record);
 	fSelection.push_back(sLONG(fRecords.size() - 1));
 	return record.Get();

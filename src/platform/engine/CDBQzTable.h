@@ -4,6 +4,7 @@
 // column each. Numbers start at 1; a deleted field leaves an empty slot whose number a
 // later field may take with a new UUID.
 
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/engine/CDBQzField.h"
@@ -76,8 +77,8 @@ public:
 	// 0..kDBQzMaxRecordNumber or a record that does not exist.
 	CDBQzRecord* LoadRecord(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
 	// A new record, numbered when first saved, retained; it draws the table's next sequence
-	// number (given to the fields with the auto-sequence option).
-	CDBQzRecord* NewRecord(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// number (given to the fields with the auto-sequence option). The error when none can be made.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzRecord>> NewRecord(CDBQzBaseContext* inContext);
 	// NewRecord made of a record object of the table that nothing else holds (its context's):
 	// it draws the next sequence number and BecomeNew. False with the error, unchanged.
 	[[nodiscard]] bool RenewRecord(CDBQzRecord& ioRecord, ulmo::VError* outError);
@@ -95,8 +96,8 @@ public:
 	[[nodiscard]] ulmo::VError DeleteAllRecords(CDBQzBaseContext* inContext, ulmo::VProgressIndicator* inProgress = nullptr);
 
 	// --- Selections and sets of the table's records
-	// Every record in number order, retained; null with the error.
-	CDBQzSelection* SelectAllRecords(CDBQzBaseContext* inContext, ulmo::VError* outError);
+	// Every record in number order; the error when the records cannot be read.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzSelection>> SelectAllRecords(CDBQzBaseContext* inContext);
 	// The same, and the first record loaded (retained, null when there is none).
 	CDBQzSelection* SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inContext, bool inForWrite, CDBQzRecord** outFirst, ulmo::VError* outError);
 	// --- Queries

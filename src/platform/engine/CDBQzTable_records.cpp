@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzTable.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VValue.h"
 
 #include "platform/engine/CDBQzBaseContext.h"
@@ -201,7 +202,7 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 	return err == VE_OK ? record.Forget() : nullptr;
 }
 
-CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError)
+ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::NewRecord(CDBQzBaseContext* inContext)
 {
 	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && GetDatabase()->IsReadOnly())
@@ -212,10 +213,8 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 	sLONG8 sequence = 0;
 	if (err == VE_OK)
 		err = DrawSequenceNumber(inContext, &sequence);
-	if (outError)
-		*outError = err;
 	if (err != VE_OK)
-		return nullptr;
+		return VFailure(err);
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
 	record->SetSequence(sequence);
 	for (auto& column : record->GetColumns()) {
@@ -226,7 +225,7 @@ CDBQzRecord* CDBQzTable::NewRecord(CDBQzBaseContext* inContext, VError* outError
 			column.fValue->SetNull(false);
 		}
 	}
-	return record.Forget();
+	return record;
 }
 
 VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
@@ -310,17 +309,14 @@ VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext, VProgressIndica
 {
 	if (inContext && inContext->GetTransactionLevel() > 0)
 		return VE_DBQZ_IN_TRANSACTION;
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(SelectAllRecords(inContext, &err), false);
-	if (err != VE_OK)
-		return err;
+	VRefPtr<CDBQzSelection> all = QZ_TRY(SelectAllRecords(inContext));
 	if (GetDatabase()->IsReadOnly())
 		return VE_DBQZ_READ_ONLY;
-	err = all->DeleteRecords(inContext, inProgress);
+	VError err = all->DeleteRecords(inContext, inProgress);
 	return err == VE_DBQZ_RECORD_READ_ONLY ? VE_DBQZ_RECORD_LOCKED : err;
 }
 
-CDBQzSelection* CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext, VError* outError)
+ErrorOr<VRefPtr<CDBQzSelection>> CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext)
 {
 	VError err = CheckRecordAccess(inContext);
 	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT rowid FROM main." + DBQzSQL::TableName(fNumber) + " ORDER BY rowid", &err) : nullptr;
@@ -331,11 +327,9 @@ CDBQzSelection* CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext, VError
 		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)
 			numbers.push_back(sLONG(select->GetLong8(0)));
 	}
-	if (outError)
-		*outError = err;
 	if (err != VE_OK)
-		return nullptr;
-	CDBQzSelection* selection = NewSelection();
+		return VFailure(err);
+	VRefPtr<CDBQzSelection> selection(NewSelection(), false);
 	selection->SetRecordNumbers(std::move(numbers));
 	return selection;
 }
@@ -343,7 +337,10 @@ CDBQzSelection* CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext, VError
 CDBQzSelection* CDBQzTable::SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inContext, bool inForWrite, CDBQzRecord** outFirst, VError* outError)
 {
 	*outFirst = nullptr;
-	VRefPtr<CDBQzSelection> selection(SelectAllRecords(inContext, outError), false);
+	ErrorOr<VRefPtr<CDBQzSelection>> all = SelectAllRecords(inContext);
+	if (outError)
+		*outError = all.GetError();
+	VRefPtr<CDBQzSelection> selection = all.ValueOr(nullptr);
 	if (selection && selection->GetCount() > 0) {
 		VError err = VE_OK;
 		*outFirst = LoadRecord(inContext, selection->GetRecordNumber(0), inForWrite, &err);

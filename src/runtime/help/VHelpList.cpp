@@ -125,7 +125,7 @@ void VHelpList::Rebuild(const VHelpSources* inSources)
 
 sLONG VHelpList::Sync(MenuHandle inHelpMenu)
 {
-	if (fChanges == fSyncedChanges || !inHelpMenu)
+	if ((fChanges == fSyncedChanges && inHelpMenu == fSyncedMenu) || !inHelpMenu)
 		return sLONG(fItems.size());
 	for (int16_t item = int16_t(CountMenuItems(inHelpMenu) - 1); item >= 1; --item)
 		DeleteMenuItem(inHelpMenu, item);
@@ -143,6 +143,7 @@ sLONG VHelpList::Sync(MenuHandle inHelpMenu)
 			DisableMenuItem(inHelpMenu, int16_t(item.fMenuItem));
 	}
 	fSyncedChanges = fChanges;
+	fSyncedMenu = inHelpMenu;
 	return sLONG(fItems.size());
 }
 

@@ -56,8 +56,11 @@ public:
 	// The items of the sources (null: no database open), never a lone separator.
 	void Rebuild(const VHelpSources* inSources);
 	// The menu keeps its last item and gets the list's items before it (and a separator
-	// between); nothing when the list did not change since. Answers the list's count.
+	// between); nothing when the list did not change since it was given to the same menu.
+	// Answers the list's count.
 	ulmo::sLONG Sync(MenuHandle inHelpMenu);
+	// The menu last given to Sync is gone: the next Sync fills the one it gets.
+	void ForgetMenu() { fSyncedMenu = nullptr; }
 	// The item shown as the menu's item, null when none.
 	const VHelpItem* FindMenuItem(ulmo::sLONG inItem) const;
 	// The enabled flag of the items of the command.
@@ -70,6 +73,7 @@ private:
 	std::vector<VHelpItem> fItems;
 	ulmo::sLONG fChanges = 0;
 	ulmo::sLONG fSyncedChanges = 0;
+	MenuHandle fSyncedMenu = nullptr;
 };
 
 // Opens an existing help file with the desktop's handler; an HTML file at the anchor of the

@@ -4,6 +4,7 @@
 #include "platform/base/VIntlMgr.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/localization/IResourceChain.h"
+#include "runtime/text/VariablePrefix.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -261,12 +262,8 @@ bool VQzLocalizationManager::ResolveReference(const VString& inText, const std::
 
 sLONG ResolveNumberReference(const VString& inText, VDBLanguageContext* inContext)
 {
-	VString name;
-	if (!inText.IsEmpty() && inText[0] == 0x25CA)
-		name = inText.GetSubString(2, inText.GetLength() - 1);
-	else if (inText.BeginsWith("<>", true))
-		name = inText.GetSubString(3, inText.GetLength() - 2);
-	else
+	VString name = inText;
+	if (!StripVariablePrefix(name))
 		return inText.GetLong();
 	sLONG value = 0;
 	if (inContext && !GetRuntimeLanguage().ReadInterprocessLong(inContext, name, value))

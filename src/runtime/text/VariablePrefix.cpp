@@ -79,10 +79,3 @@ int32_t RoundRealToLong(const double* inValue)
 		return std::numeric_limits<int32_t>::min();
 	return int32_t(std::lround(value));
 }
-
-void ColorRefToRGBColor(uint32_t inColor, uint16_t& outRed, uint16_t& outGreen, uint16_t& outBlue)
-{
-	outRed = uint16_t((inColor & 0xFF) * 257);
-	outGreen = uint16_t(((inColor >> 8) & 0xFF) * 257);
-	outBlue = uint16_t(((inColor >> 16) & 0xFF) * 257);
-}

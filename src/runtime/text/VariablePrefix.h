@@ -1,8 +1,8 @@
 #pragma once
 
 // The scope prefix of interprocess variable names ("<>" unless the catalogue sets another)
-// and the lozenge older texts use in its place, with the small conversions the forms, lists
-// and values share: rounding of reals and colour references.
+// and the lozenge older texts use in its place, with the rounding of reals the values and
+// data sources share.
 
 #include "platform/base/VString.h"
 
@@ -24,6 +24,3 @@ bool StripVariablePrefix(ulmo::VString& ioName);
 
 // The nearest integer, halves away from zero; out of range: the nearest bound.
 int32_t RoundRealToLong(const double* inValue);
-inline int32_t RoundRealToInteger(const double* inValue) { return RoundRealToLong(inValue); }
-// Byte k (the lowest first) of the colour times 257, as red, green and blue.
-void ColorRefToRGBColor(uint32_t inColor, uint16_t& outRed, uint16_t& outGreen, uint16_t& outBlue);

@@ -11,3 +11,5 @@ bool VNoProcessEvents::GetNextProcessEvent(double inTicks, VQzEvent&)
 QZ_DEFINE_SERVICE_SLOT(IProcessEvents, VNoProcessEvents, ProcessEventsSlot);
 
 QZ_DEFINE_SERVICE_SLOT(IMDIActivation, VDefaultMDIActivation, MDIActivationSlot);
+
+QZ_DEFINE_SERVICE_SLOT(IWindowTitles, VNoWindowTitles, WindowTitlesSlot);

@@ -57,3 +57,18 @@ public:
 };
 
 VServiceSlot<IMDIActivation>& MDIActivationSlot();
+
+// What follows a window's title when the language changes it: the shell's lists of windows
+// (the design Window menu). Without the shell, nothing does.
+class IWindowTitles {
+public:
+	virtual ~IWindowTitles() = default;
+	virtual void WindowTitleChanged(ulmo::sLONG inReference) = 0;
+};
+
+class VNoWindowTitles : public IWindowTitles {
+public:
+	void WindowTitleChanged(ulmo::sLONG) override {}
+};
+
+VServiceSlot<IWindowTitles>& WindowTitlesSlot();

@@ -2,7 +2,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/LanguageValueHooks.h"
 #include "values/VLanguageParameterList.h"
 #include "runtime/errors/LanguageErrors.h"

@@ -15,7 +15,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "values/tokens/TokenFormat.h"
 #include "values/LanguageValue.h"
 

@@ -1,9 +1,12 @@
 // The design Window menu: the windows listed by kind and title with the separators between
 // groups, the windows left out, the item-to-window table, check marks and titles, and the
-// chosen item's window brought to the front, also by the application's command.
+// chosen item's window brought to the front, also by the application's command; a window
+// retitled by the language renames its item.
 
 #include "DesignWindowsFixture.h"
+#include "app/MethodDatabase.h"
 
+#include "app/ProgramEntry.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/menus/DesignMenus.h"
@@ -12,6 +15,7 @@
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/RuntimeHooks.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -129,4 +133,26 @@ TEST_F(WindowMenuTest, ChecksTitlesAndChoosing)
 	choose.fLongParameter = GetDesignCommandCode(MakeMenuCommand(1601, 8)).fParameter;
 	EXPECT_TRUE(application.ExecuteCommand(choose));
 	EXPECT_EQ(GetFrontManagedWindow(false), b);
+}
+
+// window_title_set renames the window and, through the shell's listener, its item;
+// window_title_get reads the new title; a reference of no window changes nothing.
+TEST_F(WindowMenuTest, TheLanguagesNewTitleReachesTheItem)
+{
+	ASSERT_TRUE(StartRuntime());
+	VWindow* b = Open(MakeOsType("PROC"), "b");
+	Open(MakeOsType("PROC"), "a");
+	BuildWindowMenu(true);
+	ASSERT_EQ(Listed(), (std::vector<std::string>{ "-", "a", "b" }));
+	const std::string reference = std::to_string(GetWindowReference(b));
+	MethodDatabase host;
+	host.AddMethodText("Retitle", ("window_title_set(\"b renamed\";" + reference + ")\r<>got:=text_length(window_title_get(" + reference + "))\rwindow_title_set(\"none\";12345)").c_str());
+	host.BecomeHost();
+	EXPECT_EQ(host.ExecuteProjectMethodByName(host.GetTestContext(), VString("Retitle")), 0);
+	sLONG got = 0;
+	GetRuntimeLanguage().ReadInterprocessLong(host.GetTestContext(), VString("got"), got);
+	host.StopBeingHost();
+	EXPECT_EQ(b->GetTitle().ToUTF8(), "b renamed");
+	EXPECT_EQ(got, 9) << "the length of the title read back";
+	EXPECT_EQ(Listed(), (std::vector<std::string>{ "-", "a", "b renamed" }));
 }

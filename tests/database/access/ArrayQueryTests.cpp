@@ -149,9 +149,9 @@ protected:
 
 	void Save(const Row& inRow)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fTable->NewRecord(fContext.Get(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fTable->NewRecord(fContext.Get());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
 			VValueSingle* value = record->GetFieldValue(inField);
 			if (inHas) {

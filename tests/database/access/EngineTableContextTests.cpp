@@ -11,6 +11,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzErrors.h"
+#include "platform/engine/DBQzLanguageExpression.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 
@@ -183,6 +184,40 @@ TEST_F(EngineTables, PushPopAndStash)
 	EXPECT_TRUE(engineRecord->GetFieldValue(kInvoiceTotal)->IsNull());
 	EXPECT_FALSE(invoices->IsCurrentRecordLocked()) << "the copy's release keeps the record's lock";
 	EXPECT_FALSE(invoices->RestoreEngineRecord());
+}
+
+// The engine hands back the records its expression made current: the table's position is the
+// record's place in the selection it hands back, not the place of the record it replaces.
+TEST_F(EngineTables, EngineCurrentsPlaceTheRecordInTheSelection)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = Invoices();
+	invoices->SelectAllRecords(0);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0));
+	VRefPtr<CDBQzRecord> fourth(invoices->GetCurrentEngineRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0));
+
+	fA->ApplyEngineCurrents({ { kInvoices, nullptr, fourth.Get() } });
+	EXPECT_EQ(invoices->GetCurrentEngineRecord(), fourth.Get());
+	EXPECT_EQ(invoices->GetPositionInSelection(), 3);
+	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
+	EXPECT_TRUE(invoices->NextRecord(0)) << "the walk goes on from the record's place";
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 4);
+
+	// With a selection of its own: the place in that one; outside it, before its first record.
+	VRefPtr<CDBQzSelection> reversed(invoices->GetEngineTable()->NewSelection(), false);
+	for (sLONG number : { 4, 3, 1 })
+		ASSERT_TRUE(reversed->AddRecord(number, true));
+	fA->ApplyEngineCurrents({ { kInvoices, reversed.Get(), fourth.Get() } });
+	EXPECT_EQ(invoices->GetCurrentSelection(), reversed.Get());
+	EXPECT_EQ(invoices->GetPositionInSelection(), 1);
+	ASSERT_TRUE(invoices->GoToSelectedRecord(2, 0));
+	VRefPtr<CDBQzRecord> second(invoices->GetCurrentEngineRecord());
+	ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0));
+	reversed->Truncate(2);
+	fA->ApplyEngineCurrents({ { kInvoices, nullptr, second.Get() } });
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 1);
+	EXPECT_EQ(invoices->GetPositionInSelection(), -1);
 }
 
 TEST_F(EngineTables, DeletingRecords)

@@ -4,7 +4,6 @@
 // record elsewhere) and run. Random formulas over a random table find what a brute-force
 // evaluation finds, and no value reaches the SQL text.
 
-#include "support/LanguageServiceDoubles.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
@@ -12,7 +11,6 @@
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/registry/QueryParameters.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
@@ -82,25 +80,6 @@ void QueryCommand(CommandCallBlock& ioBlock)
 	gOutcome.fSQL = query->GetPreparedSQL();
 }
 
-VSyntaxBuffer sSyntax;
-
-bool ProvideSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
-{
-	if (inCommand != kQueryCommand)
-		return false;
-	if (sSyntax.GetDataSize() == 0) {
-		VListSyntaxAnalyser analyser;
-		VString name;
-		int32_t theme = 0;
-		if (!analyser.AnalyseSyntax(VString(kQuerySyntax), sSyntax, name, theme))
-			return false;
-	}
-	*outBuffer = static_cast<const uBYTE*>(sSyntax.GetDataPtr());
-	*outSize = int32_t(sSyntax.GetDataSize());
-	*outAvailable = true;
-	return true;
-}
-
 const LanguageCommandProc kHandlers[] = { nullptr, &QueryCommand };
 
 // Invoices: 1 Number (long), 2 Customer (alpha), 4 Total (real); each may be null.
@@ -117,12 +96,6 @@ class FormulaQueries : public ScriptedDatabaseTest {
 protected:
 	void SetUp() override
 	{
-		// Contexts take the command table when they are made.
-		fSavedTables[0] = GetLanguageCommandTable(false);
-		fSavedTables[1] = GetLanguageCommandTable(true);
-		LanguageCommandTable table{ kHandlers, int32_t(std::size(kHandlers)) };
-		SetLanguageCommandTables(table, table);
-		fSavedProvider = CommandSyntaxProviderSlot().Install(&fSyntax);
 		ScriptedDatabaseTest::SetUp();
 		fCatalog.SetCommand(kQueryCommand, VString(kQuerySyntax));
 		CDBQzContextOwner::Install(fA.fOwner.Get(), fA.fLanguage.Get());
@@ -137,8 +110,6 @@ protected:
 		if (fA.fOwner)
 			fA.fOwner->SetContextOwner(nullptr);
 		ScriptedDatabaseTest::TearDown();
-		CommandSyntaxProviderSlot().Install(fSavedProvider);
-		SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
 	}
 
 	CDBQzTable* Invoices() const { return GetTableProxy(kInvoices)->GetEngineTable(); }
@@ -146,9 +117,9 @@ protected:
 
 	void Save(const Row& inRow)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(Invoices()->NewRecord(Engine(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = Invoices()->NewRecord(Engine());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
 			VValueSingle* value = record->GetFieldValue(inField);
 			if (inHas) {
@@ -191,9 +162,7 @@ protected:
 		return Run(fA, inText);
 	}
 
-	LanguageCommandTable fSavedTables[2];
-	VCommandSyntaxDouble fSyntax{ &ProvideSyntax };
-	ICommandSyntaxProvider* fSavedProvider = nullptr;
+	StTestCommands fCommands{ kHandlers, int32_t(std::size(kHandlers)), kQueryCommand, kQuerySyntax };
 	std::unique_ptr<VCollator> fCollator;
 	std::map<sLONG, Row> fRows;
 };

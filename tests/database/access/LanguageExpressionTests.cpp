@@ -9,7 +9,10 @@
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageExpression.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/ResultSetters.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
 #include "values/tokens/TokenFormat.h"
@@ -338,7 +341,7 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 {
 	MakeInvoices(1);
 	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> customer(GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine(), &err), false);
+	VRefPtr<CDBQzRecord> customer = GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine()).ValueOr(nullptr);
 	ASSERT_TRUE(customer);
 	customer->GetFieldValue(kCustomerName)->FromString(VString("Ada"));
 	customer->GetFieldValue(kCustomerName)->SetNull(false);
@@ -370,6 +373,74 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 	expression->PrepareTable(Engine(), nullptr, kInvoices, nullptr, nullptr);
 	EXPECT_EQ(fA.Table(kInvoices)->GetCurrentEngineRecord(), invoiceBefore);
 	expression->Release();
+}
+
+// The one command of the next fixture: the invoices' place in their selection (1-based, 0
+// before it), as "Selected record number" answers it.
+constexpr int32_t kPositionCommand = 1;
+const char kPositionSyntax[] = "invoice_position : 13";
+
+void InvoicePosition(CommandCallBlock& ioBlock)
+{
+	VDBTableContext* invoices = ioBlock.frame->GetLanguageContext()->GetBaseContext()->GetTableContextByNumber(kInvoices, false);
+	SetResultLong(ioBlock, invoices ? invoices->GetPositionInSelection() + 1 : -1);
+}
+
+const LanguageCommandProc kPositionHandlers[] = { &InvoicePosition };
+
+class LanguageExpressionsReadingThePosition : public LanguageExpressions {
+protected:
+	void SetUp() override
+	{
+		LanguageExpressions::SetUp();
+		fCatalog.SetCommand(kPositionCommand, VString(kPositionSyntax));
+	}
+
+	// What the command answers while the engine evaluates the invoice of that record number.
+	std::string PositionWhileEvaluating(sLONG inRecord)
+	{
+		VRefPtr<CDBQzRecord> record(LoadInvoice(inRecord), false);
+		auto* expression = new VDBLanguageExpression(VString("position"), Formula({ Command(kPositionCommand) }));
+		VString text("none");
+		AsProcess(fA, [&] {
+			VError err = VE_OK;
+			std::unique_ptr<VValue> value(expression->Evaluate(Engine(), nullptr, record.Get(), &err, nullptr));
+			EXPECT_EQ(err, VE_OK);
+			if (value)
+				static_cast<VValueSingle&>(*value).GetString(text);
+		});
+		expression->Release();
+		return text.ToUTF8();
+	}
+
+	StTestCommands fCommands{ kPositionHandlers, int32_t(std::size(kPositionHandlers)), kPositionCommand, kPositionSyntax };
+};
+
+// The record the engine evaluates stands at its own place in the table's selection, not at the
+// place of the record the evaluation pushed; that one and its place come back afterwards.
+TEST_F(LanguageExpressionsReadingThePosition, TheEvaluatedRecordStandsAtItsPlaceInTheSelection)
+{
+	MakeInvoices(5);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	AsProcess(fA, [&] {
+		invoices->SelectAllRecords(0);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0));
+	});
+	EXPECT_EQ(PositionWhileEvaluating(3), "4");
+	EXPECT_EQ(PositionWhileEvaluating(0), "1");
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 0);
+
+	// A selection of its own order, and a record it does not hold: before its first record.
+	AsProcess(fA, [&] { ASSERT_TRUE(invoices->GoToSelectedRecord(4, 0)); });
+	VRefPtr<CDBQzSelection> reversed(Invoices()->NewSelection(), false);
+	for (sLONG number : { 4, 2, 0 })
+		ASSERT_TRUE(reversed->AddRecord(number, true));
+	invoices->SetCurrentSelection(reversed.Get());
+	EXPECT_EQ(PositionWhileEvaluating(2), "2");
+	EXPECT_EQ(PositionWhileEvaluating(3), "0");
+	EXPECT_EQ(invoices->GetPositionInSelection(), 0);
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 4);
 }
 
 TEST_F(LanguageExpressions, QueryLinesHoldingAFormulaCompileIt)

@@ -83,7 +83,7 @@ bool EngineTableContext::Load(sLONG inNumber, bool inForWrite)
 
 bool EngineTableContext::New()
 {
-	return MakeCurrent(GetEngineTable()->NewRecord(fEngineContext, nullptr));
+	return MakeCurrent(GetEngineTable()->NewRecord(fEngineContext).ValueOr(nullptr).Forget());
 }
 
 bool EngineTableContext::MakeCurrent(CDBQzRecord* inRecord)

@@ -80,9 +80,9 @@ protected:
 
 	sLONG Add(sWORD inTable, const std::vector<std::pair<sWORD, VValueSingle*>>& inValues)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fHost.Table(inTable)->NewRecord(fA->GetEngineContext(), &err), false);
-		EXPECT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fHost.Table(inTable)->NewRecord(fA->GetEngineContext());
+		EXPECT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		for (auto& [field, value] : inValues) {
 			record->GetFieldValue(field)->FromValue(*value);
 			record->TouchField(field);

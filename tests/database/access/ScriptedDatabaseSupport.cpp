@@ -5,7 +5,7 @@
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
@@ -25,6 +25,36 @@ using namespace ulmo;
 using namespace recordtest;
 
 namespace scripted {
+
+StTestCommands::StTestCommands(const LanguageCommandProc* inHandlers, int32_t inCount, int32_t inCommand, const char* inSyntax)
+	: fCommand(inCommand)
+	, fSavedTables{ GetLanguageCommandTable(false), GetLanguageCommandTable(true) }
+	, fSavedProvider(CommandSyntaxProviderSlot().Install(this))
+{
+	VListSyntaxAnalyser analyser;
+	VString name;
+	int32_t theme = 0;
+	if (!analyser.AnalyseSyntax(VString(inSyntax), fSyntax, name, theme))
+		fSyntax.Clear();
+	LanguageCommandTable table{ inHandlers, inCount };
+	SetLanguageCommandTables(table, table);
+}
+
+StTestCommands::~StTestCommands()
+{
+	CommandSyntaxProviderSlot().Install(fSavedProvider);
+	SetLanguageCommandTables(fSavedTables[0], fSavedTables[1]);
+}
+
+bool StTestCommands::GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable)
+{
+	if (inCommand != fCommand || fSyntax.GetDataSize() == 0)
+		return false;
+	*outBuffer = static_cast<const uBYTE*>(fSyntax.GetDataPtr());
+	*outSize = int32_t(fSyntax.GetDataSize());
+	*outAvailable = true;
+	return true;
+}
 
 VQzTokens* MethodDatabase::RetainMethodCode(sLONG inMethodID, sWORD* outError)
 {

@@ -12,10 +12,13 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/interpreter/CommandCalls.h"
+#include "language/objects/VListSyntaxAnalyser.h"
 #include "language/objects/VQzVariables.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
-#include "language/tokens/VQzTokens.h"
+#include "language/registry/CommandCallBlock.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <functional>
 #include <memory>
@@ -23,6 +26,26 @@
 #include <vector>
 
 namespace scripted {
+
+// A command table of test bodies (command n runs inHandlers[n - 1]) and the syntax line of one of
+// them, installed while it lives. Contexts take the table when they are made: make it first.
+class StTestCommands final : private ICommandSyntaxProvider {
+public:
+	StTestCommands(const LanguageCommandProc* inHandlers, int32_t inCount, int32_t inCommand, const char* inSyntax);
+	~StTestCommands();
+	StTestCommands(const StTestCommands&) = delete;
+	StTestCommands& operator=(const StTestCommands&) = delete;
+
+private:
+	bool GetCommandSyntax(int32_t inCommand, const uBYTE** outBuffer, int32_t* outSize, bool* outAvailable) override;
+	uint64_t GetSyntaxGeneration() override { return fGeneration; }
+
+	int32_t fCommand;
+	VSyntaxBuffer fSyntax;
+	LanguageCommandTable fSavedTables[2];
+	ICommandSyntaxProvider* fSavedProvider;
+	uint64_t fGeneration = NewCommandSyntaxGeneration();
+};
 
 class MethodDatabase : public VQzDatabase {
 public:

@@ -71,8 +71,7 @@ protected:
 		static const char* const kNames[] = { "ann", "Bob", "bobby", "Cid", "" };
 		ASSERT_EQ(Engine()->StartTransaction(), VE_OK);
 		for (int i = 0; i < inCount; ++i) {
-			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(GetTableProxy(kInvoices)->GetEngineTable()->NewRecord(Engine(), &err), false);
+			VRefPtr<CDBQzRecord> record = GetTableProxy(kInvoices)->GetEngineTable()->NewRecord(Engine()).ValueOr(nullptr);
 			ASSERT_TRUE(record);
 			if (i % 10 != 3) {
 				record->GetFieldValue(kInvoiceNumber)->FromLong(i % 100);

@@ -240,8 +240,8 @@ TEST_F(TableQueries, EngineQueriesDeliverWhatTheWalkDelivers)
 	CDBQzBaseContext* engine = fA->GetEngineContext();
 	ASSERT_EQ(engine->StartTransaction(), VE_OK);
 	for (int i = 0; i < 5000; ++i) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fHost.Table(kInvoices)->NewRecord(engine, &err), false);
+		VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->NewRecord(engine).ValueOr(nullptr);
+		ASSERT_TRUE(record);
 		if (random() % 10 != 0) {
 			record->GetFieldValue(kInvoiceNumber)->FromLong(sLONG(random() % 100));
 			record->TouchField(kInvoiceNumber);

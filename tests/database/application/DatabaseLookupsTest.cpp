@@ -5,7 +5,7 @@
 #include "DatabaseObjectFixture.h"
 
 #include "database/application/VMethodList_resource.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VTime.h"
 #include "platform/base/VUUID.h"

@@ -5,7 +5,7 @@
 #include "DatabaseObjectFixture.h"
 
 #include "database/application/VMethodList_resource.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VTask.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/dialogs/LockDialogs.h"

@@ -7,7 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodCodeCache.h"
 #include "database/application/VMethodList_resource.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "resources/CodeSourcesEpoch.h"

@@ -6,8 +6,8 @@
 
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VMethodList_resource.h"
-#include "language/context/VMethodInfo_resource.h"
-#include "language/tokens/VQzTokens.h"
+#include "database/application/VMethodInfo_resource.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFolder.h"
 #include "resources/MacResourceFiles.h"
 #include "resources/VResourceChain.h"

@@ -158,8 +158,11 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 		{ "\\..\\Other.QzD", "" },
 		{ "Data/../../Other.QzD", "" },
 		{ "a/../..", "" },
+		{ "\\\\.\\b", "/apps/Shop.qzbase/b" }, // a doubled separator names no root
+		{ "::etc:passwd", "/apps/Shop.qzbase/etc/passwd" },
 		{ "..", "" },
 		{ ".", "" },
+		{ ":", "" },
 		{ "", "" },
 	};
 	for (const Case& c : cases)

@@ -80,32 +80,9 @@ TEST(MaintenanceLogs, TheLatestIsFoundByItsDateUnlessTheUndatedOneIsNewer)
 	EXPECT_TRUE(beside.IsFolder());
 }
 
-TEST(TypedPaths, ColonsAndBackslashesStayInsideTheBaseFolder)
+TEST(DefaultDataFile, IsDefaultDataBesideTheStructure)
 {
-	const VFilePath base(VString("/B/App.QzB"));
-	struct Case {
-		const char* fText;
-		const char* fExpected; // "" none
-	};
-	const Case cases[] = {
-		{ ":Data:File", "/B/Data/File" },
-		{ "\\Data\\File", "/B/Data/File" },
-		{ "/srv/x", "/srv/x" },
-		{ "", "" },
-		{ "relative/x", "" },
-		{ ":..:..:etc:passwd", "" },
-		{ ":", "" },
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(FileFromTypedPath(base, VString(c.fText)).GetNativePath(), c.fExpected) << c.fText;
-	EXPECT_EQ(GetDefaultDataFilePath(base).GetNativePath(), "/B/Default Data/Default.QzD");
-}
-
-TEST(ClientLocalFolder, TheServersAddressInTheName)
-{
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("192.168.0.1:19813")).ToUTF8(), "Sales_192_168_0_1_19813");
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("a,b/c\\d")).ToUTF8(), "Sales_a_b_c_d");
-	EXPECT_EQ(MakeClientLocalFolderName(VString("Sales"), VString("192.168.0.1:19813"), VString("Mine")).ToUTF8(), "Mine");
+	EXPECT_EQ(GetDefaultDataFilePath(VFilePath(VString("/B/App.QzB"))).GetNativePath(), "/B/Default Data/Default.QzD");
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VStructureManagers.h"
 #include "language/context/VDBLanguageRoot.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VProcess.h"

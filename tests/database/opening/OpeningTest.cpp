@@ -1,5 +1,6 @@
 #include "OpeningFixture.h"
 
+#include "database/opening/DatabaseFiles.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/base/VProcess.h"
@@ -482,16 +483,17 @@ TEST(OpeningPaths, JournalAndStoredDataPathsStayInTheirFolders)
 	for (const Case& c : journals)
 		EXPECT_EQ(ResolveJournalPath(c.fStored, *data), c.fResolved) << c.fStored;
 
-	VRefPtr<VFile> structure(new VFile(VString("/srv/app/App.QzB")), false);
+	const VFilePath structureFolder(VString("/srv/app/"));
 	const Case stored[] = {
 		{ "./Data/App.QzD", "/srv/app/Data/App.QzD" },
 		{ "Data/App.QzD", "/srv/app/Data/App.QzD" },
+		{ ":Data:App.QzD", "/srv/app/Data/App.QzD" },
 		{ "../other/App.QzD", "" },
 		{ "Data/../../App.QzD", "" },
 		{ "/srv/other/App.QzD", "/srv/other/App.QzD" },
 	};
 	for (const Case& c : stored)
-		EXPECT_EQ(ResolveStoredDataPath(c.fStored, *structure), c.fResolved) << c.fStored;
+		EXPECT_EQ(ResolveStoredDataPath(VString(c.fStored), structureFolder).GetNativePath(), c.fResolved) << c.fStored;
 }
 
 TEST(HostApplication, NamesAndDelay)

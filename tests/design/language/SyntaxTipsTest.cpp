@@ -1,5 +1,5 @@
 // The syntax tips of a typed word: tables and fields by their bracketed designation, commands,
-// keywords; three names enough without the all flag, a lone table without its bracket, one
+// visible project methods, plug-in commands (not the obsolete ones of plug-in 12000), keywords; three names enough without the all flag, a lone table without its bracket, one
 // tip per insert text, nothing for comments and texts; the word before a cursor, a cursor past
 // the line's end taken as its end.
 
@@ -35,6 +35,13 @@ protected:
 		fDatabase.AddField(1, 2, VString("Number"));
 		fDatabase.AddField(1, 3, VString("City"));
 		fDatabase.AddField(3, 1, VString("Total"));
+		fDatabase.AddMethod(VString("Order_total"));
+		fDatabase.AddMethod(VString("Order_hidden"), false);
+		fDatabase.AddPluginCommand(3, 1, VString("Chart_draw"));
+		fDatabase.AddPluginCommand(12000, 1, VString("KV Open window"));
+		fDatabase.AddPluginCommand(12000, 2, VString("KV Read"));
+		fDatabase.AddPluginCommand(12000, 3, VString("KV Write"));
+		fDatabase.AddPluginCommand(4, 1, VString("KV Other"));
 	}
 	// Insert texts (display texts when they differ, after a "|").
 	std::vector<std::string> Tips(const char* inWord, bool inAll = false, int16_t inDefaultTable = 0, bool inSQL = false)
@@ -75,6 +82,9 @@ TEST_F(SyntaxTips, NamesOfTheWord)
 		{ "Tab", true, { "[Tab1]", "[Tab2]", "[Tab3]", "[Tab4]", "[Tab5]" } },
 		{ "text_", false, { "text_length", "text_lower", "text_upper" } },
 		{ "Els", false, { "Else" } }, // the command and the keyword of one text
+		{ "Order", false, { "Order_total" } }, // a hidden method is not proposed
+		{ "Chart", false, { "Chart_draw" } },
+		{ "KV", true, { "KV Other", "KV Write" } }, // plug-in 12000's "KV O" and "KV R" left out
 		{ "zzz", false, {} },
 		{ "// Cust", false, {} },
 		{ "`Cust", false, {} },

@@ -4,7 +4,7 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/descriptions/VJSONFormLoader.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VJSONPointerResolver.h"

@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/FormObjectLists.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -75,4 +76,25 @@ TEST_F(FormObjectListsTest, ARunningObjectCountsByItsRectangle)
 	ASSERT_TRUE(page && fContext.GetObjectOf(page));
 	EXPECT_EQ(GetObjectsRightEdge(fContext, page), 210);
 	EXPECT_EQ(GetObjectsBottomEdge(fContext, page), 30);
+}
+
+TEST_F(FormObjectListsTest, TheDialogFormSizeTakesItsPropertiesOrWhatItShows)
+{
+	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
+	ASSERT_TRUE(form);
+	struct Case {
+		int16_t fWidthProperty, fHeightProperty, fWidth, fHeight;
+	};
+	// Sizes of 0 or less (none given, or a margin) are the shown objects' edges.
+	for (const Case& c : { Case{ -1, -1, 210, 30 }, Case{ 300, 0, 300, 30 }, Case{ -20, 120, 210, 120 }, Case{ 400, 250, 400, 250 } }) {
+		form->fFormWidth = c.fWidthProperty;
+		form->fFormHeight = c.fHeightProperty;
+		int16_t width = 0, height = 0;
+		ASSERT_TRUE(GetDialogFormSize(fContext, width, height));
+		EXPECT_EQ(width, c.fWidth) << c.fWidthProperty;
+		EXPECT_EQ(height, c.fHeight) << c.fHeightProperty;
+	}
+	VFormContext empty{ nullptr, nullptr, nullptr, false };
+	int16_t width = 0, height = 0;
+	EXPECT_FALSE(GetDialogFormSize(empty, width, height));
 }

@@ -2,7 +2,11 @@
 // read it or its folder, emptied when forgotten; and the login at start-up, which takes a
 // remembered digest that still opens and asks no one when it cannot.
 
+#include "../../database/application/DatabaseObjectFixture.h"
+
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/LoginDialog.h"
+#include "forms/dialogs/VQzDialog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +21,16 @@ using namespace ulmo;
 
 namespace {
 
-// Ada's digest is "digest-a"; every other text is refused.
+// Ada's digest is "digest-a"; Bob has no password; every other text is refused.
 class TableUsers : public ILoginUsers {
 public:
 	std::vector<VString> ListUserNames() const override { return { VString("ada"), VString("bob") }; }
+	VString GetUserName(sLONG inNumber) const override { return inNumber == 1 ? VString("ada") : inNumber == 2 ? VString("bob") : VString(); }
 	sLONG CheckLogin(const VString& inName, const VString& inPassword, bool inIsDigest) const override
 	{
 		++fChecks;
+		if (!inIsDigest && inName == VString("bob") && inPassword.IsEmpty())
+			return 2;
 		return inIsDigest && inName == VString("ada") && inPassword == VString("digest-a") ? 1 : 0;
 	}
 	std::string GetDigest(const VString& inName) const override { return inName == VString("ada") ? "digest-a" : std::string(); }
@@ -112,4 +119,73 @@ TEST_F(RememberedLoginTest, TheStartupLoginTakesARememberedDigestThatStillOpens)
 	users.fChecks = 0;
 	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
 	EXPECT_EQ(users.fChecks, 0);
+}
+
+TEST_F(RememberedLoginTest, TheDefaultUserLogsInAloneOnlyWithoutAPassword)
+{
+	TableUsers users;
+	struct Case {
+		const char* fWhat;
+		sLONG fDefaultUser;
+		bool fRemembered;
+		sLONG fUser;
+	};
+	const Case cases[] = {
+		{ "no default user", 0, false, 0 },
+		{ "the default user needs no password", 2, false, 2 },
+		{ "the default user's password is asked", 1, false, 0 },
+		{ "no such user", 9, false, 0 },
+		{ "a remembered login goes first", 2, true, 1 },
+	};
+	for (const Case& c : cases) {
+		if (c.fRemembered)
+			ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
+		else
+			ForgetRememberedLogin(fPath);
+		VLoginSettings settings;
+		settings.fDefaultUser = c.fDefaultUser;
+		EXPECT_EQ(LoginAtStartup(users, fPath, false, settings), c.fUser) << c.fWhat;
+	}
+}
+
+TEST(LoginCommandTest, TheFormsLoginAnswersWhyAndIsTakenOnAccepting)
+{
+	TableUsers users;
+	VLoginSettings settings;
+	VLoginDelegate delegate(users, VString(), settings, true);
+	struct Case {
+		const char* fName;
+		const char* fPassword;
+		bool fDigest;
+		sLONG fResult, fUser;
+	};
+	const Case cases[] = {
+		{ "zed", "digest-a", true, 1, 0 },
+		{ "ada", "digest-a", false, 2, 0 },
+		{ "ada", "digest-a", true, 0, 1 },
+		{ "bob", "", false, 0, 2 },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(delegate.LoginByCommand(VString(c.fName), VString(c.fPassword), c.fDigest), c.fResult) << c.fName;
+		EXPECT_EQ(delegate.GetUser(), c.fUser) << c.fName;
+	}
+	EXPECT_EQ(delegate.GetUserName().ToUTF8(), "bob");
+	// Logged in by the method: accepting asks nothing more.
+	EXPECT_TRUE(delegate.CanAccept(nullptr));
+}
+
+class LoginCommandEntryTest : public dbotest::StructureFixture {};
+
+TEST_F(LoginCommandEntryTest, TheCommandIsEnteredWhileTheDialogLives)
+{
+	const VString command("C_LOGIN");
+	TableUsers users;
+	VLoginSettings settings;
+	VLoginDelegate delegate(users, VString(), settings, true);
+	{
+		VRefPtr<VQzDialog> dialog(new VQzDialog(new DialQzRec(fDatabase.get(), nullptr), &delegate), false);
+		delegate.OnDialogCreated(dialog.Get());
+		EXPECT_EQ(fDatabase->FindInternalCommand(command), &LoginCommandCallback);
+	}
+	EXPECT_EQ(fDatabase->FindInternalCommand(command), nullptr);
 }

@@ -352,6 +352,11 @@ TEST_F(DialogVariables, ArraysSelectAppendAndRefuseWrongWidths)
 	EXPECT_EQ(CountDialogArrayElements(&record, "aNames"), 2);
 	GetDialogArrayElementString(&record, "aNames", 3, text);
 	EXPECT_TRUE(text.IsEmpty());
+	// Element 0 is no row of the list: writing it appends, as the login and record lists do.
+	SetDialogArrayString(&record, "aNames", 0, VString("Dee"));
+	EXPECT_EQ(CountDialogArrayElements(&record, "aNames"), 3);
+	GetDialogArrayElementString(&record, "aNames", 3, text);
+	EXPECT_EQ(text.ToUTF8(), "Dee");
 
 	MakeDialogLongArray(&record, "aCounts");
 	SetDialogArrayLong(&record, "aCounts", 1, 7);

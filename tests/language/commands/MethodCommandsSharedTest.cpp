@@ -6,7 +6,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/commands/MethodText.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/registry/VMethodPath.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"

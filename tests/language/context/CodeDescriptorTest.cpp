@@ -5,8 +5,8 @@
 
 #include "database/access/StructureAccess.h"
 #include "language/context/LanguageServices.h"
-#include "language/context/VCodeDescriptor.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VCodeDescriptor.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VPtrStream.h"
 #include "runtime/localization/VQzLocalizationManager.h"

@@ -6,7 +6,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "values/LanguageValue.h"

@@ -2,7 +2,7 @@
 
 #include "database/application/ServerRequests.h"
 #include "language/context/VDBLanguageRoot_compiled.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "values/LanguageConversions.h"
 #include "language/registry/ParameterGetters.h"

@@ -10,10 +10,7 @@ namespace {
 // The operations of a line's value (its fEnd for a For) once compiled.
 size_t OperationsOf(const std::string& inText, int32_t inLine, bool inEnd = false)
 {
-	std::string text = inText;
-	std::replace(text.begin(), text.end(), '\n', '\r');
-	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
-	const std::shared_ptr<const CompiledMethod> method = tokens ? CompiledMethod::Compile(*tokens) : nullptr;
+	const std::shared_ptr<const CompiledMethod> method = CompileMethodText(inText);
 	if (!method)
 		return 0;
 	const CompiledLine& line = method->GetLine(inLine);

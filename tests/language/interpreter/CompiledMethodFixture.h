@@ -14,9 +14,9 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ResultSetters.h"
 #include "language/context/LanguageServices.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VKeptMethodRun.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
@@ -30,7 +30,7 @@
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/VLanguageParameterList.h"
@@ -144,6 +144,15 @@ struct RunOutcome {
 		return out.str();
 	}
 };
+
+// A method text ("\n" between lines) compiled (null: it does not compile).
+inline std::shared_ptr<const CompiledMethod> CompileMethodText(const std::string& inText)
+{
+	std::string text = inText;
+	std::replace(text.begin(), text.end(), '\n', '\r');
+	ulmo::VRefPtr<VQzTokens> tokens(TokenizeText(VString(text.c_str()), 0), false);
+	return tokens ? CompiledMethod::Compile(*tokens) : nullptr;
+}
 
 class CompiledMethodTest : public InterpretedTest {
 protected:
@@ -776,6 +785,7 @@ private:
 
 } // namespace compiledtest
 
+using compiledtest::CompileMethodText;
 using compiledtest::CompiledMethodTest;
 using compiledtest::MethodGenerator;
 using compiledtest::RunOutcome;

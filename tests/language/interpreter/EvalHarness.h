@@ -16,7 +16,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/CommandCallBlock.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 
 #include <functional>

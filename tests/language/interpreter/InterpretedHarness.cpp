@@ -3,7 +3,7 @@
 
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/VDBLanguageRoot_interpreted.h"
 #include "language/interpreter/calcblock.h"

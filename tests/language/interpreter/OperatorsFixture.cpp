@@ -168,7 +168,7 @@ Operand NoPicture()
 	return [](LanguageValue& c) { InitLanguageValue(lkPicture, 0, c); };
 }
 
-std::string Describe(const LanguageValue& inCell)
+std::string DescribeOperand(const LanguageValue& inCell)
 {
 	switch (inCell.fKind) {
 		case lkReal: return "real " + ShortestReal(CellGet<double>(&inCell, kValueOffset));
@@ -203,7 +203,7 @@ std::string Apply(const Operand& inLeft, uBYTE inOperator, const Operand& inRigh
 		EXPECT_EQ(result.fCell.fKind, lkUndefined) << "an error leaves the result undefined";
 		return "error " + std::to_string(error);
 	}
-	return Describe(result.fCell);
+	return DescribeOperand(result.fCell);
 }
 
 void ExpectCases(const std::vector<OperatorCase>& inCases, VDBLanguageContext* inContext)

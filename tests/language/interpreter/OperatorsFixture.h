@@ -70,7 +70,7 @@ Operand NoPicture(); // kind 10 without a picture
 // "long 3", "real 3.5" (shortest exact form), "bool 1", "date 29/2/2024", "time 5",
 // "int64 9", "text2 abc" (Mac bytes), "text24 abc", "text33 abc" (UTF-8), "empty", "null",
 // "picture" forms in the picture tests; "error N" when an error number came back.
-std::string Describe(const LanguageValue& inCell);
+std::string DescribeOperand(const LanguageValue& inCell);
 
 // Applies the operator to fresh operands and describes the outcome; an error must leave the
 // result undefined.

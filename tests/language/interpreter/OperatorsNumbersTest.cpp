@@ -118,7 +118,7 @@ TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)
 	ASSERT_NE(CellGet<double>(&sum.fCell, kValueOffset), 0.3) << "the sum is not exactly 0.3";
 	RealNumber(0.3)(third);
 	ASSERT_EQ(ApplyOperator(sum.fCell, third, OpEqual, result.fCell, false, Context()), 0);
-	EXPECT_EQ(Describe(result.fCell), "bool 1");
+	EXPECT_EQ(DescribeOperand(result.fCell), "bool 1");
 }
 
 TEST_F(OperatorsNumbers, PrecisionComesFromTheRootOrTheDefault)
@@ -218,8 +218,8 @@ TEST_F(OperatorsNumbers, UnaryMinusNegatesTheRightOperandInPlace)
 	Long(1)(left);
 	RealNumber(2.5)(right);
 	ASSERT_EQ(ApplyOperator(left, right, OpPlus, result.fCell, true, Context()), 0);
-	EXPECT_EQ(Describe(right), "real -2.5");
-	EXPECT_EQ(Describe(left), "long 1") << "the left operand is not changed";
+	EXPECT_EQ(DescribeOperand(right), "real -2.5");
+	EXPECT_EQ(DescribeOperand(left), "long 1") << "the left operand is not changed";
 }
 
 // Every operator code over extreme numbers, times and dates: an answer or a row's error,

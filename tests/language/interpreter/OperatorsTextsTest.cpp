@@ -110,7 +110,7 @@ TEST_F(OperatorsTexts, FirstOperandIsAnIndependentCopy)
 	ResultCell right, result;
 	MacHandle("abc")(right.fCell);
 	ASSERT_EQ(ApplyOperator(left, right.fCell, OpMultiply, result.fCell, false, fMac.Context()), 0);
-	ASSERT_EQ(Describe(result.fCell), "text2 abc");
+	ASSERT_EQ(DescribeOperand(result.fCell), "text2 abc");
 	EXPECT_NE(GetCellHandle(result.fCell, kTextHandleOffset), GetCellHandle(right.fCell, kTextHandleOffset));
 }
 

@@ -3,7 +3,7 @@
 
 #include "ObjectSyntaxSupport.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/objectsyntax/ACompilerErrorList.h"
 #include "language/objectsyntax/ObjectSyntaxChecks.h"
 #include "language/parser/CodeTestSupport.h"

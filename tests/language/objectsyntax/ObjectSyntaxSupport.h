@@ -4,7 +4,7 @@
 // methods tokenized against the test catalogue.
 
 #include "language/objectsyntax/VQzParser.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <initializer_list>
 #include <string>

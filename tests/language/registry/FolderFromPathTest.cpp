@@ -101,6 +101,11 @@ TEST_F(FolderFromPathTest, FileURLsGiveExistingFilesAndOtherwiseTheirText)
 		{ "file://" + std::string(::testing::TempDir()) + "qz%20url%20target", true },
 		{ existing, true },
 		{ "file://" + std::string(::testing::TempDir()) + "qz%20url%20missing", false },
+		{ "file://localhost" + std::string(::testing::TempDir()) + "qz%20url%20target", true },
+		{ "FILE://" + std::string(::testing::TempDir()) + "qz%20url%20target", true },
+		{ "file://" + std::string(::testing::TempDir()) + "qz%20url%20target%00", false },
+		{ "file://" + std::string(::testing::TempDir()) + "qz%2", false },
+		{ "file://" + std::string(::testing::TempDir()), false },
 		{ "relative.txt", false },
 	};
 	for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include "ValueFixtures.h"
 
 #include "language/values/ValueTexts.h"
+#include "platform/base/VFolder.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 
@@ -59,17 +61,45 @@ TEST(ValueTexts, BytesAsHexBreakAfterSixteen)
 	EXPECT_EQ(text.ToUTF8(), "");
 }
 
+namespace {
+
+// The application's texts for a scope (none when inFolder is null), the previous ones back
+// after it: the size formats come from them.
+class StApplicationTexts {
+public:
+	explicit StApplicationTexts(VFolder* inFolder)
+		: fPrevious(GetApplicationLocalizationManager())
+	{
+		VRefPtr<VQzLocalizationManager> manager(inFolder ? CreateLocalizationManager(nullptr, kDialectEnglishUS, inFolder) : nullptr, false);
+		SetApplicationLocalizationManager(manager.Get());
+	}
+	~StApplicationTexts() { SetApplicationLocalizationManager(fPrevious.Get()); }
+
+private:
+	VRefPtr<VQzLocalizationManager> fPrevious;
+};
+
+} // namespace
+
 TEST(ValueTexts, SizesAndNumbers)
 {
-	// Without the application's texts the number is shown without its unit.
+	// Without the application's texts the number is shown without its unit; with them, in
+	// the unit's format.
 	struct SizeCase {
 		int64_t fCount;
+		const char* fBare;
 		const char* fShown;
 	};
-	for (const SizeCase& c : { SizeCase{ 10239, "10239" }, SizeCase{ 10240, "10" }, SizeCase{ 4294967296LL * 2, "8388608" }, SizeCase{ 0, "0" } }) {
-		VString text;
-		FormatByteSize(c.fCount, text);
-		EXPECT_EQ(text.ToUTF8(), c.fShown) << c.fCount;
+	const SizeCase sizes[] = { { 10239, "10239", "10239 bytes" }, { 10240, "10", "10 KB" }, { 4294967296LL * 2, "8388608", "8388608 KB" }, { 0, "0", "0 bytes" } };
+	VRefPtr<VFolder> share(RetainApplicationResourcesFolder(), false);
+	ASSERT_TRUE(share) << "QZ_SHARE_DIR names no folder";
+	for (VFolder* folder : { static_cast<VFolder*>(nullptr), share.Get() }) {
+		StApplicationTexts texts(folder);
+		for (const SizeCase& c : sizes) {
+			VString text;
+			FormatByteSize(c.fCount, text);
+			EXPECT_EQ(text.ToUTF8(), folder ? c.fShown : c.fBare) << c.fCount;
+		}
 	}
 	struct NumberCase {
 		const char* fText;

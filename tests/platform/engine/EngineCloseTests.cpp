@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzManager.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/DBQzConnection.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,8 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	auto reader = NewBaseContext();
 	VRefPtr<CDBQzTable> invoices(fDB->RetainTable(kInvoiceTable), false);
 	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> made(invoices->NewRecord(writer.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzRecord> made = invoices->NewRecord(writer.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(made);
 	ASSERT_EQ(made->Save(), VE_OK);
 	sLONG number = made->GetRecordNumber();
 	made = nullptr;
@@ -88,6 +89,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(invoices->LoadRecord(reader.Get(), number, false, &err), nullptr);
 	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
+	EXPECT_EQ(invoices->SelectAllRecords(reader.Get()).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(writer->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(NewBaseContext()->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
 	writer->Close();
@@ -114,9 +116,8 @@ TEST_F(EngineClose, ContextsAndRecordsMayOutliveTheDatabaseObject)
 	// The caller drops the database first: contexts and records still hold it, closed.
 	auto context = NewBaseContext();
 	VRefPtr<CDBQzTable> invoices(fDB->RetainTable(kInvoiceTable), false);
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(invoices->NewRecord(context.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzRecord> record = invoices->NewRecord(context.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(record);
 	ASSERT_EQ(record->Save(), VE_OK);
 	fDB->Close();
 	fDB = nullptr;

@@ -4,6 +4,7 @@
 
 #include "EngineTestSupport.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -60,10 +61,7 @@ protected:
 
 	VError Save(sLONG inField, const char* inText)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fDB->GetTable(1)->NewRecord(fContext.Get(), &err), false);
-		if (err != VE_OK)
-			return err;
+		VRefPtr<CDBQzRecord> record = QZ_TRY(fDB->GetTable(1)->NewRecord(fContext.Get()));
 		record->GetFieldValue(inField)->FromString(VString(inText));
 		record->GetFieldValue(inField)->SetNull(false);
 		record->TouchField(inField);

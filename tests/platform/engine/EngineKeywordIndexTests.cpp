@@ -81,9 +81,9 @@ protected:
 
 	void Add(const std::optional<std::u16string>& inBody)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fTable->NewRecord(fContext.Get(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fTable->NewRecord(fContext.Get());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		SaveBody(record.Get(), inBody);
 	}
 

@@ -156,9 +156,9 @@ protected:
 
 	void Save(const Row& inRow)
 	{
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fTable->NewRecord(fContext.Get(), &err), false);
-		ASSERT_EQ(err, VE_OK);
+		ErrorOr<VRefPtr<CDBQzRecord>> made = fTable->NewRecord(fContext.Get());
+		ASSERT_EQ(made.GetError(), VE_OK);
+		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
 			VValueSingle* value = record->GetFieldValue(inField);
 			if (inHas) {
@@ -598,9 +598,9 @@ TEST_F(EngineQuery, FirstMatchInASelectionSortedByTheField)
 	Fill(1500, 9);
 	Model model(*fCollator);
 	std::mt19937 random(23);
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	ErrorOr<VRefPtr<CDBQzSelection>> selected = fTable->SelectAllRecords(fContext.Get());
+	ASSERT_EQ(selected.GetError(), VE_OK);
+	VRefPtr<CDBQzSelection> all = selected.ReleaseValue();
 	size_t found = 0;
 	size_t decided = 0;
 	for (int round = 0; round < 60; ++round) {
@@ -661,9 +661,9 @@ TEST_F(EngineQuery, FirstMatchInSelectionSearchesThePrefixThroughTheIndex)
 		Save(row);
 	}
 	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> selection(fTable->SelectAllRecords(fContext.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	ErrorOr<VRefPtr<CDBQzSelection>> selected = fTable->SelectAllRecords(fContext.Get());
+	ASSERT_EQ(selected.GetError(), VE_OK);
+	VRefPtr<CDBQzSelection> selection = selected.ReleaseValue();
 	CDBQzQuery query(fTable.Get());
 	ASSERT_EQ(query.AddCriterion(Field(2).Get(), DBQ_LIKE_EQUAL, VString("smi@")), VE_OK);
 	sLONG position = -1;
@@ -690,9 +690,9 @@ int Order(const VCollator& inCollator, const std::optional<std::u16string>& inA,
 TEST_F(EngineQuery, SortsAgreeWithTheCollator)
 {
 	Fill(400, 21);
-	VError err = VE_OK;
-	VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
-	ASSERT_EQ(err, VE_OK);
+	ErrorOr<VRefPtr<CDBQzSelection>> selected = fTable->SelectAllRecords(fContext.Get());
+	ASSERT_EQ(selected.GetError(), VE_OK);
+	VRefPtr<CDBQzSelection> all = selected.ReleaseValue();
 	// Reversed first, so that ties show the selection's order is kept.
 	Numbers start(all->GetRecordNumbers().rbegin(), all->GetRecordNumbers().rend());
 	struct Case {
@@ -824,8 +824,9 @@ TEST_F(EngineQuery, WholeTableSortsReadTheIndex)
 	};
 	std::vector<std::string> sqls;
 	for (const Case& c : { Case{ 2, true, false }, Case{ 1, true, false }, Case{ 2, false, false }, Case{ 2, true, true } }) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzSelection> all(fTable->SelectAllRecords(fContext.Get(), &err), false);
+		ErrorOr<VRefPtr<CDBQzSelection>> selected = fTable->SelectAllRecords(fContext.Get());
+		ASSERT_EQ(selected.GetError(), VE_OK);
+		VRefPtr<CDBQzSelection> all = selected.ReleaseValue();
 		if (c.reversed)
 			all->SetRecordNumbers(Numbers(all->GetRecordNumbers().rbegin(), all->GetRecordNumbers().rend()));
 		VRefPtr<CDBQzSortingCriteria> criteria(new CDBQzSortingCriteria(fTable.Get()), false);

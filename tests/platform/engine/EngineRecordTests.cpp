@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
 
@@ -79,10 +80,9 @@ VRefPtr<CDBQzRecord> Load(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLON
 
 VRefPtr<CDBQzRecord> New(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 {
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(inTable->NewRecord(inContext, &err), false);
-	EXPECT_EQ(err, VE_OK);
-	return record;
+	ErrorOr<VRefPtr<CDBQzRecord>> made = inTable->NewRecord(inContext);
+	EXPECT_EQ(made.GetError(), VE_OK);
+	return made.ValueOr(nullptr);
 }
 
 void SetText(CDBQzRecord* inRecord, sLONG inField, const char* inText)
@@ -947,10 +947,7 @@ TEST_F(EngineRecords, ReadOnlyLoadsAndReadOnlyFiles)
 	SetText(record.Get(), 2, "Anne");
 	EXPECT_EQ(record->Save(), VE_DBQZ_READ_ONLY);
 	EXPECT_EQ(customers->DeleteRecord(record.Get()), VE_DBQZ_READ_ONLY);
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> none(customers->NewRecord(context.Get(), &err), false);
-	EXPECT_EQ(none, nullptr);
-	EXPECT_EQ(err, VE_DBQZ_READ_ONLY);
+	EXPECT_EQ(customers->NewRecord(context.Get()).GetError(), VE_DBQZ_READ_ONLY);
 }
 
 TEST_F(EngineRecords, SequenceNumbersNeverRepeat)
@@ -1123,13 +1120,10 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 	sLONG8 nextID = 100;
 	const Operation operations[] = {
 		{ "load", [&](CDBQzBaseContext* c) { VError err = VE_OK; VRefPtr<CDBQzRecord> r(customers->LoadRecord(c, 1, true, &err), false); return err; } },
-		{ "new and save", [&](CDBQzBaseContext* c) {
-			 VError err = VE_OK;
-			 VRefPtr<CDBQzRecord> r(customers->NewRecord(c, &err), false);
-			 if (err != VE_OK)
-				 return err;
+		{ "new and save", [&](CDBQzBaseContext* c) -> VError {
+			 VRefPtr<CDBQzRecord> r = QZ_TRY(customers->NewRecord(c));
 			 SetNumber(r.Get(), 1, nextID);
-			 err = r->Save();
+			 VError err = r->Save();
 			 if (err != VE_OK) {
 				 EXPECT_TRUE(r->IsNew() && r->IsModified());
 			 }

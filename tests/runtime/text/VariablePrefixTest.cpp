@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using ulmo::VString;
@@ -67,13 +68,7 @@ TEST(VariablePrefix, RoundingTakesHalvesAwayFromZero)
 		double fValue;
 		int32_t fRounded;
 	};
-	for (const Case& c : { Case{ 2.5, 3 }, Case{ -2.5, -3 }, Case{ 2.4, 2 }, Case{ 1e12, std::numeric_limits<int32_t>::max() }, Case{ -1e12, std::numeric_limits<int32_t>::min() } }) {
+	for (const Case& c : { Case{ 2.5, 3 }, Case{ -2.5, -3 }, Case{ 2.4, 2 }, Case{ 1e12, std::numeric_limits<int32_t>::max() }, Case{ -1e12, std::numeric_limits<int32_t>::min() }, Case{ std::nan(""), 0 } }) {
 		EXPECT_EQ(RoundRealToLong(&c.fValue), c.fRounded) << c.fValue;
-		EXPECT_EQ(RoundRealToInteger(&c.fValue), c.fRounded) << c.fValue;
 	}
-	uint16_t red = 1, green = 1, blue = 1;
-	ColorRefToRGBColor(0x00FF00, red, green, blue);
-	EXPECT_EQ(red, 0);
-	EXPECT_EQ(green, 65535);
-	EXPECT_EQ(blue, 0);
 }

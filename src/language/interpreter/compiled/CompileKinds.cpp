@@ -98,19 +98,6 @@ bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inE
 	return false;
 }
 
-bool IsComparison(uBYTE inOperator)
-{
-	switch (inOperator) {
-		case OpLess:
-		case OpGreater:
-		case OpEqual:
-		case OpNotEqual:
-		case OpLessOrEqual:
-		case OpGreaterOrEqual: return true;
-		default: return false;
-	}
-}
-
 // An assignment whose whole value is one call's result: its store takes the result from the
 // call (CompiledLine::fMovesResult).
 bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue)
@@ -193,7 +180,7 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 	const CompiledOperation& load = operations[size - 2];
 	const CompiledOperation& compare = operations[size - 1];
 	return inPlace && load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
-		compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && IsComparison(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
+		compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && operators::IsComparisonOperator(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(compare.fOperand.fIndex).fKind == lkReal;
 }
 
@@ -256,7 +243,7 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 		if (operation.fCode == Instruction::kLoad)
 			continue;
 		const uBYTE op = operation.fOperator;
-		if (IsComparison(op)) {
+		if (operators::IsComparisonOperator(op)) {
 			if (i + 1 != operations.size() || operation.fTarget != 0)
 				return false;
 		} else if (op != OpPlus && op != OpMinus && op != OpMultiply && op != OpDivide && op != OpModulo) {
@@ -282,18 +269,6 @@ bool IsLoneElement(const CompiledExpression& inExpression)
 		!element.fMinus && element.fOperand.fSource == CompiledSource::kVariable && element.fTarget == index.fTarget && copy.fCode == Instruction::kLoad && !copy.fMinus &&
 		copy.fOperator == OpMultiply && !copy.fLent && copy.fTarget == 0 && copy.fOperand.fSource == CompiledSource::kRegister && copy.fOperand.fIndex == element.fTarget &&
 		element.fTarget != 0;
-}
-
-// The additions by + of a register that the next operation adds to by + again.
-void MarkJoins(CompiledExpression& ioExpression)
-{
-	auto& operations = ioExpression.fOperations;
-	for (size_t i = 0; i + 1 < operations.size(); ++i) {
-		const CompiledOperation& now = operations[i];
-		const CompiledOperation& next = operations[i + 1];
-		operations[i].fJoinsNext = now.fCode == Instruction::kCombine && now.fOperator == OpPlus && !now.fMinus && next.fCode == Instruction::kCombine && next.fOperator == OpPlus &&
-			!next.fMinus && next.fTarget == now.fTarget;
-	}
 }
 
 // No operation of the expression can run code or change a variable: its calls are commands
@@ -435,7 +410,7 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 	const bool comparesOne = sizes && operations.size() == 3 && operations[0].fCode == Instruction::kCall && operations[1].fCode == Instruction::kLoad &&
 		operations[1].fTarget == 0 && !operations[1].fMinus && operations[1].fOperand.fSource == CompiledSource::kCallResult &&
 		operations[1].fOperand.fIndex == inMethod.fCalls[operations[0].fOperand.fIndex]->fOrdinal && operations[2].fCode == Instruction::kCombine && operations[2].fTarget == 0 &&
-		!operations[2].fMinus && IsComparison(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
+		!operations[2].fMinus && operators::IsComparisonOperator(operations[2].fOperator) && operations[2].fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(operations[2].fOperand.fIndex).fKind == lkReal;
 	using Sizes = CompiledExpression::ArraySizes;
 	ioExpression.fArraySizes = comparesOne ? Sizes::kComparesOne : sizes ? Sizes::kAlone : Sizes::kNone;
@@ -447,34 +422,6 @@ void DecideSteps(const CompiledMethod& inMethod, CompiledExpression& ioExpressio
 		(!combine ||
 			(combine->fCode == Instruction::kCombine && combine->fTarget == operations[1].fTarget && combine->fOperand.fSource == CompiledSource::kConstant && (combine->fOperator == OpPlus || combine->fOperator == OpMinus) &&
 				(inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkLongInteger || inMethod.GetConstant(combine->fOperand.fIndex).fKind == lkReal)));
-}
-
-// A property read into a register, maybe loaded into the first, then compared with a number
-// constant, a variable or a parameter: "$o.name<5", "$o.name>=$least".
-bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
-{
-	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
-	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != Instruction::kRealMember)
-		return false;
-	if (operations.size() == 3) {
-		const CompiledOperation& load = operations[1];
-		if (load.fRealStep != Instruction::kRealLoadRegister || load.fTarget != 0 || load.fOperand.fIndex != operations[0].fTarget)
-			return false;
-	} else if (operations[0].fTarget != 0) {
-		return false;
-	}
-	const CompiledOperation& comparison = operations.back();
-	if (comparison.fTarget != 0 || comparison.fMinus || !IsComparison(comparison.fOperator))
-		return false;
-	switch (comparison.fRealStep) {
-		case Instruction::kRealCombineConstant:
-			return inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
-		case Instruction::kRealCombineVariable:
-		case Instruction::kRealCombineParameter:
-			return true;
-		default:
-			return false;
-	}
 }
 
 // "$x:=$x+$o.name" (or -, *): the variable loaded, the property read into another register and
@@ -542,9 +489,9 @@ CompiledExpression::Shape ShapeOf(const CompiledMethod& inMethod, const Compiled
 	for (size_t i = 1; i < operations.size(); ++i)
 		if (operations[i].fCode != Instruction::kCombine || operations[i].fTarget != 0 || operations[i].fOperand.fSource != CompiledSource::kConstant)
 			return CompiledExpression::Shape::kGeneral;
-	if (operations.size() == 2 && IsComparison(operations[1].fOperator))
+	if (operations.size() == 2 && operators::IsComparisonOperator(operations[1].fOperator))
 		return CompiledExpression::Shape::kCompareConstant;
-	if (operations.size() == 3 && operations[1].fOperator == OpModulo && IsComparison(operations[2].fOperator)) {
+	if (operations.size() == 3 && operations[1].fOperator == OpModulo && operators::IsComparisonOperator(operations[2].fOperator)) {
 		const int32_t divisor = inMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
 		if (divisor != 0 && divisor != -1)
 			return CompiledExpression::Shape::kRemainderCompare;
@@ -562,7 +509,7 @@ bool IsPure(const CompiledMethod& inMethod)
 			return false;
 	auto comparesLast = [](const CompiledExpression& inExpression) {
 		const CompiledOperation& last = inExpression.fOperations.back();
-		return last.fCode == Instruction::kCombine && IsComparison(last.fOperator);
+		return last.fCode == Instruction::kCombine && operators::IsComparisonOperator(last.fOperator);
 	};
 	for (const auto& call : inMethod.fCalls)
 		if (call->fCommand != 0 || call->fMember || call->fInArgument)
@@ -635,7 +582,7 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 				step.fConstant = constant.fReal;
 				step.fNearest = constant.fNearest;
 				// "$n op constant" into one register: one step.
-				if (combine && !IsComparison(step.fOperator) && !steps.empty() && steps.back().fStep == Instruction::kPureLoadParameter && steps.back().fTarget == step.fTarget) {
+				if (combine && !operators::IsComparisonOperator(step.fOperator) && !steps.empty() && steps.back().fStep == Instruction::kPureLoadParameter && steps.back().fTarget == step.fTarget) {
 					PureOperation& fused = steps.back();
 					fused.fStep = Instruction::kPureParameterWithConstant;
 					fused.fOperator = step.fOperator;
@@ -654,7 +601,7 @@ std::vector<PureOperation> PureOperationsOf(const CompiledMethod& inMethod, cons
 				step.fIndex = index;
 				// Read right after its call (as calls are compiled): the call does it.
 				PureOperation* call = steps.empty() ? nullptr : &steps.back();
-				if (call && (call->fStep == Instruction::kPureCall || call->fStep == Instruction::kPureCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !IsComparison(step.fOperator)) {
+				if (call && (call->fStep == Instruction::kPureCall || call->fStep == Instruction::kPureCallParameterWithConstant) && call->fResult == index && call->fThen == PureOperation::Then::kKeep && !operators::IsComparisonOperator(step.fOperator)) {
 					call->fThen = combine ? PureOperation::Then::kCombine : PureOperation::Then::kLoad;
 					call->fThenTarget = step.fTarget;
 					call->fThenOperator = step.fOperator;

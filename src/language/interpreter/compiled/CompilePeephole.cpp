@@ -1,6 +1,7 @@
 #include "language/interpreter/compiled/CompilePeephole.h"
 
 #include "language/interpreter/compiled/CompiledMethod.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Operators.h"
 #include "values/tokens/TokenFormat.h"
 
@@ -116,6 +117,74 @@ bool TakeConstantOperand(const CompiledMethod& inMethod, std::vector<CompiledOpe
 	return true;
 }
 
+// Whether the value's first operation loads the variable of the line's slot, plainly.
+bool LoadsOwnVariable(const CompiledOperation& inLoad, uint16_t inSlot)
+{
+	return inLoad.fCode == Instruction::kLoad && inLoad.fOperand.fSource == CompiledSource::kVariable && inLoad.fOperand.fIndex == inSlot;
+}
+
+// The branches of each Case of in runs of those that fTest fills a row of Row for: the rows of a
+// Case of that has any appended to ioRows, its fAt the first one's place past 1 (0: none).
+template <typename Row, typename Test>
+void MarkBranchRuns(CompiledMethod& ioMethod, std::vector<Row>& ioRows, uint16_t CompiledLine::* inAt, Test inTest)
+{
+	for (CompiledLine& line : ioMethod.fLines) {
+		if (line.fKind != CompiledLineKind::kCaseOf || line.fBranches.size() >= kNoSlot)
+			continue;
+		std::vector<Row> rows(line.fBranches.size());
+		bool any = false;
+		for (size_t i = rows.size(); i-- > 0;) {
+			const CompiledLine& branch = ioMethod.fLines[size_t(line.fBranches[i] - 1)];
+			rows[i].fRunEnd = uint16_t(i);
+			if (branch.fKind != CompiledLineKind::kCaseBranch || !inTest(branch, rows[i]))
+				continue;
+			rows[i].fRunEnd = i + 1 < rows.size() && rows[i + 1].fRunEnd > i + 1 ? rows[i + 1].fRunEnd : uint16_t(i + 1);
+			any = true;
+		}
+		if (any && ioRows.size() + rows.size() < kNoSlot) {
+			line.*inAt = uint16_t(ioRows.size() + 1);
+			ioRows.insert(ioRows.end(), rows.begin(), rows.end());
+		}
+	}
+}
+
+// A branch comparing a variable with a text constant by = or #.
+bool TextBranchOf(const CompiledLine& inBranch, CompiledLine::TextBranch& outRow)
+{
+	if (!inBranch.fComparesTextConstant)
+		return false;
+	const std::vector<CompiledOperation>& operations = inBranch.fValue.fOperations;
+	outRow.fSlot = operations[0].fOperand.fIndex;
+	outRow.fConstant = operations[1].fOperand.fIndex;
+	outRow.fEqual = operations[1].fOperator == OpEqual;
+	return true;
+}
+
+// A branch comparing a variable's, a parameter's or a constant's real (or its remainder) with a
+// number constant.
+bool NumberBranchOf(const CompiledMethod& inMethod, const CompiledLine& inBranch, CompiledLine::NumberBranch& outRow)
+{
+	if (!CompiledExpression::ComparesConstant(inBranch.fValue.fShape))
+		return false;
+	const std::vector<CompiledOperation>& operations = inBranch.fValue.fOperations;
+	const CompiledSource source = operations[0].fOperand.fSource;
+	if (source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant)
+		return false;
+	const CompiledOperation& comparison = operations.back();
+	outRow.fOperand = operations[0].fOperand;
+	outRow.fOperator = comparison.fOperator;
+	for (int outcome = 0; outcome < 3; ++outcome)
+		if (operators::CompareOrdered(outcome, 1, comparison.fOperator))
+			outRow.fOutcomes |= uint8_t(1u << outcome);
+	outRow.fCompared = inMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+	outRow.fComparedWhole = inMethod.GetConstant(comparison.fOperand.fIndex).fNearest;
+	if (inBranch.fValue.fShape == CompiledExpression::Shape::kRemainderCompare) {
+		outRow.fDivisor = inMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+		outRow.fComparesWhole = inBranch.fValue.fComparesWhole;
+	}
+	return true;
+}
+
 } // namespace
 
 void FoldConstants(CompiledMethod& ioMethod, CompiledExpression& ioExpression)
@@ -151,6 +220,96 @@ void FoldLineConstants(CompiledMethod& ioMethod, CompiledLine& ioLine)
 	}
 	for (CompiledExpression* expression : { &ioLine.fValue, &ioLine.fEnd, &ioLine.fStep })
 		FoldConstants(ioMethod, *expression);
+}
+
+void MarkInPlaceUpdates(const CompiledMethod& inMethod, CompiledLine& ioLine)
+{
+	const std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations;
+	const uint16_t slot = ioLine.fSlot;
+	ioLine.fValue.fReadsTarget = std::any_of(operations.begin(), operations.end(), [slot](const CompiledOperation& inOperation) {
+		return inOperation.fOperand.fSource == CompiledSource::kVariable && inOperation.fOperand.fIndex == slot;
+	});
+	// "$x:="text"": the constant stored in one step (CompiledRun::StoreTextConstant).
+	if (operations.size() == 1 && operations[0].fCode == Instruction::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && inMethod.GetConstant(operations[0].fOperand.fIndex).IsText())
+		ioLine.fAppendsToTarget = true;
+	if (operations.size() != 2 || !LoadsOwnVariable(operations[0], slot))
+		return;
+	const CompiledOperation& load = operations[0];
+	const CompiledOperation& combine = operations[1];
+	const uBYTE op = combine.fOperator;
+	const CompiledOperand& by = combine.fOperand;
+	ioLine.fAppendsToTarget = op == OpPlus && !combine.fMinus && by.fSource != CompiledSource::kRegister && !(by.fSource == CompiledSource::kVariable && by.fIndex == slot);
+	// By a number literal, a parameter or another variable.
+	const bool updates = load.fTarget == 0 && combine.fCode == Instruction::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
+	if (updates && by.fSource == CompiledSource::kConstant && inMethod.GetConstant(by.fIndex).IsNumber()) {
+		ioLine.fUpdatesNumber = true;
+		ioLine.fUpdateOperator = op;
+		ioLine.fUpdateConstant = &inMethod.GetConstant(by.fIndex);
+	} else if (updates && (by.fSource == CompiledSource::kParameter || (by.fSource == CompiledSource::kVariable && by.fIndex != slot))) {
+		ioLine.fKind = CompiledLineKind::kUpdateVariable;
+		ioLine.fUpdateOperator = op;
+	}
+}
+
+void MarkJoins(CompiledExpression& ioExpression)
+{
+	auto& operations = ioExpression.fOperations;
+	for (size_t i = 0; i + 1 < operations.size(); ++i) {
+		const CompiledOperation& now = operations[i];
+		const CompiledOperation& next = operations[i + 1];
+		operations[i].fJoinsNext = now.fCode == Instruction::kCombine && now.fOperator == OpPlus && !now.fMinus && next.fCode == Instruction::kCombine && next.fOperator == OpPlus &&
+			!next.fMinus && next.fTarget == now.fTarget;
+	}
+}
+
+void FuseLineComparison(const CompiledMethod& inMethod, CompiledLine& ioLine)
+{
+	const std::vector<CompiledOperation>& operations = ioLine.fValue.fOperations;
+	ioLine.fTwoOperands = ioLine.fValue.fShape == CompiledExpression::Shape::kNone && !ioLine.fValue.fHasCalls && operations.size() == 2 && operations[0].fCode == Instruction::kLoad &&
+		operations[1].fCode == Instruction::kCombine;
+	if (ioLine.fTwoOperands) {
+		const CompiledOperation& first = operations[0];
+		const CompiledOperation& second = operations[1];
+		ioLine.fComparesTextConstant = first.fOperand.fSource == CompiledSource::kVariable && second.fOperand.fSource == CompiledSource::kConstant &&
+			inMethod.GetConstant(second.fOperand.fIndex).IsText() && (second.fOperator == OpEqual || second.fOperator == OpNotEqual) && first.fOperator == OpMultiply &&
+			!first.fMinus && !second.fMinus && !first.fLent && first.fTarget == second.fTarget;
+	}
+	if (ioLine.fKind != CompiledLineKind::kIf)
+		return;
+	if (ioLine.fValue.fShape == CompiledExpression::Shape::kCompareConstant && operations[0].fOperand.fSource == CompiledSource::kParameter)
+		ioLine.fKind = CompiledLineKind::kIfParameter;
+	else if (ioLine.fValue.fShape == CompiledExpression::Shape::kMembers)
+		ioLine.fKind = IsMemberCompared(inMethod, ioLine.fValue) ? CompiledLineKind::kIfMemberCompared : CompiledLineKind::kIfMembers;
+}
+
+bool IsMemberCompared(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.size() < 2 || operations.size() > 3 || operations[0].fRealStep != Instruction::kRealMember)
+		return false;
+	if (operations.size() == 3) {
+		const CompiledOperation& load = operations[1];
+		if (load.fRealStep != Instruction::kRealLoadRegister || load.fTarget != 0 || load.fOperand.fIndex != operations[0].fTarget)
+			return false;
+	} else if (operations[0].fTarget != 0) {
+		return false;
+	}
+	const CompiledOperation& comparison = operations.back();
+	if (comparison.fTarget != 0 || comparison.fMinus || !operators::IsComparisonOperator(comparison.fOperator))
+		return false;
+	switch (comparison.fRealStep) {
+		case Instruction::kRealCombineConstant: return inMethod.GetConstant(comparison.fOperand.fIndex).IsNumber();
+		case Instruction::kRealCombineVariable:
+		case Instruction::kRealCombineParameter: return true;
+		default: return false;
+	}
+}
+
+void FuseCaseBranches(CompiledMethod& ioMethod)
+{
+	MarkBranchRuns(ioMethod, ioMethod.fTextBranches, &CompiledLine::fTextBranchesAt, TextBranchOf);
+	MarkBranchRuns(ioMethod, ioMethod.fNumberBranches, &CompiledLine::fNumberBranchesAt,
+		[&ioMethod](const CompiledLine& inBranch, CompiledLine::NumberBranch& outRow) { return NumberBranchOf(ioMethod, inBranch, outRow); });
 }
 
 } // namespace compiled::compiler

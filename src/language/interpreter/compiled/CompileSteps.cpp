@@ -168,7 +168,7 @@ bool CombinesNumbers(const CompiledMethod& inMethod, const CompiledExpression& i
 	const CompiledOperation& operation = inExpression.fOperations[inAt];
 	if (IsArithmetic(operation.fOperator))
 		return true;
-	if (operation.fOperator != OpPlus && !IsComparison(operation.fOperator))
+	if (operation.fOperator != OpPlus && !operators::IsComparisonOperator(operation.fOperator))
 		return false;
 	return OperandLikelyNumber(inMethod, inExpression, inAt, 0) || RegisterLikelyNumber(inMethod, inExpression, inAt, operation.fTarget, 0);
 }
@@ -202,7 +202,7 @@ bool ReadsElementAtOnce(const CompiledMethod& inMethod, const CompiledExpression
 		return false;
 	if (next.fCode == Instruction::kLoad)
 		return DecideStep(inMethod, inExpression, inAt + 1) == Instruction::kLoadRegister;
-	return next.fCode == Instruction::kCombine && (next.fOperator == OpPlus || IsComparison(next.fOperator));
+	return next.fCode == Instruction::kCombine && (next.fOperator == OpPlus || operators::IsComparisonOperator(next.fOperator));
 }
 
 // Whether the register the operation at inAt loads is among the arguments of a later call of a
@@ -312,7 +312,7 @@ Instruction DecideStep(const CompiledMethod& inMethod, const CompiledExpression&
 				return Instruction::kJoinFromView;
 			const Instruction step = bySource(true);
 			// A comparison of what likely are two texts.
-			if (IsComparison(inOperation.fOperator) && !inOperation.fMinus &&
+			if (operators::IsComparisonOperator(inOperation.fOperator) && !inOperation.fMinus &&
 				(RegisterLikelyText(inMethod, inExpression, inAt, inOperation.fTarget) || OperandLikelyText(inMethod, inExpression, inAt)))
 				return Instruction::kCompareTexts;
 			if (step == Instruction::kCombineTextConstant)

@@ -1,14 +1,14 @@
 #include "language/context/VKeptMethodRun.h"
 
 #include "database/application/VQzDatabase.h"
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/compiled/CompiledRun.h"
-#include "language/tokens/VQzTokens.h"
+#include "values/tokens/VQzTokens.h"
 #include "resources/CodeSourcesEpoch.h"
 
 using namespace ulmo;

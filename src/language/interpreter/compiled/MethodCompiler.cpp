@@ -340,33 +340,7 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 		line.fSlot = uint16_t(CellGet<int16_t>(tokens[0], 2));
 	} else if (line.fKind == CompiledLineKind::kAssignVariable) {
 		line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
-		const std::vector<CompiledOperation>& operations = line.fValue.fOperations;
-		line.fAppendsToTarget = operations.size() == 2 && operations[0].fCode == Instruction::kLoad && operations[0].fOperand.fSource == CompiledSource::kVariable && operations[0].fOperand.fIndex == line.fSlot
-			&& operations[1].fOperator == OpPlus && !operations[1].fMinus && operations[1].fOperand.fSource != CompiledSource::kRegister
-			&& !(operations[1].fOperand.fSource == CompiledSource::kVariable && operations[1].fOperand.fIndex == line.fSlot);
-		line.fValue.fReadsTarget = std::any_of(operations.begin(), operations.end(), [&](const CompiledOperation& inOperation) {
-			return inOperation.fOperand.fSource == CompiledSource::kVariable && inOperation.fOperand.fIndex == line.fSlot;
-		});
-		// "$x:="text"": the constant stored in one step too (CompiledRun::StoreTextConstant).
-		if (operations.size() == 1 && operations[0].fCode == Instruction::kLoad && operations[0].fOperand.fSource == CompiledSource::kConstant && method.GetConstant(operations[0].fOperand.fIndex).IsText())
-			line.fAppendsToTarget = true;
-		if (operations.size() == 2) {
-			const CompiledOperation& load = operations[0];
-			const CompiledOperation& combine = operations[1];
-			const uBYTE op = combine.fOperator;
-			// By a number literal, a parameter or another variable.
-			const CompiledOperand& by = combine.fOperand;
-			const bool updates = load.fCode == Instruction::kLoad && load.fTarget == 0 && load.fOperand.fSource == CompiledSource::kVariable && load.fOperand.fIndex == line.fSlot
-				&& combine.fCode == Instruction::kCombine && combine.fTarget == 0 && !combine.fMinus && (op == OpPlus || op == OpMinus || op == OpMultiply);
-			if (updates && by.fSource == CompiledSource::kConstant && method.GetConstant(by.fIndex).IsNumber()) {
-				line.fUpdatesNumber = true;
-				line.fUpdateOperator = op;
-				line.fUpdateConstant = &method.GetConstant(by.fIndex);
-			} else if (updates && (by.fSource == CompiledSource::kParameter || (by.fSource == CompiledSource::kVariable && by.fIndex != line.fSlot))) {
-				line.fKind = CompiledLineKind::kUpdateVariable;
-				line.fUpdateOperator = op;
-			}
-		}
+		MarkInPlaceUpdates(method, line);
 	} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
 		line.fKind = CompiledLineKind::kTokenWalk;
 		line.fValue = CompiledExpression();
@@ -427,27 +401,14 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		}
 		MarkJoins(*expression);
 	}
-	const std::vector<CompiledOperation>& valueOperations = line.fValue.fOperations;
-	line.fTwoOperands = line.fValue.fShape == CompiledExpression::Shape::kNone && !line.fValue.fHasCalls && valueOperations.size() == 2 &&
-		valueOperations[0].fCode == Instruction::kLoad && valueOperations[1].fCode == Instruction::kCombine;
-	if (line.fTwoOperands) {
-		const CompiledOperation& first = valueOperations[0];
-		const CompiledOperation& second = valueOperations[1];
-		line.fComparesTextConstant = first.fOperand.fSource == CompiledSource::kVariable && second.fOperand.fSource == CompiledSource::kConstant &&
-			method.GetConstant(second.fOperand.fIndex).IsText() && (second.fOperator == OpEqual || second.fOperator == OpNotEqual) && first.fOperator == OpMultiply &&
-			!first.fMinus && !second.fMinus && !first.fLent && first.fTarget == second.fTarget;
-	}
 	line.fDirectBody = line.fKind == CompiledLineKind::kCommand && HasDirectBody(line.fCommand->fCommand);
 	line.fValueInCells = !TakesNumberPath(method, line.fValue);
 	line.fStoresIndexedNumber = line.fKind == CompiledLineKind::kAssignMember && line.fPath.size() == 1 && (line.fPath[0] & kPathIndexStep) != 0 && !line.fEnd.IsEmpty() &&
 		!line.fEnd.fHasCalls && !line.fValueInCells;
 	line.fPushes = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && !line.fCommand->fArguments.empty() && line.fCommand->fMovedResults.empty();
 	line.fMemberUnheld = line.fKind == CompiledLineKind::kMemberCall && line.fPath.size() == 1 && method.GetSlotScope(line.fSlot) != kInterprocessScope && RunsNoCode(method, line.fValue);
-	if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kCompareConstant && line.fValue.fOperations[0].fOperand.fSource == CompiledSource::kParameter)
-		line.fKind = CompiledLineKind::kIfParameter;
-	else if (line.fKind == CompiledLineKind::kIf && line.fValue.fShape == CompiledExpression::Shape::kMembers)
-		line.fKind = IsMemberCompared(method, line.fValue) ? CompiledLineKind::kIfMemberCompared : CompiledLineKind::kIfMembers;
-	else if (line.fKind == CompiledLineKind::kAssignVariable && line.fValue.fShape == CompiledExpression::Shape::kMembers && IsUpdateByMember(line)) {
+	FuseLineComparison(method, line);
+	if (line.fKind == CompiledLineKind::kAssignVariable && line.fValue.fShape == CompiledExpression::Shape::kMembers && IsUpdateByMember(line)) {
 		line.fKind = CompiledLineKind::kUpdateByMember;
 		line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 	}
@@ -464,72 +425,6 @@ void MarkLinesBeforeLoopEnds(CompiledMethod& method)
 	for (size_t at = 0; at < method.fLines.size(); ++at)
 		if (method.fLines[at].fKind == CompiledLineKind::kForEach)
 			method.fLines[at].fBorrowsElement = BodyLetsElementBorrow(method, at);
-}
-
-// A Case of's branches comparing variables with text constants, by runs of such branches.
-void MarkTextBranches(CompiledMethod& method)
-{
-	for (CompiledLine& line : method.fLines) {
-		if (line.fKind != CompiledLineKind::kCaseOf || line.fBranches.size() >= kNoSlot)
-			continue;
-		std::vector<CompiledLine::TextBranch> texts(line.fBranches.size());
-		bool any = false;
-		for (size_t i = line.fBranches.size(); i-- > 0;) {
-			const CompiledLine& branch = method.fLines[size_t(line.fBranches[i] - 1)];
-			texts[i].fRunEnd = uint16_t(i);
-			if (branch.fKind != CompiledLineKind::kCaseBranch || !branch.fComparesTextConstant)
-				continue;
-			texts[i].fSlot = branch.fValue.fOperations[0].fOperand.fIndex;
-			texts[i].fConstant = branch.fValue.fOperations[1].fOperand.fIndex;
-			texts[i].fEqual = branch.fValue.fOperations[1].fOperator == OpEqual;
-			texts[i].fRunEnd = i + 1 < texts.size() && texts[i + 1].fRunEnd > i + 1 ? texts[i + 1].fRunEnd : uint16_t(i + 1);
-			any = true;
-		}
-		if (any && method.fTextBranches.size() + texts.size() < kNoSlot) {
-			line.fTextBranchesAt = uint16_t(method.fTextBranches.size() + 1);
-			method.fTextBranches.insert(method.fTextBranches.end(), texts.begin(), texts.end());
-		}
-	}
-}
-
-// A Case of's branches comparing an operand's real with a constant, by runs of such branches.
-void MarkNumberBranches(CompiledMethod& method)
-{
-	for (CompiledLine& line : method.fLines) {
-		if (line.fKind != CompiledLineKind::kCaseOf || line.fBranches.size() >= kNoSlot)
-			continue;
-		std::vector<CompiledLine::NumberBranch> numbers(line.fBranches.size());
-		bool any = false;
-		for (size_t i = line.fBranches.size(); i-- > 0;) {
-			const CompiledLine& branch = method.fLines[size_t(line.fBranches[i] - 1)];
-			CompiledLine::NumberBranch& test = numbers[i];
-			test.fRunEnd = uint16_t(i);
-			if (branch.fKind != CompiledLineKind::kCaseBranch || !CompiledExpression::ComparesConstant(branch.fValue.fShape))
-				continue;
-			const std::vector<CompiledOperation>& operations = branch.fValue.fOperations;
-			const CompiledSource source = operations[0].fOperand.fSource;
-			if (source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant)
-				continue;
-			const CompiledOperation& comparison = operations.back();
-			test.fOperand = operations[0].fOperand;
-			test.fOperator = comparison.fOperator;
-			for (int outcome = 0; outcome < 3; ++outcome)
-				if (operators::CompareOrdered(outcome, 1, comparison.fOperator))
-					test.fOutcomes |= uint8_t(1u << outcome);
-			test.fCompared = method.GetConstant(comparison.fOperand.fIndex).fReal;
-			test.fComparedWhole = method.GetConstant(comparison.fOperand.fIndex).fNearest;
-			if (branch.fValue.fShape == CompiledExpression::Shape::kRemainderCompare) {
-				test.fDivisor = method.GetConstant(operations[1].fOperand.fIndex).fNearest;
-				test.fComparesWhole = branch.fValue.fComparesWhole;
-			}
-			test.fRunEnd = i + 1 < numbers.size() && numbers[i + 1].fRunEnd > i + 1 ? numbers[i + 1].fRunEnd : uint16_t(i + 1);
-			any = true;
-		}
-		if (any && method.fNumberBranches.size() + numbers.size() < kNoSlot) {
-			line.fNumberBranchesAt = uint16_t(method.fNumberBranches.size() + 1);
-			method.fNumberBranches.insert(method.fNumberBranches.end(), numbers.begin(), numbers.end());
-		}
-	}
 }
 
 // The steps, once the locals likely to hold numbers are known, and the conditions' roads.
@@ -691,8 +586,7 @@ CompileResult CompileCode(const VQzTokens& inCode)
 		FinishLine(*method, line);
 	}
 	MarkLinesBeforeLoopEnds(*method);
-	MarkTextBranches(*method);
-	MarkNumberBranches(*method);
+	FuseCaseBranches(*method);
 	DecideLineSteps(*method);
 	MarkCallSites(*method);
 	LinkLines(*method);

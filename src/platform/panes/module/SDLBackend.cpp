@@ -4,6 +4,7 @@
 // is made from Flush and WaitForInput, on the main task.
 
 #include "platform/paint/VImage.h"
+#include "platform/panes/VFrame.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
@@ -34,20 +35,54 @@ int EndWithLostDisplay(Display*)
 	_exit(1);
 }
 
+// Each modifier key: ours, SDL's (either hand), SDL's left-hand one and the X server's mask.
+struct ModifierKey {
+	uint32_t fOurs;
+	Uint16 fSDL;
+	Uint16 fSDLLeft;
+	unsigned int fServerMask;
+};
+
+constexpr ModifierKey kModifierKeys[] = {
+	{ kShiftKey, KMOD_SHIFT, KMOD_LSHIFT, ShiftMask },
+	{ kControlKey, KMOD_CTRL, KMOD_LCTRL, ControlMask },
+	{ kAltKey, KMOD_ALT, KMOD_LALT, Mod1Mask },
+	{ kCommandKey, KMOD_GUI, KMOD_LGUI, Mod4Mask },
+	{ kCapsLockKey, KMOD_CAPS, KMOD_CAPS, LockMask },
+};
+
 uint32_t ModifiersOf(Uint16 inMod)
 {
 	uint32_t modifiers = 0;
-	if (inMod & KMOD_SHIFT)
-		modifiers |= kShiftKey;
-	if (inMod & KMOD_CTRL)
-		modifiers |= kControlKey;
-	if (inMod & KMOD_ALT)
-		modifiers |= kAltKey;
-	if (inMod & KMOD_GUI)
-		modifiers |= kCommandKey;
-	if (inMod & KMOD_CAPS)
-		modifiers |= kCapsLockKey;
+	for (const ModifierKey& key : kModifierKeys)
+		modifiers |= (inMod & key.fSDL) ? key.fOurs : 0;
 	return modifiers;
+}
+
+// The modifier keys the X server holds down now (those pressed before the program started).
+uint32_t ModifiersHeldOnServer()
+{
+	Display* display = XOpenDisplay(nullptr);
+	if (!display)
+		return 0;
+	Window root = DefaultRootWindow(display), rootReturn = 0, child = 0;
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned int mask = 0;
+	const bool known = XQueryPointer(display, root, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask) != 0;
+	XCloseDisplay(display);
+	uint32_t modifiers = 0;
+	for (const ModifierKey& key : kModifierKeys)
+		modifiers |= (known && (mask & key.fServerMask)) ? key.fOurs : 0;
+	return modifiers;
+}
+
+// SDL's left-hand modifiers of ours.
+Uint16 SDLModifiersOf(uint32_t inModifiers)
+{
+	Uint16 mod = 0;
+	for (const ModifierKey& key : kModifierKeys)
+		mod |= (inModifiers & key.fOurs) ? key.fSDLLeft : 0;
+	return mod;
 }
 
 VMouseButton ButtonOf(Uint8 inButton)
@@ -486,5 +521,17 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
 	}
 	SDL_StartTextInput();
+	// The keys held at start (Alt asks for the opening's choices): SDL's own state after the
+	// first pump, and on X the server's, which SDL learns only once a window has the focus.
+	SDL_PumpEvents();
+	// SDL keeps the state it is told until its next key event: the events' modifiers then say
+	// the same.
+	uint32_t held = ulmo::ModifiersOf(Uint16(SDL_GetModState()));
+	if (std::strcmp(driver, "x11") == 0) {
+		const uint32_t server = ulmo::ModifiersHeldOnServer();
+		held |= server;
+		SDL_SetModState(SDL_Keymod(SDL_GetModState() | ulmo::SDLModifiersOf(server)));
+	}
+	ulmo::VEventMgr::SetModifiers(held);
 	return new ulmo::VSDLPaneBackend(wake);
 }

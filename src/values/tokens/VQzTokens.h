@@ -4,7 +4,9 @@
 // is one source line, or lines joined by a trailing backslash; a comment line, an SQL text
 // line and an empty line each have their own buffer. Stored as a tokens stream:
 // "EVSROI", the version (13 UTF-8, 12 Mac character set), minus the buffer count, then each
-// buffer as an int16 length and its bytes.
+// buffer as an int16 length and its bytes. The database keeps and stores the tokens; the
+// rendering as text and the tokenizing, which need the parser, are the language's
+// (language/tokens/VQzTokens.cpp and VQzTokens_stream.cpp).
 
 #include "values/tokens/TokenFormat.h"
 #include "platform/base/VMemoryBuffer.h"

@@ -1,10 +1,10 @@
-#include "language/context/VCodeDescriptor.h"
+#include "database/application/VCodeDescriptor.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase.h"
-#include "language/context/VMethodInfo_resource.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "resources/CPseudoResContainer.h"

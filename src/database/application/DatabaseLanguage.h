@@ -1,0 +1,105 @@
+#pragma once
+
+// What the database asks of its processes' language contexts: a context's database and
+// database context, the context of another database in the same process, a method run in a
+// context, the form its dates take in the records' transfers, and the context's life with its
+// process. The language installs it when the library loads; without a language there is no
+// context to ask, and each answer is that of none.
+
+#include "runtime/ServiceSlot.h"
+
+#include <cstdint>
+
+class VDBBaseContext;
+class VDBLanguageContext;
+class VDBQzTableProxy;
+class VMethodInfo_resource;
+class VNamedSelectionList;
+class VNamedSetList;
+class VQzDatabase;
+struct LanguageValue;
+
+namespace ulmo {
+class VTask;
+}
+
+class IDatabaseLanguage {
+public:
+	// The context running code in the current task; null between runs.
+	virtual VDBLanguageContext* GetTaskContext() = 0;
+	// The context that holds the process's state for inContext (its wrapper, its host).
+	virtual VDBLanguageContext* GetEffectiveContext(VDBLanguageContext* inContext) = 0;
+	virtual VQzDatabase* GetDatabase(VDBLanguageContext* inContext) = 0;
+	virtual VDBBaseContext* GetBaseContext(VDBLanguageContext* inContext) = 0;
+	// The context of the same process that runs the code of inDatabase (the host's, a
+	// component's); null when the process has none.
+	virtual VDBLanguageContext* FindContextForDatabase(VDBLanguageContext* inContext, const VQzDatabase* inDatabase) = 0;
+	// Runs the method in the context: its parameters in ioCells[1..inCount], its result into
+	// ioCells[0]; inTable the default table (null: the context's own), inTableNumber the table
+	// a trigger runs for (0 otherwise). 0, or the language error of the run.
+	[[nodiscard]] virtual int16_t ExecuteMethod(VDBLanguageContext* inContext, VMethodInfo_resource* inMethod, int32_t inCount, LanguageValue** ioCells, VDBQzTableProxy* inTable, int16_t inTableNumber) = 0;
+	// Copies the value of the variable of that scope and Pascal name into an empty cell; 0, or
+	// the error of a variable that cannot be read.
+	virtual int32_t CopyVariableValue(VDBLanguageContext* inContext, uint8_t inScope, const uint8_t* inName, LanguageValue& outValue) = 0;
+	// 1, or 2 when dates go to JSON as dates; 0 for the older form.
+	virtual int32_t GetDateConversionMode(VDBLanguageContext* inContext) = 0;
+	// Times go to JSON in milliseconds rather than seconds.
+	virtual bool WritesMillisecondTimesInJSON(VDBLanguageContext* inContext) = 0;
+	// The context runs on a client: the server keeps its process's sets and selections.
+	virtual bool IsRemote(VDBLanguageContext* inContext) = 0;
+	// The named sets and selections of the context's process, or of all processes of its
+	// database (inInterprocess); made on first use when inCreate, null otherwise.
+	virtual VNamedSetList* GetNamedSetList(VDBLanguageContext* inContext, bool inInterprocess, bool inCreate) = 0;
+	virtual VNamedSelectionList* GetNamedSelectionList(VDBLanguageContext* inContext, bool inInterprocess, bool inCreate) = 0;
+
+	// --- The context's life with its process
+	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
+	// The flag IsAborting reads (the effective context's).
+	virtual const bool* GetAbortFlag(VDBLanguageContext* inContext) = 0;
+	// Starts the abort with the abort code, unless an error is pending already.
+	virtual void BeginAbort(VDBLanguageContext* inContext) = 0;
+	// Around a batch of calls served: the task keeps the context from one run to the next.
+	virtual void KeepTaskContext(VDBLanguageContext* inContext) = 0;
+	virtual void EndKeepTaskContext(VDBLanguageContext* inContext) = 0;
+	// The task that answers for the errors the context's code raises.
+	virtual void SetTask(VDBLanguageContext* inContext, ulmo::VTask* inTask) = 0;
+	// The process's top-level run has ended.
+	virtual void EndTopLevelExecution(VDBLanguageContext* inContext) = 0;
+	// Gives up the process's reference.
+	virtual void ReleaseContext(VDBLanguageContext* inContext) = 0;
+
+protected:
+	~IDatabaseLanguage() = default;
+};
+
+class VNoDatabaseLanguage : public IDatabaseLanguage {
+public:
+	VDBLanguageContext* GetTaskContext() override { return nullptr; }
+	VDBLanguageContext* GetEffectiveContext(VDBLanguageContext* inContext) override { return inContext; }
+	VQzDatabase* GetDatabase(VDBLanguageContext*) override { return nullptr; }
+	VDBBaseContext* GetBaseContext(VDBLanguageContext*) override { return nullptr; }
+	VDBLanguageContext* FindContextForDatabase(VDBLanguageContext*, const VQzDatabase*) override { return nullptr; }
+	// No language runs it: unavailable.
+	int16_t ExecuteMethod(VDBLanguageContext*, VMethodInfo_resource*, int32_t, LanguageValue**, VDBQzTableProxy*, int16_t) override;
+	int32_t CopyVariableValue(VDBLanguageContext*, uint8_t, const uint8_t*, LanguageValue&) override;
+	int32_t GetDateConversionMode(VDBLanguageContext*) override { return 0; }
+	bool WritesMillisecondTimesInJSON(VDBLanguageContext*) override { return false; }
+	bool IsRemote(VDBLanguageContext*) override { return false; }
+	VNamedSetList* GetNamedSetList(VDBLanguageContext*, bool, bool) override { return nullptr; }
+	VNamedSelectionList* GetNamedSelectionList(VDBLanguageContext*, bool, bool) override { return nullptr; }
+	bool IsAborting(VDBLanguageContext*) override { return false; }
+	const bool* GetAbortFlag(VDBLanguageContext*) override;
+	void BeginAbort(VDBLanguageContext*) override {}
+	void KeepTaskContext(VDBLanguageContext*) override {}
+	void EndKeepTaskContext(VDBLanguageContext*) override {}
+	void SetTask(VDBLanguageContext*, ulmo::VTask*) override {}
+	void EndTopLevelExecution(VDBLanguageContext*) override {}
+	void ReleaseContext(VDBLanguageContext*) override {}
+};
+
+VServiceSlot<IDatabaseLanguage>& DatabaseLanguageSlot();
+
+inline IDatabaseLanguage& GetDatabaseLanguage()
+{
+	return DatabaseLanguageSlot().Get();
+}

@@ -1,0 +1,103 @@
+"""The opening's dialogs in a real run, before any database is open: a structure whose data file
+is missing shows "MissingDataFile" on the control channel (its message names the structure, no
+"bCreate" unless offered), and Alt held down before qz starts shows "OpenWithAltKey" on an Xvfb
+display (captured), whose Quit ends the run without a second dialog.
+
+usage: opening_dialogs_checks.py QZ QZAPP EXAMPLES_DIR
+       opening_dialogs_checks.py --alt QZ WORK   (inside xvfb-run: the Alt-key run)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from qzcontrol import Checks, build_app, connect, run_env, wait  # noqa: E402
+
+
+def start(qz, work, structure, env):
+	sock = os.path.join(work, "c.sock")
+	if os.path.exists(sock):
+		os.remove(sock)
+	env = dict(env, QZ_CONTROL=sock)
+	out = open(os.path.join(work, "run.out"), "w")
+	err = open(os.path.join(work, "run.err"), "w")
+	return subprocess.Popen([qz, structure], stdout=out, stderr=err, env=env), connect(sock)
+
+
+def dialogs(channel):
+	return [w for w in channel.ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]
+
+
+def missing_data_file(checks, qz, work, structure):
+	os.remove(os.path.join(os.path.dirname(structure), "Shop.QzD"))
+	process, channel = start(qz, work, structure, run_env(work))
+	try:
+		dialog = channel.new_dialog(set())
+		objects = channel.objects(dialog)
+		checks.check("Shop.QzB" in objects["Mess0"].get("value", ""), "MissingDataFile: the message names the structure: %r" % objects["Mess0"])
+		checks.check(objects["bOpen"]["visible"] and objects["bNoData"]["visible"], "MissingDataFile: open and no-data are offered")
+		checks.check(not objects["bCreate"]["visible"], "MissingDataFile: no create button unless offered")
+		channel.click_object(objects["bCancel"])
+	finally:
+		status = wait(process, 30)
+	checks.check(status not in (0, -1), "MissingDataFile: cancelled, the run ends as not opened (status %d)" % status)
+
+
+def alt_key_run(qz, work):
+	"""Inside the display: Alt held before the start; the dialog, its capture and its Quit."""
+	checks = Checks()
+	env = dict(run_env(work), QZ_DISPLAY="sdl")
+	subprocess.run(["xdotool", "keydown", "Alt_L"], check=True)
+	process, channel = start(qz, work, os.path.join(work, "out", "Shop.qzbase"), env)
+	try:
+		seen = set()
+		dialog = channel.new_dialog(seen)
+		objects = channel.objects(dialog)
+		checks.check({"rContinue", "rSelectOther", "rCreateNew", "oCancel"} <= set(objects), "OpenWithAltKey: its choices: %s" % sorted(objects))
+		shot = os.path.join(work, "alt.png")
+		subprocess.run(["import", "-window", "root", shot], check=True)
+		size = subprocess.run(["identify", "-format", "%wx%h", shot], capture_output=True, text=True).stdout
+		checks.check(size == "1280x1024", "OpenWithAltKey: the display is captured: %r" % size)
+		subprocess.run(["xdotool", "keyup", "Alt_L"], check=True)
+		channel.click_object(objects["oCancel"])
+		# Quitting from the dialog says nothing more: no "now quitting" alert follows.
+		status = wait(process, 30)
+		checks.check(status != -1, "OpenWithAltKey: Quit ends the run")
+	finally:
+		if process.poll() is None:
+			process.kill()
+	with open(os.path.join(work, "run.out")) as out:
+		checks.check("Customers:" not in out.read(), "OpenWithAltKey: Quit opens nothing")
+	return checks.report("alt key run")
+
+
+def main():
+	if sys.argv[1] == "--alt":
+		return alt_key_run(sys.argv[2], sys.argv[3])
+	qz, qzapp, examples = (os.path.realpath(a) for a in sys.argv[1:4])
+	checks = Checks()
+	work = tempfile.mkdtemp()
+	try:
+		shutil.copytree(os.path.join(examples, "shop"), os.path.join(work, "src"))
+		if not build_app(qzapp, os.path.join(work, "src"), os.path.join(work, "out")):
+			return 1
+		alt_work = os.path.join(work, "alt")
+		os.makedirs(alt_work)
+		shutil.copytree(os.path.join(work, "out"), os.path.join(alt_work, "out"))
+		missing_data_file(checks, qz, work, os.path.join(work, "out", "Shop.qzbase", "Shop.QzB"))
+		# The server must not reset between xdotool's key press and qz's start.
+		if shutil.which("xvfb-run") and shutil.which("xdotool"):
+			run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset", sys.executable, os.path.abspath(__file__), "--alt", qz, alt_work], capture_output=True, text=True, timeout=120)
+			print(run.stdout, run.stderr)
+			checks.check(run.returncode == 0, "the Alt-key run failed")
+		else:
+			print("xvfb-run or xdotool missing: the Alt-key run is skipped")
+	finally:
+		shutil.rmtree(work, ignore_errors=True)
+	return checks.report("opening_dialogs_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())

@@ -1,0 +1,262 @@
+// A built client's server link, last-server file and remembered credentials: what they give,
+// what a rewrite keeps, and that no password is written and no credentials file others could
+// read is believed.
+
+#include "database/opening/ServerLink.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+using namespace ulmo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+VFilePath FolderPath(const fs::path& inPath)
+{
+	return VFilePath(VString((inPath.string() + "/").c_str()));
+}
+
+std::string ReadText(const fs::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t ModeOf(const fs::path& inPath)
+{
+	struct stat status {};
+	return ::lstat(inPath.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class ServerLinkFiles : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fs::create_directories(fTemp.GetPath() / "App");
+		fs::create_directories(Remote());
+		fPlaces.fExecutableFolder = FolderPath(fTemp.GetPath() / "App");
+		fPlaces.fUserFolder = FolderPath(fTemp.GetPath() / "User");
+		fPlaces.fRemoteRecentFolder = FolderPath(Remote());
+		fPlaces.fPublishedName = VString("Sales");
+		fPlaces.fBuiltClient = true;
+	}
+	fs::path Link() const { return fTemp.GetPath() / "App" / "Database" / kServerLinkFileName; }
+	fs::path LastServer() const { return fTemp.GetPath() / "User" / kLastServerFileName; }
+	fs::path Remote() const { return fTemp.GetPath() / "User" / "Favorites v17" / "Remote"; }
+	fs::path Credentials(const char* inName = "Sales") const { return Remote() / (std::string(inName) + ".mdp"); }
+	static void Write(const fs::path& inPath, const std::string& inAttributes, mode_t inMode = 0600)
+	{
+		fs::create_directories(inPath.parent_path());
+		std::ofstream(inPath) << "<?xml version=\"1.0\"?><database_shortcut " << inAttributes << "/>";
+		::chmod(inPath.c_str(), inMode);
+	}
+	VServerLink ReadLink(bool* outHasHost = nullptr) const
+	{
+		VServerLink link;
+		bool hasHost = ReadServerLink(fPlaces, link);
+		if (outHasHost)
+			*outHasHost = hasHost;
+		return link;
+	}
+
+	qztest::TempFolder fTemp{ "qz-server-link" };
+	VServerLinkPlaces fPlaces;
+};
+
+const char* const kLinkWithSecrets = "is_remote=\"true\" server_database_name=\"Sales\" server_path=\"db.example:19813\" user_name=\"ann\" password=\"clear\" md5_password=\"d-ann\" custom=\"kept\"";
+
+TEST(ServerHosts, TheHostOfEachFormOfServerPath)
+{
+	struct Case {
+		const char* fPath;
+		const char* fHost;
+	};
+	const Case cases[] = {
+		{ "db.example:19813", "db.example" },
+		{ "  db.example  ", "db.example" },
+		{ "192.168.0.1", "192.168.0.1" },
+		{ "[fe80::1]:19813", "fe80::1" },
+		{ "fe80::1", "fe80::1" },
+		{ ":19813", "" },
+		{ "[fe80::1", "" },
+		{ "", "" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(GetServerHost(VString(c.fPath)).ToUTF8(), c.fHost) << c.fPath;
+}
+
+TEST_F(ServerLinkFiles, TheLinkGivesThePublishedNameWithTheLinksCaret)
+{
+	struct Case {
+		const char* fLinkName;
+		const char* fPublished;
+		const char* fExpected;
+	};
+	const Case cases[] = {
+		{ "Sales", "Sales", "Sales" },
+		{ "^Sales", "Sales", "^Sales" },
+		{ "Sales", "^Shop", "Shop" },
+		{ "^Old", "^Shop", "^Shop" },
+		{ "Stored", "", "Stored" },
+	};
+	for (const Case& c : cases) {
+		Write(Link(), std::string("is_remote=\"true\" server_database_name=\"") + c.fLinkName + "\" server_path=\"db.example\"");
+		fPlaces.fPublishedName = VString(c.fPublished);
+		bool hasHost = false;
+		VServerLink link = ReadLink(&hasHost);
+		EXPECT_TRUE(hasHost) << c.fLinkName;
+		EXPECT_EQ(link.fServerName.ToUTF8(), c.fExpected) << c.fLinkName << " / " << c.fPublished;
+		EXPECT_EQ(link.fServerPath.ToUTF8(), "db.example");
+	}
+}
+
+TEST_F(ServerLinkFiles, NoLinkOrNoHostGivesNoServer)
+{
+	bool hasHost = true;
+	ReadLink(&hasHost);
+	EXPECT_FALSE(hasHost) << "no link";
+
+	Write(Link(), "is_remote=\"true\" server_database_name=\"Sales\" server_path=\":19813\"");
+	VServerLink link = ReadLink(&hasHost);
+	EXPECT_FALSE(hasHost) << "a port alone";
+	EXPECT_EQ(link.fServerName.ToUTF8(), "Sales");
+
+	Write(Link(), "structure_file=\"file:///a/App.QzB\"");
+	link = ReadLink(&hasHost);
+	EXPECT_FALSE(hasHost) << "a local shortcut";
+	EXPECT_TRUE(link.fServerName.IsEmpty());
+}
+
+TEST_F(ServerLinkFiles, CredentialsComeFromTheOwnersFileElseFromTheLink)
+{
+	Write(Link(), kLinkWithSecrets);
+	VServerLink link = ReadLink();
+	EXPECT_EQ(link.fCredentials.fUser.ToUTF8(), "ann") << "no credentials file: the link's";
+	EXPECT_EQ(link.fCredentials.fPassword.ToUTF8(), "clear") << "an older link's password is still read";
+
+	Write(Credentials(), "user_name=\"bob\" md5_password=\"d-bob\"");
+	link = ReadLink();
+	EXPECT_EQ(link.fCredentials.fUser.ToUTF8(), "bob");
+	EXPECT_EQ(link.fCredentials.fDigest.ToUTF8(), "d-bob");
+	EXPECT_TRUE(link.fCredentials.fPassword.IsEmpty());
+
+	for (mode_t open : { 0644, 0640, 0602 }) {
+		::chmod(Credentials().c_str(), open);
+		EXPECT_EQ(ReadLink().fCredentials.fUser.ToUTF8(), "ann") << "mode " << std::oct << open;
+	}
+
+	// A link put in the file's place is no credentials file either.
+	fs::remove(Credentials());
+	Write(fTemp.GetPath() / "elsewhere.mdp", "user_name=\"mallory\" md5_password=\"d-m\"");
+	fs::create_symlink(fTemp.GetPath() / "elsewhere.mdp", Credentials());
+	EXPECT_EQ(ReadLink().fCredentials.fUser.ToUTF8(), "ann");
+
+	// Without the remote recent folder no credentials file is looked for.
+	fs::remove_all(Remote());
+	EXPECT_EQ(ReadLink().fCredentials.fUser.ToUTF8(), "ann");
+}
+
+TEST_F(ServerLinkFiles, RewritingTheLinkKeepsItsKeysAndDropsTheSecrets)
+{
+	Write(Link(), kLinkWithSecrets, 0644);
+	VServerCredentials credentials{ VString("ann"), VString("clear"), VString("d-ann") };
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString("Shop"), VString("10.1.2.3:19814"), &credentials, false));
+
+	std::string link = ReadText(Link());
+	EXPECT_EQ(link.find("password"), std::string::npos) << link;
+	EXPECT_NE(link.find("custom=\"kept\""), std::string::npos) << link;
+	EXPECT_NE(link.find("server_database_name=\"Shop\""), std::string::npos) << link;
+	EXPECT_NE(link.find("user_name=\"ann\""), std::string::npos) << link;
+
+	std::string remembered = ReadText(Credentials("Shop"));
+	EXPECT_NE(remembered.find("md5_password=\"d-ann\""), std::string::npos) << remembered;
+	EXPECT_EQ(remembered.find("\"clear\""), std::string::npos) << remembered;
+	EXPECT_EQ(ModeOf(Credentials("Shop")), mode_t(0600));
+	EXPECT_EQ(ModeOf(Remote()), mode_t(0700));
+
+	bool hasHost = false;
+	VServerLink read = ReadLink(&hasHost);
+	EXPECT_TRUE(hasHost);
+	EXPECT_EQ(read.fServerPath.ToUTF8(), "10.1.2.3:19814");
+}
+
+TEST_F(ServerLinkFiles, CredentialsOnlyLeaveTheLinkAsItIs)
+{
+	Write(Link(), kLinkWithSecrets);
+	const std::string before = ReadText(Link());
+	VServerCredentials credentials{ VString("bob"), VString("pw"), VString("d-bob") };
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString(), VString(), &credentials, true));
+	EXPECT_EQ(ReadText(Link()), before);
+	// An empty name remembers them for the published name.
+	EXPECT_EQ(ReadLink().fCredentials.fUser.ToUTF8(), "bob");
+}
+
+TEST_F(ServerLinkFiles, EmptyCredentialsForgetTheUserAndAnOldPasswordGoes)
+{
+	Write(Link(), kLinkWithSecrets);
+	Write(Credentials(), "user_name=\"bob\" password=\"clear\" md5_password=\"d-bob\" note=\"n\"");
+	VServerCredentials none;
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString("Sales"), VString("db.example"), &none, true));
+	std::string remembered = ReadText(Credentials());
+	EXPECT_EQ(remembered.find("user_name"), std::string::npos) << remembered;
+	EXPECT_EQ(remembered.find("password"), std::string::npos) << remembered;
+	EXPECT_NE(remembered.find("note=\"n\""), std::string::npos) << remembered;
+
+	// The keys of a file others could read are not taken over.
+	::chmod(Credentials().c_str(), 0644);
+	VServerCredentials bob{ VString("bob"), VString(), VString("d-bob") };
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString("Sales"), VString("db.example"), &bob, true));
+	remembered = ReadText(Credentials());
+	EXPECT_EQ(remembered.find("note"), std::string::npos) << remembered;
+	EXPECT_EQ(ModeOf(Credentials()), mode_t(0600));
+	EXPECT_EQ(ReadLink().fCredentials.fDigest.ToUTF8(), "d-bob");
+}
+
+TEST_F(ServerLinkFiles, ALinkInTheCredentialsPlaceIsReplacedNotWrittenThrough)
+{
+	Write(Link(), kLinkWithSecrets);
+	const fs::path target = fTemp.GetPath() / "target.txt";
+	std::ofstream(target) << "untouched";
+	fs::create_symlink(target, Credentials());
+	VServerCredentials credentials{ VString("bob"), VString(), VString("d-bob") };
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString("Sales"), VString("db.example"), &credentials, true));
+	EXPECT_EQ(ReadText(target), "untouched");
+	EXPECT_FALSE(fs::is_symlink(Credentials()));
+	EXPECT_EQ(ReadLink().fCredentials.fUser.ToUTF8(), "bob");
+}
+
+TEST_F(ServerLinkFiles, AReadOnlyClientWritesTheLastServerFile)
+{
+	fPlaces.fReadOnlyApplication = true;
+	fs::remove_all(fTemp.GetPath() / "User");
+	EXPECT_FALSE(WriteServerLink(fPlaces, VString("Sales"), VString("db.example"), nullptr, false)) << "no user folder is made";
+
+	fs::create_directories(fTemp.GetPath() / "User");
+	ASSERT_TRUE(WriteServerLink(fPlaces, VString("Sales"), VString("db.example"), nullptr, false));
+	EXPECT_FALSE(fs::exists(Link()));
+	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+	ASSERT_TRUE(ReadLastServer(fPlaces, *parameters));
+	VString name;
+	parameters->GetServerDatabaseName(name);
+	EXPECT_EQ(name.ToUTF8(), "Sales");
+	EXPECT_EQ(parameters->GetServerPath().ToUTF8(), "db.example");
+
+	fPlaces.fBuiltClient = false;
+	EXPECT_FALSE(ReadLastServer(fPlaces, *parameters)) << "only a built client has a last server";
+	EXPECT_FALSE(WriteLastServer(fPlaces, VString("Sales"), VString("db.example"), nullptr, false));
+
+	fPlaces.fBuiltClient = true;
+	std::ofstream(LastServer()) << "<database_shortcut";
+	EXPECT_FALSE(ReadLastServer(fPlaces, *parameters)) << "a file that does not parse";
+}
+
+} // namespace

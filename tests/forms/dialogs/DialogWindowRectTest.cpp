@@ -1,0 +1,147 @@
+// A dialog's stored window bounds: read for the form as it is now (its stamp), a fixed width or
+// height kept from the form, the geometry handed on only when the record asks and, saved
+// maximized, only while the window area is the one it was maximized in.
+
+#include "../../database/application/DatabaseObjectFixture.h"
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "database/application/FormGeometryFile.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogWindowRect.h"
+#include "forms/records/FormRecords.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VProcess.h"
+#include "runtime/windows/WindowLayer.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+class DialogProcess : public VProcess {
+public:
+	DialogProcess() { SetProductFolderName(VString("qz")); }
+};
+
+class DialogWindowRectTest : public dbotest::StructureFixture {
+protected:
+	void SetUp() override
+	{
+		const char* saved = std::getenv("XDG_CONFIG_HOME");
+		fHadConfig = saved != nullptr;
+		fSavedConfig = saved ? saved : "";
+		setenv("XDG_CONFIG_HOME", fFolder.Path("config").c_str(), 1);
+		fProcess = std::make_unique<DialogProcess>();
+		dbotest::StructureFixture::SetUp();
+		fDatabase->SetStructureFilePath(VString(Path().c_str()));
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		// Sized by what it shows: 210 by 30.
+		VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Where", nullptr, ParseObject(R"({"pages": [{"objects": {
+			"bOK": {"type": "button", "text": "OK", "left": 150, "top": 10, "width": 60, "height": 20}}}]})").Get()), false);
+		VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+		ASSERT_TRUE(info && fForm.LoadForm(*info, VString(), true, false, 0));
+		fForm.SetCurrentPage(1);
+		fRecord = std::make_unique<DialQzRec>(fDatabase.get(), nullptr);
+		fRecord->SetForm(*info, VString("Where"));
+		fHeader = GetFormHeader(fForm.GetFormRecord());
+		ASSERT_TRUE(fHeader);
+		fHeader->fGeometryStamp = 77;
+	}
+	void TearDown() override
+	{
+		fRecord.reset();
+		dbotest::StructureFixture::TearDown();
+		fProcess.reset();
+		if (fHadConfig)
+			setenv("XDG_CONFIG_HOME", fSavedConfig.c_str(), 1);
+		else
+			unsetenv("XDG_CONFIG_HOME");
+	}
+
+	void Store(const std::string& inGeometry)
+	{
+		VRefPtr<VFile> file(GetFormGeometryFile(fDatabase.get(), 0, VString("Where")), false);
+		ASSERT_TRUE(file);
+		ASSERT_TRUE(SaveFormGeometry(ParseObject(inGeometry).Get(), file.Get()));
+	}
+
+	std::unique_ptr<DialogProcess> fProcess;
+	std::string fSavedConfig;
+	bool fHadConfig = false;
+	VFormContext fForm{ nullptr, nullptr, nullptr, false };
+	std::unique_ptr<DialQzRec> fRecord;
+	FormHeaderRecord* fHeader = nullptr;
+};
+
+constexpr const char* kStoredBounds = R"({"geometryStamp": 77, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300}})";
+
+} // namespace
+
+TEST_F(DialogWindowRectTest, NothingStoredOrAnotherStampGivesNothing)
+{
+	VStoredDialogRect stored;
+	EXPECT_FALSE(HasStoredDialogGeometry(*fRecord));
+	EXPECT_FALSE(ComputeStoredDialogRect(*fRecord, fForm, stored)) << "no file";
+	Store(R"({"geometryStamp": 76, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300}})");
+	EXPECT_TRUE(HasStoredDialogGeometry(*fRecord));
+	EXPECT_FALSE(ComputeStoredDialogRect(*fRecord, fForm, stored)) << "saved for the form as it was";
+	Store(R"({"geometryStamp": 77})");
+	EXPECT_FALSE(ComputeStoredDialogRect(*fRecord, fForm, stored)) << "no bounds";
+}
+
+TEST_F(DialogWindowRectTest, AFixedSideKeepsTheFormsOwnSize)
+{
+	Store(kStoredBounds);
+	struct Case {
+		uint8_t fFixedWidth, fFixedHeight;
+		GeometryRect fRect;
+	};
+	for (const Case& c : { Case{ 0, 0, { 40, 50, 500, 300 } }, Case{ 1, 0, { 40, 50, 210, 300 } }, Case{ 0, 1, { 40, 50, 500, 30 } }, Case{ 1, 1, { 40, 50, 210, 30 } } }) {
+		fHeader->fFixedWidth = c.fFixedWidth;
+		fHeader->fFixedHeight = c.fFixedHeight;
+		VStoredDialogRect stored;
+		ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
+		EXPECT_EQ(stored.fRect, c.fRect) << int(c.fFixedWidth) << int(c.fFixedHeight);
+		EXPECT_FALSE(stored.fMaximized);
+	}
+}
+
+TEST_F(DialogWindowRectTest, TheGeometryGoesToTheFormOnlyWhenTheRecordAsks)
+{
+	Store(kStoredBounds);
+	VStoredDialogRect stored;
+	ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
+	EXPECT_FALSE(stored.fGeometry);
+	fRecord->SetGeometryOption(1);
+	ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
+	EXPECT_TRUE(stored.fGeometry);
+}
+
+TEST_F(DialogWindowRectTest, AMaximizedGeometryFromAnotherAreaKeepsOnlyItsRectangle)
+{
+	fRecord->SetGeometryOption(1);
+	Store(R"({"geometryStamp": 77, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300},
+		"maximized": true, "maximizedX": 3, "maximizedY": 4, "screen": {"left": 0, "top": 0, "width": 7, "height": 9}})");
+	VStoredDialogRect stored;
+	ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
+	EXPECT_TRUE(stored.fMaximized);
+	EXPECT_EQ(stored.fMaximizedX, 3);
+	EXPECT_EQ(stored.fMaximizedY, 4);
+	EXPECT_EQ(stored.fRect, (GeometryRect{ 40, 50, 500, 300 }));
+	EXPECT_FALSE(stored.fGeometry) << "maximized in a 7 by 9 area that no screen has";
+
+	VRect area;
+	ASSERT_TRUE(GetAvailableWindowArea(0, area));
+	Store(R"({"geometryStamp": 77, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300}, "maximized": true, "screen": {"left": )" + std::to_string(int(area.fLeft)) + R"(, "top": )" + std::to_string(int(area.fTop)) + R"(, "width": )" + std::to_string(int(area.GetWidth())) + R"(, "height": )" + std::to_string(int(area.GetHeight())) + "}}");
+	ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
+	EXPECT_TRUE(stored.fGeometry) << "maximized in the first screen's area";
+}
