@@ -1,9 +1,12 @@
 #include "database/conversion/VConversionResourceFilter.h"
+#include "database/conversion/ConvertStructureSettings.h"
 #include "database/conversion/VDatabaseConverter2004.h"
+#include "platform/emulation/FlipResource.h"
 
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 using namespace ulmo;
 
@@ -14,6 +17,8 @@ constexpr size_t kOldTableEntrySize = 14;
 constexpr size_t kNewHeaderSize = 94;
 constexpr size_t kNewTableEntrySize = 24;
 constexpr sLONG kCurrentStructureFormat = 24;
+constexpr size_t kOldMenuItemsOffset = 24;
+constexpr size_t kOldMenuItemSize = 86;
 
 void PutWord(std::vector<uint8_t>& ioData, size_t inOffset, uint16_t inValue)
 {
@@ -47,6 +52,23 @@ bool IsOneOf(ResType inType, std::initializer_list<const char*> inCodes)
 char CharAt(ResType inType, int inIndex)
 {
 	return char(uint8_t(inType >> (8 * (3 - inIndex))));
+}
+
+// ":131,I" with I above 18 refers to a string that moved: I + 1 up to 24, I + 2 after.
+// False for any other title.
+bool RenumberMenuStringReference(const std::string& inTitle, std::string& outTitle)
+{
+	const size_t comma = inTitle.find(',');
+	if (inTitle.size() < 4 || inTitle[0] != ':' || comma == std::string::npos || inTitle.compare(1, comma - 1, "131") != 0)
+		return false;
+	const std::string index = inTitle.substr(comma + 1);
+	if (index.empty() || index.size() > 5 || index.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	const int old = std::stoi(index);
+	if (old <= 18)
+		return false;
+	outTitle = (":131," + std::to_string(old <= 24 ? old + 1 : old + 2)).substr(0, 31);
+	return true;
 }
 
 } // namespace
@@ -101,6 +123,7 @@ bool VConversionResourceFilter::FilterResource(ResType inType, int16_t inID, boo
 	if (inFlagged || DropsByRule(inType, inID))
 		return false;
 	bool copied = true;
+	bool newLayout = false;
 	if (IsOneOf(inType, { "comp", "form", "tmpf", "tmpm", "XXQz", "TRI2", "VLFG", "MNFG", "DICS", "WNQz", "PSQz", "CMN#", "CRCM", "CPEL", "QzQz", "PICT", "FOQU", "HEQz" })) {
 		copied = true; // kept by their id rule, or always copied
 	} else if (IsOneOf(inType, { "path", "hmpg" })) {
@@ -109,18 +132,25 @@ bool VConversionResourceFilter::FilterResource(ResType inType, int16_t inID, boo
 		(IsOneOf(inType, { "path" }) ? fWebFolders : fHomePages)[inID] = text;
 		copied = false;
 	} else if (IsOneOf(inType, { "cset" })) {
+		newLayout = inID == -1 && ioData.size() == 4;
 		copied = ConvertCharacterSet(inID, ioData);
 	} else if (IsOneOf(inType, { "PRQz" })) {
+		newLayout = inID == 0 && fConverter != nullptr;
 		copied = ConvertHeader(inID, ioData, outContinue);
 	} else if (IsOneOf(inType, { "DBPR" })) {
+		newLayout = inID == 0;
 		copied = ConvertPreferenceWords(inID, ioData);
 	} else if (IsOneOf(inType, { "#GRP" })) {
+		newLayout = fConverter != nullptr;
 		copied = ConvertTableGroups(ioData);
 	} else if (IsOneOf(inType, { "FOQz" })) {
 		bool current = ioData.size() >= 4 && (std::memcmp(ioData.data(), "FORM", 4) == 0 || std::memcmp(ioData.data(), "MROF", 4) == 0);
 		if (!current)
 			fOldLayoutForms.push_back(inID);
+	} else if (IsOneOf(inType, { "MENQ" })) {
+		FixOldMenuItems(ioData);
 	} else if (IsOneOf(inType, { "LIBA" })) {
+		newLayout = true;
 		copied = ConvertBarList(ioData);
 	} else {
 		char first = CharAt(inType, 0), second = CharAt(inType, 1);
@@ -129,7 +159,33 @@ bool VConversionResourceFilter::FilterResource(ResType inType, int16_t inID, boo
 		else if ((first == 'f' && ioData.size() == 48) || (first == 'l' && ioData.size() == 14) || (first == 'm' && ioData.size() == 8))
 			copied = false;
 	}
-	return copied && outContinue;
+	copied = copied && outContinue;
+	if (copied && newLayout)
+		fConverted.emplace(inType, inID);
+	return copied;
+}
+
+bool VConversionResourceFilter::ToProcessorOrder(ResType inType, int16_t inID, std::vector<uint8_t>& ioData) const
+{
+	if (fConverted.count({ inType, inID }) == 0)
+		return FlipResource(true, inType, ioData.size(), ioData.data());
+	auto one = [&](size_t inOffset, size_t inWidth) {
+		if (inOffset + inWidth <= ioData.size())
+			std::reverse(ioData.begin() + long(inOffset), ioData.begin() + long(inOffset + inWidth));
+	};
+	if (IsOneOf(inType, { "PRQz" })) {
+		for (size_t at : { 0, 2, 60 })
+			one(at, 2);
+		for (size_t at : { 4, 8, 48, 52, 56 })
+			one(at, 4);
+		for (size_t entry = kNewHeaderSize; entry + kNewTableEntrySize <= ioData.size(); entry += kNewTableEntrySize)
+			for (size_t at : { 12, 16, 20 })
+				one(entry + at, 4);
+	} else {
+		for (size_t at = 0; at + 4 <= ioData.size(); at += 4)
+			one(at, 4); // every layout made here but the header is of 32-bit values
+	}
+	return true;
 }
 
 bool VConversionResourceFilter::ConvertCharacterSet(int16_t inID, std::vector<uint8_t>& ioData) const
@@ -285,7 +341,54 @@ bool VConversionResourceFilter::ConvertBarList(std::vector<uint8_t>& ioData)
 	return true;
 }
 
-void VConversionResourceFilter::WriteOldLayoutFormList(MacResourceFork& ioNew) const
+void VConversionResourceFilter::FixOldMenuItems(std::vector<uint8_t>& ioData) const
+{
+	if (!fMNFG && !fVLFG && fFormat >= 15)
+		return;
+	const size_t items = VOldBytes(ioData).Word(0);
+	for (size_t i = 0; i < items; ++i) {
+		const size_t at = kOldMenuItemsOffset + i * kOldMenuItemSize;
+		if (at + kOldMenuItemSize > ioData.size())
+			break;
+		if (fFormat < 15) {
+			const size_t length = std::min<size_t>(ioData[at], 31);
+			std::string title;
+			if (RenumberMenuStringReference(std::string(ioData.begin() + long(at + 1), ioData.begin() + long(at + 1 + length)), title)) {
+				std::fill(ioData.begin() + long(at), ioData.begin() + long(at + 32), 0);
+				ioData[at] = uint8_t(title.size());
+				std::copy(title.begin(), title.end(), ioData.begin() + long(at + 1));
+			}
+			if (VOldBytes(ioData).SignedWord(at + 74) < 0)
+				PutWord(ioData, at + 74, 0);
+		}
+		uint32_t flags = VOldBytes(ioData).Long(at + 64);
+		if (fMNFG)
+			flags &= ~uint32_t(0x1E);
+		if (fVLFG)
+			flags &= ~uint32_t(0x40);
+		PutLong(ioData, at + 64, flags);
+	}
+}
+
+void VConversionResourceFilter::WriteVirtualHosts(MacResourceFork& ioNew) const
+{
+	VString folder, page;
+	for (int16_t id : { -1, -101 }) {
+		const auto collectedFolder = fWebFolders.find(id);
+		const auto collectedPage = fHomePages.find(id);
+		if (collectedFolder != fWebFolders.end())
+			folder = collectedFolder->second;
+		if (collectedPage != fHomePages.end())
+			page = collectedPage->second;
+		if (folder.IsEmpty() && page.IsEmpty())
+			continue;
+		std::vector<uint8_t> host = MakeVirtualHostResource(folder, page);
+		if (!host.empty())
+			SetForkResource(ioNew, MakeResType("vhos"), int16_t(-id), std::move(host));
+	}
+}
+
+void VConversionResourceFilter::WriteOldLayoutFormList(MacResourceFork& ioNew)
 {
 	if (fOldLayoutForms.empty())
 		return;
@@ -293,4 +396,5 @@ void VConversionResourceFilter::WriteOldLayoutFormList(MacResourceFork& ioNew) c
 	for (int16_t id : fOldLayoutForms)
 		AppendLong(ids, uint32_t(sLONG(id)));
 	SetForkResource(ioNew, MakeResType("FOV5"), 1, std::move(ids));
+	fConverted.emplace(MakeResType("FOV5"), 1);
 }

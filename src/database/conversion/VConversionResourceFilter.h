@@ -8,6 +8,8 @@
 #include "database/conversion/OldResourceContainer.h"
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 class VDatabaseConverter2004;
@@ -22,9 +24,18 @@ public:
 	// refused the resource.
 	bool FilterResource(ResType inType, int16_t inID, bool inFlagged, std::vector<uint8_t>& ioData, ResType& outType, bool& outContinue);
 
+	// The bytes FilterResource gave for the resource, put in the processor's order: the
+	// layouts it made by their own rule, the others as the old ones (FlipResource). False
+	// when the layout is not known here: the bytes stay as they are.
+	bool ToProcessorOrder(ResType inType, int16_t inID, std::vector<uint8_t>& ioData) const;
+
 	// 'FOV5' 1: the ids of the forms still in the old layout, as 32-bit values; nothing when
 	// there are none.
-	void WriteOldLayoutFormList(MacResourceFork& ioNew) const;
+	void WriteOldLayoutFormList(MacResourceFork& ioNew);
+
+	// 'vhos' 1 and 101: the web folder and home page of the local server (-1) and of the
+	// remote one (-101, else the local one's), when any was collected.
+	void WriteVirtualHosts(MacResourceFork& ioNew) const;
 
 	// The Str255 texts of 'path' and 'hmpg', by resource id.
 	const std::map<int16_t, ulmo::VString>& GetWebFolders() const { return fWebFolders; }
@@ -41,6 +52,9 @@ private:
 	bool ConvertPreferenceWords(int16_t inID, std::vector<uint8_t>& ioData) const;
 	bool ConvertTableGroups(std::vector<uint8_t>& ioData) const;
 	bool ConvertBarList(std::vector<uint8_t>& ioData);
+	// The items of an old menu: string references of list 131 renumbered and negative actions
+	// cleared before format 15, flag bits cleared by MNFG and VLFG.
+	void FixOldMenuItems(std::vector<uint8_t>& ioData) const;
 	bool DropsByRule(ResType inType, int16_t inID) const;
 
 	const VOldResourceContainer& fOld;
@@ -54,6 +68,7 @@ private:
 	std::map<int16_t, ulmo::VString> fWebFolders;
 	std::map<int16_t, ulmo::VString> fHomePages;
 	std::vector<int16_t> fOldLayoutForms;
+	std::set<std::pair<ResType, int16_t>> fConverted; // given in the new layouts
 };
 
 // The resource of the fork replaced, or added when it is not there.

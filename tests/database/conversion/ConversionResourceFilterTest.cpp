@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -234,6 +235,66 @@ TEST_F(ConversionResourceFilter, MenuAndValidationFlagsFollowTheOldResources)
 	EXPECT_TRUE(other.GetValidateFlag());
 }
 
+// An old menu of items (title, flags, standard action) as 'MENQ' holds them.
+struct OldMenuItem {
+	std::string fTitle;
+	uint32_t fFlags;
+	int16_t fAction;
+};
+
+Bytes OldMenu(const std::vector<OldMenuItem>& inItems, size_t inCut = 0)
+{
+	Bytes menu(24 + 86 * inItems.size(), 0);
+	menu[1] = uint8_t(inItems.size());
+	for (size_t i = 0; i < inItems.size(); ++i) {
+		const size_t at = 24 + 86 * i;
+		menu[at] = uint8_t(inItems[i].fTitle.size());
+		std::copy(inItems[i].fTitle.begin(), inItems[i].fTitle.end(), menu.begin() + long(at + 1));
+		for (int b = 0; b < 4; ++b)
+			menu[at + 64 + size_t(b)] = uint8_t(inItems[i].fFlags >> (24 - 8 * b));
+		menu[at + 74] = uint8_t(uint16_t(inItems[i].fAction) >> 8);
+		menu[at + 75] = uint8_t(inItems[i].fAction);
+	}
+	menu.resize(menu.size() - inCut);
+	return menu;
+}
+
+TEST_F(ConversionResourceFilter, OldMenuItemsAreFixedBeforeTheyConvert)
+{
+	MacResourceFork fork = fContainer.GetFork();
+	SetForkResource(fork, Type("MNFG"), -2, Bytes{ 1 });
+	SetForkResource(fork, Type("VLFG"), -2, Bytes{ 1 });
+	VOldResourceContainer unflagged;
+	unflagged.Adopt(std::move(fork));
+	const std::vector<OldMenuItem> items = { { ":131,19", 0xFFFF, -3 }, { ":131,25", 0x5E, 2 }, { ":130,25", 0x40, 0 }, { ":131,18", 0, 0 }, { ":131,2x", 0, 0 },
+		{ "Quit", 0x100, 4 } };
+	struct Case {
+		const char* fWhat;
+		uint8_t fFormat;
+		const VOldResourceContainer* fContainer;
+		std::vector<OldMenuItem> fExpected;
+	} const cases[] = {
+		{ "format 14, both flags", 14, &fContainer,
+			{ { ":131,20", 0xFFA1, 0 }, { ":131,27", 0, 2 }, { ":130,25", 0, 0 }, { ":131,18", 0, 0 }, { ":131,2x", 0, 0 }, { "Quit", 0x100, 4 } } },
+		{ "format 14, no flags", 14, &unflagged,
+			{ { ":131,20", 0xFFFF, 0 }, { ":131,27", 0x5E, 2 }, { ":130,25", 0x40, 0 }, { ":131,18", 0, 0 }, { ":131,2x", 0, 0 }, { "Quit", 0x100, 4 } } },
+		{ "format 15, both flags", 15, &fContainer,
+			{ { ":131,19", 0xFFA1, -3 }, { ":131,25", 0, 2 }, { ":130,25", 0, 0 }, { ":131,18", 0, 0 }, { ":131,2x", 0, 0 }, { "Quit", 0x100, 4 } } },
+		{ "format 15, no flags", 15, &unflagged, items },
+	};
+	for (const Case& c : cases) {
+		VConversionResourceFilter filter(*c.fContainer, c.fFormat, 0, &fConverter);
+		fData = OldMenu(items);
+		ASSERT_TRUE(filter.FilterResource(Type("MENQ"), 3, false, fData, fOutType, fContinue)) << c.fWhat;
+		EXPECT_EQ(fData, OldMenu(c.fExpected)) << c.fWhat;
+	}
+	// Items past the data are left alone; the whole ones before them are fixed.
+	VConversionResourceFilter filter(fContainer, 14, 0, &fConverter);
+	fData = OldMenu({ { ":131,24", 0, 0 }, { ":131,30", 0, 0 } }, 1);
+	ASSERT_TRUE(filter.FilterResource(Type("MENQ"), 3, false, fData, fOutType, fContinue));
+	EXPECT_EQ(fData, OldMenu({ { ":131,25", 0, 0 }, { ":131,30", 0, 0 } }, 1));
+}
+
 TEST_F(ConversionResourceFilter, ShortAndDamagedResourcesConvertWithinTheirBytes)
 {
 	// Every converted type over data of every length up to 40 bytes, all bytes 0xFF (counts at
@@ -248,6 +309,14 @@ TEST_F(ConversionResourceFilter, ShortAndDamagedResourcesConvertWithinTheirBytes
 				EXPECT_EQ(fData.size(), 64u) << size;
 			}
 		}
+	}
+	// An old menu counting more items than it holds: only its whole items change.
+	VConversionResourceFilter older(fContainer, 14, 0, &fConverter);
+	for (size_t size = 0; size <= 24 + 86 * 2 + 5; ++size) {
+		Filter("MENQ", 3, Bytes(size, 0xFF), &older);
+		ASSERT_EQ(fData.size(), size);
+		const size_t whole = size < 24 ? 0 : (size - 24) / 86;
+		EXPECT_EQ(Bytes(fData.begin() + long(std::min(size, 24 + 86 * whole)), fData.end()), Bytes(size - std::min(size, 24 + 86 * whole), 0xFF)) << size;
 	}
 }
 
