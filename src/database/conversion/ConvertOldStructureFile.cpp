@@ -1,5 +1,8 @@
 #include "database/access/StructureDescriptions.h"
 #include "database/conversion/ConvertOldStructure.h"
+#include "database/conversion/ConvertStructureSettings.h"
+#include "database/conversion/CopyOldResources.h"
+#include "database/opening/VSettingsLevels.h"
 #include "database/conversion/OldResourceContainer.h"
 #include "database/conversion/VDatabaseConverter2004.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -9,6 +12,9 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/markup/VPreferences.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -101,8 +107,34 @@ VString ReplacedFolderName()
 	return name.IsEmpty() ? VString("Replaced Files") : name;
 }
 
-// The new structure base made from the catalog at the temporary path.
-bool MakeBase(const std::string& inPath, const VValueBag& inCatalog, VString& outMessage)
+// What the new structure's resource store receives: the converted resources and settings.
+struct VConvertedResources {
+	MacResourceFork fResources;
+	VRefPtr<VPreferences> fSettings;
+};
+
+// The new structure's resource store in the base, holding the converted resources.
+bool StoreResources(const std::string& inPath, CDBQzDatabase* inBase, const VConvertedResources& inConverted, const VConversionResourceFilter& inFilter, VString& outMessage)
+{
+	CPseudoResManager manager;
+	VRefPtr<VFile> file(new VFile(VString(inPath.c_str())), false);
+	CPseudoResDBQz* store = new CPseudoResDBQz(file.Get(), false, &manager, inBase, false);
+	if (!store->CreateStore(0, 0, true, false)) {
+		store->CloseAndDelete(false);
+		outMessage = VString("the new structure's resources cannot be made");
+		return false;
+	}
+	bool stored = StoreConvertedResources(inConverted.fResources, inFilter, *store, outMessage);
+	if (stored && !VDBSettingsDelegate(store).SaveSettings(*inConverted.fSettings->GetBag())) {
+		outMessage = VString("the converted settings cannot be written");
+		stored = false;
+	}
+	store->CloseAndDelete(true);
+	return stored;
+}
+
+// The new structure base made from the catalog at the temporary path, with its resources.
+bool MakeBase(const std::string& inPath, const VValueBag& inCatalog, const VConvertedResources& inConverted, const VConversionResourceFilter& inFilter, VString& outMessage)
 {
 	VRefPtr<VValueBag> definition(MakeEngineDefinitionOfCatalog(inCatalog), false);
 	VUUID uuid;
@@ -120,7 +152,9 @@ bool MakeBase(const std::string& inPath, const VValueBag& inCatalog, VString& ou
 	}
 	StScopeGuard close([&] { base->Close(); });
 	VRefPtr<CDBQzContext> context(base->NewContext(), false);
-	return base->CreateElements(context.Get(), *definition, outMessage) == VE_OK;
+	if (base->CreateElements(context.Get(), *definition, outMessage) != VE_OK)
+		return false;
+	return StoreResources(inPath, base.Get(), inConverted, inFilter, outMessage);
 }
 
 } // namespace
@@ -187,6 +221,14 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 		return false;
 	}
 	outResult.fAlerts = converter.GetAlerts();
+	VConversionResourceFilter filter(container, format, secondary, &converter);
+	VConvertedResources carried{ MacResourceFork(), VRefPtr<VPreferences>(new VPreferences, false) };
+	if (!FilterOldResources(container, filter, carried.fResources, outMessage))
+		return false;
+	filter.WriteVirtualHosts(carried.fResources);
+	if (format < 15)
+		AdjustOldMemorySettings(container, carried.fResources);
+	ConvertStructureSettings(container, format, secondary, carried.fResources, *carried.fSettings);
 
 	std::string replaced = MakeUniqueFolder(inReplacedFolder.empty() ? (folder / ReplacedFolderName().ToUTF8()).string() : inReplacedFolder);
 	if (replaced.empty()) {
@@ -218,7 +260,7 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 			return false;
 		}
 	}
-	if (!MakeBase(tempBase, *catalog, outMessage))
+	if (!MakeBase(tempBase, *catalog, carried, filter, outMessage))
 		return false;
 
 	// The old files and the new ones change places; a failed move puts back what it moved.

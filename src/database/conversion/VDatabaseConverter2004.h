@@ -55,6 +55,11 @@ public:
 		ulmo::sLONG CountFields() const;
 		VOldBytes Field(ulmo::sLONG inField) const;
 	};
+	// The main tables (index t - 1) and the subtables (index k - 1) as loaded.
+	const std::vector<Table>& GetTables() const { return fTables; }
+	const std::vector<Table>& GetSubtables() const { return fSubtables; }
+	// The old header as loaded ('PRQz' 0).
+	VOldBytes GetHeader() const { return VOldBytes(fHeader); }
 
 private:
 	using Key = std::tuple<int, ulmo::sLONG, ulmo::sLONG, ulmo::sLONG>;

@@ -178,6 +178,58 @@ TEST_F(ConvertOldStructure, QzappConvertReplacesTheOldFilesOnlyWhenItSucceeded)
 	EXPECT_FALSE(fs::exists(fFolder / "Replaced Files 2"));
 }
 
+// The old resources as the converted structure holds them, read with qzapp res as a user
+// would: dropped, copied with their names, converted, and in the processor's byte order.
+TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)
+{
+	const std::string old = Write("invoices");
+	int status = -1;
+	std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	const std::string qzapp = std::string(QZ_QZAPP_PATH) + " res ";
+	const std::string list = RunCommand(qzapp + "list '" + old + "'");
+	auto listed = [&](const std::string& inTypeAndID) { return list.find("\n" + inTypeAndID + "\t") != std::string::npos || list.rfind(inTypeAndID + "\t", 0) == 0; };
+	for (const char* dropped : { "FIQz\t200", "WNQz\t0", "TRI2\t-3", "comp\t1", "path\t-1", "hmpg\t-1" })
+		EXPECT_FALSE(listed(dropped)) << dropped << " in\n" << list;
+	for (const char* kept : { "PRQz\t0", "comp\t2", "CCQz\t1", "FOQz\t5", "FOV5\t1", "LiHe\t0", "#GRP\t0", "vhos\t1", "vhos\t101", "DBSt\t0" })
+		EXPECT_TRUE(listed(kept)) << kept << " not in\n" << list;
+	EXPECT_NE(list.find("comp\t2\t2\t"), std::string::npos);
+	EXPECT_NE(list.find("\tKept\n"), std::string::npos) << list;
+
+	struct Case {
+		const char* fResource;
+		std::vector<uint8_t> fBytes; // the first bytes, little-endian
+	};
+	const Case cases[] = {
+		{ "PRQz 0", { 0x5C, 0x11, 3, 0, 24, 0, 0, 0 } }, // 4444, 2 tables and the subtable, format 24
+		{ "cset -1", { 7, 0, 0, 0 } },
+		{ "DBPR 0", std::vector<uint8_t>(64, 0) },
+		{ "LIBA 1", { 2, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0 } },
+		{ "tim! 0", { 0xA0, 0x8C, 0, 0 } },
+		{ "FOV5 1", { 5, 0, 0, 0 } },
+		{ "FOQz 5", { 'O', 'L', 'D', 'F' } },
+		{ "LiHe 0", { 0 } },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fResource);
+		const std::string type(test.fResource, 4);
+		const std::string bytes = RunCommand(qzapp + "get '" + old + "' '" + type + "' " + std::string(test.fResource + 5));
+		ASSERT_GE(bytes.size(), test.fBytes.size());
+		EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(test.fBytes.size())), test.fBytes);
+	}
+
+	// The settings, as qzapp extract writes them out.
+	const fs::path source = fFolder / "source";
+	output = RunCommand(std::string(QZ_QZAPP_PATH) + " extract '" + old + "' '" + source.string() + "' 2>&1", &status);
+	const std::string settings = (source / "settings.QzSettings").string();
+	ASSERT_TRUE(fs::exists(settings)) << output;
+	const std::string web = "/preferences/com.qz/web/standalone_server";
+	EXPECT_EQ(XPath(settings, "string(" + web + "/options/web_processes/@timeout_for_inactives)"), "5");
+	EXPECT_EQ(XPath(settings, "string(" + web + "/configuration/hosts/host[@id=\"0\"]/@html_root)"), "./Site/");
+	EXPECT_EQ(XPath(settings, "string(" + web + "/configuration/hosts/host[@id=\"0\"]/@home_page)"), "home.html");
+	EXPECT_EQ(XPath(settings, "string(/preferences/com.qz/database/misc/@allow_json_dates)"), "false");
+}
+
 TEST_F(ConvertOldStructure, DamagedStructuresExitCleanlyAndMoveNothing)
 {
 	const std::string source = Write("invoices", "Source.QzB");

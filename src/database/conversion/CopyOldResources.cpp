@@ -1,0 +1,67 @@
+#include "database/conversion/CopyOldResources.h"
+#include "database/opening/VMaintenanceTools.h"
+
+#include "resources/CPseudoResContainer.h"
+
+#include <string>
+
+using namespace ulmo;
+
+bool FilterOldResources(const VOldResourceContainer& inOld, VConversionResourceFilter& ioFilter, MacResourceFork& outNew, VString& outMessage)
+{
+	outNew = MacResourceFork();
+	const MacResourceFork& old = inOld.GetFork();
+	for (const MacResourceRecord& record : old.fResources) {
+		size_t size = 0;
+		const uint8_t* bytes = old.DataOf(record, size);
+		std::vector<uint8_t> data(bytes, bytes + (bytes ? size : 0));
+		ResType type = record.fType;
+		bool goOn = true;
+		const bool copied = ioFilter.FilterResource(record.fType, record.fID, false, data, type, goOn);
+		if (!goOn) {
+			outMessage = VString(("the resource '" + ResourceTypeText(record.fType) + "' " + std::to_string(record.fID) + " cannot be converted").c_str());
+			return false;
+		}
+		if (!copied)
+			continue;
+		MacResourceRecord converted;
+		converted.fType = type;
+		converted.fID = record.fID;
+		converted.fNamed = record.fNamed;
+		converted.fName = record.fName;
+		converted.SetData(std::move(data));
+		outNew.fResources.push_back(std::move(converted));
+	}
+	ioFilter.WriteOldLayoutFormList(outNew);
+	constexpr ResType kHelpType = MakeResType("LiHe");
+	bool hasHelp = false;
+	for (const MacResourceRecord& record : outNew.fResources)
+		hasHelp = hasHelp || (record.fType == kHelpType && record.fID == 0);
+	if (!hasHelp)
+		SetForkResource(outNew, kHelpType, 0, std::vector<uint8_t>(1, 0));
+	return true;
+}
+
+bool StoreConvertedResources(const MacResourceFork& inNew, const VConversionResourceFilter& inFilter, CPseudoResContainer& ioStore, VString& outMessage)
+{
+	StPseudoResChanges changes(&ioStore);
+	for (const MacResourceRecord& record : inNew.fResources) {
+		size_t size = 0;
+		const uint8_t* bytes = inNew.DataOf(record, size);
+		std::vector<uint8_t> data(bytes, bytes + (bytes ? size : 0));
+		(void)inFilter.ToProcessorOrder(record.fType, record.fID, data);
+		VString name;
+		if (record.fNamed)
+			(void)name.FromBlock(record.fName.data(), VSize(record.fName.size()), VTC_MacOSAnsi);
+		VResourceInfo info(name, VTime());
+		if (ioStore.AddResourceData(data.data(), sLONG(data.size()), record.fType, record.fID, &info, nullptr, true) != kPseudoResOK) {
+			outMessage = VString(("the resource '" + ResourceTypeText(record.fType) + "' " + std::to_string(record.fID) + " cannot be written").c_str());
+			return false;
+		}
+	}
+	if (changes.End() != kPseudoResOK) {
+		outMessage = VString("the converted resources cannot be kept");
+		return false;
+	}
+	return true;
+}

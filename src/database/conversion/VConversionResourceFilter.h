@@ -1,0 +1,75 @@
+#pragma once
+
+// The decision taken for each resource of an old structure as it is copied into the new one:
+// dropped, copied as it stands, or converted first (its bytes replaced, at times its type).
+// What can only be written once the copy is over (the forms still in the old layout, the web
+// folders and home pages) is collected on the way. Resource bytes are big-endian, as read.
+
+#include "database/conversion/OldResourceContainer.h"
+
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+class VDatabaseConverter2004;
+
+class VConversionResourceFilter {
+public:
+	// inConverter is null for a companion resource file of its own (no catalog).
+	VConversionResourceFilter(const VOldResourceContainer& inOld, ulmo::uBYTE inFormat, ulmo::uBYTE inSecondary, const VDatabaseConverter2004* inConverter);
+
+	// Whether the resource is copied; ioData may be replaced and outType changed. outContinue
+	// is cleared when the copy must stop (and the conversion fail). inFlagged: the destination
+	// refused the resource.
+	bool FilterResource(ResType inType, int16_t inID, bool inFlagged, std::vector<uint8_t>& ioData, ResType& outType, bool& outContinue);
+
+	// The bytes FilterResource gave for the resource, put in the processor's order: the
+	// layouts it made by their own rule, the others as the old ones (FlipResource). False
+	// when the layout is not known here: the bytes stay as they are.
+	bool ToProcessorOrder(ResType inType, int16_t inID, std::vector<uint8_t>& ioData) const;
+
+	// 'FOV5' 1: the ids of the forms still in the old layout, as 32-bit values; nothing when
+	// there are none.
+	void WriteOldLayoutFormList(MacResourceFork& ioNew);
+
+	// 'vhos' 1 and 101: the web folder and home page of the local server (-1) and of the
+	// remote one (-101, else the local one's), when any was collected.
+	void WriteVirtualHosts(MacResourceFork& ioNew) const;
+
+	// The Str255 texts of 'path' and 'hmpg', by resource id.
+	const std::map<int16_t, ulmo::VString>& GetWebFolders() const { return fWebFolders; }
+	const std::map<int16_t, ulmo::VString>& GetHomePages() const { return fHomePages; }
+	bool GetMenuFlag() const { return fMNFG; }
+	bool GetValidateFlag() const { return fVLFG; }
+
+	// The bar ids of 'LIBA' by their 1-based slot in the old list.
+	const std::map<int16_t, ulmo::sLONG>& GetBarPositions() const { return fBarPositions; }
+
+private:
+	bool ConvertCharacterSet(int16_t inID, std::vector<uint8_t>& ioData) const;
+	bool ConvertHeader(int16_t inID, std::vector<uint8_t>& ioData, bool& outContinue) const;
+	bool ConvertPreferenceWords(int16_t inID, std::vector<uint8_t>& ioData) const;
+	bool ConvertTableGroups(std::vector<uint8_t>& ioData) const;
+	bool ConvertBarList(std::vector<uint8_t>& ioData);
+	// The items of an old menu: string references of list 131 renumbered and negative actions
+	// cleared before format 15, flag bits cleared by MNFG and VLFG.
+	void FixOldMenuItems(std::vector<uint8_t>& ioData) const;
+	bool DropsByRule(ResType inType, int16_t inID) const;
+
+	const VOldResourceContainer& fOld;
+	ulmo::uBYTE fFormat = 0;
+	ulmo::uBYTE fSecondary = 0;
+	const VDatabaseConverter2004* fConverter = nullptr;
+	bool fMNFG = false;
+	bool fVLFG = false;
+	bool fBarListSeen = false;
+	std::map<int16_t, ulmo::sLONG> fBarPositions;
+	std::map<int16_t, ulmo::VString> fWebFolders;
+	std::map<int16_t, ulmo::VString> fHomePages;
+	std::vector<int16_t> fOldLayoutForms;
+	std::set<std::pair<ResType, int16_t>> fConverted; // given in the new layouts
+};
+
+// The resource of the fork replaced, or added when it is not there.
+void SetForkResource(MacResourceFork& ioFork, ResType inType, int16_t inID, std::vector<uint8_t> inData);
