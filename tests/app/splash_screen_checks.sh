@@ -10,6 +10,9 @@ QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
 FIXTURE="$(realpath "$4")"
+if ! command -v convert >/dev/null; then
+  echo "skipped: ImageMagick's convert is missing"; exit 0
+fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -18,19 +21,8 @@ cp -r "$EXAMPLES/shop" src
 rm -f src/expected.txt src/database/onStartup.qzm
 cp -r "$FIXTURE/." src/
 mkdir -p src/Resources
-# Plain colour PNGs, written with the standard library only.
-/usr/bin/python3 - src/Resources <<'PYEOF'
-import struct, sys, zlib
-def png(path, width, height, rgb):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-png(sys.argv[1] + "/red.png", 60, 40, (255, 0, 0))
-png(sys.argv[1] + "/blue.png", 4000, 40, (0, 0, 255))
-PYEOF
+convert -size 60x40 xc:'#FF0000' src/Resources/red.png
+convert -size 4000x40 xc:'#0000FF' src/Resources/blue.png
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
 
@@ -39,37 +31,11 @@ PID=$!
 ( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
 GUARD=$!
 /usr/bin/python3 - "$WORK/c.sock" "$WORK" <<'PYEOF' || { echo "FAIL: the client failed: $(cat qz.err)"; kill -KILL $PID 2>/dev/null; exit 1; }
-import struct, sys, time, zlib
-from qzcontrol import connect
+import re, sys, time
+from qzcontrol import connect, pixel
 path, work = sys.argv[1], sys.argv[2]
 ask = connect(path).ask
-
-def pixels(png):
-    # The capture's RGBA rows (8-bit colour, filters undone).
-    data = open(png, "rb").read()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), (depth, colour)
-            channels = 4 if colour == 6 else 3
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], bytearray(width * channels)
-    for y in range(height):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = prev[i], prev[i - channels] if i >= channels else 0
-            p = a + b - c
-            pred = [0, a, b, (a + b) // 2, a if abs(p - a) <= abs(p - b) and abs(p - a) <= abs(p - c) else b if abs(p - b) <= abs(p - c) else c][f]
-            line[i] = (line[i] + pred) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        prev = line
-    return rows
+RED, BLUE, GREY = (255, 0, 0), (0, 0, 255), (236, 236, 236)
 
 def splash():
     for _ in range(1200):
@@ -80,31 +46,34 @@ def splash():
     raise AssertionError("no application window")
 
 def shot(window, name):
+    # The capture holds the frame: a point of the content is offset by the title bar.
     png = "%s/%s.png" % (work, name)
     assert ask(do="capture", window=window["reference"], path=png)["ok"]
-    rows = pixels(png)
-    # The content is the capture's bottom part, as wide as the frame.
-    height = round(window["content"]["height"])
-    return rows[len(rows) - height:]
+    frame, content = window["frame"], window["content"]
+    def at(x, y):
+        # "srgb(r,g,b)" or, with alpha, "srgba(r,g,b,a)": the colour without alpha.
+        named = pixel(png, round(content["left"] - frame["left"] + x), round(content["top"] - frame["top"] + y))
+        return tuple(int(v) for v in re.findall(r"[\d.]+", named)[:3])
+    return at
 
 window = splash()
-rows = shot(window, "first")
-h, w = len(rows), len(rows[0])
-assert rows[h // 2][w // 2] == (255, 0, 0), rows[h // 2][w // 2]
+w, h = window["content"]["width"], window["content"]["height"]
+at = shot(window, "first")
+assert at(w // 2, h // 2) == RED, at(w // 2, h // 2)
 # Red.png at its own size: 60 by 40 in the middle, the splash colour round it.
-assert rows[h // 2][w // 2 - 35] == (236, 236, 236), rows[h // 2][w // 2 - 35]
-assert rows[h // 2 - 25][w // 2] == (236, 236, 236), rows[h // 2 - 25][w // 2]
+assert at(w // 2 - 35, h // 2) == GREY, at(w // 2 - 35, h // 2)
+assert at(w // 2, h // 2 - 25) == GREY, at(w // 2, h // 2 - 25)
 assert ask(do="key", key=ord("b"), modifiers=["control"])["ok"]
 start = time.time()
 while True:
-    rows = shot(splash(), "second")
-    if rows[h // 2][w // 2] == (0, 0, 255):
+    at = shot(splash(), "second")
+    if at(w // 2, h // 2) == BLUE:
         break
-    assert time.time() - start < 5, "the splash screen still shows %s" % (rows[h // 2][w // 2],)
+    assert time.time() - start < 5, "the splash screen still shows %s" % (at(w // 2, h // 2),)
     time.sleep(0.1)
 # Blue.png, 100 times as wide as high, scaled down to the window's width.
-assert rows[h // 2][3] == (0, 0, 255), rows[h // 2][3]
-assert rows[h // 2 - 8][w // 2] == (236, 236, 236), rows[h // 2 - 8][w // 2]
+assert at(3, h // 2) == BLUE, at(3, h // 2)
+assert at(w // 2, h // 2 - 8) == GREY, at(w // 2, h // 2 - 8)
 ask(do="quit")
 PYEOF
 STATUS=0; wait $PID || STATUS=$?
