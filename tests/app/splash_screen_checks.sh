@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The splash screen from outside, headless on the control channel: the application window
 # shows the current menu bar's picture (bar 1 red.png, 60 by 40, in the middle of the window)
-# and, once File, Second bar (Ctrl+B) selected bar 2, bar 2's blue.png within a second. A
+# and, once File, Second bar (Ctrl+B) selected bar 2, bar 2's blue.png instead. A
 # bar's picture larger than the window is scaled down to fit it.
 # usage: splash_screen_checks.sh QZ QZAPP EXAMPLES_DIR FIXTURE_DIR
 set -euo pipefail
