@@ -12,13 +12,12 @@
 #include "app/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/FormWindows.h"
+#include "app/windows/SplashScreen.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/menus/ShortcutKeys.h"
-#include "platform/paint/VColor.h"
-#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -68,17 +67,6 @@ VRefPtr<VTreeMenuItem> FindItem(sLONG inCommand, bool inEnabledOnly)
 	return item;
 }
 
-// The splash screen's least form: the window filled.
-void DrawSplash(VWindow* inWindow)
-{
-	auto context = inWindow->NewContentContext();
-	VRect bounds = VRect::FromSize(0, 0, inWindow->GetContentRect().GetWidth(), inWindow->GetContentRect().GetHeight());
-	context->SetFillColor(VColor::FromRGB(0xECECEC));
-	context->FillRect(bounds);
-	inWindow->ValidateAll();
-	inWindow->Present();
-}
-
 void PostCommand(VQzScheduler& ioScheduler, sLONG inProcess, OsType inCode, sLONG inMessage)
 {
 	VSystemEvent command;
@@ -122,7 +110,7 @@ bool ToggleWindowMenuBar(const VSystemEvent& inEvent)
 	}
 	if (inEvent.fInput.fKey == kEscapeKey && shown) {
 		VMenuBarView::SetBarWindow(nullptr);
-		DrawSplash(window);
+		DrawSplashScreen(window);
 		return true;
 	}
 	return false;
@@ -204,7 +192,7 @@ bool TakeWindowResize(const VSystemEvent& inEvent)
 			return false;
 		ResizeWindow(window, width, height, true);
 		if (window == GetApplicationWindow() && VMenuBarView::GetBarWindow() != window)
-			DrawSplash(window);
+			DrawSplashScreen(window);
 		return true;
 	}
 	return false;
@@ -334,7 +322,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	SetLeaveApplicationMode(false);
 	if (inSplash) {
 		if (VWindow* window = OpenApplicationWindow(VString()))
-			DrawSplash(window);
+			DrawSplashScreen(window);
 	} else if (VWindow* window = GetApplicationWindow()) {
 		VWindowMgr::Get().ShowWindow(window, false);
 	}
@@ -353,8 +341,12 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	// the window away before the loop ends.
 	VRect lastBounds;
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
-		if (const VWindow* window = GetApplicationWindow())
+		if (VWindow* window = GetApplicationWindow()) {
 			lastBounds = GetWindowContentRectGlobal(window);
+			// The splash picture follows the current menu bar.
+			if (VMenuBarView::GetBarWindow() != window)
+				(void)RefreshSplashScreen(window);
+		}
 		if (EmuGetMenuBarDrawCount() != drawn) {
 			drawn = EmuGetMenuBarDrawCount();
 			VMenuBarView::Draw();
