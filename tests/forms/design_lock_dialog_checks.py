@@ -8,7 +8,6 @@ takes the lock, Editor's code is stored, and method_code_get reads it back.
 
   design_lock_dialog_checks.py QZ QZAPP FIXTURE
 """
-import json
 import os
 import subprocess
 import sys
@@ -68,24 +67,7 @@ def main():
 		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "Locks.qzbase")
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=90)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(qz)
-		log = qzcontrol.log_lines(run_out)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
-		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		report, log, errors = qzcontrol.run_with_client(checks, QZ, base, work, CLIENT)
 		editor = report.get("editor", {})
 		check(editor.get("mess0") == "The list of project methods is being edited by the process Holder.", f"the editor's dialog names the holder: {report}")
 		check(editor.get("mess1") == "It cannot be changed until it is released." and editor.get("retry") is True, f"the editor's dialog offers Retry: {report}")
