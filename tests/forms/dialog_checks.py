@@ -7,7 +7,6 @@ prints the dialogs on standard error and goes on.
 
   dialog_checks.py QZ QZAPP FIXTURE
 """
-import json
 import os
 import subprocess
 import sys
@@ -86,24 +85,7 @@ def main():
 		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "Dialogs.qzbase")
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=90)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(qz)
-		log = qzcontrol.log_lines(run_out)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
-		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		report, log, errors = qzcontrol.run_with_client(checks, QZ, base, work, CLIENT)
 		check(report.get("alert") == {"mess0": "Disk full", "bOK": "Retry", "bNoMore": False, "kind": "DLQz"}, f"the alert {report}")
 		check(report.get("confirm") == {"mess0": "Sure?", "buttons": ["bCancel", "bOK"]}, f"the confirmation {report}")
 		check(report.get("request") == {"mess0": "Name?", "Ent0": "Ada", "focused": True}, f"the request {report}")

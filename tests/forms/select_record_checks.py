@@ -8,11 +8,9 @@ for the third Paris row. The second time the client cancels and no town is curre
 
   select_record_checks.py QZ QZAPP FIXTURE
 """
-import json
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
@@ -107,24 +105,7 @@ def main():
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "Dialogs.qzbase")
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=120)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(qz)
-		log = qzcontrol.log_lines(run_out)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
-		check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+		report, log, errors = qzcontrol.run_with_client(checks, QZ, base, work, CLIENT, timeout=120)
 		check(report.get("shown", {}).get("vNbRecords") == "1500", f"the count {report}")
 		check(report.get("warning") is True and report.get("bok") is True, f"the warning and OK {report}")
 		with sqlite3.connect(os.path.join(work, "out", "Dialogs.qzbase", "Dialogs.QzD")) as db:

@@ -65,6 +65,32 @@ def run_client(code, *args, timeout=40, cwd=None):
 	return subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, timeout=timeout, env=env, cwd=cwd)
 
 
+def run_with_client(checks, qz, base, work, client, timeout=90):
+	"""Runs qz on the base with its control channel while the client's source (run_client, given
+	the socket and the run's output) drives it; the client's last line read as JSON, the run's
+	status once stopped, its output lines and standard error. A failed client, a status of 128 or
+	more and a sanitizer's report are failures of checks."""
+	env = run_env(work, os.path.join(work, "c.sock"))
+	write_mdi_bounds(env)
+	run_out = os.path.join(work, "run.out")
+	report = {}
+	with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+		process = subprocess.Popen([qz, base], stdout=out, stderr=err, env=env)
+		try:
+			answer = run_client(client, env["QZ_CONTROL"], run_out, timeout=timeout)
+			checks.check(answer.returncode == 0, f"the client failed: {answer.stderr}")
+			if answer.returncode == 0:
+				report = json.loads(answer.stdout.strip().split("\n")[-1])
+		except subprocess.TimeoutExpired:
+			checks.check(False, "the client did not finish")
+		status = stop(process)
+	with open(os.path.join(work, "run.err")) as source:
+		errors = source.read()
+	checks.check(status < 128, f"qz ended with status {status}: {errors}")
+	checks.check("AddressSanitizer" not in errors and "runtime error" not in errors, f"sanitizer reports {errors}")
+	return report, log_lines(run_out), errors
+
+
 def stop(process, timeout=30):
 	"""Terminates a run and waits for it; kills it when it does not end in time."""
 	process.terminate()

@@ -8,6 +8,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "values/LanguageValueDisplay.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -87,7 +88,10 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 			if (position >= 1 && size_t(position) <= choices.size())
 				value = choices[size_t(position - 1)];
 		} else if (VDataSource* source = object->GetDataSource()) {
-			(void)source->GetString(value);
+			// A number, a date or a boolean as its short text, not an empty one.
+			StLanguageValue cell;
+			if (source->GetString(value) == kDsWrongKind && source->GetValue(cell.Get()) == kDsOK)
+				FormatLanguageValueForDisplay(cell.Get(), -1, value, 0, nullptr);
 		}
 		// A password shows as many bullets as it has characters, never its text.
 		if (IsPasswordObject(*object))

@@ -1,5 +1,6 @@
 #include "runtime/dialogs/Alerts.h"
 
+#include "runtime/dialogs/LockDialogs.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstdio>
@@ -35,7 +36,17 @@ VString AlertText(const AlertRecord& inRecord)
 		GetListStringOrId(inRecord.fList, inRecord.fItem, text);
 		return text;
 	}
-	return ResolvedText(inRecord.fText.IsEmpty() ? inRecord.fMessageKey : inRecord.fText);
+	if (!inRecord.fText.IsEmpty() || inRecord.fMessageKey.IsEmpty())
+		return ResolvedText(inRecord.fText);
+	// The already-edited alert: its keys' texts with what the object and its holder name.
+	VRefPtr<VValueBag> none(inRecord.fObject ? nullptr : new VValueBag, false);
+	const VValueBag& object = inRecord.fObject ? *inRecord.fObject : *none;
+	text = FormatLockMessage(inRecord.fMessageKey, object, inRecord.fHolder.Get());
+	if (!inRecord.fExplanationKey.IsEmpty()) {
+		text.AppendString(VString(" "));
+		text.AppendString(FormatLockMessage(inRecord.fExplanationKey, object, inRecord.fHolder.Get()));
+	}
+	return text;
 }
 
 void Deliver(const AlertRecord& inRecord)

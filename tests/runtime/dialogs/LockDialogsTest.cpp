@@ -1,5 +1,6 @@
 // The texts of the design-lock dialog: a key's text formatted with the request, then with the
-// holder, so that either may name what it knows; headless, a refusal reaches the alert sink.
+// holder, so that either may name what it knows; headless, a refusal reaches the alert sink,
+// and without a sink it prints those texts, not the keys.
 
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/dialogs/LockDialogs.h"
@@ -33,4 +34,18 @@ TEST(LockDialogs, HeadlessARefusalIsToldOnceAndNothingIsGranted)
 	EXPECT_FALSE(granted);
 	EXPECT_EQ(retries, 0) << "no one can ask for a retry";
 	EXPECT_EQ(alerts, std::vector<std::string>{ "LOCKED_CS_Method" });
+}
+
+TEST(LockDialogs, HeadlessWithoutASinkTheRefusalPrintsItsTexts)
+{
+	AlertSink previous = SetAlertSink(AlertSink());
+	VRefPtr<VValueBag> request(new VValueBag, false);
+	request->SetString("object_name", VString("Invoices"));
+	VRefPtr<VValueBag> holder(new VValueBag, false);
+	holder->SetString("task_name", VString("Editor A"));
+	testing::internal::CaptureStderr();
+	(void)LockDialogsSlot().GetFallback().RunLockDialog(*request, holder.Get(), VString("{object_name} is held by {task_name}."), VString("Wait for {task_name}."), false, false, LockRetry());
+	const std::string printed = testing::internal::GetCapturedStderr();
+	SetAlertSink(previous);
+	EXPECT_EQ(printed, "alert: Invoices is held by Editor A. Wait for Editor A.\n");
 }
