@@ -563,9 +563,7 @@ bool VDBTableContext_dbqz_Table::RecordExists(sLONG inRecordNumber)
 {
 	if (!fEngineTable || inRecordNumber < 0)
 		return false;
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(fEngineTable->LoadRecord(GetEngineContext(), inRecordNumber, false, &err), false);
-	return bool(record);
+	return bool(fEngineTable->LoadRecord(GetEngineContext(), inRecordNumber, false));
 }
 
 // --- Moves
@@ -598,12 +596,16 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		if (loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);
 	} else if (!record && inNumber != -1 && fEngineTable && inWalk) {
-		record = VRefPtr<CDBQzRecord>(GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly, &loadError), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly);
+		loadError = loaded.GetError();
+		record = loaded.ValueOr(nullptr);
 		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);
 	} else if (!record && inNumber != -1 && fEngineTable) {
 		StErrorContextInstaller errors;
-		record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly, &loadError), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly);
+		loadError = loaded.GetError();
+		record = loaded.ValueOr(nullptr);
 		// A record that is not there is the missing-record error below, not an engine one.
 		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);

@@ -162,8 +162,7 @@ protected:
 
 	CDBQzRecord* LoadInvoice(sLONG inRecord)
 	{
-		VError err = VE_OK;
-		return Invoices()->LoadRecord(Engine(), inRecord, false, &err);
+		return Invoices()->LoadRecord(Engine(), inRecord, false).ValueOr(nullptr).Forget();
 	}
 };
 
@@ -674,7 +673,9 @@ TEST_F(LanguageExpressions, NamingAManyRelatedTableLoadsItsRecordsAtEveryEvaluat
 		auto* expression = new VDBLanguageExpression(VString(c.name), Formula(c.tokens));
 		for (sLONG number : { 0, 1 }) {
 			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(Invoices()->LoadRecord(engine.Get(), number, false, &err), false);
+			ErrorOr<VRefPtr<CDBQzRecord>> recordLoaded = Invoices()->LoadRecord(engine.Get(), number, false);
+			err = recordLoaded.GetError();
+			VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 			AsProcess(process, [&] { expression->EvaluateAsBoolean(engine.Get(), nullptr, record.Get(), &err); });
 			EXPECT_EQ(err, VE_OK) << c.name;
 		}
