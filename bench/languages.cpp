@@ -3,6 +3,7 @@
 // three alike), then an empty program of each, and reports the CPU time (user + system) of
 // each work less its language's start-up, and the ratios qz/python3 and qz/lua5.4 of those.
 // Each time is the least of the iterations': what else the machine does only adds to it.
+// The Python programs keep their loops inside a function, as Python is written.
 // The time shown is qzlang's.
 
 #include "LanguageWork.h"
@@ -26,7 +27,7 @@ void BM_Loop(benchmark::State& ioState)
 {
 	static const Work work{ "loop",
 		"$n:=0\n$r:=0\nFor ($i;1;10000000)\n  If ($i%3=0)\n    $n:=$n+2\n  Else\n    $r:=$r+1.5\n  End if\nEnd for\n", "",
-		"n = 0\nr = 0.0\nfor i in range(1, 10000001):\n    if i % 3 == 0:\n        n = n + 2\n    else:\n        r = r + 1.5\n",
+		"def run():\n    n = 0\n    r = 0.0\n    for i in range(1, 10000001):\n        if i % 3 == 0:\n            n = n + 2\n        else:\n            r = r + 1.5\n    return n, r\nrun()\n",
 		"local n, r = 0, 0.0\nfor i = 1, 10000000 do\n  if i % 3 == 0 then\n    n = n + 2\n  else\n    r = r + 1.5\n  end\nend\n" };
 	RunWork(ioState, work);
 }
@@ -47,7 +48,7 @@ void BM_TextBuilding(benchmark::State& ioState)
 {
 	static const Work work{ "text",
 		"$s:=\"\"\nFor ($i;1;100000)\n  $s:=$s+\"x\"\nEnd for\n", "",
-		"s = ''\nfor i in range(100000):\n    s = s + 'x'\n",
+		"def run():\n    s = ''\n    for i in range(100000):\n        s = s + 'x'\n    return s\nrun()\n",
 		"local s = ''\nfor i = 1, 100000 do s = s .. 'x' end\n" };
 	RunWork(ioState, work);
 }
@@ -57,7 +58,7 @@ void BM_NestedLoops(benchmark::State& ioState)
 {
 	static const Work work{ "nested",
 		"$t:=0\nFor ($i;1;1000)\n  For ($j;1;1000)\n    $t:=$t+(($i*$j)%7)\n  End for\nEnd for\n", "",
-		"t = 0\nfor i in range(1, 1001):\n    for j in range(1, 1001):\n        t = t + ((i * j) % 7)\n",
+		"def run():\n    t = 0\n    for i in range(1, 1001):\n        for j in range(1, 1001):\n            t = t + ((i * j) % 7)\n    return t\nrun()\n",
 		"local t = 0\nfor i = 1, 1000 do\n  for j = 1, 1000 do\n    t = t + ((i * j) % 7)\n  end\nend\n" };
 	RunWork(ioState, work);
 }
@@ -96,7 +97,7 @@ void BM_ForEach(benchmark::State& ioState)
 		items += (n > 1 ? ";" : "") + std::to_string(n);
 	static const Work work{ "foreach",
 		"$c:=collection_create(" + items + ")\n$n:=0\nFor ($k;1;10000)\n  For each ($v;$c)\n    $n:=$n+$v\n  End for each\nEnd for\n", "",
-		"c = list(range(1, 101))\nn = 0\nfor k in range(10000):\n    for v in c:\n        n = n + v\n",
+		"def run():\n    c = list(range(1, 101))\n    n = 0\n    for k in range(10000):\n        for v in c:\n            n = n + v\n    return n\nrun()\n",
 		"local c = {}\nfor i = 1, 100 do c[i] = i end\nlocal n = 0\nfor k = 1, 10000 do\n  for _, v in ipairs(c) do n = n + v end\nend\n" };
 	RunWork(ioState, work);
 }

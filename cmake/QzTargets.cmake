@@ -40,9 +40,11 @@ endif()
 
 # The tests' own code is most of what a cold build compiles; it is compiled without
 # optimisation (about two fifths cheaper than -O1 with gcc, half as cheap again as clang's
-# instrumented -O1 under the sanitizers), while the code it tests keeps the build's flags.
+# instrumented -O1 under the sanitizers), and without debug information (an eighth cheaper
+# again: a failure names its file and line by itself, a backtrace names the test's functions
+# and the library's lines), while the code it tests keeps the build's flags.
 # Empty leaves the build type's flags.
-set(QZ_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the test programs' own code")
+set(QZ_TEST_OPTIMIZATION "-O0;-g0" CACHE STRING "Optimisation and debug information of the test programs' own code")
 set(QZ_PCH_HEADERS
   <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
   <functional> <limits> <map> <memory> <mutex> <new> <string> <string_view> <unordered_map>
@@ -102,6 +104,14 @@ function(qz_add_area name dir)
   set(QZ_OBJECT_LIBRARIES ${QZ_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
+# Under the sanitizers the longest generated tables of cases run a share of them (one case in
+# so many; tests/support/SanitizerShare.h and the scripts given QZ_SANITIZER_SHARE).
+if(QZ_SANITIZE)
+  set(QZ_SANITIZER_SHARE 4)
+else()
+  set(QZ_SANITIZER_SHARE 1)
+endif()
+
 # What every test program compiles with. The programs share one precompiled header, made by a
 # program of its own that has only this (each test program adds definitions of its own, which
 # the header does not read).
@@ -111,7 +121,8 @@ function(qz_test_program_options name)
   target_compile_definitions(${name} PRIVATE
     QZ_COLLATION_EXTENSION="$<TARGET_FILE:qzcollation>"
     QZ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
+    QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share"
+    QZ_SANITIZER_SHARE=${QZ_SANITIZER_SHARE})
   if(QZ_TEST_OPTIMIZATION)
     target_compile_options(${name} PRIVATE ${QZ_TEST_OPTIMIZATION})
   endif()

@@ -13,6 +13,8 @@ import sys
 import tempfile
 
 QZAPP = sys.argv[1]
+# Under the sanitizers a share of the random files (each a run of its own).
+SHARE = int(os.environ.get("QZ_SANITIZER_SHARE", "1"))
 failures = []
 
 
@@ -84,7 +86,7 @@ with tempfile.TemporaryDirectory() as folder:
         status, _ = run(write(name, data))
         check(status in (0, 1), f"{name}: status {status}")
     rng = random.Random(124)
-    for n in range(200):
+    for n in range(200 // SHARE):
         size = rng.choice([0, 1, 2, 3, 4, 96, 98, 270, 274, rng.randrange(0, 4000)])
         data = bytes(rng.randrange(256) for _ in range(size))
         if n % 3 == 0 and size >= 4:

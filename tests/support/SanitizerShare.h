@@ -6,11 +6,8 @@
 
 namespace qztest {
 
-#if defined(QZ_SANITIZE)
-inline constexpr int kSanitizerShare = 4;
-#else
-inline constexpr int kSanitizerShare = 1;
-#endif
+// The build's share (cmake/QzTargets.cmake): 1 in the normal build.
+inline constexpr int kSanitizerShare = QZ_SANITIZER_SHARE;
 
 // How many of a generated table's inCount cases run: all of them, or a share (at least one).
 constexpr int GeneratedCases(int inCount)

@@ -22,6 +22,7 @@
 #include "language/parser/VListLanguageCatalog.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
+#include "plugins/host/VPluginHost.h"
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/VProcess.h"
 
@@ -47,8 +48,8 @@ namespace {
 int Usage()
 {
 	std::fprintf(stderr, "usage: qzlang [--names FILE] [--dot] tokenize|render FILE\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] run [--transform] [--method NAME=FILE ...] FILE [ARG ...]\n");
-	std::fprintf(stderr, "       qzlang [--dot] [--mac] run --each [--transform] [--method NAME=FILE ...] FILE ... [-- ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] [--plugins FOLDER] run [--transform] [--method NAME=FILE ...] FILE [ARG ...]\n");
+	std::fprintf(stderr, "       qzlang [--dot] [--mac] [--plugins FOLDER] run --each [--transform] [--method NAME=FILE ...] FILE ... [-- ARG ...]\n");
 	std::fprintf(stderr, "       qzlang [--dot] [--mac] eval EXPRESSION | --each FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] objsyntax --tree|--rewrite FILE\n");
 	std::fprintf(stderr, "       qzlang [--names FILE] [--dot] verify FILE\n");
@@ -140,6 +141,21 @@ std::filesystem::path ShareDir()
 
 } // namespace
 
+namespace {
+
+// The plug-ins of the folder in place of the program's, their commands named in the code.
+void LoadPluginNames(const char* inFolder, VListCodeDatabase& ioDatabase)
+{
+	VPluginHost& host = GetPluginHost();
+	(void)host.LoadFolders({ inFolder });
+	VString name;
+	PluginCommandDeclaration declaration;
+	for (int32_t command = 1; host.GetPluginCommand(command, name, declaration); ++command)
+		ioDatabase.AddPluginCommand(int16_t(declaration.fPluginNumber), int16_t(declaration.fIndex), name);
+}
+
+} // namespace
+
 int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioDatabase, bool inUnicode);
 int RunObjectSyntaxCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
 int RunVerifyCommand(int argc, char** argv, VListCodeDatabase& ioDatabase);
@@ -169,6 +185,8 @@ int main(int argc, char** argv)
 			database.SetAcceptsDotSyntax(true);
 		else if (option == "--mac")
 			unicode = false;
+		else if (option == "--plugins" && i + 1 < argc)
+			LoadPluginNames(argv[++i], database);
 		else
 			return Usage();
 	}

@@ -19,6 +19,9 @@ void SetGoToApplicationModeRequested(bool inRequested);
 bool IsProcessOneInApplicationMode();
 void SetProcessOneInApplicationMode(bool inOn);
 
+// The data-entry commands of the application process (user mode's, or application mode's
+// once it runs): another process forwards them to process 1.
+bool IsDataEntryCommand(ulmo::OsType inCode);
 // "UNDO", "REDO", "CUT ", "COPY", "PAST", "CLER", "DUPL" and "SLAL".
 bool IsEditCommand(ulmo::OsType inCode);
 // Posts a command event to a process: -1 for the process of the active window (an edit

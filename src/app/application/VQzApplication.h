@@ -202,6 +202,8 @@ private:
 	// The application process's routine: opens the pending database and starts it.
 	void RunApplicationProcess(VQzTask* inProcess);
 	void RunOnStartup(VQzTask* inProcess);
+	// The opened application's modes in turn until the run quits.
+	void RunApplicationModes();
 	// The quit sequence that ends each turn: the processes told, the exit method run, the
 	// database's work awaited, the processes stopped within the limits, the database saved and
 	// closed whatever they did, then what the run leaves released. A process killed while it

@@ -1,6 +1,7 @@
 // The application's own actions and its stacks of menu-bar and process states.
 
 #include "app/application/ApplicationActions.h"
+#include "app/windows/ApplicationMode.h"
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
 #include "app/win32/ShellSettings.h"
@@ -28,8 +29,11 @@ void SetReturnToDesignAllowed(bool inAllowed) { sReturnToDesignAllowed.store(inA
 bool VQzApplication::HandleAction(const VString& inActionName)
 {
 	if (inActionName == StandardActions::kActionDesign || inActionName == StandardActions::kActionUserMode) {
-		// This edition has no design environment to go back to: the run ends instead.
-		if (IsReturnToDesignAllowed() && !IsDesignEnvironmentPresent())
+		// Without the design environment there is nothing to go back to: the run ends
+		// instead. With it application mode ends and user mode follows.
+		if (IsDesignEnvironmentPresent())
+			SetLeaveApplicationMode(true);
+		else if (IsReturnToDesignAllowed())
 			RequestQuit();
 		return true;
 	}

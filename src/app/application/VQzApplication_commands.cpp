@@ -45,13 +45,6 @@ bool IsOneOf(OsType inCode, std::initializer_list<const char*> inCodes)
 	return std::any_of(inCodes.begin(), inCodes.end(), [inCode](const char* code) { return CodeOf(code) == inCode; });
 }
 
-// The data-entry commands of the application process.
-bool IsDataEntryCommand(OsType inCode)
-{
-	return IsOneOf(inCode, { "AFOR", "CHRT", "CuTb", "DRiS", "EXEM", "ExDA", "ExOD", "ImDA", "ImOD", "LBLS", "NREC", "NRIP", "ORDR", "OpTl", "QURY", "QYBE",
-		"QYBF", "QYMD", "RCMR", "RPRT", "SALL", "STCH", "SUBT", "bckp", "fDEv", "fDML", "fDMM", "iFRM", "oFRM", "rlbk", "rsbk" });
-}
-
 // The commands of the design environment's editors and tools.
 bool IsDesignCommand(OsType inCode)
 {
@@ -61,6 +54,12 @@ bool IsDesignCommand(OsType inCode)
 }
 
 } // namespace
+
+bool IsDataEntryCommand(OsType inCode)
+{
+	return IsOneOf(inCode, { "AFOR", "CHRT", "CuTb", "DRiS", "EXEM", "ExDA", "ExOD", "ImDA", "ImOD", "LBLS", "NREC", "NRIP", "ORDR", "OpTl", "QURY", "QYBE",
+		"QYBF", "QYMD", "RCMR", "RPRT", "SALL", "STCH", "SUBT", "bckp", "fDEv", "fDML", "fDMM", "iFRM", "oFRM", "rlbk", "rsbk" });
+}
 
 bool IsGoToApplicationModeRequested() { return sGoToApplicationModeRequested.load(); }
 void SetGoToApplicationModeRequested(bool inRequested) { sGoToApplicationModeRequested.store(inRequested); }

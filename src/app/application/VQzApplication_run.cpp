@@ -2,6 +2,7 @@
 // on-startup method) and the quit sequence that ends each run.
 
 #include "app/ProgramEntry.h"
+#include "app/application/ApplicationActions.h"
 #include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
@@ -11,6 +12,7 @@
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"
 #include "app/win32/ShellSettings.h"
+#include "app/usermode/UserMode.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
 #include "database/opening/DatabaseLocation.h"
@@ -201,7 +203,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 		VString name;
 		GetOpenDatabase()->GetName(name);
 		OpenApplicationWindow(name);
-		RunApplicationMode(false, true);
+		RunApplicationModes();
 	}
 	ClearApplicationWindow();
 	// Otherwise the run ends here, or, while the web server runs, once it stops or a quit is
@@ -217,6 +219,25 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 			RequestQuit();
 		// Woken as soon as the quit sequence tells the run ended.
 		(void)inProcess->GetTask()->WaitAndExecuteMessages(50);
+	}
+}
+
+void VQzApplication::RunApplicationModes()
+{
+	// With the design environment, user mode and application mode take turns until the run
+	// quits: an application with menu bars of its own starts in application mode, one without
+	// in user mode. Without it the application runs until it quits.
+	bool userMode = IsDesignEnvironmentPresent() && !HasApplicationMenuBars();
+	while (!IsQuitRequested()) {
+		if (userMode) {
+			if (!RunUserMode() && !IsQuitRequested())
+				break;
+		} else {
+			RunApplicationMode(false, true);
+			if (!IsDesignEnvironmentPresent())
+				break;
+		}
+		userMode = !userMode;
 	}
 }
 

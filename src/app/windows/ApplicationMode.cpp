@@ -302,6 +302,25 @@ sLONG ExecuteMenuCommand(sLONG inCommand, bool inSkip, bool* inForced)
 	return 0;
 }
 
+void SetMenuEventFilter(VQzScheduler* ioScheduler, sLONG inProcess)
+{
+	// The menus' shortcuts are taken in the main task, as the key comes: whichever window has
+	// the keyboard, the shown bar's process gets the choice.
+	if (VQzScheduler* scheduler = ioScheduler) {
+		scheduler->SetEventFilter([scheduler, inProcess](const VSystemEvent& inEvent) {
+			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+			return (application && application->FilterEvent(inEvent)) || CloseMenuOnEscape(inEvent) || PostMenuShortcut(*scheduler, inProcess, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, inProcess, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent) || TakeWindowResize(inEvent);
+		});
+		// In MDI mode the frame's top strip shows the bar; in single-window mode the window's
+		// own bar shows on F10 only.
+		VMenuBarView::SetBarWindow(GetMainFrameWindow());
+		return;
+	}
+	if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->SetEventFilter(nullptr);
+	VMenuBarView::SetBarWindow(nullptr);
+}
+
 void RunApplicationMode(bool inTest, bool inSplash)
 {
 	TaskMenuSelection& selection = TaskMenuSelection::Get();
@@ -322,16 +341,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VTask* task = VTask::GetCurrent();
 	const sLONG process = CurrentProcessNumber.load();
-	// The menus' shortcuts are taken in the main task, as the key comes: whichever window has
-	// the keyboard, the shown bar's process gets the choice.
-	if (scheduler)
-		scheduler->SetEventFilter([scheduler, process](const VSystemEvent& inEvent) {
-			auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
-			return (application && application->FilterEvent(inEvent)) || CloseMenuOnEscape(inEvent) || PostMenuShortcut(*scheduler, process, inEvent) || ToggleWindowMenuBar(inEvent) || TrackMenuBarClick(*scheduler, process, inEvent) || TakeFrameCloseRequest(inEvent) || TakeFrameResize(inEvent) || TakeWindowResize(inEvent);
-		});
-	// In MDI mode the frame's top strip shows the bar; in single-window mode the window's own
-	// bar shows on F10 only.
-	VMenuBarView::SetBarWindow(GetMainFrameWindow());
+	SetMenuEventFilter(scheduler, process);
 	const bool applicationProcess = CurrentProcessNumber.load() == 1;
 	const sLONG outerProcess = sModeProcess.exchange(process);
 	if (applicationProcess) {
@@ -389,9 +399,7 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	sModeProcess.store(outerProcess);
 	if (applicationProcess)
 		SetProcessOneInApplicationMode(false);
-	if (scheduler)
-		scheduler->SetEventFilter(nullptr);
-	VMenuBarView::SetBarWindow(nullptr);
+	SetMenuEventFilter(nullptr, 0);
 	// The next start opens the application window where this run leaves it.
 	if (const VWindow* window = GetApplicationWindow())
 		SaveMainWindowBounds(window);

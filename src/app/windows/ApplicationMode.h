@@ -64,6 +64,10 @@ bool TakeFrameResize(const VSystemEvent& inEvent);
 // The user's resize of any other window in which no form runs: the window takes the size (the
 // application window draws its splash screen again). A form's window is left to its form.
 bool TakeWindowResize(const VSystemEvent& inEvent);
+// The event filter of a process's mode loop: the application's keys, the menus' shortcuts and
+// clicks on the bar (their choices posted to inProcess when no process is in front), the
+// frame's close and resizes; the bar shown in the frame. A null scheduler takes it away.
+void SetMenuEventFilter(VQzScheduler* ioScheduler, ulmo::sLONG inProcess);
 // Posts the "MENU" command of a choice to the front process (inDefaultProcess when none).
 void PostMenuChoice(VQzScheduler& ioScheduler, ulmo::sLONG inDefaultProcess, ulmo::sLONG inChoice);
 

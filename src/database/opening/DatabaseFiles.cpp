@@ -125,7 +125,8 @@ VStructureInfo GetStructureInfo(const VFilePath& inStructure, const VFilePath& i
 VFilePath ResolveStoredDataPath(const VString& inText, const VFilePath& inBundleFolder)
 {
 	std::string text = inText.ToUTF8();
-	if (text.empty())
+	// A NUL would end the path early where the file system reads it: "..\0/a" names the parent.
+	if (text.empty() || text.find('\0') != std::string::npos)
 		return VFilePath();
 	if (text[0] == ':')
 		std::replace(text.begin(), text.end(), ':', '\\');

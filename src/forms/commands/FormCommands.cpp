@@ -10,8 +10,10 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/descriptions/VJSONFormLoader.h"
+#include "forms/layout/VCurrentForm.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -36,36 +38,52 @@ bool IsGiven(const CommandCallBlock& inBlock, int32_t inNumber)
 	return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1];
 }
 
+// A form by name: with a table given, among its forms, the project's and the project's form
+// files (for that table); without, among the default table's forms, then the project's and
+// its form files (for no table).
+bool FindNamedForm(VQzDatabase& ioDatabase, bool inTableGiven, VDBQzTableProxy* inTable, const VString& inName, VFormInfo& outForm)
+{
+	if (inTableGiven)
+		return ioDatabase.FindFormInfo(inTable, inName, outForm);
+	IFormList* list = inTable ? ioDatabase.GetTableFormList(GetTableNumber(inTable)) : nullptr;
+	if (const sLONG id = list && !inName.IsEmpty() ? list->GetFormIDByName(inName) : 0; id != 0 && list->GetFormInfoByID(id, outForm))
+		return true;
+	return ioDatabase.FindFormInfo(nullptr, inName, outForm);
+}
+
 } // namespace
 
-bool GetParamFormReference(CommandCallBlock& ioBlock, VDBQzTableProxy*& outTable, VFormInfo& outForm, int32_t* outNext)
+int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm)
 {
-	bool taken = false;
-	outTable = GetLeadingTableProxy(ioBlock, &taken);
-	int32_t number = taken ? 2 : 1;
-	if (outNext)
-		*outNext = number + 1;
-	if (!taken)
-		outTable = nullptr; // a form named without a table is a project form
-	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
-	bool found = false;
-	if (database && IsGiven(ioBlock, number)) {
-		if (GetParamKind(ioBlock, number) == lkObject) {
-			VRefPtr<VJSONObject> description(GetParamObject(ioBlock, number, true), false);
-			VFormInfo* form = LoadFormFromJSONObject(database, outTable, nullptr, description.Get());
-			if (form) {
-				outForm = *form;
-				form->Release();
-				found = true;
-			}
+	int16_t tableNumber = 0;
+	const int32_t position = GetTableParam(ioBlock, inNumber, tableNumber, false);
+	const bool tableGiven = position != inNumber;
+	ioForm.SetFromFormInfo(nullptr);
+	VDBQzTableProxy* table = tableNumber > 0 ? GetTableProxy(tableNumber) : nullptr;
+	VQzDatabase* database = table ? table->GetDatabase() : GetCommandApplicationDatabase(ioBlock);
+	VRefPtr<VFormInfo> found;
+	if (database && IsGiven(ioBlock, position)) {
+		if (GetParamKind(ioBlock, position) == lkObject) {
+			VRefPtr<VJSONObject> description(GetParamObject(ioBlock, position, true), false);
+			found.Adopt(LoadFormFromJSONObject(database, tableGiven ? table : nullptr, nullptr, description.Get()));
 		} else {
 			VString name;
-			found = GetParamString(ioBlock, number, name) && database->FindFormInfo(outTable, name, outForm);
+			found.Adopt(new VFormInfo);
+			if (!GetParamString(ioBlock, position, name) || !FindNamedForm(*database, tableGiven, table, name, *found))
+				found = nullptr;
 		}
 	}
+	ioForm.SetFromFormInfo(found.Get());
 	if (!found)
 		RaiseCommandError(kErrorFormNotFound, ioBlock);
-	return found;
+	else if (tableGiven && !ioForm.GetTable())
+		ioForm.SetTable(table); // a project form shown for the table given
+	return position + 1;
+}
+
+int32_t GetLeadingFormParam(CommandCallBlock& ioBlock, VCurrentForm& ioForm)
+{
+	return GetFormParam(ioBlock, 1, ioForm);
 }
 
 namespace {
@@ -73,33 +91,30 @@ namespace {
 // 54, 55: the table's input or output form; a form found nowhere leaves it.
 void SetTableForm(CommandCallBlock& ioBlock, bool inOutput)
 {
-	VDBQzTableProxy* table = nullptr;
-	VFormInfo form;
-	if (!GetParamFormReference(ioBlock, table, form, nullptr))
+	VCurrentForm current(GetCommandApplicationDatabase(ioBlock));
+	const int32_t next = GetLeadingFormParam(ioBlock, current);
+	VRefPtr<VFormInfo> form(current.GetFormInfo(), false);
+	if (!form)
 		return;
-	if (!table)
-		table = GetLeadingTableProxy(ioBlock);
+	VDBQzTableProxy* table = current.GetTable() ? current.GetTable() : GetLeadingTableProxy(ioBlock);
 	VDBTableContext* context = GetCommandTableContextOfProxy(ioBlock, table);
 	if (!context)
 		return;
 	// A form of a file has no number of its own: the context keeps its path's designation.
-	sLONG id = form.fID;
-	bool taken = false;
-	(void)GetLeadingTableProxy(ioBlock, &taken);
-	const int32_t number = taken ? 2 : 1;
+	sLONG id = form->fID;
 	VString path;
-	if (id == 0 && GetParamKind(ioBlock, number) != lkObject && GetParamString(ioBlock, number, path))
+	if (id == 0 && GetParamKind(ioBlock, next - 1) != lkObject && GetParamString(ioBlock, next - 1, path))
 		id = GetFormFileDesignation(path);
 	if (inOutput)
 		context->SetOutputFormID(id);
 	else
 		context->SetInputFormID(id);
 	// With "*" the output form is loaded for the process, and recorded when it loads.
-	if (inOutput && IsGiven(ioBlock, number + 1) && IsParamStar(ioBlock, number + 1)) {
+	if (inOutput && IsGiven(ioBlock, next) && IsParamStar(ioBlock, next)) {
 		VFormContext loaded(GetCommandApplicationDatabase(ioBlock), GetCommandContext(ioBlock), table, false);
-		(void)loaded.LoadForm(form, VString(), true, false, 0);
+		(void)loaded.LoadForm(*form, VString(), true, false, 0);
 		if (loaded.HasForm())
-			SetProcessOutputForm(CurrentProcessNumber.load(), ProcessOutputForm{ GetTableNumber(table), id, form.fName });
+			SetProcessOutputForm(CurrentProcessNumber.load(), ProcessOutputForm{ GetTableNumber(table), id, form->fName });
 	}
 }
 
@@ -117,10 +132,10 @@ void SetOutputForm(CommandCallBlock& ioBlock)
 // fixed in width and in height, and its title. Nothing when the form does not load.
 void GetFormProperties(CommandCallBlock& ioBlock)
 {
-	VDBQzTableProxy* table = nullptr;
-	VFormInfo form;
-	int32_t next = 0;
-	if (!GetParamFormReference(ioBlock, table, form, &next))
+	VCurrentForm current(GetCommandApplicationDatabase(ioBlock));
+	const int32_t next = GetLeadingFormParam(ioBlock, current);
+	VRefPtr<VFormInfo> form(current.GetFormInfo(), false);
+	if (!form)
 		return;
 	int32_t width = 0;
 	int32_t height = 0;
@@ -128,7 +143,7 @@ void GetFormProperties(CommandCallBlock& ioBlock)
 	bool fixedWidth = false;
 	bool fixedHeight = false;
 	VString title;
-	if (!ComputeFormWindowSettings(GetCommandContext(ioBlock), table, form, width, height, &pages, &fixedWidth, &fixedHeight, &title))
+	if (!ComputeFormWindowSettings(GetCommandContext(ioBlock), current.GetTable(), *form, width, height, &pages, &fixedWidth, &fixedHeight, &title))
 		return;
 	SetParamLong(ioBlock, next, width);
 	SetParamLong(ioBlock, next + 1, height);
@@ -146,16 +161,16 @@ void GetFormProperties(CommandCallBlock& ioBlock)
 void OpenFormWindowCommand(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, 0);
-	VDBQzTableProxy* table = nullptr;
-	VFormInfo form;
-	int32_t next = 0;
-	if (!GetParamFormReference(ioBlock, table, form, &next))
+	VCurrentForm current(GetCommandApplicationDatabase(ioBlock));
+	const int32_t next = GetLeadingFormParam(ioBlock, current);
+	VRefPtr<VFormInfo> form(current.GetFormInfo(), false);
+	if (!form)
 		return;
 	sLONG type = IsGiven(ioBlock, next) ? GetParamLong(ioBlock, next) : kDefaultFormWindowType;
 	sLONG horizontal = IsGiven(ioBlock, next + 1) ? GetParamLong(ioBlock, next + 1) : kDefaultHorizontalPosition;
 	sLONG vertical = IsGiven(ioBlock, next + 2) ? GetParamLong(ioBlock, next + 2) : kDefaultVerticalPosition;
 	bool restore = IsGiven(ioBlock, next + 3);
-	sLONG window = FormWindowOpenerSlot().Get().OpenFormWindow(GetCommandContext(ioBlock), table, form, type, horizontal, vertical, restore);
+	sLONG window = FormWindowOpenerSlot().Get().OpenFormWindow(GetCommandContext(ioBlock), current.GetTable(), *form, type, horizontal, vertical, restore);
 	SetResultWindowReference(ioBlock, window != 0 ? GetWindowByReference(window) : nullptr);
 }
 

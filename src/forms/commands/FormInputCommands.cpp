@@ -10,6 +10,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/saisierec.h"
+#include "forms/layout/VCurrentForm.h"
 #include "language/commands/CommandBodies.h"
 #include "forms/commands/FormCommands.h"
 #include "forms/commands/FormObjectParams.h"
@@ -96,23 +97,24 @@ void FormDialogShow(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 0);
 	if (IsTaskEnding() || !CheckCommandAllowedInProcessState(ioBlock))
 		return;
-	VDBQzTableProxy* table = nullptr;
-	VFormInfo form;
-	int32_t next = 0;
-	if (!GetParamFormReference(ioBlock, table, form, &next))
+	VCurrentForm current(GetCommandApplicationDatabase(ioBlock));
+	int32_t next = GetLeadingFormParam(ioBlock, current);
+	VRefPtr<VFormInfo> form(current.GetFormInfo(), false);
+	if (!form)
 		return;
+	VDBQzTableProxy* table = current.GetTable();
 	VRefPtr<VJSONObject> data;
 	if (IsGivenParam(ioBlock, next) && GetParamKind(ioBlock, next) == lkObject) {
 		data.Adopt(GetParamObject(ioBlock, next, true));
 		++next;
 	}
 	if (IsGivenParam(ioBlock, next) && IsParamStar(ioBlock, next)) {
-		SetSuccessFlag(ioBlock, OpenFormInFrontWindow(GetCommandContext(ioBlock), table, form, data.Get()) ? 1 : 0);
+		SetSuccessFlag(ioBlock, OpenFormInFrontWindow(GetCommandContext(ioBlock), table, *form, data.Get()) ? 1 : 0);
 		return;
 	}
 	IApplicationEvents& application = ApplicationEventsSlot().Get();
 	application.PushProcessState();
-	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, form, data.Get());
+	const bool accepted = RunFormDialog(GetCommandContext(ioBlock), table, *form, data.Get());
 	application.PopProcessState();
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }

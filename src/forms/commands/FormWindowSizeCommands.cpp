@@ -6,6 +6,7 @@
 #include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
+#include "forms/layout/VCurrentForm.h"
 #include "forms/records/FormRecords.h"
 #include "database/application/FormServices.h"
 #include "language/commands/CommandBodies.h"
@@ -143,15 +144,15 @@ void FormPictureGet(CommandCallBlock& ioBlock)
 			(void)SetParamPicture(ioBlock, 1, *picture);
 		return;
 	}
-	VDBQzTableProxy* table = nullptr;
-	VFormInfo form;
-	int32_t next = 0;
-	if (!GetParamFormReference(ioBlock, table, form, &next))
+	VCurrentForm current(GetCommandApplicationDatabase(ioBlock));
+	const int32_t next = GetLeadingFormParam(ioBlock, current);
+	VRefPtr<VFormInfo> form(current.GetFormInfo(), false);
+	if (!form)
 		return;
 	int32_t page = 1;
 	(void)GetOptionalParamLong(ioBlock, next + 1, page);
 	VPicture picture;
-	if (MakeFormPagePicture(GetCommandContext(ioBlock), table, form, page, picture))
+	if (MakeFormPagePicture(GetCommandContext(ioBlock), current.GetTable(), *form, page, picture))
 		(void)SetParamPicture(ioBlock, next, picture);
 }
 

@@ -9,6 +9,7 @@
 //   Events, running forms and the process's forms
 
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/saisierec_list.h"
 
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
@@ -498,10 +499,10 @@ public:
 				return *run;
 		return nullptr;
 	}
-	// The form ends as a cancel; the window closes when the run is over.
-	void EndAndCloseWindow()
+	// The form ends as a cancel; the window closes when the run is over unless it is kept.
+	void End(bool inCloseWindow)
 	{
-		fCloseWindow = true;
+		fCloseWindow = inCloseWindow;
 		if (!fEntry.IsClosed() && !fEntry.IsEndRequested())
 			(void)fEntry.HandleAction(VString("cancel"));
 	}
@@ -519,11 +520,24 @@ struct VModelessFormRun {
 	{
 		fRun.GetEntry().SetModeless(true);
 	}
+	// A list made by the caller, fed by the caller's loop; its window stays when it ends.
+	explicit VModelessFormRun(std::unique_ptr<saisierec_list> inList)
+		: fList(std::move(inList))
+		, fRun(*fList, *fList)
+		, fData(new VJSONObject, false)
+		, fKnown(fList->GetLanguageContext(), fList.get(), fData.Get())
+		, fServedByLoop(true)
+	{
+		fList->SetModeless(true);
+	}
+	std::unique_ptr<saisierec_list> fList; // outlives the run over it
 	VModalFormRun fRun;
 	VRefPtr<VJSONObject> fData;
 	StModalRun fKnown;
 	sLONG fProcess = CurrentProcessNumber.load();
 	bool fProjectForm = false;
+	// Fed by its process's own loop: the end of a method does not wait for it.
+	bool fServedByLoop = false;
 };
 
 std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
@@ -535,7 +549,7 @@ std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
 bool HasModelessRuns(sLONG inProcess)
 {
 	const auto& runs = ModelessRuns();
-	return std::any_of(runs.begin(), runs.end(), [inProcess](const auto& inRun) { return inRun->fProcess == inProcess; });
+	return std::any_of(runs.begin(), runs.end(), [inProcess](const auto& inRun) { return inRun->fProcess == inProcess && !inRun->fServedByLoop; });
 }
 
 // The current process's modeless run an event is for: its window's (the window under a
@@ -607,13 +621,20 @@ void CloseModelessContext(saisierec* inEntry)
 	// does not see it.
 	std::unique_ptr<VModelessFormRun> run = std::move(*found);
 	runs.erase(found);
-	OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
+	if (!run->fServedByLoop)
+		OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
 	run->fRun.SaveWindowGeometry();
 	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
 	run->fRun.Finish();
 	// The window closes with its context.
-	run->fRun.EndAndCloseWindow();
+	run->fRun.End(!run->fServedByLoop);
+}
+
+bool IsModelessContextOpen(const saisierec* inEntry)
+{
+	const auto& runs = ModelessRuns();
+	return inEntry && std::any_of(runs.begin(), runs.end(), [inEntry](const auto& inRun) { return &inRun->fRun.GetEntry() == inEntry; });
 }
 
 bool HasModelessWindowWithoutCloseBox()
@@ -960,6 +981,24 @@ bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	return true;
 }
 
+saisierec_list* OpenListFormInFrontWindow(VDBLanguageContext* inContext, std::unique_ptr<saisierec_list> inList)
+{
+	VWindowStack* stack = inContext && inList ? inContext->GetWindowStack() : nullptr;
+	VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
+	VFormInfo form;
+	if (!window || VModalFormRun::FindRunOfWindow(window) || !FindInputForm(inContext, static_cast<VFormContext&>(*inList).GetTable(), form, true))
+		return nullptr;
+	auto modeless = std::make_unique<VModelessFormRun>(std::move(inList));
+	saisierec_list& list = *modeless->fList;
+	if (!modeless->fRun.AttachStackWindow(inContext) || !list.LoadForm(form, VString(), true, true, 0))
+		return nullptr;
+	modeless->fRun.Start();
+	// The rows take the clicks: nothing of the detail holds the focus.
+	(void)list.GotoObject(nullptr);
+	ModelessRuns().push_back(std::move(modeless));
+	return &list;
+}
+
 // --- Events, running forms and the process's forms
 
 bool DispatchEventToEntryContext(const VQzEvent& inEvent)
@@ -1047,7 +1086,7 @@ bool CloseEntryFormWindow(VDBLanguageContext*, VWindow* inWindow)
 	VModalFormRun* run = inWindow ? VModalFormRun::FindRunOfWindow(inWindow) : nullptr;
 	if (!run)
 		return false;
-	run->EndAndCloseWindow();
+	run->End(true);
 	return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/VTypes.h"
 
 #include <functional>
+#include <memory>
 
 namespace ulmo {
 class VJSONObject;
@@ -22,6 +23,7 @@ class VDBQzTableProxy;
 class VFormContext;
 class VFormListContext;
 class saisierec;
+class saisierec_list;
 struct VFormInfo;
 struct FormEventLogEntry;
 
@@ -69,6 +71,12 @@ bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTa
 // there is no such window or it shows a form already. The process's loop feeds it: the end of
 // the process's method waits for it (PumpEntryEvents), application mode hands it its events.
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
+// The list (of its table's output form, made by the caller) shown modeless in the front window
+// of the process's window stack, fed by the caller's loop (DispatchEventToEntryContext,
+// IdleModelessWindows): the end of a method does not wait for it, and the window stays when it
+// ends. The list, owned by its run until CloseModelessContext; null (nothing shown) without a
+// window, in a window that shows a form, or when the output form cannot be found or loaded.
+saisierec_list* OpenListFormInFrontWindow(VDBLanguageContext* inContext, std::unique_ptr<saisierec_list> inList);
 // The event, when it is for a modeless form of the current process, goes to it; false else.
 bool DispatchEventToEntryContext(const VQzEvent& inEvent);
 // A turn of each modeless form of the current process (its idle work as a user action); the
@@ -77,6 +85,8 @@ void IdleModelessWindows();
 // A modeless form's context closes (onUnload, its geometry), its run goes and its window
 // closes; nothing for a modal context or none.
 void CloseModelessContext(saisierec* inEntry);
+// The modeless context is open (it has not ended and closed).
+bool IsModelessContextOpen(const saisierec* inEntry);
 // A modeless form of the current process shows in a window without a close box.
 bool HasModelessWindowWithoutCloseBox();
 // Takes the process's events until its modeless forms have all ended.

@@ -17,6 +17,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageConversions.h"

@@ -14,6 +14,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/tokens/TokenFormat.h"

@@ -158,8 +158,19 @@ public:
 	// The process the record was made in (0 the main task, -1 a task of no process).
 	int32_t fProcess = -1;
 	// Process records: the process's name, and its log UUID as text (empty when null).
+	// Command and method records: the parameters' text (with the log's flag 2); method
+	// records: the method's display name in fExtra.
 	ulmo::VString fText;
 	ulmo::VString fExtra;
+	// Method records: the descriptor's kind (project, form object or form method).
+	int16_t fMethodKind = 0;
+	// Written records: the sequence number given, that of the start for an end record, and
+	// the call's start (steady clock) and duration.
+	int64_t fSequence = 0;
+	int64_t fStartSequence = 0;
+	int64_t fStartNanoseconds = 0;
+	int64_t fDurationMicroseconds = 0;
+	int32_t fProcessUID = 0;
 
 private:
 	int32_t fCommandNumber;

@@ -60,8 +60,13 @@ int16_t LanguageErrorCodeOf(const VErrorContext& inErrors)
 int16_t VDBLanguageContext::CallCommand(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VDebugLogger> logger(fRoot->RetainDebugLogger(), false);
-	if (logger)
-		PushDebugLogEntry(VRefPtr<VDebugLoggerInfo>(logger->MakeCommandRecord(this, ioBlock), false).Get());
+	if (logger) {
+		VRefPtr<VDebugLoggerInfo> entry(logger->MakeCommandRecord(this, ioBlock), false);
+		if (entry)
+			entry->fStartDepth = int32_t(CountDebugLogEntries());
+		PushDebugLogEntry(entry.Get());
+		logger->WriteStartRecord(entry.Get());
+	}
 	RunCommandBody(ioBlock);
 	if (logger) {
 		VRefPtr<VDebugLoggerInfo> entry(PopDebugLogEntry(), false);

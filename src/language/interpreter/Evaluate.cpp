@@ -1,4 +1,5 @@
 #include "language/interpreter/Evaluate.h"
+#include "language/interpreter/plugins/PluginCommandCalls.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -920,8 +921,7 @@ int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool 
 				ReadParameterOperand(token, operand, ioCursor);
 				break;
 			case TokenPluginCommand:
-				// No plug-in host in this runtime: the command is unknown.
-				RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+				CallPluginCommand(ioCursor, token + 2, &operand);
 				break;
 			case TokenDereference: {
 				VQzPointer* pointer = MakePointerFromTokens(ioCursor);

@@ -153,15 +153,16 @@ enum class Outcome : uint8_t { kNone, kLong, kReal, kBoolean };
 
 // +, -, *, /, % and the comparisons of reals in one dispatch on the operator: the real in
 // ioLeft, or the comparison's answer in outAnswer (inPrecision() read for a comparison only).
+// inRightLong as CombineReals takes it.
 template <class PrecisionOf>
-[[gnu::always_inline]] inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision)
+[[gnu::always_inline]] inline Outcome OperateReals(double& ioLeft, double inRight, uBYTE inOperator, bool& outAnswer, PrecisionOf&& inPrecision, const int32_t* inRightLong = nullptr)
 {
 	switch (inOperator) {
 		case OpPlus: CombineReals(ioLeft, inRight, OpPlus); return Outcome::kReal;
 		case OpMinus: CombineReals(ioLeft, inRight, OpMinus); return Outcome::kReal;
 		case OpMultiply: CombineReals(ioLeft, inRight, OpMultiply); return Outcome::kReal;
 		case OpDivide: CombineReals(ioLeft, inRight, OpDivide); return Outcome::kReal;
-		case OpModulo: CombineReals(ioLeft, inRight, OpModulo); return Outcome::kReal;
+		case OpModulo: CombineReals(ioLeft, inRight, OpModulo, inRightLong); return Outcome::kReal;
 		case OpLess: outAnswer = CompareReals(ioLeft, inRight, OpLess, inPrecision()); return Outcome::kBoolean;
 		case OpGreater: outAnswer = CompareReals(ioLeft, inRight, OpGreater, inPrecision()); return Outcome::kBoolean;
 		case OpEqual: outAnswer = CompareReals(ioLeft, inRight, OpEqual, inPrecision()); return Outcome::kBoolean;

@@ -1,4 +1,5 @@
 #include "language/interpreter/Statements.h"
+#include "language/interpreter/plugins/PluginCommandCalls.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/CommandCalls.h"
@@ -529,8 +530,7 @@ void ExecuteStatementLine(calculLink& ioCursor)
 					return;
 				break;
 			case TokenPluginCommand:
-				// No plug-in host in this runtime: the command is unknown.
-				RaiseEvalError(kErrorUnknownCommand, &ioCursor);
+				CallPluginCommand(ioCursor, token + 2, nullptr);
 				return;
 			case TokenAssign:
 				AssignToTarget(target, ioCursor);

@@ -1,5 +1,7 @@
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 
+#include "language/context/debuglog/VDebugLogFile.h"
+
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VMethodInfo_resource.h"
@@ -370,6 +372,7 @@ int32_t GetFormulaNestingLevel()
 
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
+	StDebugLogMethod logged(this, inDescriptor);
 	// A run with locals of its own whose code has a compiled form runs in its working state.
 	if (!inLocals && inCode) {
 		int16_t code = 0;

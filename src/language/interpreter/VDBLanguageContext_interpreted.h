@@ -124,10 +124,11 @@ public:
 		VQzDatabase* database = GetRoot()->GetDatabase(); // GetDatabase, inline
 		if (!ioTarget.fMethod || ioTarget.fDatabase != database || ioTarget.fStamp != GetProjectMethodsStamp()) [[unlikely]]
 			FindDirectCallMethod(inName, ioTarget, database);
-		// RunCalledMethod's conditions for running here.
+		// RunCalledMethod's conditions for running here; a debug log records the call where the
+		// general way enters the method.
 		const VMethodInfo_resource* method = ioTarget.fMethod.Get();
 		return method && ioTarget.fDescriptor && !method->IsUnavailable() && method->GetDatabase() == database && !method->IsRunOnServer() && method->UserMayAccess()
-			&& !(IsPreemptive() && HasCompiledRoot(database)) && inFreeStack >= kMinimumStackForMethod;
+			&& !(IsPreemptive() && HasCompiledRoot(database)) && inFreeStack >= kMinimumStackForMethod && !GetRoot()->IsDebugLogOn();
 	}
 	// Evaluates a formula as if it were written in the method of that running entry; 0 with
 	// nothing evaluated when no entry has that state.

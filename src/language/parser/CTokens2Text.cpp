@@ -1,5 +1,6 @@
 #include "language/parser/CTokens2Text.h"
 
+#include "language/interpreter/plugins/PluginCommandCalls.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/parser/CParser.h"
 #include "language/parser/ICodeDatabase.h"
@@ -294,16 +295,11 @@ void AppendTokenAsText(int16_t inDefaultTable, const TokenRecord& inToken, VStri
 			if (binary) {
 				int16_t plugin = inToken.Get<int16_t>(4);
 				int16_t command = inToken.Get<int16_t>(6);
-				if (inDatabase && inDatabase->GetPluginCommandName(plugin, command, name)) {
-					ioText += name;
-				} else {
-					// The quoted reference form reads back as the same token.
-					ioText.AppendUniChar(0x2018);
-					ioText.AppendLong(plugin);
-					ioText += ";";
-					ioText.AppendLong(command);
-					ioText.AppendUniChar(0x2018);
-				}
+				// Else the host's name, or the quoted reference form, which reads back as the
+				// same token.
+				if (!inDatabase || !inDatabase->GetPluginCommandName(plugin, command, name))
+					PluginCommandReferenceToText(name, p);
+				ioText += name;
 				if (inFlags & kRenderShowReferences) {
 					ioText += ":P";
 					ioText.AppendLong(plugin);
@@ -311,7 +307,7 @@ void AppendTokenAsText(int16_t inDefaultTable, const TokenRecord& inToken, VStri
 					ioText.AppendLong(command);
 				}
 			} else {
-				ConvertFromPascalUTF8(p, name);
+				PluginCommandReferenceToText(name, p);
 				ioText += name;
 			}
 			ioText += " ";

@@ -7,7 +7,10 @@
 #include "database/application/VQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzTable.h"
+#include "language/interpreter/plugins/PluginHost.h"
+#include "language/interpreter/plugins/PluginCommandCalls.h"
 #include "language/parser/ILanguageCatalog.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
 #include <vector>
@@ -236,4 +239,34 @@ ICodeDatabase* GetStructureCodeDatabase()
 {
 	static VDatabaseCodeNames sNames;
 	return VQzDatabase::GetHostDatabase() ? &sNames : nullptr;
+}
+
+bool VDatabaseCodeNames::FindPluginCommandByName(const VString& inName, int16_t& outPlugin, int16_t& outCommand) const
+{
+	IPluginHost& host = PluginHostSlot().Get();
+	VString name;
+	PluginCommandDeclaration declaration;
+	const int32_t number = host.FindPluginCommandByName(inName);
+	if (number == 0 || !host.GetPluginCommand(number, name, declaration))
+		return false;
+	outPlugin = int16_t(declaration.fPluginNumber);
+	outCommand = int16_t(declaration.fIndex);
+	return true;
+}
+
+bool VDatabaseCodeNames::GetPluginCommandName(int16_t inPlugin, int16_t inCommand, VString& outName) const
+{
+	const uBYTE payload[] = { kBinaryReferenceLength, kBinaryReferenceMarker, uBYTE(inPlugin & 0xFF), uBYTE(uint16_t(inPlugin) >> 8), uBYTE(inCommand & 0xFF), uBYTE(uint16_t(inCommand) >> 8) };
+	PluginCommandDeclaration declaration;
+	const int32_t number = ResolvePluginCommandNumber(payload);
+	return number != 0 && PluginHostSlot().Get().GetPluginCommand(number, outName, declaration);
+}
+
+void VDatabaseCodeNames::GetPluginCommandNames(std::vector<std::pair<int16_t, VString>>& outCommands) const
+{
+	IPluginHost& host = PluginHostSlot().Get();
+	VString name;
+	PluginCommandDeclaration declaration;
+	for (int32_t command = 1; host.GetPluginCommand(command, name, declaration); ++command)
+		outCommands.emplace_back(int16_t(declaration.fPluginNumber), name);
 }

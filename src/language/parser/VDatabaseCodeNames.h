@@ -3,7 +3,8 @@
 // The names of the host database's structure and project methods as the parser and the token
 // renderer ask for them: read from the open database at each question, so that a table, field
 // or method added while the application runs is known at once. A subtable's storage is named
-// by the subtable field that leads to it ([Table]Subtable'Field). No plug-in commands.
+// by the subtable field that leads to it ([Table]Subtable'Field). Plug-in commands are the
+// plug-in host's.
 
 #include "language/parser/ICodeDatabase.h"
 
@@ -28,10 +29,11 @@ public:
 	void GetFieldName(int16_t inTable, int16_t inField, ulmo::VString& outName) const override;
 	int16_t GetSubtableOfField(int16_t inTable, int16_t inField) const override;
 	bool FindMethodByName(const ulmo::VString& inName, ulmo::VString& outStoredName, bool& outVisible, bool& outFlagged) const override;
-	bool FindPluginCommandByName(const ulmo::VString&, int16_t&, int16_t&) const override { return false; }
-	bool GetPluginCommandName(int16_t, int16_t, ulmo::VString&) const override { return false; }
+	// The plug-in host's commands, by plug-in number and index within the plug-in.
+	bool FindPluginCommandByName(const ulmo::VString& inName, int16_t& outPlugin, int16_t& outCommand) const override;
+	bool GetPluginCommandName(int16_t inPlugin, int16_t inCommand, ulmo::VString& outName) const override;
 	void GetVisibleMethodNames(std::vector<ulmo::VString>& outNames) const override;
-	void GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>&) const override {}
+	void GetPluginCommandNames(std::vector<std::pair<int16_t, ulmo::VString>>& outCommands) const override;
 	bool AcceptsDotSyntax() const override;
 
 private:

@@ -36,7 +36,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 562, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 563, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 564 }, { 565 }, { 566 }, { 567 }, { 609 },
 	{ 610 }, { 611 }, { 612 }, { 613 }, { 614 }, { 615 }, { 616, nullptr, kCommandSideEffectFree }, { 637 },
-	{ 638 }, { 642 }, { 643 }, { 670, nullptr, kCommandPreemptive }, { 671 }, { 676, nullptr, kCommandPreemptive },
+	{ 638 }, { 670, nullptr, kCommandPreemptive }, { 671 }, { 676, nullptr, kCommandPreemptive },
 	{ 678, nullptr, kCommandPreemptive }, { 679, nullptr, kCommandPreemptive },
 	{ 680, nullptr, kCommandPreemptive }, { 681 }, { 682, nullptr, kCommandPreemptive }, { 688 }, { 689 }, { 690 },
 	{ 691 }, { 692, nullptr, kCommandPreemptive }, { 700 }, { 702 }, { 703 }, { 708 }, { 709 }, { 710 }, { 711 },

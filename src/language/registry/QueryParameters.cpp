@@ -12,7 +12,6 @@
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -200,87 +199,6 @@ bool IsParamReferenceOfKind(const CommandCallBlock& ioBlock, int32_t inNumber, u
 {
 	const LanguageValue* cell = ParamCell(ioBlock, inNumber);
 	return cell && IsReferenceCell(*cell) && cell->fKind == inKind;
-}
-
-MemHandle GetParamFormula(const CommandCallBlock& ioBlock, int32_t inNumber)
-{
-	const LanguageValue* cell = ParamCell(ioBlock, inNumber);
-	MemHandle tokens = nullptr;
-	int32_t start = 0;
-	if (!cell || !GetTokenRangeCell(*cell, &tokens, &start) || !tokens || start < 0 || start > GetCheckedTokensLength(tokens))
-		return nullptr;
-	VQzFormulaBuilder builder;
-	int16_t offset = int16_t(start);
-	int depth = 0;
-	for (;;) {
-		TokenRecord token;
-		if (ReadNextToken(tokens, token, offset) != 0)
-			return nullptr;
-		uBYTE kind = token.Kind();
-		if (kind == TokenEnd || (kind == TokenCloseParen && depth == 0))
-			break;
-		if (kind == TokenOpenParen)
-			++depth;
-		else if (kind == TokenCloseParen)
-			--depth;
-		if (!builder.AppendToken(token))
-			return nullptr;
-	}
-	return builder.GetLength() > 0 ? builder.MakeFormulaHandle() : nullptr;
-}
-
-bool ReadFormulasUntilSeparators(const CommandCallBlock& ioBlock, int32_t inNumber, std::vector<VFormulaPart>& outParts)
-{
-	outParts.clear();
-	const LanguageValue* cell = ParamCell(ioBlock, inNumber);
-	MemHandle tokens = nullptr;
-	int32_t start = 0;
-	if (!cell || !GetTokenRangeCell(*cell, &tokens, &start) || !tokens || start < 0 || start > GetCheckedTokensLength(tokens))
-		return false;
-	auto dropAll = [&outParts] {
-		for (VFormulaPart& part : outParts)
-			DisposeMemHandle(part.fFormula);
-		outParts.clear();
-		return false;
-	};
-	auto builder = std::make_unique<VQzFormulaBuilder>();
-	VFormulaPart part;
-	int16_t offset = int16_t(start);
-	int depth = 0;
-	for (;;) {
-		TokenRecord token;
-		if (ReadNextToken(tokens, token, offset) != 0)
-			return dropAll();
-		uBYTE kind = token.Kind();
-		bool ends = kind == TokenEnd || (kind == TokenCloseParen && depth == 0);
-		if (ends || (kind == TokenSemicolon && depth == 0)) {
-			if (builder->GetLength() > 0) {
-				part.fFormula = builder->MakeFormulaHandle();
-				if (!part.fFormula)
-					return dropAll();
-				if (part.fTokenCount != 1)
-					part.fOperatorCode = 0;
-				outParts.push_back(part);
-			}
-			if (ends)
-				break;
-			builder = std::make_unique<VQzFormulaBuilder>();
-			part = VFormulaPart();
-			continue;
-		}
-		if (kind == TokenOpenParen)
-			++depth;
-		else if (kind == TokenCloseParen)
-			--depth;
-		if (part.fTokenCount++ == 0) {
-			part.fFirstKind = kind;
-			if (kind == TokenOperator)
-				part.fOperatorCode = token.Byte(2);
-		}
-		if (!builder->AppendToken(token))
-			return dropAll();
-	}
-	return true;
 }
 
 bool FreezeFormulaValues(CommandCallBlock& ioBlock, MemHandle inFormula, MemHandle* outFormula, VLanguageParameterList& outCells, int32_t* outCount)

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <vector>
-
 // The parameters of the query commands: operators given as operator tokens or as texts,
-// the query formula given as the rest of the call's tokens, and formulas whose variables
-// and method parameters are frozen into value cells before the query runs (an engine
-// query or an expression evaluated per record must not see them change, nor read them in
-// another process).
+// and formulas whose variables and method parameters are frozen into value cells before the
+// query runs (an engine query or an expression evaluated per record must not see them
+// change, nor read them in another process).
 
 #include "language/registry/CommandCallBlock.h"
 
@@ -23,23 +20,6 @@ bool GetParamOperatorToken(const CommandCallBlock& ioBlock, int32_t inNumber, ui
 // True when parameter N is a reference cell of that kind (kFieldReference,
 // kOperatorReference, kMethodParameterReference ...).
 bool IsParamReferenceOfKind(const CommandCallBlock& ioBlock, int32_t inNumber, uint8_t inKind);
-
-// A new formula (the caller disposes it) of the tokens parameter N passes unevaluated, up
-// to the parenthesis that closes the call; null for another parameter, an empty range or
-// tokens that cannot be read.
-MemHandle GetParamFormula(const CommandCallBlock& ioBlock, int32_t inNumber);
-
-// The expressions parameter N passes unevaluated, up to the parenthesis that closes the
-// call, split at the separators between them: a new formula each (the caller disposes them),
-// its count of tokens, the kind of its first token and, for a lone operator token, that
-// operator's code (0 for any other expression). False, with nothing made, for another parameter or tokens that cannot be read.
-struct VFormulaPart {
-	MemHandle fFormula = nullptr;
-	int32_t fTokenCount = 0;
-	uint8_t fFirstKind = 0;
-	uint8_t fOperatorCode = 0;
-};
-bool ReadFormulasUntilSeparators(const CommandCallBlock& ioBlock, int32_t inNumber, std::vector<VFormulaPart>& outParts);
 
 // Copies the formula into *outFormula (the caller disposes it) with every variable and
 // every method parameter replaced by a parameter reference $1, $2 ... in order of

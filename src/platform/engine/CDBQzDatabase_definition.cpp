@@ -626,7 +626,11 @@ VError CDBQzDatabase::CreateSubtableOfDefinition(CDBQzContext* inContext, CDBQzT
 		if (!ReadFieldDefinition(sub, subDefinition))
 			return VE_DBQZ_INVALID_FIELD_KIND;
 		VUUID subUUID;
+		// A subfield named by no UUID takes one that follows the subtable field's and its name:
+		// each build of the definition makes the same catalog.
 		(void)ReadUUID(sub, unused, subUUID);
+		if (subUUID.IsNullUUID())
+			subUUID = CompanionUUID(&uuid, NameOf(sub));
 		// Slot 1 is the owner's: subfields follow it.
 		sLONG id = sub->GetLongOrDefault("id", 0);
 		VRefPtr<CDBQzField> made(storage->CreateField(inContext, Text(NameOf(sub)), subDefinition, sWORD(id > 0 ? id : 0), &err, nullptr, &subUUID), false);

@@ -12,6 +12,20 @@ VUUID CompanionUUID(const VUUID* inUUID, uBYTE inSalt)
 	return VUUID(bytes);
 }
 
+VUUID CompanionUUID(const VUUID* inUUID, const std::string& inName)
+{
+	if (!inUUID || inUUID->IsNullUUID())
+		return VUUID::Generate();
+	// FNV-1a of the name over the last eight bytes.
+	uint64_t hash = 14695981039346656037ull;
+	for (unsigned char c : inName)
+		hash = (hash ^ c) * 1099511628211ull;
+	VUUID::Bytes bytes = inUUID->GetBytes();
+	for (int i = 0; i < 8; ++i)
+		bytes[size_t(8 + i)] = uBYTE(bytes[size_t(8 + i)] ^ uBYTE(hash >> (8 * i)));
+	return VUUID(bytes);
+}
+
 VUUID GivenOrNewUUID(const VUUID* inUUID)
 {
 	return inUUID && !inUUID->IsNullUUID() ? *inUUID : VUUID::Generate();

@@ -7,6 +7,8 @@
 #include "platform/base/VUUID.h"
 #include "platform/engine/DBQzErrors.h"
 
+#include <string>
+
 // Kinds of fields. The scalar kinds share their numbers with the toolkit's value kinds.
 enum DBQzFieldKind : ulmo::sLONG {
 	DBK_BOOLEAN = 1,
@@ -38,6 +40,9 @@ ulmo::VUUID GivenOrNewUUID(const ulmo::VUUID* inUUID);
 // derived from the given one when there is one, so that the same definition makes the same
 // catalog; a new one otherwise.
 ulmo::VUUID CompanionUUID(const ulmo::VUUID* inUUID, ulmo::uBYTE inSalt);
+// The same for an object named inside another (a subtable's field without a UUID of its own):
+// derived from the given one and the name, so that it stays the same when its siblings move.
+ulmo::VUUID CompanionUUID(const ulmo::VUUID* inUUID, const std::string& inName);
 // Declared SQLite type of a kind's column (the type gives the column its affinity).
 const char* GetSQLTypeOfFieldKind(ulmo::sLONG inKind);
 

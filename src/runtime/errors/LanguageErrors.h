@@ -71,8 +71,10 @@ constexpr int16_t kErrorTooManySortLines = 25;
 constexpr int16_t kErrorFieldKindNotOrderable = 26;
 constexpr int16_t kErrorFieldOfAnotherTable = 36;
 constexpr int16_t kErrorFieldHasNoRelation = -9951;
-// Method paths.
+// Method paths (and plug-in command tokens) that name nothing.
 constexpr int16_t kErrorNoSuchDatabaseMethod = 21;
+// A plug-in command without a result used where a value is expected.
+constexpr int16_t kErrorPluginCommandWithoutResult = 40;
 constexpr int16_t kErrorBadMethodPathKind = -9761;
 constexpr int16_t kErrorNotMethodPath = -9768; // "path" the text
 // Method commands: -9762 to -9767 carry nothing, the others "path".

@@ -169,8 +169,12 @@ TEST_F(QzAppBuildTest, RebuildKeepsTheDataFileOfTheSameStructureOnly)
 
 	// The same structure, one table more: the record stays.
 	std::string definition = ReadFile(source / "structure.xml");
-	definition.replace(definition.find("</base>"), 7, "  <table name=\"Suppliers\" uuid=\"5A5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\"><field name=\"Name\" kind=\"alpha\"/></table>\n</base>");
+	// Its subtable's fields have no UUIDs of their own: they follow the subtable field's, so a
+	// build of the same definition again keeps the data file too.
+	definition.replace(definition.find("</base>"), 7, "  <table name=\"Suppliers\" uuid=\"5A5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\"><field name=\"Name\" uuid=\"5B5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\" kind=\"alpha\"/>"
+		"<field name=\"Prices\" uuid=\"5C5A5A5A5A5A4A5A8A5A5A5A5A5A5A5A\" kind=\"subtable\" table=\"Supplier_Prices\"><field name=\"Amount\" kind=\"real\"/></field></table>\n</base>");
 	qztest::WriteFile(source / "structure.xml", definition);
+	Build(source, Path("out"));
 	Build(source, Path("out"));
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT f1, f2 FROM t1;"), "7|Dupont\n");
 	EXPECT_EQ(qztest::RunSQLite3(data, "SELECT count(*) FROM sqlite_master WHERE name = 't4';"), "1\n");

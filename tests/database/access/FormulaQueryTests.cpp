@@ -4,6 +4,7 @@
 // record elsewhere) and run. Random formulas over a random table find what a brute-force
 // evaluation finds, and no value reaches the SQL text.
 
+#include "support/SanitizerShare.h"
 #include "ScriptedDatabaseSupport.h"
 
 #include "database/access/CDBQzContextOwner.h"
@@ -11,6 +12,7 @@
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VCollator.h"
@@ -450,7 +452,8 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 	Model model(*fCollator);
 	std::mt19937 random(17);
 	size_t nonEmpty = 0, expressions = 0, criteria = 0, refused = 0;
-	for (int round = 0; round < 150; ++round) {
+	const int rounds = qztest::GeneratedCases(150);
+	for (int round = 0; round < rounds; ++round) {
 		std::unique_ptr<Tree> tree = RandomTree(random, 3, round % 5 == 3);
 		FormulaWriter writer(random);
 		std::string text = writer.Write(*tree, round % 5 == 4);
@@ -487,11 +490,11 @@ TEST_F(FormulaQueries, RandomFormulasFindWhatBruteForceFindsAndKeepValuesOutOfTh
 			}
 		}
 	}
-	EXPECT_GT(nonEmpty, 50u);
+	EXPECT_GT(nonEmpty, size_t(rounds / 3));
 	// Both paths were taken many times: field criteria and expressions evaluated per record.
-	EXPECT_GT(expressions, 50u);
-	EXPECT_GT(criteria, 200u);
-	EXPECT_GT(refused, 5u);
+	EXPECT_GT(expressions, size_t(rounds / 3));
+	EXPECT_GT(criteria, size_t(rounds * 4 / 3));
+	EXPECT_GT(refused, size_t(rounds / 30));
 }
 
 TEST_F(FormulaQueries, FrozenVariablesBecomeFieldCriteriaValues)

@@ -167,6 +167,12 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(Text(ResolveStoredDataPath(VString(c.fStored), bundle)), c.fExpected) << c.fStored;
+	// A NUL inside ends the path where the file system reads it: refused, relative or full.
+	for (const std::string& stored : { std::string("..\0/M\\bb", 8), std::string("/etc/passwd\0.QzD", 16) }) {
+		VString text;
+		text.FromUTF8(stored.data(), stored.size());
+		EXPECT_EQ(Text(ResolveStoredDataPath(text, bundle)), "") << stored.size();
+	}
 }
 
 class LastDataPathTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 // values, arrays new and old, arguments of every kind, some refused.
 
 #include "WalkAgreement.h"
+#include "support/SanitizerShare.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(CommandLines, GeneratedMethodsLeaveWhatTheWalkLeaves)
 {
 	CommandLineGenerator generator(20261220);
 	std::vector<std::string> methods;
-	for (int n = 0; n < 60; ++n)
+	for (int n = 0; n < qztest::GeneratedCases(60); ++n)
 		methods.push_back(generator.Method());
 	ExpectSameListingBothWays("qz-command-lines", "m", methods);
 }

@@ -105,6 +105,27 @@ TEST(CompiledCellPath, BooleansAndDatesCombined)
 	ExpectWalkAndCompiledAgree("qz-cell-path-operators", cases);
 }
 
+// Numbers combined in the cells (the value is a text joined around them, in the cells past its
+// first run): every operator on longs, on a long and a real either way and on a real and a
+// long, the operand negated too, a zero divisor among the turns and modulos by real constants;
+// the walk decides each, and one line of longs is spelled out.
+TEST(CompiledCellPath, NumbersCombinedByEveryOperator)
+{
+	const char* const kOperators[] = { "+", "-", "*", "/", "\\", "%", "<", ">", "=", "#", "<=", ">=" };
+	const char* const kPairs[][2] = { { "$a", "$b" }, { "$a", "$c" }, { "$c", "$a" }, { "$c", "$b" } };
+	// Longs from long arrays (a number literal is a real).
+	std::string turns = "array_declare_long($l;6)\narray_declare_long($m;6)\nFor ($i;1;6)\n$l{$i}:=$i*5-12\n$m{$i}:=$i-3\nEnd for\n"
+						"$s:=\"\"\nFor ($i;1;6)\n$a:=$l{$i}\n$b:=$m{$i}\n$c:=$i*1.5-4\n";
+	for (const auto& pair : kPairs)
+		for (const char* op : kOperators)
+			for (const char* sign : { "", "-" })
+				turns += std::string("$s:=$s+value_to_text(") + pair[0] + op + sign + pair[1] + ")+\",\"\n";
+	turns += "$s:=$s+value_to_text($a%2.6)+value_to_text($c%-2.5)+value_to_text($a%0.4)+\";\"\nEnd for\n$q:=$m{5}\n$r:=\"\"\n";
+	for (const char* op : kOperators)
+		turns += std::string("$r:=$r+value_to_text($i") + op + "$q)+\",\"\n";
+	ExpectWalkAndCompiledAgree("qz-cell-path-numbers", { { turns.c_str(), { "$r=9,5,14,3.5,3,1,False,True,False,True,False,True," } } });
+}
+
 // Without an error method an operator two booleans or two dates refuse stops the method.
 TEST(CompiledCellPath, ARefusedOperatorStopsTheMethod)
 {

@@ -108,8 +108,13 @@ TEST(CompiledKeyedProperties, UpdatesByEveryOperand)
 	const char* const longer = "$o:=object_create(\"a\";5;\"b\";2)\n$p:=object_create(\"total\";1.5;\"n\";\"x\")\n$c:=collection_create(10;20)\n$k:=\"a\"\n$j:=\"b\"\n$x:=3\n"
 		"$o[$k]:=$o[$k]+$p.total\n$o[$k]:=$o[$k]+$x*2-$p.total\n$o[$k]:=$o[$k]+($x*2)\n$o[$k]:=$o[$k]+$c[1]\n$o[$k]:=$o[$k]-$o[$j]\n$o[$j]:=$o[$j]*$o[$j]+$o[$k]\n"
 		"$o[$k]:=$o[$k]+$p.missing\n$o[$k]:=$o[$k]+$p.n\n";
+	// The rest of the value past the read: elements by a constant and by a variable, an array's
+	// size, a property of another object by key, a comparison last.
+	const char* const rest = "$o:=object_create(\"a\";5;\"b\";1)\n$p:=object_create(\"b\";2)\narray_declare_long($e;3)\n$e{2}:=7\n$e{3}:=-4\n$i:=3\n$k:=\"a\"\n$j:=\"b\"\n"
+		"$o[$k]:=$o[$k]+$e{2}*array_size($e)\n$o[$k]:=$o[$k]-$p[$j]\n$o[$k]:=$o[$k]*$e{$i}+$e{2}\n$o[$j]:=$o[$j]+$e{$i}>$p[$j]\n";
 	const std::vector<EdgeCase> cases = {
 		{ longer, { "$o={\"a\":41.5,\"b\":45.5}", "<>lines=15:15 16:15 " } },
+		{ rest, { "$o={\"a\":-129,\"b\":false}" } },
 		{ byOperators.c_str(), { "$log=1.875,0,", "$o={\"a\":104,\"b\":false,\"t\":\"7\",\"u\":true}" } },
 		// The errors: a text, a boolean, a missing property, a variable not there, then the
 		// infinite quotient stored as null and added to, a number key.

@@ -6,6 +6,7 @@
 // that outlives the limit is a hang of the interpreter.
 
 #include "support/MethodCases.h"
+#include "support/SanitizerShare.h"
 #include "support/ShellRun.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ using qztest::ReadFile;
 
 namespace fs = std::filesystem;
 
-constexpr int kMutantsPerFixture = 16;
+constexpr int kMutantsPerFixture = qztest::GeneratedCases(16);
 // A run is bounded by processor time, so a loaded machine slows it without failing it; the
 // wall-clock bound only catches a run that waits without computing.
 constexpr int kCpuSecondsPerRun = 10;

@@ -9,11 +9,13 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/interpreter/calculLink.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/FormulaParameters.h"
 #include "language/registry/QueryParameters.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueJSON.h"
 #include "values/VLanguageParameterList.h"
+#include "values/tokens/TokenFormat.h"
 #include "platform/base/VJSONObject.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +36,10 @@ const char* const kQueryLines[] = {
 	"test_copy : 1 : L ; { v | E }", // 4: the first parameter copied, then the parameters
 	"test_pointer : 1 : v | E", // 5: one parameter
 	"test_kinds : 1 : > | v | Z", // 6: an operator, a variable or $n, or tokens
+	"test_formulas : 1 : Z", // 7: the first argument and every argument as formulas
+	"L <== test_sum : 1 : L ; L", // 8: a call inside a formula argument
 };
-constexpr int32_t kQueryCommands = 6;
+constexpr int32_t kQueryCommands = 8;
 constexpr uint8_t kReferenceKinds[] = { kOperatorReference, kFieldReference, kLocalVariableReference, kMethodParameterReference, kTokenRangeReference, kVariableReference };
 
 struct Seen {
@@ -50,6 +54,7 @@ struct Seen {
 	int32_t fCount = -1;
 	std::vector<std::string> fCells; // "kind:text" of cells 1..count
 	bool fPointer = false;
+	std::vector<std::string> fParts; // "count:first kind:operator code:text" of each argument
 	int16_t fFrozenResult = -1;
 	std::string fFrozenValue;
 };
@@ -149,6 +154,21 @@ void QueryBody(CommandCallBlock& ioBlock)
 				for (uint8_t kind : kReferenceKinds)
 					gSeen.fCells.push_back(IsParamReferenceOfKind(ioBlock, number, kind) ? "1" : "0");
 			break;
+		case 7: {
+			MemHandle formula = GetParamFormula(ioBlock, 1);
+			if (formula)
+				TokensToText(formula, ioBlock.frame->GetLanguageContext(), 0, gSeen.fFormula);
+			DisposeMemHandle(formula);
+			std::vector<VFormulaPart> parts;
+			gSeen.fDone = ReadFormulasUntilSeparators(ioBlock, 1, parts);
+			for (VFormulaPart& part : parts) {
+				VString text;
+				TokensToText(part.fFormula, ioBlock.frame->GetLanguageContext(), 0, text);
+				gSeen.fParts.push_back(std::to_string(part.fTokenCount) + ":" + std::to_string(part.fFirstKind) + ":" + std::to_string(part.fOperatorCode) + ":" + text.ToUTF8());
+				DisposeMemHandle(part.fFormula);
+			}
+			break;
+		}
 		default:
 			break;
 	}
@@ -364,6 +384,58 @@ TEST_F(QueryParameters, FrozenFormulasKeepTheValuesReadAtTheCall)
 		gAfterFreeze = nullptr;
 		SetValues();
 	}
+}
+
+// An argument ends at a separator or closing token of its own level: the brackets inside it
+// (a call's, an element's, a character index's) keep their separators.
+TEST_F(QueryParameters, FormulaArgumentsEndAtTheirOwnLevel)
+{
+	struct Case {
+		const char* call;
+		const char* formula; // GetParamFormula's, the first argument
+		std::vector<std::string> parts;
+	};
+	const Case cases[] = {
+		{ "test_formulas(total + 1)", "total+1", { "3:9:0:total+1" } },
+		{ "test_formulas(test_sum(total; $n); 3)", "test_sum(total;$n)", { "6:1:0:test_sum(total;$n)", "1:2:0:3" } },
+		{ "test_formulas(list{1} + 2; >)", "list{1}+2", { "6:9:0:list{1}+2", "1:0:5:>" } },
+		{ "test_formulas(sign[[test_sum(1; 2)]]; <)", "sign[[test_sum(1;2)]]", { "9:9:0:sign[[test_sum(1;2)]]", "1:0:4:<" } },
+	};
+	for (const Case& c : cases) {
+		gSeen = Seen();
+		ASSERT_EQ(Run(c.call), 0) << c.call;
+		EXPECT_EQ(gSeen.fFormula.ToUTF8(), c.formula) << c.call;
+		EXPECT_TRUE(gSeen.fDone) << c.call;
+		EXPECT_EQ(gSeen.fParts, c.parts) << c.call;
+	}
+}
+
+// The builder stops on the closing parenthesis that ends the argument and leaves the
+// position on it; null tokens make nothing.
+TEST_F(QueryParameters, BuildingAFormulaLeavesThePositionOnTheClosingParenthesis)
+{
+	MemHandle tokens = ParseFormulaText(nullptr, VString("(total + 1) * 2"), nullptr, false, 0);
+	ASSERT_NE(tokens, nullptr);
+	int16_t position = 0;
+	TokenRecord open;
+	ASSERT_EQ(ReadNextToken(tokens, open, position), 0);
+	ASSERT_EQ(open.Kind(), TokenOpenParen);
+	int32_t count = -1;
+	MemHandle formula = BuildFormulaFromTokens(tokens, position, &count);
+	ASSERT_NE(formula, nullptr);
+	EXPECT_EQ(count, 3);
+	VString text;
+	TokensToText(formula, fHarness.Context(), 0, text);
+	EXPECT_EQ(text.ToUTF8(), "total+1");
+	TokenRecord next;
+	ASSERT_EQ(ReadNextToken(tokens, next, position), 0);
+	EXPECT_EQ(next.Kind(), TokenCloseParen);
+	DisposeMemHandle(formula);
+	DisposeMemHandle(tokens);
+
+	int16_t none = 0;
+	EXPECT_EQ(BuildFormulaFromTokens(nullptr, none, &count), nullptr);
+	EXPECT_EQ(count, 0);
 }
 
 TEST_F(QueryParameters, AFormulaThatCannotBeFrozenRaisesItsErrorAndMakesNothing)

@@ -175,6 +175,19 @@ TEST_F(EngineDefinition, ASubtableComesWithItsStorageTableAndDescribesItselfTheS
 	EXPECT_EQ(amount->GetKind(), DBK_REAL);
 	EXPECT_EQ(label->GetLimitingLength(), 20);
 	EXPECT_EQ(RunSQLite3(fFolder.Path("d1"), "SELECT group_concat(name, ' ') FROM pragma_table_info('t3')"), "rec f1 f2 f3\n");
+	// Subfields named by no UUID take ones that follow the subtable field's and their names: a
+	// second build of the definition gives them the same, each its own.
+	VRefPtr<CDBQzDatabase> rebuilt = Make(*definition, "r");
+	ASSERT_TRUE(rebuilt && rebuilt->GetTable(3));
+	for (sLONG f : { 2, 3 }) {
+		VRefPtr<CDBQzField> again(rebuilt->GetTable(3)->RetainField(f), false);
+		VRefPtr<CDBQzField> before(storage->RetainField(f), false);
+		ASSERT_TRUE(again);
+		EXPECT_EQ(Hex(again->GetUUID()), Hex(before->GetUUID())) << f;
+	}
+	EXPECT_NE(Hex(amount->GetUUID()), Hex(label->GetUUID()));
+	EXPECT_NE(Hex(amount->GetUUID()), Hex(storage->GetUUID()));
+	rebuilt->Close();
 
 	// Described, it makes the same catalog (the storage's UUIDs follow the field's), and
 	// describes itself the same way.

@@ -9,6 +9,7 @@
 #include "platform/engine/DBQzFaults.h"
 
 #include "platform/base/VValueBag.h"
+#include "support/SanitizerShare.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +228,11 @@ TEST_F(EngineFaults, Opens)
 	std::filesystem::copy_file(fRun.Path("s"), fBase.Path("behind"));
 
 	for (bool structureAhead : { false, true }) {
-		for (auto kind : kKinds) {
+		for (size_t k = 0; k < std::size(kKinds); ++k) {
+			// Under the sanitizers each kind of fault meets one of the two states of the files.
+			if (!qztest::RunsUnderCombination(k, structureAhead ? 1 : 0, 2))
+				continue;
+			const DBQzFaults::Kind kind = kKinds[k];
 			for (sLONG8 n = 1; n <= kMaxRuns; ++n) {
 				SCOPED_TRACE(std::string(structureAhead ? "structure ahead" : "in step") + ", " + KindName(kind) + " at " + std::to_string(n));
 				ResetRun();

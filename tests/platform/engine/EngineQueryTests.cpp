@@ -13,6 +13,7 @@
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
+#include "support/SanitizerShare.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzSortingCriteria.h"
 #include "platform/engine/CDBQzTable.h"
@@ -387,7 +388,8 @@ TEST_F(EngineQuery, RandomTreesAgreeWithBruteForceAndKeepValuesOutOfTheSQL)
 	Model model(*fCollator);
 	std::mt19937 random(11);
 	size_t nonEmpty = 0;
-	for (int round = 0; round < 150; ++round) {
+	const int rounds = qztest::GeneratedCases(150);
+	for (int round = 0; round < rounds; ++round) {
 		std::vector<std::string> texts;
 		std::unique_ptr<Tree> tree = RandomTree(random, 3, texts);
 		CDBQzQuery query(fTable.Get());
@@ -409,7 +411,7 @@ TEST_F(EngineQuery, RandomTreesAgreeWithBruteForceAndKeepValuesOutOfTheSQL)
 			}
 		}
 	}
-	EXPECT_GT(nonEmpty, 50u); // the trees are not all empty-handed
+	EXPECT_GT(nonEmpty, size_t(rounds / 3)); // the trees are not all empty-handed
 	EXPECT_EQ(fTable->GetDatabase()->GetTable(1), fTable.Get()); // the table survived the values
 }
 

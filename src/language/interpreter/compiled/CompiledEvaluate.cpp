@@ -32,23 +32,19 @@ namespace compiled {
 {
 	const uBYTE left = ioAccumulated.fKind;
 	const uBYTE right = inOperand.fKind;
+	bool answer = false;
 	if (left == lkLongInteger && right == lkLongInteger) {
 		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
 		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
 		if (inMinus)
 			b = int32_t(0u - uint32_t(b));
-		if (operators::CombineLongs(a, b, inOperator)) {
-			CellSet<int32_t>(&ioAccumulated, kValueOffset, a);
-			return true;
+		double quotient = 0;
+		switch (operators::OperateLongs(a, b, inOperator, quotient, answer)) {
+			case operators::Outcome::kLong: CellSet<int32_t>(&ioAccumulated, kValueOffset, a); return true;
+			case operators::Outcome::kReal: operators::SetReal(ioAccumulated, quotient); return true;
+			case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
+			default: return false;
 		}
-		if (inOperator == OpDivide) {
-			operators::SetReal(ioAccumulated, operators::RealQuotient(a, b));
-			return true;
-		}
-		if (!operators::IsComparisonOperator(inOperator))
-			return false;
-		operators::SetBoolean(ioAccumulated, operators::CompareOrdered(a, b, inOperator));
-		return true;
 	}
 	if ((left != lkReal && left != lkLongInteger) || (right != lkReal && right != lkLongInteger))
 		return false;
@@ -56,14 +52,11 @@ namespace compiled {
 	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 	if (inMinus)
 		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
-	if (operators::CombineReals(a, b, inOperator, right == lkReal && !inMinus ? inRealLong : nullptr)) {
-		operators::SetReal(ioAccumulated, a);
-		return true;
+	switch (operators::OperateReals(a, b, inOperator, answer, [this] { return Precision(); }, right == lkReal && !inMinus ? inRealLong : nullptr)) {
+		case operators::Outcome::kReal: operators::SetReal(ioAccumulated, a); return true;
+		case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;
+		default: return false;
 	}
-	if (!operators::IsComparisonOperator(inOperator))
-		return false;
-	operators::SetBoolean(ioAccumulated, operators::CompareReals(a, b, inOperator, Precision()));
-	return true;
 }
 
 namespace {

@@ -185,7 +185,7 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 {
 	// The read's real in register 0 combined with a number constant, or with a property's number
 	// a kMember reads into another register, as CombineNumbers combines a real with it: +, -, *,
-	// / and %; a comparison or another operand is RunNumbersPast's.
+	// / and %; a comparison or another operand is RunNumbersFrom's.
 	const CompiledOperation& combine = inOperations[inCount - 1];
 	if (combine.fCode != Instruction::kCombine || inOperations[1].fTarget != 0 || combine.fTarget != 0)
 		return false;
@@ -248,7 +248,7 @@ bool CompiledRun::StoreObjectNumber(const CompiledLine& inLine, VJSONObject& ioO
 			NumberValue& indexed = fNumbers[operations[1].fTarget];
 			indexed.fKind = lkReal;
 			indexed.fReal = property;
-			if (RunNumbersPast(operations + 2, operations + count)) {
+			if (RunNumbersFrom(inLine.fValue, 2)) {
 				number = fNumbers[0];
 				at = read;
 			}

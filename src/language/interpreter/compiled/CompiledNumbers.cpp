@@ -146,12 +146,13 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 }
 
 template <bool kCalls>
-[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression)
+[[gnu::always_inline]] inline bool CompiledRun::RunNumbersInline(const CompiledExpression& inExpression, size_t inFrom)
 {
 	// Held apart: the registers' byte stores would otherwise have the run's members read again.
 	NumberValue* const numbers = fNumbers;
-	const CompiledOperation* const end = inExpression.fOperations.data() + inExpression.fOperations.size();
-	for (const CompiledOperation* at = inExpression.fOperations.data(); at != end; ++at) {
+	const CompiledOperation* const first = inExpression.fOperations.data();
+	const CompiledOperation* const end = first + inExpression.fOperations.size();
+	for (const CompiledOperation* at = first + inFrom; at != end; ++at) {
 		const CompiledOperation& operation = *at;
 		NumberValue& target = numbers[operation.fTarget];
 		// The usual loads and combinations by their step, which names the operand's source; the
@@ -238,7 +239,7 @@ template <bool kCalls>
 					return false;
 				break;
 			case Instruction::kIndex:
-				if (!ReadNumberIndex(at, inExpression.fOperations.data()))
+				if (!ReadNumberIndex(at, first))
 					return false;
 				break;
 			case Instruction::kField:
@@ -264,7 +265,11 @@ bool CompiledRun::RunNumbers(const CompiledExpression& inExpression)
 {
 	if (inExpression.fLoneElement && LoneElement(inExpression, fNumbers[0]))
 		return true;
-	return RunNumbersInline<kCalls>(inExpression);
+	// Without calls, the one body RunNumbersFrom holds.
+	if constexpr (kCalls)
+		return RunNumbersInline<true>(inExpression);
+	else
+		return RunNumbersFrom(inExpression, 0);
 }
 
 template bool CompiledRun::RunNumbers<false>(const CompiledExpression&);
@@ -448,31 +453,9 @@ bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, N
 	return EvaluateNumbers(inExpression, outValue);
 }
 
-bool CompiledRun::RunNumbersPast(const CompiledOperation* inAt, const CompiledOperation* inEnd)
+bool CompiledRun::RunNumbersFrom(const CompiledExpression& inExpression, size_t inFrom)
 {
-	NumberValue* const numbers = fNumbers;
-	for (; inAt != inEnd; ++inAt) {
-		const CompiledOperation& operation = *inAt;
-		NumberValue& target = numbers[operation.fTarget];
-		NumberValue operand;
-		switch (operation.fCode) {
-			case Instruction::kClear: target.fKind = lkUndefined; break;
-			case Instruction::kLoad:
-				if (!NumberOperand(operation.fOperand, target))
-					return false;
-				break;
-			case Instruction::kCombine:
-				if (!NumberOperand(operation.fOperand, operand) || !CombineNumbers(target, operand, operation.fOperator, operation.fMinus))
-					return false;
-				break;
-			case Instruction::kMember:
-				if (!ReadNumberMember(operation))
-					return false;
-				break;
-			default: return false;
-		}
-	}
-	return true;
+	return RunNumbersInline<false>(inExpression, inFrom);
 }
 
 bool CompiledRun::CallWithNumbers(const CompiledOperation& inOperation)

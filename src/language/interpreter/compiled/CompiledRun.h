@@ -727,10 +727,9 @@ private:
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// EvaluateNumbers for the other sources (it is inline in the runner's).
 	bool EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue);
-	// The number path's loads, combinations and property reads from inAt to inEnd, the registers
-	// before them already set (a read the caller made); false, the registers then unknown, at
-	// any other operation or where the path would decline it.
-	bool RunNumbersPast(const CompiledOperation* inAt, const CompiledOperation* inEnd);
+	// The number path from the expression's operation inFrom on, the registers before it already
+	// set (a read the caller made); false, the registers then unknown, where the path declines.
+	bool RunNumbersFrom(const CompiledExpression& inExpression, size_t inFrom);
 	bool NumberOperand(const CompiledOperand& inOperand, NumberValue& outValue);
 	bool NumberOfConstant(uint16_t inIndex, NumberValue& outValue);
 	bool NumberOfVariable(uint16_t inIndex, NumberValue& outValue);
@@ -739,9 +738,9 @@ private:
 	// (false after a call: fCallFailed when it left an error, else the walk goes on).
 	template <bool kCalls>
 	bool RunNumbers(const CompiledExpression& inExpression);
-	// Its body, inline where a condition takes it.
+	// Its body from operation inFrom on, inline where a condition takes it.
 	template <bool kCalls>
-	bool RunNumbersInline(const CompiledExpression& inExpression);
+	bool RunNumbersInline(const CompiledExpression& inExpression, size_t inFrom = 0);
 	// The same for an expression that fReals, on reals alone: false, with nothing written,
 	// when an operand is anything else (before a call; after one, fMadeCalls tells).
 	// With kMembers, the expressions of that shape (properties among the operands): the

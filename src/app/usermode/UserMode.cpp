@@ -1,0 +1,556 @@
+// User mode's loop, its list of the current table and the records entered over it.
+
+#include "app/usermode/UserMode.h"
+
+#include "app/application/ApplicationActions.h"
+#include "app/application/UserQueries.h"
+#include "app/application/VQzApplication.h"
+#include "app/application/VQzCommand.h"
+#include "app/menus/DesignMenus.h"
+#include "app/menus/ProcessMenuBars.h"
+#include "app/menus/TaskMenuStandIns.h"
+#include "app/menus/MenuBarView.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/usermode/RecentTablesMenu.h"
+#include "app/usermode/UserModeTitle.h"
+#include "app/windows/ApplicationMode.h"
+#include "app/windows/WindowPlacement.h"
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VQuerySettings.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/MenuServices.h"
+#include "database/application/VQzDatabase_application.h"
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/editors/QueryEditor.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/ModalRunCommands.h"
+#include "forms/entry/saisierec_list.h"
+#include "forms/objects/VFormObject.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/emulation/MacMenus.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VWindow.h"
+
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kUserModeKindCode = MakeOsType("USER");
+constexpr double kUserModeWaitTicks = 10;
+// Menu 1800's items and their commands, those user mode runs.
+constexpr OsType kNewRecordCode = MakeOsType("NREC");
+constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
+constexpr OsType kShowAllCode = MakeOsType("SALL");
+constexpr OsType kQueryCode = MakeOsType("QURY");
+constexpr OsType kTestApplicationCode = MakeOsType("TSAP");
+
+struct UserModeState {
+	bool fRunning = false;
+	bool fLeave = false;
+	bool fSwitchToApplication = false;
+	sWORD fTable = 0;
+	saisierec_list* fList = nullptr; // owned by its modeless run
+	sLONG fTotal = -1; // the table's records as the title shows them
+	sWORD fAfterRecord = 0; // the table chosen while a record was open
+	VString fTitle;
+};
+
+UserModeState& State()
+{
+	static UserModeState sState;
+	return sState;
+}
+
+VQzDatabase* Database()
+{
+	auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
+	return application ? application->GetOpenDatabase() : nullptr;
+}
+
+VDBLanguageContext* LanguageContext()
+{
+	VQzTask* process = GetCurrentProcessContext();
+	return process ? process->GetLanguageContext() : nullptr;
+}
+
+VString TableName(sWORD inTable)
+{
+	VString name;
+	GetTableName(GetTableProxyOfDatabase(Database(), inTable), name);
+	return name;
+}
+
+// The table context of the current process, retained; null for none.
+VDBTableContext* RetainTableContext(sWORD inTable)
+{
+	VDBLanguageContext* context = LanguageContext();
+	VDBBaseContext* base = context ? context->GetBaseContext() : nullptr;
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), inTable);
+	return base && proxy ? base->RetainTableContext(proxy) : nullptr;
+}
+
+// The list of the current table, when it is still on display.
+saisierec_list* CurrentList()
+{
+	UserModeState& state = State();
+	if (state.fList && !IsModelessContextOpen(state.fList))
+		state.fList = nullptr;
+	return state.fList;
+}
+
+// The record open in the input form over the list; null for none.
+saisierec* OpenRecordEntry()
+{
+	saisierec* entry = GetModalEntry(LanguageContext());
+	saisierec_list* list = CurrentList();
+	return entry && (!list || entry != static_cast<saisierec*>(list)) ? entry : nullptr;
+}
+
+EUserModeState CurrentState()
+{
+	if (!State().fRunning)
+		return EUserModeState::kOutside;
+	if (!CurrentList())
+		return EUserModeState::kNoContext;
+	return OpenRecordEntry() ? EUserModeState::kRecord : EUserModeState::kList;
+}
+
+void UpdateTitle(bool inForce)
+{
+	UserModeState& state = State();
+	VWindow* window = GetApplicationWindow();
+	VQzDatabase* database = Database();
+	if (!window || !database)
+		return;
+	UserModeTitleInput input;
+	input.fState = CurrentState();
+	input.fHasTable = state.fTable > 0;
+	input.fTableName = TableName(state.fTable);
+	input.fLocalized = [database](sLONG inList, sLONG inIndex) {
+		// The database's own texts, else the program's.
+		VString text;
+		if (!database->GetLocalizedString(inList, inIndex, text))
+			if (const VQzLocalizationManager* program = GetApplicationLocalizationManager())
+				(void)program->GetListString(inList, inIndex, text);
+		return text;
+	};
+	VDBTableContext* table = RetainTableContext(state.fTable);
+	if (table) {
+		input.fListCount = table->CountRecordsInSelection();
+		state.fTotal = RefreshUserModeTotal(state.fTotal, input.fListCount, inForce, false, [table]() { return table->CountRecordsInTable(); });
+		input.fTotal = state.fTotal;
+	}
+	ReleaseRefCountable(&table);
+	VString title;
+	if (BuildUserModeTitle(LanguageContext(), input, title) && title != state.fTitle) {
+		state.fTitle = title;
+		window->SetTitle(title);
+	}
+}
+
+// The data-entry commands user mode runs; the items of the others are disabled.
+bool IsUserModeCommand(OsType inCode)
+{
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode })
+		if (code == inCode)
+			return true;
+	return false;
+}
+
+// The design menus' items of data-entry commands user mode does not run are disabled.
+void DisableCommandsNotRun()
+{
+	for (sLONG id : { 1400, 1502, 1800, 181, 1801 }) {
+		MenuHandle menu = GetDesignMenu(id);
+		for (sLONG item = 1; menu && item <= sLONG(CountMenuItems(menu)); ++item) {
+			const OsType code = GetDesignCommandCode(MakeMenuCommand(int16_t(id), int16_t(item))).fCode;
+			if (IsDataEntryCommand(code) && !IsUserModeCommand(code))
+				DisableMenuItem(menu, int16_t(item));
+		}
+	}
+}
+
+// The recently used tables menu and the show-current-table item, as the list is now.
+void FillTableMenus(const VQzRecentTables& inRecent)
+{
+	VDatabaseRecentTablesStructure structure(Database());
+	const TableMenuTexts texts{ VString("No Table"), VString("Show Current Table") };
+	(void)FillRecentTablesMenuItems(GetDesignMenu(kRecentTablesMenuID), inRecent, structure, TableName, false, texts);
+	(void)UpdateShowCurrentTableItemIn(GetDesignMenu(kShowCurrentTableMenuID), State().fTable, structure, TableName, false, texts);
+}
+
+// The table's records all selected when it has none selected yet.
+void SetUserModeTable(sWORD inTable)
+{
+	UserModeState& state = State();
+	if (inTable != state.fTable)
+		state.fTotal = -1;
+	state.fTable = inTable;
+	VDBTableContext* table = RetainTableContext(inTable);
+	if (table && table->CountRecordsInSelection() == 0)
+		table->SelectAllRecords(16);
+	ReleaseRefCountable(&table);
+}
+
+void CloseUserModeList()
+{
+	if (saisierec_list* list = CurrentList())
+		CloseModelessContext(list);
+	State().fList = nullptr;
+}
+
+// The current table's output form as the list in the application window.
+void OpenUserModeForm()
+{
+	UserModeState& state = State();
+	CloseUserModeList();
+	VDBLanguageContext* context = LanguageContext();
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), state.fTable);
+	if (context && proxy) {
+		auto list = std::make_unique<saisierec_list>(context->GetDatabase(), context, proxy);
+		// The rows are the table's highlighted records; a double click opens the row's record
+		// in the input form.
+		list->SetHighlightMode(2);
+		list->SetDoubleClickActions(VString("editSubrecord"), VString("addSubrecord"));
+		list->SetModify(true);
+		list->SetOpenEditable(true);
+		list->SetScrollBars(true);
+		list->SetSkipRecordChecks(true);
+		state.fList = OpenListFormInFrontWindow(context, std::move(list));
+	}
+	UpdateTitle(true);
+}
+
+// Takes the table menu's choices while a record is open in the input form: the record is left
+// through the save dialog (cancel keeps it open), then the table is shown.
+class VUserModeRecordCommands : public IModalRunCommands {
+public:
+	explicit VUserModeRecordCommands(IModalRunCommands& inOuter)
+		: fOuter(inOuter)
+	{}
+	bool ExecuteProcessCommand(const VQzEvent& inEvent) override;
+
+private:
+	IModalRunCommands& fOuter;
+};
+
+// The table a menu choice names: an item of the recently used tables.
+sWORD TableOfMenuChoice(sLONG inChoice)
+{
+	VQzRecentTables* recent = GetRecentTables();
+	if (!recent || MenuCommandID(inChoice) != kRecentTablesMenuID)
+		return 0;
+	VDatabaseRecentTablesStructure structure(Database());
+	return GetRecentTableOfMenuItem(*recent, structure, sWORD(MenuCommandItem(inChoice)));
+}
+
+bool LeaveOpenRecord(saisierec& ioEntry)
+{
+	if (!ioEntry.CommitCurrentObject(0))
+		return false;
+	ESaveRecordAnswer answer = ESaveRecordAnswer::kDontSave;
+	if (ioEntry.RecordHasChanges())
+		answer = AskSaveRecord(ioEntry.GetWindow());
+	if (answer == ESaveRecordAnswer::kSave)
+		return ioEntry.HandleAction(VString("accept"));
+	if (answer == ESaveRecordAnswer::kDontSave)
+		return ioEntry.HandleAction(VString("cancel"));
+	return false;
+}
+
+bool VUserModeRecordCommands::ExecuteProcessCommand(const VQzEvent& inEvent)
+{
+	if (inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == kMenuCommandCode) {
+		if (const sWORD table = TableOfMenuChoice(inEvent.fMessage)) {
+			saisierec* entry = OpenRecordEntry();
+			if (entry && LeaveOpenRecord(*entry->GetInnermostContext()))
+				State().fAfterRecord = table;
+			return true;
+		}
+	}
+	return fOuter.ExecuteProcessCommand(inEvent);
+}
+
+void ShowTable(sWORD inTable)
+{
+	SetUserModeTable(inTable);
+	OpenUserModeForm();
+}
+
+// A new record entered in the input form over the list; once saved it joins the selection.
+void NewRecord()
+{
+	saisierec_list* list = CurrentList();
+	if (!list || OpenRecordEntry())
+		return;
+	if (VWindow* window = GetApplicationWindow())
+		BringWindowToFront(window);
+	(void)list->OpenNewRecord(1);
+}
+
+// The table chosen while a record was open, once the record is left.
+void ShowTableChosenMeanwhile()
+{
+	UserModeState& state = State();
+	if (state.fAfterRecord <= 0 || OpenRecordEntry())
+		return;
+	const sWORD table = state.fAfterRecord;
+	state.fAfterRecord = 0;
+	ShowTable(table);
+}
+
+// The list shows the table's selection as it is now.
+void RefreshList()
+{
+	if (saisierec_list* list = CurrentList()) {
+		(void)list->Refresh(true);
+		list->saisierec::Invalidate();
+	}
+}
+
+// The query editor over the application window; accepted, its formula queries the table into
+// the destination chosen there.
+void QueryCommand()
+{
+	UserModeState& state = State();
+	VDBLanguageContext* context = LanguageContext();
+	VDBBaseContext* base = context ? context->GetBaseContext() : nullptr;
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), state.fTable);
+	VDBTableContext* table = RetainTableContext(state.fTable);
+	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
+	MemHandle formula = nullptr;
+	if (engine && base && RunQueryEditor(proxy, &formula, &base->GetQuerySettings(), false, 0, GetApplicationWindow()) && formula)
+		(void)engine->QueryByFormula(context, formula, -1, nullptr, base->GetQuerySettings());
+	if (formula)
+		(void)DisposeMemHandle(formula);
+	ReleaseRefCountable(&table);
+	RefreshList();
+}
+
+// A command of the Records menu or of the user-mode bar; false for one user mode does not
+// run itself.
+bool DispatchUserModeCommand(const VQzCommand& inCommand)
+{
+	UserModeState& state = State();
+	if (inCommand.fCode == kNewRecordCode) {
+		NewRecord();
+	} else if (inCommand.fCode == kCurrentTableCode) {
+		if (VWindow* window = GetApplicationWindow())
+			BringWindowToFront(window);
+		ShowTable(state.fTable);
+	} else if (inCommand.fCode == kQueryCode) {
+		if (state.fTable > 0 && !OpenRecordEntry())
+			QueryCommand();
+	} else if (inCommand.fCode == kShowAllCode) {
+		VDBTableContext* table = RetainTableContext(state.fTable);
+		if (table && CurrentList())
+			table->SelectAllRecords(16);
+		ReleaseRefCountable(&table);
+		RefreshList();
+	} else if (inCommand.fCode == kTestApplicationCode) {
+		// Without menu bars of its own the application has nothing to run: user mode stays.
+		if (HasApplicationMenuBars()) {
+			state.fLeave = true;
+			state.fSwitchToApplication = true;
+		}
+	} else if (inCommand.fCode == kLeaveForDesignCode) {
+		// Already in the design environment's user mode.
+	} else if (inCommand.fCode == kQuitCommandCode) {
+		if (VQzCoreApplication* application = VQzCoreApplication::Get())
+			application->RequestQuit();
+	} else {
+		return false;
+	}
+	return true;
+}
+
+void HandleCommandEvent(const VQzEvent& inEvent)
+{
+	VQzCommand command;
+	command.fCode = inEvent.fCommand;
+	command.fLongParameter = inEvent.fMessage;
+	command.fText = inEvent.fText;
+	command.fWindowReference = inEvent.fWindowRef;
+	if (inEvent.fCommand == kMenuCommandCode) {
+		HiliteProcessMenu(0);
+		RedrawProcessMenuBar();
+		if (const sWORD table = TableOfMenuChoice(inEvent.fMessage)) {
+			ShowTable(table);
+			return;
+		}
+		const DesignCommandCode design = TranslateMenuCommand(inEvent.fMessage);
+		if (design.fCode == 0)
+			return;
+		command.fCode = design.fCode;
+		command.fLongParameter = design.fParameter;
+	}
+	if (DispatchUserModeCommand(command) || DispatchEventToDialogDelegate(inEvent) || DispatchEventToEntryContext(inEvent))
+		return;
+	// The application would hand a data-entry command back to this process: one user mode
+	// does not run stays undone (its items are disabled).
+	if (IsDataEntryCommand(command.fCode))
+		return;
+	if (VQzCoreApplication* application = VQzCoreApplication::Get())
+		(void)application->ExecuteCommand(command);
+}
+
+// The first table to show: the most recent one, else the first usable one of the database.
+sWORD ChooseFirstTable(const VQzRecentTables& inRecent)
+{
+	VDatabaseRecentTablesStructure structure(Database());
+	const sWORD recent = inRecent.GetNthRecentTable(1);
+	if (structure.IsUsableTable(recent, false))
+		return recent;
+	for (sWORD table = 1; table <= structure.CountTables(); ++table)
+		if (structure.IsUsableTable(table, false))
+			return table;
+	return 0;
+}
+
+// The idle pass: the list's own idle work, the menus and the recent tables after the current
+// table.
+void Idle(VQzRecentTables& ioRecent, EUserModeState& ioShown)
+{
+	IdleModelessWindows();
+	RefreshProcessWindows();
+	VDatabaseRecentTablesStructure structure(Database());
+	if (ioRecent.UpdateRecentTables(structure, State().fTable))
+		FillTableMenus(ioRecent);
+	if (const EUserModeState now = CurrentState(); now != ioShown) {
+		ioShown = now;
+		UpdateTitle(true);
+	}
+}
+
+} // namespace
+
+bool IsInUserMode() { return State().fRunning; }
+
+sWORD GetUserModeTable() { return State().fTable; }
+
+bool HasApplicationMenuBars()
+{
+	VQzDatabase_application_impl* database = GetDatabaseApplicationImpl();
+	if (!database || database->GetMenuList().CountMenuBars() == 0)
+		return false;
+	const sLONG shown = TaskMenuSelection::Get().GetCurrentMenuBarNumber();
+	const sLONG number = shown != 0 ? shown : 1;
+	for (const VMenuBarRecord& bar : database->GetMenuList().GetMenuBars())
+		if (bar.fID == number)
+			return !bar.fName.empty();
+	return false;
+}
+
+namespace {
+
+// "SaveRecord": "bSave" and "bCancel" end it by their actions, "bDontSave" by its click.
+class VSaveRecordDelegate : public IQzDialogDelegate {
+public:
+	ESaveRecordAnswer GetAnswer() const { return fAnswer; }
+
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent) override
+	{
+		if (inObject && inEvent.fType == kMouseUpEvent && inObject->GetName() == VString("bDontSave")) {
+			fAnswer = ESaveRecordAnswer::kDontSave;
+			inDialog->Accept();
+		}
+	}
+	void OnDialogAccepted(VQzDialog*) override
+	{
+		if (fAnswer == ESaveRecordAnswer::kNone)
+			fAnswer = ESaveRecordAnswer::kSave;
+	}
+	void OnDialogCancelled(VQzDialog*) override { fAnswer = ESaveRecordAnswer::kCancel; }
+
+private:
+	ESaveRecordAnswer fAnswer = ESaveRecordAnswer::kNone;
+};
+
+} // namespace
+
+ESaveRecordAnswer AskSaveRecord(VWindow* inWindow)
+{
+	VSaveRecordDelegate delegate;
+	if (!RunInternalDialog(VString("SaveRecord"), delegate, inWindow))
+		return ESaveRecordAnswer::kNone;
+	return delegate.GetAnswer();
+}
+
+bool RunUserMode()
+{
+	UserModeState& state = State();
+	VDBLanguageContext* context = LanguageContext();
+	VWindow* window = GetApplicationWindow();
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	if (!context || !window || !scheduler)
+		return false;
+	state = UserModeState();
+	state.fRunning = true;
+	SetWindowKindCode(window, kUserModeKindCode);
+	VWindowStack* stack = context->GetWindowStack();
+	const bool pushed = stack && !stack->Contains(window);
+	if (pushed)
+		stack->Push(window, VString(), false, nullptr);
+	SetCurrentProcessMenuBar(GetDesignMenuBar(1));
+	(void)SelectDesignMenuBar(1);
+	SetMenuEventFilter(scheduler, CurrentProcessNumber.load());
+
+	// The table menus' choices made while a record is open in the input form.
+	VUserModeRecordCommands commands(ModalRunCommandsSlot().Get());
+	StServiceInstaller<IModalRunCommands> installed(ModalRunCommandsSlot(), &commands);
+	VQzRecentTables recent;
+	VDatabaseRecentTablesStructure structure(Database());
+	recent.LoadRecentTables(Database()->GetResourceContainer(), GetCurrentUserNumber(), structure);
+	(void)recent.UpdateRecentTables(structure, 0);
+	ShowTable(ChooseFirstTable(recent));
+	FillTableMenus(recent);
+	DisableCommandsNotRun();
+	EUserModeState shown = CurrentState();
+	int64_t drawn = -1;
+	VTask* task = VTask::GetCurrent();
+	while (!state.fLeave && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
+		if (EmuGetMenuBarDrawCount() != drawn) {
+			drawn = EmuGetMenuBarDrawCount();
+			VMenuBarView::Draw();
+		}
+		VQzEvent event;
+		if (!scheduler->GetNextProcessEvent(kUserModeWaitTicks, event)) {
+			task->ExecuteMessages(false);
+			Idle(recent, shown);
+			continue;
+		}
+		if (event.fKind == sLONG(kCommandEventKind))
+			HandleCommandEvent(event);
+		else if (!DispatchEventToDialogDelegate(event))
+			(void)DispatchEventToEntryContext(event);
+		ShowTableChosenMeanwhile();
+		UpdateTitle(false);
+	}
+	CloseUserModeList();
+	SetWindowKindCode(window, kSplashKindCode);
+	SetMenuEventFilter(nullptr, 0);
+	SaveMainWindowBounds(window);
+	// The table shown last counts, whether or not an idle pass came after it.
+	(void)recent.UpdateRecentTables(structure, state.fTable);
+	FillTableMenus(recent);
+	recent.SaveRecentTables(Database()->GetResourceContainer(), GetCurrentUserNumber());
+	if (pushed && stack->GetFrontWindow() == window)
+		stack->PopEntry();
+	ClearProcessMenuBar();
+	const bool switchToApplication = state.fSwitchToApplication;
+	state = UserModeState();
+	return switchToApplication;
+}

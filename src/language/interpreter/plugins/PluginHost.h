@@ -1,0 +1,42 @@
+#pragma once
+
+// The application's plug-in list as the language calls it: commands numbered from 1 across
+// all plug-ins, their names and declared kinds, and the call of one. The plug-in host fills
+// the slot when it starts; without it no plug-in command exists.
+
+#include "language/interpreter/plugins/QzPluginInterface.h"
+#include "runtime/ServiceSlot.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ulmo {
+class VString;
+}
+
+struct PluginCommandDeclaration {
+	int32_t fPluginNumber = 0;
+	int32_t fIndex = 0; // within its plug-in, from 1
+	bool fUnicode = false;
+	int32_t fResultKind = 0; // 0: none
+	std::vector<int32_t> fParamKinds;
+};
+
+class IPluginHost {
+public:
+	virtual int32_t CountPluginCommands() = 0;
+	// The number of the command of that name (compared without regard to case); 0 for none.
+	virtual int32_t FindPluginCommandByName(const ulmo::VString& inName) = 0;
+	// The number of a plug-in's first command; 0 when no plug-in has that number.
+	virtual int32_t GetFirstCommandOfPlugin(int32_t inPluginNumber) = 0;
+	// Name, plug-in and kinds of command n; false out of range.
+	virtual bool GetPluginCommand(int32_t inCommand, ulmo::VString& outName, PluginCommandDeclaration& outDeclaration) = 0;
+	// Runs command n on the calling task with its declared count of argument places and its
+	// result's place; nothing for another count.
+	virtual void CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls) = 0;
+
+protected:
+	~IPluginHost() = default;
+};
+
+ulmo::VServiceSlot<IPluginHost>& PluginHostSlot();

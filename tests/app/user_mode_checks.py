@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""User mode from outside: qz beside a QzDEBUG.INI with DESIGN=1 opens the application, driven
+headless through its control channel, over 10 000 customers written into the data file with
+sqlite3; the Mode menu of the application's bar leads to user mode. The application window lists [Customers] through its output form, titled
+"Customers: 10 000 of 10 000"; the recently used tables menu lists the tables stored for the
+run's user, in order; the commands user mode does not run are disabled. New Record opens the
+input form over the list, and a name typed and saved with Enter is a row sqlite3 reads. The
+query editor finds the customers of Lyon that sqlite3 counts. A record opened by a double
+click on its row and modified is left by choosing [Orders] in the recent tables: the save
+dialog's Cancel keeps the record open, Don't Save leaves the row as it was and shows [Orders]
+(no forms, no list). The list stored at the end has [Orders] first.
+
+  user_mode_checks.py QZ QZAPP FIXTURE
+"""
+import glob
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+checks = qzcontrol.Checks()
+check = checks.check
+
+CLIENT = r"""
+import json, sys, time
+import qzcontrol
+path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
+channel = qzcontrol.connect(path)
+ask, objects, click = channel.ask, channel.objects, channel.click_object
+def app_window(part):
+    for _ in range(1200):
+        found = [w for w in ask(do="windows")["windows"] if w.get("kind_code") == "USER" and part in w["title"]]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no user-mode window titled " + part + ": " + json.dumps(ask(do="windows")))
+def menu(title):
+    for _ in range(1200):
+        found = [i for i, m in enumerate(ask(do="menubar")["menus"]) if m["text"] == title]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no menu " + title)
+def open_menu(index):
+    r = ask(do="menubar")["menus"][index]["rect"]
+    assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
+    for _ in range(1200):
+        items = ask(do="menubar")["menus"][index]["items"]
+        if all("rect" in i for i in items):
+            return items
+        time.sleep(0.05)
+    raise AssertionError("the menu does not open")
+def choose(title, text, subtext=None):
+    index = menu(title)
+    items = open_menu(index)
+    item = next(i for i in items if i["text"] == text)
+    assert ask(do="click", x=item["rect"]["left"] + 5, y=item["rect"]["top"] + 5)["ok"]
+    if subtext is None:
+        return
+    for _ in range(1200):
+        shown = next(i for i in ask(do="menubar")["menus"][index]["items"] if i["text"] == text)
+        sub = [s for s in shown.get("subitems", []) if s["text"] == subtext and "rect" in s]
+        if sub:
+            break
+        time.sleep(0.05)
+    r = sub[0]["rect"]
+    assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
+def wait_objects(window, name):
+    for _ in range(1200):
+        answer = ask(do="objects", window=window["reference"])
+        if answer.get("ok"):
+            o = {x["name"]: x for x in answer["objects"]}
+            if name in o:
+                return o
+        time.sleep(0.05)
+    raise AssertionError("no object " + name)
+def wait_dialog():
+    for _ in range(1200):
+        found = [w for w in ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no dialog")
+def wait_no_dialog():
+    for _ in range(1200):
+        if not [w for w in ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]:
+            return
+        time.sleep(0.05)
+    raise AssertionError("the dialog stays")
+report = {}
+# The application's own bar first (the build gives it one); its Mode menu leads to user mode.
+for _ in range(1200):
+    if any(x.get("kind_code") == "CUST" for x in ask(do="windows")["windows"]):
+        break
+    time.sleep(0.05)
+choose("Mode", "Design")
+w = app_window("Customers")
+report["title"] = w["title"]
+records = menu("Records")
+items = open_menu(records)
+recent = next(i for i in items if i["text"] == "Recently Used Tables")
+report["recent"] = [s["text"] for s in recent.get("subitems", [])]
+report["enabled"] = {i["text"]: i["enabled"] for i in items if i["text"] in ("New Record", "Show All", "Order By...", "Delete Records")}
+assert ask(do="key", key=27)["ok"]
+# A new record: its name typed, Enter saves it.
+choose("Records", "New Record")
+o = wait_objects(w, "VIP")
+click(o["Name"])
+assert ask(do="text", text="Zoe Newcomer")["ok"]
+assert ask(do="key", key=13)["ok"]
+report["after new"] = app_window("10 001 of")["title"]
+# The query editor: the customers of Lyon.
+choose("Records", "Query", "Query...")
+d = wait_dialog()
+o = objects(d)
+click(o["C_QueryString"])
+assert ask(do="text", text='[Customers]City = "Lyon"')["ok"]
+click(objects(d)["bOK"])
+wait_no_dialog()
+report["queried"] = app_window(": 100 of")["title"]
+# The first row's record opened by a double click and modified.
+c = w["content"]
+y = c["top"] + 30 + 11
+for _ in range(2):
+    assert ask(do="click", x=c["left"] + 60, y=y)["ok"]
+o = wait_objects(w, "VIP")
+click(o["City"])
+assert ask(do="text", text="Moved")["ok"]
+choose("Records", "Recently Used Tables", "Orders")
+d = wait_dialog()
+report["dialog"] = sorted(n for n in objects(d) if n.startswith("b"))
+click(objects(d)["bCancel"])
+wait_no_dialog()
+report["kept open"] = "VIP" in wait_objects(w, "VIP")
+choose("Records", "Recently Used Tables", "Orders")
+d = wait_dialog()
+click(objects(d)["bDontSave"])
+wait_no_dialog()
+report["orders"] = app_window("Orders")["title"]
+print(json.dumps(report))
+"""
+
+
+def sqlite(data, sql):
+	result = subprocess.run(["sqlite3", data, sql], capture_output=True, text=True)
+	return result.stdout.strip() or result.stderr.strip()
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
+			return 1
+		base = os.path.join(work, "out", "UserMode.qzbase")
+		# Ten thousand customers written straight into the data file, a hundred of them in Lyon
+		# ([Customers] is t1: Name f1, City f2, Balance f3, VIP f4).
+		data = glob.glob(os.path.join(base, "*.QzD"))
+		check(len(data) == 1, f"the data file {data}")
+		if not data:
+			return checks.report("user_mode_checks")
+		fill = ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+			"INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i - 1, 'C' || i, CASE WHEN i % 100 = 0 THEN 'Lyon' ELSE "
+			"CASE i % 4 WHEN 0 THEN 'Paris' WHEN 1 THEN 'Nice' WHEN 2 THEN 'Lille' ELSE 'Brest' END END, i, i % 2 = 0 FROM n;")
+		check(sqlite(data[0], fill) == "", "the customers cannot be written")
+		# The recently used tables of the run's user (0: no one logs in), [Customers] first.
+		structure = os.path.join(base, "UserMode.QzB")
+		seed = os.path.join(work, "recent.bin")
+		with open(seed, "wb") as out:
+			out.write(struct.pack("<ii", 1, 2))
+		put = subprocess.run([QZAPP, "res", "put", structure, "MUTt", "0", seed], capture_output=True, text=True)
+		check(put.returncode == 0, f"the recent tables cannot be stored: {put.stderr}")
+		# The design environment's switch beside the executable.
+		os.makedirs(os.path.join(work, "bin"))
+		qz = os.path.join(work, "bin", "qz")
+		shutil.copy(QZ, qz)
+		with open(os.path.join(work, "bin", "QzDEBUG.INI"), "w") as ini:
+			ini.write("[All]\nDESIGN=1\n")
+		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
+		qzcontrol.write_mdi_bounds(env)
+		run_out = os.path.join(work, "run.out")
+		report = {}
+		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+			run = subprocess.Popen([qz, base], stdout=out, stderr=err, env=env)
+			try:
+				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, work, timeout=120)
+				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				if client.returncode == 0:
+					report = json.loads(client.stdout.strip().split("\n")[-1])
+			except subprocess.TimeoutExpired:
+				check(False, "the client did not finish")
+			status = qzcontrol.stop(run)
+		errors = open(os.path.join(work, "run.err")).read()
+		check(status < 128, f"qz ended with status {status}: {errors}")
+		check("ready 10000" in qzcontrol.log_lines(run_out), f"the start-up: {qzcontrol.log_lines(run_out)}")
+		check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
+		check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
+		# The commands user mode does not run yet are disabled, not answered by nothing.
+		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": False, "Delete Records": False}, f"the Records menu's states {report}")
+		check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
+		lyon = sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
+		check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
+		check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
+		check(report.get("kept open") is True, f"cancel keeps the record open {report}")
+		check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
+		stored = subprocess.run([QZAPP, "res", "get", structure, "MUTt", "0"], capture_output=True)
+		check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
+		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
+		check(sqlite(data[0], "SELECT count(*) FROM t1;") == "10001", f"the records {sqlite(data[0], 'SELECT count(*) FROM t1;')}")
+		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 LIKE '%Moved%';") == "0", "don't save changed the record")
+	return checks.report("user_mode_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())

@@ -1,0 +1,181 @@
+// The debug log's file: where it goes and who may read it, the lines of calls with and
+// without held starts, durations, and the root's log started, tuned and stopped.
+
+#include "support/TempFolder.h"
+#include "../../interpreter/EvalHarness.h"
+
+#include "database/application/VCodeDescriptor.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/VDebugLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// The lines after the start-up line of the one log file of the folder.
+std::vector<std::string> LogLines(const qztest::TempFolder& inFolder)
+{
+	std::vector<std::string> lines;
+	for (const auto& entry : std::filesystem::directory_iterator(inFolder.GetPath())) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line))
+			if (line.rfind("-- Startup on: ", 0) != 0)
+				lines.push_back(line);
+	}
+	return lines;
+}
+
+// What a line says after its sequence, time, process and depth: its kind's word onwards.
+std::string Said(const std::string& inLine)
+{
+	const size_t close = inLine.find(") ");
+	return close == std::string::npos ? inLine : inLine.substr(close + 2);
+}
+
+VRefPtr<VDebugLoggerInfo> MethodRecord(const char* inName, int16_t inKind = VCodeDescriptor::kProjectMethod)
+{
+	VRefPtr<VDebugLoggerInfo> record(new VDebugLoggerInfo(0, kDebugLogMethod), false);
+	record->fExtra = VString(inName);
+	record->fMethodKind = inKind;
+	return record;
+}
+
+VRefPtr<VDebugLoggerInfo> CommandRecord(int32_t inNumber)
+{
+	return VRefPtr<VDebugLoggerInfo>(new VDebugLoggerInfo(inNumber), false);
+}
+
+} // namespace
+
+TEST(DebugLogFile, IsMadeInItsFolderForItsOwnerOnly)
+{
+	qztest::TempFolder folder("qz-debuglog");
+	const std::string logs = folder.Path("Logs");
+	VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(logs.c_str()), 1), false);
+	ASSERT_TRUE(log);
+	VString path;
+	log->GetFilePath(path);
+	const std::string file = path.ToUTF8();
+	EXPECT_EQ(std::filesystem::path(file).parent_path(), std::filesystem::path(logs));
+	EXPECT_EQ(std::filesystem::path(file).filename().string().rfind("QzDebugLog", 0), 0u) << file;
+	struct stat status {};
+	ASSERT_EQ(stat(file.c_str(), &status), 0);
+	EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// Held starts (flag 8): a call in which nothing else was logged gives one line with its
+// duration; a call around another gives its start, the inner call's line and its end.
+TEST(DebugLogFile, HeldStartsJoinCallsWithNothingInside)
+{
+	struct Case {
+		int32_t flags;
+		std::vector<std::string> said; // each line's words, durations cut
+	};
+	const Case cases[] = {
+		{ kDebugLogHoldStarts, { " meth: Outer", " meth: Empty", " end_meth: Outer" } },
+		{ 1, { " meth: Outer", " meth: Empty", " end_meth: Empty", " end_meth: Outer" } },
+		// The log closed on a start held back: the start is written.
+		{ -kDebugLogHoldStarts, { " meth: Outer", " meth: Empty" } },
+	};
+	for (const Case& c : cases) {
+		qztest::TempFolder folder("qz-debuglog");
+		const bool closedEarly = c.flags < 0;
+		VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), closedEarly ? -c.flags : c.flags), false);
+		ASSERT_TRUE(log);
+		VRefPtr<VDebugLoggerInfo> outer = MethodRecord("Outer");
+		VRefPtr<VDebugLoggerInfo> inner = MethodRecord("Empty");
+		log->WriteStartRecord(outer.Get());
+		log->WriteStartRecord(inner.Get());
+		if (!closedEarly) {
+			log->WriteRecord(inner.Get());
+			log->WriteRecord(outer.Get());
+		}
+		log = nullptr;
+		std::vector<std::string> said;
+		for (const std::string& line : LogLines(folder)) {
+			std::string words = Said(line);
+			said.push_back(words.substr(0, words.find('.')));
+		}
+		EXPECT_EQ(said, c.said) << c.flags;
+	}
+}
+
+TEST(DebugLogFile, LinesTellKindsAndDurations)
+{
+	qztest::TempFolder folder("qz-debuglog");
+	VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), 1), false);
+	ASSERT_TRUE(log);
+	struct Case {
+		VRefPtr<VDebugLoggerInfo> record;
+		bool end;
+		int64_t microseconds;
+		const char* said;
+	};
+	const Case cases[] = {
+		{ MethodRecord("Compute"), false, -1, " meth: Compute" },
+		{ MethodRecord("Compute"), true, 400, " end_meth: Compute. < ms" },
+		{ MethodRecord("Compute"), true, 2600, " end_meth: Compute. 2 ms" },
+		{ MethodRecord("Button1", VCodeDescriptor::kFormObjectMethod), false, -1, " obj: Button1" },
+		{ MethodRecord("Input", VCodeDescriptor::kFormMethod), true, 1000, " end_form: Input. 1 ms" },
+	};
+	for (const Case& c : cases) {
+		c.record->fDurationMicroseconds = c.microseconds;
+		EXPECT_EQ(Said(log->FormatLine(*c.record, c.end, c.microseconds >= 0)), c.said);
+	}
+	VRefPtr<VDebugLoggerInfo> command = CommandRecord(1);
+	command->fProcess = 3;
+	command->fSequence = (int64_t(1) << 32) + 7;
+	const std::string line = log->FormatLine(*command, false, false);
+	EXPECT_EQ(line.rfind("7\t", 0), 0u) << line; // the sequence's low 32 bits
+	EXPECT_NE(line.find(" p=3 puid="), std::string::npos) << line;
+	EXPECT_NE(line.find("\t(0)  cmd: "), std::string::npos) << line;
+}
+
+// Parameter 34 as the root sees it: a non-zero value starts the log or changes its flags, 0
+// stops it and the file grows no more.
+TEST(DebugLogFile, TheRootsLogStartsChangesAndStops)
+{
+	EvalHarness harness;
+	qztest::TempFolder folder("qz-debuglog");
+	const VString logs(folder.Path("Logs").c_str());
+	VDBLanguageContext* context = harness.Context();
+	VDBLanguageRoot* root = context->GetRoot();
+	EXPECT_EQ(GetDebugLogFlags(context), 0);
+	ASSERT_TRUE(SetDebugLogFlags(root, logs, 1));
+	EXPECT_EQ(GetDebugLogFlags(context), 1);
+	ASSERT_TRUE(SetDebugLogFlags(root, logs, kDebugLogHoldStarts));
+	EXPECT_EQ(GetDebugLogFlags(context), kDebugLogHoldStarts);
+	{
+		StDebugLogMethod logged(context, nullptr);
+	}
+	ASSERT_TRUE(SetDebugLogFlags(root, logs, 0));
+	EXPECT_EQ(GetDebugLogFlags(context), 0);
+	{
+		StDebugLogMethod unlogged(context, nullptr);
+	}
+	size_t files = 0;
+	std::vector<std::string> said;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
+		++files;
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line))
+			if (line.rfind("-- Startup on: ", 0) != 0)
+				said.push_back(Said(line).substr(0, Said(line).find('.')));
+	}
+	EXPECT_EQ(files, 1u);
+	EXPECT_EQ(said, std::vector<std::string>{ " meth: _Unknown" });
+	EXPECT_FALSE(SetDebugLogFlags(root, VString("/proc/no-such-folder/Logs"), 1));
+	EXPECT_EQ(GetDebugLogFlags(context), 0);
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The debug log as a user turns it on: a start-up method sets database parameter 34 to 8,
+# calls a method that calls one command, reads the parameter back, sets it to 0 and calls the
+# method again. The Logs folder beside the structure holds one owner-only QzDebugLog file
+# whose lines show the method's start, its command's line (one level deeper) and its end, and
+# nothing of the second call.
+# usage: debug_log_checks.sh QZ QZAPP FIXTURE_DIR
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+FIXTURE="$(realpath "$3")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+cp -r "$FIXTURE" src
+cat >src/methods/Greet.qzm <<'QZM'
+// Calls one command
+$t:=text_length("abc")
+QZM
+cat >src/database/onStartup.qzm <<'QZM'
+database_parameter_set(34;8)
+Greet
+event_log_write(1;"flags "+value_to_text(database_parameter_get(34)))
+database_parameter_set(34;0)
+Greet
+event_log_write(1;"flags "+value_to_text(database_parameter_get(34)))
+QZM
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
+timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the run: $(cat run.err)"
+
+[ "$(cat run.out)" = "$(printf 'flags 8\nflags 0')" ] || fail "parameter 34 read back: $(cat run.out)"
+logs=(out/Entries.qzbase/Logs/QzDebugLog*)
+[ "${#logs[@]}" -eq 1 ] && [ -f "${logs[0]}" ] || fail "the log files: ${logs[*]}"
+log="${logs[0]}"
+[ "$(stat -c '%a' "$log")" = "600" ] || fail "the log's mode is $(stat -c '%a' "$log")"
+said="$(sed -n 's/^[0-9]*\t[0-9]* p=[0-9-]* puid=[0-9]*\t//p' "$log" | sed 's/\. .*//; s/\. < ms$//')"
+expected="$(printf '%s\n' '(0)  meth: Greet' '(1)  cmd: text_length' '(0)  end_meth: Greet')"
+[ "$(printf '%s\n' "$said" | head -n 3)" = "$expected" ] || fail "the method's lines: $(cat "$log")"
+[ "$(grep -c 'meth: Greet' "$log")" = "2" ] || fail "the second call was logged: $(cat "$log")"
+head -n 1 "$log" | grep -q '^-- Startup on: ' || fail "no start-up line: $(head -n 1 "$log")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "debug log: all checks passed"
