@@ -114,10 +114,10 @@ void BM_EngineLoadFiveFields(benchmark::State& state)
 	EngineSession session;
 	for (auto _ : state) {
 		for (sLONG number = 0; number < kLoadedRecords; ++number) {
-			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(session.fTable->LoadRecord(session.fBase.Get(), number, false, &err), false);
-			if (err != VE_OK)
+			ErrorOr<VRefPtr<CDBQzRecord>> loaded = session.fTable->LoadRecord(session.fBase.Get(), number, false);
+			if (!loaded)
 				std::abort();
+			VRefPtr<CDBQzRecord> record = loaded.ReleaseValue();
 			VString name, city;
 			benchmark::DoNotOptimize(record->GetFieldValue(1)->GetLong());
 			benchmark::DoNotOptimize(record->GetFieldValue(2)->GetReal());

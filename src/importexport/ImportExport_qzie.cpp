@@ -137,7 +137,9 @@ bool ExportOwnRecords(IERun& ioRun, const CDBQzSelection& inSelection, sLONG* ou
 	VError err = VE_OK;
 	bool ok = true;
 	for (sLONG number : inSelection.GetRecordNumbers()) {
-		VRefPtr<CDBQzRecord> record(context->LoadWalkedRecord(&ioRun, ioRun.fEngineTable, number, false, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = context->LoadWalkedRecord(&ioRun, ioRun.fEngineTable, number, false);
+		err = loaded.GetError();
+		VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
 		if (!record || !WriteRecordValues(ioRun.fContext, *record, ioRun.fColumns, bytes, err)) {
 			// The records written stay; a zero length ends the file after the last one.
 			PutBig(bytes, 0, 4);

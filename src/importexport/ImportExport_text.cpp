@@ -72,7 +72,9 @@ bool ExportDelimitedText(IERun& ioRun, const CDBQzSelection& inSelection, sLONG*
 	VString text;
 	std::string bytes;
 	for (sLONG number : inSelection.GetRecordNumbers()) {
-		VRefPtr<CDBQzRecord> record(context->LoadWalkedRecord(&ioRun, ioRun.fEngineTable, number, false, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = context->LoadWalkedRecord(&ioRun, ioRun.fEngineTable, number, false);
+		err = loaded.GetError();
+		VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
 		if (!record)
 			break;
 		for (size_t c = 0; c < ioRun.fColumns.size(); ++c) {

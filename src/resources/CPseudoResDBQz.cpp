@@ -344,7 +344,7 @@ sLONG CPseudoResDBQz::GetResourceIDByName(ResType inType, const VString& inName)
 	VRefPtr<CDBQzSelection> selection(SelectTypeAndName(inType, inName), false);
 	if (!selection || selection->GetCount() != 1)
 		return 0;
-	CDBQzRecord* record = fTable->LoadRecord(fContext, selection->GetRecordNumber(0), false, nullptr);
+	CDBQzRecord* record = fTable->LoadRecord(fContext, selection->GetRecordNumber(0), false).ValueOr(nullptr).Forget();
 	sLONG id = record ? sLONG(GetLong(record, kResFieldID)) : 0;
 	ReleaseRefCountable(&record);
 	return id;
@@ -409,7 +409,7 @@ MemHandle CPseudoResDBQz::GetResourceNameList(ResType inType)
 	if (!list)
 		return nullptr;
 	for (sLONG i = 0; i < count; ++i) {
-		CDBQzRecord* record = fTable->LoadRecord(fContext, selection->GetRecordNumber(i), false, nullptr);
+		CDBQzRecord* record = fTable->LoadRecord(fContext, selection->GetRecordNumber(i), false).ValueOr(nullptr).Forget();
 		if (!record) {
 			(void)DisposeMemHandle(list);
 			return nullptr;

@@ -664,7 +664,7 @@ CDBQzRecord* CPseudoResDBQz::LoadRecord(ResType inType, sLONG inID, bool inReadO
 	sLONG number = FindRecordNumber(inType, inID);
 	if (number == kDBQzNoRecord)
 		return nullptr;
-	return fTable->LoadRecord(fContext, number, !inReadOnly, nullptr);
+	return fTable->LoadRecord(fContext, number, !inReadOnly).ValueOr(nullptr).Forget();
 }
 
 bool CPseudoResDBQz::SaveRecord(CDBQzRecord* inRecord)
@@ -812,7 +812,7 @@ void CPseudoResDBQz::FixDuplicateResources(const std::set<ResType>& inRenumber, 
 	bool first = true;
 	EntryKey previous{ 0, 0 };
 	for (sLONG number : all->GetRecordNumbers()) {
-		CDBQzRecord* record = fTable->LoadRecord(fContext, number, !fReadOnly, nullptr);
+		CDBQzRecord* record = fTable->LoadRecord(fContext, number, !fReadOnly).ValueOr(nullptr).Forget();
 		if (!record)
 			continue;
 		EntryKey key{ ResType(PseudoResRecordFields::GetLong(record, kResFieldType)), sLONG(PseudoResRecordFields::GetLong(record, kResFieldID)) };

@@ -524,8 +524,7 @@ TEST_F(DBStoreTest, AGroupLeavesNoRecordLockedOnceItEnds)
 	ASSERT_TRUE(other);
 	auto changeElsewhere = [&](sLONG inID) {
 		sLONG number = store->FindRecordNumber(kTest, inID);
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(table->LoadRecord(other.Get(), number, true, &err), false);
+		VRefPtr<CDBQzRecord> record = table->LoadRecord(other.Get(), number, true).ValueOr(nullptr);
 		if (!record)
 			return std::string("not loaded");
 		if (record->IsReadOnly())

@@ -53,7 +53,6 @@ BACK_EDGES = {
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",
-			"database/access/VQuerySettings.cpp",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VQzDatabase_application.cpp",
 			"database/application/VQzDatabase_component.cpp",

@@ -182,9 +182,10 @@ int StatsCommand(const std::string& inFolder, const std::string& inTable, const 
 		double realLowest = 0, realHighest = 0;
 		CDBQzSelection* selection = inRecords->GetCurrentSelection();
 		for (sLONG number : selection ? selection->GetRecordNumbers() : std::vector<sLONG>()) {
+			ErrorOr<VRefPtr<CDBQzRecord>> loaded = table->LoadRecord(inRecords->GetEngineContext(), number, false);
+			Check(loaded.GetError(), "cannot read record " + std::to_string(number));
+			VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
 			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(table->LoadRecord(inRecords->GetEngineContext(), number, false, &err), false);
-			Check(err, "cannot read record " + std::to_string(number));
 			const VValueSingle* value = record ? record->GetFieldValue(field, &err) : nullptr;
 			Check(err, "cannot read field " + inField);
 			if (!value || value->IsNull())

@@ -228,9 +228,10 @@ public:
 
 	Json Get(CDBQzTable* inTable, sLONG inNumber)
 	{
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = inTable->LoadRecord(fContext, inNumber, false);
+		Check(loaded.GetError(), "cannot load record " + std::to_string(inNumber) + " of " + inTable->GetName().ToUTF8());
+		VRefPtr<CDBQzRecord> record = loaded.ReleaseValue();
 		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(inTable->LoadRecord(fContext, inNumber, false, &err), false);
-		Check(err, "cannot load record " + std::to_string(inNumber) + " of " + inTable->GetName().ToUTF8());
 		Json object = Json::object();
 		for (sLONG n = 1; n <= inTable->CountFieldSlots(); ++n) {
 			VRefPtr<CDBQzField> field(inTable->RetainField(n), false);

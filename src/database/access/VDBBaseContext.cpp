@@ -125,7 +125,7 @@ sWORD VDBBaseContext::CallTrigger(VDBLanguageContext* inContext, VDBRecord* inRe
 		return 0;
 	fTriggerCalls.push_back({ inRecord->GetRecordNumber(), inEvent, table->GetTableNumber() });
 	table->PushRecord();
-	table->SetCurrentRecord(inRecord);
+	table->TakeRecord(inRecord);
 	sWORD stamp = table->GetRecordStamp();
 
 	sWORD verdict = 0;

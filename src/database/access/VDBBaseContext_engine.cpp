@@ -16,7 +16,7 @@ void VDBTableContext::TakeEngineRecord(CDBQzRecord* inRecord)
 	if (current && current->GetEngineRecord() == inRecord)
 		return;
 	VRefPtr<VDBRecord> record(new VDBRecord_dbqz(this, inRecord), false);
-	SetCurrentRecord(record.Get());
+	TakeRecord(record.Get());
 }
 
 void VDBBaseContext::ApplyEngineCurrents(const std::vector<DBQzCurrentEntry>& inCurrents)

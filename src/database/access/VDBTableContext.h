@@ -84,9 +84,12 @@ public:
 	virtual void ReleaseStashedEngineRecords() {}
 	virtual bool StashEngineRecord() { return false; }
 	virtual bool RestoreEngineRecord() { return false; }
-	// The engine's record becomes current (retained), at its place in the selection where the
-	// context keeps one; nothing changes when it is current already.
-	virtual void TakeEngineRecord(CDBQzRecord* inRecord);
+	// The record becomes current (retained), at its place in the selection where the context
+	// keeps one.
+	virtual void TakeRecord(VDBRecord* inRecord) { SetCurrentRecord(inRecord); }
+	// The engine's record (not null) becomes current through TakeRecord; nothing changes when
+	// it is current already.
+	void TakeEngineRecord(CDBQzRecord* inRecord);
 	virtual bool PushRecord() { return false; }
 	virtual bool PopRecord() { return false; }
 	virtual bool SwapWithPushedRecord() { return false; }

@@ -140,22 +140,44 @@ void VDBTableContext_dbqz_Table::SetCurrentRecordAt(sLONG8 inPosition, CDBQzReco
 	} else {
 		UseNullRecord();
 	}
+	NoteCurrentRecordChange();
+}
+
+void VDBTableContext_dbqz_Table::NoteCurrentRecordChange()
+{
 	++fRecordStamp;
 	RefreshSubTables();
 	if (fDatabaseContext)
 		fDatabaseContext->MarkActivity();
 }
 
-void VDBTableContext_dbqz_Table::TakeEngineRecord(CDBQzRecord* inRecord)
+const VDBTableContext_dbqz_Table::PushedRecord* VDBTableContext_dbqz_Table::FindPushedEngineRecord(CDBQzRecord* inRecord) const
 {
-	if (inRecord == GetCurrentEngineRecord())
+	if (!inRecord || fPushed.empty() || !fPushed.back().fRecord || fPushed.back().fRecord->GetEngineRecord() != inRecord)
+		return nullptr;
+	return &fPushed.back();
+}
+
+void VDBTableContext_dbqz_Table::TakeRecord(VDBRecord* inRecord)
+{
+	if (inRecord == GetCurrentRecord())
 		return;
-	sLONG number = inRecord ? inRecord->GetRecordNumber() : -1;
-	// The engine hands one record after another while the selection stays: its map of
-	// positions, made once, finds each.
-	if (number >= 0 && fSelection)
+	CDBQzRecord* engine = inRecord ? inRecord->GetEngineRecord() : nullptr;
+	sLONG number = engine ? engine->GetRecordNumber() : -1;
+	const PushedRecord* pushed = FindPushedEngineRecord(engine);
+	if (pushed && pushed->fSelectionStamp == GetSelectionStamp()) {
+		fPosition = pushed->fPosition;
+	} else if (number >= 0 && fSelection) {
+		// The engine hands one record after another while the selection stays: its map of
+		// positions, made once, finds each.
 		fSelection->GetPositionMap();
-	SetCurrentRecordAt(number >= 0 && fSelection ? fSelection->FindRecord(number) + 1 : 0, inRecord);
+		fPosition = fSelection->FindRecord(number) + 1;
+	} else {
+		fPosition = 0;
+	}
+	QZ_ASSERT(IsPositionInSelection());
+	SetCurrentRecord(inRecord);
+	NoteCurrentRecordChange();
 }
 
 uLONG VDBTableContext_dbqz_Table::GetFieldStamp(sWORD inField) const
@@ -263,7 +285,7 @@ sLONG VDBTableContext_dbqz_Table::GetLockInfo(sLONG* outProcess, sLONG* outUser,
 
 bool VDBTableContext_dbqz_Table::PushRecord()
 {
-	fPushed.push_back({ VRefPtr<VDBRecord>(GetCurrentRecord()), fPosition, fRecordStamp, GetSelectionStamp() });
+	fPushed.push_back({ VRefPtr<VDBRecord>(GetCurrentRecord()), fPosition, fRecordStamp, GetSelectionStamp(), fSubTableValues, fSubTableRefreshes });
 	UseNullRecord();
 	++fRecordStamp;
 	return true;
@@ -285,9 +307,15 @@ bool VDBTableContext_dbqz_Table::PopRecord()
 		return false;
 	PushedRecord top = std::move(fPushed.back());
 	fPushed.pop_back();
+	// The record current since it was taken back keeps its subrecords as they are now.
+	CDBQzRecord* engine = top.fRecord ? top.fRecord->GetEngineRecord() : nullptr;
+	if (!engine || engine != GetCurrentEngineRecord())
+		fSubTableValues = std::move(top.fSubTableValues);
 	SetCurrentRecord(top.fRecord.Get());
 	TakePushedPosition(top.fPosition, top.fSelectionStamp);
 	fRecordStamp = top.fStamp;
+	if (top.fSubTableRefreshes != fSubTableRefreshes)
+		RefreshSubTableContexts();
 	return true;
 }
 
@@ -304,6 +332,10 @@ bool VDBTableContext_dbqz_Table::SwapWithPushedRecord()
 	top.fPosition = position;
 	top.fSelectionStamp = GetSelectionStamp();
 	std::swap(fRecordStamp, top.fStamp);
+	std::swap(fSubTableValues, top.fSubTableValues);
+	top.fSubTableRefreshes = fSubTableRefreshes;
+	if (!fSubTableContexts.empty())
+		RefreshSubTableContexts();
 	return true;
 }
 
@@ -531,9 +563,7 @@ bool VDBTableContext_dbqz_Table::RecordExists(sLONG inRecordNumber)
 {
 	if (!fEngineTable || inRecordNumber < 0)
 		return false;
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(fEngineTable->LoadRecord(GetEngineContext(), inRecordNumber, false, &err), false);
-	return bool(record);
+	return bool(fEngineTable->LoadRecord(GetEngineContext(), inRecordNumber, false));
 }
 
 // --- Moves
@@ -566,12 +596,16 @@ bool VDBTableContext_dbqz_Table::LoadRecord(CDBQzRecord* inRecord, sLONG inNumbe
 		if (loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);
 	} else if (!record && inNumber != -1 && fEngineTable && inWalk) {
-		record = VRefPtr<CDBQzRecord>(GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly, &loadError), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = GetEngineContext()->LoadWalkedRecord(this, fEngineTable.Get(), inNumber, !readOnly);
+		loadError = loaded.GetError();
+		record = loaded.ValueOr(nullptr);
 		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);
 	} else if (!record && inNumber != -1 && fEngineTable) {
 		StErrorContextInstaller errors;
-		record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly, &loadError), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fEngineTable->LoadRecord(GetEngineContext(), inNumber, !readOnly);
+		loadError = loaded.GetError();
+		record = loaded.ValueOr(nullptr);
 		// A record that is not there is the missing-record error below, not an engine one.
 		if (loadError != VE_OK && loadError != VE_DBQZ_RECORD_NOT_FOUND && (inFlags & 0x20) == 0)
 			vThrowError(loadError);

@@ -90,8 +90,9 @@ public:
 	// --- Moves (flags: 0x04 read-only, 0x08 make the prepared new record when none is
 	// found, 0x10 only the position, 0x20 quiet, 0x40 a missing -1 is an error too)
 	bool GoToSelectedRecord(ulmo::sLONG inIndex, ulmo::sLONG inFlags) override;
-	// Before the selection when it does not hold the record.
-	void TakeEngineRecord(CDBQzRecord* inRecord) override;
+	// The record pushed last, current again (a trigger of its save), takes its pushed place;
+	// another stands before the selection when it does not hold it.
+	void TakeRecord(VDBRecord* inRecord) override;
 	bool GoToRecord(ulmo::sLONG inRecordNumber, ulmo::sLONG inFlags) override;
 	bool GoAfterLastRecord() override;
 
@@ -247,6 +248,10 @@ private:
 		ulmo::sLONG8 fPosition = 0;
 		ulmo::uWORD fStamp = 0;
 		ulmo::uLONG fSelectionStamp = 0; // the position holds in this selection only
+		// Its subrecords as it left them, and the count of refreshes of the subtable contexts
+		// then: another record made current meanwhile moved them.
+		std::map<ulmo::sWORD, ulmo::VRefPtr<CDBQzSubTableValue>> fSubTableValues;
+		ulmo::uLONG fSubTableRefreshes = 0;
 	};
 
 	// The position lies in the selection: 0 (none, and always without records), 1 to its
@@ -264,6 +269,11 @@ private:
 
 	// Makes the engine record current (retained) at the 1-based position.
 	void SetCurrentRecordAt(ulmo::sLONG8 inPosition, CDBQzRecord* inRecord);
+	// What follows a change of the current record: a new record stamp, the subtables refreshed,
+	// the process active.
+	void NoteCurrentRecordChange();
+	// The record pushed last when it stands for the engine record; null for none.
+	const PushedRecord* FindPushedEngineRecord(CDBQzRecord* inRecord) const;
 	// inWalk: a load of the walk of the selection, through the engine context's walk cursor,
 	// once GoToSelectedRecord could not read the member into the current record
 	// (inStepError: that failed, and the current record stands for no record).
@@ -299,8 +309,11 @@ private:
 	bool EngineRunsFormulasOf(VDBLanguageContext* inContext, int32_t inCount, LanguageValue** inCells) const;
 	void CollectRelated(bool inOne, std::set<VDBTableContext*>& ioContexts);
 	VDBTableContext_dbqz_Table* ContextOfTable(ulmo::sLONG inTableNumber) const;
-	// The current record changed: its subtable values go and the subtable contexts start again.
+	// The current record changed: its subtable values go and the subtable contexts start again;
+	// the record pushed last, current again, has its own back and keeps the contexts' places
+	// while no other record moved them.
 	void RefreshSubTables();
+	void RefreshSubTableContexts();
 	bool HasModifiedSubRecords(CDBQzRecord* inRecord) const;
 	// Saves the record and, in the same transaction, its subrecords.
 	ulmo::VError SaveWithSubRecords(CDBQzRecord* inRecord);
@@ -316,6 +329,7 @@ private:
 	std::vector<VDBTableContext_dbqz_SubTable*> fSubTableContexts; // not retained: they detach
 	std::vector<ulmo::VRefPtr<CDBQzRecord>> fStashed;
 	std::vector<PushedRecord> fPushed;
+	ulmo::uLONG fSubTableRefreshes = 0;
 	ulmo::sLONG8 fPosition = 0;
 	ulmo::uWORD fRecordStamp = 0;
 	bool fReadOnly = false;

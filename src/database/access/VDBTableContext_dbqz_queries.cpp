@@ -264,7 +264,7 @@ bool VDBTableContext_dbqz_Table::QueryByWalk(VDBLanguageContext* inContext, cons
 	engine->BeginReadPass();
 	for (sLONG i = 0; ok && i < candidates->GetCount() && (!stopAtLimit || foundCount < inSettings.GetLimit()); ++i) {
 		sLONG number = candidates->GetRecordNumber(i);
-		VRefPtr<CDBQzRecord> record(fEngineTable->LoadRecord(engine, number, inSettings.GetLock(), &err), false);
+		VRefPtr<CDBQzRecord> record = fEngineTable->LoadRecord(engine, number, inSettings.GetLock()).ValueOr(nullptr);
 		if (!record) {
 			RaiseDatabaseError(inContext, kMissingRecordMessage, kErrorRecordNotFound, GetTableNumber(), number);
 			ok = false;
@@ -482,7 +482,7 @@ bool VDBTableContext_dbqz_Table::FindInField(sWORD inField, const VValueSingle& 
 	if (number < 0)
 		return false;
 	if (outFound) {
-		VRefPtr<CDBQzRecord> record(fEngineTable->LoadRecord(GetEngineContext(), number, false, &err), false);
+		VRefPtr<CDBQzRecord> record = fEngineTable->LoadRecord(GetEngineContext(), number, false).ValueOr(nullptr);
 		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
 		*outFound = value ? value->CloneSingle() : nullptr;
 	}

@@ -251,9 +251,11 @@ void VDBTableContext_dbqz_Table::CollectRelatedOne(CDBQzRecord* inRecord, const 
 				(void)entry.fSelection->AddRecord(found->GetRecordNumber(position), true);
 		}
 		if (position >= 0) {
-			entry.fRecord = VRefPtr<CDBQzRecord>(oneTable->LoadRecord(GetEngineContext(), found->GetRecordNumber(position), mode != kAccessReadOnly, &err), false);
-			if (err != VE_OK)
-				vThrowError(err);
+			ErrorOr<VRefPtr<CDBQzRecord>> loaded = oneTable->LoadRecord(GetEngineContext(), found->GetRecordNumber(position), mode != kAccessReadOnly);
+			if (loaded)
+				entry.fRecord = loaded.ReleaseValue();
+			else
+				vThrowError(loaded.GetError());
 		}
 		ioEntries.push_back(entry);
 		// The one-record's own automatic one-records follow.
@@ -284,9 +286,11 @@ void VDBTableContext_dbqz_Table::CollectRelatedMany(CDBQzRecord* inRecord, const
 		}
 		RelatedEntry entry{ number, found, nullptr };
 		if (found->GetCount() > 0) {
-			entry.fRecord = VRefPtr<CDBQzRecord>(manyTable->LoadRecord(engine, found->GetRecordNumber(0), mode != kAccessReadOnly, &err), false);
-			if (err != VE_OK)
-				vThrowError(err);
+			ErrorOr<VRefPtr<CDBQzRecord>> loaded = manyTable->LoadRecord(engine, found->GetRecordNumber(0), mode != kAccessReadOnly);
+			if (loaded)
+				entry.fRecord = loaded.ReleaseValue();
+			else
+				vThrowError(loaded.GetError());
 		}
 		ioEntries.push_back(entry);
 	}

@@ -55,9 +55,21 @@ CDBQzSubTableValue* VDBTableContext_dbqz_Table::GetSubTableValue(sWORD inField)
 
 void VDBTableContext_dbqz_Table::RefreshSubTables()
 {
+	if (const PushedRecord* pushed = fPushed.empty() ? nullptr : FindPushedEngineRecord(GetCurrentEngineRecord())) {
+		fSubTableValues = pushed->fSubTableValues;
+		if (pushed->fSubTableRefreshes != fSubTableRefreshes)
+			RefreshSubTableContexts();
+		return;
+	}
 	if (fSubTableValues.empty() && fSubTableContexts.empty())
 		return; // a table without subtables: nothing to refresh at each move
 	fSubTableValues.clear();
+	RefreshSubTableContexts();
+}
+
+void VDBTableContext_dbqz_Table::RefreshSubTableContexts()
+{
+	++fSubTableRefreshes;
 	for (VDBTableContext_dbqz_SubTable* context : fSubTableContexts)
 		context->Refresh();
 }

@@ -52,9 +52,8 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 	int32_t count = columns.front()->fArray->GetArraySize();
 	for (int32_t i = 0; i < count && err == VE_OK; ++i) {
 		VRefPtr<CDBQzRecord> record;
-		if (size_t(i) < selected.size())
-			record = VRefPtr<CDBQzRecord>(fEngineTable->LoadRecord(engine, selected[size_t(i)], true, &err), false);
-		else if (ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(engine))
+		ErrorOr<VRefPtr<CDBQzRecord>> made = size_t(i) < selected.size() ? fEngineTable->LoadRecord(engine, selected[size_t(i)], true) : fEngineTable->NewRecord(engine);
+		if (made)
 			record = made.ReleaseValue();
 		else
 			err = made.GetError();

@@ -1,31 +1,47 @@
 #include "database/access/VQuerySettings.h"
 
 #include "database/access/VNamedSet.h"
-#include "language/datasources/VDataSource.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/engine/CDBQzQueryOptions.h"
 #include "platform/engine/CDBQzSet.h"
 #include "platform/engine/CDBQzTable.h"
+
+#include <utility>
 
 using namespace ulmo;
 
 VQuerySettings::VQuerySettings() = default;
 
-VQuerySettings::~VQuerySettings() = default;
+VQuerySettings::~VQuerySettings()
+{
+	ReplaceVariable(nullptr);
+}
 
 VQuerySettings::VQuerySettings(const VQuerySettings& inOther)
 	: fDestination(inOther.fDestination)
 	, fName(inOther.fName)
-	, fVariable(inOther.fVariable)
 	, fLimit(inOther.fLimit)
 	, fLock(inOther.fLock)
 	, fScope(inOther.fScope)
 {
+	ReplaceVariable(inOther.fVariable);
+}
+
+void VQuerySettings::ReplaceVariable(VDataSource* inVariable)
+{
+	if (inVariable == fVariable)
+		return;
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	if (inVariable)
+		language.RetainDataSource(inVariable);
+	if (VDataSource* old = std::exchange(fVariable, inVariable))
+		language.ReleaseDataSource(old);
 }
 
 uBYTE VQuerySettings::GetDestination(VDataSource** outVariable, VString* outName) const
 {
 	if (outVariable)
-		*outVariable = fDestination == kQueryToVariable ? fVariable.Get() : nullptr;
+		*outVariable = fDestination == kQueryToVariable ? fVariable : nullptr;
 	if (outName) {
 		if (fDestination == kQueryToSet || fDestination == kQueryToNamedSelection)
 			*outName = fName;
@@ -43,7 +59,7 @@ void VQuerySettings::SetDestinationCode(uBYTE inDestination)
 
 void VQuerySettings::SetDestinationToSelection()
 {
-	fVariable = nullptr;
+	ReplaceVariable(nullptr);
 	fDestination = kQueryToSelection;
 	fName.Clear();
 	++fChangeCount;
@@ -51,7 +67,7 @@ void VQuerySettings::SetDestinationToSelection()
 
 void VQuerySettings::SetDestinationToSet(const VString& inName)
 {
-	fVariable = nullptr;
+	ReplaceVariable(nullptr);
 	fDestination = kQueryToSet;
 	fName = inName;
 	++fChangeCount;
@@ -59,7 +75,7 @@ void VQuerySettings::SetDestinationToSet(const VString& inName)
 
 void VQuerySettings::SetDestinationToNamedSelection(const VString& inName)
 {
-	fVariable = nullptr;
+	ReplaceVariable(nullptr);
 	fDestination = kQueryToNamedSelection;
 	fName = inName;
 	++fChangeCount;
@@ -68,8 +84,7 @@ void VQuerySettings::SetDestinationToNamedSelection(const VString& inName)
 void VQuerySettings::SetDestinationToVariable(VDataSource* inVariable)
 {
 	fDestination = kQueryToVariable;
-	if (inVariable != fVariable.Get())
-		fVariable = VRefPtr<VDataSource>(inVariable);
+	ReplaceVariable(inVariable);
 	fName.Clear();
 	++fChangeCount;
 }
@@ -98,7 +113,7 @@ void VQuerySettings::Reset()
 	fLimit = 0;
 	fLock = 0;
 	fScope = kQueryWholeTable;
-	fVariable = nullptr;
+	ReplaceVariable(nullptr);
 }
 
 bool VQuerySettings::SearchesMissingSelection(const CDBQzSelection* inCurrentSelection) const

@@ -64,9 +64,12 @@ public:
 	bool SearchesMissingSelection(const CDBQzSelection* inCurrentSelection) const;
 
 private:
+	// The variable kept (one reference, through the language that made it), the old one let go.
+	void ReplaceVariable(VDataSource* inVariable);
+
 	ulmo::uBYTE fDestination = kQueryToSelection;
 	ulmo::VString fName;
-	ulmo::VRefPtr<VDataSource> fVariable;
+	VDataSource* fVariable = nullptr;
 	ulmo::sLONG fLimit = 0;
 	ulmo::sLONG fChangeCount = 0;
 	ulmo::uBYTE fLock = 0;

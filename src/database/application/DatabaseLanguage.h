@@ -13,6 +13,7 @@
 class VDBBaseContext;
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VDataSource;
 class VMethodInfo_resource;
 class VNamedSelectionList;
 class VNamedSetList;
@@ -51,6 +52,9 @@ public:
 	// database (inInterprocess); made on first use when inCreate, null otherwise.
 	virtual VNamedSetList* GetNamedSetList(VDBLanguageContext* inContext, bool inInterprocess, bool inCreate) = 0;
 	virtual VNamedSelectionList* GetNamedSelectionList(VDBLanguageContext* inContext, bool inInterprocess, bool inCreate) = 0;
+	// A data source the database keeps (a query's count variable): one reference more or less.
+	virtual void RetainDataSource(VDataSource* inSource) = 0;
+	virtual void ReleaseDataSource(VDataSource* inSource) = 0;
 
 	// --- The context's life with its process
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
@@ -87,6 +91,9 @@ public:
 	bool IsRemote(VDBLanguageContext*) override { return false; }
 	VNamedSetList* GetNamedSetList(VDBLanguageContext*, bool, bool) override { return nullptr; }
 	VNamedSelectionList* GetNamedSelectionList(VDBLanguageContext*, bool, bool) override { return nullptr; }
+	// Without a language there is no data source to keep.
+	void RetainDataSource(VDataSource*) override {}
+	void ReleaseDataSource(VDataSource*) override {}
 	bool IsAborting(VDBLanguageContext*) override { return false; }
 	const bool* GetAbortFlag(VDBLanguageContext*) override;
 	void BeginAbort(VDBLanguageContext*) override {}

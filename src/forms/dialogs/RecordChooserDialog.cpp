@@ -51,8 +51,7 @@ std::vector<VString> ListRelatedRecordRows(const CDBQzSelection& inFound, VDBTab
 	const sLONG listed = std::min(inFound.GetCount(), kRelatedChooserLimit);
 	rows.reserve(size_t(listed));
 	for (sLONG i = 0; i < listed; ++i) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(table->LoadRecord(inTarget->GetEngineContext(), inFound.GetRecordNumber(i), false, &err), false);
+		VRefPtr<CDBQzRecord> record = table->LoadRecord(inTarget->GetEngineContext(), inFound.GetRecordNumber(i), false).ValueOr(nullptr);
 		if (!record) {
 			rows.emplace_back(); // rows keep the selection's positions
 			continue;

@@ -183,8 +183,7 @@ void FieldOldValue(CommandCallBlock& ioBlock)
 	CDBQzRecord* engine = record->GetEngineRecord();
 	StLanguageValue value;
 	if (engine && !engine->IsNew() && engine->IsFieldModified(field) && table->GetEngineTable()) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> stored(table->GetEngineTable()->LoadRecord(table->GetEngineContext(), engine->GetRecordNumber(), false, &err), false);
+		VRefPtr<CDBQzRecord> stored = table->GetEngineTable()->LoadRecord(table->GetEngineContext(), engine->GetRecordNumber(), false).ValueOr(nullptr);
 		VValueSingle* storedValue = stored ? stored->GetFieldValue(field) : nullptr;
 		if (!storedValue || SetLanguageValueFromVValue(*storedValue, value.Get()) != kLvOK)
 			return;

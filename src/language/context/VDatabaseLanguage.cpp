@@ -3,6 +3,7 @@
 #include "database/application/DatabaseLanguage.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/datasources/VDataSource.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ public:
 			return inContext->GetNamedSelectionList(inCreate);
 		return inContext->GetRoot() ? inContext->GetRoot()->GetNamedSelectionList(inCreate) : nullptr;
 	}
+	void RetainDataSource(VDataSource* inSource) override { inSource->Retain(); }
+	void ReleaseDataSource(VDataSource* inSource) override { inSource->Release(); }
 	bool IsAborting(VDBLanguageContext* inContext) override { return inContext->IsAborting(); }
 	const bool* GetAbortFlag(VDBLanguageContext* inContext) override { return inContext->GetAbortFlag(); }
 	void BeginAbort(VDBLanguageContext* inContext) override { inContext->BeginAbort(false); }

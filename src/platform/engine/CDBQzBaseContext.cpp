@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzBaseContext.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VString.h"
 
 #include "platform/engine/CDBQzContext.h"
@@ -687,27 +688,27 @@ DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* 
 	return fWalkCursors.back().get();
 }
 
-CDBQzRecord* CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, bool inForWrite, VError* outError)
+ErrorOr<VRefPtr<CDBQzRecord>> CDBQzBaseContext::LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, bool inForWrite)
 {
-	DBQzWalkCursor* cursor = PrepareWalk(inWalker, inTable, inNumber, outError);
+	VError err = VE_OK;
+	DBQzWalkCursor* cursor = PrepareWalk(inWalker, inTable, inNumber, &err);
+	if (err != VE_OK)
+		return VFailure(err);
 	if (!cursor)
-		return *outError == VE_OK ? inTable->LoadRecord(this, inNumber, inForWrite, outError) : nullptr;
-	if ((*outError = cursor->MoveTo(inNumber, nullptr)) != VE_OK)
-		return nullptr;
-	if (!cursor->IsOnRow(inNumber)) {
-		*outError = VE_DBQZ_RECORD_NOT_FOUND;
-		return nullptr;
-	}
+		return inTable->LoadRecord(this, inNumber, inForWrite);
+	QZ_TRY(cursor->MoveTo(inNumber, nullptr));
+	if (!cursor->IsOnRow(inNumber))
+		return VFailure(VE_DBQZ_RECORD_NOT_FOUND);
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(inTable, this), false);
 	std::vector<sLONG> shape;
 	record->GetShape(shape);
 	if (shape != cursor->GetShape()) // the definition changed since the stamp was read
-		return inTable->LoadRecord(this, inNumber, inForWrite, outError);
+		return inTable->LoadRecord(this, inNumber, inForWrite);
 	record->SetNumber(inNumber);
 	if (inForWrite)
 		(void)record->TakeLock(); // refused: the record comes read-only
 	cursor->Bind(record.Get());
-	return record.Forget();
+	return record;
 }
 
 bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& ioRecord, sLONG inNumber, bool inForWrite, VError* outError)

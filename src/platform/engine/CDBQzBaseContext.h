@@ -4,6 +4,7 @@
 // at first use, with a small page cache), the records it has locked and what others are
 // told about it. Used by its process's task only; the catalog objects are shared.
 
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
 
@@ -112,8 +113,8 @@ public:
 	// deferred work or the snapshot's end make the next load seek. The record reads its
 	// values from the cursor's row when asked for (DBQzWalkCursor); the fields the table's
 	// walks read are selected from the start of the next one. Without a snapshot (inside a
-	// transaction) it is LoadRecord. Retained; null with the error as LoadRecord.
-	CDBQzRecord* LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
+	// transaction) it is LoadRecord, and answers as it does.
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzRecord>> LoadWalkedRecord(const void* inWalker, CDBQzTable* inTable, ulmo::sLONG inNumber, bool inForWrite);
 	// The same load read into ioRecord (a record of this context that nothing else holds),
 	// when it may (IsUnchangedAndUnsaved, HasShape) and the walk holds a snapshot: the step
 	// from the row before costs a cursor step. False otherwise, with VE_OK

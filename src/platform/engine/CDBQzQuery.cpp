@@ -8,6 +8,7 @@
 
 #include "platform/engine/CDBQzQuery.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VValue.h"
 
 #include "platform/engine/CDBQzBaseContext.h"
@@ -727,12 +728,11 @@ private:
 		}
 		outNumbers.clear();
 		for (sLONG number : *inCandidates) {
-			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext, number, false, &err), false);
-			if (err == VE_DBQZ_RECORD_NOT_FOUND)
+			ErrorOr<VRefPtr<CDBQzRecord>> loaded = fTable->LoadRecord(fContext, number, false);
+			if (loaded.GetError() == VE_DBQZ_RECORD_NOT_FOUND)
 				continue; // deleted meanwhile
-			if (err != VE_OK)
-				return err;
+			VRefPtr<CDBQzRecord> record = QZ_TRY(std::move(loaded));
+			VError err = VE_OK;
 			bool match = inCriterion.fExpression->EvaluateAsBoolean(fContext, nullptr, record.Get(), &err);
 			if (err != VE_OK)
 				return err;

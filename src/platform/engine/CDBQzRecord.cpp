@@ -9,6 +9,7 @@
 #include "platform/engine/CDBQzRecord.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
@@ -789,10 +790,7 @@ void CDBQzRecord::TakeContentsFrom(const CDBQzRecord& inOther)
 
 VError CDBQzRecord::ReadAgain()
 {
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> stored(fTable->LoadRecord(fContext.Get(), fNumber, false, &err), false);
-	if (err != VE_OK)
-		return err;
+	VRefPtr<CDBQzRecord> stored = QZ_TRY(fTable->LoadRecord(fContext.Get(), fNumber, false));
 	if (fCursor)
 		fCursor->Unbind(this);
 	fSetFields = ~uLONG8(0);

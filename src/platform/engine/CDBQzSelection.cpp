@@ -269,7 +269,9 @@ VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 			err = VE_DBQZ_INTERRUPTED;
 			break;
 		}
-		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, true, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fTable->LoadRecord(inContext, number, true);
+		err = loaded.GetError();
+		VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
 		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
 			err = VE_OK; // already gone
 			continue;

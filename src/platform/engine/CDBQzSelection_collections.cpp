@@ -29,9 +29,9 @@ VError CDBQzSelection::FillCollection(CDBQzBaseContext* inContext, DBQzCollectio
 		fields.push_back(field ? field->GetNumber() : 0);
 	}
 	for (sLONG row = 1; row <= rows && err == VE_OK; ++row) {
-		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, fNumbers[size_t(inFirst + row - 2)], false, &err), false);
-		if (!record && err == VE_OK)
-			err = VE_DBQZ_RECORD_NOT_FOUND;
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fTable->LoadRecord(inContext, fNumbers[size_t(inFirst + row - 2)], false);
+		err = loaded.GetError();
+		VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
 		for (size_t i = 0; i < fields.size() && err == VE_OK; ++i) {
 			if (!fields[i])
 				continue;

@@ -1,6 +1,7 @@
 #include "platform/engine/CDBQzSortingCriteria.h"
 
 #include "platform/base/VCollator.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VValue.h"
 
 #include "platform/engine/CDBQzBaseContext.h"
@@ -295,12 +296,11 @@ VError CDBQzSortingCriteria::SortByKeys(CDBQzBaseContext* inContext, CDBQzSelect
 	std::vector<Keyed> keyed;
 	keyed.reserve(size_t(ioSelection->GetCount()));
 	for (sLONG number : ioSelection->GetRecordNumbers()) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(inContext, number, false, &err), false);
-		if (err == VE_DBQZ_RECORD_NOT_FOUND)
+		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fTable->LoadRecord(inContext, number, false);
+		if (loaded.GetError() == VE_DBQZ_RECORD_NOT_FOUND)
 			continue;
-		if (err != VE_OK)
-			return err;
+		VRefPtr<CDBQzRecord> record = QZ_TRY(std::move(loaded));
+		VError err = VE_OK;
 		Keyed entry{ number, {} };
 		for (const Criterion& criterion : fCriteria) {
 			std::unique_ptr<VValueSingle> key;

@@ -44,9 +44,10 @@ CDBQzSubTableValue* CDBQzSubTableValue::Load(CDBQzBaseContext* inContext, CDBQzR
 				numbers.push_back(sLONG(select->GetLong8(0)));
 		}
 		for (size_t i = 0; i < numbers.size() && err == VE_OK; ++i) {
-			VRefPtr<CDBQzRecord> record(value->fStorage->LoadRecord(inContext, numbers[i], value->fWritable, &err), false);
+			ErrorOr<VRefPtr<CDBQzRecord>> record = value->fStorage->LoadRecord(inContext, numbers[i], value->fWritable);
+			err = record.GetError();
 			if (record)
-				value->fRecords.push_back(record);
+				value->fRecords.push_back(record.ReleaseValue());
 		}
 		if (err != VE_OK) {
 			*outError = err;

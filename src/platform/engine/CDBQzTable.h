@@ -72,10 +72,10 @@ public:
 	[[nodiscard]] ulmo::VError SetPropertiesData(const std::vector<ulmo::uBYTE>& inData, CDBQzContext* inContext);
 
 	// --- Records, through the calling process's base context
-	// A record by number, retained. With inForWrite it takes the record's lock, or comes
-	// read-only when another context holds it. Null, with the error, for a number out of
-	// 0..kDBQzMaxRecordNumber or a record that does not exist.
-	CDBQzRecord* LoadRecord(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, bool inForWrite, ulmo::VError* outError);
+	// A record by number. With inForWrite it takes the record's lock, or comes read-only when
+	// another context holds it. The error for a number out of 0..kDBQzMaxRecordNumber or a
+	// record that does not exist (VE_DBQZ_RECORD_NOT_FOUND).
+	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzRecord>> LoadRecord(CDBQzBaseContext* inContext, ulmo::sLONG inNumber, bool inForWrite);
 	// A new record, numbered when first saved, retained; it draws the table's next sequence
 	// number (given to the fields with the auto-sequence option). The error when none can be made.
 	[[nodiscard]] ulmo::ErrorOr<ulmo::VRefPtr<CDBQzRecord>> NewRecord(CDBQzBaseContext* inContext);

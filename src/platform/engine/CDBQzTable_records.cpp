@@ -158,16 +158,13 @@ VError CDBQzTable::DrawFirstSequenceNumber(CDBQzBaseContext* inContext, sLONG8* 
 	return VE_OK;
 }
 
-CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite, VError* outError)
+ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite)
 {
 	VError err = CheckRecordAccess(inContext);
 	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
 		err = VE_DBQZ_INVALID_RECORD_NUMBER;
-	if (err != VE_OK) {
-		if (outError)
-			*outError = err;
-		return nullptr;
-	}
+	if (err != VE_OK)
+		return VFailure(err);
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
 	record->SetNumber(inNumber);
 	if (inForWrite)
@@ -197,9 +194,9 @@ CDBQzRecord* CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber,
 		if (err == VE_OK)
 			record->ReadRow(*select, columns);
 	}
-	if (outError)
-		*outError = err;
-	return err == VE_OK ? record.Forget() : nullptr;
+	if (err != VE_OK)
+		return VFailure(err);
+	return record;
 }
 
 ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::NewRecord(CDBQzBaseContext* inContext)
@@ -296,10 +293,7 @@ bool CDBQzTable::GetLockHolder(sLONG inNumber, DBQzLockHolder& outHolder) const
 
 VError CDBQzTable::DeleteRecordByNumber(CDBQzBaseContext* inContext, sLONG inNumber)
 {
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(LoadRecord(inContext, inNumber, true, &err), false);
-	if (err != VE_OK)
-		return err;
+	VRefPtr<CDBQzRecord> record = QZ_TRY(LoadRecord(inContext, inNumber, true));
 	if (record->IsReadOnly())
 		return VE_DBQZ_RECORD_LOCKED;
 	return DeleteRecord(record.Get());
@@ -342,10 +336,10 @@ CDBQzSelection* CDBQzTable::SelectAllRecordsAndLoadFirst(CDBQzBaseContext* inCon
 		*outError = all.GetError();
 	VRefPtr<CDBQzSelection> selection = all.ValueOr(nullptr);
 	if (selection && selection->GetCount() > 0) {
-		VError err = VE_OK;
-		*outFirst = LoadRecord(inContext, selection->GetRecordNumber(0), inForWrite, &err);
+		ErrorOr<VRefPtr<CDBQzRecord>> first = LoadRecord(inContext, selection->GetRecordNumber(0), inForWrite);
 		if (outError)
-			*outError = err;
+			*outError = first.GetError();
+		*outFirst = first.ValueOr(nullptr).Forget();
 	}
 	return selection.Forget();
 }

@@ -98,8 +98,8 @@ protected:
 		MakeInvoices(3);
 		CDBQzBaseContext* engine = fA->GetEngineContext();
 		for (sLONG n = 0; n < 3; ++n) {
-			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(fHost.Table(kInvoices)->LoadRecord(engine, n, true, &err), false);
+			VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->LoadRecord(engine, n, true).ValueOr(nullptr);
+			ASSERT_TRUE(record);
 			record->GetFieldValue(kInvoiceBig)->FromLong8(sLONG8(5000000000LL) * (n + 1));
 			record->TouchField(kInvoiceBig);
 			record->GetFieldValue(kInvoiceCustomer)->FromString(VString(n == 1 ? "Bob" : "Ann"));
@@ -375,8 +375,8 @@ TEST_F(ArrayTransfers, TheDateOptionFillsADateArrayFromDateTimeTexts)
 	CDBQzBaseContext* engine = fA->GetEngineContext();
 	const char* texts[] = { "2024-03-05T23:30:00-02:00", "2024-01-31T00:00:00Z", "2023-12-31T23:59:00Z" };
 	for (sLONG n = 0; n < 3; ++n) {
-		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(fHost.Table(kInvoices)->LoadRecord(engine, n, true, &err), false);
+		VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->LoadRecord(engine, n, true).ValueOr(nullptr);
+		ASSERT_TRUE(record);
 		record->GetFieldValue(kInvoiceCustomer)->FromString(VString(texts[n]));
 		record->TouchField(kInvoiceCustomer);
 		ASSERT_EQ(record->Save(), VE_OK);

@@ -895,7 +895,9 @@ TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
 	// Saves record 2 with the total through the walking process's engine context.
 	auto save = [&](double inTotal) {
 		VError err = VE_OK;
-		VRefPtr<CDBQzRecord> record(table->LoadRecord(engine, 2, true, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> recordLoaded = table->LoadRecord(engine, 2, true);
+		err = recordLoaded.GetError();
+		VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 		ASSERT_TRUE(record) << err;
 		record->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
 		record->GetFieldValue(kInvoiceTotal)->SetNull(false);

@@ -9,6 +9,7 @@
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageExpression.h"
 #include "language/interpreter/calcblock.h"
@@ -161,8 +162,7 @@ protected:
 
 	CDBQzRecord* LoadInvoice(sLONG inRecord)
 	{
-		VError err = VE_OK;
-		return Invoices()->LoadRecord(Engine(), inRecord, false, &err);
+		return Invoices()->LoadRecord(Engine(), inRecord, false).ValueOr(nullptr).Forget();
 	}
 };
 
@@ -373,6 +373,33 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 	expression->PrepareTable(Engine(), nullptr, kInvoices, nullptr, nullptr);
 	EXPECT_EQ(fA.Table(kInvoices)->GetCurrentEngineRecord(), invoiceBefore);
 	expression->Release();
+}
+
+// The current invoice's subrecords made in memory stay with it while the engine evaluates a
+// formula on another invoice, and its save writes them.
+TEST_F(LanguageExpressions, TheCurrentRecordKeepsItsSubrecordsThroughAnEvaluation)
+{
+	MakeInvoices(2);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	VDBTableContext* lines = fA.fBase->GetTableContext(invoices->GetTableProxy()->GetSubtableProxyOfField(kInvoiceLines), true);
+	VRefPtr<CDBQzRecord> other(LoadInvoice(1), false);
+	auto* expression = new VDBLanguageExpression(VString("number"), Formula({ Field(kInvoices, kInvoiceNumber) }));
+	VString number;
+	bool saved = false;
+	AsProcess(fA, [&] {
+		ASSERT_TRUE(invoices->GoToRecord(0, 0));
+		ASSERT_TRUE(lines->CreateAndSaveRecord());
+		VError err = VE_OK;
+		std::unique_ptr<VValue> value(expression->Evaluate(Engine(), nullptr, other.Get(), &err, nullptr));
+		ASSERT_TRUE(value);
+		static_cast<VValueSingle&>(*value).GetString(number);
+		EXPECT_EQ(lines->CountRecordsInTable(), 1);
+		saved = invoices->SaveCurrentRecord(0);
+	});
+	expression->Release();
+	EXPECT_EQ(number.ToUTF8(), "2");
+	EXPECT_TRUE(saved);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t3 WHERE f1 = 0;"), "1\n");
 }
 
 // The one command of the next fixture: the invoices' place in their selection (1-based, 0
@@ -646,7 +673,9 @@ TEST_F(LanguageExpressions, NamingAManyRelatedTableLoadsItsRecordsAtEveryEvaluat
 		auto* expression = new VDBLanguageExpression(VString(c.name), Formula(c.tokens));
 		for (sLONG number : { 0, 1 }) {
 			VError err = VE_OK;
-			VRefPtr<CDBQzRecord> record(Invoices()->LoadRecord(engine.Get(), number, false, &err), false);
+			ErrorOr<VRefPtr<CDBQzRecord>> recordLoaded = Invoices()->LoadRecord(engine.Get(), number, false);
+			err = recordLoaded.GetError();
+			VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 			AsProcess(process, [&] { expression->EvaluateAsBoolean(engine.Get(), nullptr, record.Get(), &err); });
 			EXPECT_EQ(err, VE_OK) << c.name;
 		}

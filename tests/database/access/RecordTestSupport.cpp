@@ -78,7 +78,7 @@ bool EngineTableContext::PopRecord()
 
 bool EngineTableContext::Load(sLONG inNumber, bool inForWrite)
 {
-	return MakeCurrent(GetEngineTable()->LoadRecord(fEngineContext, inNumber, inForWrite, nullptr));
+	return MakeCurrent(GetEngineTable()->LoadRecord(fEngineContext, inNumber, inForWrite).ValueOr(nullptr).Forget());
 }
 
 bool EngineTableContext::New()

@@ -1,7 +1,8 @@
 // Triggers: a table's trigger method runs when its records are saved or deleted, in the
 // process that owns the engine context, and its refusal undoes the write with what the
 // trigger itself saved; nested triggers report their calls; a task that runs no process of
-// the context cannot run the trigger and the write is refused.
+// the context cannot run the trigger and the write is refused. The trigger's record stands at
+// its place in the selection, with its own subrecords; the pushed record keeps its own.
 
 #include "ScriptedDatabaseSupport.h"
 
@@ -11,6 +12,7 @@
 #include "platform/base/VValue.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -61,6 +63,21 @@ protected:
 		inRecord->TouchField(kInvoiceTotal);
 	}
 	std::string Count(const char* inTable) const { return SQL(std::string("SELECT count(*) FROM ") + inTable + ";"); }
+	VDBTableContext* Lines() const
+	{
+		VDBQzTableProxy* proxy = fA.Table(kInvoices)->GetTableProxy()->GetSubtableProxyOfField(kInvoiceLines);
+		return fA.fBase->GetTableContext(proxy, true);
+	}
+	// A new invoice, current, with that many subrecords made in memory.
+	void NewInvoiceWithLines(sLONG inNumber, int inLines)
+	{
+		VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+		ASSERT_TRUE(invoices->CreateRecord(0));
+		invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(inNumber);
+		invoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
+		for (int line = 0; line < inLines; ++line)
+			ASSERT_TRUE(Lines()->CreateAndSaveRecord());
+	}
 };
 
 TEST_F(Triggers, ARefusalUndoesTheSaveAndStaysOnTheTask)
@@ -184,6 +201,75 @@ TEST_F(Triggers, ADeletionTheTriggerRefusesKeepsTheRecord)
 	EXPECT_FALSE(deleted13);
 	EXPECT_TRUE(deleted14);
 	EXPECT_EQ(SQL("SELECT group_concat(f1) FROM t2;"), "13\n");
+}
+
+// Code of a trigger reads its record at the record's place in the table's selection (a
+// deletion of a selection walks it), the current record's save at its own; the record pushed
+// meanwhile comes back at its place.
+TEST_F(Triggers, TheTriggersRecordStandsAtItsPlaceInTheSelection)
+{
+	fDatabase->SetTriggersEnabled(false);
+	for (sLONG number = 1; number <= 5; ++number)
+		ASSERT_TRUE(SaveNewInvoice(fA, number, 1));
+	fDatabase->SetTriggersEnabled(true);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	using Place = std::pair<sLONG, sLONG>; // record number, 1-based place in the selection
+	std::vector<Place> seen;
+	fDatabase->fBeforeTrigger = [&](VDBLanguageContext*, VDBQzTableProxy* inTable) {
+		if (inTable->GetNumber() == kInvoices)
+			seen.emplace_back(invoices->GetCurrentRecordNumber(), invoices->GetPositionInSelection() + 1);
+	};
+	AsProcess(fA, [&] {
+		invoices->SelectAllRecords(0);
+		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0));
+		SetTotal(invoices->GetCurrentEngineRecord(), 2);
+		EXPECT_TRUE(invoices->SaveCurrentRecord(0));
+		EXPECT_TRUE(invoices->DeleteRecordByNumber(3));
+	});
+	EXPECT_EQ(seen, (std::vector<Place>{ { 1, 2 }, { 3, 4 } }));
+	EXPECT_EQ(invoices->GetCurrentRecordNumber(), 1);
+	EXPECT_EQ(invoices->GetPositionInSelection(), 1);
+
+	// A selection of its own order.
+	seen.clear();
+	VRefPtr<CDBQzSelection> reversed(invoices->GetEngineTable()->NewSelection(), false);
+	for (sLONG number : { 4, 2, 0 })
+		ASSERT_TRUE(reversed->AddRecord(number, true));
+	invoices->SetCurrentSelection(reversed.Get());
+	bool deleted = false;
+	AsProcess(fA, [&] { deleted = invoices->DeleteSelection(fA.fLanguage.Get()); });
+	EXPECT_TRUE(deleted);
+	EXPECT_EQ(seen, (std::vector<Place>{ { 4, 1 }, { 2, 2 }, { 0, 3 } }));
+	EXPECT_EQ(SQL("SELECT group_concat(f1) FROM t2;"), "2\n");
+}
+
+// The subrecords made in memory belong to their record: a trigger of another record, run while
+// the record is current, sees that record's (a deleted one's went with it) and leaves them; the
+// trigger of its own save sees them, and the save writes them.
+TEST_F(Triggers, TheSubrecordsOfTheRecordATriggerPushedStayWithIt)
+{
+	fDatabase->SetTriggersEnabled(false);
+	NewInvoiceWithLines(1, 1);
+	VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
+	AsProcess(fA, [&] { ASSERT_TRUE(invoices->SaveCurrentRecord(0)); });
+	sLONG other = invoices->GetCurrentRecordNumber();
+	fDatabase->SetTriggersEnabled(true);
+	std::vector<sLONG> seen; // the subrecords of the trigger's record
+	fDatabase->fBeforeTrigger = [&](VDBLanguageContext*, VDBQzTableProxy* inTable) {
+		if (inTable->GetNumber() == kInvoices)
+			seen.push_back(Lines()->CountRecordsInTable());
+	};
+
+	NewInvoiceWithLines(2, 2);
+	bool saved = false;
+	AsProcess(fA, [&] {
+		EXPECT_TRUE(invoices->DeleteRecordByNumber(other));
+		EXPECT_EQ(Lines()->CountRecordsInTable(), 2);
+		saved = invoices->SaveCurrentRecord(0);
+	});
+	EXPECT_TRUE(saved);
+	EXPECT_EQ(seen, (std::vector<sLONG>{ 0, 2 }));
+	EXPECT_EQ(SQL("SELECT count(*) FROM t3 WHERE f1 = " + std::to_string(invoices->GetCurrentRecordNumber()) + ";"), "2\n");
 }
 
 TEST_F(Triggers, WithNoProcessToRunTheTriggerTheWriteIsRefused)

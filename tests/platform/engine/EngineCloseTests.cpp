@@ -65,9 +65,13 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	ASSERT_EQ(made->Save(), VE_OK);
 	sLONG number = made->GetRecordNumber();
 	made = nullptr;
-	VRefPtr<CDBQzRecord> locked(invoices->LoadRecord(writer.Get(), number, true, &err), false);
+	ErrorOr<VRefPtr<CDBQzRecord>> lockedLoaded = invoices->LoadRecord(writer.Get(), number, true);
+	err = lockedLoaded.GetError();
+	VRefPtr<CDBQzRecord> locked = lockedLoaded.ValueOr(nullptr);
 	ASSERT_EQ(err, VE_OK);
-	VRefPtr<CDBQzRecord> seen(invoices->LoadRecord(reader.Get(), number, false, &err), false);
+	ErrorOr<VRefPtr<CDBQzRecord>> seenLoaded = invoices->LoadRecord(reader.Get(), number, false);
+	err = seenLoaded.GetError();
+	VRefPtr<CDBQzRecord> seen = seenLoaded.ValueOr(nullptr);
 	ASSERT_EQ(err, VE_OK);
 	DBQzConnection* connection = nullptr;
 	ASSERT_EQ(writer->GetConnection(&connection), VE_OK);
@@ -87,8 +91,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	EXPECT_EQ(locked->Save(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(seen->GetFieldValue(kBlobField, &err), nullptr);
 	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
-	EXPECT_EQ(invoices->LoadRecord(reader.Get(), number, false, &err), nullptr);
-	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
+	EXPECT_EQ(invoices->LoadRecord(reader.Get(), number, false).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(invoices->SelectAllRecords(reader.Get()).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(writer->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(NewBaseContext()->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
@@ -102,7 +105,9 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	VRefPtr<CDBQzDatabase> reopened(raw, false);
 	VRefPtr<CDBQzContext> context(reopened->NewContext(), false);
 	VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
-	VRefPtr<CDBQzRecord> again(reopened->GetTable(kInvoiceTable)->LoadRecord(base.Get(), number, true, &err), false);
+	ErrorOr<VRefPtr<CDBQzRecord>> againLoaded = reopened->GetTable(kInvoiceTable)->LoadRecord(base.Get(), number, true);
+	err = againLoaded.GetError();
+	VRefPtr<CDBQzRecord> again = againLoaded.ValueOr(nullptr);
 	ASSERT_EQ(err, VE_OK);
 	EXPECT_FALSE(again->IsReadOnly());
 	EXPECT_TRUE(again->GetFieldValue(4)->IsNull());

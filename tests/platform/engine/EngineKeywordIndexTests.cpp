@@ -242,7 +242,9 @@ TEST_F(EngineKeywordIndex, QueriesThroughTheIndexFindWhatTheWordMatchFinds)
 		Add(RandomText(random));
 	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
 	for (sLONG number = 1; number <= 300; number += 7) {
-		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext.Get(), number, true, &err), false);
+		ErrorOr<VRefPtr<CDBQzRecord>> recordLoaded = fTable->LoadRecord(fContext.Get(), number, true);
+		err = recordLoaded.GetError();
+		VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 		ASSERT_TRUE(record) << number;
 		if (number % 2) {
 			SaveBody(record.Get(), RandomText(random));

@@ -1060,7 +1060,9 @@ TEST_F(EngineQuery, ColumnReadsGiveEachMembersValuesInSelectionOrder)
 				sLONG number = inRow[0]->GetLong();
 				read.push_back(number);
 				VError loadError = VE_OK;
-				VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext.Get(), number, false, &loadError), false);
+				ErrorOr<VRefPtr<CDBQzRecord>> recordLoaded = fTable->LoadRecord(fContext.Get(), number, false);
+				loadError = recordLoaded.GetError();
+				VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 				EXPECT_EQ(loadError, VE_OK) << c.name << " " << number;
 				for (size_t i = 1; record && i < fields.size(); ++i) {
 					const VValueSingle* stored = record->GetFieldValue(fields[i]);

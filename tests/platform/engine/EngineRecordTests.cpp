@@ -69,13 +69,12 @@ protected:
 
 VRefPtr<CDBQzRecord> Load(CDBQzTable* inTable, CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite = true, VError* outError = nullptr)
 {
-	VError err = VE_OK;
-	VRefPtr<CDBQzRecord> record(inTable->LoadRecord(inContext, inNumber, inForWrite, &err), false);
+	ErrorOr<VRefPtr<CDBQzRecord>> record = inTable->LoadRecord(inContext, inNumber, inForWrite);
 	if (outError)
-		*outError = err;
+		*outError = record.GetError();
 	else
-		EXPECT_EQ(err, VE_OK) << "record " << inNumber;
-	return record;
+		EXPECT_EQ(record.GetError(), VE_OK) << "record " << inNumber;
+	return record.ValueOr(nullptr);
 }
 
 VRefPtr<CDBQzRecord> New(CDBQzTable* inTable, CDBQzBaseContext* inContext)
@@ -648,7 +647,9 @@ TEST_F(EngineRecords, ARenewedRecordHoldsNothingOfWhatItWas)
 			 setAll(r, true);
 			 ASSERT_EQ(r.Save(), VE_OK);
 			 VError err = VE_OK;
-			 VRefPtr<CDBQzRecord> loaded(invoices->LoadRecord(context.Get(), r.GetRecordNumber(), false, &err), false);
+			 ErrorOr<VRefPtr<CDBQzRecord>> loadedLoaded = invoices->LoadRecord(context.Get(), r.GetRecordNumber(), false);
+			 err = loadedLoaded.GetError();
+			 VRefPtr<CDBQzRecord> loaded = loadedLoaded.ValueOr(nullptr);
 			 ASSERT_EQ(err, VE_OK);
 			 r.TakeContentsFrom(*loaded);
 		 },
@@ -1119,7 +1120,7 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 	};
 	sLONG8 nextID = 100;
 	const Operation operations[] = {
-		{ "load", [&](CDBQzBaseContext* c) { VError err = VE_OK; VRefPtr<CDBQzRecord> r(customers->LoadRecord(c, 1, true, &err), false); return err; } },
+		{ "load", [&](CDBQzBaseContext* c) { return customers->LoadRecord(c, 1, true).GetError(); } },
 		{ "new and save", [&](CDBQzBaseContext* c) -> VError {
 			 VRefPtr<CDBQzRecord> r = QZ_TRY(customers->NewRecord(c));
 			 SetNumber(r.Get(), 1, nextID);
@@ -1131,7 +1132,9 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 		 } },
 		{ "update", [&](CDBQzBaseContext* c) {
 			 VError err = VE_OK;
-			 VRefPtr<CDBQzRecord> r(customers->LoadRecord(c, 1, true, &err), false);
+			 ErrorOr<VRefPtr<CDBQzRecord>> rLoaded = customers->LoadRecord(c, 1, true);
+			 err = rLoaded.GetError();
+			 VRefPtr<CDBQzRecord> r = rLoaded.ValueOr(nullptr);
 			 if (err != VE_OK)
 				 return err;
 			 SetText(r.Get(), 2, std::to_string(nextID).c_str());
@@ -1152,7 +1155,9 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 			VError err = VE_OK;
 			if (!operation.run) {
 				sLONG number = SaveCustomer(customers, context.Get(), sLONG(nextID) + 100000, "doomed");
-				VRefPtr<CDBQzRecord> r(customers->LoadRecord(context.Get(), number, true, &err), false);
+				ErrorOr<VRefPtr<CDBQzRecord>> rLoaded = customers->LoadRecord(context.Get(), number, true);
+				err = rLoaded.GetError();
+				VRefPtr<CDBQzRecord> r = rLoaded.ValueOr(nullptr);
 				ASSERT_EQ(err, VE_OK);
 				before = SQL("SELECT rowid, f1, f2 FROM t1 ORDER BY rowid");
 				DBQzFaults::Arm(DBQzFaults::Kind::kCallFails, n);
@@ -1173,7 +1178,9 @@ TEST_F(EngineRecords, FaultsInRecordOperations)
 			}
 			EXPECT_EQ(SQL("PRAGMA integrity_check"), "ok\n");
 			// The context goes on.
-			VRefPtr<CDBQzRecord> probe(customers->LoadRecord(context.Get(), 0, true, &err), false);
+			ErrorOr<VRefPtr<CDBQzRecord>> probeLoaded = customers->LoadRecord(context.Get(), 0, true);
+			err = probeLoaded.GetError();
+			VRefPtr<CDBQzRecord> probe = probeLoaded.ValueOr(nullptr);
 			ASSERT_EQ(err, VE_OK);
 			EXPECT_FALSE(probe->IsReadOnly());
 			if (!fired)
