@@ -131,7 +131,7 @@ void VShortcutEditorDelegate::OnDialogShown(VQzDialog* inDialog)
 
 bool VShortcutEditorDelegate::OnKeyDown(VQzDialog* inDialog, const VPaneEvent& inEvent)
 {
-	fState.KeyDown(KeyText(inEvent.fKey), PaneKeyToVirtualKey(inEvent.fKey), inEvent.fModifiers);
+	fState.KeyDown(KeyText(inEvent.fKey), PaneKeyToKeyCode(inEvent.fKey), inEvent.fModifiers);
 	Show(inDialog);
 	inDialog->MarkVariablesChanged();
 	return true;
@@ -159,7 +159,7 @@ bool RunShortcutDialog(VShortcutRecord& ioRecord, sLONG inKind)
 		keyText.Clear();
 		if (ioRecord.fMacCharacter)
 			(void)CopyMacTextToString(&ioRecord.fMacCharacter, 1, keyText);
-		keyCode = MacKeyCodeToVirtualKey(ioRecord.fMacKeyCode);
+		keyCode = MacKeyCodeToKeyCode(ioRecord.fMacKeyCode);
 	}
 	VShortcutEditorDelegate delegate(inKind, keyText, keyCode, ioRecord.fFlags);
 	if (!RunInternalDialog(VString("GetKeys"), delegate, nullptr) || !delegate.IsAccepted())
@@ -172,7 +172,7 @@ bool RunShortcutDialog(VShortcutRecord& ioRecord, sLONG inKind)
 		uBYTE pascal[2] = { 0, 0 };
 		CopyStringToPascal(state.GetKeyText(), pascal, sizeof(pascal));
 		ioRecord.fMacCharacter = pascal[0] ? pascal[1] : 0;
-		ioRecord.fMacKeyCode = VirtualKeyToMacKeyCode(state.GetKeyCode());
+		ioRecord.fMacKeyCode = KeyCodeToMacKeyCode(state.GetKeyCode());
 	}
 	return true;
 }

@@ -48,7 +48,7 @@ TEST(ShortcutDialogState, TypedKeys)
 		VShortcutEditorState state(test.fKind, VString(), 0, 0);
 		state.Ready();
 		const VString text = test.fKey < kFirstFunctionKey ? VString(std::u16string(1, char16_t(test.fKey | 0x20))) : VString();
-		state.KeyDown(text, PaneKeyToVirtualKey(test.fKey), test.fModifiers);
+		state.KeyDown(text, PaneKeyToKeyCode(test.fKey), test.fModifiers);
 		EXPECT_EQ(state.GetFlags(), test.fFlags) << test.fWhat;
 		EXPECT_EQ(state.IsCommandBoxEnabled(), test.fCommandBoxEnabled) << test.fWhat;
 	}
@@ -125,12 +125,12 @@ TEST(ShortcutDialogState, PaneKeysAsVirtualKeys)
 		{ '!', 0 }, { '.', 0 }, { 'p', 'P' },
 	};
 	for (auto [key, virtualKey] : keys)
-		EXPECT_EQ(PaneKeyToVirtualKey(key), virtualKey) << key;
+		EXPECT_EQ(PaneKeyToKeyCode(key), virtualKey) << key;
 	// A Mac shortcut's key code goes there and back; Mac key code 0 is A's.
 	for (sLONG virtualKey : { 0x74, 0x0D, 0x2B, sLONG('S'), sLONG('A'), sLONG('9'), 0x28 })
-		EXPECT_EQ(MacKeyCodeToVirtualKey(VirtualKeyToMacKeyCode(virtualKey)), virtualKey) << virtualKey;
-	EXPECT_EQ(VirtualKeyToMacKeyCode(0x2B), 76) << "keypad Enter";
-	EXPECT_EQ(VirtualKeyToMacKeyCode(0x0D), 36) << "Return";
+		EXPECT_EQ(MacKeyCodeToKeyCode(KeyCodeToMacKeyCode(virtualKey)), virtualKey) << virtualKey;
+	EXPECT_EQ(KeyCodeToMacKeyCode(0x2B), 76) << "keypad Enter";
+	EXPECT_EQ(KeyCodeToMacKeyCode(0x0D), 36) << "Return";
 }
 
 TEST(ShortcutDialogForm, TheDialogsDatabaseHasGetKeys)
