@@ -82,7 +82,7 @@ void BM_SyntaxTipsAll(benchmark::State& ioState)
 	for (auto _ : ioState) {
 		for (int round = 0; round < kRounds; ++round) {
 			bool valueExpected = false;
-			count = GetTipsForLine(catalog, &database, VString(kWord), 0, valueExpected, false, true).size();
+			count = GetTipsForLine(catalog, &database, VString(kWord), VString(kWord), 0, valueExpected, false, true).size();
 			benchmark::DoNotOptimize(count);
 		}
 	}

@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size_t(word.GetLength()) > end || line.View().substr(end - size_t(word.GetLength()), size_t(word.GetLength())) != word.View())
 		__builtin_trap();
 	bool valueExpected = true;
-	const CTipInfoArray tips = GetTipsForLine(sNames.fCatalog, &sNames.fDatabase, word, 1, valueExpected, sql, all);
-	if (valueExpected || (!all && tips.size() > 3 * 4))
+	const VString beforeCursor(line.View().substr(0, end));
+	const CTipInfoArray tips = GetTipsForLine(sNames.fCatalog, &sNames.fDatabase, word, beforeCursor, 1, valueExpected, sql, all);
+	// A value is expected only inside a line of three characters or more; there the argument's
+	// choices are all offered.
+	if ((valueExpected && beforeCursor.GetLength() < 3) || (!valueExpected && !all && tips.size() > 3 * 4))
 		__builtin_trap();
 	for (size_t n = 1; n < tips.size(); ++n)
 		if (tips[n].GetInsertText() == tips[n - 1].GetInsertText() || tips[n].GetInsertText().CompareToString(tips[n - 1].GetInsertText(), true) == CR_SMALLER)

@@ -1,9 +1,12 @@
 // qzlang [--names FILE] syntax-at METHOD LINE COLUMN: the check of a method's line (LINE from
 // 1) and the command in effect at a cursor of it (COLUMN from 0; past the line's end is its
-// end), as two lines: "message", the number of the line's message in string list 872 (0 when
-// the line is well built) and its text; "command", the command's number and name (0 for none).
+// end), as lines: "message", the number of the line's message in string list 872 (0 when the
+// line is well built) and its text; "command", the command's number and name (0 for none);
+// "syntax", that command's syntax text; "argument", the number of the argument at the cursor,
+// whether a value is expected there ("1"/"0") and its choices ("|" between them).
 
 #include "app/ProgramEntry.h"
+#include "design/language/ArgumentSyntax.h"
 #include "design/language/LineChecks.h"
 #include "language/parser/CParser.h"
 #include "language/parser/VListCodeDatabase.h"
@@ -39,5 +42,8 @@ int RunSyntaxAtCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 	if (check.fCommand > 0)
 		catalog.GetCommandName(check.fCommand, name);
 	std::printf("command\t%d\t%s\n", int(check.fCommand), name.ToUTF8().c_str());
+	std::printf("syntax\t%s\n", check.fCommand > 0 ? GetCommandSyntaxText(catalog, check.fCommand).ToUTF8().c_str() : "");
+	const VSyntaxAtCursor argument = GetSyntaxAtCursor(catalog, VString(line.View().substr(0, size_t(column))), 0, &ioDatabase);
+	std::printf("argument\t%d\t%d\t%s\n", int(argument.fArgument), argument.fValueExpected ? 1 : 0, argument.fText.ToUTF8().c_str());
 	return 0;
 }

@@ -9,6 +9,7 @@
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,9 +77,11 @@ int RunTipsCommand(int argc, char** argv, VListCodeDatabase& ioDatabase)
 	VString line;
 	if (!StartAndReadMethodLine(argv[1], argv[2], line))
 		return 1;
-	const VString word = GetWordBeforeCursor(line, ulmo::sLONG(std::strtol(argv[3], nullptr, 10)));
+	const long column = std::clamp(std::strtol(argv[3], nullptr, 10), 0L, long(line.GetLength()));
+	const VString word = GetWordBeforeCursor(line, ulmo::sLONG(column));
+	const VString beforeCursor(line.View().substr(0, size_t(column)));
 	bool valueExpected = false;
-	for (const CTipInfo& tip : GetTipsForLine(GetLanguageCatalogue(), &ioDatabase, word, 0, valueExpected, false, all))
+	for (const CTipInfo& tip : GetTipsForLine(GetLanguageCatalogue(), &ioDatabase, word, beforeCursor, 0, valueExpected, false, all))
 		std::printf("%s\t%s\t%s\t%d\n", tip.GetInsertText().ToUTF8().c_str(), tip.GetDisplayText().ToUTF8().c_str(), KindName(tip.GetKind()), int(tip.GetKind()));
 	return 0;
 }

@@ -1,11 +1,13 @@
 #include "design/language/SyntaxTips.h"
 
+#include "design/language/ArgumentSyntax.h"
 #include "design/language/CatalogueQueries.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "language/parser/ICodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -216,10 +218,57 @@ CTipInfoArray GetTips(const VLegacyLanguage& inCatalog, const ICodeDatabase* inD
 	return tips;
 }
 
-CTipInfoArray GetTipsForLine(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, const VString& inWord, int16_t inDefaultTable,
-	bool& outValueExpected, bool inSQLBlock, bool inAll)
+namespace {
+
+bool CountsAsName(const VString& inWord)
+{
+	if (inWord.IsEmpty())
+		return false;
+	const UniChar first = inWord[0];
+	return (first < 128 && std::isalnum(int(first))) || first == '[' || first == '$';
+}
+
+// The choices of the argument at the cursor as tips; those a name typed does not begin.
+CTipInfoArray MakeChoiceTips(const VString& inChoices, const VString& inWord)
+{
+	const std::u16string_view choices = inChoices.View();
+	VString prefix = inWord;
+	if (choices.starts_with(u"[") && !inWord.View().starts_with(u"[")) {
+		prefix = VString("[");
+		prefix.AppendString(inWord);
+	}
+	prefix.AppendString(VString("@"));
+	const VLikePattern pattern(prefix);
+	const bool filter = CountsAsName(inWord);
+	CTipInfoArray tips;
+	for (size_t start = 0; start <= choices.size();) {
+		size_t end = choices.find(u'|', start);
+		if (end == std::u16string_view::npos)
+			end = choices.size();
+		const VString choice(choices.substr(start, end - start));
+		if (!choice.IsEmpty() && (!filter || pattern.Matches(choice)))
+			tips.emplace_back(choice.View().starts_with(u"[") ? kTipTable : kTipConstant, choice);
+		start = end + 1;
+	}
+	SortAndRemoveDuplicateTips(tips);
+	if (tips.size() == 1 && filter && prefix.View().starts_with(u"[") && !inWord.View().starts_with(u"["))
+		tips[0].SetInsertText(VString(tips[0].GetInsertText().View().substr(1)));
+	return tips;
+}
+
+} // namespace
+
+CTipInfoArray GetTipsForLine(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, const VString& inWord, const VString& inLine,
+	int16_t inDefaultTable, bool& outValueExpected, bool inSQLBlock, bool inAll)
 {
 	outValueExpected = false;
+	const ICodeDatabase* database = inDatabase ? inDatabase : GetHostCodeDatabase();
+	if (inLine.GetLength() > 2 && (!inWord.View().starts_with(u"[") || inWord.GetLength() < 2)) {
+		const VSyntaxAtCursor syntax = GetSyntaxAtCursor(inCatalog, inLine, inDefaultTable, database);
+		outValueExpected = syntax.fValueExpected;
+		if (syntax.fValueExpected && !syntax.fText.IsEmpty())
+			return MakeChoiceTips(syntax.fText, inWord);
+	}
 	if (inWord.IsEmpty())
 		return {};
 	VString word = inWord;
@@ -232,7 +281,7 @@ CTipInfoArray GetTipsForLine(const VLegacyLanguage& inCatalog, const ICodeDataba
 	const std::u16string_view trimmed = word.View();
 	if (trimmed.size() < 2 || trimmed.front() == u'`' || trimmed.starts_with(u"//") || trimmed.front() == u'"')
 		return {};
-	return GetTips(inCatalog, inDatabase ? inDatabase : GetHostCodeDatabase(), word, inDefaultTable, inSQLBlock, inAll);
+	return GetTips(inCatalog, database, word, inDefaultTable, inSQLBlock, inAll);
 }
 
 VString GetWordBeforeCursor(const VString& inLine, sLONG inColumn)

@@ -56,13 +56,14 @@ void SortAndRemoveDuplicateTips(CTipInfoArray& ioTips);
 // command is proposed.
 CTipInfoArray GetTips(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, const ulmo::VString& inWord, int16_t inDefaultTable, bool inSQLBlock, bool inAll);
 
-// The tips of the word before the cursor: "@" appended, a "[" without "]" closed, the word
-// trimmed; none for a word of less than two characters or one that starts a comment ("`",
-// "//") or a text ("""). Null database: the host's. outValueExpected: whether the cursor is
-// where an argument's value goes (the choices of a command's arguments are not offered yet:
-// always false).
-CTipInfoArray GetTipsForLine(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, const ulmo::VString& inWord, int16_t inDefaultTable,
-	bool& outValueExpected, bool inSQLBlock, bool inAll);
+// The tips of the word before the cursor. Inside a command's argument list (the line up to
+// the cursor is parsed) the choices the argument's syntax offers, less those a name typed does
+// not begin; otherwise the word's: "@" appended, a "[" without "]" closed, the word trimmed;
+// none for a word of less than two characters or one that starts a comment ("`", "//") or a
+// text ("""). Null database: the host's. outValueExpected: whether the cursor is where an
+// argument's value goes.
+CTipInfoArray GetTipsForLine(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, const ulmo::VString& inWord, const ulmo::VString& inLine,
+	int16_t inDefaultTable, bool& outValueExpected, bool inSQLBlock, bool inAll);
 
 // The word that ends at a cursor (a column from 0; one past the line's end is its end): the
 // name characters before it, with the brackets of a table, or from a comment's or a text's

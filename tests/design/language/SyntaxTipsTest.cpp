@@ -48,7 +48,7 @@ protected:
 	{
 		bool valueExpected = true;
 		std::vector<std::string> texts;
-		for (const CTipInfo& tip : GetTipsForLine(fCatalog, &fDatabase, VString(inWord), inDefaultTable, valueExpected, inSQL, inAll)) {
+		for (const CTipInfo& tip : GetTipsForLine(fCatalog, &fDatabase, VString(inWord), VString(inWord), inDefaultTable, valueExpected, inSQL, inAll)) {
 			std::string text = tip.GetInsertText().ToUTF8();
 			if (tip.GetDisplayText() != tip.GetInsertText())
 				text += "|" + tip.GetDisplayText().ToUTF8();
