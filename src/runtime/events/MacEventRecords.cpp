@@ -189,8 +189,8 @@ void ConvertSingleMessage(const WinMessage& inMessage, IWinKeyboard& inKeyboard,
 		ioRecord.fMessage = KeyMessage(key);
 		SetWhere(inMessage, ioRecord);
 	} else if (message == kWinCompositionEnd) {
+		ioRecord = MacEventRecord{};
 		ioRecord.fWhat = kMacCompositionEnd;
-		ioRecord.fModifiers = 0;
 	} else if (message >= kWinLeftButtonDown && message <= kWinLeftButtonDown + 5) {
 		const VPoint client{ double(int16_t(inMessage.fLParam & 0xFFFF)), double(int16_t((inMessage.fLParam >> 16) & 0xFFFF)) };
 		SetWhere(inKeyboard.ClientToScreen(inMessage.fWindow, client), ioRecord);

@@ -65,8 +65,7 @@ enum : uint32_t {
 	kWinCompositionEnd = 0x10E,
 	kWinLeftButtonDown = 0x201,
 	kWinLeftButtonUp = 0x202,
-	kWinRightButtonDown = 0x204,
-	kWinMiddleButtonDoubleClick = 0x209
+	kWinRightButtonDown = 0x204
 };
 
 // Modifier keys a Windows message or ToAscii is given with.

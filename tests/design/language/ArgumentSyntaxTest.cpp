@@ -29,6 +29,7 @@ protected:
 							  "current_user : 1\r";
 		ASSERT_TRUE(fCatalog.LoadGrammarText(VString(grammar), nullptr));
 		ASSERT_TRUE(fCatalog.SetKeywords(VLegacyLanguage::GetEnglishKeywords()));
+		fCatalog.BuildThemes();
 		fDatabase.AddTable(1, VString("Customers"));
 		fDatabase.AddTable(2, VString("Invoices"));
 		fDatabase.AddField(1, 1, VString("Name"));
