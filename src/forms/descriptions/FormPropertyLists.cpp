@@ -84,6 +84,11 @@ bool LoadPropertyListFileFrom(const VFile& inFile)
 	return true;
 }
 
+const VJSONValue* GetPropertyListValue()
+{
+	return PropertyListState().fValue.get();
+}
+
 const VJSONArray* GetJSONArrayProperty(const VJSONValue* inValue, const VString& inName)
 {
 	const VJSONObject* object = inValue ? inValue->GetObject() : nullptr;

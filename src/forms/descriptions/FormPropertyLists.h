@@ -26,6 +26,8 @@ bool LoadPropertyListFileFrom(const ulmo::VFile& inFile);
 // Builds the tables unless they are loaded; the kinds' names are the file's "resName" texts.
 void InitPropertyLists();
 void ReleasePropertyLists();
+// The file's value while it is loaded, else null.
+const ulmo::VJSONValue* GetPropertyListValue();
 bool ArePropertyListsLoaded();
 
 // The member of the value as an array, or null.
