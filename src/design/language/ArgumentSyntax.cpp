@@ -163,14 +163,6 @@ VString GetCommandSyntaxText(const VLegacyLanguage& inCatalog, int32_t inCommand
 	return text;
 }
 
-VString GetCommandDescription(int32_t inCommand)
-{
-	VString text;
-	if (!LocalizeXliffKey(VString("desc" + std::to_string(inCommand)), text))
-		text.Clear();
-	return text;
-}
-
 VString GetCommandSyntaxForArgument(const VLegacyLanguage& inCatalog, const ICodeDatabase* inDatabase, int32_t inCommand, int32_t inArgument, VConstantReference)
 {
 	if (inArgument < 1 || inCommand <= 0 || inCommand >= 65536 || !inCatalog.IsCommandDefined(inCommand))

@@ -20,8 +20,6 @@ struct VConstantReference {
 // write them, the kinds named: "text_length ( text )". With inNumbered "(N) " comes first.
 // Empty for a number without a command.
 ulmo::VString GetCommandSyntaxText(const VLegacyLanguage& inCatalog, int32_t inCommand, bool inNumbered = false);
-// The description of the command: the localized "desc" text; empty when it has none.
-ulmo::VString GetCommandDescription(int32_t inCommand);
 
 // The choices of argument inArgument (from 1) of a catalogue command; empty for an argument
 // whose syntax offers none (a value of a kind), for the result (0) and past the last one.
