@@ -129,6 +129,15 @@ uint16_t KeyKind(const WinMessage& inKeyMessage)
 	return (inKeyMessage.fLParam & kRepeatBit) != 0 ? kMacAutoKey : kMacKeyDown;
 }
 
+void SetKeyRecord(uint16_t inWhat, const MacKey& inKey, const WinMessage& inWhere, MacEventRecord& ioRecord)
+{
+	if (inKey.fOption)
+		ioRecord.fModifiers |= kMacOptionModifier;
+	ioRecord.fWhat = inWhat;
+	ioRecord.fMessage = KeyMessage(inKey);
+	SetWhere(inWhere, ioRecord);
+}
+
 // Steps of a key down followed by its character, by another key down or by a system character.
 bool ConvertKeyPair(const WinMessage& inMessage, const WinMessage& inFollowing, IWinKeyboard& inKeyboard, MacEventRecord& ioRecord)
 {
@@ -144,21 +153,12 @@ bool ConvertKeyPair(const WinMessage& inMessage, const WinMessage& inFollowing, 
 			key = { uint8_t(virtualKey), VirtualKeyToMacKeyCode(virtualKey), false };
 		else
 			key = ConvertCharacterToMac(virtualKey, character, inKeyboard);
-		if (key.fOption)
-			ioRecord.fModifiers |= kMacOptionModifier;
-		ioRecord.fWhat = KeyKind(inMessage);
-		ioRecord.fMessage = KeyMessage(key);
-		SetWhere(inFollowing, ioRecord);
+		SetKeyRecord(KeyKind(inMessage), key, inFollowing, ioRecord);
 		return true;
 	}
 	if (inMessage.fMessage == kWinKeyDown && inFollowing.fMessage == kWinKeyDown) {
 		const UniChar character = VirtualKeyToCharacter(virtualKey, inMessage.fLParam, ioRecord.fModifiers, inKeyboard);
-		const MacKey key = ConvertCharacterToMac(virtualKey, character, inKeyboard);
-		if (key.fOption)
-			ioRecord.fModifiers |= kMacOptionModifier;
-		ioRecord.fWhat = KeyKind(inMessage);
-		ioRecord.fMessage = KeyMessage(key);
-		SetWhere(inMessage, ioRecord);
+		SetKeyRecord(KeyKind(inMessage), ConvertCharacterToMac(virtualKey, character, inKeyboard), inMessage, ioRecord);
 		return true;
 	}
 	if (inFollowing.fMessage == kWinSysChar) {
@@ -183,11 +183,7 @@ void ConvertSingleMessage(const WinMessage& inMessage, IWinKeyboard& inKeyboard,
 		MacKey key = kKeypadEnter;
 		if (!(virtualKey == 13 && (inMessage.fLParam & kExtendedKeyBit) != 0))
 			key = ConvertCharacterToMac(virtualKey, VirtualKeyToCharacter(virtualKey, inMessage.fLParam, ioRecord.fModifiers, inKeyboard), inKeyboard);
-		if (key.fOption)
-			ioRecord.fModifiers |= kMacOptionModifier;
-		ioRecord.fWhat = kMacKeyUp;
-		ioRecord.fMessage = KeyMessage(key);
-		SetWhere(inMessage, ioRecord);
+		SetKeyRecord(kMacKeyUp, key, inMessage, ioRecord);
 	} else if (message == kWinCompositionEnd) {
 		ioRecord = MacEventRecord{};
 		ioRecord.fWhat = kMacCompositionEnd;
