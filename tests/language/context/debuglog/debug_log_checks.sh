@@ -43,5 +43,28 @@ expected="$(printf '%s\n' '(0)  meth: Greet' '(1)  cmd: text_length' '(0)  end_m
 [ "$(grep -c 'meth: Greet' "$log")" = "2" ] || fail "the second call was logged: $(cat "$log")"
 head -n 1 "$log" | grep -q '^-- Startup on: ' || fail "no start-up line: $(head -n 1 "$log")"
 
+# Parameter 80 keeps the commands logged: text_length (16) left out, then every one again;
+# read back as text. Flag 4 writes tab-separated lines; flag 2 the parameters.
+rm -rf out/Entries.qzbase/Logs
+cat >src/database/onStartup.qzm <<'QZM'
+database_parameter_set(34;8+4+2)
+database_parameter_set(80;"12;7")
+$r:=database_parameter_get(80;$t)
+event_log_write(1;"logged "+$t)
+Greet
+database_parameter_set(80;"all")
+$r:=database_parameter_get(80;$t)
+event_log_write(1;"logged "+$t)
+Greet
+database_parameter_set(34;0)
+QZM
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the second run: $(cat run.err)"
+[ "$(cat run.out)" = "$(printf 'logged 7;12\nlogged all')" ] || fail "parameter 80 read back: $(cat run.out)"
+log="$(cat out/Entries.qzbase/Logs/QzDebugLog*)"
+starts="$(awk -F'\t' 'NF >= 9 && $8 == 1 && $6 == 16 { print $7 }' <<<"$log")"
+[ "$starts" = "abc" ] || fail "text_length logged (tabbed): $starts in $log"
+[ "$(awk -F'\t' 'NF >= 9 && $8 == 2 { print $6 }' <<<"$log" | sort -u)" = "Greet" ] || fail "the methods logged (tabbed): $log"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "debug log: all checks passed"
