@@ -327,6 +327,16 @@ int32_t GetDebugLogFlags(VDBLanguageContext* inContext)
 	return file ? file->GetFlags() : 0;
 }
 
+bool GetDebugLogFilePath(VDBLanguageContext* inContext, VString& outPath)
+{
+	outPath.Clear();
+	VRefPtr<VDebugLogger> current(inContext && inContext->GetRoot() ? inContext->GetRoot()->RetainDebugLogger() : nullptr, false);
+	auto* file = dynamic_cast<VDebugLogFile*>(current.Get());
+	if (file)
+		file->GetFilePath(outPath);
+	return !outPath.IsEmpty();
+}
+
 void SetLoggedCommands(const VString& inText)
 {
 	std::lock_guard lock(sLoggedMutex);

@@ -94,6 +94,8 @@ private:
 bool SetDebugLogFlags(VDBLanguageRoot* inRoot, const ulmo::VString& inLogsFolder, int32_t inFlags);
 // The flags of the context's log; 0 while it is off.
 int32_t GetDebugLogFlags(VDBLanguageContext* inContext);
+// The full path of the file the context's log writes now; false (empty) while it is off.
+bool GetDebugLogFilePath(VDBLanguageContext* inContext, ulmo::VString& outPath);
 
 // The commands the log writes, process-wide (database parameter 80): a text of numbers
 // separated by ";" keeps those, "all" every command again.
