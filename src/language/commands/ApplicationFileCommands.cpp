@@ -5,6 +5,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
+#include "language/context/debuglog/VDebugLogFile.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -108,6 +109,12 @@ void ApplicationFilePath(CommandCallBlock& ioBlock)
 			case 1: found = structure.parent_path() / "Preferences" / "Backup" / "Backup.xml"; break;
 			case 9: found = FindLatestNumberedLog(logs, "HTTPDebugLog", false); break;
 			case 11: found = FindLatestNumberedLog(logs, structure.stem().string(), false); break;
+			case 12: {
+				VString current;
+				if (GetDebugLogFilePath(GetCommandContext(ioBlock), current))
+					found = ToPath(current);
+				break;
+			}
 			case 13: found = FindLatestNumberedLog(logs, "Backup Journal", true); break;
 			case 14: found = ExistingFile(logs / "BuildApp.log.xml"); break;
 			default: break;

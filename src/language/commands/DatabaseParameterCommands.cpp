@@ -1,7 +1,7 @@
 // The database parameters the language reads and changes by number (642 sets, 643 reads;
-// one body). Built so far: the debug log (34), the parameters that answer a constant and those
-// that do nothing; any other selector raises 48, as an unknown one does, rather than seem to
-// have been set.
+// one body). Built so far: the debug log (34) and its list of logged commands (80), the
+// parameters that answer a constant and those that do nothing; any other selector raises 48,
+// as an unknown one does, rather than seem to have been set.
 
 #include "database/application/VQzDatabase.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -22,6 +22,7 @@ namespace {
 
 constexpr int32_t kSelectorDebugLog = 34;
 constexpr int32_t kSelectorAlwaysOne = 33;
+constexpr int32_t kSelectorLoggedCommands = 80;
 
 // Selectors that answer 0 and change nothing.
 bool IsInertSelector(int32_t inSelector)
@@ -53,12 +54,33 @@ bool DebugLogParameter(CommandCallBlock& ioBlock, bool inSet, int32_t inValue, i
 	return context && SetDebugLogFlags(context->GetRoot(), logs, inValue);
 }
 
+// The commands the debug log writes, a text only: set from the value, read into the text
+// variable after the selector (the result is 0).
+void LoggedCommandsParameter(CommandCallBlock& ioBlock, bool inSet, int32_t inNext)
+{
+	VString text;
+	if (inSet) {
+		if (GetParamString(ioBlock, inNext + 1, text))
+			SetLoggedCommands(text);
+		return;
+	}
+	GetLoggedCommands(text);
+	if (ioBlock.count >= inNext + 1)
+		SetParamString(ioBlock, inNext + 1, text);
+}
+
 void DatabaseParameterCommand(CommandCallBlock& ioBlock)
 {
 	const bool set = ioBlock.commandNumber == 642;
 	int16_t table = 0;
 	const int32_t next = GetTableParam(ioBlock, 1, table, false);
 	const int32_t selector = GetParamLong(ioBlock, next);
+	if (selector == kSelectorLoggedCommands) {
+		LoggedCommandsParameter(ioBlock, set, next);
+		if (!set)
+			SetResultReal(ioBlock, 0);
+		return;
+	}
 	const int32_t value = set ? GetParamLong(ioBlock, next + 1) : 0;
 	int32_t result = 0;
 	bool known = true;

@@ -18,6 +18,7 @@ class VJSONObject;
 }
 class IFormList;
 class VCodeDescriptor;
+class VDataSource_array;
 class VDataSource_array_link;
 class VDBQzTableProxy;
 class VLayoutDocument;
@@ -77,6 +78,11 @@ private:
 	ulmo::sLONG fStamp = 0;
 	std::vector<ulmo::sLONG> fKept;
 };
+
+// The paths of the database's code of the kinds of the mask, appended to the text array:
+// project methods, project forms, database methods, then each table's trigger and forms.
+// False, the error raised, when the array refused one.
+bool CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, ulmo::sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray);
 
 class VCodeDescriptorSearchContext {
 public:

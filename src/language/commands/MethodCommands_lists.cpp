@@ -278,7 +278,6 @@ void FormMethodPathsGet(CommandCallBlock& ioBlock)
 		WriteCurrentStamp(ioBlock, stampParam, database);
 }
 
-void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray);
 
 // The form of an identifier in the application: a project form, else a table's.
 const VFormInfo* FindFormByID(VQzDatabase* inApplication, sLONG inID)
@@ -368,7 +367,7 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 	VMethodPathSearchContext search(database, mask);
 	search.SetStampFilter(stamp);
 	if (folder.IsEmpty())
-		CollectMethodPaths(ioBlock, database, mask, search, *array);
+		(void)CollectMethodPaths(ioBlock, database, mask, search, *array);
 	else if (ObjectQzGroupManager* manager = database->IsComponent() ? nullptr : database->GetGroupManager()) {
 		// An unknown folder lists nothing and raises nothing.
 		std::set<const ObjectQzGroup*> walked;
@@ -379,8 +378,9 @@ void MethodPathsGet(CommandCallBlock& ioBlock)
 		WriteCurrentStamp(ioBlock, stampParam, database);
 }
 
-// Project methods, then (not for a component) the database methods and the tables' triggers.
-void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray)
+} // namespace
+
+bool CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLONG inMask, const VMethodPathSearchContext& inFilter, VDataSource_array& ioArray)
 {
 	VQzDatabase* database = inDatabase;
 	const sLONG mask = inMask;
@@ -394,13 +394,13 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 				continue;
 			path.SetProjectMethod(method->GetName());
 			if (!AppendPathChecked(ioBlock, *array, path))
-				return;
+				return false;
 		}
 	}
 	if ((mask & VMethodPath::kProjectForm) && !CollectFormListMethodPaths(ioBlock, database->GetProjectFormList(), nullptr, inFilter, *array))
-		return;
+		return false;
 	if (database->IsComponent())
-		return;
+		return true;
 	VQzDatabase* application = database->GetApplication();
 	if (mask & VMethodPath::kDatabaseMethod) {
 		for (sLONG n = 1; n <= kDatabaseMethodCount && inFilter.CanContinue(array->GetArraySize()); ++n) {
@@ -411,7 +411,7 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 			(void)GetDatabaseMethodName(int32_t(n), name);
 			path.SetDatabaseMethod(name);
 			if (!AppendPathChecked(ioBlock, *array, path))
-				return;
+				return false;
 		}
 	}
 	// A table's trigger, then its forms.
@@ -426,13 +426,16 @@ void CollectMethodPaths(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, sLON
 				GetTableName(table, name);
 				path.SetTrigger(name);
 				if (!AppendPathChecked(ioBlock, *array, path))
-					return;
+					return false;
 			}
 			if ((mask & VMethodPath::kTableForm) && !CollectFormListMethodPaths(ioBlock, application->GetTableFormList(n), nullptr, inFilter, *array))
-				return;
+				return false;
 		}
 	}
+	return true;
 }
+
+namespace {
 
 // Empty when no method runs or its code names no path.
 void MethodPathCurrent(CommandCallBlock& ioBlock)

@@ -372,7 +372,7 @@ int32_t GetFormulaNestingLevel()
 
 int16_t VDBLanguageContext_interpreted::ExecuteMethodTokens(calcblock& ioFrame, VQzTokens* inCode, VCodeDescriptor* inDescriptor, int32_t inMethodRef, VQzVariables* inLocals)
 {
-	StDebugLogMethod logged(this, inDescriptor);
+	StDebugLogMethod logged(this, inDescriptor, ioFrame.GetParameters(), ioFrame.GetParameterCount());
 	// A run with locals of its own whose code has a compiled form runs in its working state.
 	if (!inLocals && inCode) {
 		int16_t code = 0;

@@ -125,6 +125,7 @@ bool VPluginHost::LoadLibrary(const std::string& inPath)
 		dlclose(library);
 		return false;
 	}
+	fPlugins.back().fName.FromUTF8(std::filesystem::path(inPath).stem().string());
 	return true;
 }
 
@@ -139,7 +140,7 @@ bool VPluginHost::TakeTable(void* inLibrary, const QzPluginTable* inTable)
 	if (!std::all_of(inTable->fCommands, inTable->fCommands + inTable->fCommandCount, IsCommandDeclared))
 		return false;
 	const size_t index = fPlugins.size();
-	fPlugins.push_back(Plugin{ inLibrary, inTable, int32_t(fCommands.size()) + 1 });
+	fPlugins.push_back(Plugin{ inLibrary, inTable, int32_t(fCommands.size()) + 1, VString() });
 	for (int32_t i = 0; i < inTable->fCommandCount; ++i) {
 		const QzPluginCommand& declared = inTable->fCommands[i];
 		Command command;
@@ -187,6 +188,15 @@ int32_t VPluginHost::GetFirstCommandOfPlugin(int32_t inPluginNumber)
 	LoadForHostDatabase();
 	const Plugin* plugin = FindPlugin(inPluginNumber);
 	return plugin ? plugin->fFirstCommand : 0;
+}
+
+bool VPluginHost::GetPluginName(int32_t inPluginNumber, VString& outName)
+{
+	std::lock_guard lock(fMutex);
+	LoadForHostDatabase();
+	const Plugin* plugin = FindPlugin(inPluginNumber);
+	outName = plugin ? plugin->fName : VString();
+	return plugin != nullptr;
 }
 
 bool VPluginHost::GetPluginCommand(int32_t inCommand, VString& outName, PluginCommandDeclaration& outDeclaration)

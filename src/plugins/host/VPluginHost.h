@@ -28,6 +28,8 @@ public:
 	int32_t CountPluginCommands() override;
 	int32_t FindPluginCommandByName(const ulmo::VString& inName) override;
 	int32_t GetFirstCommandOfPlugin(int32_t inPluginNumber) override;
+	// The name of the plug-in's library file without its extension.
+	bool GetPluginName(int32_t inPluginNumber, ulmo::VString& outName) override;
 	bool GetPluginCommand(int32_t inCommand, ulmo::VString& outName, PluginCommandDeclaration& outDeclaration) override;
 	void CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls) override;
 
@@ -36,6 +38,7 @@ private:
 		void* fLibrary = nullptr;
 		const QzPluginTable* fTable = nullptr;
 		int32_t fFirstCommand = 0;
+		ulmo::VString fName;
 	};
 	struct Command {
 		ulmo::VString fName;

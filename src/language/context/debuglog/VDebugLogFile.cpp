@@ -3,6 +3,8 @@
 #include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/DebugLogTexts.h"
+#include "language/interpreter/plugins/PluginHost.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "resources/CodeSourcesEpoch.h"
 #include "runtime/ProcessNumbers.h"
@@ -14,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <set>
 
 using namespace ulmo;
 
@@ -31,6 +35,63 @@ int64_t NowNanoseconds()
 std::mutex sNumberMutex;
 sLONG sLastNumber = 0;
 
+// The commands logged (parameter 80): none kept means every one.
+std::mutex sLoggedMutex;
+std::optional<std::set<int32_t>> sLoggedCommands;
+std::atomic<bool> sSomeCommandsLogged{ false };
+
+constexpr int64_t kDayMilliseconds = 86400000;
+
+int64_t WallMillisecondsOfDay(std::tm& outLocal)
+{
+	const auto now = std::chrono::system_clock::now();
+	const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+	localtime_r(&seconds, &outLocal);
+	const int64_t milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+	return (int64_t(outLocal.tm_hour) * 3600 + outLocal.tm_min * 60 + outLocal.tm_sec) * 1000 + milliseconds;
+}
+
+// Kinds 4 to 7: the plug-in's name and what was called in it; nothing for a plug-in not
+// loaded.
+int32_t PluginOfRecord(const VDebugLoggerInfo& inRecord)
+{
+	const auto* record = dynamic_cast<const VDebugLogPluginRecord*>(&inRecord);
+	return record ? record->fPlugin : 0;
+}
+
+std::string DescribePluginCall(const VDebugLoggerInfo& inRecord, bool inEnd)
+{
+	IPluginHost& host = PluginHostSlot().Get();
+	VString plugin;
+	if (!host.GetPluginName(PluginOfRecord(inRecord), plugin))
+		return std::string();
+	std::string line = " plugInName: " + plugin.ToUTF8();
+	const char* const end = inEnd ? "end_" : "";
+	if (inRecord.GetKind() == kDebugLogPluginMessage)
+		return line + " " + end + "packMsg: " + GetPluginMessageName(inRecord.GetCommandNumber());
+	line += std::string(" ") + end + "cmd: " + inRecord.fExtra.ToUTF8();
+	if (!inRecord.fText.IsEmpty())
+		line += "(" + inRecord.fText.ToUTF8() + ")";
+	return line;
+}
+
+// The name of the plug-in's command at the offset (from 1), or the plug-in and the offset
+// in quotes when it has none there.
+void GetPluginCommandName(int32_t inPlugin, int32_t inOffset, VString& outName)
+{
+	IPluginHost& host = PluginHostSlot().Get();
+	PluginCommandDeclaration declaration;
+	const int32_t first = host.GetFirstCommandOfPlugin(inPlugin);
+	if (first > 0 && host.GetPluginCommand(first + inOffset - 1, outName, declaration) && declaration.fPluginNumber == inPlugin)
+		return;
+	outName.Clear();
+	outName.AppendUniChar(0x2018);
+	outName.AppendLong(inPlugin);
+	outName += ",";
+	outName.AppendLong(inOffset);
+	outName.AppendUniChar(0x2018);
+}
+
 const char* MethodWord(int16_t inKind, bool inEnd)
 {
 	switch (inKind) {
@@ -47,6 +108,9 @@ VDebugLogFile::VDebugLogFile(const VString& inLogsFolder, int32_t inFlags, sLONG
 	, fFlags(inFlags)
 	, fStartNanoseconds(NowNanoseconds())
 {
+	std::tm local{};
+	fStartWallMilliseconds = WallMillisecondsOfDay(local);
+	fToMidnight = kDayMilliseconds - fStartWallMilliseconds;
 }
 
 VDebugLogFile::~VDebugLogFile()
@@ -96,10 +160,18 @@ void VDebugLogFile::GetFilePath(VString& outPath) const
 	fFile.GetCurrentPath(outPath);
 }
 
-std::string VDebugLogFile::FormatLine(const VDebugLoggerInfo& inRecord, bool inEnd, bool inDuration) const
+std::string VDebugLogFile::FormatLine(const VDebugLoggerInfo& inRecord, bool inEnd, bool inDuration, int64_t inElapsed) const
 {
-	const int64_t elapsed = (NowNanoseconds() - fStartNanoseconds) / 1000000;
-	std::string line = std::to_string(uint32_t(inRecord.fSequence)) + "\t" + std::to_string(elapsed < 0 ? -elapsed : elapsed);
+	if (inElapsed < 0) {
+		const int64_t elapsed = (NowNanoseconds() - fStartNanoseconds) / 1000000;
+		inElapsed = elapsed < 0 ? -elapsed : elapsed;
+	}
+	return (GetFlags() & kDebugLogTabs) ? FormatTabbed(inRecord, inEnd, inDuration, inElapsed) : FormatReadable(inRecord, inEnd, inDuration, inElapsed);
+}
+
+std::string VDebugLogFile::FormatReadable(const VDebugLoggerInfo& inRecord, bool inEnd, bool inDuration, int64_t inElapsed) const
+{
+	std::string line = std::to_string(uint32_t(inRecord.fSequence)) + "\t" + std::to_string(inElapsed);
 	line += " p=" + std::to_string(inRecord.fProcess) + " puid=" + std::to_string(inRecord.fProcessUID) + "\t(" + std::to_string(inRecord.fStartDepth) + ") ";
 	switch (inRecord.GetKind()) {
 		case kDebugLogCommand: {
@@ -120,6 +192,8 @@ std::string VDebugLogFile::FormatLine(const VDebugLoggerInfo& inRecord, bool inE
 			if (!inRecord.fExtra.IsEmpty())
 				line += "\t" + inRecord.fExtra.ToUTF8();
 			break;
+		case kDebugLogPluginMessage:
+		case kDebugLogPluginCommand: line += DescribePluginCall(inRecord, inEnd); break;
 		default: break;
 	}
 	if ((inRecord.GetKind() == kDebugLogCommand || inRecord.GetKind() == kDebugLogMethod) && !inRecord.fText.IsEmpty())
@@ -131,11 +205,50 @@ std::string VDebugLogFile::FormatLine(const VDebugLoggerInfo& inRecord, bool inE
 	return line;
 }
 
+std::string VDebugLogFile::FormatTabbed(const VDebugLoggerInfo& inRecord, bool inEnd, bool inDuration, int64_t inElapsed) const
+{
+	std::string line = std::to_string(inRecord.fSequence) + "\t";
+	if (inElapsed >= fToMidnight)
+		line += std::to_string((inElapsed - fToMidnight) / kDayMilliseconds + 1) + "+";
+	const int64_t ofDay = (fStartWallMilliseconds + inElapsed) % kDayMilliseconds;
+	char time[32];
+	std::snprintf(time, sizeof(time), "%02d:%02d:%02d:%d", int(ofDay / 3600000), int(ofDay / 60000 % 60), int(ofDay / 1000 % 60), int(ofDay % 1000));
+	line += time;
+	line += "\t" + std::to_string(inRecord.fProcess) + "\t" + std::to_string(inRecord.fProcessUID) + "\t" + std::to_string(inRecord.fStartDepth) + "\t";
+	if (inEnd) {
+		line += std::to_string(inRecord.fStartSequence) + "\t";
+	} else {
+		switch (inRecord.GetKind()) {
+			case kDebugLogCommand: line += std::to_string(inRecord.GetCommandNumber()); break;
+			case kDebugLogMethod:
+			case kDebugLogProcess: line += inRecord.fExtra.ToUTF8(); break;
+			case kDebugLogMessage: break;
+			default: line += std::to_string(PluginOfRecord(inRecord)) + ";" + std::to_string(inRecord.GetCommandNumber()); break;
+		}
+		line += "\t" + inRecord.fText.ToUTF8();
+	}
+	// The form event: no form event reaches the log's records.
+	line += "\t" + std::to_string(inEnd ? -inRecord.GetKind() : inRecord.GetKind()) + "\t0";
+	if (inDuration && inRecord.GetKind() != kDebugLogMessage)
+		line += "\t" + std::to_string(inRecord.fDurationMicroseconds);
+	return line;
+}
+
 void VDebugLogFile::WriteLine(const VDebugLoggerInfo& inRecord, bool inEnd, bool inDuration)
 {
 	if (fFile.CheckLogSize())
 		RestrictFile();
 	(void)fFile.Write(FormatLine(inRecord, inEnd, inDuration) + "\n");
+}
+
+VDebugLoggerInfo* VDebugLogFile::MakeCommandRecord(VDBLanguageContext* inContext, const CommandCallBlock& inBlock)
+{
+	if (!IsCommandLogged(inBlock.commandNumber))
+		return nullptr;
+	VDebugLoggerInfo* record = VDebugLogger::MakeCommandRecord(inContext, inBlock);
+	if (GetFlags() & kDebugLogParameters)
+		FormatCommandParameters(inContext, inBlock, record->fText);
+	return record;
 }
 
 void VDebugLogFile::WriteStartRecord(VDebugLoggerInfo* inRecord)
@@ -214,7 +327,89 @@ int32_t GetDebugLogFlags(VDBLanguageContext* inContext)
 	return file ? file->GetFlags() : 0;
 }
 
-StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor)
+bool GetDebugLogFilePath(VDBLanguageContext* inContext, VString& outPath)
+{
+	outPath.Clear();
+	VRefPtr<VDebugLogger> current(inContext && inContext->GetRoot() ? inContext->GetRoot()->RetainDebugLogger() : nullptr, false);
+	auto* file = dynamic_cast<VDebugLogFile*>(current.Get());
+	if (file)
+		file->GetFilePath(outPath);
+	return !outPath.IsEmpty();
+}
+
+void SetLoggedCommands(const VString& inText)
+{
+	std::lock_guard lock(sLoggedMutex);
+	if (inText.EqualToString(VString("all"), false)) {
+		sLoggedCommands.reset();
+		sSomeCommandsLogged.store(false);
+		return;
+	}
+	std::set<int32_t> numbers;
+	const std::string text = inText.ToUTF8();
+	size_t start = 0;
+	while (start <= text.size()) {
+		const size_t end = std::min(text.find(';', start), text.size());
+		VString number;
+		number.FromUTF8(text.substr(start, end - start));
+		if (!number.IsEmpty())
+			numbers.insert(number.GetLong());
+		start = end + 1;
+	}
+	sLoggedCommands = std::move(numbers);
+	sSomeCommandsLogged.store(true);
+}
+
+void GetLoggedCommands(VString& outText)
+{
+	std::lock_guard lock(sLoggedMutex);
+	outText.Clear();
+	if (!sLoggedCommands) {
+		outText = "all";
+		return;
+	}
+	for (int32_t number : *sLoggedCommands) {
+		if (!outText.IsEmpty())
+			outText += ";";
+		outText.AppendLong(number);
+	}
+}
+
+bool IsCommandLogged(int32_t inCommand)
+{
+	if (!sSomeCommandsLogged.load())
+		return true;
+	std::lock_guard lock(sLoggedMutex);
+	return !sLoggedCommands || sLoggedCommands->count(inCommand) != 0;
+}
+
+namespace {
+
+// Pushes the record (null: a call the log leaves out) and writes its start.
+void StartCall(VDBLanguageContext* inContext, VDebugLogger& ioLogger, VDebugLoggerInfo* inRecord)
+{
+	if (inRecord)
+		inRecord->fStartDepth = int32_t(inContext->CountDebugLogEntries());
+	inContext->PushDebugLogEntry(inRecord);
+	if (inRecord)
+		ioLogger.WriteStartRecord(inRecord);
+}
+
+VDebugLogFile* RetainLogOf(VDBLanguageContext* inContext)
+{
+	if (!inContext || !inContext->GetRoot() || !inContext->GetRoot()->IsDebugLogOn())
+		return nullptr;
+	VDebugLogger* logger = inContext->GetRoot()->RetainDebugLogger();
+	if (auto* file = dynamic_cast<VDebugLogFile*>(logger))
+		return file;
+	if (logger)
+		logger->Release();
+	return nullptr;
+}
+
+} // namespace
+
+StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue* const* inParameters, int32_t inCount)
 {
 	if (!inContext || !inContext->GetRoot() || !inContext->GetRoot()->IsDebugLogOn())
 		return;
@@ -227,9 +422,9 @@ StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDes
 		inDescriptor->GetName(record->fExtra, true);
 	if (record->fExtra.IsEmpty())
 		record->fExtra = VString("_Unknown");
-	record->fStartDepth = int32_t(inContext->CountDebugLogEntries());
-	inContext->PushDebugLogEntry(record.Get());
-	logger->WriteStartRecord(record.Get());
+	if (inCount > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
+		FormatMethodParameters(inContext, inParameters, inCount, record->fText);
+	StartCall(inContext, *logger, record.Get());
 	fContext = inContext;
 }
 
@@ -249,4 +444,37 @@ void LogCallEnd(VDBLanguageContext* inContext)
 		return;
 	record->CopyStartToEnd();
 	logger->WriteRecord(record.Get());
+}
+
+StDebugLogPluginCall::StDebugLogPluginCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inOffset, const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount)
+{
+	VRefPtr<VDebugLogFile> log(RetainLogOf(inContext), false);
+	if (!log)
+		return;
+	fContext = inContext;
+	VRefPtr<VDebugLoggerInfo> record;
+	const int32_t flags = log->GetFlags();
+	if (flags & kDebugLogNoPlugins) {
+		// Left out: an empty entry, which the end pops.
+	} else if (inOffset <= 0) {
+		record.Adopt(new VDebugLogPluginRecord(inOffset, kDebugLogPluginMessage, inPlugin));
+	} else {
+		VString name;
+		GetPluginCommandName(inPlugin, inOffset, name);
+		// An event command (its name begins with "_") is logged only with its event code,
+		// which no call of a method gives.
+		if (!name.IsEmpty() && name[0] != '_') {
+			record.Adopt(new VDebugLogPluginRecord(inOffset, kDebugLogPluginCommand, inPlugin));
+			record->fExtra = name;
+			if (flags & kDebugLogParameters)
+				FormatPluginParameters(inKinds, inSources, inCount, record->fText);
+		}
+	}
+	StartCall(inContext, *log, record.Get());
+}
+
+StDebugLogPluginCall::~StDebugLogPluginCall()
+{
+	if (fContext)
+		LogCallEnd(fContext);
 }

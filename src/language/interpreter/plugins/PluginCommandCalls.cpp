@@ -1,6 +1,7 @@
 #include "language/interpreter/plugins/PluginCommandCalls.h"
 
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/debuglog/VDebugLogFile.h"
 #include "language/datasources/VDataSource_parameter.h"
 #include "language/datasources/VDataSource_value.h"
 #include "language/datasources/VDataSource_variable.h"
@@ -304,10 +305,13 @@ void CallPluginCommand(calculLink& ioCursor, const uBYTE* inPayload, LanguageVal
 	if (!ReadArguments(ioCursor, declaration, places))
 		return;
 	std::vector<QzPluginPlace*> arguments;
+	std::vector<VDataSource*> sources;
 	for (size_t i = 0; i < places.size(); ++i) {
 		ReadPlace(*places[i], declaration.fParamKinds[i]);
 		arguments.push_back(&places[i]->fPlace);
+		sources.push_back(places[i]->fSource.Get());
 	}
+	StDebugLogPluginCall logged(ioCursor.GetFrame().GetLanguageContext(), declaration.fPluginNumber, declaration.fIndex, declaration.fParamKinds.data(), sources.data(), int32_t(sources.size()));
 	PluginPlace result;
 	result.fUnicodePlugin = declaration.fUnicode;
 	host.CallPluginCommandEntry(number, arguments.data(), int32_t(arguments.size()), &result.fPlace, &kHostCalls);
@@ -351,6 +355,7 @@ public:
 	int32_t CountPluginCommands() override { return 0; }
 	int32_t FindPluginCommandByName(const VString&) override { return 0; }
 	int32_t GetFirstCommandOfPlugin(int32_t) override { return 0; }
+	bool GetPluginName(int32_t, VString&) override { return false; }
 	bool GetPluginCommand(int32_t, VString&, PluginCommandDeclaration&) override { return false; }
 	void CallPluginCommandEntry(int32_t, QzPluginPlace**, int32_t, QzPluginPlace*, const QzPluginHostCalls*) override {}
 };

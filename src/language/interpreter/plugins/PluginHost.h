@@ -29,6 +29,8 @@ public:
 	virtual int32_t FindPluginCommandByName(const ulmo::VString& inName) = 0;
 	// The number of a plug-in's first command; 0 when no plug-in has that number.
 	virtual int32_t GetFirstCommandOfPlugin(int32_t inPluginNumber) = 0;
+	// The name of a loaded plug-in; false when none has that number.
+	virtual bool GetPluginName(int32_t inPluginNumber, ulmo::VString& outName) = 0;
 	// Name, plug-in and kinds of command n; false out of range.
 	virtual bool GetPluginCommand(int32_t inCommand, ulmo::VString& outName, PluginCommandDeclaration& outDeclaration) = 0;
 	// Runs command n on the calling task with its declared count of argument places and its

@@ -7,12 +7,16 @@
 #include "database/application/VCodeDescriptor.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/DebugLogTexts.h"
 #include "language/context/debuglog/VDebugLogFile.h"
+#include "language/registry/CommandCallBlock.h"
+#include "values/LanguageValue.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -178,4 +182,143 @@ TEST(DebugLogFile, TheRootsLogStartsChangesAndStops)
 	EXPECT_EQ(said, std::vector<std::string>{ " meth: _Unknown" });
 	EXPECT_FALSE(SetDebugLogFlags(root, VString("/proc/no-such-folder/Logs"), 1));
 	EXPECT_EQ(GetDebugLogFlags(context), 0);
+}
+
+// The tab-separated form (flag 4): sequence, time of day, process, task, depth, what was
+// called or the start's sequence, text, kind (negative at the end), form event, duration;
+// past midnight the time begins with the days passed and "+".
+TEST(DebugLogFile, TabbedLinesCarryTheirFields)
+{
+	qztest::TempFolder folder("qz-debuglog");
+	VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), kDebugLogTabs), false);
+	ASSERT_TRUE(log);
+	auto fields = [](const std::string& inLine) {
+		std::vector<std::string> out;
+		std::stringstream stream(inLine);
+		std::string field;
+		while (std::getline(stream, field, '\t'))
+			out.push_back(field);
+		return out;
+	};
+	VRefPtr<VDebugLoggerInfo> command = CommandRecord(42);
+	command->fSequence = (int64_t(1) << 32) + 7;
+	command->fProcess = 3;
+	command->fStartDepth = 2;
+	command->fText = VString("1;x");
+	const std::vector<std::string> start = fields(log->FormatLine(*command, false, false, 0));
+	ASSERT_EQ(start.size(), 9u) << log->FormatLine(*command, false, false, 0);
+	EXPECT_EQ(start[0], std::to_string((int64_t(1) << 32) + 7)); // all 64 bits
+	EXPECT_EQ(start[1].find('+'), std::string::npos);
+	EXPECT_EQ(std::count(start[1].begin(), start[1].end(), ':'), 3) << start[1];
+	EXPECT_EQ(start[2], "3");
+	EXPECT_EQ(start[4], "2");
+	EXPECT_EQ(start[5], "42");
+	EXPECT_EQ(start[6], "1;x");
+	EXPECT_EQ(start[7], "1");
+	EXPECT_EQ(start[8], "0");
+
+	command->fStartSequence = 5;
+	command->fDurationMicroseconds = 1234;
+	const std::vector<std::string> end = fields(log->FormatLine(*command, true, true, 0));
+	ASSERT_EQ(end.size(), 10u);
+	EXPECT_EQ(end[5], "5");
+	EXPECT_EQ(end[6], "");
+	EXPECT_EQ(end[7], "-1");
+	EXPECT_EQ(end[9], "1234");
+
+	// Two days on: 2 or 3 days have passed midnight, as the log began before or after the
+	// time of day it is now.
+	const std::string later = fields(log->FormatLine(*command, false, false, 2 * 86400000LL))[1];
+	EXPECT_TRUE(later.rfind("2+", 0) == 0 || later.rfind("3+", 0) == 0) << later;
+}
+
+// Flag 2: the parameters of commands and methods in the lines, cut after 100 characters
+// (never for the commands whose texts stay whole), escaped, joined with ";"; variables by
+// their names.
+TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
+{
+	EvalHarness harness;
+	qztest::TempFolder folder("qz-debuglog");
+	VDBLanguageContext* context = harness.Context();
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(folder.Path("Logs").c_str()), kDebugLogParameters));
+	const std::string longText = "a\tb" + std::string(120, 'x');
+	harness.SetText("vText", longText);
+	harness.SetLong("vNumber", 4);
+	ASSERT_EQ(harness.Execute("test_show(vText)"), 0);
+	ASSERT_EQ(harness.Execute("test_var(vNumber)"), 0);
+	ASSERT_EQ(harness.Execute("test_list(3; \"x\"; \"y\")"), 0);
+	LanguageValue first{};
+	first.fKind = lkUndefined;
+	harness.Evaluate("12", first);
+	LanguageValue* parameters[] = { &first };
+	{
+		StDebugLogMethod logged(context, nullptr, parameters, 1);
+	}
+	ClearLanguageValue(first);
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
+
+	std::vector<std::string> texts;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line)) {
+			const size_t open = line.find('(', line.find(") ") + 2);
+			if (open != std::string::npos && line.find(" end_") == std::string::npos)
+				texts.push_back(line.substr(open + 1, line.rfind(')') - open - 1));
+		}
+	}
+	const std::vector<std::string> expected = {
+		"a\\tb" + std::string(97, 'x') + "...",
+		"vNumber",
+		"3;x;y",
+		"12",
+	};
+	EXPECT_EQ(texts, expected);
+}
+
+// Parameter 80: the commands logged, a set of numbers or "all"; a command left out gets no
+// record.
+TEST(DebugLogFile, OnlyTheListedCommandsAreLogged)
+{
+	qztest::TempFolder folder("qz-debuglog");
+	VRefPtr<VDebugLogFile> log(VDebugLogFile::Open(VString(folder.Path("").c_str()), 1), false);
+	ASSERT_TRUE(log);
+	struct Case {
+		const char* set;
+		const char* read;
+		std::vector<int32_t> logged, left;
+	};
+	const Case cases[] = {
+		{ "12;7", "7;12", { 7, 12 }, { 8, 1 } },
+		{ "5;;x;5", "0;5", { 5 }, { 7 } },
+		{ "ALL", "all", { 1, 7, 900 }, {} },
+	};
+	for (const Case& c : cases) {
+		SetLoggedCommands(VString(c.set));
+		VString read;
+		GetLoggedCommands(read);
+		EXPECT_EQ(read.ToUTF8(), c.read) << c.set;
+		CommandCallBlock block;
+		for (int32_t number : c.logged) {
+			block.commandNumber = number;
+			VRefPtr<VDebugLoggerInfo> record(log->MakeCommandRecord(nullptr, block), false);
+			EXPECT_TRUE(record) << c.set << " " << number;
+		}
+		for (int32_t number : c.left) {
+			block.commandNumber = number;
+			VRefPtr<VDebugLoggerInfo> record(log->MakeCommandRecord(nullptr, block), false);
+			EXPECT_FALSE(record) << c.set << " " << number;
+		}
+	}
+	SetLoggedCommands(VString("all"));
+}
+
+TEST(DebugLogFile, PluginMessagesAreNamedByCode)
+{
+	const std::pair<int32_t, const char*> cases[] = {
+		{ -1, "PackMsgClientInit" }, { -4, "PackMsgProcessDeInit" }, { -200, "PackMsgServerInit" },
+		{ -207, "PackMsgServerDisposeData" }, { -220, "PackMsgServerDeInit" }, { -5, "Unknown" }, { 0, "Unknown" },
+	};
+	for (const auto& [code, name] : cases)
+		EXPECT_STREQ(GetPluginMessageName(code), name) << code;
 }

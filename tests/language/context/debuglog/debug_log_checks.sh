@@ -24,24 +24,50 @@ cat >src/database/onStartup.qzm <<'QZM'
 database_parameter_set(34;8)
 Greet
 event_log_write(1;"flags "+value_to_text(database_parameter_get(34)))
+event_log_write(1;application_file_path(12))
 database_parameter_set(34;0)
 Greet
 event_log_write(1;"flags "+value_to_text(database_parameter_get(34)))
+event_log_write(1;"off ["+application_file_path(12)+"]")
 QZM
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
 timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the run: $(cat run.err)"
 
-[ "$(cat run.out)" = "$(printf 'flags 8\nflags 0')" ] || fail "parameter 34 read back: $(cat run.out)"
 logs=(out/Entries.qzbase/Logs/QzDebugLog*)
 [ "${#logs[@]}" -eq 1 ] && [ -f "${logs[0]}" ] || fail "the log files: ${logs[*]}"
 log="${logs[0]}"
+# application_file_path(12) names the log's current file while it is on.
+[ "$(cat run.out)" = "$(printf 'flags 8\n%s\nflags 0\noff []' "$(realpath "$log")")" ] || fail "parameter 34 and the log's path read back: $(cat run.out)"
 [ "$(stat -c '%a' "$log")" = "600" ] || fail "the log's mode is $(stat -c '%a' "$log")"
 said="$(sed -n 's/^[0-9]*\t[0-9]* p=[0-9-]* puid=[0-9]*\t//p' "$log" | sed 's/\. .*//; s/\. < ms$//')"
 expected="$(printf '%s\n' '(0)  meth: Greet' '(1)  cmd: text_length' '(0)  end_meth: Greet')"
 [ "$(printf '%s\n' "$said" | head -n 3)" = "$expected" ] || fail "the method's lines: $(cat "$log")"
 [ "$(grep -c 'meth: Greet' "$log")" = "2" ] || fail "the second call was logged: $(cat "$log")"
 head -n 1 "$log" | grep -q '^-- Startup on: ' || fail "no start-up line: $(head -n 1 "$log")"
+
+# Parameter 80 keeps the commands logged: text_length (16) left out, then every one again;
+# read back as text. Flag 4 writes tab-separated lines; flag 2 the parameters.
+rm -rf out/Entries.qzbase/Logs
+cat >src/database/onStartup.qzm <<'QZM'
+database_parameter_set(34;8+4+2)
+database_parameter_set(80;"12;7")
+$r:=database_parameter_get(80;$t)
+event_log_write(1;"logged "+$t)
+Greet
+database_parameter_set(80;"all")
+$r:=database_parameter_get(80;$t)
+event_log_write(1;"logged "+$t)
+Greet
+database_parameter_set(34;0)
+QZM
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the second run: $(cat run.err)"
+[ "$(cat run.out)" = "$(printf 'logged 7;12\nlogged all')" ] || fail "parameter 80 read back: $(cat run.out)"
+log="$(cat out/Entries.qzbase/Logs/QzDebugLog*)"
+starts="$(awk -F'\t' 'NF >= 9 && $8 == 1 && $6 == 16 { print $7 }' <<<"$log")"
+[ "$starts" = "abc" ] || fail "text_length logged (tabbed): $starts in $log"
+[ "$(awk -F'\t' 'NF >= 9 && $8 == 2 { print $6 }' <<<"$log" | sort -u)" = "Greet" ] || fail "the methods logged (tabbed): $log"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "debug log: all checks passed"

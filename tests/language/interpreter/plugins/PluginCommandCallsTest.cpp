@@ -4,6 +4,10 @@
 // are not installed.
 
 #include "../EvalHarness.h"
+#include "support/TempFolder.h"
+
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/debuglog/VDebugLogFile.h"
 
 #include "language/interpreter/plugins/PluginCommandCalls.h"
 #include "language/interpreter/plugins/PluginHost.h"
@@ -15,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +39,25 @@ const PluginFlavour kFlavours[] = { { "TP_", "10001" }, { "TU_", "10002" } };
 std::string Call(const PluginFlavour& inFlavour, const char* inCommand, int inIndex)
 {
 	return std::string(inFlavour.fPrefix) + inCommand + ":P" + inFlavour.fNumber + ":" + std::to_string(inIndex);
+}
+
+// Each line of the debug log files of the folder after its depth, up to its duration; and
+// the whole text.
+std::vector<std::string> SaidInLog(const std::string& inFolder, std::string* outAll = nullptr)
+{
+	std::vector<std::string> said;
+	for (const auto& entry : std::filesystem::directory_iterator(inFolder)) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line)) {
+			if (outAll)
+				*outAll += line + "\n";
+			const size_t start = line.find(") ") + 2;
+			if (line.rfind("-- Startup on: ", 0) != 0)
+				said.push_back(line.substr(start, line.rfind(". ") - start));
+		}
+	}
+	return said;
 }
 
 struct PluginCommands : ::testing::Test {
@@ -202,4 +227,44 @@ TEST_F(PluginCommands, CodeNamesTheHostsCommands)
 	EXPECT_EQ(listed.front().second.ToUTF8(), "TP_Three");
 	EXPECT_EQ(listed.back().first, 10002);
 	EXPECT_EQ(listed.back().second.ToUTF8(), "TU_Every");
+}
+
+// With the debug log on, a plug-in call gives the plug-in's name and the command's, with its
+// arguments by their declared kinds under flag 2 (a secret variable's as "***"); flag 16
+// leaves plug-in calls out.
+TEST_F(PluginCommands, CallsAreInTheDebugLog)
+{
+	struct Case {
+		int32_t flags;
+		const char* arguments;
+		std::vector<std::string> said;
+	};
+	const Case cases[] = {
+		{ kDebugLogParameters, "(7; \"a\tb\"; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;\"a\\tb\";2.5)", " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;\"a\\tb\";2.5)" } },
+		{ kDebugLogParameters, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;***;2.5)", " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;***;2.5)" } },
+		{ 1, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three", " plugInName: qz_test_plugin_good end_cmd: TP_Three" } },
+		{ kDebugLogParameters | kDebugLogNoPlugins, "(7; \"a\"; 2.5)", {} },
+	};
+	for (const Case& c : cases) {
+		qztest::TempFolder folder("qz-pluginlog");
+		VDBLanguageRoot* root = fHarness.Context()->GetRoot();
+		ASSERT_TRUE(SetDebugLogFlags(root, VString(folder.Path("Logs").c_str()), c.flags));
+		fHarness.SetText("$password", "hunter2");
+		ASSERT_EQ(fHarness.Execute("vResult:=" + Call(kFlavours[0], "Three", 1) + c.arguments), 0);
+		ASSERT_TRUE(SetDebugLogFlags(root, VString(), 0));
+		std::string all;
+		EXPECT_EQ(SaidInLog(folder.Path("Logs"), &all), c.said) << c.arguments;
+		EXPECT_EQ(all.find("hunter2"), std::string::npos) << all;
+	}
+	// A message to a plug-in, by its code's name; nothing of a plug-in not loaded.
+	qztest::TempFolder folder("qz-pluginlog");
+	VDBLanguageContext* context = fHarness.Context();
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(folder.Path("Logs").c_str()), 1));
+	{
+		StDebugLogPluginCall message(context, 10001, -3);
+		StDebugLogPluginCall unknown(context, 10009, -3);
+	}
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
+	const std::vector<std::string> expected = { " plugInName: qz_test_plugin_good packMsg: PackMsgProcessInit", "", "", " plugInName: qz_test_plugin_good end_packMsg: PackMsgProcessInit" };
+	EXPECT_EQ(SaidInLog(folder.Path("Logs")), expected);
 }
