@@ -16,6 +16,7 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -84,8 +85,8 @@ private:
 	bool fAccepted = false;
 };
 
-// The headless window server with a screen, the shell's traps and a window manager, as the
-// program has them.
+// The headless window server with a screen, the shell's traps, a window manager and the
+// objects' painters, as the program has them.
 class HeadlessDesk {
 public:
 	HeadlessDesk()
@@ -93,9 +94,11 @@ public:
 		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
 		VQzWindowManager::SetApplicationManager(&fManager);
 		InstallShellTraps();
+		VI_Manager::Create();
 	}
 	~HeadlessDesk()
 	{
+		VI_Manager::Destroy();
 		RemoveShellTraps();
 		VQzWindowManager::SetApplicationManager(nullptr);
 		VWindowMgr::Get().Reset();
