@@ -373,6 +373,7 @@ uBYTE GetSyntaxItemCode(uBYTE inChar, uBYTE inSecond)
 void VListSyntaxAnalyser::ParseItems(const uBYTE* inPascal, int32_t inStart, int32_t inEnd, bool inSyntaxMarks)
 {
 	fNodes.clear();
+	fNodes.reserve(32); // most lines' items fit: one allocation for the analyser
 	thread_local ItemTree tree;
 	tree.Clear();
 	ItemParser parser(inPascal, inStart, inEnd, inSyntaxMarks, fNodes, tree);
