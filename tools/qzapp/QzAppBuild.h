@@ -33,6 +33,8 @@ int CommandConvert(const std::vector<std::string>& inArgs);
 int CommandLegacyDump(const std::vector<std::string>& inArgs);
 // qzapp query-file FILE [--main-table N]: a binary or JSON query file's JSON query (queryfile.cpp).
 int CommandQueryFile(const std::vector<std::string>& inArgs);
+// qzapp library FILE.QzB [--read-only]: the structure read as a library, as JSON (library.cpp).
+int CommandLibrary(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

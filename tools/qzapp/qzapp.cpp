@@ -19,6 +19,8 @@
 //                                                onExit, ... onRESTAuthentication)
 //   qzapp forms FILE.QzB [--list ID]             each form list and its forms (groups as read and
 //                                                as stored); "damaged" when its count passes it
+//   qzapp library FILE.QzB [--read-only]        the structure opened as a library (its tables,
+//                                                forms and methods as JSON; library.cpp)
 //   qzapp build [--keep-going] SRC OUT           the application of a source folder as
 //                                                OUT/NAME.qzbase (build.cpp)
 //   qzapp extract FILE.QzB DIR                   the source folder back (extract.cpp)
@@ -79,6 +81,7 @@ int Usage()
 			   "       qzapp method list FILE.QzB\n"
 			   "       qzapp dbmethod set FILE.QzB SLOT TEXTFILE\n"
 			   "       qzapp forms FILE.QzB [--list ID]\n"
+			   "       qzapp library FILE.QzB [--read-only]\n"
 			   "       qzapp build [--keep-going] SOURCE_FOLDER OUTPUT_FOLDER\n"
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
@@ -533,6 +536,7 @@ const Command kCommands[] = {
 	{ "method", "rm", CommandMethodRemove },
 	{ "dbmethod", "set", CommandDatabaseMethodSet },
 	{ nullptr, "forms", CommandForms },
+	{ nullptr, "library", CommandLibrary },
 	{ nullptr, "build", CommandBuild },
 	{ nullptr, "extract", CommandExtract },
 	{ "menus", "--design", CommandDesignMenus },

@@ -4,8 +4,11 @@
 #include "OpeningFixture.h"
 #include "database/application/FormFakes.h"
 
+#include "database/access/VDBQzTableProxy.h"
 #include "database/application/MethodListEntry.h"
+#include "database/application/VMethodInfo_resource.h"
 #include "database/application/VMethodList_resource.h"
+#include "database/application/VQzDatabase_Library.h"
 #include "database/application/VQzDatabase_component.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "database/opening/VSettingsLevels.h"
@@ -964,4 +967,124 @@ TEST_F(OpenSequence, AComponentLoadsTheProjectFormListItsStructureNames)
 		EXPECT_EQ(forms, c.fForms);
 		EXPECT_EQ(host.fLoaded[0]->GetResourceContainer()->CountResources(kFormListResType), 1) << "a component makes no list";
 	}
+}
+
+// Libraries: a structure opened for reading its design, never run.
+TEST_F(OpenSequence, ALibraryReadsTheTablesFormListsAndMethodsOfAStructure)
+{
+	MakeApplication("Lib.QzB", "");
+	const VFilePath file(VString(Path("Lib.QzB").c_str()));
+	{
+		std::unique_ptr<VQzDatabase_Library> library = OpenLibrary(file);
+		ASSERT_TRUE(library) << PendingErrors();
+		EXPECT_TRUE(library->IsStructureWritable());
+		VString name;
+		library->GetName(name);
+		EXPECT_EQ(name.ToUTF8(), "Lib");
+		EXPECT_EQ(library->GetQualifiedName().ToUTF8(), "Lib.QzB");
+		EXPECT_EQ(library->CountTables(), 2);
+		EXPECT_EQ(library->NextTableNumberAfter(0), 1);
+		EXPECT_EQ(library->NextTableNumberAfter(1), 2);
+		EXPECT_EQ(library->NextTableNumberAfter(2), 0);
+		ASSERT_TRUE(library->TableProxyAt(2));
+		EXPECT_EQ(library->TableProxyAt(2)->GetNumber(), 2);
+		EXPECT_FALSE(library->TableProxyAt(3));
+		// Nothing of it runs: no language root.
+		EXPECT_EQ(library->GetLanguageRoot(), nullptr);
+		EXPECT_TRUE(library->GetLocalizationManager());
+		EXPECT_TRUE(library->GetPictureManager());
+		// Its form lists are made once, their ids kept in the structure resource.
+		const std::vector<uBYTE>& resource = library->GetStructureResource();
+		ASSERT_TRUE(library->GetProjectFormList() && library->GetFormListOfTable(library->TableProxyAt(1)) && library->GetFormListOfTable(library->TableProxyAt(2)));
+		EXPECT_EQ(library->GetProjectFormList()->GetID(), StoredLong(resource, kProjectFormListOffset));
+		EXPECT_EQ(library->GetFormListOfTable(library->TableProxyAt(2))->GetID(), StoredLong(resource, EntryOf(2) + 20));
+		EXPECT_NE(library->GetFormListOfTable(library->TableProxyAt(2))->GetID(), 0);
+		MethodListEntry entry;
+		ASSERT_TRUE(entry.SetName(VString("Greet")));
+		ASSERT_NE(library->GetMethodList()->AddMethod(77, entry), 0);
+	}
+	// Read-only the second time: the same lists, the method written the first time.
+	std::unique_ptr<VQzDatabase_Library> again = NewLibrary(file, true);
+	ASSERT_TRUE(again) << PendingErrors();
+	EXPECT_FALSE(again->IsStructureWritable());
+	EXPECT_EQ(again->GetResourceContainer()->CountResources(kFormListResType), 3);
+	VRefPtr<VMethodInfo_resource> greet(again->FindOwnMethodByName(VString("Greet")), false);
+	ASSERT_TRUE(greet);
+}
+
+TEST_F(OpenSequence, OnlyAStructureOfAKnownFormatWhoseTablesItDescribesOpensAsALibrary)
+{
+	fs::create_directories(Path("libs"));
+	MakeApplication("libs/Good.QzB", "");
+	std::ofstream(Path("libs/Text.QzB")) << "not a structure";
+	std::ofstream(Path("libs/Good.txt")) << "not a structure";
+	auto library = [this](const char* inName) { return OpenLibrary(VFilePath(VString(Path(inName).c_str()))); };
+	EXPECT_TRUE(library("libs/Good.QzB")) << PendingErrors();
+	for (const char* refused : { "libs/Text.QzB", "libs/Good.txt", "libs/Missing.QzB", "libs" })
+		EXPECT_FALSE(library(refused)) << refused;
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+
+	struct Case {
+		const char* fWhat;
+		std::function<void(std::vector<uBYTE>&)> fEdit;
+		bool fOpens;
+		sWORD fTables; // the count the open leaves stored
+	};
+	auto setFormat = [](sLONG inFormat) { return [inFormat](std::vector<uBYTE>& ioBytes) { std::memcpy(ioBytes.data() + 4, &inFormat, 4); }; };
+	auto setTables = [](sWORD inTables) {
+		return [inTables](std::vector<uBYTE>& ioBytes) {
+			ioBytes.resize(kStructureResourceHeaderSize + size_t(inTables) * kStructureResourceTableEntrySize, 0);
+			std::memcpy(ioBytes.data() + 2, &inTables, 2);
+		};
+	};
+	const Case cases[] = {
+		{ "format 16", setFormat(16), false, 2 },
+		{ "format 25", setFormat(25), false, 2 },
+		{ "format 17", setFormat(17), true, 2 },
+		{ "more tables than the engine's", setTables(3), false, 3 },
+		{ "fewer tables than the engine's", setTables(1), true, 2 },
+		{ "unsigned", [](std::vector<uBYTE>& ioBytes) { ioBytes[0] = 0; ioBytes[1] = 0; }, false, 2 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		fs::remove(Path("libs/Case.QzB"));
+		MakeApplication("libs/Case.QzB", "");
+		EditStructureResource("libs/Case.QzB", c.fEdit);
+		std::unique_ptr<VQzDatabase_Library> opened = library("libs/Case.QzB");
+		ASSERT_EQ(bool(opened), c.fOpens) << PendingErrors();
+		VErrorTaskContext::GetCurrent()->GetContext()->Flush();
+		if (!opened)
+			continue;
+		opened.reset();
+		// What the open saved: the resource grown to the engine's tables.
+		CPseudoResManager manager;
+		auto file = FileAt(Path("libs/Case.QzB"));
+		CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, true);
+		ASSERT_TRUE(store);
+		VBlobWithPtr blob;
+		bool swap = false;
+		ASSERT_EQ(store->GetResourceIntoValue(MakeOsType("PRQz"), 0, 0, blob, &swap), kPseudoResOK);
+		sWORD tables = 0;
+		std::memcpy(&tables, blob.GetDataPtr() + 2, 2);
+		EXPECT_EQ(tables, c.fTables);
+		EXPECT_EQ(blob.GetSize(), kStructureResourceHeaderSize + size_t(c.fTables) * kStructureResourceTableEntrySize);
+		store->CloseAndDelete(false);
+	}
+}
+
+TEST_F(OpenSequence, ALibraryTakesTheResourceFileBesideItOrDoesNotOpen)
+{
+	MakeApplication("Res.QzB", "");
+	MakeResourceFile("Res.rsr", { { MakeOsType("STR "), 128, "greeting", { 2, 'h', 'i' } } });
+	const VFilePath file(VString(Path("Res.QzB").c_str()));
+	{
+		std::unique_ptr<VQzDatabase_Library> library = OpenLibrary(file);
+		ASSERT_TRUE(library) << PendingErrors();
+		std::vector<uBYTE> bytes;
+		ASSERT_TRUE(library->GetResourceChain()->GetResourceData(MakeOsType("STR "), 128, bytes));
+		EXPECT_EQ(bytes, (std::vector<uBYTE>{ 2, 'h', 'i' }));
+	}
+	std::ofstream(Path("Res.rsr"), std::ios::trunc) << "no resource file";
+	EXPECT_FALSE(OpenLibrary(file));
+	VErrorTaskContext::GetCurrent()->GetContext()->Flush();
 }
