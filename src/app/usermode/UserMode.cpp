@@ -26,6 +26,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/QueryEditor.h"
+#include "forms/editors/SortEditor.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec_list.h"
@@ -55,6 +56,7 @@ constexpr OsType kNewRecordCode = MakeOsType("NREC");
 constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
 constexpr OsType kQueryCode = MakeOsType("QURY");
+constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kTestApplicationCode = MakeOsType("TSAP");
 
 struct UserModeState {
@@ -164,7 +166,7 @@ void UpdateTitle(bool inForce)
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode })
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode, kOrderCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -340,6 +342,20 @@ void QueryCommand()
 	RefreshList();
 }
 
+// The sort editor over the application window on the table's sort lines; accepted, the
+// selection is sorted by them.
+void OrderCommand()
+{
+	VDBTableContext* table = RetainTableContext(State().fTable);
+	if (table) {
+		VSortLines& lines = table->GetPendingSortLines();
+		if (EditSortOrder(table->GetTableProxy(), lines, kEditorVirtualStructure, GetApplicationWindow()) && lines.CountLines() > 0 && table->SortSelection(lines))
+			(void)table->FirstRecord(0x03);
+	}
+	ReleaseRefCountable(&table);
+	RefreshList();
+}
+
 // A command of the Records menu or of the user-mode bar; false for one user mode does not
 // run itself.
 bool DispatchUserModeCommand(const VQzCommand& inCommand)
@@ -354,6 +370,9 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kQueryCode) {
 		if (state.fTable > 0 && !OpenRecordEntry())
 			QueryCommand();
+	} else if (inCommand.fCode == kOrderCode) {
+		if (state.fTable > 0 && !OpenRecordEntry())
+			OrderCommand();
 	} else if (inCommand.fCode == kShowAllCode) {
 		VDBTableContext* table = RetainTableContext(state.fTable);
 		if (table && CurrentList())
