@@ -11,6 +11,7 @@
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/usermode/MethodDialogs.h"
 #include "app/usermode/RecentTablesMenu.h"
 #include "app/usermode/UserModeTitle.h"
 #include "app/windows/ApplicationMode.h"
@@ -57,6 +58,10 @@ constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
 constexpr OsType kQueryCode = MakeOsType("QURY");
 constexpr OsType kOrderCode = MakeOsType("ORDR");
+constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
+// The application menu's About item.
+constexpr sLONG kApplicationMenuID = 1;
+constexpr sLONG kAboutItem = 1;
 constexpr OsType kTestApplicationCode = MakeOsType("TSAP");
 
 struct UserModeState {
@@ -166,7 +171,7 @@ void UpdateTitle(bool inForce)
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode, kOrderCode })
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode, kOrderCode, kExecuteMethodCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -373,6 +378,10 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kOrderCode) {
 		if (state.fTable > 0 && !OpenRecordEntry())
 			OrderCommand();
+	} else if (inCommand.fCode == kExecuteMethodCode) {
+		// Without a method reference the execute-method dialog chooses one.
+		if (!OpenRecordEntry())
+			RunExecuteMethodDialog();
 	} else if (inCommand.fCode == kShowAllCode) {
 		VDBTableContext* table = RetainTableContext(state.fTable);
 		if (table && CurrentList())
@@ -408,6 +417,10 @@ void HandleCommandEvent(const VQzEvent& inEvent)
 		RedrawProcessMenuBar();
 		if (const sWORD table = TableOfMenuChoice(inEvent.fMessage)) {
 			ShowTable(table);
+			return;
+		}
+		if (MenuCommandID(inEvent.fMessage) == kApplicationMenuID && MenuCommandItem(inEvent.fMessage) == kAboutItem) {
+			DoAboutCommand();
 			return;
 		}
 		const DesignCommandCode design = TranslateMenuCommand(inEvent.fMessage);

@@ -329,7 +329,15 @@ void VEditSortsDelegate::ClickSortedItem(VQzDialog* inDialog, VFormObject* inObj
 	// The item under the mouse, in the list's own coordinates.
 	const VPoint local = view->GlobalToFrame(VWindowMgr::Get().GetMouseLocation());
 	VTreeViewRow row;
-	if (view->FindRowAtPoint(local, row) == kTreeRowNone || !row.fItem || !IsDirectionClick(local.fX, row.fRowRect.fRight))
+	if (view->FindRowAtPoint(local, row) == kTreeRowNone) {
+		// Rows not laid out since the list changed: the row at the mouse's height.
+		int32_t level = 0, number = 0;
+		VRefPtr<VTreeItem> item = view->GetItemAtY(fSortedList.Get(), level, number, local.fY);
+		if (!item)
+			return;
+		view->LayoutRow(item.Get(), level, number, row);
+	}
+	if (!row.fItem || !IsDirectionClick(local.fX, row.fRowRect.fRight))
 		return;
 	const sLONG line = fSortedList->GetItemPosition(row.fItem.Get());
 	if (fSortArray->FlipDirection(line))
