@@ -84,14 +84,14 @@ void WriteNewProcessPreference(VQzDatabase* inDatabase, bool inValue)
 	(void)resources->AddResourceData(&byte, 1, kNewProcessPreferenceType, kNewProcessPreferenceID, &info, &stamp, true);
 }
 
-// The program's string of a list, else the text given.
-VString LocalText(sLONG inList, sLONG inIndex, const char* inDefault)
+// The pop-up's first element, "here": the program's string, else the English one.
+VString HereText()
 {
 	VString text;
 	if (const VQzLocalizationManager* program = GetApplicationLocalizationManager())
-		if (program->GetListString(inList, inIndex, text) && !text.IsEmpty())
+		if (program->GetListString(1029, 7, text) && !text.IsEmpty())
 			return text;
-	return VString(inDefault);
+	return VString("here");
 }
 
 VRefPtr<VMethodInfo_resource> FindMethod(VQzDatabase* inDatabase, const VString& inName)
@@ -118,7 +118,7 @@ public:
 		// Here only: no server to run on.
 		DialQzRec* record = inDialog->GetDialogRecord();
 		MakeDialogTextArray(record, "vClientsLists");
-		SetDialogArrayString(record, "vClientsLists", 0, LocalText(1029, 7, "here"));
+		SetDialogArrayString(record, "vClientsLists", 0, HereText());
 		SetDialogArrayCurrentElement(record, "vClientsLists", 1);
 	}
 
