@@ -5,10 +5,14 @@ sqlite3; the Mode menu of the application's bar leads to user mode. The applicat
 "Customers: 10 000 of 10 000"; the recently used tables menu lists the tables stored for the
 run's user, in order; the commands user mode does not run are disabled. New Record opens the
 input form over the list, and a name typed and saved with Enter is a row sqlite3 reads. The
-query editor finds the customers of Lyon that sqlite3 counts. A record opened by a double
+query editor finds the customers of Lyon that sqlite3 counts; Order By opens the sort editor
+("bOK" disabled until a line is added), and City, then Balance flipped to descending, sort the
+list: its first row is the record sqlite3 orders first. A record opened by a double
 click on its row and modified is left by choosing [Orders] in the recent tables: the save
 dialog's Cancel keeps the record open, Don't Save leaves the row as it was and shows [Orders]
-(no forms, no list). The list stored at the end has [Orders] first.
+(no forms, no list). Execute Method lists the project methods and a double click runs one in a
+new process "P_1". The list stored at the end has [Orders]
+first.
 
   user_mode_checks.py QZ QZAPP FIXTURE
 """
@@ -30,9 +34,10 @@ checks = qzcontrol.Checks()
 check = checks.check
 
 CLIENT = r"""
-import json, sys, time
+import json, os, sys, time
 import qzcontrol
 path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
+work_file = lambda name: os.path.join(work, name)
 channel = qzcontrol.connect(path)
 ask, objects, click = channel.ask, channel.objects, channel.click_object
 def app_window(part):
@@ -126,12 +131,41 @@ assert ask(do="text", text='[Customers]City = "Lyon"')["ok"]
 click(objects(d)["bOK"])
 wait_no_dialog()
 report["queried"] = app_window(": 100 of")["title"]
+# The sort editor: City, then Balance descending.
+ROW = 22
+def click_row(rect, row, x=None):
+    assert ask(do="click", x=x if x is not None else rect["left"] + 30, y=rect["top"] + ROW * (row - 0.5))["ok"]
+def wait_row(d, rect, row):
+    # The row shows once the line is added: its text's first pixels are no longer blank.
+    shot = work_file("rows.png")
+    for _ in range(400):
+        assert ask(do="capture", path=shot, window=d["reference"])["ok"]
+        c = d["content"]
+        x, y = int(rect["left"] - c["left"]) + 4, int(rect["top"] - c["top"] + ROW * (row - 0.5))
+        if any(qzcontrol.pixel(shot, x + dx, y + dy) not in ("srgb(255,255,255)", "white") for dx in range(0, 40, 2) for dy in (-2, 0, 2)):
+            return
+        time.sleep(0.05)
+    raise AssertionError("no row %d" % row)
+choose("Records", "Order By...")
+d = wait_dialog()
+o = objects(d)
+report["order opened"] = {n: o[n]["enabled"] for n in ("bOK", "bRemoveAll")}
+fields, sorted_ = o["tFields"]["rect"], o["tSortedFields"]["rect"]
+click_row(fields, 2)
+click(o["bOne"])
+click_row(fields, 3)
+click(o["bOne"])
+wait_row(d, sorted_, 2)
+click_row(sorted_, 2, sorted_["right"] - 6)
+click(objects(d)["bOK"])
+wait_no_dialog()
 # The first row's record opened by a double click and modified.
 c = w["content"]
 y = c["top"] + 30 + 11
 for _ in range(2):
     assert ask(do="click", x=c["left"] + 60, y=y)["ok"]
 o = wait_objects(w, "VIP")
+report["first sorted"] = o["Name"]["value"]
 click(o["City"])
 assert ask(do="text", text="Moved")["ok"]
 choose("Records", "Recently Used Tables", "Orders")
@@ -145,6 +179,15 @@ d = wait_dialog()
 click(objects(d)["bDontSave"])
 wait_no_dialog()
 report["orders"] = app_window("Orders")["title"]
+# Execute Method: the project methods listed; a double click runs the first.
+choose("Run", "Execute Method...")
+d = wait_dialog()
+o = objects(d)
+report["exec"] = {"title": d["title"], "bex": o["bex"]["enabled"], "new process": o["cbnewprocess"]["value"]}
+for _ in range(2):
+    click_row(o["listeProc"]["rect"], 1)
+wait_no_dialog()
+report["greeted"] = qzcontrol.wait_line(out, "greeted ")
 print(json.dumps(report))
 """
 
@@ -202,13 +245,18 @@ def main():
 		check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
 		check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
 		# The commands user mode does not run yet are disabled, not answered by nothing.
-		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": False, "Delete Records": False}, f"the Records menu's states {report}")
+		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": True, "Delete Records": False}, f"the Records menu's states {report}")
 		check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
 		lyon = sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
 		check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
+		check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
+		first = sqlite(data[0], "SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
+		check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
 		check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
 		check(report.get("kept open") is True, f"cancel keeps the record open {report}")
 		check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
+		check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
+		check(report.get("greeted") == "greeted P_1", f"the method run {report}")
 		stored = subprocess.run([QZAPP, "res", "get", structure, "MUTt", "0"], capture_output=True)
 		check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
 		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")

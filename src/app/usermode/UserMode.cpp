@@ -11,6 +11,7 @@
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "app/usermode/MethodDialogs.h"
 #include "app/usermode/RecentTablesMenu.h"
 #include "app/usermode/UserModeTitle.h"
 #include "app/windows/ApplicationMode.h"
@@ -26,6 +27,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/QueryEditor.h"
+#include "forms/editors/SortEditor.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec_list.h"
@@ -55,6 +57,11 @@ constexpr OsType kNewRecordCode = MakeOsType("NREC");
 constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
 constexpr OsType kQueryCode = MakeOsType("QURY");
+constexpr OsType kOrderCode = MakeOsType("ORDR");
+constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
+// The application menu's About item.
+constexpr sLONG kApplicationMenuID = 1;
+constexpr sLONG kAboutItem = 1;
 constexpr OsType kTestApplicationCode = MakeOsType("TSAP");
 
 struct UserModeState {
@@ -164,7 +171,7 @@ void UpdateTitle(bool inForce)
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode })
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode, kOrderCode, kExecuteMethodCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -340,6 +347,20 @@ void QueryCommand()
 	RefreshList();
 }
 
+// The sort editor over the application window on the table's sort lines; accepted, the
+// selection is sorted by them.
+void OrderCommand()
+{
+	VDBTableContext* table = RetainTableContext(State().fTable);
+	if (table) {
+		VSortLines& lines = table->GetPendingSortLines();
+		if (EditSortOrder(table->GetTableProxy(), lines, kEditorVirtualStructure, GetApplicationWindow()) && lines.CountLines() > 0 && table->SortSelection(lines))
+			(void)table->FirstRecord(0x03);
+	}
+	ReleaseRefCountable(&table);
+	RefreshList();
+}
+
 // A command of the Records menu or of the user-mode bar; false for one user mode does not
 // run itself.
 bool DispatchUserModeCommand(const VQzCommand& inCommand)
@@ -354,6 +375,13 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kQueryCode) {
 		if (state.fTable > 0 && !OpenRecordEntry())
 			QueryCommand();
+	} else if (inCommand.fCode == kOrderCode) {
+		if (state.fTable > 0 && !OpenRecordEntry())
+			OrderCommand();
+	} else if (inCommand.fCode == kExecuteMethodCode) {
+		// Without a method reference the execute-method dialog chooses one.
+		if (!OpenRecordEntry())
+			RunExecuteMethodDialog();
 	} else if (inCommand.fCode == kShowAllCode) {
 		VDBTableContext* table = RetainTableContext(state.fTable);
 		if (table && CurrentList())
@@ -389,6 +417,10 @@ void HandleCommandEvent(const VQzEvent& inEvent)
 		RedrawProcessMenuBar();
 		if (const sWORD table = TableOfMenuChoice(inEvent.fMessage)) {
 			ShowTable(table);
+			return;
+		}
+		if (MenuCommandID(inEvent.fMessage) == kApplicationMenuID && MenuCommandItem(inEvent.fMessage) == kAboutItem) {
+			DoAboutCommand();
 			return;
 		}
 		const DesignCommandCode design = TranslateMenuCommand(inEvent.fMessage);

@@ -4,6 +4,7 @@
 #include "database/access/VQuerySettings.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/FormulaEditor.h"
+#include "forms/editors/SortEditor.h"
 #include "language/context/FormulaEntryPoints.h"
 
 #include "platform/base/VJSONObject.h"
@@ -70,3 +71,5 @@ bool VQueryEditorsService::RunQueryEditor(VDBQzTableProxy* inTable, MemHandle* o
 {
 	return ::RunQueryEditor(inTable, outFormula, ioSettings, inRestrictToSelection, 0, nullptr);
 }
+
+bool VQueryEditorsService::EditSortOrder(VDBQzTableProxy* inTable, VSortLines& ioLines, sLONG inFlags) { return ::EditSortOrder(inTable, ioLines, inFlags, nullptr); }

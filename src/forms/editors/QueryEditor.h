@@ -20,9 +20,6 @@ class VWindow;
 class VDBQzTableProxy;
 class VQuerySettings;
 
-// Option bit of the editors: table and field names as the application publishes them.
-constexpr ulmo::sLONG kEditorVirtualStructure = 8;
-
 // The destination as the dialog shows it (stored 0 to 3 shown 1 to 4) and back: shown 3
 // stores 3 and 4 stores 2 (the form numbers its last two choices the other way); none for a
 // value outside 1 to 4.
@@ -44,9 +41,11 @@ private:
 // it does not parse; a formula stores the chosen destination into the settings.
 bool RunQueryEditor(VDBQzTableProxy* inTable, MemHandle* outFormula, VQuerySettings* ioSettings, bool inRestrictToSelection, ulmo::sLONG inFlags, ulmo::VWindow* inParent);
 
-// What the query commands open, for runs someone can answer: the query and formula editors.
+// What the query and sort commands open, for runs someone can answer: the query, formula and
+// sort editors.
 class VQueryEditorsService : public IQueryEditors {
 public:
 	bool RunQueryEditor(VDBQzTableProxy* inTable, MemHandle* outFormula, VQuerySettings* ioSettings, bool inRestrictToSelection) override;
 	bool EditFormula(VDBQzTableProxy* inTable, MemHandle* ioFormula, ulmo::sLONG inPurpose) override;
+	bool EditSortOrder(VDBQzTableProxy* inTable, VSortLines& ioLines, ulmo::sLONG inFlags) override;
 };

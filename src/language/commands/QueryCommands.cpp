@@ -165,6 +165,20 @@ bool RunQueryLines(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inI
 	return ok;
 }
 
+// 292: the query editor for the table (the default one without it), its query run into the
+// process's destination over the whole table.
+void QueryByEditor(CommandCallBlock& ioBlock)
+{
+	StCommandSuccess success(ioBlock);
+	bool taken = false;
+	VDBTableContext* table = GetCommandTableContext(ioBlock, &taken);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	success.Set(RunQueryFromEditor(ioBlock, *table, false));
+}
+
 // 277, 341 (lines) and 1331, 1424 (attribute paths).
 void QueryByLine(CommandCallBlock& ioBlock)
 {
@@ -381,6 +395,7 @@ void ApplyFormula(CommandCallBlock& ioBlock)
 const CommandRow kQueryRows[] = {
 	{ 277, &QueryByLine, kCommandPreemptive },
 	{ 341, &QueryByLine, kCommandPreemptive },
+	{ 292, &QueryByEditor, kCommandPreemptive },
 	{ 1331, &QueryByLine, kCommandPreemptive },
 	{ 1424, &QueryByLine, kCommandPreemptive },
 	{ 48, &QueryByFormulaCommand, kCommandPreemptive },

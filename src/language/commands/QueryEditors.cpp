@@ -9,4 +9,6 @@ bool VHeadlessQueryEditors::RunQueryEditor(VDBQzTableProxy*, MemHandle* outFormu
 
 bool VHeadlessQueryEditors::EditFormula(VDBQzTableProxy*, MemHandle*, ulmo::sLONG) { return false; }
 
+bool VHeadlessQueryEditors::EditSortOrder(VDBQzTableProxy*, VSortLines&, ulmo::sLONG) { return false; }
+
 QZ_DEFINE_SERVICE_SLOT(IQueryEditors, VHeadlessQueryEditors, QueryEditorsSlot);

@@ -1,7 +1,7 @@
 // Sorts of a table's current selection by fields or expressions, each ascending unless the
 // marker "<" follows it, and selections in the order of a field's index. The lines a sort
-// command leaves are cleared by the next one. The sort editor is a dialog: without criteria
-// nothing is sorted.
+// command leaves are cleared by the next one. Without criteria 49 asks the sort editor
+// (QueryEditorsSlot) and sorts by the lines accepted there.
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
@@ -9,6 +9,7 @@
 #include "database/access/VQuerySettings.h"
 #include "database/access/VSortLines.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/QueryEditors.h"
 #include "language/datasources/VDataSource.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
@@ -65,8 +66,9 @@ void SortByCriteria(CommandCallBlock& ioBlock)
 		lines.SetFlag(kLinesOfSortCommand);
 		return;
 	}
-	// Without criteria 49 would ask the sort editor, a dialog that declines without a screen.
-	if (lines.CountLines() == 0 && ioBlock.commandNumber == 49) {
+	// Without criteria 49 asks the sort editor; cancelled (or with no one to ask), nothing is
+	// sorted and the command fails.
+	if (lines.CountLines() == 0 && ioBlock.commandNumber == 49 && !QueryEditorsSlot().Get().EditSortOrder(table->GetTableProxy(), lines, kEditorVirtualStructure)) {
 		lines.SetFlag(kLinesOfSortCommand);
 		return;
 	}

@@ -16,7 +16,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 169 }, { 172 }, { 175 }, { 181 }, { 182, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 186 },
 	{ 191, nullptr, kCommandSideEffectFree }, { 197 }, { 202 }, { 203 }, { 205, nullptr, kCommandPreemptive },
 	{ 237 }, { 268, nullptr, kCommandPreemptive }, { 271 }, { 275, nullptr, kCommandSideEffectFree },
-	{ 281 }, { 289 }, { 290 }, { 291 }, { 292 }, { 298 }, { 299 }, { 302 }, { 303 }, { 309 },
+	{ 281 }, { 289 }, { 290 }, { 291 }, { 298 }, { 299 }, { 302 }, { 303 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 338, nullptr, kCommandSideEffectFree }, { 355 },
 	{ 356, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 357 }, { 358 }, { 359 }, { 361 }, { 364 },
 	{ 367, &EmptyCommandBody, 0 }, { 400, nullptr, kCommandSideEffectFree }, { 401 }, { 402 }, { 403 }, { 433 },

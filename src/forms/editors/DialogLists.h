@@ -1,0 +1,15 @@
+#pragma once
+
+// Hierarchical lists a dialog's controller shows in the dialog's list objects: made in the
+// database the dialog's form objects look their lists up in, known to the language while the
+// dialog shows them.
+
+#include "platform/base/VRefCountable.h"
+
+class VQzDialog;
+class VTree;
+
+// A new empty list of the dialog (not editable, rows of the given height, 0 the view's own).
+ulmo::VRefPtr<VTree> NewDialogList(VQzDialog* inDialog, int inRowHeight);
+// The list leaves the language's registry and is let go.
+void ReleaseDialogList(ulmo::VRefPtr<VTree>& ioList);
