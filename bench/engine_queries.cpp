@@ -224,7 +224,7 @@ public:
 	bool EvaluateAsBoolean(CDBQzBaseContext*, void*, CDBQzRecord* inRecord, VError* outError) override
 	{
 		*outError = VE_OK;
-		return inRecord->GetFieldValue(1)->GetLong() % 7 == 0;
+		return inRecord->GetFieldValue(1).GetValue()->GetLong() % 7 == 0;
 	}
 	VError GetDescription(VString&) override { return VE_OK; }
 	VError WriteToStream(VStream&) override { return VE_OK; }

@@ -483,7 +483,7 @@ bool VDBTableContext_dbqz_Table::FindInField(sWORD inField, const VValueSingle& 
 		return false;
 	if (outFound) {
 		VRefPtr<CDBQzRecord> record = fEngineTable->LoadRecord(GetEngineContext(), number, false).ValueOr(nullptr);
-		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+		VValueSingle* value = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 		*outFound = value ? value->CloneSingle() : nullptr;
 	}
 	if (outRecordNumber)

@@ -70,8 +70,9 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 		}
 		for (VArrayTransferElement* column : columns) {
 			StLanguageValue element;
-			VValueSingle* value = record->GetFieldValue(column->fField, &err);
-			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value) != 0) {
+			ErrorOr<VValueSingle*> value = record->GetFieldValue(column->fField);
+			err = value.GetError();
+			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value.GetValue()) != 0) {
 				if (err == VE_OK)
 					err = VE_DBQZ_INVALID_ARGUMENT;
 				break;
@@ -354,7 +355,7 @@ bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD in
 	const sLONG count = CountRecordsInSelection();
 	for (sLONG i = 0; i < count; ++i) {
 		CDBQzRecord* record = GoToSelectedRecord(i, 0x04) ? GetCurrentEngineRecord() : nullptr;
-		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+		VValueSingle* value = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 		if (!record) {
 			UnloadCurrentRecord(true);
 			return false;
@@ -382,7 +383,7 @@ bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD in
 			UnloadCurrentRecord(true);
 			return false;
 		}
-		VValueSingle* stored = record->GetFieldValue(inField);
+		VValueSingle* stored = record->GetFieldValue(inField).ValueOr(nullptr);
 		if (!stored || stored->IsNull())
 			continue;
 		VString text;
@@ -420,7 +421,7 @@ bool VDBTableContext_dbqz_Table::FillTextArrayFromField(VDBLanguageContext*, sWO
 			return false;
 		}
 		VString text;
-		if (VValueSingle* value = record->GetFieldValue(inField); value && !value->IsNull())
+		if (VValueSingle* value = record->GetFieldValue(inField).ValueOr(nullptr); value && !value->IsNull())
 			value->GetString(text);
 		values.emplace_back(new VString(text));
 	}

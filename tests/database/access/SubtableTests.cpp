@@ -46,17 +46,17 @@ protected:
 	{
 		EXPECT_TRUE(Invoices()->CreateRecord(0));
 		CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
-		invoice->GetFieldValue(kInvoiceNumber)->FromLong(inNumber);
+		invoice->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(inNumber);
 		invoice->TouchField(kInvoiceNumber);
 		for (double amount : inAmounts) {
 			EXPECT_TRUE(Lines()->CreateAndSaveRecord());
 			CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
 			if (!std::isnan(amount)) {
-				line->GetFieldValue(kLineAmount)->FromReal(amount);
+				line->GetFieldValue(kLineAmount).GetValue()->FromReal(amount);
 				line->TouchField(kLineAmount);
 			}
 			size_t index = size_t(Lines()->CountRecordsInTable() - 1);
-			line->GetFieldValue(kLineLabel)->FromString(VString(index < inLabels.size() ? inLabels[index] : "line"));
+			line->GetFieldValue(kLineLabel).GetValue()->FromString(VString(index < inLabels.size() ? inLabels[index] : "line"));
 			line->TouchField(kLineLabel);
 		}
 		EXPECT_TRUE(Invoices()->SaveCurrentRecord(0));
@@ -67,7 +67,7 @@ protected:
 	static double Amount(VDBTableContext* inLines)
 	{
 		CDBQzRecord* record = inLines->GetCurrentRecord()->GetEngineRecord();
-		return record ? record->GetFieldValue(kLineAmount)->GetReal() : -1;
+		return record ? record->GetFieldValue(kLineAmount).GetValue()->GetReal() : -1;
 	}
 };
 
@@ -111,7 +111,7 @@ TEST_F(Subtables, SubrecordsAreWrittenWithTheirParentAndReadBack)
 	EXPECT_NE(lines->GetSelectionStamp(), stamp);
 	ASSERT_TRUE(lines->CreateAndSaveRecord());
 	EXPECT_EQ(lines->GetPositionInSelection(), 2);
-	lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineAmount)->FromReal(40);
+	lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineAmount).GetValue()->FromReal(40);
 	lines->GetCurrentRecord()->GetEngineRecord()->TouchField(kLineAmount);
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3 WHERE f1 = 0"), "3\n");
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0)); // the invoice itself did not change
@@ -155,7 +155,7 @@ TEST_F(Subtables, AChangedSubrecordModifiesItsParent)
 	EXPECT_EQ(Amount(Lines()), 20);
 	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
 	CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
-	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(25);
 	line->TouchField(kLineAmount);
 	EXPECT_TRUE(Invoices()->IsCurrentRecordModified(false));
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
@@ -201,9 +201,9 @@ TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
 
 	// Changed after the snapshot, then given back: the values and the unchanged state of the
 	// opening, so the parent's save writes nothing.
-	line->GetFieldValue(kLineAmount)->FromReal(99);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(99);
 	line->TouchField(kLineAmount);
-	line->GetFieldValue(kLineLabel)->FromString(VString("changed"));
+	line->GetFieldValue(kLineLabel).GetValue()->FromString(VString("changed"));
 	line->TouchField(kLineLabel);
 	ASSERT_TRUE(line->IsModified());
 	EXPECT_EQ(value->RestoreSnapshot(line, *snapshot), VE_OK);
@@ -214,10 +214,10 @@ TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
 	EXPECT_EQ(StoredAmounts(), "10.0 20.0\n");
 
 	// A snapshot of a subrecord changed before it keeps that change.
-	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(25);
 	line->TouchField(kLineAmount);
 	VRefPtr<CDBQzRecord> changed(value->TakeSnapshot(line, &err), false);
-	line->GetFieldValue(kLineAmount)->FromReal(30);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(30);
 	line->TouchField(kLineAmount);
 	EXPECT_EQ(value->RestoreSnapshot(line, *changed), VE_OK);
 	EXPECT_TRUE(line->IsModified());
@@ -354,7 +354,7 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 	for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
 		ASSERT_TRUE(lines->GoToSelectedRecord(i, 0));
 		CDBQzRecord* record = lines->GetCurrentRecord()->GetEngineRecord();
-		amounts.push_back(record->GetFieldValue(kLineAmount)->IsNull() ? -1 : Amount(lines));
+		amounts.push_back(record->GetFieldValue(kLineAmount).GetValue()->IsNull() ? -1 : Amount(lines));
 	}
 	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 })); // descending, no value last
 }
@@ -458,8 +458,8 @@ TEST_F(Subtables, AFormulaAppliedToTheSubselectionChangesItsSubrecordsOnly)
 	std::vector<double> seen;
 	language->fFormula = [&] {
 		CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
-		seen.push_back(line->GetFieldValue(kLineAmount)->GetReal());
-		line->GetFieldValue(kLineAmount)->FromReal(seen.back() * 10);
+		seen.push_back(line->GetFieldValue(kLineAmount).GetValue()->GetReal());
+		line->GetFieldValue(kLineAmount).GetValue()->FromReal(seen.back() * 10);
 		line->TouchField(kLineAmount);
 		return int16_t(0);
 	};
@@ -542,7 +542,7 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
 	for (const char* name : { "Ada", "Bob" }) {
 		ASSERT_TRUE(customers->CreateRecord(0));
-		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName)->FromString(VString(name));
+		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName).GetValue()->FromString(VString(name));
 		customers->GetCurrentEngineRecord()->TouchField(kCustomerName);
 		ASSERT_TRUE(customers->SaveCurrentRecord(0));
 	}
@@ -552,7 +552,7 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 		CDBQzRecord* record = customers->GetCurrentEngineRecord();
 		VString name;
 		if (record)
-			record->GetFieldValue(kCustomerName)->GetString(name);
+			record->GetFieldValue(kCustomerName).GetValue()->GetString(name);
 		return name.ToUTF8();
 	};
 	struct Move {
@@ -590,7 +590,7 @@ TEST_F(Subtables, SubrecordsAreOrderedFoundAgainAndPutBackInStoredOrder)
 		for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
 			EXPECT_TRUE(lines->GoToSelectedRecord(i, 0));
 			VString label;
-			lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineLabel)->GetString(label);
+			lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineLabel).GetValue()->GetString(label);
 			labels += label.ToUTF8();
 		}
 		return labels;
