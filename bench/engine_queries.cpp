@@ -10,7 +10,7 @@
 // Compare the times of each pair.
 
 #include "database/access/CDBQzContextOwner.h"
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"

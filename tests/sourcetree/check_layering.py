@@ -49,7 +49,6 @@ BACK_EDGES = {
 		{
 			"database/access/ArrayTransfers.cpp",
 			"database/access/ArrayTransfers.h",
-			"database/access/CurrentFieldAccess.cpp",
 			"database/access/VCollection_ArraySources.cpp",
 			"database/access/VDBTableContext_dbqz_queries.cpp",
 			"database/access/VDBTableContext_dbqz_transfers.cpp",

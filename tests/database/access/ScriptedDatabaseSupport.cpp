@@ -1,6 +1,6 @@
 #include "ScriptedDatabaseSupport.h"
 
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "language/commands/FieldAggregates.h"
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
