@@ -47,11 +47,6 @@ BACK_EDGES = {
 	("database", "language"): (
 		"the database object holds its language roots, contexts, method information and method code, and its access layer runs formulas, reads variables in the language contexts and keeps the language's data sources linked to the fields and variables of its arrays and queries; each is cut by an interface the database owns",
 		{
-			"database/access/ArrayTransfers.cpp",
-			"database/access/ArrayTransfers.h",
-			"database/access/VCollection_ArraySources.cpp",
-			"database/access/VDBTableContext_dbqz_queries.cpp",
-			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/application/VBridgeMethods.cpp",
 			"database/application/VQzDatabase_application.cpp",
 			"database/application/VQzDatabase_component.cpp",

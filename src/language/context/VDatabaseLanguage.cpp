@@ -3,6 +3,7 @@
 #include "database/application/DatabaseLanguage.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VLanguageTransferArray.h"
 #include "language/datasources/VDataSource.h"
 
 namespace {
@@ -40,8 +41,23 @@ public:
 			return inContext->GetNamedSelectionList(inCreate);
 		return inContext->GetRoot() ? inContext->GetRoot()->GetNamedSelectionList(inCreate) : nullptr;
 	}
+	bool IsUnicodeMode(VDBLanguageContext* inContext) override
+	{
+		VDBLanguageRoot* root = inContext ? inContext->GetLanguageRoot() : nullptr;
+		return root && root->IsUnicodeMode();
+	}
+	int16_t GetLanguageErrorCode(VDBLanguageContext* inContext) override { return inContext->GetLanguageErrorCode(); }
+	uint32_t GetDataSourceModeFlags(VDBLanguageContext* inContext) override { return inContext->GetDataSourceModeFlags(); }
 	void RetainDataSource(VDataSource* inSource) override { inSource->Retain(); }
 	void ReleaseDataSource(VDataSource* inSource) override { inSource->Release(); }
+	std::unique_ptr<ITransferArray> OpenArray(VDataSource* inSource) override { return std::make_unique<VLanguageTransferArray>(inSource); }
+	uint8_t GetDataSourceKind(VDataSource* inSource, int16_t* outLength) override { return inSource->GetKind(outLength); }
+	int32_t ReadDataSource(VDataSource* inSource, LanguageValue& outValue) override { return inSource->GetValue(outValue); }
+	int32_t WriteDataSource(VDataSource* inSource, LanguageValue& ioValue) override
+	{
+		return inSource->SetValue(ioValue, int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	}
+	int32_t WriteDataSourceLong(VDataSource* inSource, int32_t inValue) override { return inSource->SetLong(inValue); }
 	bool IsAborting(VDBLanguageContext* inContext) override { return inContext->IsAborting(); }
 	const bool* GetAbortFlag(VDBLanguageContext* inContext) override { return inContext->GetAbortFlag(); }
 	void BeginAbort(VDBLanguageContext* inContext) override { inContext->BeginAbort(false); }

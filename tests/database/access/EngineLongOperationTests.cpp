@@ -6,6 +6,7 @@
 #include "EngineTableSupport.h"
 
 #include "database/access/EngineProgress.h"
+#include "database/access/CDBQzContextOwner.h"
 #include "language/context/VDBLanguageExpression.h"
 #include "database/application/VProcessContexts.h"
 #include "platform/base/VErrorContext.h"

@@ -12,6 +12,7 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VSortLines.h"
 #include "language/datasources/VDataSource.h"
+#include "language/context/VLanguageTransferArray.h"
 #include "language/datasources/VDataSource_array.h"
 #include "forms/lists/sousrec.h"
 #include "values/LanguageArray.h"
@@ -508,8 +509,8 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 			ASSERT_EQ(stale.AppendReal(-5), 0);
 		}
 		std::vector<VArrayTransferElement> arrays;
-		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
-		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
 		ASSERT_TRUE(lines->SelectionRangeToArrays(arrays, c.first, c.last)) << c.first << ".." << c.last;
 		arrays.clear(); // written back
 		EXPECT_EQ(amounts.Values(), c.amounts) << c.first << ".." << c.last;
@@ -524,8 +525,8 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 		ASSERT_EQ(stale.AppendReal(-5), 0);
 	}
 	std::vector<VArrayTransferElement> arrays;
-	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
-	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(invoiceNumbers.fSource.Get()), Invoices()->GetTableProxy(), kInvoiceNumber, VString() });
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(invoiceNumbers.fSource.Get()), Invoices()->GetTableProxy(), kInvoiceNumber, VString() });
 	EXPECT_FALSE(lines->SelectionRangeToArrays(arrays, 0, -1));
 	arrays.clear();
 	EXPECT_EQ(amounts.Values(), (std::vector<double>{ -5 }));
