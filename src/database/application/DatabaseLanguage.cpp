@@ -10,6 +10,11 @@ int16_t VNoDatabaseLanguage::ExecuteMethod(VDBLanguageContext*, VMethodInfo_reso
 	return kErrorUnavailable;
 }
 
+int16_t VNoDatabaseLanguage::ExecuteMethodByName(VDBLanguageContext*, const ulmo::VString&)
+{
+	return kErrorUnavailable;
+}
+
 int32_t VNoDatabaseLanguage::CopyVariableValue(VDBLanguageContext*, uint8_t, const uint8_t*, LanguageValue&)
 {
 	return kErrorUnavailable;

@@ -16,6 +16,7 @@
 
 class VDBBaseContext;
 class VDBLanguageContext;
+class VDBLanguageRoot;
 class VDBQzTableProxy;
 class VDataSource;
 class VMethodInfo_resource;
@@ -25,6 +26,7 @@ class VQzDatabase;
 struct LanguageValue;
 
 namespace ulmo {
+class VString;
 class VTask;
 }
 
@@ -79,6 +81,27 @@ public:
 	// A long integer written as the source writes its own values (a count into a variable).
 	virtual int32_t WriteDataSourceLong(VDataSource* inSource, int32_t inValue) = 0;
 
+	// --- The databases' code
+	// The root of a database's code (one reference for the caller), compiled or interpreted, a
+	// child of the host's root for a component; null when it cannot be made.
+	virtual VDBLanguageRoot* NewLanguageRoot(VQzDatabase* inDatabase, VDBLanguageRoot* inHostRoot, bool inCompiled) = 0;
+	virtual void ReleaseLanguageRoot(VDBLanguageRoot* inRoot) = 0;
+	// The components' code linked to the root's; false when it cannot be.
+	virtual bool LinkComponents(VDBLanguageRoot* inRoot) = 0;
+	// A new context of the root (one reference) for the process of the base context: inside
+	// the host's context for a component, with the program's international settings otherwise.
+	virtual VDBLanguageContext* NewLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext) = 0;
+	// Runs database method inNumber of inDatabase (its code inCode) in the context of that
+	// database in the process of inContext, parameters in inCells[1..inCount]: the method's
+	// result in the low 16 bits, the language error the context ended with in the high ones;
+	// 0 when the process has no context for the database.
+	virtual int32_t ExecuteDatabaseMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inNumber, int32_t inCode, int32_t inCount, LanguageValue** inCells) = 0;
+	// Runs the project method of that name without parameters: 0, or the language error.
+	[[nodiscard]] virtual int16_t ExecuteMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName) = 0;
+	// Runs the process's error method (none installed: nothing) for the error inCode, its
+	// variables set, the method never re-entered; a failure of the method is reported at once.
+	virtual void RunErrorMethod(VDBLanguageContext* inContext, int16_t inCode) = 0;
+
 	// --- The context's life with its process
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
 	// The flag IsAborting reads (the effective context's).
@@ -125,6 +148,14 @@ public:
 	int32_t ReadDataSource(VDataSource*, LanguageValue&) override;
 	int32_t WriteDataSource(VDataSource*, LanguageValue&) override;
 	int32_t WriteDataSourceLong(VDataSource*, int32_t) override;
+	VDBLanguageRoot* NewLanguageRoot(VQzDatabase*, VDBLanguageRoot*, bool) override { return nullptr; }
+	void ReleaseLanguageRoot(VDBLanguageRoot*) override {}
+	bool LinkComponents(VDBLanguageRoot*) override { return false; }
+	VDBLanguageContext* NewLanguageContext(VDBLanguageRoot*, VDBBaseContext*, VDBLanguageContext*) override { return nullptr; }
+	int32_t ExecuteDatabaseMethod(VDBLanguageContext*, VQzDatabase*, int16_t, int32_t, int32_t, LanguageValue**) override { return 0; }
+	// No language runs it: unavailable.
+	int16_t ExecuteMethodByName(VDBLanguageContext*, const ulmo::VString&) override;
+	void RunErrorMethod(VDBLanguageContext*, int16_t) override {}
 	bool IsAborting(VDBLanguageContext*) override { return false; }
 	const bool* GetAbortFlag(VDBLanguageContext*) override;
 	void BeginAbort(VDBLanguageContext*) override {}
@@ -142,7 +173,7 @@ inline IDatabaseLanguage& GetDatabaseLanguage()
 	return DatabaseLanguageSlot().Get();
 }
 
-// A reference the database holds on an object of the language (a data source), given
+// A reference the database holds on an object of the language (a root, a data source), given
 // back through the language when it goes.
 template <class T, void (IDatabaseLanguage::*Release)(T*)>
 class VLanguageReference {
@@ -174,6 +205,9 @@ public:
 private:
 	T* fObject = nullptr;
 };
+
+// The reference a database object holds on its language root.
+using VOwnedLanguageRoot = VLanguageReference<VDBLanguageRoot, &IDatabaseLanguage::ReleaseLanguageRoot>;
 
 // One reference to a data source, taken and given back through the language.
 class VHeldDataSource : public VLanguageReference<VDataSource, &IDatabaseLanguage::ReleaseDataSource> {
