@@ -83,17 +83,17 @@ protected:
 			"$ages{3}:=47\n"
 			"query_field_in_array([Customers]Age;$ages)\n"
 			"Print_selection(\"array\")\n"
-			"query_run([Customers];[Customers]City;=;\"2\";*)\n"
-			"query_run([Customers];&;[Customers]Age;<;30;*)\n"
-			"query_run([Customers])\n"
-			"Print_selection(\"collected\")\n"
 			"query_limit_set(3)\n"
 			"query_run([Customers];[Customers]Age;>;0)\n"
 			"event_log_write(1;\"limited \"+value_to_text(selection_count([Customers])))\n"
 			"query_limit_set(0)\n"
 			"selection_all_records([Customers])\n"
 			"selection_sort([Customers];[Customers]City;>;[Customers]Age;<)\n"
-			"event_log_write(1;\"sorted \"+[Customers]Name)\n");
+			"event_log_write(1;\"sorted \"+[Customers]Name)\n"
+			"query_run([Customers];[Customers]City;=;\"2\";*)\n"
+			"query_run([Customers];&;[Customers]Age;<;30;*)\n"
+			"query_run([Customers])\n"
+			"Print_selection(\"collected\")\n");
 		qztest::WriteFile(source / "methods" / "Case_Sets.qzm",
 			"Seed(30)\n"
 			"query_run([Customers];[Customers]City;=;\"1\")\n"
@@ -542,10 +542,10 @@ TEST_F(TableCommands, QueriesAndSortsFindWhatSQLiteFinds)
 		return SQL("SELECT '" + inLabel + "' || ifnull(' ' || group_concat(rec, ' '), '') FROM (SELECT rec FROM t1 WHERE " + inWhere + " ORDER BY rec);");
 	};
 	std::string expected = records("and", "f3 = '1' AND f4 > 40") + records("or", "f3 = '1' OR f4 > 66") + records("except", "f3 = '1' AND NOT f4 > 40")
-		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)")
+		+ records("like", "f2 LIKE 'C1%'") + records("formula", "f4 < 25 AND f3 = '3'") + records("array", "f4 IN (20, 33, 47)") + "limited 3\n"
+		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;")
 		// Given its table alone the query runs the lines collected before it.
-		+ records("collected", "f3 = '2' AND f4 < 30") + "limited 3\n"
-		+ "sorted " + SQL("SELECT f2 FROM t1 ORDER BY f3, f4 DESC, rec LIMIT 1;");
+		+ records("collected", "f3 = '2' AND f4 < 30");
 	EXPECT_EQ(said, expected);
 }
 

@@ -42,6 +42,21 @@ public:
 	static inline std::vector<std::string> sFieldWrites;
 };
 
+// [People]Name read as one shared text, its buffer counted by the tests.
+class VSharedName : public IFieldAccess {
+public:
+	ErrorOr<void> ReadField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, LanguageValue& outValue) override
+	{
+		SetLanguageValueFromString(sName, outValue);
+		return {};
+	}
+	ErrorOr<void> WriteField(VDBLanguageContext*, int16_t, int16_t, const FieldPath&, int32_t, const LanguageValue&) override
+	{
+		return VFailure(MakeLanguageError(kErrorUnavailable));
+	}
+	static inline VString sName = VString("Ann and Bob, a text of its own buffer");
+};
+
 } // namespace
 
 // Fields read in expressions through the table's current record, in assignments, conditions,
@@ -78,6 +93,33 @@ TEST_F(CompiledMethodTest, FieldsInCompiledLines)
 			EXPECT_EQ(sFieldReads, c.fReads[inCompiled]);
 		});
 		ExpectSameBothWays(c.fText);
+	}
+	FieldAccessSlot().Install(saved);
+}
+
+// A command line leaves its registers for the run's end to clear: a call line after it,
+// which clears only its own, must not forget them. The field's text buffer is shared with the
+// register that read it, so a register left holding it keeps one reference past the run.
+TEST_F(CompiledMethodTest, RegistersACommandLineLeavesAreClearedPastALaterCall)
+{
+	fDatabase.AddTable(1, VString("People"));
+	fDatabase.AddField(1, 1, VString("Name"));
+	static VSharedName sShared;
+	IFieldAccess* saved = FieldAccessSlot().Install(&sShared);
+	AddMethod("f", "$0:=$1");
+	AddMethod("g", "$0:=1");
+	const char* const texts[] = {
+		"alert_show([People]Name)\ng",
+		"alert_show([People]Name)\nf(1)",
+		"$n:=0\nalert_show([People]Name+\"!\")\nf(2)\n$n:=1",
+		"For ($i;1;3)\nalert_show([People]Name)\nf($i)\nEnd for",
+	};
+	for (const char* text : texts) {
+		SCOPED_TRACE(text);
+		BothWays([&](bool) {
+			EXPECT_EQ(Run(text), 0);
+			EXPECT_EQ(VString::GetBufferRefCount(VSharedName::sName.GetCPointer()), 1);
+		});
 	}
 	FieldAccessSlot().Install(saved);
 }

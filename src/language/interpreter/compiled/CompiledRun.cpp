@@ -391,7 +391,9 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 {
 	if (inLine.fKind == CompiledLineKind::kCall) {
 		// A call stores nothing: evaluated, only its expression's registers are cleared (a call
-		// line moves no result); the rest as StoreEvaluated takes it.
+		// line moves no result); the rest as StoreEvaluated takes it. Registers an earlier line
+		// left for the run's end (a command line's) stay the end's to clear.
+		const bool usedBefore = fRegistersUsed;
 		if (Evaluate(inLine.fValue)) [[likely]] {
 			// The line's last operation is its call. A project method's call made (on any road)
 			// leaves its window undefined, its $0's register and its arguments' (they are moved
@@ -402,7 +404,7 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			for (LanguageValue *cell = fRegisters.data() + call.fTarget + call.fOperator, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
 				if (cell->fKind != lkUndefined)
 					DropCell(*cell);
-			fRegistersUsed = false;
+			fRegistersUsed = usedBefore;
 			EndCalls();
 		} else {
 			StoreEvaluated(inLine, false);
