@@ -98,9 +98,10 @@ public:
 	virtual int32_t ExecuteDatabaseMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inNumber, int32_t inCode, int32_t inCount, LanguageValue** inCells) = 0;
 	// Runs the project method of that name without parameters: 0, or the language error.
 	[[nodiscard]] virtual int16_t ExecuteMethodByName(VDBLanguageContext* inContext, const ulmo::VString& inName) = 0;
-	// Runs the process's error method (none installed: nothing) for the error inCode, its
-	// variables set, the method never re-entered; a failure of the method is reported at once.
-	virtual void RunErrorMethod(VDBLanguageContext* inContext, int16_t inCode) = 0;
+	// Runs the process's error method (none installed: nothing) for the error inCode through
+	// inDatabase's ExecuteProjectMethodByName, its variables set, the method never re-entered;
+	// a failure of the method is reported at once.
+	virtual void RunErrorMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inCode) = 0;
 
 	// --- The context's life with its process
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
@@ -155,7 +156,7 @@ public:
 	int32_t ExecuteDatabaseMethod(VDBLanguageContext*, VQzDatabase*, int16_t, int32_t, int32_t, LanguageValue**) override { return 0; }
 	// No language runs it: unavailable.
 	int16_t ExecuteMethodByName(VDBLanguageContext*, const ulmo::VString&) override;
-	void RunErrorMethod(VDBLanguageContext*, int16_t) override {}
+	void RunErrorMethod(VDBLanguageContext*, VQzDatabase*, int16_t) override {}
 	bool IsAborting(VDBLanguageContext*) override { return false; }
 	const bool* GetAbortFlag(VDBLanguageContext*) override;
 	void BeginAbort(VDBLanguageContext*) override {}

@@ -67,5 +67,5 @@ sWORD VQzDatabase::ExecuteProjectMethodByName(VDBLanguageContext* inContext, con
 
 void VQzDatabase::RunErrorMethod(VDBLanguageContext* inContext, sWORD inCode)
 {
-	GetDatabaseLanguage().RunErrorMethod(inContext, inCode);
+	GetDatabaseLanguage().RunErrorMethod(inContext, this, inCode);
 }

@@ -2,6 +2,7 @@
 
 #include "database/application/DatabaseLanguage.h"
 #include "database/application/VCodeDescriptor.h"
+#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageContext_modeinterp.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -96,12 +97,7 @@ int32_t ExecuteDatabaseMethodIn(VDBLanguageContext* inContext, VQzDatabase* inDa
 	return int32_t(uint32_t(uint16_t(inContext->GetLanguageErrorCode())) << 16 | uint32_t(uint16_t(result)));
 }
 
-int16_t ExecuteMethodNamed(VDBLanguageContext* inContext, const VString& inName)
-{
-	return inContext->ExecuteMethodByName(inName, -1, nullptr, nullptr, nullptr, 0, 0);
-}
-
-void RunErrorMethodOf(VDBLanguageContext* inContext, int16_t inCode)
+void RunErrorMethodOf(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inCode)
 {
 	VString name;
 	inContext->GetErrorMethodName(name);
@@ -119,7 +115,7 @@ void RunErrorMethodOf(VDBLanguageContext* inContext, int16_t inCode)
 	SetProcessText(inContext, "Error method", methodName);
 	SetProcessText(inContext, "Error formula", lineText);
 	VRefPtr<VErrorContext> before(inContext->GetLastErrors());
-	int16_t result = ExecuteMethodNamed(inContext, name);
+	int16_t result = inDatabase->ExecuteProjectMethodByName(inContext, name);
 	if (result != 0 && result != kErrorAborted)
 		ReportErrorMethodFailure(inContext, name, before.Get());
 	inContext->ChangeErrorMethodDepth(false);
@@ -191,8 +187,11 @@ public:
 	{
 		return ExecuteDatabaseMethodIn(inContext, inDatabase, inNumber, inCode, inCount, inCells);
 	}
-	int16_t ExecuteMethodByName(VDBLanguageContext* inContext, const VString& inName) override { return ExecuteMethodNamed(inContext, inName); }
-	void RunErrorMethod(VDBLanguageContext* inContext, int16_t inCode) override { RunErrorMethodOf(inContext, inCode); }
+	int16_t ExecuteMethodByName(VDBLanguageContext* inContext, const VString& inName) override
+	{
+		return inContext->ExecuteMethodByName(inName, -1, nullptr, nullptr, nullptr, 0, 0);
+	}
+	void RunErrorMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inCode) override { RunErrorMethodOf(inContext, inDatabase, inCode); }
 	bool IsAborting(VDBLanguageContext* inContext) override { return inContext->IsAborting(); }
 	const bool* GetAbortFlag(VDBLanguageContext* inContext) override { return inContext->GetAbortFlag(); }
 	void BeginAbort(VDBLanguageContext* inContext) override { inContext->BeginAbort(false); }
