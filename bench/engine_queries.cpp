@@ -10,7 +10,7 @@
 // Compare the times of each pair.
 
 #include "database/access/CDBQzContextOwner.h"
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "database/access/EngineQueryBuilding.h"
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VDBBaseContext_dbqz.h"
@@ -224,7 +224,7 @@ public:
 	bool EvaluateAsBoolean(CDBQzBaseContext*, void*, CDBQzRecord* inRecord, VError* outError) override
 	{
 		*outError = VE_OK;
-		return inRecord->GetFieldValue(1)->GetLong() % 7 == 0;
+		return inRecord->GetFieldValue(1).GetValue()->GetLong() % 7 == 0;
 	}
 	VError GetDescription(VString&) override { return VE_OK; }
 	VError WriteToStream(VStream&) override { return VE_OK; }

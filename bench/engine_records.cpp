@@ -81,12 +81,12 @@ private:
 public:
 	static void Fill(CDBQzRecord* inRecord, sLONG inIndex)
 	{
-		inRecord->GetFieldValue(1)->FromLong(inIndex);
-		inRecord->GetFieldValue(2)->FromReal(inIndex * 0.5);
-		inRecord->GetFieldValue(3)->FromString(VString("Customer " + std::to_string(inIndex)));
-		inRecord->GetFieldValue(4)->FromLong8(sLONG8(inIndex) * 1000003);
-		inRecord->GetFieldValue(5)->FromString(VString("Lyon"));
-		inRecord->GetFieldValue(6)->FromString(VString("A note that no benchmark reads, long enough to take some room in the row."));
+		inRecord->GetFieldValue(1).GetValue()->FromLong(inIndex);
+		inRecord->GetFieldValue(2).GetValue()->FromReal(inIndex * 0.5);
+		inRecord->GetFieldValue(3).GetValue()->FromString(VString("Customer " + std::to_string(inIndex)));
+		inRecord->GetFieldValue(4).GetValue()->FromLong8(sLONG8(inIndex) * 1000003);
+		inRecord->GetFieldValue(5).GetValue()->FromString(VString("Lyon"));
+		inRecord->GetFieldValue(6).GetValue()->FromString(VString("A note that no benchmark reads, long enough to take some room in the row."));
 		// Each setter makes its value not null.
 		for (sLONG field = 1; field <= 6; ++field)
 			inRecord->TouchField(field);
@@ -119,11 +119,11 @@ void BM_EngineLoadFiveFields(benchmark::State& state)
 				std::abort();
 			VRefPtr<CDBQzRecord> record = loaded.ReleaseValue();
 			VString name, city;
-			benchmark::DoNotOptimize(record->GetFieldValue(1)->GetLong());
-			benchmark::DoNotOptimize(record->GetFieldValue(2)->GetReal());
-			record->GetFieldValue(3)->GetString(name);
-			benchmark::DoNotOptimize(record->GetFieldValue(4)->GetLong8());
-			record->GetFieldValue(5)->GetString(city);
+			benchmark::DoNotOptimize(record->GetFieldValue(1).GetValue()->GetLong());
+			benchmark::DoNotOptimize(record->GetFieldValue(2).GetValue()->GetReal());
+			record->GetFieldValue(3).GetValue()->GetString(name);
+			benchmark::DoNotOptimize(record->GetFieldValue(4).GetValue()->GetLong8());
+			record->GetFieldValue(5).GetValue()->GetString(city);
 			benchmark::DoNotOptimize(name.GetLength() + city.GetLength());
 		}
 	}

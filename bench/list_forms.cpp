@@ -149,7 +149,7 @@ void BM_ListScrollRows(benchmark::State& ioState)
 	VString expected;
 	auto* table = dynamic_cast<VDBTableContext_dbqz_Table*>(list.fTable);
 	if (table && table->GoToSelectedRecord(list.PlaceRow(kPlaces - 1) + kScreenRows - 1, 4))
-		table->GetCurrentEngineRecord()->GetFieldValue(2)->GetString(expected);
+		table->GetCurrentEngineRecord()->GetFieldValue(2).GetValue()->GetString(expected);
 	if (shown->GetValue(value.Get()) != 0 || !LanguageValueToString(value.Get(), text) || text.IsEmpty() || text != expected || !list.fList.GetFailedRows().empty())
 		ioState.SkipWithError("the rows' display events did not run");
 	ioState.SetLabel(text.ToUTF8());

@@ -119,15 +119,15 @@ void BM_TableContextSaveInOneTransaction(benchmark::State& state)
 					std::abort();
 				// Each setter makes its value not null.
 				CDBQzRecord* record = process.fTable->GetCurrentEngineRecord();
-				record->GetFieldValue(1)->FromLong(i);
+				record->GetFieldValue(1).GetValue()->FromLong(i);
 				record->TouchField(1);
-				record->GetFieldValue(2)->FromReal(i * 0.5);
+				record->GetFieldValue(2).GetValue()->FromReal(i * 0.5);
 				record->TouchField(2);
-				record->GetFieldValue(3)->FromString(customer);
+				record->GetFieldValue(3).GetValue()->FromString(customer);
 				record->TouchField(3);
-				record->GetFieldValue(4)->FromLong8(sLONG8(i) * 1000003);
+				record->GetFieldValue(4).GetValue()->FromLong8(sLONG8(i) * 1000003);
 				record->TouchField(4);
-				record->GetFieldValue(5)->FromString(city);
+				record->GetFieldValue(5).GetValue()->FromString(city);
 				record->TouchField(5);
 				if (!process.fTable->SaveCurrentRecord(0))
 					std::abort();
@@ -194,7 +194,7 @@ void BM_TableContextWalkSelection(benchmark::State& state)
 		for (sLONG i = 0; i < count; ++i) {
 			if (!process.fTable->GoToSelectedRecord(i, 0x04))
 				std::abort();
-			sum += process.fTable->GetCurrentEngineRecord()->GetFieldValue(2)->GetReal();
+			sum += process.fTable->GetCurrentEngineRecord()->GetFieldValue(2).GetValue()->GetReal();
 		}
 		benchmark::DoNotOptimize(sum);
 	}

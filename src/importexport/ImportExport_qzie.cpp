@@ -85,9 +85,12 @@ bool WriteRecordValues(VDBLanguageContext* inContext, CDBQzRecord& inRecord, con
 {
 	CBufferTemp buffer(false, true);
 	for (const IEColumn& column : inColumns) {
-		VValueSingle* value = inRecord.GetFieldValue(column.fField, &outError);
-		if (outError != VE_OK)
+		ErrorOr<VValueSingle*> read = inRecord.GetFieldValue(column.fField);
+		if (!read) {
+			outError = read.GetError();
 			return false;
+		}
+		VValueSingle* value = read.GetValue();
 		LanguageValue cell;
 		cell.fKind = lkUndefined;
 		cell.fMode = 0;
@@ -230,10 +233,10 @@ bool ImportOwnRecords(IERun& ioRun, sLONG* outCount)
 			// Items beyond the table's columns are read and dropped.
 			if (i < ioRun.fColumns.size() && cell.fKind != lkUndefined) {
 				sLONG field = ioRun.fColumns[i].fField;
-				if (VValueSingle* value = record->GetFieldValue(field, &err)) {
-					if (CopyLanguageValueIntoVValue(cell, *value) == 0)
-						record->TouchField(field);
-				}
+				ErrorOr<VValueSingle*> value = record->GetFieldValue(field);
+				err = value.GetError();
+				if (value && CopyLanguageValueIntoVValue(cell, *value.GetValue()) == 0)
+					record->TouchField(field);
 			}
 			ClearLanguageValue(cell);
 		}

@@ -80,10 +80,12 @@ bool ExportDelimitedText(IERun& ioRun, const CDBQzSelection& inSelection, sLONG*
 		for (size_t c = 0; c < ioRun.fColumns.size(); ++c) {
 			if (c > 0)
 				buffer += ioRun.fFieldDelimiter;
-			VValueSingle* value = record->GetFieldValue(ioRun.fColumns[c].fField, &err);
+			ErrorOr<VValueSingle*> read = record->GetFieldValue(ioRun.fColumns[c].fField);
+			err = read.GetError();
 			if (err != VE_OK)
 				break;
-			if (!value || value->IsNull())
+			VValueSingle* value = read.GetValue();
+			if (value->IsNull())
 				continue;
 			value->GetString(text);
 			bytes = text.ToUTF8();
@@ -151,9 +153,11 @@ bool ImportDelimitedText(IERun& ioRun, sLONG* outCount)
 			break;
 		for (size_t c = 0; c < ioRun.fColumns.size() && c < values.size(); ++c) {
 			sLONG field = ioRun.fColumns[c].fField;
-			VValueSingle* value = record->GetFieldValue(field, &err);
-			if (!value)
+			ErrorOr<VValueSingle*> read = record->GetFieldValue(field);
+			err = read.GetError();
+			if (!read)
 				break;
+			VValueSingle* value = read.GetValue();
 			// Line feeds that are not part of a delimiter are no part of a value.
 			std::string& text = values[c];
 			std::erase(text, '\n');

@@ -107,7 +107,7 @@ int16_t CPseudoResDBQz::AddToCache(ResType inType, sLONG inID, MemHandle inHandl
 
 int16_t CPseudoResDBQz::ReadBlobIntoHandle(CDBQzRecord* inRecord, sLONG inField, MemHandle* ioHandle)
 {
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (!value || value->GetValueKind() != VK_BLOB)
 		return kPseudoResFailed;
 	if (value->IsNull())

@@ -641,7 +641,7 @@ int16_t CPseudoResDBQz::ReadResourceRow(ResType inType, sLONG inID, const Resour
 	if (!record)
 		return kPseudoResNotFound;
 	const bool native = PseudoResRecordFields::GetBoolean(record, kResFieldNative);
-	const VValueSingle* value = record->GetFieldValue(kResFieldData);
+	const VValueSingle* value = record->GetFieldValue(kResFieldData).ValueOr(nullptr);
 	int16_t result = kPseudoResFailed;
 	if (value && value->GetValueKind() == VK_BLOB) {
 		auto* blob = static_cast<const VBlob*>(value);

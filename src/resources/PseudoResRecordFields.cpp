@@ -19,7 +19,7 @@ DBQzFieldDefinition Kind(sLONG inKind)
 
 VValueSingle* Touch(CDBQzRecord* inRecord, sLONG inField)
 {
-	VValueSingle* value = inRecord->GetFieldValue(inField);
+	VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (value)
 		inRecord->TouchField(inField);
 	return value;
@@ -56,20 +56,20 @@ bool HasResourceFields(CDBQzTable* inTable)
 
 sLONG8 GetLong(CDBQzRecord* inRecord, sLONG inField)
 {
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	return value && !value->IsNull() ? value->GetLong8() : 0;
 }
 
 bool GetBoolean(CDBQzRecord* inRecord, sLONG inField)
 {
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	return value && !value->IsNull() && value->GetBoolean();
 }
 
 bool GetBytes(CDBQzRecord* inRecord, sLONG inField, std::vector<uBYTE>& outBytes)
 {
 	outBytes.clear();
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (!value || value->IsNull() || value->GetValueKind() != VK_BLOB)
 		return false;
 	auto* blob = static_cast<const VBlob*>(value);
@@ -79,7 +79,7 @@ bool GetBytes(CDBQzRecord* inRecord, sLONG inField, std::vector<uBYTE>& outBytes
 
 void GetText(CDBQzRecord* inRecord, sLONG inField, VString& outText)
 {
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (value && !value->IsNull())
 		value->GetString(outText);
 	else
@@ -88,7 +88,7 @@ void GetText(CDBQzRecord* inRecord, sLONG inField, VString& outText)
 
 void GetDate(CDBQzRecord* inRecord, sLONG inField, VTime& outDate)
 {
-	const VValueSingle* value = inRecord->GetFieldValue(inField);
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (value && !value->IsNull() && value->GetValueKind() == VK_TIME)
 		outDate = *static_cast<const VTime*>(value);
 	else

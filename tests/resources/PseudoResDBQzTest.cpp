@@ -529,7 +529,7 @@ TEST_F(DBStoreTest, AGroupLeavesNoRecordLockedOnceItEnds)
 			return std::string("not loaded");
 		if (record->IsReadOnly())
 			return std::string("locked");
-		VValueSingle* name = record->GetFieldValue(kResFieldName);
+		VValueSingle* name = record->GetFieldValue(kResFieldName).ValueOr(nullptr);
 		name->FromString(VString("elsewhere"));
 		record->TouchField(kResFieldName);
 		return record->Save() == VE_OK ? std::string("changed") : std::string("refused");

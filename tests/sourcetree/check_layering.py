@@ -45,20 +45,9 @@ SUBSYSTEM_ORDER = {
 # (area, included area): (why, the files that may include it).
 BACK_EDGES = {
 	("database", "language"): (
-		"the database object holds its language roots, contexts, method information and method code, and its access layer runs formulas, reads variables in the language contexts and keeps the language's data sources linked to the fields and variables of its arrays and queries; each is cut by an interface the database owns",
+		"the worker message of a bridge call runs its method through the interpreter's kept method runs, call after call (a hot path, to be cut by an interface of the same speed)",
 		{
-			"database/access/ArrayTransfers.cpp",
-			"database/access/ArrayTransfers.h",
-			"database/access/CurrentFieldAccess.cpp",
-			"database/access/VCollection_ArraySources.cpp",
-			"database/access/VDBTableContext_dbqz_queries.cpp",
-			"database/access/VDBTableContext_dbqz_transfers.cpp",
 			"database/application/VBridgeMethods.cpp",
-			"database/application/VQzDatabase_application.cpp",
-			"database/application/VQzDatabase_component.cpp",
-			"database/application/VQzDatabase_dialqz.cpp",
-			"database/application/VQzDatabase_language.cpp",
-			"database/opening/VStructureManagers.cpp",
 		},
 	),
 }

@@ -185,9 +185,9 @@ int StatsCommand(const std::string& inFolder, const std::string& inTable, const 
 			ErrorOr<VRefPtr<CDBQzRecord>> loaded = table->LoadRecord(inRecords->GetEngineContext(), number, false);
 			Check(loaded.GetError(), "cannot read record " + std::to_string(number));
 			VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
-			VError err = VE_OK;
-			const VValueSingle* value = record ? record->GetFieldValue(field, &err) : nullptr;
-			Check(err, "cannot read field " + inField);
+			ErrorOr<VValueSingle*> read = record ? record->GetFieldValue(field) : ErrorOr<VValueSingle*>(nullptr);
+			Check(read.GetError(), "cannot read field " + inField);
+			const VValueSingle* value = read.ValueOr(nullptr);
 			if (!value || value->IsNull())
 				continue;
 			if (integers) {

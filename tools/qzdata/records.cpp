@@ -70,13 +70,12 @@ public:
 		std::string tableName = inTable->GetName().ToUTF8();
 		if (!inObject.is_object())
 			throw Failure("a record of " + tableName + " must be a JSON object");
-		VError err = VE_OK;
 		ErrorOr<VRefPtr<CDBQzRecord>> made = inTable->NewRecord(fContext);
 		Check(made.GetError(), "cannot make a record of " + tableName);
 		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		if (inOwnerField) {
-			record->GetFieldValue(inOwnerField)->FromLong(inOwner);
-			record->GetFieldValue(inOwnerField)->SetNull(false);
+			record->GetFieldValue(inOwnerField).GetValue()->FromLong(inOwner);
+			record->GetFieldValue(inOwnerField).GetValue()->SetNull(false);
 			record->TouchField(inOwnerField);
 		}
 		std::vector<std::pair<VRefPtr<CDBQzField>, const Json*>> subtables;
@@ -90,9 +89,9 @@ public:
 				subtables.emplace_back(field, &member.value());
 				continue;
 			}
-			VValueSingle* value = record->GetFieldValue(field->GetNumber(), &err);
-			Check(err, "cannot read field " + member.key());
-			SetValue(field.Get(), *value, member.value());
+			ErrorOr<VValueSingle*> value = record->GetFieldValue(field->GetNumber());
+			Check(value.GetError(), "cannot read field " + member.key());
+			SetValue(field.Get(), *value.GetValue(), member.value());
 			record->TouchField(field->GetNumber());
 		}
 		Check(record->Save(), "cannot save the record of " + tableName);
@@ -231,7 +230,6 @@ public:
 		ErrorOr<VRefPtr<CDBQzRecord>> loaded = inTable->LoadRecord(fContext, inNumber, false);
 		Check(loaded.GetError(), "cannot load record " + std::to_string(inNumber) + " of " + inTable->GetName().ToUTF8());
 		VRefPtr<CDBQzRecord> record = loaded.ReleaseValue();
-		VError err = VE_OK;
 		Json object = Json::object();
 		for (sLONG n = 1; n <= inTable->CountFieldSlots(); ++n) {
 			VRefPtr<CDBQzField> field(inTable->RetainField(n), false);
@@ -242,9 +240,9 @@ public:
 				object[name] = GetSubrecords(field.Get(), inNumber);
 				continue;
 			}
-			VValueSingle* value = record->GetFieldValue(n, &err);
-			Check(err, "cannot read field " + name);
-			object[name] = ToJSON(field->GetKind(), *value);
+			ErrorOr<VValueSingle*> value = record->GetFieldValue(n);
+			Check(value.GetError(), "cannot read field " + name);
+			object[name] = ToJSON(field->GetKind(), *value.GetValue());
 		}
 		return object;
 	}

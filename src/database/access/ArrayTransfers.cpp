@@ -5,9 +5,6 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
-#include "language/datasources/VDataSource_array.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageRoot.h"
 #include "values/LanguageArray.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -18,15 +15,15 @@ using namespace ulmo;
 
 namespace {
 
-bool IsUnicode(VDBLanguageContext* inContext)
-{
-	VDBLanguageRoot* root = inContext ? inContext->GetLanguageRoot() : nullptr;
-	return root && root->IsUnicodeMode();
-}
-
 void Raise(VDBLanguageContext* inContext, sWORD inNumber)
 {
-	(void)ThrowSyntaxError(GetEffectiveLanguageContext(inContext), inNumber, 0);
+	(void)ThrowSyntaxError(GetDatabaseLanguage().GetEffectiveContext(inContext), inNumber, 0);
+}
+
+VDBTableContext* TableContextOf(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
+{
+	VDBBaseContext* base = inContext ? GetDatabaseLanguage().GetBaseContext(inContext) : nullptr;
+	return base ? base->GetTableContext(inTable, true) : nullptr;
 }
 
 // The array kind and width a field's values arrive in.
@@ -66,7 +63,7 @@ sWORD CheckArrayForField(VDataSource* inSource, VDBQzTableProxy* inTable, sWORD 
 	uBYTE type = GetFieldTypeAndLength(inTable, inField, nullptr, false);
 	if (inSource) {
 		int16_t width = 0;
-		uBYTE arrayKind = inSource->GetKind(&width);
+		uBYTE arrayKind = GetDatabaseLanguage().GetDataSourceKind(inSource, &width);
 		if (ArrayAcceptsValueKind(arrayKind, type) || (type == LFT_BLOB && ArrayAcceptsValueKind(arrayKind, LFT_PICTURE_VALUE)))
 			return 0;
 	}
@@ -78,7 +75,7 @@ sWORD VArrayToSelectionSettings::AddPair(VDataSource* inSource, VDBQzTableProxy*
 	if (sWORD err = CheckArrayForField(inSource, inTable, inField))
 		return err;
 	try {
-		fPairs.push_back(Pair{ VRefPtr<VDataSource>(inSource), inTable, inField });
+		fPairs.push_back(Pair{ VHeldDataSource(inSource), inTable, inField });
 	} catch (const std::bad_alloc&) {
 		return kErrorMemoryFull;
 	}
@@ -101,7 +98,12 @@ bool VArrayToSelectionSettings::Execute(VDBLanguageContext* inContext, sLONG inF
 			ok = false;
 			break;
 		}
-		list.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(pair.fSource.Get()), pair.fTable, pair.fField, VString() });
+		std::unique_ptr<ITransferArray> array = GetDatabaseLanguage().OpenArray(pair.fSource.Get());
+		if (!array) {
+			ok = false;
+			break;
+		}
+		list.push_back(VArrayTransferElement{ std::move(array), pair.fTable, pair.fField, VString() });
 		int32_t count = list.back().fArray->GetArraySize();
 		if (size < 0) {
 			size = count;
@@ -112,9 +114,7 @@ bool VArrayToSelectionSettings::Execute(VDBLanguageContext* inContext, sLONG inF
 		}
 	}
 	if (ok) {
-		VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
-		VDBTableContext* context = base ? base->GetTableContext(table, true) : nullptr;
-		if (context) {
+		if (VDBTableContext* context = TableContextOf(inContext, table)) {
 			context->UnloadCurrentRecord(false);
 			if (auto* engineContext = dynamic_cast<VDBTableContext_dbqz_Table*>(context))
 				(void)engineContext->ArraysToSelection(inContext, list, inFlagA, inFlagB);
@@ -128,7 +128,7 @@ sWORD VSelectionToArraySettings::AddPair(VDataSource* inSource, VDBQzTableProxy*
 	if (!inSource)
 		return kErrorArrayKindMismatch;
 	try {
-		fPairs.push_back(Pair{ VRefPtr<VDataSource>(inSource), inTable, inField });
+		fPairs.push_back(Pair{ VHeldDataSource(inSource), inTable, inField });
 	} catch (const std::bad_alloc&) {
 		return kErrorMemoryFull;
 	}
@@ -139,20 +139,19 @@ bool VSelectionToArraySettings::Execute(VDBLanguageContext* inContext, sLONG inF
 {
 	if (fPairs.empty() || !fPairs.front().fTable)
 		return false;
-	bool unicode = IsUnicode(inContext);
+	bool unicode = GetDatabaseLanguage().IsUnicodeMode(inContext);
 	VArrayTransferList list;
 	for (const Pair& pair : fPairs) {
 		uBYTE kind = 0;
 		int32_t width = 0;
-		auto array = std::make_unique<VDataSource_array>(pair.fSource.Get());
-		if (!ArrayKindOfField(pair.fTable, pair.fField, unicode, &kind, &width) || array->EnsureArrayKind(kind, width) != 0 || array->Resize(0) != 0) {
+		std::unique_ptr<ITransferArray> array = GetDatabaseLanguage().OpenArray(pair.fSource.Get());
+		if (!array || !ArrayKindOfField(pair.fTable, pair.fField, unicode, &kind, &width) || array->EnsureArrayKind(kind, width) != 0 || array->Resize(0) != 0) {
 			Raise(inContext, kErrorArraySizesDiffer);
 			return false;
 		}
 		list.push_back(VArrayTransferElement{ std::move(array), pair.fTable, pair.fField, VString() });
 	}
-	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
-	VDBTableContext* context = base ? base->GetTableContext(fPairs.front().fTable, true) : nullptr;
+	VDBTableContext* context = TableContextOf(inContext, fPairs.front().fTable);
 	if (auto* subtable = dynamic_cast<VDBTableContext_dbqz_SubTable*>(context)) {
 		subtable->UnloadCurrentRecord(true);
 		return subtable->SelectionRangeToArrays(list, inFirst, inLast);

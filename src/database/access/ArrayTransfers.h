@@ -5,22 +5,22 @@
 // clear it. The table context does the transfer through the engine: arrays to a selection
 // in one transaction, a selection to arrays through one SELECT.
 
-#include "language/datasources/VDataSource.h"
-#include "language/datasources/VDataSource_array.h"
-#include "platform/base/VRefCountable.h"
+#include "database/access/TransferArray.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 #include <memory>
 #include <vector>
 
+class VDataSource;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 
-// One column of a transfer: an accessor over the array (written back when it goes), the
-// table and the field (0: the record numbers).
+// One column of a transfer: the array (written back when it goes), the table and the field
+// (0: the record numbers).
 struct VArrayTransferElement {
-	std::unique_ptr<VDataSource_array> fArray;
+	std::unique_ptr<ITransferArray> fArray;
 	VDBQzTableProxy* fTable = nullptr;
 	ulmo::sWORD fField = 0;
 	ulmo::VString fColumnName;
@@ -43,7 +43,7 @@ public:
 
 protected:
 	struct Pair {
-		ulmo::VRefPtr<VDataSource> fSource;
+		VHeldDataSource fSource;
 		VDBQzTableProxy* fTable = nullptr; // not retained
 		ulmo::sWORD fField = 0;
 	};

@@ -31,3 +31,7 @@ public:
 private:
 	VDBLanguageContext* fLanguageContext;
 };
+
+// The language context of the process that owns the engine context, checked both ways: its
+// database context must own that same engine context. Null when any link is missing.
+VDBLanguageContext* GetEngineContextLanguage(CDBQzBaseContext* inContext);

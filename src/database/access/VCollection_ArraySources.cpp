@@ -1,7 +1,7 @@
 #include "database/access/VCollection_ArraySources.h"
 
+#include "database/access/TransferArray.h"
 #include "database/access/VDBQzTableProxy.h"
-#include "language/datasources/VDataSource_array.h"
 #include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -27,7 +27,7 @@ bool IsTextValue(const VValueSingle& inValue)
 // For a date element: the text as a JSON date-time, reduced to its local or UTC day (a
 // time at midnight UTC of that day, as dates are kept). False for another element kind or
 // a text that is no date-time.
-bool ReadDateFromText(VDataSource_array& ioArray, sLONG inRow, const VValueSingle& inText, bool inLocal, VTime& outDay)
+bool ReadDateFromText(ITransferArray& ioArray, sLONG inRow, const VValueSingle& inText, bool inLocal, VTime& outDay)
 {
 	LanguageValue element;
 	if (ioArray.GetElementValue(inRow, element) != kLvOK)
@@ -68,7 +68,7 @@ VCollection_ArraySources::~VCollection_ArraySources()
 			field->Release();
 }
 
-VDataSource_array* VCollection_ArraySources::Array(sLONG inColumn) const
+ITransferArray* VCollection_ArraySources::Array(sLONG inColumn) const
 {
 	return inColumn >= 1 && size_t(inColumn) <= fColumns.size() ? fColumns[size_t(inColumn - 1)].fArray : nullptr;
 }
@@ -108,13 +108,13 @@ VError VCollection_ArraySources::SetCollectionSize(sLONG inSize, bool)
 
 sLONG VCollection_ArraySources::GetCollectionSize()
 {
-	VDataSource_array* first = Array(1);
+	ITransferArray* first = Array(1);
 	return first ? first->GetArraySize() : 0;
 }
 
 VError VCollection_ArraySources::SetCollectionData(sLONG inRow, sLONG inColumn, const VValueSingle& inValue)
 {
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	if (!array)
 		return vThrowError(VE_INVALID_PARAMETER);
 	VTime day;
@@ -127,7 +127,7 @@ namespace {
 
 // The element as a value for a raw form of inKind: 0, -2 (no such form: the cell reads as
 // null) or another array result.
-int32_t ReadForRaw(VDataSource_array& ioArray, sLONG inRow, ValueKind inKind, std::unique_ptr<VValueSingle>& outValue)
+int32_t ReadForRaw(ITransferArray& ioArray, sLONG inRow, ValueKind inKind, std::unique_ptr<VValueSingle>& outValue)
 {
 	VValueSingle* value = nullptr;
 	int32_t result = ioArray.GetElementVValue(inRow, &value, inKind == VK_DURATION);
@@ -160,7 +160,7 @@ VSize VCollection_ArraySources::GetRawDataSize(sLONG inRow, sLONG inColumn, Valu
 		static const VSize kSizes[] = { 0, 1, 1, 2, 4, 8, 8, 0, 8, 8 };
 		return kSizes[inKind];
 	}
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	std::unique_ptr<VValueSingle> value;
 	int32_t result = array ? ReadForRaw(*array, inRow, inKind, value) : kLvOutOfRange;
 	if (result == kLvWrongKind) {
@@ -180,7 +180,7 @@ void* VCollection_ArraySources::GetRawDataBlock(sLONG inRow, sLONG inColumn, voi
 	*outIsNull = true;
 	if (!HasRawForm(inKind))
 		return outDestination;
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	std::unique_ptr<VValueSingle> value;
 	int32_t result = array ? ReadForRaw(*array, inRow, inKind, value) : kLvOutOfRange;
 	if (result == kLvWrongKind)
@@ -196,7 +196,7 @@ void* VCollection_ArraySources::GetRawDataBlock(sLONG inRow, sLONG inColumn, voi
 VError VCollection_ArraySources::SetRawData(sLONG inRow, sLONG inColumn, const void* inSource, ValueKind inKind, bool* outRefused)
 {
 	*outRefused = false;
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	if (!array)
 		return vThrowError(VE_INVALID_PARAMETER);
 	int32_t result = kLvOK;
@@ -227,7 +227,7 @@ VError VCollection_ArraySources::GetCollectionData(sLONG inRow, sLONG inColumn, 
 {
 	*outValue = nullptr;
 	*outOwned = true;
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	if (!array)
 		return vThrowError(VE_INVALID_PARAMETER);
 	CDBQzField* field = GetColumnRef(inColumn);
@@ -237,7 +237,7 @@ VError VCollection_ArraySources::GetCollectionData(sLONG inRow, sLONG inColumn, 
 
 VError VCollection_ArraySources::AddOneElement(sLONG inColumn, const VValueSingle& inValue)
 {
-	VDataSource_array* array = Array(inColumn);
+	ITransferArray* array = Array(inColumn);
 	if (!array)
 		return vThrowError(VE_INVALID_PARAMETER);
 	sLONG row = array->GetArraySize() + 1;

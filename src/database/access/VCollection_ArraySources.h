@@ -9,12 +9,12 @@
 #include <vector>
 
 class CDBQzField;
-class VDataSource_array;
+class ITransferArray;
 class VDBQzTableProxy;
 
 // One column, made and kept by the caller.
 struct VArraySourceColumn {
-	VDataSource_array* fArray = nullptr;
+	ITransferArray* fArray = nullptr;
 	VDBQzTableProxy* fProxy = nullptr;
 	ulmo::sWORD fField = 0; // 0: no field
 	ulmo::VString fName; // names the column; a named column gets no field reference
@@ -50,7 +50,7 @@ public:
 	[[nodiscard]] ulmo::VError GetColumnName(ulmo::sLONG inColumn, ulmo::VString& outName) const override;
 
 private:
-	VDataSource_array* Array(ulmo::sLONG inColumn) const;
+	ITransferArray* Array(ulmo::sLONG inColumn) const;
 	// An array's result code as the engine's answer, raised on the task too.
 	ulmo::VError MapArrayErrorToEngine(int32_t inResult, ulmo::sLONG inColumn) const;
 

@@ -129,8 +129,8 @@ VError VDBRecord_dbqz::GetEngineFieldValue(sWORD inField, VValueSingle** outValu
 	*outValue = nullptr;
 	if (!IsValidField(inField))
 		return VE_DBQZ_FIELD_INVALID;
-	*outValue = fEngineRecord->GetFieldValue(inField);
-	return *outValue ? VE_OK : VE_DBQZ_FIELD_NO_VALUE;
+	*outValue = QZ_TRY(fEngineRecord->GetFieldValue(inField));
+	return VE_OK;
 }
 
 bool VDBRecord_dbqz::IsFieldEmpty(sWORD inField)

@@ -24,6 +24,7 @@
 #include "database/application/DatabaseLanguage.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -1061,10 +1062,7 @@ VError VDBTableContext_dbqz_Table::SetRecordFromJSON(CDBQzRecord* inRecord, cons
 		if (!field)
 			continue;
 		sLONG number = field->GetNumber();
-		VError err = VE_OK;
-		VValueSingle* value = inRecord->GetFieldValue(number, &err);
-		if (!value)
-			return err != VE_OK ? err : VE_DBQZ_INVALID_NUMBER;
+		VValueSingle* value = QZ_TRY(inRecord->GetFieldValue(number));
 		if (json.IsNull()) {
 			value->SetNull(true);
 			inRecord->TouchField(number);

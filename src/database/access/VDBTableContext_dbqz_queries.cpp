@@ -1,16 +1,17 @@
 #include "database/access/VDBTableContext_dbqz.h"
 
+#include "database/access/CDBQzContextOwner.h"
 #include "database/access/EngineQueryBuilding.h"
+#include "database/access/FormulaExpressions.h"
 #include "database/access/NamedSets.h"
+#include "database/access/TransferArray.h"
 #include "database/access/VDBBaseContext_dbqz.h"
-#include "language/context/VDBLanguageExpression.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VQueryLines.h"
 #include "database/access/VSortLines.h"
-#include "language/datasources/VDataSource_array.h"
-#include "language/context/VDBLanguageContext.h"
+#include "database/application/DatabaseLanguage.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VErrorContext.h"
@@ -185,14 +186,16 @@ bool VDBTableContext_dbqz_Table::QueryWithArray(VDBLanguageContext* inContext, s
 {
 	if (!inArray)
 		return false;
-	VDataSource_array array(inArray);
-	int32_t count = array.GetArraySize();
+	std::unique_ptr<ITransferArray> array = GetDatabaseLanguage().OpenArray(inArray);
+	if (!array)
+		return false;
+	int32_t count = array->GetArraySize();
 	std::vector<std::unique_ptr<VValueSingle>> owned;
 	std::vector<const VValueSingle*> values;
 	for (int32_t i = 1; i <= count; ++i) {
 		StLanguageValue element;
 		VValueSingle* value = nullptr;
-		if (array.GetElementValue(i, *element) != 0 || MakeVValueFromLanguageValue(*element, &value) != 0 || !value) {
+		if (array->GetElementValue(i, *element) != 0 || MakeVValueFromLanguageValue(*element, &value) != 0 || !value) {
 			delete value;
 			return false;
 		}
@@ -306,7 +309,8 @@ bool VDBTableContext_dbqz_Table::QueryByFormula(VDBLanguageContext* inContext, M
 		return ApplyQueryDestination(inContext, inSettings, empty);
 	}
 	if (EngineRunsFormulasOf(inContext, inCount, inCells)) {
-		int16_t errorBefore = inContext->GetLanguageErrorCode();
+		IDatabaseLanguage& language = GetDatabaseLanguage();
+		int16_t errorBefore = language.GetLanguageErrorCode(inContext);
 		VRefPtr<CDBQzQuery> query(BuildEngineQueryFromFormula(inContext, inFormula, inCount, inCells, fEngineTable.Get()), false);
 		if (query) {
 			// The formula's criteria find what the language finds.
@@ -314,14 +318,15 @@ bool VDBTableContext_dbqz_Table::QueryByFormula(VDBLanguageContext* inContext, M
 			return RunQueryToDestination(inContext, query.Get(), inSettings);
 		}
 		// An operand evaluated once failed in the language: the walk would only fail again.
-		if (errorBefore == 0 && inContext->GetLanguageErrorCode() != 0)
+		if (errorBefore == 0 && language.GetLanguageErrorCode(inContext) != 0)
 			return false;
 	}
 	int32_t count = inCells ? inCount : -1;
+	IFormulaExpressions& formulas = FormulaExpressionsSlot().Get();
 	return QueryByWalk(
 		inContext, [&](CDBQzRecord&, bool& outFailed) {
 			StLanguageValue result;
-			if (inContext->ExecuteInFrame(inFormula, GetTableProxy(), nullptr, 0, &*result, count, inCells) != 0) {
+			if (formulas.ExecuteFormula(inContext, inFormula, GetTableProxy(), 0, &*result, count, inCells) != 0) {
 				outFailed = true;
 				return false;
 			}
@@ -335,7 +340,8 @@ bool VDBTableContext_dbqz_Table::EngineRunsFormulasOf(VDBLanguageContext* inCont
 	// Expression criteria run their code in the language context the engine context leads
 	// back to: it must be the caller's.
 	VDBLanguageContext* owner = GetEngineContextLanguage(GetEngineContext());
-	if (!owner || GetEffectiveLanguageContext(owner) != GetEffectiveLanguageContext(inContext))
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	if (!owner || language.GetEffectiveContext(owner) != language.GetEffectiveContext(inContext))
 		return false;
 	// Pointers and objects among the parameters keep the formula in the walk.
 	for (int32_t i = 1; inCells && *inCells && i <= inCount; ++i) {
@@ -427,7 +433,7 @@ bool VDBTableContext_dbqz_Table::ApplyQueryDestination(VDBLanguageContext* inCon
 		}
 		case kQueryToVariable:
 			if (variable)
-				variable->SetLong(CountOf(ioResult));
+				(void)GetDatabaseLanguage().WriteDataSourceLong(variable, CountOf(ioResult));
 			break;
 		default:
 			return false;
@@ -483,7 +489,7 @@ bool VDBTableContext_dbqz_Table::FindInField(sWORD inField, const VValueSingle& 
 		return false;
 	if (outFound) {
 		VRefPtr<CDBQzRecord> record = fEngineTable->LoadRecord(GetEngineContext(), number, false).ValueOr(nullptr);
-		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+		VValueSingle* value = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 		*outFound = value ? value->CloneSingle() : nullptr;
 	}
 	if (outRecordNumber)

@@ -485,8 +485,8 @@ bool VDBTableContext_dbqz_Table::RelateOneAndAssign(bool inLoadMany, sWORD inFie
 		if (result) {
 			CDBQzRecord* one = target->GetCurrentEngineRecord();
 			CDBQzRecord* current = GetCurrentEngineRecord();
-			VValueSingle* value = one ? one->GetFieldValue(endField) : nullptr;
-			VValueSingle* field = current ? current->GetFieldValue(inField) : nullptr;
+			VValueSingle* value = one ? one->GetFieldValue(endField).ValueOr(nullptr) : nullptr;
+			VValueSingle* field = current ? current->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 			if (value && field) {
 				std::unique_ptr<VValueSingle> copy(value->CloneSingle());
 				field->FromValue(*copy);

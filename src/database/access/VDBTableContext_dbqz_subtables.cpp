@@ -376,10 +376,9 @@ bool VDBTableContext_dbqz_SubTable::SelectionRangeToArrays(std::vector<VArrayTra
 			return false;
 		for (auto& element : ioArrays) {
 			int32_t size = element.fArray->GetArraySize();
-			VError err = VE_OK;
 			// Field 0: the subrecord's number, its index among all subrecords.
 			VLong number(value->GetIndexOfSelected(index + 1));
-			VValueSingle* field = element.fField == 0 ? &number : record->GetFieldValue(element.fField, &err);
+			VValueSingle* field = element.fField == 0 ? &number : record->GetFieldValue(element.fField).ValueOr(nullptr);
 			if (!field || element.fArray->Resize(size + 1) != 0 || element.fArray->SetElementVValue(size + 1, *field) != 0)
 				return false;
 		}
@@ -405,7 +404,7 @@ bool VDBTableContext_dbqz_SubTable::ComputeStatistic(sWORD inField, sLONG inKind
 	sLONG n = 0;
 	for (sLONG i = 1; i <= count; ++i) {
 		CDBQzRecord* record = value->GetSubRecord(i, true);
-		VValueSingle* field = record ? record->GetFieldValue(inField) : nullptr;
+		VValueSingle* field = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 		if (!record)
 			return false;
 		if (!field || field->IsNull())

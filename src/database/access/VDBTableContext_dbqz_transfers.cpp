@@ -6,8 +6,6 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
 #include "database/access/VDBBaseContext_dbqz.h"
-#include "language/datasources/VDataSource_array.h"
-#include "language/context/VDBLanguageContext.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueJSON.h"
@@ -70,8 +68,9 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 		}
 		for (VArrayTransferElement* column : columns) {
 			StLanguageValue element;
-			VValueSingle* value = record->GetFieldValue(column->fField, &err);
-			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value) != 0) {
+			ErrorOr<VValueSingle*> value = record->GetFieldValue(column->fField);
+			err = value.GetError();
+			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value.GetValue()) != 0) {
 				if (err == VE_OK)
 					err = VE_DBQZ_INVALID_ARGUMENT;
 				break;
@@ -151,8 +150,10 @@ bool VDBTableContext_dbqz_Table::SelectionToArray(sWORD inField, VDataSource* in
 		return true;
 	if (!inArray)
 		return false;
-	VDataSource_array array(inArray);
-	const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ &array, GetTableProxy(), inField, VString() } };
+	std::unique_ptr<ITransferArray> array = GetDatabaseLanguage().OpenArray(inArray);
+	if (!array)
+		return false;
+	const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ array.get(), GetTableProxy(), inField, VString() } };
 	VCollection_ArraySources collection(columns);
 	VError err = fSelection->FillCollection(GetEngineContext(), collection, 1, fSelection->GetCount());
 	if (err != VE_OK) {
@@ -171,9 +172,12 @@ bool VDBTableContext_dbqz_Table::SelectionToArrays(VDBLanguageContext* inContext
 			return true;
 		if (!inArray)
 			return false;
-		sLONG mode = inContext && inContext->GetDateConversionMode() == kDateStorageLocal ? kArrayWriteModeLocalDates : kArrayWriteModeUTCDates;
-		VDataSource_array array(inArray);
-		const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ &array, GetTableProxy(), inField, VString() } };
+		IDatabaseLanguage& language = GetDatabaseLanguage();
+		sLONG mode = inContext && language.GetDateConversionMode(inContext) == kDateStorageLocal ? kArrayWriteModeLocalDates : kArrayWriteModeUTCDates;
+		std::unique_ptr<ITransferArray> array = language.OpenArray(inArray);
+		if (!array)
+			return false;
+		const std::vector<VArraySourceColumn> columns{ VArraySourceColumn{ array.get(), GetTableProxy(), inField, VString() } };
 		VCollection_ArraySources collection(columns, mode);
 		VError err = fSelection->FillCollection(GetEngineContext(), collection, 1, fSelection->GetCount());
 		if (err != VE_OK) {
@@ -243,7 +247,7 @@ bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, 
 	VRefPtr<VJSONArray> records(new VJSONArray(), false);
 	const sLONG count = CountRecordsInSelection();
 	const uLONG stamp = GetSelectionStamp();
-	const uint32_t options = inContext ? GetJSONConversionOptions(inContext->GetDataSourceModeFlags()) : 0;
+	const uint32_t options = inContext ? GetJSONConversionOptions(GetDatabaseLanguage().GetDataSourceModeFlags(inContext)) : 0;
 	bool ok = true;
 	for (sLONG i = 0; i < count && ok; ++i) {
 		if (!GoToSelectedRecord(i, 0x04)) {
@@ -260,7 +264,7 @@ bool VDBTableContext_dbqz_Table::SelectionToJSON(VDBLanguageContext* inContext, 
 	UnloadCurrentRecord(true);
 	if (!ok)
 		return false;
-	sLONG mode = inContext ? inContext->GetDateConversionMode() : 0;
+	sLONG mode = inContext ? GetDatabaseLanguage().GetDateConversionMode(inContext) : 0;
 	VJSONWriterQz writer(inContext, mode == 1 ? (JSON_WRITER_STANDARD | JSON_WRITER_LOCAL_DATES) : JSON_WRITER_STANDARD);
 	return writer.StringifyValue(VJSONValue(records.Get()), outText) == VE_OK;
 }
@@ -298,7 +302,7 @@ bool WriteValuesToArray(VDataSource* inArray, uBYTE inArrayKind, const OwnedValu
 		if (SetLanguageValueFromVValue(*inValues[i], element.Get()) != kLvOK || SetLanguageArrayElement(array.Get(), sLONG(i + 1), -1, element.Get(), kSetElementConvert) != kLvOK)
 			return false;
 	}
-	return inArray->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK;
+	return GetDatabaseLanguage().WriteDataSource(inArray, array.Get()) == 0;
 }
 
 bool WriteCountsToArray(VDataSource* inArray, const std::vector<sLONG>& inCounts)
@@ -308,7 +312,7 @@ bool WriteCountsToArray(VDataSource* inArray, const std::vector<sLONG>& inCounts
 		return false;
 	for (size_t i = 0; i < inCounts.size(); ++i)
 		SetNumericArrayElementFromLong(array.Get(), sLONG(i + 1), inCounts[i]);
-	return inArray->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK;
+	return GetDatabaseLanguage().WriteDataSource(inArray, array.Get()) == 0;
 }
 
 // The array kind of a field's values: texts for alpha, text and picture-like kinds.
@@ -354,7 +358,7 @@ bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD in
 	const sLONG count = CountRecordsInSelection();
 	for (sLONG i = 0; i < count; ++i) {
 		CDBQzRecord* record = GoToSelectedRecord(i, 0x04) ? GetCurrentEngineRecord() : nullptr;
-		VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+		VValueSingle* value = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 		if (!record) {
 			UnloadCurrentRecord(true);
 			return false;
@@ -373,7 +377,7 @@ bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD in
 	if (!inArray)
 		return false;
 	StLanguageValue current;
-	uBYTE arrayKind = inArray->GetValue(current.Get()) == kDsOK && IsArrayKind(current->fKind) ? current->fKind : uBYTE(lkUnicodeTextArray);
+	uBYTE arrayKind = GetDatabaseLanguage().ReadDataSource(inArray, current.Get()) == 0 && IsArrayKind(current->fKind) ? current->fKind : uBYTE(lkUnicodeTextArray);
 	OwnedValues values;
 	const sLONG count = CountRecordsInSelection();
 	for (sLONG i = 0; i < count; ++i) {
@@ -382,7 +386,7 @@ bool VDBTableContext_dbqz_Table::GetDistinctValues(VDBLanguageContext*, sWORD in
 			UnloadCurrentRecord(true);
 			return false;
 		}
-		VValueSingle* stored = record->GetFieldValue(inField);
+		VValueSingle* stored = record->GetFieldValue(inField).ValueOr(nullptr);
 		if (!stored || stored->IsNull())
 			continue;
 		VString text;
@@ -420,7 +424,7 @@ bool VDBTableContext_dbqz_Table::FillTextArrayFromField(VDBLanguageContext*, sWO
 			return false;
 		}
 		VString text;
-		if (VValueSingle* value = record->GetFieldValue(inField); value && !value->IsNull())
+		if (VValueSingle* value = record->GetFieldValue(inField).ValueOr(nullptr); value && !value->IsNull())
 			value->GetString(text);
 		values.emplace_back(new VString(text));
 	}

@@ -12,7 +12,6 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "resources/VResourceChain.h"
-#include "language/context/VDBLanguageRoot.h"
 
 #include <filesystem>
 
@@ -70,7 +69,7 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	// Components run in the host's root, which runs over the engine: in that order.
 	fLoadedComponents.clear();
 	SetLanguageRoot(nullptr);
-	fOwnedRoot = nullptr;
+	fOwnedRoot.Reset();
 	RemoveTriggerManager(this);
 	// Menus and form lists may write to the structure's container: before it closes.
 	fMenuList.reset();
@@ -97,7 +96,7 @@ void VQzDatabase_application_impl::AdoptResourceManager(std::unique_ptr<CPseudoR
 
 void VQzDatabase_application_impl::AdoptLanguageRoot(VDBLanguageRoot* inRoot)
 {
-	fOwnedRoot = VRefPtr<VDBLanguageRoot>(inRoot, false);
+	fOwnedRoot = VOwnedLanguageRoot(inRoot);
 	SetLanguageRoot(inRoot);
 }
 

@@ -6,6 +6,7 @@
 // the state of the opening; it keeps the table proxies in step with the engine and closes
 // everything in order when it goes.
 
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_component.h"
 #include "database/opening/OpenSequenceStandIns.h"
@@ -172,7 +173,7 @@ private:
 	ulmo::VUUID fInstanceUUID;
 	std::vector<std::string> fNotes;
 	std::unique_ptr<CPseudoResManager> fOwnedResources;
-	ulmo::VRefPtr<VDBLanguageRoot> fOwnedRoot;
+	VOwnedLanguageRoot fOwnedRoot;
 	ulmo::VRefPtr<VResourceChain> fChain;
 	bool fSharesDialogResources = false;
 	std::vector<ulmo::sLONG> fOrphanTriggers;

@@ -3,9 +3,6 @@
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/VSettingsLevels.h"
 #include "database/opening/VStructureManagers.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/context/VDBLanguageRoot_compiled.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -75,7 +72,7 @@ VQzDatabase_component::VQzDatabase_component(VQzDatabase* inHost, sLONG inFolder
 VQzDatabase_component::~VQzDatabase_component()
 {
 	SetLanguageRoot(nullptr);
-	fRoot = nullptr;
+	fRoot.Reset();
 	SetResourceContainer(nullptr);
 	if (fContainer) {
 		fResources->RemoveContainerFromChain(fContainer);
@@ -130,23 +127,17 @@ bool VQzDatabase_component::Open()
 	EStructureCodeKind kind = GetOpenStructureCodeKind(*this, fFile);
 	VDBLanguageRoot* hostRoot = fHost ? fHost->GetLanguageRoot() : nullptr;
 	bool hostCompiled = fHost && fHost->IsCompiled();
-	VDBLanguageRoot* root = nullptr;
-	if (hostCompiled) {
-		if (kind != kCompiledCodeOnly && kind != kInterpretedAndCompiledCode) {
-			PushComponentError(kErrorComponentNotCompiled, "db_name", fName);
-			return false;
-		}
-		root = NewCompiledRoot(this, hostRoot);
-		SetCompiled(true);
-	} else if (kind == kCompiledCodeOnly) {
-		root = NewCompiledRoot(this, hostRoot);
-		SetCompiled(true);
-	} else {
-		root = NewInterpretedModeRoot(this, hostRoot);
+	if (hostCompiled && kind != kCompiledCodeOnly && kind != kInterpretedAndCompiledCode) {
+		PushComponentError(kErrorComponentNotCompiled, "db_name", fName);
+		return false;
 	}
+	const bool compiled = hostCompiled || kind == kCompiledCodeOnly;
+	VDBLanguageRoot* root = GetDatabaseLanguage().NewLanguageRoot(this, hostRoot, compiled);
+	if (compiled)
+		SetCompiled(true);
 	if (!root)
 		return false;
-	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
+	fRoot = VOwnedLanguageRoot(root);
 	SetLanguageRoot(root);
 
 	// The project form list the structure names ("PRQz" offset 16); a component makes none.

@@ -5,6 +5,7 @@
 // code in "CCQz"; no native code is ever loaded from a component folder, and compiled code
 // is never read as code (the compiled root refuses).
 
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
@@ -52,7 +53,7 @@ private:
 	bool fInternal = false;
 	std::unique_ptr<CPseudoResManager> fResources;
 	CPseudoResDBQz* fContainer = nullptr;
-	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
+	VOwnedLanguageRoot fRoot;
 };
 
 // Where components are loaded into: the components already loaded (owned) and what decides

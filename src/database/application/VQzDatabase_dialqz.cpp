@@ -1,7 +1,5 @@
 #include "database/application/VQzDatabase_dialqz.h"
 
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
@@ -58,7 +56,7 @@ VQzDatabase_dialqz::~VQzDatabase_dialqz()
 	fLoadedComponents.clear();
 	fTokens.clear();
 	SetLanguageRoot(nullptr);
-	fRoot = nullptr;
+	fRoot.Reset();
 }
 
 bool VQzDatabase_dialqz::Open()
@@ -76,10 +74,10 @@ bool VQzDatabase_dialqz::Open()
 	if (!forms)
 		return false;
 	SetProjectFormList(std::move(forms));
-	VDBLanguageRoot* root = NewInterpretedModeRoot(this, nullptr);
+	VDBLanguageRoot* root = GetDatabaseLanguage().NewLanguageRoot(this, nullptr, false);
 	if (!root)
 		return false;
-	fRoot = VRefPtr<VDBLanguageRoot>(root, false);
+	fRoot = VOwnedLanguageRoot(root);
 	SetLanguageRoot(root);
 	// The dialogs' pictures by name are those of the program's resources folder.
 	VRefPtr<VFolder> pictures(RetainOwnResourcesFolder(), false);
@@ -93,11 +91,12 @@ bool VQzDatabase_dialqz::Open()
 bool VQzDatabase_dialqz::LoadInternalComponents()
 {
 	LoadComponentsFromFolder(*this, 9);
-	if (!fRoot || !fRoot->LinkComponents())
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	if (!fRoot.Get() || !language.LinkComponents(fRoot.Get()))
 		return false;
 	for (const auto& component : fLoadedComponents) {
 		VDBLanguageRoot* root = component->GetLanguageRoot();
-		if (!root || !root->LinkComponents())
+		if (!root || !language.LinkComponents(root))
 			return false;
 	}
 	return true;

@@ -60,7 +60,7 @@ public:
 
 private:
 	ulmo::VRefPtr<VResourceChain> fChain;
-	ulmo::VRefPtr<VDBLanguageRoot> fRoot;
+	VOwnedLanguageRoot fRoot;
 	std::map<ulmo::sLONG, ulmo::VRefPtr<VQzTokens>> fTokens;
 	std::vector<ulmo::uBYTE> fFormList;
 	std::vector<std::unique_ptr<VQzDatabase_component>> fLoadedComponents;

@@ -1,5 +1,6 @@
 #include "database/opening/VStructureManagers.h"
 
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
 #include "database/application/VEnumManager.h"
@@ -14,9 +15,6 @@
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/context/VDBLanguageRoot_compiled.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
@@ -536,7 +534,7 @@ bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompil
 		ioDatabase.SetCompiled(true);
 		{
 			StErrorContextInstaller refused(false);
-			root = NewCompiledRoot(&ioDatabase, nullptr);
+			root = GetDatabaseLanguage().NewLanguageRoot(&ioDatabase, nullptr, true);
 		}
 		if (!root && !ioDatabase.IsApplicationRemote()) {
 			ioDatabase.AddOpeningNote("language: compiled code not run here, interpreted");
@@ -546,7 +544,7 @@ bool InitLanguageRuntime(VQzDatabase_application_impl& ioDatabase, bool inCompil
 	if (!root) {
 		if (inCompiled && ioDatabase.IsApplicationRemote())
 			return false;
-		root = NewInterpretedModeRoot(&ioDatabase, nullptr);
+		root = GetDatabaseLanguage().NewLanguageRoot(&ioDatabase, nullptr, false);
 	}
 	if (!root)
 		return false;

@@ -25,7 +25,7 @@ constexpr sLONG kLimitWarningItem = 51;
 VString FieldText(CDBQzRecord& inRecord, sWORD inField)
 {
 	VString text;
-	if (VValueSingle* value = inRecord.GetFieldValue(inField))
+	if (VValueSingle* value = inRecord.GetFieldValue(inField).ValueOr(nullptr))
 		value->GetString(text);
 	return text;
 }

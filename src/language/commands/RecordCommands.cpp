@@ -184,7 +184,7 @@ void FieldOldValue(CommandCallBlock& ioBlock)
 	StLanguageValue value;
 	if (engine && !engine->IsNew() && engine->IsFieldModified(field) && table->GetEngineTable()) {
 		VRefPtr<CDBQzRecord> stored = table->GetEngineTable()->LoadRecord(table->GetEngineContext(), engine->GetRecordNumber(), false).ValueOr(nullptr);
-		VValueSingle* storedValue = stored ? stored->GetFieldValue(field) : nullptr;
+		VValueSingle* storedValue = stored ? stored->GetFieldValue(field).ValueOr(nullptr) : nullptr;
 		if (!storedValue || SetLanguageValueFromVValue(*storedValue, value.Get()) != kLvOK)
 			return;
 	} else if (engine && engine->IsNew()) {
@@ -209,7 +209,9 @@ VValueSingle* GetEngineFieldValue(CommandCallBlock& ioBlock, CDBQzRecord** outRe
 	if (!engine)
 		return nullptr;
 	*outRecord = engine;
-	return engine->GetFieldValue(*outField, outError);
+	ErrorOr<VValueSingle*> value = engine->GetFieldValue(*outField);
+	*outError = value.GetError();
+	return value.ValueOr(nullptr);
 }
 
 void IsFieldNull(CommandCallBlock& ioBlock)
@@ -249,7 +251,7 @@ void GetFieldValueAsLong(CommandCallBlock& ioBlock)
 	CDBQzRecord* engine = record ? record->GetEngineRecord() : nullptr;
 	if (!engine)
 		return;
-	VValueSingle* value = engine->GetFieldValue(field);
+	VValueSingle* value = engine->GetFieldValue(field).ValueOr(nullptr);
 	ValueKind kind = value ? value->GetValueKind() : VK_EMPTY;
 	if (kind != VK_WORD && kind != VK_LONG && kind != VK_LONG8) {
 		RaiseCommandError(kErrorTableOrFieldExpected, ioBlock);

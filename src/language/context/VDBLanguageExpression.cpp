@@ -59,20 +59,6 @@ public:
 
 } // namespace
 
-// --- The engine context's language
-
-VDBLanguageContext* GetEngineContextLanguage(CDBQzBaseContext* inContext)
-{
-	if (!inContext)
-		return nullptr;
-	CDBQzContextOwner* owner = CDBQzContextOwner::Of(inContext->GetOwner());
-	VDBLanguageContext* language = owner ? owner->GetLanguageContext() : nullptr;
-	VDBBaseContext* database = language ? language->GetBaseContext() : nullptr;
-	if (!database || database->GetEngineContext() != inContext)
-		return nullptr;
-	return language;
-}
-
 bool IsCompiledFormula(MemHandle inFormula)
 {
 	if (!inFormula || GetMemHandleSize(inFormula) < 4)

@@ -74,7 +74,3 @@ bool IsCompiledFormula(MemHandle inFormula);
 // A new expression (one reference) read from what WriteToStream wrote; null when the stream
 // holds none (the stream's error set), every count checked against the bytes left.
 DBQzLanguageExpression* ReadLanguageExpression(ulmo::VStream& ioStream);
-
-// The language context of the process that owns the engine context, checked both ways: its
-// database context must own that same engine context. Null when any link is missing.
-VDBLanguageContext* GetEngineContextLanguage(CDBQzBaseContext* inContext);

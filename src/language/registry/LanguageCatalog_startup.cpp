@@ -2,7 +2,7 @@
 
 #include "language/registry/LanguageCatalog.h"
 
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "language/commands/FieldAggregates.h"
 #include "language/commands/StructureCommands.h"
 #include "language/context/VLanguageContextServices.h"

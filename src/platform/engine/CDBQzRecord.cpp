@@ -388,7 +388,7 @@ void CDBQzRecord::UpdateField(const CDBQzField* inField, sLONG /*inFlags*/)
 	if (!inField || inField->GetTable() != fTable.Get())
 		return;
 	sLONG number = inField->GetNumber();
-	if (GetFieldValue(number) != nullptr)
+	if (GetFieldValue(number))
 		TouchField(number);
 }
 
@@ -397,15 +397,10 @@ bool CDBQzRecord::IsFieldModified(sLONG inField) const
 	return inField >= 1 && inField <= sLONG(fColumns.size()) && fColumns[size_t(inField - 1)].fTouched;
 }
 
-VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
+ErrorOr<VValueSingle*> CDBQzRecord::ReadFieldValue(sLONG inField)
 {
-	if (outError)
-		*outError = VE_OK;
-	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0) {
-		if (outError)
-			*outError = VE_DBQZ_INVALID_NUMBER;
-		return nullptr;
-	}
+	if (inField < 1 || inField > sLONG(fColumns.size()) || fColumns[size_t(inField - 1)].fKind == 0)
+		return VFailure(VE_DBQZ_INVALID_NUMBER);
 	Column& column = fColumns[size_t(inField - 1)];
 	fSetFields |= FieldBit(inField);
 	if (!column.fLoaded && fNumber >= 0) {
@@ -418,12 +413,9 @@ VValueSingle* CDBQzRecord::ReadFieldValue(sLONG inField, VError* outError)
 			else
 				err = fCursor->ReadField(*this, inField);
 		}
-		if (err == VE_OK && !column.fLoaded)
-			err = LoadLazy(inField);
-		if (outError)
-			*outError = err;
-		if (err != VE_OK)
-			return nullptr;
+		QZ_TRY(err);
+		if (!column.fLoaded)
+			QZ_TRY(LoadLazy(inField));
 	}
 	return column.fValue.get();
 }

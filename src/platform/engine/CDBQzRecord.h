@@ -6,6 +6,7 @@
 // asked for; so are the values of a record a walk loaded, from the walk's row (see
 // DBQzWalkCursor). Save writes only the changed columns, with bound values.
 
+#include "platform/base/VErrorOr.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/DBQzTypes.h"
 
@@ -47,21 +48,19 @@ public:
 	ulmo::sLONG8 GetSequenceNumber() const { return fSequence; }
 
 	// The value of a field, owned by the record, to be read or changed in place (then
-	// TouchField). Null for an empty slot, a number out of range, or a BLOB that could not
-	// be read (*outError tells why).
-	ulmo::VValueSingle* GetFieldValue(ulmo::sLONG inField, ulmo::VError* outError = nullptr)
+	// TouchField); never null. VE_DBQZ_INVALID_NUMBER for an empty slot or a number out of
+	// range, or the error of a value read when first asked for (a BLOB, a gone record).
+	ulmo::ErrorOr<ulmo::VValueSingle*> GetFieldValue(ulmo::sLONG inField)
 	{
 		// Inline for a value at hand (made here, or read already): the rest reads it first.
 		if (inField >= 1 && size_t(inField) <= fColumns.size()) [[likely]] {
 			Column& column = fColumns[size_t(inField - 1)];
 			if (column.fKind != 0 && (column.fLoaded || fNumber < 0)) [[likely]] {
-				if (outError)
-					*outError = ulmo::VE_OK;
 				fSetFields |= FieldBit(inField); // handed out: it may change
 				return column.fValue.get();
 			}
 		}
-		return ReadFieldValue(inField, outError);
+		return ReadFieldValue(inField);
 	}
 	// The field was changed: Save writes it.
 	void TouchField(ulmo::sLONG inField)
@@ -160,7 +159,7 @@ public:
 private:
 	~CDBQzRecord() override;
 	// GetFieldValue of a value still to read (or of no field).
-	ulmo::VValueSingle* ReadFieldValue(ulmo::sLONG inField, ulmo::VError* outError);
+	ulmo::ErrorOr<ulmo::VValueSingle*> ReadFieldValue(ulmo::sLONG inField);
 	[[nodiscard]] ulmo::VError LoadLazy(ulmo::sLONG inField);
 	// Runs the INSERT or UPDATE; a new record's sequence number too with inWriteSequence.
 	[[nodiscard]] ulmo::VError WriteChanges(bool inWriteSequence);

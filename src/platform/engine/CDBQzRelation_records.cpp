@@ -24,9 +24,12 @@ CDBQzSelection* SelectEqual(CDBQzRecord* inRecord, CDBQzField* inSource, CDBQzFi
 		*outError = VE_DBQZ_INVALID_ARGUMENT;
 		return nullptr;
 	}
-	VValueSingle* value = inRecord->GetFieldValue(inSource->GetNumber(), outError);
-	if (!value)
+	ErrorOr<VValueSingle*> read = inRecord->GetFieldValue(inSource->GetNumber());
+	if (!read) {
+		*outError = read.GetError();
 		return nullptr;
+	}
+	VValueSingle* value = read.GetValue();
 	if (value->IsNull())
 		return table->NewSelection();
 	VRefPtr<CDBQzQuery> query(new CDBQzQuery(table), false);

@@ -1,5 +1,6 @@
 #include "platform/engine/CDBQzSelection.h"
 
+#include "platform/base/VErrorTry.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
@@ -36,9 +37,7 @@ VError CDBQzSelection::FillCollection(CDBQzBaseContext* inContext, DBQzCollectio
 			if (!fields[i])
 				continue;
 			sLONG column = sLONG(i + 1);
-			const VValueSingle* value = record->GetFieldValue(fields[i], &err);
-			if (err != VE_OK || !value)
-				break;
+			const VValueSingle* value = QZ_TRY(record->GetFieldValue(fields[i]));
 			if (value->IsNull()) {
 				// The cell's empty value: a null has no form in a collection.
 				bool refused = false;

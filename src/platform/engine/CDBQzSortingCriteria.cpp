@@ -310,11 +310,9 @@ VError CDBQzSortingCriteria::SortByKeys(CDBQzBaseContext* inContext, CDBQzSelect
 					return err;
 				if (auto* single = dynamic_cast<VValueSingle*>(value.get()))
 					key.reset(single->CloneSingle());
-			} else if (VValueSingle* field = record->GetFieldValue(criterion.fField->GetNumber(), &err)) {
-				key.reset(field->CloneSingle());
+			} else {
+				key.reset(QZ_TRY(record->GetFieldValue(criterion.fField->GetNumber()))->CloneSingle());
 			}
-			if (err != VE_OK)
-				return err;
 			entry.fKeys.push_back(std::move(key));
 		}
 		keyed.push_back(std::move(entry));

@@ -136,8 +136,8 @@ VError CDBQzSubTableValue::SortSubRecords(const std::vector<DBQzSortField>& inFi
 	}
 	std::stable_sort(fSelection.begin(), fSelection.end(), [&](sLONG inLeft, sLONG inRight) {
 		for (const DBQzSortField& sort : inFields) {
-			VValueSingle* left = fRecords[size_t(inLeft)]->GetFieldValue(sort.fField);
-			VValueSingle* right = fRecords[size_t(inRight)]->GetFieldValue(sort.fField);
+			VValueSingle* left = fRecords[size_t(inLeft)]->GetFieldValue(sort.fField).ValueOr(nullptr);
+			VValueSingle* right = fRecords[size_t(inRight)]->GetFieldValue(sort.fField).ValueOr(nullptr);
 			bool leftNull = !left || left->IsNull();
 			bool rightNull = !right || right->IsNull();
 			int order = 0;
@@ -174,9 +174,10 @@ VError CDBQzSubTableValue::Save(sLONG inOwnerNumber)
 		CDBQzRecord* record = fRecords[i].Get();
 		if (!record->IsNew() && !record->IsModified())
 			continue;
-		VValueSingle* owner = record->GetFieldValue(fOwnerField, &err);
-		if (!owner)
-			break;
+		ErrorOr<VValueSingle*> read = record->GetFieldValue(fOwnerField);
+		if (!read)
+			return read.GetError();
+		VValueSingle* owner = read.GetValue();
 		if (owner->IsNull() || owner->GetLong() != inOwnerNumber) {
 			owner->FromLong(inOwnerNumber);
 			owner->SetNull(false);

@@ -3,7 +3,7 @@
 
 #include "database/access/VCollection_ArraySources.h"
 #include "language/datasources/VDataSource.h"
-#include "language/datasources/VDataSource_array.h"
+#include "language/context/VLanguageTransferArray.h"
 #include "values/LanguageArray.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
@@ -39,18 +39,18 @@ public:
 		variable->fCell.fKind = lkUndefined;
 		EXPECT_EQ(MakeLanguageArrayValue(variable->fCell, inKind, 0, 0), kLvOK);
 		variable->fSource = VRefPtr<VDataSource_cell>(new VDataSource_cell(variable->fCell), false);
-		variable->fArray = std::make_unique<VDataSource_array>(variable->fSource.Get());
+		variable->fArray = std::make_unique<VLanguageTransferArray>(variable->fSource.Get());
 		fEntries.push_back({ variable->fArray.get(), nullptr, 0, VString(inName) });
 		fVariables.push_back(std::move(variable));
 	}
-	VDataSource_array& Array(size_t inColumn) { return *fVariables[inColumn - 1]->fArray; }
+	VDataSource_array& Array(size_t inColumn) { return fVariables[inColumn - 1]->fArray->GetAccessor(); }
 	const std::vector<VArraySourceColumn>& Entries() const { return fEntries; }
 
 private:
 	struct Variable {
 		LanguageValue fCell;
 		VRefPtr<VDataSource_cell> fSource;
-		std::unique_ptr<VDataSource_array> fArray;
+		std::unique_ptr<VLanguageTransferArray> fArray;
 		~Variable()
 		{
 			fArray.reset();

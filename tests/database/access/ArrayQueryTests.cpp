@@ -5,6 +5,7 @@
 #include "database/access/VDBQzDataSourceArray.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "language/datasources/VDataSource.h"
+#include "language/context/VLanguageTransferArray.h"
 #include "language/datasources/VDataSource_array.h"
 #include "values/LanguageArray.h"
 #include "support/CatalogFixture.h"
@@ -153,7 +154,7 @@ protected:
 		ASSERT_EQ(made.GetError(), VE_OK);
 		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
-			VValueSingle* value = record->GetFieldValue(inField);
+			VValueSingle* value = record->GetFieldValue(inField).ValueOr(nullptr);
 			if (inHas) {
 				value->SetNull(false);
 				inSet(*value);
@@ -355,9 +356,9 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 
 	VDBQzTableProxy proxy(nullptr, fTable.Get());
 	TestArray numbers(lkLongArray), names(lkTextArray), prices(lkRealArray), days(lkDateArray);
-	std::vector<VDataSource_array*> arrays;
+	std::vector<VLanguageTransferArray*> arrays;
 	for (TestArray* array : { &numbers, &names, &prices, &days })
-		arrays.push_back(new VDataSource_array(array->fSource.Get()));
+		arrays.push_back(new VLanguageTransferArray(array->fSource.Get()));
 	std::vector<VArraySourceColumn> columns = { { arrays[0], &proxy, 1, VString() }, { arrays[1], &proxy, 2, VString() }, { arrays[2], &proxy, 3, VString() }, { arrays[3], &proxy, 4, VString() } };
 	{
 		VRefPtr<VCollection_ArraySources> collection(new VCollection_ArraySources(columns), false);
@@ -366,7 +367,7 @@ TEST_F(ArrayQuery, SelectionFillsArrayColumns)
 		ASSERT_EQ(selection->FillCollection(fContext.Get(), *collection, 2, selection->GetCount() - 1), VE_OK);
 		EXPECT_EQ(collection->GetCollectionSize(), selection->GetCount() - 2);
 	}
-	for (VDataSource_array* array : arrays)
+	for (VLanguageTransferArray* array : arrays)
 		delete array; // writes the arrays back to their variables
 
 	ASSERT_EQ(GetLanguageArraySize(numbers.fCell), selection->GetCount() - 2);

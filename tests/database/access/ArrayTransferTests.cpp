@@ -100,9 +100,9 @@ protected:
 		for (sLONG n = 0; n < 3; ++n) {
 			VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->LoadRecord(engine, n, true).ValueOr(nullptr);
 			ASSERT_TRUE(record);
-			record->GetFieldValue(kInvoiceBig)->FromLong8(sLONG8(5000000000LL) * (n + 1));
+			record->GetFieldValue(kInvoiceBig).GetValue()->FromLong8(sLONG8(5000000000LL) * (n + 1));
 			record->TouchField(kInvoiceBig);
-			record->GetFieldValue(kInvoiceCustomer)->FromString(VString(n == 1 ? "Bob" : "Ann"));
+			record->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString(n == 1 ? "Bob" : "Ann"));
 			record->TouchField(kInvoiceCustomer);
 			ASSERT_EQ(record->Save(), VE_OK);
 		}
@@ -377,7 +377,7 @@ TEST_F(ArrayTransfers, TheDateOptionFillsADateArrayFromDateTimeTexts)
 	for (sLONG n = 0; n < 3; ++n) {
 		VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->LoadRecord(engine, n, true).ValueOr(nullptr);
 		ASSERT_TRUE(record);
-		record->GetFieldValue(kInvoiceCustomer)->FromString(VString(texts[n]));
+		record->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString(texts[n]));
 		record->TouchField(kInvoiceCustomer);
 		ASSERT_EQ(record->Save(), VE_OK);
 	}

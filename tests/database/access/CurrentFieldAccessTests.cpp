@@ -4,7 +4,7 @@
 
 #include "ScriptedDatabaseSupport.h"
 
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "database/access/StructureAccess.h"
 #include "language/interpreter/compiled/CompiledMethod.h"
 #include "values/LanguageValue.h"

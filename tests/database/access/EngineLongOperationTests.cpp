@@ -6,6 +6,7 @@
 #include "EngineTableSupport.h"
 
 #include "database/access/EngineProgress.h"
+#include "database/access/CDBQzContextOwner.h"
 #include "language/context/VDBLanguageExpression.h"
 #include "database/application/VProcessContexts.h"
 #include "platform/base/VErrorContext.h"
@@ -278,7 +279,7 @@ TEST_F(EngineJSONValues, DatesFollowTheDateModeAndDurationsTheTimeUnit)
 		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
 		CDBQzRecord* record = invoices->GetCurrentEngineRecord();
 		ASSERT_NE(record, nullptr);
-		VValueSingle* issued = record->GetFieldValue(fIssued);
+		VValueSingle* issued = record->GetFieldValue(fIssued).ValueOr(nullptr);
 		ASSERT_NE(issued, nullptr);
 		if (c.fIssued) {
 			VString text;
@@ -287,7 +288,7 @@ TEST_F(EngineJSONValues, DatesFollowTheDateModeAndDurationsTheTimeUnit)
 		} else {
 			EXPECT_TRUE(issued->IsNull());
 		}
-		VValueSingle* delay = record->GetFieldValue(fDelay);
+		VValueSingle* delay = record->GetFieldValue(fDelay).ValueOr(nullptr);
 		ASSERT_NE(delay, nullptr);
 		if (c.fDelay >= 0) {
 			EXPECT_EQ(delay->GetLong8(), c.fDelay);

@@ -181,7 +181,7 @@ TEST_F(EngineTables, PushPopAndStash)
 	CDBQzRecord* engineRecord = invoices->GetCurrentEngineRecord();
 	ASSERT_TRUE(invoices->RestoreEngineRecord());
 	EXPECT_EQ(invoices->GetCurrentEngineRecord(), engineRecord);
-	EXPECT_TRUE(engineRecord->GetFieldValue(kInvoiceTotal)->IsNull());
+	EXPECT_TRUE(engineRecord->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
 	EXPECT_FALSE(invoices->IsCurrentRecordLocked()) << "the copy's release keeps the record's lock";
 	EXPECT_FALSE(invoices->RestoreEngineRecord());
 }
@@ -370,7 +370,7 @@ TEST_F(EngineTables, CancelledRecordsShowWhatTheFileHolds)
 	SetCurrentReal(invoices, kInvoiceTotal, 3);
 	ASSERT_TRUE(invoices->SaveCurrentRecord(0));
 	ASSERT_TRUE(fA->CancelTransaction());
-	EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull()) << "read again";
+	EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->IsNull()) << "read again";
 
 	// A record made in a cancelled transaction is new again and not found.
 	ASSERT_TRUE(fA->StartTransaction());
@@ -413,7 +413,7 @@ TEST_F(EngineTables, SuspendedTransactionIsSetAside)
 		invoices->UnloadCurrentRecord(false);
 		if (!invoices->GoToRecord(0, 0x04))
 			return "none";
-		VValueSingle* value = invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal);
+		VValueSingle* value = invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).ValueOr(nullptr);
 		return value->IsNull() ? "null" : std::to_string(int(value->GetReal()));
 	};
 	// The transaction ends by a validation or a cancel once resumed.
@@ -464,8 +464,8 @@ TEST_F(EngineTables, TransactionStatusKeepsTheFirstFailedWrite)
 	auto saveCustomer = [&](const char* inName) {
 		EXPECT_TRUE(customers->CreateRecord(0));
 		CDBQzRecord* record = customers->GetCurrentEngineRecord();
-		record->GetFieldValue(kCustomerName)->FromString(VString(inName));
-		record->GetFieldValue(kCustomerName)->SetNull(false);
+		record->GetFieldValue(kCustomerName).GetValue()->FromString(VString(inName));
+		record->GetFieldValue(kCustomerName).GetValue()->SetNull(false);
 		record->TouchField(kCustomerName);
 		StErrorContextInstaller errors;
 		return customers->SaveCurrentRecord(0);
@@ -608,7 +608,7 @@ TEST_F(EngineTables, WalkSeesWhatEveryCommitOfTheProcessWrote)
 		ASSERT_EQ(invoices->GoToSelectedRecord(2, 0x04), c.found);
 		errors.Flush();
 		if (c.found) {
-			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), c.total);
+			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), c.total);
 		}
 		ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
 		EXPECT_FALSE(HoldsSnapshot(fA.Get())) << "the last record ends the walk";
@@ -668,7 +668,7 @@ TEST_F(EngineTables, WritesInsideAWalk)
 			ASSERT_TRUE(invoices->SaveCurrentRecord(0));
 			EXPECT_FALSE(HoldsSnapshot(fA.Get())) << "a save ends it";
 			ASSERT_TRUE(invoices->GoToRecord(i, 0x04));
-			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), i + (inTransaction ? 20 : 10));
+			EXPECT_EQ(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), i + (inTransaction ? 20 : 10));
 		}
 		if (inTransaction) {
 			ASSERT_TRUE(fA->ValidateTransaction());
@@ -751,7 +751,7 @@ TEST_F(EngineTables, WalkLeavesRecordsHeldElsewhereAsTheyWere)
 	VRefPtr<CDBQzRecord> held(invoices->GetCurrentEngineRecord());
 	ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
 	EXPECT_EQ(held->GetRecordNumber(), 0);
-	EXPECT_EQ(held->GetFieldValue(kInvoiceNumber)->GetLong(), 1);
+	EXPECT_EQ(held->GetFieldValue(kInvoiceNumber).GetValue()->GetLong(), 1);
 	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 2);
 	held = nullptr;
 
@@ -768,7 +768,7 @@ TEST_F(EngineTables, WalkLeavesRecordsHeldElsewhereAsTheyWere)
 	held = VRefPtr<CDBQzRecord>(invoices->GetCurrentEngineRecord());
 	ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
 	EXPECT_EQ(held->GetRecordNumber(), 2);
-	EXPECT_EQ(held->GetFieldValue(kInvoiceTotal)->GetReal(), 99);
+	EXPECT_EQ(held->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), 99);
 	EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
 }
 
@@ -787,7 +787,7 @@ TEST_F(EngineTables, RecordsLeftUnreadKeepTheValuesOfTheirLoad)
 	auto change = [&]() {
 		ASSERT_TRUE(bInvoices->GoToRecord(1, 0));
 		CDBQzRecord* record = bInvoices->GetCurrentEngineRecord();
-		record->GetFieldValue(kInvoiceNumber)->FromLong(200);
+		record->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(200);
 		record->TouchField(kInvoiceNumber);
 		SetCurrentReal(bInvoices, kInvoiceTotal, 99);
 		ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
@@ -845,8 +845,8 @@ TEST_F(EngineTables, RecordsLeftUnreadKeepTheValuesOfTheirLoad)
 		ASSERT_TRUE(left);
 		change();
 		EXPECT_EQ(left->GetRecordNumber(), 1);
-		EXPECT_EQ(left->GetFieldValue(kInvoiceNumber)->GetLong(), 2);
-		EXPECT_TRUE(left->GetFieldValue(kInvoiceTotal)->IsNull());
+		EXPECT_EQ(left->GetFieldValue(kInvoiceNumber).GetValue()->GetLong(), 2);
+		EXPECT_TRUE(left->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
 		left = nullptr;
 		invoices->GoAfterLastRecord();
 		EXPECT_EQ(SQL("SELECT f1, f4 FROM t2 WHERE rowid = 1;"), "200|99.0\n");
@@ -867,13 +867,13 @@ TEST_F(EngineTables, WalkReadsAnyFieldOfEachRecord)
 			ASSERT_TRUE(invoices->GoToSelectedRecord(i, 0x04));
 			CDBQzRecord* record = invoices->GetCurrentEngineRecord();
 			if (i % 3 == 0 || i > 30) {
-				EXPECT_EQ(record->GetFieldValue(kInvoiceNumber)->GetLong(), i + 1);
+				EXPECT_EQ(record->GetFieldValue(kInvoiceNumber).GetValue()->GetLong(), i + 1);
 			}
 			if (i >= 10) {
-				EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->GetReal(), i * 0.5);
+				EXPECT_EQ(record->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), i * 0.5);
 			}
 			if (i >= 20 && i % 2 == 0) {
-				auto* blob = static_cast<VBlob*>(record->GetFieldValue(kInvoiceData));
+				auto* blob = static_cast<VBlob*>(record->GetFieldValue(kInvoiceData).GetValue());
 				std::string expected = "b" + std::to_string(i);
 				std::string got(blob->GetSize(), '\0');
 				ASSERT_EQ(blob->GetData(got.data(), got.size(), 0), VE_OK);
@@ -899,8 +899,8 @@ TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
 		err = recordLoaded.GetError();
 		VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 		ASSERT_TRUE(record) << err;
-		record->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
-		record->GetFieldValue(kInvoiceTotal)->SetNull(false);
+		record->GetFieldValue(kInvoiceTotal).GetValue()->FromReal(inTotal);
+		record->GetFieldValue(kInvoiceTotal).GetValue()->SetNull(false);
 		record->TouchField(kInvoiceTotal);
 		ASSERT_EQ(record->Save(), VE_OK);
 	};
@@ -924,7 +924,7 @@ TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
 		invoices->SelectAllRecords(0x04 | 0x10);
 		ASSERT_TRUE(invoices->GoToSelectedRecord(0, 0x04));
 		ASSERT_TRUE(invoices->GoToSelectedRecord(1, 0x04));
-		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
 		EXPECT_TRUE(HoldsSnapshot(fA.Get()));
 		c.change();
 		StErrorContextInstaller errors;
@@ -933,15 +933,15 @@ TEST_F(EngineTables, WalkStepsSeeWhatTheirOwnProcessChanged)
 		if (c.found) {
 			CDBQzRecord* record = invoices->GetCurrentEngineRecord();
 			EXPECT_EQ(record->GetRecordNumber(), 2);
-			EXPECT_EQ(record->GetFieldValue(kInvoiceNumber)->GetLong(), 3);
-			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->IsNull(), c.total == 0);
-			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal)->GetReal(), c.total);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceNumber).GetValue()->GetLong(), 3);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal).GetValue()->IsNull(), c.total == 0);
+			EXPECT_EQ(record->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), c.total);
 			EXPECT_FALSE(invoices->IsCurrentRecordModified(false));
 		}
 		// The walk goes on from there.
 		ASSERT_TRUE(invoices->GoToSelectedRecord(3, 0x04));
 		EXPECT_EQ(CurrentLong(invoices, kInvoiceNumber), 4);
-		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+		EXPECT_TRUE(invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
 	}
 }
 

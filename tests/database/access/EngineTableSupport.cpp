@@ -58,8 +58,8 @@ void EngineTablesTest::MakeInvoices(int inCount)
 	for (int i = 1; i <= inCount; ++i) {
 		ASSERT_TRUE(invoices->CreateRecord(0));
 		CDBQzRecord* record = invoices->GetCurrentEngineRecord();
-		record->GetFieldValue(kInvoiceNumber)->FromLong(i);
-		record->GetFieldValue(kInvoiceNumber)->SetNull(false);
+		record->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(i);
+		record->GetFieldValue(kInvoiceNumber).GetValue()->SetNull(false);
 		record->TouchField(kInvoiceNumber);
 		ASSERT_TRUE(invoices->SaveCurrentRecord(0));
 	}
@@ -69,7 +69,7 @@ void EngineTablesTest::MakeInvoices(int inCount)
 int32_t EngineTablesTest::CurrentLong(VDBTableContext* inTable, sWORD inField)
 {
 	CDBQzRecord* record = inTable->GetCurrentRecord()->GetEngineRecord();
-	VValueSingle* value = record ? record->GetFieldValue(inField) : nullptr;
+	VValueSingle* value = record ? record->GetFieldValue(inField).ValueOr(nullptr) : nullptr;
 	return value ? value->GetLong() : -1;
 }
 
@@ -77,8 +77,8 @@ void EngineTablesTest::SetCurrentReal(VDBTableContext* inTable, sWORD inField, d
 {
 	CDBQzRecord* record = inTable->GetCurrentRecord()->GetEngineRecord();
 	ASSERT_NE(record, nullptr);
-	record->GetFieldValue(inField)->FromReal(inValue);
-	record->GetFieldValue(inField)->SetNull(false);
+	record->GetFieldValue(inField).GetValue()->FromReal(inValue);
+	record->GetFieldValue(inField).GetValue()->SetNull(false);
 	record->TouchField(inField);
 }
 

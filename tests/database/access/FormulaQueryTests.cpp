@@ -123,7 +123,7 @@ protected:
 		ASSERT_EQ(made.GetError(), VE_OK);
 		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
-			VValueSingle* value = record->GetFieldValue(inField);
+			VValueSingle* value = record->GetFieldValue(inField).ValueOr(nullptr);
 			if (inHas) {
 				inSet(*value);
 				value->SetNull(false);

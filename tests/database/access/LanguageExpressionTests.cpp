@@ -343,8 +343,8 @@ TEST_F(LanguageExpressions, CurrentsGivenByTheEngineBecomeTheTablesCurrents)
 	VError err = VE_OK;
 	VRefPtr<CDBQzRecord> customer = GetTableProxy(kCustomers)->GetEngineTable()->NewRecord(Engine()).ValueOr(nullptr);
 	ASSERT_TRUE(customer);
-	customer->GetFieldValue(kCustomerName)->FromString(VString("Ada"));
-	customer->GetFieldValue(kCustomerName)->SetNull(false);
+	customer->GetFieldValue(kCustomerName).GetValue()->FromString(VString("Ada"));
+	customer->GetFieldValue(kCustomerName).GetValue()->SetNull(false);
 	customer->TouchField(kCustomerName);
 	ASSERT_EQ(customer->Save(), VE_OK);
 	VRefPtr<CDBQzRecord> invoice(LoadInvoice(0), false);

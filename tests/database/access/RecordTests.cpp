@@ -442,6 +442,25 @@ TEST_F(EngineRecordsTest, EngineFieldUpdatesTouchEveryFieldAndTheSaveKeepsTheVal
 	EXPECT_FALSE(null->IsModified());
 }
 
+// A value the record reads when first asked for (a BLOB) whose row went meanwhile: each read
+// answers the engine's error, not that of a field without a value.
+TEST_F(EngineRecordsTest, AReadOfAGoneRowAnswersTheEnginesError)
+{
+	ASSERT_EQ(fRecord->SetFieldBlobSize(kInvoiceData, 2, true, 7), VE_OK);
+	ASSERT_EQ(fRecord->GetEngineRecord()->Save(), VE_OK);
+	Reopen();
+	ASSERT_TRUE(Table(kInvoices)->Load(0, false));
+	VDBRecord* record = Current(kInvoices);
+	ASSERT_EQ(qztest::RunSQLite3(DataPath(), "DELETE FROM t2;"), "");
+
+	StLanguageValue cell;
+	EXPECT_EQ(record->GetFieldValue(kInvoiceData, 0, *cell), VE_DBQZ_RECORD_NOT_FOUND);
+	EXPECT_EQ(cell->fKind, lkUndefined);
+	sLONG8 size = 0;
+	EXPECT_EQ(record->GetFieldBlobSize(kInvoiceData, &size), VE_DBQZ_RECORD_NOT_FOUND);
+	EXPECT_TRUE(record->IsFieldEmpty(kInvoiceData));
+}
+
 TEST_F(InvoicesTest, TwoProcessesShareARecordByItsLock)
 {
 	for (const char* name : { "Ann", "Bob", "Cid" }) {

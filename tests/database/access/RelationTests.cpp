@@ -84,7 +84,7 @@ protected:
 		EXPECT_EQ(made.GetError(), VE_OK);
 		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		for (auto& [field, value] : inValues) {
-			record->GetFieldValue(field)->FromValue(*value);
+			record->GetFieldValue(field).GetValue()->FromValue(*value);
 			record->TouchField(field);
 			delete value;
 		}
@@ -105,7 +105,7 @@ protected:
 		CDBQzRecord* record = inTable->GetCurrentEngineRecord();
 		VString text;
 		if (record)
-			record->GetFieldValue(inField)->GetString(text);
+			record->GetFieldValue(inField).GetValue()->GetString(text);
 		return text;
 	}
 	static std::vector<sLONG> Selected(VDBTableContext* inTable)
@@ -274,13 +274,13 @@ TEST_F(Relations, RelateOneAndAssignCopiesTheEndValueOrLeavesTheField)
 	CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
 
 	// No one-record: false, the field as it was and not touched.
-	invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString("Zed"));
+	invoice->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString("Zed"));
 	EXPECT_FALSE(Invoices()->RelateOneAndAssign(false, kInvoiceCustomer, 0, 0, false, 0));
 	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString("Zed"));
 	EXPECT_FALSE(invoice->IsFieldModified(kInvoiceCustomer));
 
 	// Exactly one: no chooser, the customer is current and alone, the field touched.
-	invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString("Bob"));
+	invoice->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString("Bob"));
 	EXPECT_TRUE(Invoices()->RelateOneAndAssign(false, kInvoiceCustomer, 0, 0, false, 0));
 	EXPECT_EQ(fChooser.fCalls, 0);
 	EXPECT_EQ(Customers()->GetCurrentRecordNumber(), bob);
@@ -300,7 +300,7 @@ TEST_F(Relations, RelateOneAndAssignMatchesAValueEndingWithTheWildcard)
 	AddCustomer("Sm@rt");
 	ASSERT_TRUE(Invoices()->CreateRecord(0));
 	CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
-	auto enter = [&](const char* inText) { invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString(inText)); };
+	auto enter = [&](const char* inText) { invoice->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString(inText)); };
 
 	// One match: no chooser, the field takes the customer's name.
 	enter("smi@");
@@ -325,7 +325,7 @@ TEST_F(Relations, RelateOneAndAssignMatchesAValueEndingWithTheWildcard)
 	EXPECT_EQ(CurrentText(Invoices(), kInvoiceCustomer), VString("Q@"));
 
 	// Loading the related records of a stored "Sm@" finds the customer of that very name only.
-	invoice->GetFieldValue(kInvoiceCustomer)->FromString(VString("Sm@rt"));
+	invoice->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString("Sm@rt"));
 	VError err = VE_OK;
 	VRefPtr<CDBQzSelection> exact(fForth->SelectOneRecords(invoice, fA->GetEngineContext(), &err), false);
 	ASSERT_EQ(err, VE_OK);
@@ -410,7 +410,7 @@ TEST_F(Relations, SaveRelatedOneRecordsSavesEachRecordOfACycleOnce)
 	ASSERT_TRUE(Customers()->GoToRecord(bob, 0));
 	SetCurrentReal(Invoices(), kInvoiceTotal, 12.5);
 	CDBQzRecord* customer = Customers()->GetCurrentEngineRecord();
-	customer->GetFieldValue(kCustomerLastInvoice)->FromLong(2);
+	customer->GetFieldValue(kCustomerLastInvoice).GetValue()->FromLong(2);
 	customer->TouchField(kCustomerLastInvoice);
 
 	EXPECT_TRUE(Invoices()->SaveRelatedOneRecords());

@@ -1,6 +1,6 @@
 #include "ScriptedDatabaseSupport.h"
 
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 #include "language/commands/FieldAggregates.h"
 #include "language/parser/StructureCodeNames.h"
 #include "database/access/VBQzTriggerManager.h"
@@ -201,11 +201,11 @@ bool ScriptedDatabaseTest::SaveNewInvoice(const Process& inProcess, sLONG inNumb
 	if (!invoices->CreateRecord(0))
 		return false;
 	CDBQzRecord* record = invoices->GetCurrentEngineRecord();
-	record->GetFieldValue(kInvoiceNumber)->FromLong(inNumber);
-	record->GetFieldValue(kInvoiceNumber)->SetNull(false);
+	record->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(inNumber);
+	record->GetFieldValue(kInvoiceNumber).GetValue()->SetNull(false);
 	record->TouchField(kInvoiceNumber);
-	record->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
-	record->GetFieldValue(kInvoiceTotal)->SetNull(false);
+	record->GetFieldValue(kInvoiceTotal).GetValue()->FromReal(inTotal);
+	record->GetFieldValue(kInvoiceTotal).GetValue()->SetNull(false);
 	record->TouchField(kInvoiceTotal);
 	bool saved = false;
 	AsProcess(inProcess, [&] { saved = invoices->SaveCurrentRecord(0); });

@@ -12,6 +12,7 @@
 #include "database/access/VDBTableContext_dbqz_SubTable.h"
 #include "database/access/VSortLines.h"
 #include "language/datasources/VDataSource.h"
+#include "language/context/VLanguageTransferArray.h"
 #include "language/datasources/VDataSource_array.h"
 #include "forms/lists/sousrec.h"
 #include "values/LanguageArray.h"
@@ -46,17 +47,17 @@ protected:
 	{
 		EXPECT_TRUE(Invoices()->CreateRecord(0));
 		CDBQzRecord* invoice = Invoices()->GetCurrentEngineRecord();
-		invoice->GetFieldValue(kInvoiceNumber)->FromLong(inNumber);
+		invoice->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(inNumber);
 		invoice->TouchField(kInvoiceNumber);
 		for (double amount : inAmounts) {
 			EXPECT_TRUE(Lines()->CreateAndSaveRecord());
 			CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
 			if (!std::isnan(amount)) {
-				line->GetFieldValue(kLineAmount)->FromReal(amount);
+				line->GetFieldValue(kLineAmount).GetValue()->FromReal(amount);
 				line->TouchField(kLineAmount);
 			}
 			size_t index = size_t(Lines()->CountRecordsInTable() - 1);
-			line->GetFieldValue(kLineLabel)->FromString(VString(index < inLabels.size() ? inLabels[index] : "line"));
+			line->GetFieldValue(kLineLabel).GetValue()->FromString(VString(index < inLabels.size() ? inLabels[index] : "line"));
 			line->TouchField(kLineLabel);
 		}
 		EXPECT_TRUE(Invoices()->SaveCurrentRecord(0));
@@ -67,7 +68,7 @@ protected:
 	static double Amount(VDBTableContext* inLines)
 	{
 		CDBQzRecord* record = inLines->GetCurrentRecord()->GetEngineRecord();
-		return record ? record->GetFieldValue(kLineAmount)->GetReal() : -1;
+		return record ? record->GetFieldValue(kLineAmount).GetValue()->GetReal() : -1;
 	}
 };
 
@@ -111,7 +112,7 @@ TEST_F(Subtables, SubrecordsAreWrittenWithTheirParentAndReadBack)
 	EXPECT_NE(lines->GetSelectionStamp(), stamp);
 	ASSERT_TRUE(lines->CreateAndSaveRecord());
 	EXPECT_EQ(lines->GetPositionInSelection(), 2);
-	lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineAmount)->FromReal(40);
+	lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineAmount).GetValue()->FromReal(40);
 	lines->GetCurrentRecord()->GetEngineRecord()->TouchField(kLineAmount);
 	EXPECT_EQ(SQL("SELECT count(*) FROM t3 WHERE f1 = 0"), "3\n");
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0)); // the invoice itself did not change
@@ -155,7 +156,7 @@ TEST_F(Subtables, AChangedSubrecordModifiesItsParent)
 	EXPECT_EQ(Amount(Lines()), 20);
 	EXPECT_FALSE(Invoices()->IsCurrentRecordModified(false));
 	CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
-	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(25);
 	line->TouchField(kLineAmount);
 	EXPECT_TRUE(Invoices()->IsCurrentRecordModified(false));
 	ASSERT_TRUE(Invoices()->SaveCurrentRecord(0));
@@ -201,9 +202,9 @@ TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
 
 	// Changed after the snapshot, then given back: the values and the unchanged state of the
 	// opening, so the parent's save writes nothing.
-	line->GetFieldValue(kLineAmount)->FromReal(99);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(99);
 	line->TouchField(kLineAmount);
-	line->GetFieldValue(kLineLabel)->FromString(VString("changed"));
+	line->GetFieldValue(kLineLabel).GetValue()->FromString(VString("changed"));
 	line->TouchField(kLineLabel);
 	ASSERT_TRUE(line->IsModified());
 	EXPECT_EQ(value->RestoreSnapshot(line, *snapshot), VE_OK);
@@ -214,10 +215,10 @@ TEST_F(Subtables, ASnapshotGivesASubrecordItsValuesBack)
 	EXPECT_EQ(StoredAmounts(), "10.0 20.0\n");
 
 	// A snapshot of a subrecord changed before it keeps that change.
-	line->GetFieldValue(kLineAmount)->FromReal(25);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(25);
 	line->TouchField(kLineAmount);
 	VRefPtr<CDBQzRecord> changed(value->TakeSnapshot(line, &err), false);
-	line->GetFieldValue(kLineAmount)->FromReal(30);
+	line->GetFieldValue(kLineAmount).GetValue()->FromReal(30);
 	line->TouchField(kLineAmount);
 	EXPECT_EQ(value->RestoreSnapshot(line, *changed), VE_OK);
 	EXPECT_TRUE(line->IsModified());
@@ -354,7 +355,7 @@ TEST_F(Subtables, SubrecordsAreQueriedAndSorted)
 	for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
 		ASSERT_TRUE(lines->GoToSelectedRecord(i, 0));
 		CDBQzRecord* record = lines->GetCurrentRecord()->GetEngineRecord();
-		amounts.push_back(record->GetFieldValue(kLineAmount)->IsNull() ? -1 : Amount(lines));
+		amounts.push_back(record->GetFieldValue(kLineAmount).GetValue()->IsNull() ? -1 : Amount(lines));
 	}
 	EXPECT_EQ(amounts, (std::vector<double>{ 30, 20, 10, -1 })); // descending, no value last
 }
@@ -458,8 +459,8 @@ TEST_F(Subtables, AFormulaAppliedToTheSubselectionChangesItsSubrecordsOnly)
 	std::vector<double> seen;
 	language->fFormula = [&] {
 		CDBQzRecord* line = Lines()->GetCurrentRecord()->GetEngineRecord();
-		seen.push_back(line->GetFieldValue(kLineAmount)->GetReal());
-		line->GetFieldValue(kLineAmount)->FromReal(seen.back() * 10);
+		seen.push_back(line->GetFieldValue(kLineAmount).GetValue()->GetReal());
+		line->GetFieldValue(kLineAmount).GetValue()->FromReal(seen.back() * 10);
 		line->TouchField(kLineAmount);
 		return int16_t(0);
 	};
@@ -508,8 +509,8 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 			ASSERT_EQ(stale.AppendReal(-5), 0);
 		}
 		std::vector<VArrayTransferElement> arrays;
-		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
-		arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+		arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(numbers.fSource.Get()), lines->GetTableProxy(), 0, VString() });
 		ASSERT_TRUE(lines->SelectionRangeToArrays(arrays, c.first, c.last)) << c.first << ".." << c.last;
 		arrays.clear(); // written back
 		EXPECT_EQ(amounts.Values(), c.amounts) << c.first << ".." << c.last;
@@ -524,8 +525,8 @@ TEST_F(Subtables, SubrecordsGoIntoArraysInSubselectionOrder)
 		ASSERT_EQ(stale.AppendReal(-5), 0);
 	}
 	std::vector<VArrayTransferElement> arrays;
-	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
-	arrays.push_back(VArrayTransferElement{ std::make_unique<VDataSource_array>(invoiceNumbers.fSource.Get()), Invoices()->GetTableProxy(), kInvoiceNumber, VString() });
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(amounts.fSource.Get()), lines->GetTableProxy(), kLineAmount, VString() });
+	arrays.push_back(VArrayTransferElement{ std::make_unique<VLanguageTransferArray>(invoiceNumbers.fSource.Get()), Invoices()->GetTableProxy(), kInvoiceNumber, VString() });
 	EXPECT_FALSE(lines->SelectionRangeToArrays(arrays, 0, -1));
 	arrays.clear();
 	EXPECT_EQ(amounts.Values(), (std::vector<double>{ -5 }));
@@ -542,7 +543,7 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
 	for (const char* name : { "Ada", "Bob" }) {
 		ASSERT_TRUE(customers->CreateRecord(0));
-		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName)->FromString(VString(name));
+		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName).GetValue()->FromString(VString(name));
 		customers->GetCurrentEngineRecord()->TouchField(kCustomerName);
 		ASSERT_TRUE(customers->SaveCurrentRecord(0));
 	}
@@ -552,7 +553,7 @@ TEST_F(Subtables, MovingToASubrecordLoadsItsOneRecords)
 		CDBQzRecord* record = customers->GetCurrentEngineRecord();
 		VString name;
 		if (record)
-			record->GetFieldValue(kCustomerName)->GetString(name);
+			record->GetFieldValue(kCustomerName).GetValue()->GetString(name);
 		return name.ToUTF8();
 	};
 	struct Move {
@@ -590,7 +591,7 @@ TEST_F(Subtables, SubrecordsAreOrderedFoundAgainAndPutBackInStoredOrder)
 		for (sLONG i = 0; i < lines->CountRecordsInSelection(); ++i) {
 			EXPECT_TRUE(lines->GoToSelectedRecord(i, 0));
 			VString label;
-			lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineLabel)->GetString(label);
+			lines->GetCurrentRecord()->GetEngineRecord()->GetFieldValue(kLineLabel).GetValue()->GetString(label);
 			labels += label.ToUTF8();
 		}
 		return labels;

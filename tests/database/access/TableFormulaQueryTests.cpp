@@ -74,18 +74,18 @@ protected:
 			VRefPtr<CDBQzRecord> record = GetTableProxy(kInvoices)->GetEngineTable()->NewRecord(Engine()).ValueOr(nullptr);
 			ASSERT_TRUE(record);
 			if (i % 10 != 3) {
-				record->GetFieldValue(kInvoiceNumber)->FromLong(i % 100);
-				record->GetFieldValue(kInvoiceNumber)->SetNull(false);
+				record->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(i % 100);
+				record->GetFieldValue(kInvoiceNumber).GetValue()->SetNull(false);
 				record->TouchField(kInvoiceNumber);
 			}
 			if (i % 8 != 5) {
-				record->GetFieldValue(kInvoiceTotal)->FromReal(double(i * 7 % 200) / 2);
-				record->GetFieldValue(kInvoiceTotal)->SetNull(false);
+				record->GetFieldValue(kInvoiceTotal).GetValue()->FromReal(double(i * 7 % 200) / 2);
+				record->GetFieldValue(kInvoiceTotal).GetValue()->SetNull(false);
 				record->TouchField(kInvoiceTotal);
 			}
 			if (i % 6 != 1) {
-				record->GetFieldValue(kInvoiceCustomer)->FromString(VString(kNames[i * 13 % 5]));
-				record->GetFieldValue(kInvoiceCustomer)->SetNull(false);
+				record->GetFieldValue(kInvoiceCustomer).GetValue()->FromString(VString(kNames[i * 13 % 5]));
+				record->GetFieldValue(kInvoiceCustomer).GetValue()->SetNull(false);
 				record->TouchField(kInvoiceCustomer);
 			}
 			ASSERT_EQ(record->Save(), VE_OK);

@@ -56,7 +56,7 @@ LanguageValue NumberCell(sWORD inField, double inValue, bool inNull)
 // to every value; nothing is above or below null.
 bool LineMatches(const QueryLine& inLine, CDBQzRecord& inRecord)
 {
-	VValueSingle* value = inRecord.GetFieldValue(inLine.field);
+	VValueSingle* value = inRecord.GetFieldValue(inLine.field).ValueOr(nullptr);
 	if (value->IsNull() || inLine.null) {
 		bool same = value->IsNull() && inLine.null;
 		return inLine.op == kQueryEqual   ? same
@@ -243,11 +243,11 @@ TEST_F(TableQueries, EngineQueriesDeliverWhatTheWalkDelivers)
 		VRefPtr<CDBQzRecord> record = fHost.Table(kInvoices)->NewRecord(engine).ValueOr(nullptr);
 		ASSERT_TRUE(record);
 		if (random() % 10 != 0) {
-			record->GetFieldValue(kInvoiceNumber)->FromLong(sLONG(random() % 100));
+			record->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(sLONG(random() % 100));
 			record->TouchField(kInvoiceNumber);
 		}
 		if (random() % 8 != 0) {
-			record->GetFieldValue(kInvoiceTotal)->FromReal(double(random() % 200) / 2);
+			record->GetFieldValue(kInvoiceTotal).GetValue()->FromReal(double(random() % 200) / 2);
 			record->TouchField(kInvoiceTotal);
 		}
 		ASSERT_EQ(record->Save(), VE_OK);
@@ -297,7 +297,7 @@ TEST_F(TableQueries, TheWalkCollectsFoundRecordsHeldElsewhereAndGoesOn)
 	ASSERT_TRUE(Invoices()->QueryByWalk(
 		fLanguage, [&](CDBQzRecord& inRecord, bool&) {
 			++visited;
-			return inRecord.GetFieldValue(kInvoiceNumber)->GetLong() <= 5;
+			return inRecord.GetFieldValue(kInvoiceNumber).GetValue()->GetLong() <= 5;
 		},
 		settings));
 	EXPECT_EQ(visited, 8);
@@ -372,15 +372,15 @@ TEST_F(TableQueries, QueriesReadTheirFirstRecordWithinTheWalk)
 	}
 	ASSERT_EQ(SQL("SELECT rowid, f4 FROM t2 WHERE f4 IS NOT NULL;"), "2|52.0\n7|57.0\n");
 	EXPECT_EQ(held->GetRecordNumber(), 7);
-	EXPECT_TRUE(held->GetFieldValue(kInvoiceTotal)->IsNull());
-	EXPECT_TRUE(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->IsNull());
+	EXPECT_TRUE(held->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
+	EXPECT_TRUE(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->IsNull());
 	held = nullptr;
 	ASSERT_TRUE(Query({ from(8) }, VQuerySettings()));
-	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), 57);
+	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), 57);
 	EXPECT_TRUE(holdsSnapshot());
 	// What the query finds is what B saved too.
 	ASSERT_TRUE(bInvoices->GoToRecord(4, 0));
-	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(100);
+	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(100);
 	bInvoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
 	ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
 	bInvoices->UnloadCurrentRecord(false);
@@ -391,10 +391,10 @@ TEST_F(TableQueries, QueriesReadTheirFirstRecordWithinTheWalk)
 	EXPECT_EQ(Invoices()->GetCurrentRecordNumber(), -1);
 	EXPECT_FALSE(holdsSnapshot()) << "an empty selection ends the walk";
 	ASSERT_TRUE(Query({ from(3) }, VQuerySettings()));
-	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal)->GetReal(), 52);
+	EXPECT_EQ(Invoices()->GetCurrentEngineRecord()->GetFieldValue(kInvoiceTotal).GetValue()->GetReal(), 52);
 	// A sort within the walk orders by what B saved as well.
 	ASSERT_TRUE(bInvoices->GoToRecord(11, 0));
-	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(0);
+	bInvoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(0);
 	bInvoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
 	ASSERT_TRUE(bInvoices->SaveCurrentRecord(0));
 	bInvoices->UnloadCurrentRecord(false);
@@ -512,7 +512,7 @@ TEST_F(TableQueries, SortsAndIndexOrder)
 	VDBTableContext_dbqz_Table* customers = Table(fA.Get(), kCustomers);
 	for (const char* name : { "Cid", "ann", "Bob" }) {
 		ASSERT_TRUE(customers->CreateRecord(0));
-		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName)->FromString(VString(name));
+		customers->GetCurrentEngineRecord()->GetFieldValue(kCustomerName).GetValue()->FromString(VString(name));
 		customers->GetCurrentEngineRecord()->TouchField(kCustomerName);
 		ASSERT_TRUE(customers->SaveCurrentRecord(0));
 	}

@@ -58,8 +58,8 @@ protected:
 	}
 	static void SetTotal(CDBQzRecord* inRecord, double inTotal)
 	{
-		inRecord->GetFieldValue(kInvoiceTotal)->FromReal(inTotal);
-		inRecord->GetFieldValue(kInvoiceTotal)->SetNull(false);
+		inRecord->GetFieldValue(kInvoiceTotal).GetValue()->FromReal(inTotal);
+		inRecord->GetFieldValue(kInvoiceTotal).GetValue()->SetNull(false);
 		inRecord->TouchField(kInvoiceTotal);
 	}
 	std::string Count(const char* inTable) const { return SQL(std::string("SELECT count(*) FROM ") + inTable + ";"); }
@@ -73,7 +73,7 @@ protected:
 	{
 		VDBTableContext_dbqz_Table* invoices = fA.Table(kInvoices);
 		ASSERT_TRUE(invoices->CreateRecord(0));
-		invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber)->FromLong(inNumber);
+		invoices->GetCurrentEngineRecord()->GetFieldValue(kInvoiceNumber).GetValue()->FromLong(inNumber);
 		invoices->GetCurrentEngineRecord()->TouchField(kInvoiceNumber);
 		for (int line = 0; line < inLines; ++line)
 			ASSERT_TRUE(Lines()->CreateAndSaveRecord());
@@ -132,8 +132,8 @@ TEST_F(Triggers, ATriggerSavingAnotherRecordCommitsBothOrNeither)
 			VDBTableContext_dbqz_Table* table = fA.Table(kCustomers);
 			ASSERT_TRUE(table->CreateRecord(0));
 			CDBQzRecord* record = table->GetCurrentEngineRecord();
-			record->GetFieldValue(kCustomerName)->FromString(VString(("C" + std::to_string(++customers)).c_str()));
-			record->GetFieldValue(kCustomerName)->SetNull(false);
+			record->GetFieldValue(kCustomerName).GetValue()->FromString(VString(("C" + std::to_string(++customers)).c_str()));
+			record->GetFieldValue(kCustomerName).GetValue()->SetNull(false);
 			record->TouchField(kCustomerName);
 			EXPECT_TRUE(table->SaveCurrentRecord(0));
 			return;

@@ -76,7 +76,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	DBQzConnection* connection = nullptr;
 	ASSERT_EQ(writer->GetConnection(&connection), VE_OK);
 	ASSERT_EQ(connection->BeginWrite(), VE_OK);
-	locked->GetFieldValue(4)->FromLong(77);
+	locked->GetFieldValue(4).GetValue()->FromLong(77);
 	locked->TouchField(4);
 	ASSERT_EQ(locked->Save(), VE_OK); // inside the writer's open transaction
 	ASSERT_GT(CountDescriptorsOf(fFolder.Path("d")), 2);
@@ -86,11 +86,10 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 
 	// Everything the contexts had answers an error now, without touching the file.
 	EXPECT_TRUE(locked->IsReadOnly());
-	locked->GetFieldValue(4)->FromLong(78);
+	locked->GetFieldValue(4).GetValue()->FromLong(78);
 	locked->TouchField(4);
 	EXPECT_EQ(locked->Save(), VE_DBQZ_TABLE_DELETED);
-	EXPECT_EQ(seen->GetFieldValue(kBlobField, &err), nullptr);
-	EXPECT_EQ(err, VE_DBQZ_TABLE_DELETED);
+	EXPECT_EQ(seen->GetFieldValue(kBlobField).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(invoices->LoadRecord(reader.Get(), number, false).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(invoices->SelectAllRecords(reader.Get()).GetError(), VE_DBQZ_TABLE_DELETED);
 	EXPECT_EQ(writer->GetConnection(&connection), VE_DBQZ_TABLE_DELETED);
@@ -110,7 +109,7 @@ TEST_F(EngineClose, ContextsLoseTheirConnectionsWithTheDatabase)
 	VRefPtr<CDBQzRecord> again = againLoaded.ValueOr(nullptr);
 	ASSERT_EQ(err, VE_OK);
 	EXPECT_FALSE(again->IsReadOnly());
-	EXPECT_TRUE(again->GetFieldValue(4)->IsNull());
+	EXPECT_TRUE(again->GetFieldValue(4).GetValue()->IsNull());
 	again = nullptr;
 	base = nullptr;
 	reopened->Close();
@@ -127,7 +126,7 @@ TEST_F(EngineClose, ContextsAndRecordsMayOutliveTheDatabaseObject)
 	fDB->Close();
 	fDB = nullptr;
 	EXPECT_EQ(CountDescriptorsOf(fFolder.Path("d")), 0);
-	record->GetFieldValue(4)->FromLong(5);
+	record->GetFieldValue(4).GetValue()->FromLong(5);
 	record->TouchField(4);
 	EXPECT_EQ(record->Save(), VE_DBQZ_TABLE_DELETED);
 	record->Unlock();

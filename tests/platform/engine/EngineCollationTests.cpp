@@ -62,8 +62,8 @@ protected:
 	VError Save(sLONG inField, const char* inText)
 	{
 		VRefPtr<CDBQzRecord> record = QZ_TRY(fDB->GetTable(1)->NewRecord(fContext.Get()));
-		record->GetFieldValue(inField)->FromString(VString(inText));
-		record->GetFieldValue(inField)->SetNull(false);
+		record->GetFieldValue(inField).GetValue()->FromString(VString(inText));
+		record->GetFieldValue(inField).GetValue()->SetNull(false);
 		record->TouchField(inField);
 		return record->Save();
 	}

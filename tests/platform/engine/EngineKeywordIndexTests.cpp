@@ -70,7 +70,7 @@ protected:
 
 	void SaveBody(CDBQzRecord* ioRecord, const std::optional<std::u16string>& inBody)
 	{
-		VValueSingle* value = ioRecord->GetFieldValue(2);
+		VValueSingle* value = ioRecord->GetFieldValue(2).ValueOr(nullptr);
 		if (inBody)
 			value->FromString(VString(*inBody));
 		value->SetNull(!inBody);

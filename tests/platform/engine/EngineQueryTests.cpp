@@ -69,7 +69,7 @@ public:
 	{
 		// As a sort key: N mod fModulo (null for a null N).
 		*outError = VE_OK;
-		VValueSingle* value = inRecord->GetFieldValue(1);
+		VValueSingle* value = inRecord->GetFieldValue(1).ValueOr(nullptr);
 		auto* key = new VLong(value && !value->IsNull() ? value->GetLong() % fModulo : 0);
 		key->SetNull(!value || value->IsNull());
 		return key;
@@ -91,7 +91,7 @@ public:
 	static bool Matches(sLONG inN, sLONG inModulo, sLONG inRest) { return ((inN % inModulo) + inModulo) % inModulo == inRest; }
 	bool Matches(CDBQzRecord* inRecord) const
 	{
-		VValueSingle* value = inRecord->GetFieldValue(1);
+		VValueSingle* value = inRecord->GetFieldValue(1).ValueOr(nullptr);
 		return value && !value->IsNull() && Matches(value->GetLong(), fModulo, fRest);
 	}
 
@@ -161,7 +161,7 @@ protected:
 		ASSERT_EQ(made.GetError(), VE_OK);
 		VRefPtr<CDBQzRecord> record = made.ReleaseValue();
 		auto set = [&](sLONG inField, bool inHas, const std::function<void(VValueSingle&)>& inSet) {
-			VValueSingle* value = record->GetFieldValue(inField);
+			VValueSingle* value = record->GetFieldValue(inField).ValueOr(nullptr);
 			if (inHas) {
 				inSet(*value);
 				value->SetNull(false);
@@ -1065,7 +1065,7 @@ TEST_F(EngineQuery, ColumnReadsGiveEachMembersValuesInSelectionOrder)
 				VRefPtr<CDBQzRecord> record = recordLoaded.ValueOr(nullptr);
 				EXPECT_EQ(loadError, VE_OK) << c.name << " " << number;
 				for (size_t i = 1; record && i < fields.size(); ++i) {
-					const VValueSingle* stored = record->GetFieldValue(fields[i]);
+					const VValueSingle* stored = record->GetFieldValue(fields[i]).ValueOr(nullptr);
 					EXPECT_EQ(inRow[i]->IsNull(), stored->IsNull()) << c.name << " " << number << " field " << fields[i];
 					if (!stored->IsNull()) {
 						EXPECT_EQ(inRow[i]->CompareTo(*stored, true), CR_EQUAL) << c.name << " " << number << " field " << fields[i];

@@ -86,19 +86,19 @@ VRefPtr<CDBQzRecord> New(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 
 void SetText(CDBQzRecord* inRecord, sLONG inField, const char* inText)
 {
-	inRecord->GetFieldValue(inField)->FromString(VString(inText));
+	inRecord->GetFieldValue(inField).GetValue()->FromString(VString(inText));
 	inRecord->TouchField(inField);
 }
 
 void SetNumber(CDBQzRecord* inRecord, sLONG inField, sLONG8 inValue)
 {
-	inRecord->GetFieldValue(inField)->FromLong8(inValue);
+	inRecord->GetFieldValue(inField).GetValue()->FromLong8(inValue);
 	inRecord->TouchField(inField);
 }
 
 std::string Text(CDBQzRecord* inRecord, sLONG inField)
 {
-	VValueSingle* value = inRecord->GetFieldValue(inField);
+	VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
 	if (!value)
 		return "<none>";
 	if (value->IsNull())
@@ -162,7 +162,7 @@ TEST_F(EngineRecords, ValuesOfEveryKindSurviveReopening)
 	EXPECT_EQ(record->GetRecordNumber(), kDBQzNewRecord);
 	EXPECT_TRUE(record->IsNew());
 	for (auto& c : kKindCases) {
-		VValueSingle* value = record->GetFieldValue(c.field);
+		VValueSingle* value = record->GetFieldValue(c.field).ValueOr(nullptr);
 		ASSERT_NE(value, nullptr) << c.field;
 		c.set(*value);
 		record->TouchField(c.field);
@@ -182,7 +182,7 @@ TEST_F(EngineRecords, ValuesOfEveryKindSurviveReopening)
 	std::string expectedTypes;
 	for (auto& c : kKindCases) {
 		SCOPED_TRACE(c.field);
-		VValueSingle* value = record->GetFieldValue(c.field);
+		VValueSingle* value = record->GetFieldValue(c.field).ValueOr(nullptr);
 		ASSERT_NE(value, nullptr);
 		EXPECT_FALSE(value->IsNull());
 		std::unique_ptr<VValueSingle> expected(value->CloneSingle());
@@ -220,7 +220,7 @@ TEST_F(EngineRecords, SaveWritesOnlyTheTouchedColumns)
 	EXPECT_FALSE(record->IsFieldModified(2));
 	EXPECT_EQ(SQL("SELECT f1, f2, f5 FROM t1"), "10|Anne|Lyon\n");
 	// Changing a value without touching it writes nothing.
-	record->GetFieldValue(1)->FromLong(99);
+	record->GetFieldValue(1).GetValue()->FromLong(99);
 	ASSERT_EQ(record->Save(), VE_OK);
 	EXPECT_EQ(SQL("SELECT f1 FROM t1"), "10\n");
 }
@@ -230,7 +230,7 @@ TEST_F(EngineRecords, BlobsAreReadWhenFirstAskedFor)
 	auto context = NewBaseContext("P1");
 	CDBQzTable* invoices = fDB->GetTable(kInvoices);
 	auto record = New(invoices, context.Get());
-	SetBlob(*record->GetFieldValue(14), { 1, 2, 3 });
+	SetBlob(*record->GetFieldValue(14).GetValue(), { 1, 2, 3 });
 	record->TouchField(14);
 	SetNumber(record.Get(), 4, 5);
 	ASSERT_EQ(record->Save(), VE_OK);
@@ -238,7 +238,7 @@ TEST_F(EngineRecords, BlobsAreReadWhenFirstAskedFor)
 	auto loaded = Load(invoices, context.Get(), 0);
 	EXPECT_EQ(SQL("UPDATE t2 SET f14 = x'0909', f4 = 6"), "");
 	EXPECT_EQ(Text(loaded.Get(), 4), "5"); // read with the record
-	auto* blob = static_cast<VBlob*>(loaded->GetFieldValue(14)); // read now
+	auto* blob = static_cast<VBlob*>(loaded->GetFieldValue(14).GetValue()); // read now
 	ASSERT_NE(blob, nullptr);
 	EXPECT_EQ(blob->GetSize(), 2u);
 	// A BLOB never read is never written: the file keeps its bytes.
@@ -249,9 +249,7 @@ TEST_F(EngineRecords, BlobsAreReadWhenFirstAskedFor)
 	// The record went away: a lazy read says so.
 	auto gone = Load(invoices, context.Get(), 0, false);
 	EXPECT_EQ(SQL("DELETE FROM t2"), "");
-	VError err = VE_OK;
-	EXPECT_EQ(gone->GetFieldValue(12, &err), nullptr);
-	EXPECT_EQ(err, VE_DBQZ_RECORD_NOT_FOUND);
+	EXPECT_EQ(gone->GetFieldValue(12).GetError(), VE_DBQZ_RECORD_NOT_FOUND);
 }
 
 TEST_F(EngineRecords, NumbersAndRefusedLoads)
@@ -542,7 +540,7 @@ TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
 		VString text(reinterpret_cast<const UniChar*>(c.text.data()), VIndex(c.text.size()));
 		auto record = New(customers, context.Get());
 		SetNumber(record.Get(), 1, ++id);
-		record->GetFieldValue(2)->FromString(text);
+		record->GetFieldValue(2).GetValue()->FromString(text);
 		record->TouchField(2);
 		ASSERT_EQ(record->Save(), VE_OK);
 		sqlite3_reset(hex);
@@ -552,7 +550,7 @@ TEST_F(EngineRecords, TextsAreStoredAsSQLiteConvertsThem)
 		EXPECT_EQ(SQL("SELECT hex(f2) FROM t1 WHERE rowid = " + std::to_string(record->GetRecordNumber()) + ";"), expected + "\n");
 		if (c.valid) {
 			auto read = Load(customers, context.Get(), record->GetRecordNumber(), false);
-			EXPECT_TRUE(*static_cast<VString*>(read->GetFieldValue(2)) == text);
+			EXPECT_TRUE(*static_cast<VString*>(read->GetFieldValue(2).GetValue()) == text);
 		}
 	}
 	sqlite3_finalize(hex);
@@ -598,7 +596,7 @@ TEST_F(EngineRecords, DatesAreStoredAsTheirXMLText)
 	std::string expected;
 	for (size_t i = 0; i < 40; ++i) {
 		auto record = New(invoices, context.Get());
-		static_cast<VTime*>(record->GetFieldValue(8))->FromStamp(stamps[i]);
+		static_cast<VTime*>(record->GetFieldValue(8).GetValue())->FromStamp(stamps[i]);
 		record->TouchField(8);
 		ASSERT_EQ(record->Save(), VE_OK);
 		expected += xml(stamps[i]) + "\n";
@@ -627,11 +625,11 @@ TEST_F(EngineRecords, ARenewedRecordHoldsNothingOfWhatItWas)
 	};
 	auto setAll = [](CDBQzRecord& ioRecord, bool inTouch) {
 		for (const KindCase& c : kKindCases) {
-			c.set(*ioRecord.GetFieldValue(c.field));
+			c.set(*ioRecord.GetFieldValue(c.field).GetValue());
 			if (inTouch)
 				ioRecord.TouchField(c.field);
 		}
-		ioRecord.GetFieldValue(kSerial)->FromLong(-5);
+		ioRecord.GetFieldValue(kSerial).GetValue()->FromLong(-5);
 	};
 	const Route routes[] = {
 		{ "set and touched, saved", [&](CDBQzRecord& r) { setAll(r, true); }, true },
@@ -696,12 +694,12 @@ TEST_F(EngineRecords, ARenewedRecordLeavesTheTextsItSharedAsTheyWere)
 		auto record = New(invoices, context.Get());
 		VError err = VE_OK;
 		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
-		record->GetFieldValue(kTextField)->FromString(*text);
+		record->GetFieldValue(kTextField).GetValue()->FromString(*text);
 		record->TouchField(kTextField);
 		ASSERT_EQ(record->Save(), VE_OK);
 		ASSERT_TRUE(invoices->RenewRecord(*record, &err));
 		EXPECT_EQ(Text(record.Get(), kTextField), "<null>");
-		auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField));
+		auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField).GetValue());
 		EXPECT_TRUE(value.IsEmpty());
 		value.AppendUniChars(u"own", 3);
 		value.SetNull(false);
@@ -757,7 +755,7 @@ TEST_F(EngineRecords, ARenewedRecordWritesEachTextAsItIsNow)
 			SCOPED_TRACE(step.name);
 			VError err = VE_OK;
 			ASSERT_TRUE(invoices->RenewRecord(*record, &err));
-			auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField));
+			auto& value = static_cast<VString&>(*record->GetFieldValue(kTextField).GetValue());
 			step.set(value);
 			value.SetNull(false);
 			record->TouchField(kTextField);
@@ -1296,7 +1294,7 @@ TEST_F(EngineRecords, FullDiskDuringASaveInsideATransaction)
 		ASSERT_EQ(first->Save(), VE_OK);
 		auto large = New(invoices, context.Get());
 		SetText(large.Get(), 10, "large");
-		auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14));
+		auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14).GetValue());
 		ASSERT_EQ(blob.PutData(bytes.data(), bytes.size(), 0), VE_OK);
 		blob.SetNull(false);
 		large->TouchField(14);
@@ -1354,7 +1352,7 @@ TEST_F(EngineRecords, NumbersOfATransactionEndedByAFailureAreNotGivenAgain)
 		const sLONG given = first->GetRecordNumber();
 		if (end == End::kCancelAfterFullDisk) {
 			auto large = New(invoices, context.Get());
-			auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14));
+			auto& blob = static_cast<VBlob&>(*large->GetFieldValue(14).GetValue());
 			ASSERT_EQ(blob.PutData(bytes.data(), bytes.size(), 0), VE_OK);
 			blob.SetNull(false);
 			large->TouchField(14);

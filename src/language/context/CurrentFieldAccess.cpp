@@ -1,4 +1,4 @@
-#include "database/access/CurrentFieldAccess.h"
+#include "language/context/CurrentFieldAccess.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
