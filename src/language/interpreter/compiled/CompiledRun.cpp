@@ -20,6 +20,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
 #include <bit>
 #include <typeinfo>
 #include <new>
@@ -323,6 +324,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 
 inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
+	// Registers an earlier line left for the run's end (a command line's) stay marked.
+	const bool usedBefore = fRegistersUsed;
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
 	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {
@@ -330,7 +333,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
 		if (missed != 0) {
 			--missed;
-			StoreEvaluated(inLine, Evaluate(inLine.fValue));
+			StoreEvaluated(inLine, Evaluate(inLine.fValue), usedBefore);
 			return;
 		}
 	}
@@ -346,10 +349,10 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 			return;
 		}
 	}
-	ExecuteWithCallsOtherwise(inLine);
+	ExecuteWithCallsOtherwise(inLine, usedBefore);
 }
 
-[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
+[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore)
 {
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
@@ -377,23 +380,28 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	// A declined store left the value as it was: a moved result goes back for the walk.
 	if (!done && inLine.fMovesResult && evaluated)
 		PutBackMovedResult(inLine.fValue.fOperations.back());
-	ClearRegisters();
-	fRegistersUsed = false; // none left for the run's end to clear
 	if (done) {
+		// The line wrote no register past its own; a moved result may have gone through
+		// register 0.
+		ClearRegistersFrom(0, 1);
+		ClearRegistersFrom(std::max<size_t>(1, FirstRegisterLeft(inLine)), inLine.fValue.fRegisters);
+		fRegistersUsed = inUsedBefore;
 		EndCalls();
 	} else {
+		ClearRegisters();
+		fRegistersUsed = false; // none left for the run's end to clear
 		EnsureBound();
 		WalkWithCalls(fRun.fTokens, nullptr);
 	}
 }
 
-void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inUsedBefore)
 {
 	if (inLine.fKind == CompiledLineKind::kCall) {
 		// A call stores nothing: evaluated, only its expression's registers are cleared (a call
 		// line moves no result); the rest as StoreEvaluated takes it. Registers an earlier line
 		// left for the run's end (a command line's) stay the end's to clear.
-		const bool usedBefore = fRegistersUsed;
+		const bool usedBefore = inUsedBefore;
 		if (Evaluate(inLine.fValue)) [[likely]] {
 			// The line's last operation is its call. A project method's call made (on any road)
 			// leaves its window undefined, its $0's register and its arguments' (they are moved
@@ -401,13 +409,11 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			// the window, where the arguments' own calls and indexes are evaluated, may hold a
 			// value.
 			const CompiledOperation& call = inLine.fValue.fOperations.back();
-			for (LanguageValue *cell = fRegisters.data() + call.fTarget + call.fOperator, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
-				if (cell->fKind != lkUndefined)
-					DropCell(*cell);
+			ClearRegistersFrom(size_t(call.fTarget + call.fOperator), inLine.fValue.fRegisters);
 			fRegistersUsed = usedBefore;
 			EndCalls();
 		} else {
-			StoreEvaluated(inLine, false);
+			StoreEvaluated(inLine, false, inUsedBefore);
 		}
 		return;
 	}
@@ -427,12 +433,12 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 	// goes to the cells for a while, as one whose roads stop at an operand does.
 	if (fMadeCalls > 0) [[unlikely]] {
 		NoteNumbersMissed();
-		ExecutePastCalls(inLine);
+		ExecutePastCalls(inLine, inUsedBefore);
 		return;
 	}
 	if (!numbers)
 		NoteNumbersMissed();
-	StoreEvaluated(inLine, Evaluate(inLine.fValue));
+	StoreEvaluated(inLine, Evaluate(inLine.fValue), inUsedBefore);
 }
 
 void CompiledRun::NoteNumbersMissed()
@@ -449,9 +455,9 @@ void CompiledRun::NoteNumbersMissed()
 	}
 }
 
-void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
+void CompiledRun::ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore)
 {
-	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
+	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue), inUsedBefore);
 }
 
 // A line that updates a number (fUpdatesNumber, by a literal; kUpdateVariable, by a parameter
@@ -1067,7 +1073,8 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		DoEndForEach();
+		if (!StepRealElement())
+			DoEndForEach();
 		LetGoStopRequest(); // its clause may call
 		goto lineDone;
 	lineUpdateVariable:

@@ -3,6 +3,7 @@
 // The runner's members that every source calling them inlines, file by file too.
 
 #include "language/interpreter/compiled/CompiledRun.h"
+#include "platform/base/VJSONIter.h"
 
 namespace compiled {
 
@@ -393,6 +394,33 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	}
 	fBindPending = true;
 	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::StepRealElement()
+{
+	if (fLoops.empty()) [[unlikely]]
+		return false;
+	RunLoop& loop = fLoops.back();
+	VJSONIter* const iterator = loop.fPlainIterator;
+	const VJSONValue* const next = iterator ? iterator->PeekElement() : nullptr;
+	if (!next || next->GetType() != JSON_number)
+		return false;
+	VQzVariable* const variable = Bind(loop.fSlot);
+	if (!variable)
+		return false;
+	// A real over a real: counted when it changes, as AssignElementInPlace counts it.
+	VariableRecord& record = variable->GetRecord();
+	LanguageValue& cell = record.fCell;
+	if (cell.fKind != lkReal)
+		return false;
+	const double value = next->GetNumber();
+	if (!(CellGet<double>(&cell, kValueOffset) == value))
+		++record.fCounter;
+	CellSet<double>(&cell, kValueOffset, value);
+	cell.fMode = 0;
+	iterator->Advance();
+	fNext = loop.fReturnLine;
+	return true;
 }
 
 } // namespace compiled
