@@ -500,37 +500,6 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 	return true;
 }
 
-// A kUpdateVariable line's operand read as a number: the update in one step, or false with
-// nothing done (another kind, a missing parameter, an undefined operand).
-bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
-{
-	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
-	// the update keeps.
-	const LanguageValue* bound = nullptr;
-	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
-		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
-			bound = &variable->GetCell();
-			const uBYTE kind = bound->fKind;
-			if (kind != lkReal && kind != lkLongInteger)
-				return false;
-			// UpdateNumber's usual case with no frame either: a real by a real (the line's
-			// operator one of +, - and *).
-			const uBYTE op = inLine.fUpdateOperator;
-			VQzVariable* const target = fSlotCells[inLine.fSlot];
-			if (kind == lkReal && target && target->GetCell().fKind == lkReal) {
-				VariableRecord& record = target->GetRecord();
-				double result = CellGet<double>(&record.fCell, kValueOffset);
-				++record.fCounter;
-				operators::CombineReals(result, CellGet<double>(bound, kValueOffset), op);
-				CellSet<double>(&record.fCell, kValueOffset, result);
-				record.fCell.fMode = 0;
-				return true;
-			}
-		}
-	return UpdateNumberByOperandOtherwise(inLine, bound);
-}
-
 bool CompiledRun::UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound)
 {
 	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
@@ -931,6 +900,7 @@ void CompiledRun::Run()
 	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
 	int32_t current = fRun.fLine; // kept at hand
+	int32_t next = 0; // where a line of lineOn goes
 	// Read once: the lines' calls cannot move them.
 	VYieldPacer& pacer = *fYieldPacer;
 	if (fMethod.fFirstPassed != 0)
@@ -1073,13 +1043,16 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		if (!StepRealElement())
-			DoEndForEach();
+		next = StepRealElement();
 		LetGoStopRequest(); // its clause may call
+		if (next != 0)
+			goto lineOn;
+		DoEndForEach();
 		goto lineDone;
 	lineUpdateVariable:
+		next = line.fFollow;
 		if (UpdateNumberByOperand(line))
-			goto lineDone;
+			goto lineOn;
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
 		if (UpdateNumberByMember(line))
@@ -1097,6 +1070,15 @@ void CompiledRun::Run()
 		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
+	lineOn:
+		// A line of the run's own steps done, going on to next: the line is taken without the
+		// round through fNext, whose store the next line's address would wait on.
+		if (errorState->PeekOwnErrorCode() == 0 && uint32_t(next - 1) < limit) [[likely]] {
+			current = next;
+			fRun.fLine = current;
+			continue;
+		}
+		fNext = next;
 	lineDone:
 		const int16_t code = errorState->PeekOwnErrorCode();
 		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).

@@ -1385,7 +1385,7 @@ private:
 	void EndAppendTarget(uint16_t inSlot);
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
-	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
 	// not read yet).
 	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
@@ -1760,9 +1760,10 @@ private:
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
 	// End for each's usual step, taken in the lines' loop: an array's number element over the
-	// real its bound variable holds (no clause), as StepForEachInPlace steps it; false, nothing
-	// done, for DoEndForEach (another kind, the loop's end, a clause, no array).
-	[[gnu::always_inline]] inline bool StepRealElement();
+	// real its bound variable holds (no clause), as StepForEachInPlace steps it, and the line the
+	// loop goes back to; 0, nothing done, for DoEndForEach (another kind, the loop's end, a
+	// clause, no array).
+	[[gnu::always_inline]] inline int32_t StepRealElement();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
