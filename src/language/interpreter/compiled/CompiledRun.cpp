@@ -899,10 +899,8 @@ void CompiledRun::Run()
 	// for no stop (as in the walk) and count for the yields.
 	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
-	int32_t current = fRun.fLine; // kept at hand
-	int32_t next = 0; // where a line of lineOn goes
-	// Read once: the lines' calls cannot move them.
-	VYieldPacer& pacer = *fYieldPacer;
+	int32_t current = fRun.fLine, next = 0; // kept at hand, and the line after it
+	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
@@ -925,7 +923,7 @@ void CompiledRun::Run()
 			yielded = true;
 		}
 		const CompiledLine& line = lines[current - 1];
-		fNext = line.fFollow;
+		fNext = next = line.fFollow;
 		if (yielded && HasError()) [[unlikely]]
 			goto lineDone;
 		goto *kLines[line.fDispatch];
@@ -933,8 +931,6 @@ void CompiledRun::Run()
 		// On past the lines that do nothing after it, counted for the yields at once.
 		pacer.Count(line.fFollowPassed);
 		goto *kLines[size_t(line.fKind)];
-	lineNothing:
-		goto lineDone;
 	lineTokenWalk:
 		WalkLine();
 		CheckStop();
@@ -1004,6 +1000,7 @@ void CompiledRun::Run()
 		RunIf(line);
 		goto lineDone;
 	lineElse:
+	lineCaseBranch:
 		JumpPastNothing(line);
 		goto lineDone;
 	lineWhile:
@@ -1020,8 +1017,7 @@ void CompiledRun::Run()
 		RunUntil(line);
 		goto lineDone;
 	lineFor:
-		// Bound when something reads the line: a local's start is stored here, without the
-		// frame of a callee not made.
+		// Bound when something reads the line (a local's start needs no frame of a callee not made).
 		fBindPending = true;
 		DoFor(line);
 		LetGoStopRequest(); // its bounds may call
@@ -1030,9 +1026,6 @@ void CompiledRun::Run()
 		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
 		fBindPending = true;
 		TestBranches(line, 0);
-		goto lineDone;
-	lineCaseBranch:
-		JumpPastNothing(line);
 		goto lineDone;
 	lineEndFor:
 		DoEndFor();
@@ -1043,14 +1036,13 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		next = StepRealElement();
+		if (next = StepRealElement(); next == 0) {
+			DoEndForEach();
+			next = fNext;
+		}
 		LetGoStopRequest(); // its clause may call
-		if (next != 0)
-			goto lineOn;
-		DoEndForEach();
-		goto lineDone;
+		goto lineOn;
 	lineUpdateVariable:
-		next = line.fFollow;
 		if (UpdateNumberByOperand(line))
 			goto lineOn;
 		goto assignment; // the line as any assignment
@@ -1070,23 +1062,17 @@ void CompiledRun::Run()
 		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
-	lineOn:
-		// A line of the run's own steps done, going on to next: the line is taken without the
-		// round through fNext, whose store the next line's address would wait on.
-		if (errorState->PeekOwnErrorCode() == 0 && uint32_t(next - 1) < limit) [[likely]] {
+	lineNothing:
+	lineDone:
+		next = fNext; // a hand-over leaves it 0
+	lineOn: // a line of the run's own steps, next at hand: the next line's address waits on no store
+		const int16_t code = errorState->PeekOwnErrorCode();
+		if (code == 0 && uint32_t(next - 1) < limit) [[likely]] { // the usual line: no error, the next in the method
 			current = next;
 			fRun.fLine = current;
 			continue;
 		}
 		fNext = next;
-	lineDone:
-		const int16_t code = errorState->PeekOwnErrorCode();
-		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
-		if (code == 0 && uint32_t(fNext - 1) < limit) [[likely]] {
-			current = fNext;
-			fRun.fLine = current;
-			continue;
-		}
 		if (fHandedOver)
 			return;
 		// The method's end (or a jump out of it) with no error nor stop: the run's usual end.
