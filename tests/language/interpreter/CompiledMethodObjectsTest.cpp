@@ -108,11 +108,22 @@ TEST_F(CompiledMethodTest, RegistersACommandLineLeavesAreClearedPastALaterCall)
 	IFieldAccess* saved = FieldAccessSlot().Install(&sShared);
 	AddMethod("f", "$0:=$1");
 	AddMethod("g", "$0:=1");
+	AddMethod("h", "alert_show([People]Name)\n$0:=f($1)+\"-\"");
+	// A line that stores a call's value clears its own registers alone: the mark of the
+	// command line's stays, and a register of its own holding the field's text is cleared too.
 	const char* const texts[] = {
 		"alert_show([People]Name)\ng",
 		"alert_show([People]Name)\nf(1)",
 		"$n:=0\nalert_show([People]Name+\"!\")\nf(2)\n$n:=1",
 		"For ($i;1;3)\nalert_show([People]Name)\nf($i)\nEnd for",
+		"alert_show([People]Name)\n$t:=f(\"a\")",
+		"alert_show([People]Name)\n$t:=f(\"a\")+\"b\"",
+		"alert_show([People]Name)\n$n:=g+1",
+		"$t:=h(\"a\")",
+		"$t:=f([People]Name)+\"!\"\n$t:=\"\"",
+		"$t:=f([People]Name)\n$t:=\"\"",
+		"For ($i;1;3)\n$t:=f([People]Name)\n$n:=h($t)\nEnd for\n$t:=\"\"",
+		"For ($i;1;3)\nalert_show([People]Name)\n$t:=f(\"x\")+value_to_text($i)\nEnd for",
 	};
 	for (const char* text : texts) {
 		SCOPED_TRACE(text);

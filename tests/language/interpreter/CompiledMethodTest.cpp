@@ -525,6 +525,14 @@ TEST_F(CompiledMethodTest, ForEachStepsOverCollections)
 		"$c:=collection_create(1;2;3;4;5)\nFor each ($v;$c;1;4)\n$n:=$n+$v\nEnd for each\nFor each ($v;$c;3)\n$m:=$m+$v\nEnd for each",
 		"$c:=collection_create(1;2;3;4;5)\nFor each ($v;$c) While ($v<4)\n$n:=$n+$v\nEnd for each\nFor each ($v;$c) Until ($v>=2)\n$m:=$m+$v\nEnd for each",
 		"$c:=collection_create\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$after:=1",
+		// Numbers stepped in the lines' loop: the inner of two loops over one collection, a
+		// process variable, elements changed ahead of the step or taken off the end by the body,
+		// a text element between numbers.
+		"$c:=collection_create(1;2;3)\nFor each ($v;$c)\nFor each ($w;$c)\n$n:=$n+($v*$w)\nEnd for each\nEnd for each\n$last:=$v+$w",
+		"$c:=collection_create(1.5;2;3)\nv:=0\nFor each (v;$c)\n$n:=$n+v\nEnd for each\n$last:=v",
+		"$c:=collection_create(1;2;3;4)\nFor each ($v;$c)\n$c[3]:=$v*10\n$n:=$n+$v\nEnd for each\n$last:=$v",
+		"$c:=collection_create(1;2;3;4;5)\nFor each ($v;$c)\n$x:=$c.pop()\n$n:=$n+$v\nEnd for each\n$last:=$v\n$k:=$c.length",
+		"$c:=collection_create(1;2;\"a\";3;4)\n$v:=0\nFor each ($v;$c)\n$n:=$n+1\nEnd for each\n$last:=$v",
 	};
 	for (const char* text : texts)
 		ExpectSameBothWays(text);

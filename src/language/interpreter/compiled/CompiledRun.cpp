@@ -20,6 +20,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
 #include <bit>
 #include <typeinfo>
 #include <new>
@@ -323,6 +324,8 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 
 inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
+	// Registers an earlier line left for the run's end (a command line's) stay marked.
+	const bool usedBefore = fRegistersUsed;
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
 	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {
@@ -330,7 +333,7 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
 		if (missed != 0) {
 			--missed;
-			StoreEvaluated(inLine, Evaluate(inLine.fValue));
+			StoreEvaluated(inLine, Evaluate(inLine.fValue), usedBefore);
 			return;
 		}
 	}
@@ -346,10 +349,10 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 			return;
 		}
 	}
-	ExecuteWithCallsOtherwise(inLine);
+	ExecuteWithCallsOtherwise(inLine, usedBefore);
 }
 
-[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated)
+[[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore)
 {
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
@@ -377,23 +380,28 @@ inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 	// A declined store left the value as it was: a moved result goes back for the walk.
 	if (!done && inLine.fMovesResult && evaluated)
 		PutBackMovedResult(inLine.fValue.fOperations.back());
-	ClearRegisters();
-	fRegistersUsed = false; // none left for the run's end to clear
 	if (done) {
+		// The line wrote no register past its own; a moved result may have gone through
+		// register 0.
+		ClearRegistersFrom(0, 1);
+		ClearRegistersFrom(std::max<size_t>(1, FirstRegisterLeft(inLine)), inLine.fValue.fRegisters);
+		fRegistersUsed = inUsedBefore;
 		EndCalls();
 	} else {
+		ClearRegisters();
+		fRegistersUsed = false; // none left for the run's end to clear
 		EnsureBound();
 		WalkWithCalls(fRun.fTokens, nullptr);
 	}
 }
 
-void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
+void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inUsedBefore)
 {
 	if (inLine.fKind == CompiledLineKind::kCall) {
 		// A call stores nothing: evaluated, only its expression's registers are cleared (a call
 		// line moves no result); the rest as StoreEvaluated takes it. Registers an earlier line
 		// left for the run's end (a command line's) stay the end's to clear.
-		const bool usedBefore = fRegistersUsed;
+		const bool usedBefore = inUsedBefore;
 		if (Evaluate(inLine.fValue)) [[likely]] {
 			// The line's last operation is its call. A project method's call made (on any road)
 			// leaves its window undefined, its $0's register and its arguments' (they are moved
@@ -401,13 +409,11 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 			// the window, where the arguments' own calls and indexes are evaluated, may hold a
 			// value.
 			const CompiledOperation& call = inLine.fValue.fOperations.back();
-			for (LanguageValue *cell = fRegisters.data() + call.fTarget + call.fOperator, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
-				if (cell->fKind != lkUndefined)
-					DropCell(*cell);
+			ClearRegistersFrom(size_t(call.fTarget + call.fOperator), inLine.fValue.fRegisters);
 			fRegistersUsed = usedBefore;
 			EndCalls();
 		} else {
-			StoreEvaluated(inLine, false);
+			StoreEvaluated(inLine, false, inUsedBefore);
 		}
 		return;
 	}
@@ -427,12 +433,12 @@ void CompiledRun::ExecuteWithCallsOtherwise(const CompiledLine& inLine)
 	// goes to the cells for a while, as one whose roads stop at an operand does.
 	if (fMadeCalls > 0) [[unlikely]] {
 		NoteNumbersMissed();
-		ExecutePastCalls(inLine);
+		ExecutePastCalls(inLine, inUsedBefore);
 		return;
 	}
 	if (!numbers)
 		NoteNumbersMissed();
-	StoreEvaluated(inLine, Evaluate(inLine.fValue));
+	StoreEvaluated(inLine, Evaluate(inLine.fValue), inUsedBefore);
 }
 
 void CompiledRun::NoteNumbersMissed()
@@ -449,9 +455,9 @@ void CompiledRun::NoteNumbersMissed()
 	}
 }
 
-void CompiledRun::ExecutePastCalls(const CompiledLine& inLine)
+void CompiledRun::ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore)
 {
-	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue));
+	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue), inUsedBefore);
 }
 
 // A line that updates a number (fUpdatesNumber, by a literal; kUpdateVariable, by a parameter
@@ -492,37 +498,6 @@ bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 	++record.fCounter;
 	SetNumberCell(result, record.fCell);
 	return true;
-}
-
-// A kUpdateVariable line's operand read as a number: the update in one step, or false with
-// nothing done (another kind, a missing parameter, an undefined operand).
-bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
-{
-	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
-	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
-	// the update keeps.
-	const LanguageValue* bound = nullptr;
-	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
-		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
-			bound = &variable->GetCell();
-			const uBYTE kind = bound->fKind;
-			if (kind != lkReal && kind != lkLongInteger)
-				return false;
-			// UpdateNumber's usual case with no frame either: a real by a real (the line's
-			// operator one of +, - and *).
-			const uBYTE op = inLine.fUpdateOperator;
-			VQzVariable* const target = fSlotCells[inLine.fSlot];
-			if (kind == lkReal && target && target->GetCell().fKind == lkReal) {
-				VariableRecord& record = target->GetRecord();
-				double result = CellGet<double>(&record.fCell, kValueOffset);
-				++record.fCounter;
-				operators::CombineReals(result, CellGet<double>(bound, kValueOffset), op);
-				CellSet<double>(&record.fCell, kValueOffset, result);
-				record.fCell.fMode = 0;
-				return true;
-			}
-		}
-	return UpdateNumberByOperandOtherwise(inLine, bound);
 }
 
 bool CompiledRun::UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound)
@@ -924,9 +899,8 @@ void CompiledRun::Run()
 	// for no stop (as in the walk) and count for the yields.
 	fRun.fLine = fMethod.fFirstLine;
 	const CompiledLine* const lines = fMethod.fLines.data();
-	int32_t current = fRun.fLine; // kept at hand
-	// Read once: the lines' calls cannot move them.
-	VYieldPacer& pacer = *fYieldPacer;
+	int32_t current = fRun.fLine, next = 0; // kept at hand, and the line after it
+	VYieldPacer& pacer = *fYieldPacer; // read once: the lines' calls cannot move it
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
@@ -949,7 +923,7 @@ void CompiledRun::Run()
 			yielded = true;
 		}
 		const CompiledLine& line = lines[current - 1];
-		fNext = line.fFollow;
+		fNext = next = line.fFollow;
 		if (yielded && HasError()) [[unlikely]]
 			goto lineDone;
 		goto *kLines[line.fDispatch];
@@ -957,8 +931,6 @@ void CompiledRun::Run()
 		// On past the lines that do nothing after it, counted for the yields at once.
 		pacer.Count(line.fFollowPassed);
 		goto *kLines[size_t(line.fKind)];
-	lineNothing:
-		goto lineDone;
 	lineTokenWalk:
 		WalkLine();
 		CheckStop();
@@ -1028,6 +1000,7 @@ void CompiledRun::Run()
 		RunIf(line);
 		goto lineDone;
 	lineElse:
+	lineCaseBranch:
 		JumpPastNothing(line);
 		goto lineDone;
 	lineWhile:
@@ -1044,8 +1017,7 @@ void CompiledRun::Run()
 		RunUntil(line);
 		goto lineDone;
 	lineFor:
-		// Bound when something reads the line: a local's start is stored here, without the
-		// frame of a callee not made.
+		// Bound when something reads the line (a local's start needs no frame of a callee not made).
 		fBindPending = true;
 		DoFor(line);
 		LetGoStopRequest(); // its bounds may call
@@ -1054,9 +1026,6 @@ void CompiledRun::Run()
 		// Bound when something reads the line: a branch's call, error, walk or stop binds it.
 		fBindPending = true;
 		TestBranches(line, 0);
-		goto lineDone;
-	lineCaseBranch:
-		JumpPastNothing(line);
 		goto lineDone;
 	lineEndFor:
 		DoEndFor();
@@ -1067,12 +1036,15 @@ void CompiledRun::Run()
 		LetGoStopRequest(); // its header may call
 		goto lineDone;
 	lineEndForEach:
-		DoEndForEach();
+		if (next = StepRealElement(); next == 0) {
+			DoEndForEach();
+			next = fNext;
+		}
 		LetGoStopRequest(); // its clause may call
-		goto lineDone;
+		goto lineOn;
 	lineUpdateVariable:
 		if (UpdateNumberByOperand(line))
-			goto lineDone;
+			goto lineOn;
 		goto assignment; // the line as any assignment
 	lineUpdateByMember:
 		if (UpdateNumberByMember(line))
@@ -1090,14 +1062,17 @@ void CompiledRun::Run()
 		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
+	lineNothing:
 	lineDone:
+		next = fNext; // a hand-over leaves it 0
+	lineOn: // a line of the run's own steps, next at hand: the next line's address waits on no store
 		const int16_t code = errorState->PeekOwnErrorCode();
-		// The usual line: no error, the next line in the method (a hand-over leaves fNext 0).
-		if (code == 0 && uint32_t(fNext - 1) < limit) [[likely]] {
-			current = fNext;
+		if (code == 0 && uint32_t(next - 1) < limit) [[likely]] { // the usual line: no error, the next in the method
+			current = next;
 			fRun.fLine = current;
 			continue;
 		}
+		fNext = next;
 		if (fHandedOver)
 			return;
 		// The method's end (or a jump out of it) with no error nor stop: the run's usual end.

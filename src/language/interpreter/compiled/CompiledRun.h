@@ -1066,11 +1066,24 @@ private:
 	}
 	// ClearRegisters of the first inCount registers, those an expression uses (its fRegisters,
 	// never more than the method's).
-	void ClearRegistersBelow(size_t inCount)
+	void ClearRegistersBelow(size_t inCount) { ClearRegistersFrom(0, inCount); }
+	// Those from inFrom up to inEnd.
+	[[gnu::always_inline]] void ClearRegistersFrom(size_t inFrom, size_t inEnd)
 	{
-		for (LanguageValue *cell = fRegisters.data(), *end = cell + inCount; cell != end; ++cell)
+		for (LanguageValue *cell = fRegisters.data() + inFrom, *end = fRegisters.data() + inEnd; cell < end; ++cell)
 			if (cell->fKind != lkUndefined)
 				DropCell(*cell);
+	}
+	// The registers a line's value may leave holding something once it is stored: all of its
+	// own, or for a value that is one project method's call (fMovesResult), those past the
+	// call's window (the call, made on any road, leaves its window undefined, and nothing of
+	// the line writes below it).
+	[[gnu::always_inline]] size_t FirstRegisterLeft(const CompiledLine& inLine) const
+	{
+		if (!inLine.fMovesResult)
+			return 0;
+		const CompiledOperation& call = inLine.fValue.fOperations[inLine.fValue.fOperations.size() - 2];
+		return fMethod.fCalls[call.fOperand.fIndex]->fCommand == 0 ? size_t(call.fTarget + call.fOperator) : 0;
 	}
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
@@ -1372,7 +1385,7 @@ private:
 	void EndAppendTarget(uint16_t inSlot);
 	template <class Operand>
 	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
-	[[gnu::noinline]] bool UpdateNumberByOperand(const CompiledLine& inLine);
+	[[gnu::always_inline]] inline bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
 	// not read yet).
 	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
@@ -1582,15 +1595,16 @@ private:
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
 	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
-	// they made calls).
-	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine);
+	// they made calls); inUsedBefore: fRegistersUsed as the line found it.
+	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inUsedBefore);
 	[[gnu::noinline]] void NoteNumbersMissed();
 	// Past calls the reals or numbers made whose results they do not take (a text, an object
 	// ...): the operations go on from those results, which they do not make again; what they
 	// do not take goes to the walk with them.
-	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine);
-	// The line's value evaluated (inEvaluated) or not: stored, or the line walked.
-	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated);
+	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore);
+	// The line's value evaluated (inEvaluated) or not: stored, or the line walked. Stored, only
+	// the line's own registers are cleared, the mark of those an earlier line left kept.
+	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore);
 	// The token walk over a line, taking the results of the calls already made (out of the
 	// lines' loop: the walk costs more than the call).
 	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult);
@@ -1745,6 +1759,11 @@ private:
 	[[gnu::always_inline]] inline void StepForAfter(int32_t inCurrent);
 	void DoForEach(const CompiledLine& inLine);
 	void DoEndForEach();
+	// End for each's usual step, taken in the lines' loop: an array's number element over the
+	// real its bound variable holds (no clause), as StepForEachInPlace steps it, and the line the
+	// loop goes back to; 0, nothing done, for DoEndForEach (another kind, the loop's end, a
+	// clause, no array).
+	[[gnu::always_inline]] inline int32_t StepRealElement();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
 	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);

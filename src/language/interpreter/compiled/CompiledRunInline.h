@@ -3,6 +3,7 @@
 // The runner's members that every source calling them inlines, file by file too.
 
 #include "language/interpreter/compiled/CompiledRun.h"
+#include "platform/base/VJSONIter.h"
 
 namespace compiled {
 
@@ -393,6 +394,63 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	}
 	fBindPending = true;
 	return Condition(inLine, fLineHandles[fRun.fLine - 1]);
+}
+
+[[gnu::always_inline]] inline int32_t CompiledRun::StepRealElement()
+{
+	if (fLoops.empty()) [[unlikely]]
+		return 0;
+	RunLoop& loop = fLoops.back();
+	VJSONIter* const iterator = loop.fPlainIterator;
+	const VJSONValue* const next = iterator ? iterator->PeekElement() : nullptr;
+	if (!next || next->GetType() != JSON_number)
+		return 0;
+	VQzVariable* const variable = Bind(loop.fSlot);
+	if (!variable)
+		return 0;
+	// A real over a real: counted when it changes, as AssignElementInPlace counts it.
+	VariableRecord& record = variable->GetRecord();
+	LanguageValue& cell = record.fCell;
+	if (cell.fKind != lkReal)
+		return 0;
+	const double value = next->GetNumber();
+	if (!(CellGet<double>(&cell, kValueOffset) == value))
+		++record.fCounter;
+	CellSet<double>(&cell, kValueOffset, value);
+	cell.fMode = 0;
+	iterator->Advance();
+	return loop.fReturnLine;
+}
+
+// A kUpdateVariable line's operand read as a number: the update in one step, or false with
+// nothing done (another kind, a missing parameter, an undefined operand).
+[[gnu::always_inline]] inline bool CompiledRun::UpdateNumberByOperand(const CompiledLine& inLine)
+{
+	const CompiledOperand& operand = inLine.fValue.fOperations[1].fOperand;
+	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
+	// the update keeps.
+	const LanguageValue* bound = nullptr;
+	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
+		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
+			bound = &variable->GetCell();
+			const uBYTE kind = bound->fKind;
+			if (kind != lkReal && kind != lkLongInteger)
+				return false;
+			// UpdateNumber's usual case with no frame either: a real by a real (the line's
+			// operator one of +, - and *).
+			const uBYTE op = inLine.fUpdateOperator;
+			VQzVariable* const target = fSlotCells[inLine.fSlot];
+			if (kind == lkReal && target && target->GetCell().fKind == lkReal) {
+				VariableRecord& record = target->GetRecord();
+				double result = CellGet<double>(&record.fCell, kValueOffset);
+				++record.fCounter;
+				operators::CombineReals(result, CellGet<double>(bound, kValueOffset), op);
+				CellSet<double>(&record.fCell, kValueOffset, result);
+				record.fCell.fMode = 0;
+				return true;
+			}
+		}
+	return UpdateNumberByOperandOtherwise(inLine, bound);
 }
 
 } // namespace compiled
