@@ -22,10 +22,16 @@ int32_t EndBeforeComment(const uBYTE* inPascal)
 	return end;
 }
 
-// The items as a tree: an alternation of terms in a sequence.
-struct Term;
-using Alternation = std::vector<Term>;
-using Sequence = std::vector<Alternation>;
+// The items as a tree: a sequence of alternations of terms, a group or repeat holding a sequence.
+// It is kept in flat lists, reused from line to line (the language's signatures are analysed at
+// every start): a sequence is a run of fAlternations, an alternation a run of fTerms. A run is
+// written whole when it ends, after the runs nested in it, so each one is contiguous.
+struct Run {
+	uint32_t fBegin = 0;
+	uint32_t fEnd = 0;
+	uint32_t Size() const { return fEnd - fBegin; }
+	bool Empty() const { return fEnd == fBegin; }
+};
 struct Term {
 	enum Kind {
 		kItem,
@@ -33,51 +39,82 @@ struct Term {
 		kRepeat
 	} fKind = kItem;
 	int fNode = 0; // kItem: its node
-	Sequence fInside;
+	Run fInside; // kGroup, kRepeat: the sequence inside
 	int fFirst = 0; // first and last node inside
 	int fLast = 0;
 };
+struct ItemTree {
+	std::vector<Term> fTerms;
+	std::vector<Run> fAlternations;
+	// The runs being read, nested ones above the ones they are in.
+	std::vector<Term> fPendingTerms;
+	std::vector<Run> fPendingAlternations;
+	void Clear()
+	{
+		fTerms.clear();
+		fAlternations.clear();
+		fPendingTerms.clear();
+		fPendingAlternations.clear();
+	}
+};
+
+// The pending entries from inMark on moved to the end of the list, as one run.
+template <typename T>
+Run Flush(std::vector<T>& ioPending, size_t inMark, std::vector<T>& ioList)
+{
+	Run run;
+	run.fBegin = uint32_t(ioList.size());
+	ioList.insert(ioList.end(), ioPending.begin() + std::ptrdiff_t(inMark), ioPending.end());
+	run.fEnd = uint32_t(ioList.size());
+	ioPending.resize(inMark);
+	return run;
+}
 
 class ItemParser {
 public:
-	ItemParser(const uBYTE* inText, int32_t inStart, int32_t inEnd, bool inSyntaxMarks, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
+	ItemParser(const uBYTE* inText, int32_t inStart, int32_t inEnd, bool inSyntaxMarks, std::vector<VListSyntaxAnalyser::Node>& ioNodes, ItemTree& ioTree)
 		: fText(inText)
 		, fPos(inStart)
 		, fEnd(inEnd)
 		, fSyntaxMarks(inSyntaxMarks)
 		, fNodes(ioNodes)
+		, fTree(ioTree)
 	{
 	}
 
-	Sequence ParseSequence(int inDepth)
+	// A run of fTree.fAlternations.
+	Run ParseSequence(int inDepth)
 	{
-		Sequence seq;
+		const size_t mark = fTree.fPendingAlternations.size();
 		while (true) {
-			Alternation alt = ParseAlternation(inDepth);
-			if (!alt.empty())
-				seq.push_back(std::move(alt));
+			const Run alt = ParseAlternation(inDepth);
+			if (!alt.Empty())
+				fTree.fPendingAlternations.push_back(alt);
 			uBYTE c = Peek();
 			if (c == ';') {
 				++fPos;
 				continue;
 			}
-			return seq; // the end, a closing character or a character that ends the items
+			// The end, a closing character or a character that ends the items.
+			return Flush(fTree.fPendingAlternations, mark, fTree.fAlternations);
 		}
 	}
 
 private:
-	Alternation ParseAlternation(int inDepth)
+	// A run of fTree.fTerms.
+	Run ParseAlternation(int inDepth)
 	{
-		Alternation alt;
+		const size_t mark = fTree.fPendingTerms.size();
 		while (true) {
 			Term term;
 			if (!ParseTerm(inDepth, term))
-				return alt;
-			alt.push_back(std::move(term));
+				break;
+			fTree.fPendingTerms.push_back(term);
 			if (Peek() != '|')
-				return alt;
+				break;
 			++fPos;
 		}
+		return Flush(fTree.fPendingTerms, mark, fTree.fTerms);
 	}
 
 	bool ParseTerm(int inDepth, Term& outTerm)
@@ -98,7 +135,7 @@ private:
 			if (close == ')' || close == '}')
 				++fPos;
 			if (fNodes.size() == before)
-				return !outTerm.fInside.empty();
+				return !outTerm.fInside.Empty();
 			outTerm.fFirst = int(before + 1);
 			outTerm.fLast = int(fNodes.size());
 			return true;
@@ -145,21 +182,18 @@ private:
 	int32_t fEnd;
 	bool fSyntaxMarks;
 	std::vector<VListSyntaxAnalyser::Node>& fNodes;
+	ItemTree& fTree;
 };
 
-int FirstNodeOf(const Term& inTerm)
+// The first node of an alternation (a run of terms); 0 for none.
+int FirstNodeOf(const ItemTree& inTree, Run inAlt)
 {
-	return inTerm.fFirst;
+	return inAlt.Empty() ? 0 : inTree.fTerms[inAlt.fBegin].fFirst;
 }
 
-int FirstNodeOf(const Alternation& inAlt)
-{
-	return inAlt.empty() ? 0 : FirstNodeOf(inAlt.front());
-}
+void LayoutSequence(const ItemTree& inTree, Run inSeq, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes);
 
-void LayoutSequence(const Sequence& inSeq, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes);
-
-void LayoutTerm(const Term& inTerm, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
+void LayoutTerm(const ItemTree& inTree, const Term& inTerm, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
 {
 	if (inTerm.fKind == Term::kItem) {
 		VListSyntaxAnalyser::Node& node = ioNodes[size_t(inTerm.fNode - 1)];
@@ -180,16 +214,18 @@ void LayoutTerm(const Term& inTerm, int inContinue, int inAlternative, std::vect
 			first.fLoop = inTerm.fLast + 1; // the group's exit: the node after it (past the count at the end)
 		}
 	}
-	LayoutSequence(inTerm.fInside, inContinue, inAlternative, ioNodes);
+	LayoutSequence(inTree, inTerm.fInside, inContinue, inAlternative, ioNodes);
 }
 
-void LayoutAlternation(const Alternation& inAlt, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
+void LayoutAlternation(const ItemTree& inTree, Run inAlt, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
 {
-	for (size_t i = 0; i < inAlt.size(); ++i)
-		LayoutTerm(inAlt[i], inContinue, i + 1 < inAlt.size() ? FirstNodeOf(inAlt[i + 1]) : inAlternative, ioNodes);
+	const Term* const terms = inTree.fTerms.data() + inAlt.fBegin;
+	const size_t count = inAlt.Size();
+	for (size_t i = 0; i < count; ++i)
+		LayoutTerm(inTree, terms[i], inContinue, i + 1 < count ? terms[i + 1].fFirst : inAlternative, ioNodes);
 	// Alternatives at the end of a repeated group all loop back.
-	for (size_t i = inAlt.size(); i-- > 1;) {
-		const Term& term = inAlt[i - 1];
+	for (size_t i = count; i-- > 1;) {
+		const Term& term = terms[i - 1];
 		if (term.fKind != Term::kItem)
 			continue;
 		int self = term.fNode;
@@ -204,10 +240,12 @@ void LayoutAlternation(const Alternation& inAlt, int inContinue, int inAlternati
 	}
 }
 
-void LayoutSequence(const Sequence& inSeq, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
+void LayoutSequence(const ItemTree& inTree, Run inSeq, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)
 {
-	for (size_t i = 0; i < inSeq.size(); ++i)
-		LayoutAlternation(inSeq[i], i + 1 < inSeq.size() ? FirstNodeOf(inSeq[i + 1]) : inContinue, inAlternative, ioNodes);
+	const Run* const alternations = inTree.fAlternations.data() + inSeq.fBegin;
+	const size_t count = inSeq.Size();
+	for (size_t i = 0; i < count; ++i)
+		LayoutAlternation(inTree, alternations[i], i + 1 < count ? FirstNodeOf(inTree, alternations[i + 1]) : inContinue, inAlternative, ioNodes);
 }
 
 template <typename T>
@@ -335,9 +373,12 @@ uBYTE GetSyntaxItemCode(uBYTE inChar, uBYTE inSecond)
 void VListSyntaxAnalyser::ParseItems(const uBYTE* inPascal, int32_t inStart, int32_t inEnd, bool inSyntaxMarks)
 {
 	fNodes.clear();
-	ItemParser parser(inPascal, inStart, inEnd, inSyntaxMarks, fNodes);
-	Sequence seq = parser.ParseSequence(0);
-	LayoutSequence(seq, 0, 0, fNodes);
+	fNodes.reserve(32); // most lines' items fit: one allocation for the analyser
+	thread_local ItemTree tree;
+	tree.Clear();
+	ItemParser parser(inPascal, inStart, inEnd, inSyntaxMarks, fNodes, tree);
+	const Run seq = parser.ParseSequence(0);
+	LayoutSequence(tree, seq, 0, 0, fNodes);
 }
 
 bool VListSyntaxAnalyser::CanSkipToEnd(int inNode, int inDepth) const

@@ -52,9 +52,10 @@ VSize VString::ToBlock(void* outBuffer, VSize inBufferSize, CharSet inCharSet, b
 {
 	if (!outBuffer)
 		return 0;
-	VRefPtr<VFromUnicodeConverter> converter = VTextConverters::RetainFromUnicodeConverter(inCharSet);
-	if (!converter)
+	// A converter of the call's own: nothing else holds it.
+	if (!VTextConverters::IsCharSetAvailable(inCharSet))
 		return 0;
+	VFromUnicodeConverter converter(inCharSet);
 	VSize unit = UnitSize(inCharSet);
 	VSize reserved = (inWithTrailingZero ? unit : 0) + (inWithLengthPrefix ? unit : 0);
 	if (inBufferSize < reserved)
@@ -67,7 +68,7 @@ VSize VString::ToBlock(void* outBuffer, VSize inBufferSize, CharSet inCharSet, b
 		room = std::min(room, maxUnits * unit);
 	}
 	uBYTE* text = p + (inWithLengthPrefix ? unit : 0);
-	VSize written = converter->Convert(GetCPointer(), fLength, nullptr, text, room);
+	VSize written = converter.Convert(GetCPointer(), fLength, nullptr, text, room);
 	if (inWithLengthPrefix)
 		PutUnit(p, unit, uLONG(written / unit), inCharSet);
 	VSize total = written + (inWithLengthPrefix ? unit : 0);

@@ -850,13 +850,17 @@ VSize VFromUnicodeConverter::Convert(const UniChar* inChars, VIndex inCount, VIn
 		*outCharsConsumed = 0;
 	if (inCount <= 0 || !inChars || !outBuffer || inBufferSize == 0)
 		return 0;
+	// The characters' offsets are only needed to cut a text that does not fit.
 	std::string bytes;
-	std::vector<int32_t> offsets;
-	if (!Encode(fCharSet, inChars, size_t(inCount), bytes, &offsets))
+	if (!Encode(fCharSet, inChars, size_t(inCount), bytes, nullptr))
 		return 0;
 	size_t cut = bytes.size();
 	VIndex consumed = inCount;
+	std::vector<int32_t> offsets;
 	if (cut > inBufferSize) {
+		bytes.clear();
+		if (!Encode(fCharSet, inChars, size_t(inCount), bytes, &offsets))
+			return 0;
 		// Back up to the first byte of a character so that none is split.
 		cut = inBufferSize;
 		while (cut > 0 && (offsets[cut] < 0 || offsets[cut] == offsets[cut - 1]))
