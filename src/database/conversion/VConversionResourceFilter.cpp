@@ -5,7 +5,6 @@
 #include "database/application/VMethodList_resource.h"
 #include "platform/emulation/FlipResource.h"
 #include "runtime/dialogs/StandardDialogs.h"
-#include "runtime/localization/VQzLocalizationManager.h"
 #include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
@@ -462,11 +461,7 @@ void VConversionResourceFilter::AddAutomaticEditMenu(MacResourceFork& ioNew)
 	}
 	if (names.empty())
 		return;
-	VString text;
-	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
-		(void)localization->GetXliffString(VString("AutomaticEditMenu"), text);
-	text.AppendString(VString(names.c_str()));
-	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(text, VString());
+	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(VString(names.c_str()), VString());
 }
 
 void VConversionResourceFilter::ConvertMethodList(int16_t, std::vector<uint8_t>& ioData)

@@ -35,7 +35,7 @@ public:
 
 	// After the copy, when older bars had no Edit menu: the menu 'MENQ' 33000 of the standard
 	// editing actions, linked second in each such bar the new 'LIBA' 1 lists. The bars changed
-	// are named in an alert.
+	// are named in an alert, each followed by two blanks.
 	void AddAutomaticEditMenu(MacResourceFork& ioNew);
 
 	// The resource ids of the bars that get the Edit menu.
