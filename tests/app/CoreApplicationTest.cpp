@@ -3,6 +3,8 @@
 
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
+#include "platform/engine/DBQzProgress.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VTask.h"
@@ -141,6 +143,15 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 		EXPECT_EQ(application.GetRequestedGraphicsMode(), 3);
 		EXPECT_EQ(application.GetGraphicsMode(), 0);
 		EXPECT_STREQ(application.GetGraphicsModeNote(), "Direct2D not available");
+		EXPECT_FALSE(application.IsRightToLeftInterface()) << "an English interface";
+		// The engine's long work shows in the program's progress dialogs.
+		ASSERT_TRUE(application.PrepareEngineProgress());
+		VRefPtr<VProgressIndicator> engine(RetainEngineProgressIndicator(), false);
+		auto* shown = dynamic_cast<VQzProgressIndicator*>(engine.Get());
+		ASSERT_NE(shown, nullptr);
+		EXPECT_EQ(engine.Get(), application.GetEngineProgress());
+		EXPECT_EQ(shown->GetDialogName().ToUTF8(), "Cadran_1");
+		EXPECT_TRUE(shown->HasFlag(kProgressDelayedDialog));
 		ASSERT_NE(VQzScheduler::Get(), nullptr) << "the start installs the main-task scheduler";
 		ASSERT_NE(VQzTaskManager::Get(), nullptr);
 		// A process runs as the scheduler's fiber: it starts, numbered 1, on the main thread.
@@ -158,6 +169,7 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 		EXPECT_EQ(VQzTaskManager::Get(), nullptr);
 	}
 	EXPECT_EQ(VQzCoreApplication::Get(), nullptr);
+	EXPECT_FALSE(VRefPtr<VProgressIndicator>(RetainEngineProgressIndicator(), false)) << "the engine lets the indicators go with the application";
 }
 
 TEST(CoreApplication, AFailedStepStopsTheStartUpWithItsReason)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace qztest {
 
@@ -69,14 +70,51 @@ inline void UseFolderHome(const std::filesystem::path& inFolder)
 	}
 }
 
+// The folder that programs a test starts without folders of their own keep their files in:
+// one for the test process, removed when that process ends (not when a child of it does).
+inline const std::filesystem::path& ProcessFolderHome()
+{
+	struct Home {
+		Home()
+			: fOwner(getpid())
+			, fPath(std::filesystem::temp_directory_path() / ("qz-test-home-" + std::to_string(getpid())))
+		{
+			std::filesystem::create_directories(fPath);
+		}
+		~Home()
+		{
+			std::error_code ec;
+			if (getpid() == fOwner)
+				std::filesystem::remove_all(fPath, ec);
+		}
+		pid_t fOwner;
+		std::filesystem::path fPath;
+	};
+	static Home sHome;
+	return sHome.fPath;
+}
+
+// Each of the variables of FolderHomeVariables this process does not have is set to the
+// process's folder, so that no program a test starts writes into the user's home.
+inline void UseProcessFolderHomeWhereUnset()
+{
+	for (const std::string& variable : FolderHomeVariables(ProcessFolderHome())) {
+		size_t equals = variable.find('=');
+		setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 0);
+	}
+}
+
 struct CommandResult {
 	int fStatus = -1; // as pclose answers it; -1 when the command could not start
 	std::string fOutput;
 };
 
-// Runs a shell command line and collects what it writes on standard output.
+// Runs a shell command line and collects what it writes on standard output. The programs it
+// starts keep their files in the test's folders (those the line or the process gives them,
+// else the process's own).
 inline CommandResult RunCommand(const std::string& inCommandLine)
 {
+	UseProcessFolderHomeWhereUnset();
 	CommandResult result;
 	FILE* pipe = popen(inCommandLine.c_str(), "r");
 	if (!pipe)

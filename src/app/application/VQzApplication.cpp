@@ -156,6 +156,7 @@ bool VQzApplication::Init(uLONG inFlags)
 		return false;
 	}
 	fUsageLine = parser.GetUsageLine();
+	(void)PrepareEngineProgress();
 	// Spell checking through the Hunspell client, in the interface's language.
 	static ulmo::VHunSpellClientCreator sSpellClients;
 	ulmo::VSpellChecker& spelling = ulmo::VSpellChecker::Get();

@@ -188,6 +188,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					GetOpenDatabase()->GetName(name);
 					VRefPtr<VFolder> bounds(RetainMDIBoundsFolder(), false);
 					CreateMainFrameWindow(name, bounds.Get());
+					(void)SetMainWindowRightToLeft(IsRightToLeftInterface(), GetOpenDatabase()->GetObjectInversion());
 				}
 				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere()))
 					RunOnStartup(inProcess);

@@ -13,13 +13,16 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VErrorBase.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/base/VSystem.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/DBQzProgress.h"
 #include "platform/markup/VPreferences.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -64,6 +67,8 @@ VQzCoreApplication::VQzCoreApplication(const VQzNeighbours& inNeighbours)
 
 VQzCoreApplication::~VQzCoreApplication()
 {
+	if (fEngineProgress)
+		SetEngineProgressIndicator(nullptr);
 	StopMainTaskScheduler();
 	ReleaseProcessManager();
 	delete fWindowManager;
@@ -448,4 +453,19 @@ void VQzCoreApplication::DoQuit()
 	fNeighbours.fWidgets->DeletePainterManager();
 	fNeighbours.fMenus->DeleteTreeMenuManager();
 	VProcess::DoQuit();
+}
+
+bool VQzCoreApplication::IsRightToLeftInterface() const
+{
+	return VIntlMgr::IsRightToLeftDialect(fLocalization ? GetDialect() : DialectCode(-2));
+}
+
+bool VQzCoreApplication::PrepareEngineProgress()
+{
+	if (!fEngine)
+		return true;
+	// Shown only when the work lasts; the work is not stopped halfway.
+	fEngineProgress = VRefPtr<VProgressIndicator>(new VQzProgressIndicator(VString(), VString("Cadran_1"), kProgressThermometers, kProgressDelayedDialog | kProgressNotInterruptible), false);
+	SetEngineProgressIndicator(fEngineProgress.Get());
+	return true;
 }

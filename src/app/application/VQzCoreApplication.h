@@ -9,6 +9,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "platform/base/VCollator.h"
 #include "platform/base/VProcess.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VRefCountable.h"
 #include "runtime/ServiceSlot.h"
 
@@ -130,6 +131,14 @@ public:
 	VQzLocalizationManager* GetLanguageLocalizationManager() const { return fLanguageLocalization.Get(); }
 	// The interface dialect, kDialectNone before it is chosen.
 	ulmo::DialectCode GetDialect() const;
+	// Whether the interface dialect (-2 without a localization) is written right to left.
+	bool IsRightToLeftInterface() const;
+
+	// Makes the indicator of the engine's long work (a data file brought in step with its
+	// structure as it opens, indexes built) and hands it to the engine: its sessions show in
+	// the progress manager's dialogs. True in all cases.
+	bool PrepareEngineProgress();
+	ulmo::VProgressIndicator* GetEngineProgress() const { return fEngineProgress.Get(); }
 
 	// 'QzEX' the extensions folder inside the executable's (whether or not it exists); the
 	// toolkit's kinds otherwise.
@@ -208,6 +217,7 @@ private:
 	std::string fStartupFailure;
 	VResourceChain* fResourceChain = nullptr;
 	ulmo::VRefPtr<VQzLocalizationManager> fLocalization;
+	ulmo::VRefPtr<ulmo::VProgressIndicator> fEngineProgress;
 	ulmo::VRefPtr<VQzLocalizationManager> fLanguageLocalization;
 	ulmo::VRefPtr<ulmo::VPreferences> fPreferences;
 	ulmo::VRefPtr<CDBQzManager> fEngine;

@@ -94,6 +94,22 @@ VWindow* CreateMainFrameWindow(const VString& inTitle, const VFolder* inBoundsFo
 	return frame;
 }
 
+bool SetMainWindowRightToLeft(bool inRightToLeft, sLONG inObjectInversion)
+{
+	// The setting's value that mirrors the forms and windows of a right-to-left interface.
+	constexpr sLONG kInvertForRightToLeft = 2;
+	VWindowMgr& server = VWindowMgr::Get();
+	const bool before = VWindowMgr::IsMainWindowLayoutRTL();
+	const bool mirrored = inRightToLeft && inObjectInversion == kInvertForRightToLeft;
+	server.SetMainWindowLayoutRTL(mirrored);
+	if (VWindow* frame = GetMainFrameWindow(); frame && server.IsWindow(frame)) {
+		const uint32_t style = frame->GetStyle();
+		frame->SetStyle(mirrored ? style | kWindowLayoutRTLStyle : style & ~uint32_t(kWindowLayoutRTLStyle));
+		frame->InvalidateContent();
+	}
+	return before;
+}
+
 void CloseMainFrame(const VFolder* inBoundsFolder)
 {
 	VWindow* frame = GetMainFrameWindow();

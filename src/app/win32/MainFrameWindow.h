@@ -16,5 +16,9 @@ class VWindow;
 // screen's work area), and makes it the windows' main frame. The frame that exists already
 // is answered as it is.
 ulmo::VWindow* CreateMainFrameWindow(const ulmo::VString& inTitle, const ulmo::VFolder* inBoundsFolder);
+// The frame laid out right to left (its layout style and the windows' main direction) when
+// inRightToLeft and the database's object inversion setting is 2, left to right otherwise;
+// the frame is drawn again. Answers whether it was right to left before.
+bool SetMainWindowRightToLeft(bool inRightToLeft, ulmo::sLONG inObjectInversion);
 // Writes the frame's bounds into the folder's "MDI.json" (when given) and closes it.
 void CloseMainFrame(const ulmo::VFolder* inBoundsFolder);

@@ -77,7 +77,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1204 }, { 1205 }, { 1214 }, { 1215 }, { 1246 }, { 1247 }, { 1255 }, { 1256 }, { 1257 }, { 1258 }, { 1266 },
 	{ 1267 }, { 1268 }, { 1269 }, { 1270 }, { 1271 }, { 1273 }, { 1274 }, { 1277, nullptr, kCommandPreemptive },
 	{ 1278 }, { 1279 }, { 1280 }, { 1281 }, { 1282 }, { 1285 }, { 1286 }, { 1287 }, { 1288 }, { 1289 }, { 1290 },
-	{ 1291 }, { 1292 }, { 1299 }, { 1302 }, { 1303 }, { 1304 }, { 1305 }, { 1312, nullptr, kCommandPreemptive },
+	{ 1299 }, { 1302 }, { 1303 }, { 1304 }, { 1305 }, { 1312, nullptr, kCommandPreemptive },
 	{ 1317, nullptr, kCommandPreemptive }, { 1318, nullptr, kCommandPreemptive },
 	{ 1319, nullptr, kCommandPreemptive }, { 1320 }, { 1325 }, { 1326 }, { 1327 }, { 1328 }, { 1329 }, { 1330 },
 	{ 1332 }, { 1337, nullptr, kCommandPreemptive }, { 1340 }, { 1341, nullptr, kCommandPreemptive },

@@ -19,6 +19,7 @@
 #include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzProgress.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <algorithm>
@@ -398,10 +399,11 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 	// The structure may have changed while the data file was closed. Text indexes of
 	// another collation are rebuilt, but do not keep a read-only file from opening: its
 	// indexes still answer right, only a writer would break their order.
-	if (err == VE_OK && changes)
-		err = readOnly ? VE_DBQZ_READ_ONLY : database->SyncDataFile(true, &changes);
-	else if (err == VE_OK && staleIndexes && !readOnly)
+	if (err == VE_OK && (changes || staleIndexes) && !readOnly) {
+		StEngineProgress progress(VString(std::string_view(inDataPath)), connection->GetHandle());
 		err = database->SyncDataFile(true, &changes);
+	} else if (err == VE_OK && changes)
+		err = VE_DBQZ_READ_ONLY;
 	// A file made before the structure recorded its collation takes the current one.
 	if (err == VE_OK && !readOnly && !database->fCollationStored)
 		err = database->StoreCollationName();
@@ -1121,6 +1123,8 @@ VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
 	bool own = IsOwnRecordsIndex(inIndex);
 	if (!fHasData && !own)
 		return VE_OK;
+	// Over many records this is the longest thing the engine does.
+	StEngineProgress progress(inIndex->fName, fConnection->GetHandle());
 	if (inIndex->fKeyword)
 		return DBQzSQL::CreateKeywordTable(fConnection.Get(), inIndex->fNumber, inIndex->fTableNumber, inIndex->fFieldNumbers.front(), fCollationName);
 	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + (own ? "main." : "data.") + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");

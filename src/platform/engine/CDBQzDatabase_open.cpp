@@ -6,6 +6,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzErrors.h"
 #include "platform/engine/DBQzJournal.h"
+#include "platform/engine/DBQzProgress.h"
 #include "platform/engine/DBQzSQL.h"
 
 #include <algorithm>
@@ -253,8 +254,10 @@ VError CDBQzDatabase::OpenDataFile(const std::string& inPath, uLONG inFlags, boo
 		err = SyncDataFile(false, &changes, &staleIndexes);
 	if (err == VE_OK && !readOnly)
 		err = fConnection->UseWriteAheadLog("data");
-	if (err == VE_OK && (changes || staleIndexes))
+	if (err == VE_OK && (changes || staleIndexes)) {
+		StEngineProgress progress(VString(std::string_view(inPath)), fConnection->GetHandle());
 		err = readOnly ? (changes ? VE_DBQZ_READ_ONLY : VE_OK) : SyncDataFile(true, &changes);
+	}
 	if (err == VE_OK)
 		err = SettleBuildingIndexes();
 	DBQzStatement row;

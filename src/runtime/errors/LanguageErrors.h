@@ -139,6 +139,14 @@ constexpr int16_t kErrorNotInComponent = -10511;
 constexpr int16_t kErrorCharSetRefused = -10512; // the detail of 129
 constexpr int16_t kErrorNotOnRemote = -10513;
 constexpr int16_t kErrorBlobCannotExpand = -10600; // a damaged container or data no expander reads
+// The updater: the update folder and the restart into it ("path" where one is named).
+constexpr int16_t kErrorBuiltWithHardLink = 82; // a syntax error: the data file is linked into the application
+constexpr int16_t kErrorUpdaterNotPreparable = -10603; // the application's updater cannot be installed
+constexpr int16_t kErrorUpdaterMissing = -10604; // the application's resources hold no updater
+constexpr int16_t kErrorUpdateFolderMissing = -10608;
+constexpr int16_t kErrorUpdaterNotLaunched = -10609; // no restart shortcut or no launcher
+constexpr int16_t kErrorUpdaterNotInstalled = -10611;
+constexpr int16_t kErrorUpdateFolderInBundle = -10612; // the new version inside the running one
 constexpr int16_t kErrorSecondToolbarWindow = -10613; // a form toolbar window exists already
 constexpr int16_t kErrorNotPreemptiveCapable = -10529;
 constexpr int16_t kErrorCommandNotPreemptive = -10530; // 55006 as an unsigned 16-bit number

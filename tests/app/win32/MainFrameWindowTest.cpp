@@ -1,5 +1,6 @@
-// The main frame window: placed from "MDI.json", the windows' frame while it lives, and its
-// bounds written back when it closes.
+// The main frame window: placed from "MDI.json", the windows' frame while it lives, its
+// bounds written back when it closes, and laid out right to left only for a right-to-left
+// interface whose database asks for inverted objects.
 
 #include "app/win32/MainFrameWindow.h"
 #include "app/windows/WindowPlacement.h"
@@ -68,6 +69,27 @@ TEST_F(MainFrame, UnreachableOrMissingBoundsFallBackToTheScreen)
 	VRect area;
 	ASSERT_TRUE(GetWorkingAreaRect(0, area));
 	EXPECT_EQ(area, VRect::FromSize(0, 0, 1920, 1080));
+}
+
+TEST_F(MainFrame, RightToLeftOnlyForARightToLeftInterfaceWithInvertedObjects)
+{
+	VWindow* frame = CreateMainFrameWindow(VString("Shop"), nullptr);
+	ASSERT_NE(frame, nullptr);
+	struct Case {
+		bool fRightToLeft;
+		sLONG fInversion;
+		bool fMirrored;
+	};
+	const Case cases[] = { { true, 2, true }, { true, 0, false }, { true, 1, false }, { false, 2, false }, { true, 2, true } };
+	bool before = false;
+	for (const Case& c : cases) {
+		EXPECT_EQ(SetMainWindowRightToLeft(c.fRightToLeft, c.fInversion), before) << c.fRightToLeft << " " << c.fInversion;
+		EXPECT_EQ(VWindowMgr::IsMainWindowLayoutRTL(), c.fMirrored) << c.fRightToLeft << " " << c.fInversion;
+		EXPECT_EQ(VWindowMgr::IsWindowLayoutRTL(frame), c.fMirrored) << c.fRightToLeft << " " << c.fInversion;
+		before = c.fMirrored;
+	}
+	EXPECT_TRUE(SetMainWindowRightToLeft(false, 0));
+	EXPECT_FALSE(VWindowMgr::IsWindowLayoutRTL(frame));
 }
 
 } // namespace

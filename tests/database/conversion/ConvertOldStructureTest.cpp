@@ -6,6 +6,8 @@
 #include "database/conversion/OldResourceContainer.h"
 #include "ConversionFixture.h"
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,6 +23,7 @@ namespace {
 std::string RunCommand(const std::string& inCommand, int* outStatus = nullptr)
 {
 	std::string output;
+	qztest::UseProcessFolderHomeWhereUnset();
 	FILE* pipe = ::popen(inCommand.c_str(), "r");
 	if (!pipe)
 		return output;

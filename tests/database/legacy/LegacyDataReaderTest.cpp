@@ -6,6 +6,8 @@
 #include "database/legacy/LegacyQzData.h"
 #include "database/legacy/LegacyQzDataReader.h"
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +33,7 @@ protected:
 	{
 		std::string path = (fFolder / inName).string();
 		std::string command = "python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + path + "' " + inOrder + " " + inOptions;
+		qztest::UseProcessFolderHomeWhereUnset();
 		EXPECT_EQ(std::system(command.c_str()), 0) << command;
 		return path;
 	}
@@ -227,6 +230,7 @@ TEST_F(LegacyDataReader, QzappLegacyDumpPrintsTheSameForBothOrders)
 {
 	auto dump = [](const std::string& inPath, int& outStatus) {
 		std::string output;
+		qztest::UseProcessFolderHomeWhereUnset();
 		FILE* pipe = ::popen((std::string(QZ_QZAPP_PATH) + " legacy-dump '" + inPath + "' 2>/dev/null").c_str(), "r");
 		char buffer[4096];
 		for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)

@@ -6,6 +6,7 @@
 #include "language/commands/MethodRun.h"
 #include "language/commands/ShippedCatalogTest.h"
 #include "values/LanguageArray.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 #include "platform/base/VFolder.h"
 #include "platform/win/EventLog.h"
@@ -33,6 +34,7 @@ using Case = qztest::MethodCase;
 std::string Shell(const std::string& inCommand)
 {
 	std::string output;
+	qztest::UseProcessFolderHomeWhereUnset();
 	FILE* pipe = popen(inCommand.c_str(), "r");
 	if (!pipe)
 		return output;

@@ -26,6 +26,7 @@ EvalRun RunEval(const std::string& inExpression, const std::string& inOptions = 
 {
 	EvalRun run;
 	std::string command = inPrefix + "'" + QZ_QZLANG_PATH + "' " + inOptions + " eval " + inEvalOptions + Quote(inExpression) + " 2>&1";
+	qztest::UseProcessFolderHomeWhereUnset();
 	FILE* pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		return run;

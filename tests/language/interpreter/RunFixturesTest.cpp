@@ -91,6 +91,7 @@ TEST(RunTool, RefusesAMissingFileAndABadMethodOption)
 	};
 	for (const Case& c : cases) {
 		std::string command = "cd " + Quote(RunFixtures().string()) + " && " + Quote(QZ_QZLANG_PATH) + " " + c.fArguments + " 2>&1";
+		qztest::UseProcessFolderHomeWhereUnset();
 		FILE* pipe = popen(command.c_str(), "r");
 		ASSERT_NE(pipe, nullptr);
 		std::string output;

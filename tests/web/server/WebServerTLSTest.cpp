@@ -100,6 +100,7 @@ private:
 		posix_spawn_file_actions_addclose(&actions, out[0]);
 		const std::string structure = Package("Site.QzB");
 		const char* argv[] = { QZ_QZAPP_PATH, "serve", structure.c_str(), "--listen", "127.0.0.1:0", "--https-port", "0", nullptr };
+		qztest::UseProcessFolderHomeWhereUnset();
 		if (posix_spawn(&fPid, QZ_QZAPP_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);

@@ -102,6 +102,7 @@ private:
 		posix_spawn_file_actions_addclose(&actions, out[0]);
 		std::string structure = fFolder.Path("out/Site.qzbase/Site.QzB");
 		const char* argv[] = { QZ_QZAPP_PATH, "serve", structure.c_str(), "--listen", "127.0.0.1:0", nullptr };
+		qztest::UseProcessFolderHomeWhereUnset();
 		if (posix_spawn(&fPid, QZ_QZAPP_PATH, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,121 @@
+// The engine's progress on its long work: building an index over many records runs a session
+// that moves on while the single SQL statement runs, and a data file that opens without an
+// index its structure has gets it built in a session nested in the data file's. Without an
+// indicator nothing is told and the work is the same.
+
+#include "EngineTestSupport.h"
+
+#include "platform/engine/DBQzProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace enginetest;
+
+namespace {
+
+// Writes down what the engine tells: each session's start with its message and nesting, the
+// moves, each end.
+class RecordingIndicator : public VProgressIndicator {
+public:
+	explicit RecordingIndicator(std::string inName)
+		: fName(std::move(inName))
+	{}
+	std::vector<std::string> fEvents;
+	int fMoves = 0;
+
+protected:
+	void DoBeginSession(sLONG inLevel) override
+	{
+		VProgressSessionInfo info;
+		GetProgressInfo(info);
+		const VProgressIndicatorInfo* level = info.GetInfo(inLevel);
+		fEvents.push_back(fName + " begin " + std::to_string(inLevel) + " " + (level ? level->fMessage.ToUTF8() : std::string("?")) + (level && level->fMax < 0 ? " undetermined" : ""));
+	}
+	void DoEndSession(sLONG inLevel) override { fEvents.push_back(fName + " end " + std::to_string(inLevel)); }
+	void DoProgress() override { ++fMoves; }
+
+private:
+	std::string fName;
+};
+
+class EngineProgressTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fManager.Adopt(CDBQzManager::RetainManager());
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
+		VRefPtr<CDBQzDatabase> db(raw, false);
+		VError err = VE_OK;
+		VRefPtr<CDBQzTable> table(db->CreateTable(nullptr, VString("People"), 0, &err), false);
+		ASSERT_EQ(err, VE_OK);
+		VRefPtr<CDBQzField> number(table->CreateField(nullptr, VString("Number"), Def(DBK_LONG), 0, &err), false);
+		VRefPtr<CDBQzField> name(table->CreateField(nullptr, VString("Name"), Def(DBK_STRING, 40), 0, &err), false);
+		ASSERT_EQ(err, VE_OK);
+		db->Close();
+		db = nullptr;
+		// Many records, written straight into the data file.
+		RunSQLite3(fFolder.Path("d"), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<60000) INSERT INTO t1(f1, f2) SELECT x, 'name ' || (x * 7919 % 60000) FROM c;");
+		ASSERT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM t1;"), "60000\n");
+	}
+	void TearDown() override { SetEngineProgressIndicator(nullptr); }
+
+	VRefPtr<CDBQzDatabase> Open()
+	{
+		CDBQzDatabase* raw = nullptr;
+		EXPECT_EQ(fManager->OpenDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
+		return VRefPtr<CDBQzDatabase>(raw, false);
+	}
+
+	TempFolder fFolder;
+	VRefPtr<CDBQzManager> fManager;
+	VRefPtr<RecordingIndicator> fIndicator{ new RecordingIndicator("engine"), false };
+};
+
+TEST_F(EngineProgressTest, BuildingAnIndexOverManyRecordsShowsItWorks)
+{
+	SetEngineProgressIndicator(fIndicator.Get());
+	VRefPtr<CDBQzDatabase> db = Open();
+	ASSERT_TRUE(db);
+	EXPECT_TRUE(fIndicator->fEvents.empty()) << "a data file in step with its structure needs no work";
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, db->GetTable(1), { 2 }, false, VString("People by name"), &err), false);
+	ASSERT_EQ(err, VE_OK);
+	EXPECT_EQ(fIndicator->fEvents, (std::vector<std::string>{ "engine begin 0 People by name undetermined", "engine end 0" }));
+	EXPECT_GT(fIndicator->fMoves, 1) << "the indicator moves while the statement runs";
+	EXPECT_EQ(fIndicator->GetSessionCount(), 0);
+	db->Close();
+
+	// The data file loses its SQL index: the next open builds it again, within its own work.
+	ASSERT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'i1';"), "1\n");
+	RunSQLite3(fFolder.Path("d"), "DROP INDEX i1;");
+	fIndicator->fEvents.clear();
+	fIndicator->fMoves = 0;
+	db = Open();
+	ASSERT_TRUE(db);
+	EXPECT_EQ(fIndicator->fEvents, (std::vector<std::string>{ "engine begin 0 " + fFolder.Path("d") + " undetermined", "engine begin 1 People by name undetermined", "engine end 1", "engine end 0" }));
+	EXPECT_GT(fIndicator->fMoves, 1);
+	EXPECT_EQ(fIndicator->GetSessionCount(), 0);
+	db->Close();
+	EXPECT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'i1';"), "1\n");
+}
+
+TEST_F(EngineProgressTest, WithoutIndicatorsTheWorkIsDoneUntold)
+{
+	VRefPtr<CDBQzDatabase> db = Open();
+	ASSERT_TRUE(db);
+	VError err = VE_OK;
+	VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, db->GetTable(1), { 1 }, true, VString("People by number"), &err), false);
+	EXPECT_EQ(err, VE_OK);
+	db->Close();
+	EXPECT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'i1';"), "1\n");
+	VRefPtr<VProgressIndicator> none(RetainEngineProgressIndicator(), false);
+	EXPECT_FALSE(none);
+}
+
+} // namespace
