@@ -226,6 +226,7 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 	if (!FilterOldResources(container, filter, carried.fResources, outMessage))
 		return false;
 	filter.WriteVirtualHosts(carried.fResources);
+	filter.AddAutomaticEditMenu(carried.fResources);
 	if (format < 15)
 		AdjustOldMemorySettings(container, carried.fResources);
 	ConvertStructureSettings(container, format, secondary, carried.fResources, *carried.fSettings);

@@ -1,9 +1,14 @@
 #include "database/conversion/VConversionResourceFilter.h"
+#include "database/conversion/ConversionMenus.h"
 #include "database/conversion/ConvertStructureSettings.h"
 #include "database/conversion/VDatabaseConverter2004.h"
+#include "database/application/VMethodList_resource.h"
 #include "platform/emulation/FlipResource.h"
+#include "runtime/dialogs/StandardDialogs.h"
+#include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -149,6 +154,11 @@ bool VConversionResourceFilter::FilterResource(ResType inType, int16_t inID, boo
 			fOldLayoutForms.push_back(inID);
 	} else if (IsOneOf(inType, { "MENQ" })) {
 		FixOldMenuItems(ioData);
+		ConvertMenu(inID, ioData);
+	} else if (IsOneOf(inType, { "BAQz" })) {
+		ConvertMenuBar(inID, ioData);
+	} else if (IsOneOf(inType, { "TPQz" })) {
+		ConvertMethodList(inID, ioData);
 	} else if (IsOneOf(inType, { "LIBA" })) {
 		newLayout = true;
 		copied = ConvertBarList(ioData);
@@ -162,13 +172,20 @@ bool VConversionResourceFilter::FilterResource(ResType inType, int16_t inID, boo
 	copied = copied && outContinue;
 	if (copied && newLayout)
 		fConverted.emplace(inType, inID);
+	if (copied && IsOneOf(inType, { "TPQz" }))
+		fNative.emplace(inType, inID);
 	return copied;
 }
 
 bool VConversionResourceFilter::ToProcessorOrder(ResType inType, int16_t inID, std::vector<uint8_t>& ioData) const
 {
-	if (fConverted.count({ inType, inID }) == 0)
+	if (fNative.count({ inType, inID }) != 0)
+		return true;
+	if (fConverted.count({ inType, inID }) == 0) {
+		if (IsOneOf(inType, { "CCQz", "ccqz" }))
+			return SwapOldMethodCode(ioData);
 		return FlipResource(true, inType, ioData.size(), ioData.data());
+	}
 	auto one = [&](size_t inOffset, size_t inWidth) {
 		if (inOffset + inWidth <= ioData.size())
 			std::reverse(ioData.begin() + long(inOffset), ioData.begin() + long(inOffset + inWidth));
@@ -338,6 +355,134 @@ bool VConversionResourceFilter::ConvertBarList(std::vector<uint8_t>& ioData)
 	}
 	PutLong(ids, 0, kept);
 	ioData = std::move(ids);
+	return true;
+}
+
+void ReadOldMenu(const std::vector<uint8_t>& inData, VString& outTitle, std::vector<VOldMenuItem>& outItems)
+{
+	VOldBytes old(inData);
+	outItems.clear();
+	outTitle = old.MacText(3, std::min<size_t>(old.Byte(2), kOldMenuItemsOffset - 3));
+	const size_t count = old.Word(0);
+	for (size_t i = 0, at = kOldMenuItemsOffset; i < count && old.Holds(at, kOldMenuItemSize); ++i, at += kOldMenuItemSize) {
+		VOldMenuItem item;
+		item.fTitle = old.Str31(at);
+		item.fMethod = old.Str31(at + 32);
+		item.fFlags = old.Long(at + 64);
+		item.fShortcut = old.Byte(at + 68);
+		item.fOwner = old.SignedWord(at + 70);
+		item.fAccess = old.SignedWord(at + 72);
+		item.fAction = old.SignedWord(at + 74);
+		item.fToolbarIcon = sLONG(old.Long(at + 82));
+		outItems.push_back(std::move(item));
+	}
+}
+
+void VConversionResourceFilter::ConvertMenu(int16_t inID, std::vector<uint8_t>& ioData)
+{
+	VString title;
+	std::vector<VOldMenuItem> items;
+	ReadOldMenu(ioData, title, items);
+	std::vector<uint8_t> bag;
+	if (!ConversionMenusSlot().Get().MakeMenu(inID, title, items, bag))
+		return;
+	ioData = std::move(bag);
+	fNative.emplace(MakeResType("MENQ"), inID);
+}
+
+void VConversionResourceFilter::LoadBarPositions()
+{
+	if (fBarListSeen)
+		return;
+	std::vector<uint8_t> list(fOld.Get(MakeResType("LIBA"), 1).Span().begin(), fOld.Get(MakeResType("LIBA"), 1).Span().end());
+	(void)ConvertBarList(list);
+}
+
+void VConversionResourceFilter::ConvertMenuBar(int16_t inID, std::vector<uint8_t>& ioData)
+{
+	constexpr size_t kEntries = 12, kEntry = 6;
+	LoadBarPositions();
+	VOldBytes old(ioData);
+	std::vector<std::pair<sLONG, VString>> menus;
+	for (size_t m = 0, at = kEntries; m < old.Word(0) && old.Holds(at, kEntry); ++m, at += kEntry) {
+		const sLONG number = sLONG(old.Long(at) & 0xFFFF);
+		VString title;
+		std::vector<VOldMenuItem> items;
+		VOldBytes menu = fOld.Get(MakeResType("MENQ"), int16_t(number));
+		ReadOldMenu(std::vector<uint8_t>(menu.Span().begin(), menu.Span().end()), title, items);
+		menus.emplace_back(number, title);
+	}
+	const auto position = fBarPositions.find(inID);
+	std::vector<uint8_t> bag;
+	if (!ConversionMenusSlot().Get().MakeMenuBar(inID, position == fBarPositions.end() ? 0 : position->second, menus, bag))
+		return;
+	if (!menus.empty() && (fFormat < 14 || old.Word(4) != 1))
+		fBarsNeedingEditMenu.push_back(inID);
+	ioData = std::move(bag);
+	fNative.emplace(MakeResType("BAQz"), inID);
+}
+
+void VConversionResourceFilter::AddAutomaticEditMenu(MacResourceFork& ioNew)
+{
+	if (fBarsNeedingEditMenu.empty())
+		return;
+	IConversionMenus& menus = ConversionMenusSlot().Get();
+	std::vector<uint8_t> edit;
+	if (!menus.MakeEditMenu(edit))
+		return;
+	SetForkResource(ioNew, MakeResType("MENQ"), int16_t(kAutomaticEditMenuID), std::move(edit));
+	fNative.emplace(MakeResType("MENQ"), int16_t(kAutomaticEditMenuID));
+	std::vector<int16_t> listed;
+	for (const MacResourceRecord& record : ioNew.fResources) {
+		if (record.fType != MakeResType("LIBA") || record.fID != 1)
+			continue;
+		size_t size = 0;
+		const uint8_t* bytes = ioNew.DataOf(record, size);
+		VOldBytes list(std::span<const uint8_t>(bytes, bytes ? size : 0));
+		for (size_t at = 4; list.Holds(at, 4) && (at - 4) / 4 < list.Long(0); at += 4)
+			listed.push_back(int16_t(list.Long(at)));
+	}
+	std::string names;
+	for (MacResourceRecord& record : ioNew.fResources) {
+		const bool needed = std::find(fBarsNeedingEditMenu.begin(), fBarsNeedingEditMenu.end(), record.fID) != fBarsNeedingEditMenu.end();
+		if (record.fType != MakeResType("BAQz") || !needed || std::find(listed.begin(), listed.end(), record.fID) == listed.end())
+			continue;
+		size_t size = 0;
+		const uint8_t* bytes = ioNew.DataOf(record, size);
+		std::vector<uint8_t> bar(bytes, bytes + (bytes ? size : 0));
+		sLONG position = 0;
+		if (!menus.InsertMenuInBar(bar, kAutomaticEditMenuID, 2, position))
+			continue;
+		record.SetData(std::move(bar));
+		VString name;
+		if (record.fNamed)
+			(void)name.FromBlock(record.fName.data(), VSize(record.fName.size()), VTC_MacOSAnsi);
+		names += (name.IsEmpty() ? "(" + std::to_string(position) + ")" : name.ToUTF8()) + "  ";
+	}
+	if (names.empty())
+		return;
+	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(VString(names.c_str()), VString());
+}
+
+void VConversionResourceFilter::ConvertMethodList(int16_t, std::vector<uint8_t>& ioData)
+{
+	const bool current = ioData.size() >= 2 && ioData[0] == 0xFF && ioData[1] == 0xFF;
+	(void)FlipResource(true, MakeResType("TPQz"), ioData.size(), ioData.data());
+	if (!current)
+		ioData = ConvertOldMethodList(ioData.data(), ioData.size(), fFormat);
+}
+
+bool SwapOldMethodCode(std::vector<uint8_t>& ioData)
+{
+	// The signature's three words are swapped like the rest: "VERSIO" in the file's order.
+	static const char kFileSignature[6] = { 'V', 'E', 'R', 'S', 'I', 'O' };
+	std::vector<uint8_t> code = ioData;
+	if (code.size() >= 6 && std::memcmp(code.data(), kFileSignature, 6) == 0)
+		for (size_t at = 0; at < 6; at += 2)
+			std::swap(code[at], code[at + 1]);
+	if (code.size() > size_t(INT32_MAX) || !SwapTokensStream(1, int32_t(code.size()), code.data()))
+		return false;
+	ioData = std::move(code);
 	return true;
 }
 

@@ -33,6 +33,14 @@ public:
 	// there are none.
 	void WriteOldLayoutFormList(MacResourceFork& ioNew);
 
+	// After the copy, when older bars had no Edit menu: the menu 'MENQ' 33000 of the standard
+	// editing actions, linked second in each such bar the new 'LIBA' 1 lists. The bars changed
+	// are named in an alert, each followed by two blanks.
+	void AddAutomaticEditMenu(MacResourceFork& ioNew);
+
+	// The resource ids of the bars that get the Edit menu.
+	const std::vector<int16_t>& GetBarsNeedingEditMenu() const { return fBarsNeedingEditMenu; }
+
 	// 'vhos' 1 and 101: the web folder and home page of the local server (-1) and of the
 	// remote one (-101, else the local one's), when any was collected.
 	void WriteVirtualHosts(MacResourceFork& ioNew) const;
@@ -52,6 +60,13 @@ private:
 	bool ConvertPreferenceWords(int16_t inID, std::vector<uint8_t>& ioData) const;
 	bool ConvertTableGroups(std::vector<uint8_t>& ioData) const;
 	bool ConvertBarList(std::vector<uint8_t>& ioData);
+	// Old menus and bars as menu trees in their bag form; the old data stays when none can be
+	// made.
+	void ConvertMenu(int16_t inID, std::vector<uint8_t>& ioData);
+	void ConvertMenuBar(int16_t inID, std::vector<uint8_t>& ioData);
+	void LoadBarPositions();
+	// The project method list in the current layout and the processor's order.
+	void ConvertMethodList(int16_t inID, std::vector<uint8_t>& ioData);
 	// The items of an old menu: string references of list 131 renumbered and negative actions
 	// cleared before format 15, flag bits cleared by MNFG and VLFG.
 	void FixOldMenuItems(std::vector<uint8_t>& ioData) const;
@@ -68,8 +83,18 @@ private:
 	std::map<int16_t, ulmo::VString> fWebFolders;
 	std::map<int16_t, ulmo::VString> fHomePages;
 	std::vector<int16_t> fOldLayoutForms;
+	std::vector<int16_t> fBarsNeedingEditMenu;
 	std::set<std::pair<ResType, int16_t>> fConverted; // given in the new layouts
+	std::set<std::pair<ResType, int16_t>> fNative; // given in the processor's order already
 };
+
+// The items of an old menu ('MENQ' bytes, big-endian): its title and its whole 86-byte items.
+struct VOldMenuItem;
+void ReadOldMenu(const std::vector<uint8_t>& inData, ulmo::VString& outTitle, std::vector<VOldMenuItem>& outItems);
+
+// Method code ('CCQz') of the file's big-endian order in the processor's: its header, each
+// statement's header and tokens. False, the bytes as they were, when the code is malformed.
+bool SwapOldMethodCode(std::vector<uint8_t>& ioData);
 
 // The resource of the fork replaced, or added when it is not there.
 void SetForkResource(MacResourceFork& ioFork, ResType inType, int16_t inID, std::vector<uint8_t> inData);

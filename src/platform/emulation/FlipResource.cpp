@@ -1,84 +1,16 @@
 #include "platform/emulation/FlipResource.h"
+#include "platform/emulation/FlipResourceByteOrder.h"
+#include "platform/emulation/ResourceFlipper.h"
+#include "platform/emulation/ResourceLayoutSwappers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
+using namespace emulation_flip;
+
 namespace {
-
-constexpr ResType Code(const char (&inCode)[5])
-{
-	return (ResType(uint8_t(inCode[0])) << 24) | (ResType(uint8_t(inCode[1])) << 16) | (ResType(uint8_t(inCode[2])) << 8) | ResType(uint8_t(inCode[3]));
-}
-
-bool IsOneOf(ResType inType, std::initializer_list<ResType> inCodes)
-{
-	return std::find(inCodes.begin(), inCodes.end(), inType) != inCodes.end();
-}
-
-// The resource's bytes with the conversions of its fields, each bounded by the size.
-class VFlipper {
-public:
-	VFlipper(bool inToNative, uint8_t* ioBytes, size_t inSize)
-		: fToNative(inToNative)
-		, fBytes(ioBytes)
-		, fSize(inSize)
-	{}
-
-	size_t Size() const { return fSize; }
-	void One(size_t inOffset, size_t inWidth)
-	{
-		if (inOffset <= fSize && inWidth <= fSize - inOffset)
-			std::reverse(fBytes + inOffset, fBytes + inOffset + inWidth);
-	}
-	void One16(size_t inOffset) { One(inOffset, 2); }
-	void One32(size_t inOffset) { One(inOffset, 4); }
-	// Every whole value of the width over the bytes inFirst to inLast.
-	void Range(size_t inFirst, size_t inLast, size_t inWidth)
-	{
-		for (size_t at = inFirst; at + inWidth <= inLast + 1 && at + inWidth <= fSize; at += inWidth)
-			One(at, inWidth);
-	}
-	void Swap16(size_t inFirst, size_t inLast) { Range(inFirst, inLast, 2); }
-	void Swap32(size_t inFirst, size_t inLast) { Range(inFirst, inLast, 4); }
-	// A 16-bit count converted, read in the processor's order (after its conversion when
-	// reading, before it when writing); 0 when it lies past the end.
-	uint16_t Count16(size_t inOffset)
-	{
-		if (inOffset > fSize || fSize - inOffset < 2)
-			return 0;
-		if (!fToNative)
-			return NativeWordThen(inOffset);
-		One16(inOffset);
-		return NativeWord(inOffset);
-	}
-	// The offset past a Pascal string padded to an even length.
-	size_t SkipPaddedString(size_t inOffset) const
-	{
-		size_t length = inOffset < fSize ? fBytes[inOffset] : 0;
-		return inOffset + ((1 + length + 1) & ~size_t(1));
-	}
-	uint8_t Byte(size_t inOffset) const { return inOffset < fSize ? fBytes[inOffset] : 0; }
-
-private:
-	uint16_t NativeWord(size_t inOffset) const
-	{
-		uint16_t value;
-		std::memcpy(&value, fBytes + inOffset, 2);
-		return value;
-	}
-	uint16_t NativeWordThen(size_t inOffset)
-	{
-		uint16_t value = NativeWord(inOffset);
-		One16(inOffset);
-		return value;
-	}
-
-	bool fToNative;
-	uint8_t* fBytes;
-	size_t fSize;
-};
 
 void FlipMenuBar(VFlipper& ioFlip)
 {
@@ -181,18 +113,30 @@ bool FlipFixedLayout(ResType inType, VFlipper& ioFlip)
 	return true;
 }
 
-// The types handed to the swappers of their own layouts.
-bool HasLayoutOfItsOwn(ResType inType)
+// The types handed to the swappers of their own layouts: whether their layout was known.
+bool FlipOwnLayout(bool inToNative, ResType inType, size_t inSize, void* ioData, bool& outKnown)
 {
-	if (IsOneOf(inType, { Code("MASK"), Code("CCQz"), Code("ccqz"), Code("FOQz"), Code("Stl#"), Code("Stlx"), Code("TPQz"), Code("CALC"), Code("CLAC"), Code("ENQz"),
-			Code("FGS#"), Code("FGa#"), Code("FGb#"), Code("FGdl"), Code("FGlp"), Code("FGls"), Code("FGpp"), Code("FGps"), Code("MENQ"), Code("SCD#"), Code("SYNT"),
-			Code("StyS"), Code("TAB#") }))
-		return true;
-	return IsOneOf(inType, { Code("XRAD"), Code("XTH#"), Code("XTHM"), Code("XTXT"), Code("XCHK"), Code("XCOM"), Code("XDLC"), Code("XDLN"), Code("XDOK"), Code("XDRE"),
-		Code("XDRP"), Code("XDVE"), Code("XEBT"), Code("XEDT"), Code("XEST"), Code("XIC#"), Code("XICO"), Code("XKEY"), Code("XKLI"), Code("XMBA"), Code("XMBR"),
-		Code("XMBU"), Code("XMNU"), Code("XPRF"), Code("XBAR"), Code("XBUT"), Code("XCAT"), Code("XPRO"), Code("XCCH"), Code("char"), Code("diac"), Code("lowr"),
-		Code("lwra"), Code("lwrn"), Code("upra"), Code("uprn"), Code("uset"), Code("uwin"), Code("winu"), Code("xVER"), Code("macu"), Code("sort"), Code("umac"),
-		Code("uppr"), Code("TIPS"), Code("QSAM"), Code("BLFI"), Code("DOCK"), Code("FGET"), Code("FMAP"), Code("FPUT") });
+	outKnown = true;
+	if (inType == Code("FOQz"))
+		outKnown = SwapFOQzResource(inToNative, inSize, ioData);
+	else if (IsOneOf(inType, { Code("Stl#"), Code("Stlx") }))
+		outKnown = SwapStyleListResource(inToNative, inSize, ioData);
+	else if (inType == Code("TPQz"))
+		outKnown = SwapTPQzResource(inToNative, inSize, ioData);
+	else if (IsOneOf(inType, { Code("CALC"), Code("CLAC"), Code("ENQz"), Code("FGS#"), Code("FGa#"), Code("FGb#"), Code("FGdl"), Code("FGlp"), Code("FGls"), Code("FGpp"),
+				 Code("FGps"), Code("MENQ"), Code("SCD#"), Code("SYNT"), Code("StyS"), Code("TAB#") }))
+		outKnown = SwapTypedResource(inToNative, inType, inSize, ioData);
+	else if (IsOneOf(inType, { Code("MASK"), Code("CCQz"), Code("ccqz") }))
+		outKnown = false; // pictures and method code: the picture and token layers' own
+	else if (IsOneOf(inType, { Code("XRAD"), Code("XTH#"), Code("XTHM"), Code("XTXT"), Code("XCHK"), Code("XCOM"), Code("XDLC"), Code("XDLN"), Code("XDOK"), Code("XDRE"),
+				 Code("XDRP"), Code("XDVE"), Code("XEBT"), Code("XEDT"), Code("XEST"), Code("XIC#"), Code("XICO"), Code("XKEY"), Code("XKLI"), Code("XMBA"), Code("XMBR"),
+				 Code("XMBU"), Code("XMNU"), Code("XPRF"), Code("XBAR"), Code("XBUT"), Code("XCAT"), Code("XPRO"), Code("XCCH"), Code("char"), Code("diac"), Code("lowr"),
+				 Code("lwra"), Code("lwrn"), Code("upra"), Code("uprn"), Code("uset"), Code("uwin"), Code("winu"), Code("xVER"), Code("macu"), Code("sort"), Code("umac"),
+				 Code("uppr"), Code("TIPS"), Code("QSAM"), Code("BLFI"), Code("DOCK"), Code("FGET"), Code("FMAP"), Code("FPUT") }))
+		outKnown = FlipResourceByteOrder(inToNative, inType, inSize, ioData);
+	else
+		return false;
+	return true;
 }
 
 } // namespace
@@ -218,7 +162,9 @@ bool FlipResource(bool inToNative, ResType inType, size_t inSize, void* ioData)
 		FlipMenuBar(flip);
 	else if (inType == Code("MITM"))
 		FlipMenuItem(flip);
-	else if (!FlipFixedLayout(inType, flip))
-		return !HasLayoutOfItsOwn(inType);
+	else if (bool known = true; FlipOwnLayout(inToNative, inType, inSize, ioData, known))
+		return known;
+	else
+		(void)FlipFixedLayout(inType, flip);
 	return true;
 }

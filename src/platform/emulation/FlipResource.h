@@ -11,7 +11,8 @@
 
 // Converts the resource's values in place: inToNative from the file's big-endian order to the
 // processor's (counts read after their own conversion), else back (counts read before). True
-// when the type's layout is known here, converted or needing nothing; false for the types
-// whose layout belongs to the swappers of code, forms, style lists, typed resources and the
-// older toolkit's control templates, whose bytes are left as they are.
+// when the type's layout is known here, converted or needing nothing (the style lists, method
+// lists, older menus and syntax tables, the chunked forms and the older toolkit's resources
+// by their own swappers); false for the layouts of other layers (method code, masks, the older
+// forms' object lists, typed resources of no known layout), whose bytes are left as they are.
 bool FlipResource(bool inToNative, ResType inType, size_t inSize, void* ioData);

@@ -2,10 +2,14 @@
 // and what the converted ones hold (character sets, the header, preferences, table groups, the
 // list of menu bars, the forms still in the old layout).
 
+#include "database/conversion/ConversionMenus.h"
 #include "database/conversion/OldResourceContainer.h"
 #include "database/conversion/VConversionResourceFilter.h"
 #include "database/conversion/VDatabaseConverter2004.h"
 #include "ConversionFixture.h"
+#include "forms/menus/VMenuList.h"
+#include "forms/menus/VTreeMenu.h"
+#include "forms/menus/VTreeMenuItem.h"
 
 #include <gtest/gtest.h>
 
@@ -259,8 +263,22 @@ Bytes OldMenu(const std::vector<OldMenuItem>& inItems, size_t inCut = 0)
 	return menu;
 }
 
+// The old bytes as the item fixes leave them: no menu layer to make trees of them.
+class StWithoutMenuTrees {
+public:
+	StWithoutMenuTrees()
+		: fPrevious(ConversionMenusSlot().Install(&fNone))
+	{}
+	~StWithoutMenuTrees() { ConversionMenusSlot().Install(fPrevious); }
+
+private:
+	VNoConversionMenus fNone;
+	IConversionMenus* fPrevious;
+};
+
 TEST_F(ConversionResourceFilter, OldMenuItemsAreFixedBeforeTheyConvert)
 {
+	StWithoutMenuTrees oldBytes;
 	MacResourceFork fork = fContainer.GetFork();
 	SetForkResource(fork, Type("MNFG"), -2, Bytes{ 1 });
 	SetForkResource(fork, Type("VLFG"), -2, Bytes{ 1 });
@@ -295,11 +313,178 @@ TEST_F(ConversionResourceFilter, OldMenuItemsAreFixedBeforeTheyConvert)
 	EXPECT_EQ(fData, OldMenu({ { ":131,25", 0, 0 }, { ":131,30", 0, 0 } }, 1));
 }
 
+Bytes OldBar(std::initializer_list<uint16_t> inMenus, uint16_t inNoEditMenu)
+{
+	Bytes bar(12, 0);
+	bar[1] = uint8_t(inMenus.size());
+	bar[5] = uint8_t(inNoEditMenu);
+	for (uint16_t menu : inMenus)
+		bar.insert(bar.end(), { 0, 0, uint8_t(menu >> 8), uint8_t(menu), 0, 0 });
+	return bar;
+}
+
+VRefPtr<VTreeMenu> Tree(const Bytes& inBag)
+{
+	return LoadMenuFromStoredBytes(inBag.data(), inBag.size(), nullptr);
+}
+
+// Old menus and bars become menu trees in their bag form: every item's attributes from its
+// record, the bar's items linked to its menus, its place in the old bar list kept.
+TEST_F(ConversionResourceFilter, OldMenusAndBarsBecomeMenuTrees)
+{
+	Bytes menu = OldMenu({ { "Open", (1u << 15) | (1u << 13) | (1u << 10) | (1u << 8) | (1u << 7) | 1u, 12 }, { "-", 1u << 9, 0 } });
+	menu[2] = 4;
+	std::copy_n("File", 4, menu.begin() + 3);
+	const size_t item = 24;
+	menu[item + 32] = 7;
+	std::copy_n("DoOpen!", 7, menu.begin() + long(item + 33));
+	menu[item + 68] = 'O';
+	menu[item + 71] = 3; // owner
+	menu[item + 73] = 9; // access
+	menu[item + 85] = 44; // toolbar icon
+	VConversionResourceFilter filter(fContainer, 18, 0, &fConverter);
+	ASSERT_TRUE(Filter("MENQ", 3, menu, &filter));
+	ASSERT_TRUE(filter.ToProcessorOrder(Type("MENQ"), 3, fData));
+	VRefPtr<VTreeMenu> tree = Tree(fData);
+	ASSERT_TRUE(tree);
+	EXPECT_EQ(tree->GetDistantID(), 3);
+	EXPECT_EQ(tree->GetDistantName().ToUTF8(), "File");
+	ASSERT_EQ(tree->CountItems(), 2);
+	VRefPtr<VTreeMenuItem> open(tree->GetItem(1), false);
+	VString text;
+	open->GetMethodName(text);
+	EXPECT_EQ(open->GetTitle().ToUTF8(), "Open");
+	EXPECT_EQ(text.ToUTF8(), "DoOpen!");
+	open->GetShortcutKey(text);
+	EXPECT_EQ(text.ToUTF8(), "O");
+	EXPECT_EQ(open->GetStandardActionCode(), 12);
+	EXPECT_EQ(open->GetStyle(), 1 + 4) << "bold and underline";
+	EXPECT_EQ(open->GetChecked(), 1);
+	EXPECT_TRUE(open->IsEnabled());
+	EXPECT_FALSE(open->IsSeparator());
+	EXPECT_EQ(open->GetStartNewProcess(), 1);
+	EXPECT_EQ(open->GetOwner(), 3);
+	EXPECT_EQ(open->GetAccessGroup(), 15009) << "the old group, numbered as the menus load it";
+	EXPECT_EQ(open->GetToolbarIconID(), 44);
+	VRefPtr<VTreeMenuItem> line(tree->GetItem(2), false);
+	EXPECT_TRUE(line->IsSeparator());
+	EXPECT_FALSE(line->IsEnabled());
+
+	// Bar 7 is third in the fixture's old list (5, -1, 7).
+	ASSERT_TRUE(Filter("BAQz", 7, OldBar({ 3, 0, 8 }, 0), &filter));
+	VRefPtr<VTreeMenu> bar = Tree(fData);
+	ASSERT_TRUE(bar);
+	EXPECT_EQ(bar->GetID(), 3);
+	EXPECT_EQ(bar->GetResourceID(), 7);
+	ASSERT_EQ(bar->CountItems(), 2) << "the entry of no menu makes no item";
+	EXPECT_EQ(VRefPtr<VTreeMenuItem>(bar->GetItem(1), false)->GetDistantChildrenID(), 3);
+	EXPECT_EQ(VRefPtr<VTreeMenuItem>(bar->GetItem(2), false)->GetDistantChildrenID(), 8);
+}
+
+// Bars of older formats get the Edit menu second, bars of format 14 marked at word 4 none; the
+// bars changed are named in one alert.
+TEST_F(ConversionResourceFilter, OlderBarsGetTheEditMenu)
+{
+	struct Case {
+		const char* fWhat;
+		uint8_t fFormat;
+		uint16_t fNoEditMenu;
+		bool fAdded;
+	} const cases[] = {
+		{ "format 13", 13, 1, true },
+		{ "format 14 marked", 14, 1, false },
+		{ "format 14 unmarked", 14, 0, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		fDialogs.fAlerts.clear();
+		VConversionResourceFilter filter(fContainer, c.fFormat, 0, &fConverter);
+		MacResourceFork fork;
+		ASSERT_TRUE(Filter("LIBA", 1, Words({ 2, 5, 7 }), &filter));
+		SetForkResource(fork, Type("LIBA"), 1, fData);
+		ASSERT_TRUE(Filter("BAQz", 7, OldBar({ 3, 4 }, c.fNoEditMenu), &filter));
+		SetForkResource(fork, Type("BAQz"), 7, fData);
+		ASSERT_TRUE(Filter("BAQz", 5, OldBar({}, 0), &filter)) << "a bar of no menus gets none";
+		SetForkResource(fork, Type("BAQz"), 5, fData);
+		filter.AddAutomaticEditMenu(fork);
+		VOldResourceContainer made;
+		made.Adopt(std::move(fork));
+		EXPECT_EQ(made.Has(Type("MENQ"), 33000), c.fAdded);
+		VRefPtr<VTreeMenu> bar = Tree(Bytes(made.Get(Type("BAQz"), 7).Span().begin(), made.Get(Type("BAQz"), 7).Span().end()));
+		ASSERT_TRUE(bar);
+		ASSERT_EQ(bar->CountItems(), c.fAdded ? 3 : 2);
+		EXPECT_EQ(VRefPtr<VTreeMenuItem>(bar->GetItem(2), false)->GetDistantChildrenID(), c.fAdded ? 33000 : 4);
+		EXPECT_EQ(Tree(Bytes(made.Get(Type("BAQz"), 5).Span().begin(), made.Get(Type("BAQz"), 5).Span().end()))->CountItems(), 0);
+		ASSERT_EQ(fDialogs.fAlerts.size(), c.fAdded ? 1u : 0u);
+		if (c.fAdded) {
+			EXPECT_NE(fDialogs.fAlerts[0].find("(2)  "), std::string::npos) << fDialogs.fAlerts[0];
+			VRefPtr<VTreeMenu> edit = Tree(Bytes(made.Get(Type("MENQ"), 33000).Span().begin(), made.Get(Type("MENQ"), 33000).Span().end()));
+			ASSERT_TRUE(edit);
+			ASSERT_EQ(edit->CountItems(), 9);
+			VString action;
+			VRefPtr<VTreeMenuItem>(edit->GetItem(3), false)->GetStandardActionName(action);
+			EXPECT_EQ(action.ToUTF8(), "cut");
+			EXPECT_TRUE(VRefPtr<VTreeMenuItem>(edit->GetItem(2), false)->IsSeparator());
+		}
+	}
+}
+
+// The old project method list takes the current layout in the processor's order at once: the
+// copy leaves it as it is. Its flags read as the format wrote them.
+TEST_F(ConversionResourceFilter, MethodListTakesTheCurrentLayout)
+{
+	Bytes entry(44, 0);
+	entry[0] = 2;
+	entry[1] = 'M';
+	entry[2] = '1';
+	const Bytes words = Words({ 7, 0x11, 0, 3, -1, 0 });
+	std::copy(words.begin(), words.end(), entry.begin() + 32);
+	for (uint8_t format : { uint8_t(14), uint8_t(18) }) {
+		SCOPED_TRACE(int(format));
+		VConversionResourceFilter filter(fContainer, format, 0, &fConverter);
+		ASSERT_TRUE(Filter("TPQz", 0, entry, &filter));
+		ASSERT_TRUE(filter.ToProcessorOrder(Type("TPQz"), 0, fData));
+		ASSERT_EQ(fData.size(), 8u + 76u);
+		EXPECT_EQ(Bytes(fData.begin(), fData.begin() + 8), (Bytes{ 0xFF, 0xFF, 0, 0, 1, 0, 0, 0 }));
+		const uint8_t* method = fData.data() + 8;
+		EXPECT_EQ(std::string(reinterpret_cast<const char*>(method), 3), "\x02M1");
+		EXPECT_EQ(Bytes(method + 32, method + 44), (Bytes{ 7, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF })) << "code id, owner, access";
+		EXPECT_EQ(method[44], 1) << "invisible";
+		EXPECT_EQ(method[48], format > 14 ? 1 : 0) << "parenthesised from format 15 on";
+	}
+}
+
+// Method code of the file's order comes out in the processor's: the signature, the statement
+// count and each statement's header and tokens; malformed code is left as it was.
+TEST_F(ConversionResourceFilter, MethodCodeComesInTheProcessorsOrder)
+{
+	VOldBytes stored = fContainer.Get(Type("CCQz"), 1);
+	Bytes code(stored.Span().begin(), stored.Span().end());
+	ASSERT_GT(code.size(), 30u);
+	ASSERT_EQ(std::string(code.begin(), code.begin() + 6), "VERSIO");
+	VConversionResourceFilter filter(fContainer, 18, 0, &fConverter);
+	Bytes converted = code;
+	ASSERT_TRUE(filter.ToProcessorOrder(Type("CCQz"), 1, converted));
+	EXPECT_EQ(Bytes(converted.begin(), converted.begin() + 12), (Bytes{ 'E', 'V', 'S', 'R', 'O', 'I', 12, 0, 0xFE, 0xFF, code[11], code[10] }));
+	const uint8_t* first = converted.data() + 12; // the first statement's header, then its tokens
+	EXPECT_EQ(first[2] | (first[3] << 8), converted[10] + 256 * converted[11] - 18) << "its token length";
+	EXPECT_EQ(first[16], 1) << "a command token";
+	EXPECT_EQ(first[18] | (first[19] << 8), 667) << "its number in the processor's order";
+
+	for (size_t cut : { size_t(0), size_t(9), size_t(11), code.size() / 2, code.size() - 1 }) {
+		SCOPED_TRACE(cut);
+		Bytes damaged(code.begin(), code.begin() + long(cut));
+		const Bytes before = damaged;
+		EXPECT_FALSE(SwapOldMethodCode(damaged));
+		EXPECT_EQ(damaged, before);
+	}
+}
+
 TEST_F(ConversionResourceFilter, ShortAndDamagedResourcesConvertWithinTheirBytes)
 {
 	// Every converted type over data of every length up to 40 bytes, all bytes 0xFF (counts at
 	// their largest): nothing is read past the data and the results keep their own sizes.
-	for (const char* type : { "cset", "PRQz", "DBPR", "#GRP", "LIBA", "path", "hmpg", "FOQz" }) {
+	for (const char* type : { "cset", "PRQz", "DBPR", "#GRP", "LIBA", "path", "hmpg", "FOQz", "TPQz" }) {
 		for (size_t size = 0; size <= 40; ++size) {
 			Filter(type, type[0] == 'L' ? 1 : (type[0] == 'c' ? -1 : 0), Bytes(size, 0xFF));
 			if (std::string(type) == "LIBA") {
@@ -311,6 +496,7 @@ TEST_F(ConversionResourceFilter, ShortAndDamagedResourcesConvertWithinTheirBytes
 		}
 	}
 	// An old menu counting more items than it holds: only its whole items change.
+	StWithoutMenuTrees oldBytes;
 	VConversionResourceFilter older(fContainer, 14, 0, &fConverter);
 	for (size_t size = 0; size <= 24 + 86 * 2 + 5; ++size) {
 		Filter("MENQ", 3, Bytes(size, 0xFF), &older);

@@ -194,7 +194,7 @@ TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)
 	auto listed = [&](const std::string& inTypeAndID) { return list.find("\n" + inTypeAndID + "\t") != std::string::npos || list.rfind(inTypeAndID + "\t", 0) == 0; };
 	for (const char* dropped : { "FIQz\t200", "WNQz\t0", "TRI2\t-3", "comp\t1", "path\t-1", "hmpg\t-1" })
 		EXPECT_FALSE(listed(dropped)) << dropped << " in\n" << list;
-	for (const char* kept : { "PRQz\t0", "comp\t2", "CCQz\t1", "FOQz\t5", "FOV5\t1", "LiHe\t0", "#GRP\t0", "vhos\t1", "vhos\t101", "DBSt\t0" })
+	for (const char* kept : { "PRQz\t0", "comp\t2", "CCQz\t1", "CCQz\t2", "TPQz\t0", "FOQz\t5", "FOV5\t1", "LiHe\t0", "#GRP\t0", "vhos\t1", "vhos\t101", "DBSt\t0" })
 		EXPECT_TRUE(listed(kept)) << kept << " not in\n" << list;
 	EXPECT_NE(list.find("comp\t2\t2\t"), std::string::npos);
 	EXPECT_NE(list.find("\tKept\n"), std::string::npos) << list;
@@ -206,7 +206,9 @@ TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)
 	const Case cases[] = {
 		{ "PRQz 0", { 0x5C, 0x11, 3, 0, 24, 0, 0, 0 } }, // 4444, 2 tables and the subtable, format 24
 		{ "cset -1", { 7, 0, 0, 0 } },
-		{ "DBPR 0", std::vector<uint8_t>(64, 0) },
+		{ "DBPR 0", { 1, 0, 0, 0, 0, 0, 0, 0 } }, // onStartup: code 1, no other database method
+		{ "CCQz 1", { 'E', 'V', 'S', 'R', 'O', 'I', 12, 0, 0xFE, 0xFF } }, // version 12, two statements
+		{ "TPQz 0", { 0xFF, 0xFF, 0, 0, 1, 0, 0, 0, 6, 'H', 'e', 'l', 'p', 'e', 'r' } }, // the current layout, one method
 		{ "LIBA 1", { 2, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0 } },
 		{ "tim! 0", { 0xA0, 0x8C, 0, 0 } },
 		{ "FOV5 1", { 5, 0, 0, 0 } },
@@ -231,6 +233,38 @@ TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)
 	EXPECT_EQ(XPath(settings, "string(" + web + "/configuration/hosts/host[@id=\"0\"]/@html_root)"), "./Site/");
 	EXPECT_EQ(XPath(settings, "string(" + web + "/configuration/hosts/host[@id=\"0\"]/@home_page)"), "home.html");
 	EXPECT_EQ(XPath(settings, "string(/preferences/com.qz/database/misc/@allow_json_dates)"), "false");
+
+	// The method code in the processor's order, rendered by the language: the database method
+	// and the project method the converted list names.
+	EXPECT_EQ(status, 0) << output;
+	const struct {
+		const char* fFile;
+		const char* fText;
+	} methods[] = {
+		{ "database/onStartup.qzm", "event_log_write(1;\"converted onStartup ran\")\nevent_log_write(1;\"its second line\")\n" },
+		{ "methods/Helper.qzm", "event_log_write(1;\"helper\")\n" },
+	};
+	for (const auto& method : methods) {
+		std::ifstream in(source / method.fFile, std::ios::binary);
+		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), method.fText) << method.fFile;
+	}
+}
+
+// The converted structure opened by qz as a user would (its data file made first): the
+// onStartup method, converted from the old method code, runs.
+TEST_F(ConvertOldStructure, QzRunsTheConvertedOnStartup)
+{
+	const std::string old = Write("invoices");
+	int status = -1;
+	std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	output = RunCommand(std::string(QZ_QZAPP_PATH) + " open '" + old + "' 2>&1", &status);
+	ASSERT_EQ(status, 0) << output;
+	const fs::path qz = fs::path(QZ_QZAPP_PATH).parent_path().parent_path() / "src" / "qz";
+	const std::string xdg = (fFolder / "xdg").string();
+	output = RunCommand("XDG_CONFIG_HOME='" + xdg + "/config' XDG_STATE_HOME='" + xdg + "/state' XDG_DATA_HOME='" + xdg + "/data' XDG_CACHE_HOME='" + xdg + "/cache' '" + qz.string() + "' '" + old + "' 2>&1", &status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_EQ(output, "converted onStartup ran\nits second line\n");
 }
 
 TEST_F(ConvertOldStructure, DamagedStructuresExitCleanlyAndMoveNothing)

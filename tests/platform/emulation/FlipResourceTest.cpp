@@ -110,7 +110,7 @@ TEST(FlipResource, TableAttributesCountReadInTheProcessorsOrder)
 
 TEST(FlipResource, LayoutsOfOtherSwappersAreRefusedUntouched)
 {
-	for (ResType type : { Type("CCQz"), Type("FOQz"), Type("MENQ"), Type("XBUT"), Type("Stl#"), Type("TPQz") }) {
+	for (ResType type : { Type("CCQz"), Type("ccqz"), Type("MASK"), Type("FOQz"), Type("CALC"), Type("TAB#") }) {
 		Bytes bytes = Sequence(16);
 		EXPECT_FALSE(FlipResource(true, type, bytes.size(), bytes.data()));
 		EXPECT_EQ(bytes, Sequence(16));

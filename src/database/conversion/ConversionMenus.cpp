@@ -1,0 +1,3 @@
+#include "database/conversion/ConversionMenus.h"
+
+QZ_DEFINE_SERVICE_SLOT(IConversionMenus, VNoConversionMenus, ConversionMenusSlot);
