@@ -34,6 +34,8 @@ TEST(Relaunch, APreparedLauncherStartsOnlyAsTheApplicationEnds)
 		EXPECT_EQ(application.GetPendingStartup(), nullptr);
 		EXPECT_FALSE(fs::exists(mark)) << "started before the end";
 	}
+	// The quit asked above is the process's: the tests run after this one start without it.
+	VQzCoreApplication::ResetQuitFlags();
 	// The new program is not waited for: give it a moment to leave its mark.
 	for (int i = 0; i < 500 && !fs::exists(mark); ++i)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
