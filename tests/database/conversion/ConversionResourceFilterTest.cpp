@@ -409,7 +409,7 @@ TEST_F(ConversionResourceFilter, OlderBarsGetTheEditMenu)
 		filter.AddAutomaticEditMenu(fork);
 		VOldResourceContainer made;
 		made.Adopt(std::move(fork));
-		EXPECT_EQ(made.Has(Type("MENQ"), 33000), c.fAdded);
+		EXPECT_EQ(made.Has(Type("MENQ"), int16_t(kAutomaticEditMenuID)), c.fAdded);
 		VRefPtr<VTreeMenu> bar = Tree(Bytes(made.Get(Type("BAQz"), 7).Span().begin(), made.Get(Type("BAQz"), 7).Span().end()));
 		ASSERT_TRUE(bar);
 		ASSERT_EQ(bar->CountItems(), c.fAdded ? 3 : 2);
@@ -418,7 +418,7 @@ TEST_F(ConversionResourceFilter, OlderBarsGetTheEditMenu)
 		ASSERT_EQ(fDialogs.fAlerts.size(), c.fAdded ? 1u : 0u);
 		if (c.fAdded) {
 			EXPECT_NE(fDialogs.fAlerts[0].find("(2)  "), std::string::npos) << fDialogs.fAlerts[0];
-			VRefPtr<VTreeMenu> edit = Tree(Bytes(made.Get(Type("MENQ"), 33000).Span().begin(), made.Get(Type("MENQ"), 33000).Span().end()));
+			VRefPtr<VTreeMenu> edit = Tree(Bytes(made.Get(Type("MENQ"), int16_t(kAutomaticEditMenuID)).Span().begin(), made.Get(Type("MENQ"), int16_t(kAutomaticEditMenuID)).Span().end()));
 			ASSERT_TRUE(edit);
 			ASSERT_EQ(edit->CountItems(), 9);
 			VString action;
