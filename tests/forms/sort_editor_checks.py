@@ -30,20 +30,8 @@ path, out = sys.argv[1], sys.argv[2]
 work_file = lambda name: os.path.join(os.path.dirname(out), name)
 channel = qzcontrol.connect(path)
 ask, objects, click = channel.ask, channel.objects, channel.click_object
-ROW = 22
-def click_row(rect, row, x=None):
-    assert ask(do="click", x=x if x is not None else rect["left"] + 30, y=rect["top"] + ROW * (row - 0.5))["ok"]
-def wait_row(d, rect, row):
-    # The row shows once the line is added: its text's first pixels are no longer blank.
-    shot = work_file("rows.png")
-    for _ in range(400):
-        assert ask(do="capture", path=shot, window=d["reference"])["ok"]
-        c = d["content"]
-        x, y = int(rect["left"] - c["left"]) + 4, int(rect["top"] - c["top"] + ROW * (row - 0.5))
-        if any(qzcontrol.pixel(shot, x + dx, y + dy) not in ("srgb(255,255,255)", "white") for dx in range(0, 40, 2) for dy in (-2, 0, 2)):
-            return
-        time.sleep(0.05)
-    raise AssertionError("no row %d" % row)
+click_row = channel.click_row
+wait_row = lambda d, rect, row: channel.wait_row(d, rect, row, work_file("rows.png"))
 def states(d):
     o = objects(d)
     return {n: o[n]["enabled"] for n in ("bOK", "bRemoveAll", "bRemoveOne", "bOne")}

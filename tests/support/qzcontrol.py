@@ -152,6 +152,22 @@ class Channel:
 		r = described["rect"]
 		assert self.ask(do="click", x=(r["left"] + r["right"]) / 2, y=(r["top"] + r["bottom"]) / 2)["ok"]
 
+	def click_row(self, rect, row, x=None, height=22):
+		"""A click on a row (from 1) of a list of rows of the height, at x or near its left."""
+		assert self.ask(do="click", x=x if x is not None else rect["left"] + 30, y=rect["top"] + height * (row - 0.5))["ok"]
+
+	def wait_row(self, window, rect, row, shot, height=22, tries=400):
+		"""Waits until a row of a list in the window shows: its text's first pixels are no
+		longer blank in a capture of the window into shot."""
+		for _ in range(tries):
+			assert self.ask(do="capture", path=shot, window=window["reference"])["ok"]
+			c = window["content"]
+			x, y = int(rect["left"] - c["left"]) + 4, int(rect["top"] - c["top"] + height * (row - 0.5))
+			if any(pixel(shot, x + dx, y + dy) not in ("srgb(255,255,255)", "white") for dx in range(0, 40, 2) for dy in (-2, 0, 2)):
+				return
+			time.sleep(0.05)
+		raise AssertionError("no row %d" % row)
+
 
 def connect(path, tries=1200):
 	"""The channel of the socket, once qz listens on it."""
