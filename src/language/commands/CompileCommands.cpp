@@ -1,4 +1,5 @@
-// "_Qz Compile" (1404): the interpreter's compile of the application's code. Every project
+// "_Qz Compile" (1404): the interpreter's compile of the application's code, or of another
+// structure's opened as a library when a path names one. Every project
 // method, trigger, database method and form method is checked as the interpreter would check
 // it before running it (each line it would refuse is an error); a variable whose name object
 // notation reads otherwise is a warning. The list is written beside the structure as
@@ -7,6 +8,7 @@
 
 #include "database/application/VCodeDescriptor.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_Library.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/MethodCommandsInternal.h"
 #include "language/datasources/VDataSource.h"
@@ -28,6 +30,7 @@
 #include "platform/base/VJSONObject.h"
 
 #include <filesystem>
+#include <memory>
 
 using namespace ulmo;
 
@@ -77,16 +80,19 @@ bool CompileDatabase(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, VCompil
 	return true;
 }
 
-// The database a path names: only the application's own structure opens here.
-VQzDatabase* DatabaseOfPath(CommandCallBlock& ioBlock, const VString& inPath)
+// The database a path names: the application's own structure, or another structure opened
+// as a library for the compile (held in ioLibrary).
+VQzDatabase* DatabaseOfPath(CommandCallBlock& ioBlock, const VString& inPath, std::unique_ptr<VQzDatabase_Library>& ioLibrary)
 {
 	VRefPtr<VFile> file(MakeFileFromPathText(ioBlock, inPath), false);
 	VQzDatabase* application = GetCommandApplicationDatabase(ioBlock);
-	if (!file || !file->Exists() || !application)
+	if (!file || !file->Exists())
 		return nullptr;
 	std::error_code error;
-	const bool same = std::filesystem::equivalent(file->GetPath().GetPath().ToUTF8(), application->GetStructureFilePath().ToUTF8(), error);
-	return same && !error ? application : nullptr;
+	if (application && std::filesystem::equivalent(file->GetPath().GetPath().ToUTF8(), application->GetStructureFilePath().ToUTF8(), error) && !error)
+		return application;
+	ioLibrary = OpenLibrary(file->GetPath());
+	return ioLibrary.get();
 }
 
 // "warningLevel" 0 hides the warnings.
@@ -104,7 +110,8 @@ void Compile(CommandCallBlock& ioBlock)
 	const bool withPath = GetParamStringIfText(ioBlock, 1, path);
 	const int32_t optionsAt = withPath ? 2 : 1;
 	VRefPtr<VJSONObject> options(GetParamObject(ioBlock, optionsAt, true), false);
-	VQzDatabase* database = withPath ? DatabaseOfPath(ioBlock, path) : GetCommandApplicationDatabase(ioBlock);
+	std::unique_ptr<VQzDatabase_Library> library;
+	VQzDatabase* database = withPath ? DatabaseOfPath(ioBlock, path, library) : GetCommandApplicationDatabase(ioBlock);
 	VRefPtr<VJSONArray> errors(ioBlock.count > optionsAt ? new VJSONArray() : nullptr, false);
 	bool succeeded = false;
 	if (database) {

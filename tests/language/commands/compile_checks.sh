@@ -55,5 +55,21 @@ case "$said" in
   *) fail "the errors collection: $said" ;;
 esac
 
+# Another structure named by its path is opened as a library and compiled: its errors, not
+# those of the application that asks.
+cp -r out/Entries.qzbase other.qzbase
+cat >sound/database/onStartup.qzm <<QZM
+\$errors:=json_text_to_value("[]")
+\$ok:=_Qz Compile("$WORK/other.qzbase/Entries.QzB"; json_text_to_value("{}"); \$errors)
+event_log_write(1;value_to_text(\$ok)+" "+json_text_from_value(\$errors))
+QZM
+said="$(run sound)"
+case "$said" in
+  "False [{\"name\":\"a&b<c\",\"message\":"*"\"line\":3,\"isError\":true}]") ;;
+  *) fail "another structure's errors: $said" ;;
+esac
+[ -f other.qzbase/Entries_errors.xml ] || fail "no error list beside the other structure"
+[ ! -e out/Entries.qzbase/Entries_errors.xml ] || fail "the application's own folder got the other's list"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "compile: all checks passed"
