@@ -143,7 +143,8 @@ read -r T X Y <<<"$(find_tree)"
 xdotool mousemove $((X + 50)) $((Y + 27))
 sleep 0.2
 xdotool mousemove $((X + 60)) $((Y + 28))
-sleep 1.2
+# The tool tells when the tip comes up: waited for, not timed (a loaded machine shows it late).
+for _ in $(seq 200); do grep -q '"tip_shown"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 xdotool key Down 2>/dev/null || true
 wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
 tree_gone

@@ -535,10 +535,20 @@ int Tree(int argc, char** argv)
 		// Input from the display until enough came or the time given is over.
 		sink.fPrintInputs = true;
 		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+		bool tipShown = false;
 		while (status == 0 && sink.fInputs < events && std::chrono::steady_clock::now() < until) {
 			server.WaitForInput(50);
 			sink.CheckRest();
 			area.Idle();
+			// A tip coming up is told at once, so that a script waits for it rather than for a time.
+			VToolTipsManager& tips = VToolTipsManager::Get();
+			if (tips.IsTipShown() != tipShown) {
+				tipShown = tips.IsTipShown();
+				if (tipShown) {
+					std::printf("%s\n", json({ { "tip_shown", tips.GetTipText().ToUTF8() } }).dump().c_str());
+					std::fflush(stdout);
+				}
+			}
 			if (owner.fDirty || !window->GetInvalidRegion().IsEmpty()) {
 				owner.fDirty = false;
 				Paint(window, *view);
