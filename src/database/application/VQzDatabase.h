@@ -16,6 +16,7 @@
 #include "resources/VQzPictureManager.h"
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -560,6 +561,20 @@ ulmo::sLONG GetCodeAvailabilityOfBag(const ulmo::VValueBag* inBag, ulmo::sLONG* 
 constexpr ulmo::sWORD kStructureResourceSignature = 4444;
 constexpr size_t kStructureResourceHeaderSize = 94;
 constexpr size_t kStructureResourceTableEntrySize = 24;
+// The 16-bit count of the tables it describes; in a table's entry, its form list's id.
+constexpr size_t kStructureResourceTableCountOffset = 2;
+constexpr size_t kStructureTableFormListOffset = 20;
+// A 32-bit field of the bytes at inOffset, in the processor's order (the caller checked the size).
+inline ulmo::sLONG ReadNativeLong(const std::vector<ulmo::uBYTE>& inBytes, size_t inOffset)
+{
+	ulmo::sLONG value;
+	std::memcpy(&value, inBytes.data() + inOffset, sizeof(value));
+	return value;
+}
+inline void WriteNativeLong(std::vector<ulmo::uBYTE>& ioBytes, size_t inOffset, ulmo::sLONG inValue)
+{
+	std::memcpy(ioBytes.data() + inOffset, &inValue, sizeof(inValue));
+}
 
 // Answers whether the cache the engine can have (inAvailable bytes) is enough for what the
 // settings want ("adaptative", "size_minimum" or "size_fixed" of "com.qz/database/cache", in

@@ -34,21 +34,7 @@ constexpr uLONG kLibraryWritableOpenMode = 0;
 constexpr uLONG kLibraryReadOnlyOpenMode = 96;
 constexpr sLONG kLowestLibraryFormat = 17;
 constexpr sLONG kHighestLibraryFormat = 24;
-constexpr size_t kTableCountOffset = 2;
 constexpr OsType kStructureResourceType = MakeOsType("PRQz");
-constexpr size_t kTableFormListOffset = 20;
-
-sLONG ReadLong(const std::vector<uBYTE>& inBytes, size_t inOffset)
-{
-	sLONG value;
-	std::memcpy(&value, inBytes.data() + inOffset, sizeof(value));
-	return value;
-}
-
-void WriteLong(std::vector<uBYTE>& ioBytes, size_t inOffset, sLONG inValue)
-{
-	std::memcpy(ioBytes.data() + inOffset, &inValue, sizeof(inValue));
-}
 
 // The list of the id, or a new one whose id goes to *ioID (*outMade set) when the id is 0.
 std::unique_ptr<IFormList> LoadOrMakeFormList(VQzDatabase& ioDatabase, sLONG& ioID, bool inProject, bool& outMade)
@@ -184,13 +170,13 @@ bool VQzDatabase_Library::MatchStructureResource()
 	std::vector<uBYTE>& resource = GetStructureResource();
 	const sWORD tables = CountStructureTables();
 	sWORD described = 0;
-	std::memcpy(&described, resource.data() + kTableCountOffset, sizeof(described));
+	std::memcpy(&described, resource.data() + kStructureResourceTableCountOffset, sizeof(described));
 	if (described > tables)
 		return false;
 	resource.resize(kStructureResourceHeaderSize + size_t(tables) * kStructureResourceTableEntrySize, 0);
 	if (described == tables)
 		return true;
-	std::memcpy(resource.data() + kTableCountOffset, &tables, sizeof(tables));
+	std::memcpy(resource.data() + kStructureResourceTableCountOffset, &tables, sizeof(tables));
 	// A read-only library keeps the grown resource in memory only.
 	return !fWritable || SaveStructureResource();
 }
@@ -199,21 +185,21 @@ bool VQzDatabase_Library::LoadFormLists()
 {
 	std::vector<uBYTE>& resource = GetStructureResource();
 	bool changed = false;
-	sLONG projectID = ReadLong(resource, kProjectFormListOffset);
+	sLONG projectID = ReadNativeLong(resource, kProjectFormListOffset);
 	std::unique_ptr<IFormList> project = LoadOrMakeFormList(*this, projectID, true, changed);
 	if (!project)
 		return false;
-	WriteLong(resource, kProjectFormListOffset, projectID);
+	WriteNativeLong(resource, kProjectFormListOffset, projectID);
 	SetProjectFormList(std::move(project));
 	for (sWORD t = NextTableNumberAfter(0); t > 0; t = NextTableNumberAfter(t)) {
 		const size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
 		if (entry + kStructureResourceTableEntrySize > resource.size())
 			continue;
-		sLONG id = ReadLong(resource, entry + kTableFormListOffset);
+		sLONG id = ReadNativeLong(resource, entry + kStructureTableFormListOffset);
 		std::unique_ptr<IFormList> list = LoadOrMakeFormList(*this, id, false, changed);
 		if (!list)
 			return false;
-		WriteLong(resource, entry + kTableFormListOffset, id);
+		WriteNativeLong(resource, entry + kStructureTableFormListOffset, id);
 		SetTableFormList(t, std::move(list));
 	}
 	return !changed || !fWritable || SaveStructureResource();

@@ -50,24 +50,10 @@ constexpr OsType kCompiledCodeType = MakeOsType("IX86");
 constexpr sLONG kCurrentStructureFormat = 24;
 constexpr size_t kSecondaryVersionOffset = 8;
 constexpr size_t kTriggerOffset = 16;
-constexpr size_t kFormListOffset = 20;
-constexpr size_t kTableCountOffset = 2;
 constexpr size_t kFormListsUpgradedOffset = 87;
 constexpr uBYTE kFormListsUpgraded = 2;
 constexpr sLONG kDefaultMenuBarID = 1;
 constexpr const char* kNewMenuBarKey = "MenuEditorNewBar";
-
-sLONG ReadLong(const std::vector<uBYTE>& inBytes, size_t inOffset)
-{
-	sLONG value;
-	std::memcpy(&value, inBytes.data() + inOffset, sizeof(value));
-	return value;
-}
-
-void WriteLong(std::vector<uBYTE>& ioBytes, size_t inOffset, sLONG inValue)
-{
-	std::memcpy(ioBytes.data() + inOffset, &inValue, sizeof(inValue));
-}
 
 // The database's "Resources" folder, empty when it has none.
 fs::path ResourcesFolder(const VQzDatabase_application_impl& inDatabase)
@@ -348,7 +334,7 @@ bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase)
 		// Of the settings an older format kept elsewhere, the web ones are converted into the
 		// structure's settings for this open; the others are taken as they are and said so.
 		const std::vector<uBYTE>& header = ioDatabase.GetStructureResource();
-		const sLONG secondary = header.size() >= kSecondaryVersionOffset + sizeof(sLONG) ? ReadLong(header, kSecondaryVersionOffset) : format;
+		const sLONG secondary = header.size() >= kSecondaryVersionOffset + sizeof(sLONG) ? ReadNativeLong(header, kSecondaryVersionOffset) : format;
 		if (ConvertOldWebSettingsOfStructure(ioDatabase.GetSettingsLevels(), ioDatabase.GetResourceContainer(), format, secondary))
 			ioDatabase.RefreshCurrentSettings();
 		ioDatabase.AddOpeningNote("structure: format " + std::to_string(format) + ", web settings converted, other settings not converted");
@@ -376,7 +362,7 @@ bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)
 		return false;
 	sWORD tables = ioDatabase.CountStructureTables();
 	sWORD described;
-	std::memcpy(&described, resource.data() + kTableCountOffset, sizeof(described));
+	std::memcpy(&described, resource.data() + kStructureResourceTableCountOffset, sizeof(described));
 	size_t entries = (resource.size() - kStructureResourceHeaderSize) / kStructureResourceTableEntrySize;
 	if (described < 0 || size_t(described) > entries)
 		described = sWORD(entries);
@@ -388,18 +374,18 @@ bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)
 		if (engine->GetTable(t))
 			continue;
 		size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
-		if (sLONG trigger = ReadLong(resource, entry + kTriggerOffset)) {
+		if (sLONG trigger = ReadNativeLong(resource, entry + kTriggerOffset)) {
 			triggers.push_back(trigger);
-			WriteLong(resource, entry + kTriggerOffset, 0);
+			WriteNativeLong(resource, entry + kTriggerOffset, 0);
 		}
 		// The form list stays named in its entry until InitFormLists moved its forms: they
 		// would otherwise be lost with the link.
-		if (sLONG list = ReadLong(resource, entry + kFormListOffset))
+		if (sLONG list = ReadNativeLong(resource, entry + kStructureTableFormListOffset))
 			formLists.push_back(list);
 	}
 	// A resource describing tables the engine no longer has keeps only the engine's.
 	resource.resize(kStructureResourceHeaderSize + size_t(tables) * kStructureResourceTableEntrySize);
-	std::memcpy(resource.data() + kTableCountOffset, &tables, sizeof(tables));
+	std::memcpy(resource.data() + kStructureResourceTableCountOffset, &tables, sizeof(tables));
 	if (!ioDatabase.IsStructureWritable())
 		return true;
 	return ioDatabase.SaveStructureResource();
@@ -428,10 +414,10 @@ bool InitFormLists(VQzDatabase_application_impl& ioDatabase)
 		return false;
 	bool changed = false;
 	std::unique_ptr<IFormList> project;
-	if (sLONG id = ReadLong(resource, kProjectFormListOffset)) {
+	if (sLONG id = ReadNativeLong(resource, kProjectFormListOffset)) {
 		project = forms.LoadFormList(ioDatabase, id);
 	} else if ((project = forms.NewFormList(ioDatabase, true)) && project->GetID() != 0) {
-		WriteLong(resource, kProjectFormListOffset, project->GetID());
+		WriteNativeLong(resource, kProjectFormListOffset, project->GetID());
 		changed = true;
 	}
 	if (!project) {
@@ -464,8 +450,8 @@ bool InitFormLists(VQzDatabase_application_impl& ioDatabase)
 		sWORD described = sWORD((resource.size() - kStructureResourceHeaderSize) / kStructureResourceTableEntrySize);
 		for (sWORD t = 1; t <= described; ++t) {
 			size_t entry = kStructureResourceHeaderSize + size_t(t - 1) * kStructureResourceTableEntrySize;
-			if ((!engine || !engine->GetTable(t)) && ReadLong(resource, entry + kFormListOffset) == listID) {
-				WriteLong(resource, entry + kFormListOffset, 0);
+			if ((!engine || !engine->GetTable(t)) && ReadNativeLong(resource, entry + kStructureTableFormListOffset) == listID) {
+				WriteNativeLong(resource, entry + kStructureTableFormListOffset, 0);
 				changed = true;
 			}
 		}
@@ -478,10 +464,10 @@ bool InitFormLists(VQzDatabase_application_impl& ioDatabase)
 		if (entry + kStructureResourceTableEntrySize > resource.size())
 			continue;
 		std::unique_ptr<IFormList> list;
-		if (sLONG id = ReadLong(resource, entry + kFormListOffset)) {
+		if (sLONG id = ReadNativeLong(resource, entry + kStructureTableFormListOffset)) {
 			list = forms.LoadFormList(ioDatabase, id);
 		} else if ((list = forms.NewFormList(ioDatabase, false)) && list->GetID() != 0) {
-			WriteLong(resource, entry + kFormListOffset, list->GetID());
+			WriteNativeLong(resource, entry + kStructureTableFormListOffset, list->GetID());
 			changed = true;
 		}
 		if (!list) {
