@@ -320,14 +320,14 @@ bool VEditSortsDelegate::OnKeyDown(VQzDialog* inDialog, const VPaneEvent& inEven
 	return true;
 }
 
-void VEditSortsDelegate::ClickSortedItem(VQzDialog* inDialog, VFormObject* inObject)
+void VEditSortsDelegate::ClickSortedItem(VQzDialog* inDialog, VFormObject* inObject, const VPoint& inWhere)
 {
 	auto* object = dynamic_cast<VFormObject_Tree*>(inObject);
 	VTreeViewArea* view = object ? object->GetTreeViewArea() : nullptr;
 	if (!view || !fSortArray)
 		return;
-	// The item under the mouse, in the list's own coordinates.
-	const VPoint local = view->GlobalToFrame(VWindowMgr::Get().GetMouseLocation());
+	// The item under the click, in the list's own coordinates.
+	const VPoint local = view->GlobalToFrame(inWhere);
 	VTreeViewRow row;
 	if (view->FindRowAtPoint(local, row) == kTreeRowNone) {
 		// Rows not laid out since the list changed: the row at the mouse's height.
@@ -355,7 +355,7 @@ void VEditSortsDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* in
 		if (event == kDoubleClickEvent)
 			AddFormulaSortLine(inDialog);
 		else if (event == kClickEvent)
-			ClickSortedItem(inDialog, inObject);
+			ClickSortedItem(inDialog, inObject, inEvent.fWhere);
 	} else if (name == VString("tFields")) {
 		// The field goes in at the position its item has among the fields (after the last
 		// line when that is past the end).

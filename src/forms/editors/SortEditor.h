@@ -12,6 +12,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/paint/VRect.h"
 
 namespace ulmo {
 class VWindow;
@@ -95,7 +96,7 @@ private:
 	void AddSelectedField(VQzDialog* inDialog, ulmo::sLONG inPosition);
 	void AddFormulaSortLine(VQzDialog* inDialog);
 	void EditSelectedSortLine(VQzDialog* inDialog);
-	void ClickSortedItem(VQzDialog* inDialog, VFormObject* inObject);
+	void ClickSortedItem(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPoint& inWhere);
 	void UpdateButtons(VQzDialog* inDialog) const;
 	void Republish(VQzDialog* inDialog) const;
 

@@ -878,6 +878,7 @@ private:
 	int16_t fTrackerMouseY = 0;
 	bool fTrackerMouseKnown = false;
 	uint32_t fLastClickModifiers = 0; // the modifier keys of the last mouse-down, for a dialog's controller
+	ulmo::VPoint fLastClickWhere; // and its global point: the mouse may have moved on since
 	bool fTipAsked = false; // the tips were asked at the resting mouse
 	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned

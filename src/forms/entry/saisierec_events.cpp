@@ -121,9 +121,10 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 		ActivateForm();
 	}
 	if (fDelegate) {
-		// A click's controller hears of the modifier keys it was made with.
+		// A click's controller hears of the modifier keys and the point it was made with.
 		VPaneEvent mouse;
 		mouse.fModifiers = fLastClickModifiers;
+		mouse.fWhere = fLastClickWhere;
 		++fEventDepth;
 		(void)SendEventToDialogDelegate(*fDelegate, fDialog, code, inRequest.fObject, &mouse);
 		--fEventDepth;
