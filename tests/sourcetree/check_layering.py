@@ -42,16 +42,10 @@ SUBSYSTEM_ORDER = {
 	**{area: 5 for area in ("importexport", "web", "xml", "network", "monitor", "document", "oldtoolkit", "plugins")},
 }
 
-# (area, included area): (why, the files that may include it).
-BACK_EDGES = {
-	("database", "language"): (
-		"the worker message of a bridge call runs its method through the interpreter's kept method runs, call after call (a hot path, to be cut by an interface of the same speed)",
-		{
-			"database/application/VBridgeMethods.cpp",
-		},
-	),
-}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# (area, included area): (why, the files that may include it). Empty: every edge of a lower area
+# to a higher one goes through an interface the lower one owns and the higher one installs.
+BACK_EDGES = {}
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 
 
 def area_of(relative):

@@ -26,6 +26,7 @@ class VQzDatabase;
 struct LanguageValue;
 
 namespace ulmo {
+class VErrorContext;
 class VString;
 class VTask;
 }
@@ -62,6 +63,8 @@ public:
 	virtual bool IsUnicodeMode(VDBLanguageContext* inContext) = 0;
 	// The number of the language error the context's code raised last (0: none).
 	virtual int16_t GetLanguageErrorCode(VDBLanguageContext* inContext) = 0;
+	// The errors the context's code raised last, with their texts; null when none was kept.
+	virtual ulmo::VErrorContext* GetLastErrors(VDBLanguageContext* inContext) = 0;
 	// The flags its data sources take their modes from (the JSON conversions read them).
 	virtual uint32_t GetDataSourceModeFlags(VDBLanguageContext* inContext) = 0;
 
@@ -102,6 +105,8 @@ public:
 	// inDatabase's ExecuteProjectMethodByName, its variables set, the method never re-entered;
 	// a failure of the method is reported at once.
 	virtual void RunErrorMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inCode) = 0;
+	// The process has an error method installed.
+	virtual bool HasErrorMethod(VDBLanguageContext* inContext) = 0;
 
 	// --- The context's life with its process
 	virtual bool IsAborting(VDBLanguageContext* inContext) = 0;
@@ -140,6 +145,7 @@ public:
 	VNamedSelectionList* GetNamedSelectionList(VDBLanguageContext*, bool, bool) override { return nullptr; }
 	bool IsUnicodeMode(VDBLanguageContext*) override { return false; }
 	int16_t GetLanguageErrorCode(VDBLanguageContext*) override { return 0; }
+	ulmo::VErrorContext* GetLastErrors(VDBLanguageContext*) override { return nullptr; }
 	uint32_t GetDataSourceModeFlags(VDBLanguageContext*) override { return 0; }
 	// Without a language there is no data source to keep, read or write.
 	void RetainDataSource(VDataSource*) override {}
@@ -157,6 +163,7 @@ public:
 	// No language runs it: unavailable.
 	int16_t ExecuteMethodByName(VDBLanguageContext*, const ulmo::VString&) override;
 	void RunErrorMethod(VDBLanguageContext*, VQzDatabase*, int16_t) override {}
+	bool HasErrorMethod(VDBLanguageContext*) override { return false; }
 	bool IsAborting(VDBLanguageContext*) override { return false; }
 	const bool* GetAbortFlag(VDBLanguageContext*) override;
 	void BeginAbort(VDBLanguageContext*) override {}

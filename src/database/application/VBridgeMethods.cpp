@@ -1,9 +1,9 @@
 #include "database/application/VBridgeMethods.h"
 
-#include "database/application/VQzDatabase.h"
-#include "language/context/VDBLanguageContext.h"
-#include "language/context/VKeptMethodRun.h"
+#include "database/application/DatabaseLanguage.h"
 #include "database/application/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/WorkerMethodRuns.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValueHooks.h"
 #include "values/_qzMethodRunner.h"
@@ -92,16 +92,17 @@ VError VLanguageBridgeMethods::RunCall(VBridgeMethodCall& ioCall, bool inBypass)
 	// The context the method runs in: the caller's, or the serving process's own.
 	VDBLanguageContext* context = GetLanguageMethodDatabases().GetDatabaseLanguageContext(GetHostDatabaseForMethods());
 	bool ran = runner.Run(parameters);
-	int16_t pending = context ? context->GetLanguageErrorCode() : 0;
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	int16_t pending = context ? language.GetLanguageErrorCode(context) : 0;
 	if (pending != 0) {
 		// Every error the method raised fails the call, and its text goes with it: a call
 		// that failed is never answered as a success.
 		VErrorBase* last = VErrorTaskContext::GetCurrent()->GetContext()->GetLast();
-		if (!last && context->GetLastErrors())
-			last = context->GetLastErrors()->GetLast();
+		if (VErrorContext* errors = last ? nullptr : language.GetLastErrors(context))
+			last = errors->GetLast();
 		if (last)
 			last->GetErrorDescription(ioCall.fErrorText);
-		SetLanguageErrorCode(context, 0);
+		GetRuntimeLanguage().SetLanguageErrorCode(context, 0);
 		// The error as the method raised it (a thrown 77 of the application's component is
 		// that, not the -1 the language keeps for errors of other components).
 		return last && last->GetError() != 0 ? last->GetError() : MakeLanguageError(pending);
@@ -270,17 +271,6 @@ size_t VQzMethodWorkerMessage::Recycle()
 	return fRoomBytes + rowBytes + size_t(MemHandleRoomSize(count * int32_t(sizeof(LanguageValue))));
 }
 
-namespace {
-// The batch state of method calls; its address is the kind.
-const char kMethodCallsBatch = 0;
-struct MethodCallsBatch final : VQzWorkerBatchState {
-	MethodCallsBatch()
-		: VQzWorkerBatchState(&kMethodCallsBatch)
-	{}
-	VKeptMethodRun fRun;
-};
-} // namespace
-
 // Inline in both callers: a row's calls go through it one after the other; what a failed
 // call does is apart.
 [[gnu::always_inline]] inline sWORD VQzMethodWorkerMessage::RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept)
@@ -296,11 +286,12 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 	const int32_t count = fParameters.GetCount() - 1;
 	LockMemHandleInLine(cells);
 	int16_t code = 0;
+	IWorkerMethodRuns& runs = GetWorkerMethodRuns();
 	// A method of the list with its descriptor, the usual call, runs without the databases' service.
 	if (fMethodInfo && fSlot == 0 && ioKept)
-		code = ExecuteMethodByRefKept(*inContext, fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), fDescriptor.Get(), *ioKept);
+		code = runs.RunKept(*inContext, fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), fDescriptor.Get(), *ioKept);
 	else if (fMethodInfo && fSlot == 0)
-		code = inContext->ExecuteMethodByRef(fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), nullptr, nullptr, 0, 0, fDescriptor.Get());
+		code = runs.RunMethod(*inContext, fMethodInfo, count, reinterpret_cast<LanguageValue**>(cells), fDescriptor.Get());
 	else if (fSlot != 0)
 		code = LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteDatabaseMethod(fDatabase, inContext, uint16_t(fSlot), count, cells).GetError());
 	else
@@ -308,7 +299,9 @@ struct MethodCallsBatch final : VQzWorkerBatchState {
 	UnlockMemHandleInLine(cells);
 	// The forms the method left shown modeless take the process's events until they end.
 	ServeModelessFormsIfAny();
-	int16_t pending = inContext->PeekLanguageErrorCode();
+	const int16_t* errorCode = nullptr;
+	runs.GetErrorStateHolder(*inContext, errorCode);
+	int16_t pending = *errorCode;
 	if (pending == 0)
 		pending = code;
 	if (pending == 0) [[likely]]
@@ -347,7 +340,7 @@ public:
 		: fMessage(ioMessage)
 		, fWindowHandle(nullptr, int32_t((size_t(ioMessage.fRowCellsPerCall) + 1) * sizeof(LanguageValue)))
 	{
-		fErrors = inContext->GetErrorStateHolder();
+		fErrors = GetWorkerMethodRuns().GetErrorStateHolder(*inContext, fErrorCode);
 		fStop = &inStop;
 		Lock();
 		// The records of the calls not loaded, of the list's count: the row steps through them.
@@ -366,7 +359,7 @@ public:
 	bool NextCall(int16_t& ioCode) override
 	{
 		ServeModelessFormsIfAny();
-		int16_t pending = fErrors->PeekOwnErrorCode();
+		int16_t pending = *fErrorCode;
 		if (pending == 0)
 			pending = ioCode;
 		ioCode = pending;
@@ -429,6 +422,7 @@ private:
 
 	VQzMethodWorkerMessage& fMessage;
 	VMemHandleWindow fWindowHandle;
+	const int16_t* fErrorCode = nullptr; // fErrors' pending error code
 	MemHandle fLocked = nullptr;
 	LanguageValue* fFirstPlaced = nullptr; // the first placed call's record
 	bool fInPlace = false;
@@ -440,7 +434,9 @@ sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std:
 	sWORD code = 0;
 	// Only the usual call keeps anything: a database method, a method without its descriptor
 	// or one stopping in the debugger runs as a lone call.
-	if (!inContext || !fMethodInfo || fSlot != 0 || IsDebug()) {
+	IWorkerMethodRuns& runs = GetWorkerMethodRuns();
+	VKeptMethodRun* const run = inContext && fMethodInfo && fSlot == 0 && !IsDebug() ? runs.TakeKeptRun(ioKept) : nullptr;
+	if (!run) {
 		ioKept.reset();
 		do {
 			if (!StartNextCall(code))
@@ -449,14 +445,11 @@ sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std:
 		} while (code == 0 && CountCallsLeft() != 0 && !inStop());
 		return code;
 	}
-	if (!ioKept || ioKept->GetKind() != &kMethodCallsBatch)
-		ioKept = std::make_unique<MethodCallsBatch>();
-	VKeptMethodRun& run = static_cast<MethodCallsBatch&>(*ioKept).fRun;
 	// A row's calls share the kept run: a failed call clears it, the next sets it up again.
 	do {
 		if (!StartNextCall(code)) [[unlikely]]
 			return code;
-		if (run.IsKeptFor(fMethodInfo, fDescriptor.Get(), inContext) && fParameters.GetCount() >= 1) [[likely]] {
+		if (runs.IsKeptFor(*run, fMethodInfo, fDescriptor.Get(), inContext) && fParameters.GetCount() >= 1) [[likely]] {
 			// The calls from here on go through the kept run, armed once for them, while they
 			// succeed and the loop goes on.
 			int16_t rowCode = 0;
@@ -464,19 +457,19 @@ sWORD VQzMethodWorkerMessage::ExecuteInBatch(VDBLanguageContext* inContext, std:
 			bool loadFailed = false;
 			{
 				KeptRowCalls calls(*this, inContext, inStop);
-				ran = RunKeptMethodRow(fMethodInfo, fDescriptor.Get(), run, calls, rowCode);
+				ran = runs.RunKeptRow(fMethodInfo, fDescriptor.Get(), *run, calls, rowCode);
 				calls.Finish(ran);
 				loadFailed = calls.LoadFailed();
 			}
 			if (loadFailed) [[unlikely]]
 				return rowCode;
 			if (ran) {
-				code = rowCode == 0 ? 0 : CallFailed(inContext, rowCode, &run);
+				code = rowCode == 0 ? 0 : CallFailed(inContext, rowCode, run);
 				continue;
 			}
 			// The current call could not run kept: it runs the general way.
 		}
-		code = RunCall(inContext, &run);
+		code = RunCall(inContext, run);
 	} while (code == 0 && CountCallsLeft() != 0 && !inStop());
 	return code;
 }
@@ -485,10 +478,9 @@ sWORD VQzMethodWorkerMessage::CallFailed(VDBLanguageContext* inContext, sWORD in
 {
 	// A failed call's set-up is not the next call's: it starts again from the checks.
 	if (ioKept)
-		ioKept->Clear();
-	VString handler;
-	inContext->GetErrorMethodName(handler);
-	if (!handler.IsEmpty() && !inContext->IsAborting() && fDatabase) {
+		GetWorkerMethodRuns().ClearKeptRun(*ioKept);
+	IDatabaseLanguage& language = GetDatabaseLanguage();
+	if (language.HasErrorMethod(inContext) && !language.IsAborting(inContext) && fDatabase) {
 		fDatabase->RunErrorMethod(inContext, inPending);
 		return 0;
 	}

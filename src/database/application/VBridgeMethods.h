@@ -199,7 +199,7 @@ private:
 	static const char sReusableKind;
 	// Execute's body; with ioKept, the method's run through what the batch keeps.
 	ulmo::sWORD RunCall(VDBLanguageContext* inContext, VKeptMethodRun* ioKept);
-	// A row's calls for the kept run (RunKeptMethodRow).
+	// A row's calls for the kept run (IWorkerMethodRuns::RunKeptRow).
 	class KeptRowCalls;
 	// RunCall's end for a call that left an error: the error method's turn, else the code.
 	[[gnu::noinline]] ulmo::sWORD CallFailed(VDBLanguageContext* inContext, ulmo::sWORD inPending, VKeptMethodRun* ioKept);

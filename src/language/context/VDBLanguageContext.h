@@ -320,6 +320,8 @@ public:
 		return host->fWrapper ? host->fWrapper : host;
 	}
 	int16_t PeekOwnErrorCode() const { return fErrorCode; }
+	// Where PeekOwnErrorCode reads.
+	const int16_t* GetOwnErrorCodeFlag() const { return &fErrorCode; }
 	bool PeekOwnAborting() const { return fAborting; }
 	// The collator GetCollator answers, read on the effective context itself.
 	ulmo::VCollator* PeekOwnCollator() const { return fCollator; }

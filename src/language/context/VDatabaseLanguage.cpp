@@ -161,6 +161,7 @@ public:
 		return root && root->IsUnicodeMode();
 	}
 	int16_t GetLanguageErrorCode(VDBLanguageContext* inContext) override { return inContext->GetLanguageErrorCode(); }
+	VErrorContext* GetLastErrors(VDBLanguageContext* inContext) override { return inContext->GetLastErrors(); }
 	uint32_t GetDataSourceModeFlags(VDBLanguageContext* inContext) override { return inContext->GetDataSourceModeFlags(); }
 	void RetainDataSource(VDataSource* inSource) override { inSource->Retain(); }
 	void ReleaseDataSource(VDataSource* inSource) override { inSource->Release(); }
@@ -192,6 +193,12 @@ public:
 		return inContext->ExecuteMethodByName(inName, -1, nullptr, nullptr, nullptr, 0, 0);
 	}
 	void RunErrorMethod(VDBLanguageContext* inContext, VQzDatabase* inDatabase, int16_t inCode) override { RunErrorMethodOf(inContext, inDatabase, inCode); }
+	bool HasErrorMethod(VDBLanguageContext* inContext) override
+	{
+		VString name;
+		inContext->GetErrorMethodName(name);
+		return !name.IsEmpty();
+	}
 	bool IsAborting(VDBLanguageContext* inContext) override { return inContext->IsAborting(); }
 	const bool* GetAbortFlag(VDBLanguageContext* inContext) override { return inContext->GetAbortFlag(); }
 	void BeginAbort(VDBLanguageContext* inContext) override { inContext->BeginAbort(false); }

@@ -6,6 +6,7 @@
 // method keeps one; each later run checks only what can change between calls (the code's
 // currency, the method's availability) and lets go of it all when anything differs.
 
+#include "database/application/WorkerMethodRuns.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VRefCountable.h"
 
@@ -20,51 +21,6 @@ class VMethodInfo_resource;
 class VQzDatabase;
 class VQzTokens;
 struct CompiledRunScratch;
-struct VQzWorkerStopCheck;
-
-// The calls of a row that RunKeptMethodRow runs one after the other, each in the cells it reads
-// from here before each call. The calls may lie in place after the current one (placed: records
-// of fCount + 1 cells, the result first, from fNextPlaced to fPlacedEnd): the row steps to the next
-// itself, fCells then being fWindow, a handle whose master pointer it moves to each record, the
-// values of the call that ran released, while that call succeeded, nothing is pending on
-// fErrors, no modeless form is open and fStop does not stop; NextCall does the rest.
-class IKeptRowCalls {
-public:
-	// After a call of the row ran, ioCode its error code: what follows each call done, and the
-	// row's next call loaded (TakePlaced, for a placed one); false, with the row's code in ioCode,
-	// when the row ends there (an error, no call left, the loop stopping).
-	virtual bool NextCall(int16_t& ioCode) = 0;
-
-	// The call's cells, cell 0 the result; at each call they hold fCount + 1 cells at least.
-	LanguageValue** fCells = nullptr;
-	int32_t fCount = 0; // its parameters
-	LanguageValue* fNextPlaced = nullptr;
-	LanguageValue* fPlacedEnd = nullptr; // past the last placed record
-	char** fWindow = nullptr; // a handle of fCount + 1 cells' size, locked
-	const VDBLanguageContext* fErrors = nullptr;
-	const VQzWorkerStopCheck* fStop = nullptr;
-
-	// The next placed call loaded, the values of the one that ran released as a call of its own
-	// would release them.
-	[[gnu::always_inline]] void TakePlaced()
-	{
-		LanguageValue* const ran = *fCells;
-		LanguageValue* const next = fNextPlaced;
-		const size_t cells = size_t(fCount) + 1;
-		for (LanguageValue* cell = ran; cell != ran + cells; ++cell) {
-			if (!IsValueInCellKind(cell->fKind)) [[unlikely]]
-				ClearLanguageValue(*cell);
-			cell->fKind = lkUndefined;
-			cell->fMode = 0;
-		}
-		*fWindow = reinterpret_cast<char*>(next);
-		fCells = reinterpret_cast<LanguageValue**>(fWindow);
-		fNextPlaced = next + cells;
-	}
-
-protected:
-	~IKeptRowCalls() = default;
-};
 
 class VKeptMethodRun {
 public:
@@ -113,10 +69,10 @@ private:
 // calls has not; else false, nothing run and ioKept cleared.
 [[nodiscard]] bool RunKeptMethod(VMethodInfo_resource* inMethod, int32_t inParameterCount, LanguageValue** inParameters, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, int16_t& outCode);
 // RunKeptMethod for the calls of a row, one after the other while each succeeds (see
-// IKeptRowCalls), in a run ioKept is kept for (IsKeptFor) and armed once for them all: each call
-// checks only what can change between two calls. True once the row ended there, outCode the
-// last call's code; false when a call could not run kept: that call (the current one in the
-// list) not run, the calls before it run, and ioKept cleared.
+// IKeptRowCalls, the database's), in a run ioKept is kept for (IsKeptFor) and armed once for
+// them all: each call checks only what can change between two calls. True once the row ended
+// there, outCode the last call's code; false when a call could not run kept: that call (the
+// current one in the list) not run, the calls before it run, and ioKept cleared.
 [[nodiscard]] bool RunKeptMethodRow(VMethodInfo_resource* inMethod, VCodeDescriptor* inDescriptor, VKeptMethodRun& ioKept, IKeptRowCalls& ioRow, int16_t& outCode);
 // ExecuteMethodByRefKept's general road: what ioKept held let go of, the run made the general
 // way, then what it found kept for the next run of the method.
