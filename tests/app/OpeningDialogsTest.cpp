@@ -1,7 +1,7 @@
 // The choosers behind the opening's dialogs: the name proposed for a new data file, and
 // whether a chosen data file belongs to the structure.
 
-#include "app/application/OpeningDialogs.h"
+#include "app/application/VFormOpeningDialogs.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "support/TempFolder.h"
 

@@ -8,7 +8,7 @@ is in BACK_EDGES, which gives each pair of areas its reason: a new back edge fai
 cut or written down there. The platform's base library includes only itself. An area the
 tables do not know fails too: place it in them (and in docs/architecture.md) first. Prints
 every offence and fails when there is one; names the listed files that no longer need their
-entry, so that the list shrinks as edges are cut.
+entry, so that the list shrinks as edges are cut. No two headers of src/ share a name.
 """
 import pathlib
 import re
@@ -85,12 +85,25 @@ def check(relative, text, used=None):
 	return problems
 
 
+def headers_of_one_name(relatives):
+	"""The names that two or more headers share, in different folders: one name, one subject."""
+	folders = {}
+	for relative in relatives:
+		if relative.endswith(".h"):
+			folders.setdefault(relative.rsplit("/", 1)[-1], []).append(relative)
+	return [f"{name}: one name for {len(paths)} headers ({', '.join(paths)}): rename or merge them"
+		for name, paths in sorted(folders.items()) if len(paths) > 1]
+
+
 def main():
 	problems = []
 	used = set()
+	relatives = []
 	for path in sorted(p for p in SRC.rglob("*") if p.suffix in (".h", ".cpp", ".c", ".inc")):
 		relative = path.relative_to(SRC).as_posix()
+		relatives.append(relative)
 		problems += check(relative, path.read_text(encoding="utf-8"), used)
+	problems += headers_of_one_name(relatives)
 	for problem in problems:
 		print(problem)
 	for (area, target_area), (_, files) in sorted(BACK_EDGES.items()):

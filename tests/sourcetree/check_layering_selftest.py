@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layering check fails on each kind of include against the floors and passes a tree that
-keeps to them: a small source tree, each offence added to it alone."""
+"""The layering check fails on each kind of include against the floors, and on two headers of
+one name, and passes a tree that keeps to them: a small source tree, each offence added to it
+alone."""
 import os
 import subprocess
 import sys
@@ -23,6 +24,7 @@ OFFENCES = [
 	("values to a subsystem", {"values/W.h": '#pragma once\n#include "database/D.h"\n'}, 'values/W.h:2: includes "database/D.h"'),
 	("platform/base beyond itself", {"platform/base/C.h": '#pragma once\n#include "platform/engine/B.h"\n'}, "platform/base includes only platform/base"),
 	("an area with no level", {"nowhere/N.cpp": "\n"}, "the area 'nowhere' has no level"),
+	("two headers of one name", {"forms/menus/V.h": "#pragma once\n"}, "V.h: one name for 2 headers (forms/menus/V.h, values/V.h)"),
 ]
 
 

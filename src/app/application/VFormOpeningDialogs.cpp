@@ -1,4 +1,4 @@
-#include "app/application/OpeningDialogs.h"
+#include "app/application/VFormOpeningDialogs.h"
 
 #include "app/application/VQzApplication.h"
 #include "app/win32/ControlChannel.h"

@@ -5,7 +5,7 @@
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
 #include "app/application/ApplicationDatabaseSwitch.h"
-#include "app/application/OpeningDialogs.h"
+#include "app/application/VFormOpeningDialogs.h"
 #include "app/menus/DesignFrontWindow.h"
 #include "app/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"

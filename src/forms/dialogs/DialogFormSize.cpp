@@ -1,4 +1,4 @@
-#include "forms/dialogs/FormObjectLists.h"
+#include "forms/dialogs/DialogFormSize.h"
 
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"

@@ -4,7 +4,7 @@
 #include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialQzRec.h"
-#include "forms/dialogs/FormObjectLists.h"
+#include "forms/dialogs/DialogFormSize.h"
 #include "forms/records/FormRecords.h"
 #include "runtime/windows/WindowLayer.h"
 

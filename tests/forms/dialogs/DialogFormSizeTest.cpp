@@ -6,7 +6,7 @@
 #include "forms/context/FormPageObjects.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
-#include "forms/dialogs/FormObjectLists.h"
+#include "forms/dialogs/DialogFormSize.h"
 #include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "widgets/painters/VI_Manager.h"
@@ -17,7 +17,7 @@ using namespace ulmo;
 
 namespace {
 
-class FormObjectListsTest : public ::testing::Test {
+class DialogFormSizeTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
@@ -53,13 +53,13 @@ protected:
 
 } // namespace
 
-TEST_F(FormObjectListsTest, AnEmptyChainReachesOne)
+TEST_F(DialogFormSizeTest, AnEmptyChainReachesOne)
 {
 	EXPECT_EQ(GetObjectsRightEdge(fContext, nullptr), 1);
 	EXPECT_EQ(GetObjectsBottomEdge(fContext, nullptr), 1);
 }
 
-TEST_F(FormObjectListsTest, LinesCountByEitherEndAndOnlyShownObjectsCount)
+TEST_F(DialogFormSizeTest, LinesCountByEitherEndAndOnlyShownObjectsCount)
 {
 	// A line drawn leftwards and upwards: its left and top are the far ends.
 	AppendObject(kRecordKindLine, MacRect{ 70, 40, 10, 20 });
@@ -70,7 +70,7 @@ TEST_F(FormObjectListsTest, LinesCountByEitherEndAndOnlyShownObjectsCount)
 	EXPECT_EQ(GetObjectsBottomEdge(fContext, fChain), 70);
 }
 
-TEST_F(FormObjectListsTest, ARunningObjectCountsByItsRectangle)
+TEST_F(DialogFormSizeTest, ARunningObjectCountsByItsRectangle)
 {
 	MemHandle page = GetPageObjects(fContext.GetFormRecord(), 1);
 	ASSERT_TRUE(page && fContext.GetObjectOf(page));
@@ -78,7 +78,7 @@ TEST_F(FormObjectListsTest, ARunningObjectCountsByItsRectangle)
 	EXPECT_EQ(GetObjectsBottomEdge(fContext, page), 30);
 }
 
-TEST_F(FormObjectListsTest, TheDialogFormSizeTakesItsPropertiesOrWhatItShows)
+TEST_F(DialogFormSizeTest, TheDialogFormSizeTakesItsPropertiesOrWhatItShows)
 {
 	FormHeaderRecord* form = GetFormHeader(fContext.GetFormRecord());
 	ASSERT_TRUE(form);
