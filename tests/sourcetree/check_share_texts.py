@@ -198,7 +198,7 @@ COMPUTED = {
 	("src/app/usermode/UserMode.cpp", "GetListString", "inList"):
 		lambda: [("list", 121, 1), ("list", 27, 8), ("list", 33, 5), ("list", 33, 9)],
 	# The headers of the Open recent menu.
-	("src/app/application/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
+	("src/app/menus/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
 		lambda: [("key", "Local databases"), ("key", "Remote databases")],
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys

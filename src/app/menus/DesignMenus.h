@@ -5,7 +5,7 @@
 // on the process's own bar, 2 the general bar, 3 the form editor's, 4 the method editor's,
 // 5 and 6 the further ones). Main task's fibers only.
 
-#include "app/menus/DesignCommands.h"
+#include "forms/menus/DesignCommands.h"
 #include "platform/base/VString.h"
 #include "platform/emulation/MacMenus.h"
 

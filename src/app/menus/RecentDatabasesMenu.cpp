@@ -1,4 +1,4 @@
-#include "app/application/RecentDatabasesMenu.h"
+#include "app/menus/RecentDatabasesMenu.h"
 
 #include "app/menus/ProcessMenuBars.h"
 #include "runtime/localization/XliffDefaults.h"

@@ -1,4 +1,4 @@
-#include "app/menus/CommandThemeMenu.h"
+#include "forms/menus/CommandThemeMenu.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VNumbers.h"

@@ -1,4 +1,4 @@
-#include "app/menus/DesignCommands.h"
+#include "forms/menus/DesignCommands.h"
 
 #include <algorithm>
 #include <cstdint>

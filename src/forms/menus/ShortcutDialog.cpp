@@ -1,6 +1,6 @@
-#include "app/menus/ShortcutDialog.h"
+#include "forms/menus/ShortcutDialog.h"
 
-#include "app/menus/ShortcutKeyCodes.h"
+#include "forms/menus/ShortcutKeyCodes.h"
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"

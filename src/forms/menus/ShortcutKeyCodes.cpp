@@ -1,4 +1,4 @@
-#include "app/menus/ShortcutKeyCodes.h"
+#include "forms/menus/ShortcutKeyCodes.h"
 
 #include "runtime/events/MacEventRecords.h"
 

@@ -1,7 +1,7 @@
 // The menu of the language's commands by theme: every theme listed in order, one without
 // commands with an empty submenu; each command item with the one identifier and its number.
 
-#include "app/menus/CommandThemeMenu.h"
+#include "forms/menus/CommandThemeMenu.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "platform/panes/VMenu.h"

@@ -3,14 +3,14 @@
 // check boxes set their flags, "bClear5" empties everything; the pane's keys as virtual keys;
 // the shipped form found by the internal dialogs' database.
 
-#include "app/menus/ShortcutDialog.h"
+#include "forms/menus/ShortcutDialog.h"
 
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "forms/menus/ShortcutText.h"
 #include "resources/VResourceChain.h"
-#include "app/menus/ShortcutKeyCodes.h"
+#include "forms/menus/ShortcutKeyCodes.h"
 
 #include "platform/base/VErrorContext.h"
 
