@@ -6,13 +6,16 @@
 #include "design/forms/PropertyThemes.h"
 
 #include "forms/descriptions/FormPropertyLists.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
+#include "runtime/RuntimeTestSupport.h"
 #include "runtime/localization/IResourceChain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,3 +209,53 @@ TEST(PropertyListCheck, Reports)
 	// Without the resource the comparison is silent.
 	EXPECT_EQ(CheckPropertyList(Parse(kConsistent), nullptr, nullptr).ToUTF8(), "");
 }
+
+// The shipped file with the shipped English texts.
+class ShippedPropertyListTest : public RuntimeServicesTest {
+protected:
+	static VJSONValue Shipped()
+	{
+		VJSONValue value;
+		VRefPtr<VFile> file(new VFile(VString(QZ_SOURCE_SHARE_DIR "/PropertyList.json")), false);
+		EXPECT_EQ(VJSONImporter::ParseFile(*file, value), VE_OK);
+		return value;
+	}
+};
+
+TEST_F(ShippedPropertyListTest, ChecksCleanWithThemesAndFilters)
+{
+	const VJSONValue list = Shipped();
+	EXPECT_EQ(CheckPropertyList(list, nullptr, nullptr).ToUTF8(), "");
+
+	VLayoutCommandMgr manager;
+	manager.GetLogger().SetEnabled(true);
+	ASSERT_TRUE(manager.LoadFromJSON(list, nullptr));
+	ASSERT_FALSE(manager.GetThemes().empty());
+	std::set<sLONG> themeIDs;
+	for (const VLayoutPropertyTheme& theme : manager.GetThemes()) {
+		EXPECT_TRUE(themeIDs.insert(theme.GetID()).second) << "theme " << theme.GetID() << " twice";
+		EXPECT_FALSE(theme.GetName().IsEmpty()) << theme.GetID();
+		EXPECT_NE(theme.GetName()[0], ':') << "an unresolved key: " << theme.GetName().ToUTF8();
+		EXPECT_GT(theme.GetCommandCount(), 0u) << theme.GetID();
+		for (const VLayoutPropertyCommand* command : theme.GetCommands()) {
+			EXPECT_FALSE(command->fName.IsEmpty()) << command->fID;
+			EXPECT_NE(command->fControlKind, 0u) << command->fID;
+		}
+		// A theme's lock is a command of the list.
+		if (theme.GetUserLockCommand() != 0) {
+			EXPECT_NE(manager.GetCommand(theme.GetUserLockCommand()), nullptr) << theme.GetID();
+		}
+	}
+	ASSERT_NE(manager.GetCommand(210), nullptr);
+	EXPECT_EQ(manager.GetCommand(210)->fName.ToUTF8(), "Left");
+	EXPECT_NE(manager.GetCommand(1000), nullptr) << "the alignment buttons";
+
+	const std::vector<VLayoutPropertyThemeFilter> filters = MakeThemeFilters(list);
+	ASSERT_FALSE(filters.empty());
+	EXPECT_EQ(filters.front().GetName().ToUTF8(), "All");
+	EXPECT_EQ(std::set<sLONG>(filters.front().GetThemeIDs().begin(), filters.front().GetThemeIDs().end()), themeIDs) << "the first filter shows every theme";
+	for (const VLayoutPropertyThemeFilter& filter : filters)
+		for (sLONG id : filter.GetThemeIDs())
+			EXPECT_TRUE(themeIDs.count(id)) << filter.GetName().ToUTF8() << " shows theme " << id;
+}
+
