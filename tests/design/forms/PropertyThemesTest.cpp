@@ -6,6 +6,8 @@
 #include "design/forms/PropertyThemes.h"
 
 #include "forms/descriptions/FormPropertyLists.h"
+#include "language/objects/ConstantThemes.h"
+#include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
@@ -259,3 +261,53 @@ TEST_F(ShippedPropertyListTest, ChecksCleanWithThemesAndFilters)
 			EXPECT_TRUE(themeIDs.count(id)) << filter.GetName().ToUTF8() << " shows theme " << id;
 }
 
+// The event properties take the names of their form events' constants while the constants are
+// loaded; without them, and outside 370 to 429, the key's text.
+TEST_F(ShippedPropertyListTest, EventPropertiesNamedByTheirConstants)
+{
+	const VJSONValue list = Parse(R"({ "thems": [ { "id": 1, "resName": "(Events", "iconPath": "", "userLockCommand": 0, "properties": [
+		{ "id": 369, "resName": "prop_210", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 371, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 400, "resName": "prop_400", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 429, "resName": "no_such_key", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 430, "resName": "prop_210", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 401, "resName": "(Own", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 402, "resName": "", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 370, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 425, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 } ] } ] })");
+	auto names = [&](std::string& outReport) {
+		VLayoutCommandMgr manager;
+		manager.GetLogger().SetEnabled(true);
+		(void)manager.LoadFromJSON(list, nullptr);
+		std::map<sLONG, std::string> titles;
+		for (sLONG id : { 369, 371, 400, 429, 430, 401, 402, 370, 425 })
+			titles[id] = manager.GetCommand(id) ? manager.GetCommand(id)->fName.ToUTF8() : "(none)";
+		outReport = manager.GetLogger().GetReport().ToUTF8();
+		return titles;
+	};
+	std::string report;
+	const std::map<sLONG, std::string> plain = names(report);
+	EXPECT_EQ(plain.at(371), "On Load");
+	EXPECT_EQ(plain.at(400), "On After Sort");
+	EXPECT_EQ(plain.at(370), "On Load") << "the key names it without the constants";
+	EXPECT_EQ(plain.at(429), "") << "a key without a text leaves no title";
+	EXPECT_NE(report.find("localize string failed : no_such_key theme index : 0  command index 3"), std::string::npos) << report;
+
+	VRefPtr<VQzConstantList> constants(LoadConstantList(GetApplicationLocalizationManager(), nullptr), false);
+	ASSERT_TRUE(constants);
+	GetConstantsManager()->AddConstantList(constants.Get());
+	const std::map<sLONG, std::string> named = names(report);
+	GetConstantsManager()->RemoveConstantList(constants.Get());
+	EXPECT_EQ(named,
+		(std::map<sLONG, std::string>{ { 369, "Left" }, { 371, "form_event_on_load" }, { 400, "form_event_on_after_sort" }, { 429, "form_event_on_scroll" },
+			{ 430, "Left" }, { 401, "(Own" }, { 402, "" }, { 370, "" }, { 425, "" } }));
+	// Events 0 and 55 have no constant: reported, whatever their keys.
+	for (const char* message : { "localize string failed : prop_371 theme index : 0  command index 7", "localize string failed : prop_371 theme index : 0  command index 8" })
+		EXPECT_NE(report.find(message), std::string::npos) << report;
+	EXPECT_EQ(report.find("no_such_key"), std::string::npos) << "429 is named by its constant";
+
+	// The shipped file checks clean with the constants loaded too.
+	GetConstantsManager()->AddConstantList(constants.Get());
+	EXPECT_EQ(CheckPropertyList(Shipped(), nullptr, nullptr).ToUTF8(), "");
+	GetConstantsManager()->RemoveConstantList(constants.Get());
+}
