@@ -788,10 +788,6 @@ private:
 															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
-	// A kOperand or kConstants expression without a comparison whose operand and steps are whole
-	// numbers of the long range (a For counter, a remainder, an index): its value on longs, as
-	// RunRealShape's reals give it exactly; false, nothing done, for RunRealShape's road.
-	bool WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue);
 	// A kCompareConstant or kRemainderCompare expression's answer on reals alone (1 true, 0
 	// false); -1, nothing done, when its operand is no real.
 	int CompareRealShape(const CompiledExpression& inExpression);
