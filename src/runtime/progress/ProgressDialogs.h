@@ -61,6 +61,9 @@ public:
 	virtual VProgressRect GetMainScreenRect() = 0;
 	// While an application is open: whether the current user may interrupt operations.
 	virtual bool MayCurrentUserInterrupt() = 0;
+	// Brings what the dialogs drew to the screen now, while the task that runs them is busy
+	// with other work and dispatches no event.
+	virtual void ShowDrawnDialogs() = 0;
 };
 
 // Without internal dialogs no progress dialog shows.
@@ -70,6 +73,7 @@ public:
 	IProgressDialog* OpenInternalDialog(const ulmo::VString&, VQzProgressIndicatorDelegate*) override { return nullptr; }
 	VProgressRect GetMainScreenRect() override { return { 0, 0, 1024, 768 }; }
 	bool MayCurrentUserInterrupt() override { return true; }
+	void ShowDrawnDialogs() override {}
 };
 
 VServiceSlot<IProgressDialogs>& ProgressDialogsSlot();
@@ -144,7 +148,10 @@ public:
 	IProgressDialog* OpenInternalDialog(const ulmo::VString& inForm, VQzProgressIndicatorDelegate* inDelegate) override;
 	VProgressRect GetMainScreenRect() override { return fScreen; }
 	bool MayCurrentUserInterrupt() override { return fUserMayInterrupt; }
+	void ShowDrawnDialogs() override { ++fShows; }
 
+	// How many times what the dialogs drew was brought to the screen.
+	ulmo::sLONG CountShows() const { return fShows; }
 	void SetOpen(bool inOpen) { fOpen = inOpen; }
 	void SetUserMayInterrupt(bool inMay) { fUserMayInterrupt = inMay; }
 	// Forms that do not exist fail to open.
@@ -161,4 +168,5 @@ private:
 	bool fOpen = true;
 	bool fUserMayInterrupt = true;
 	bool fFormsFail = false;
+	ulmo::sLONG fShows = 0;
 };
