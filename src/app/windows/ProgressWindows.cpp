@@ -59,16 +59,14 @@ VProgressWindow::~VProgressWindow()
 
 void VProgressWindow::SetLong(const VString& inVariable, sLONG8 inValue)
 {
-	sLONG8& value = fLongs[inVariable];
-	fChanged = fChanged || value != inValue;
-	value = inValue;
+	if (fVariables.SetLong(inVariable, inValue))
+		fChanged = true;
 }
 
 void VProgressWindow::SetText(const VString& inVariable, const VString& inText)
 {
-	VString& text = fTexts[inVariable];
-	fChanged = fChanged || !text.EqualToStringRaw(inText);
-	text = inText;
+	if (fVariables.SetText(inVariable, inText))
+		fChanged = true;
 }
 
 bool VProgressWindow::HasObject(const VString& inObject)
@@ -213,18 +211,6 @@ void VProgressWindow::CloseWindow()
 	VRefPtr<IProgressDialog> self(this); // the manager lets go of it
 	if (fDelegate)
 		fDelegate->OnDialogClosed(this);
-}
-
-sLONG8 VProgressWindow::GetLong(const char* inVariable) const
-{
-	auto found = fLongs.find(VString(inVariable));
-	return found == fLongs.end() ? -1 : found->second;
-}
-
-VString VProgressWindow::GetText(const char* inVariable) const
-{
-	auto found = fTexts.find(VString(inVariable));
-	return found == fTexts.end() ? VString() : found->second;
 }
 
 // --- The windows

@@ -46,8 +46,8 @@ public:
 	// How many times the window was drawn.
 	ulmo::sLONG CountDraws() const { return fDraws; }
 	// The variable's value, -1 when never set; the text, empty when never set.
-	ulmo::sLONG8 GetLong(const char* inVariable) const;
-	ulmo::VString GetText(const char* inVariable) const;
+	ulmo::sLONG8 GetLong(const char* inVariable) const { return fVariables.GetLong(inVariable); }
+	ulmo::VString GetText(const char* inVariable) const { return fVariables.GetText(inVariable); }
 
 protected:
 	~VProgressWindow() override;
@@ -66,8 +66,7 @@ private:
 	std::function<ulmo::uLONG()> fClock;
 	ulmo::VWindow* fWindow = nullptr;
 	ulmo::VString fTitle;
-	std::map<ulmo::VString, ulmo::sLONG8> fLongs;
-	std::map<ulmo::VString, ulmo::VString> fTexts;
+	VProgressDialogVariables fVariables;
 	std::map<ulmo::VString, Thermometer> fThermometers;
 	ulmo::sLONG fTimerMilliseconds = 0;
 	ulmo::uLONG fTimerStart = 0;
