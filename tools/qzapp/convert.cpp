@@ -5,6 +5,7 @@
 #include "QzAppBuild.h"
 
 #include "database/conversion/ConvertOldStructure.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstdio>
 
@@ -34,6 +35,9 @@ int CommandConvert(const std::vector<std::string>& inArgs)
 		std::fputs("usage: qzapp convert OLD.QzB [--replaced DIR]\n", stderr);
 		return 2;
 	}
+	// The program's texts, as its start-up loads them: the conversion's alerts show them.
+	if (!GetApplicationLocalizationManager())
+		(void)InitApplicationLocalization();
 	VConvertedStructure result;
 	VString message;
 	if (!ConvertOldStructureFile(structure, replaced, VString(kCatalogDTDHost), result, message)) {
