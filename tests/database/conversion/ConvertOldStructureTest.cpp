@@ -4,6 +4,10 @@
 
 #include "database/conversion/ConvertOldStructure.h"
 #include "database/conversion/OldResourceContainer.h"
+#include "database/legacy/LegacyDataImport.h"
+#include "database/legacy/LegacyQzData.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "ConversionFixture.h"
 
 #include "support/ShellRun.h"
@@ -335,4 +339,54 @@ TEST_F(ConvertOldStructure, ALegacyDataFileIsImportedWithItsLog)
 		fs::remove(data);
 		fs::remove(old);
 	}
+}
+
+namespace {
+
+// Stops the import at one record of one table.
+class StopAt : public ILegacyImportProgress {
+public:
+	StopAt(sLONG inTable, sLONG8 inRecord)
+		: fTable(inTable)
+		, fRecord(inRecord)
+	{}
+	bool Advance(sLONG inTable, sLONG8 inRecord) override { return !(inTable == fTable && inRecord == fRecord); }
+
+private:
+	sLONG fTable;
+	sLONG8 fRecord;
+};
+
+} // namespace
+
+// A stop asked at record 5 of the first table logs 1019 for that record and ends that table
+// only: the next table is imported whole.
+TEST_F(ConvertOldStructure, AStoppedTableIsLoggedAndTheNextImported)
+{
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	const std::string old = Write("invoices");
+	int status = -1;
+	const std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	const std::string legacy = (fFolder / "Legacy.QzD").string();
+	ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + legacy + "' little --records --slots 9 --slots2 4").c_str()), 0);
+	CDBQzDatabase* opened = nullptr;
+	ASSERT_EQ(CDBQzDatabase::OpenStructure(old, 0, true, &opened), VE_OK);
+	VRefPtr<CDBQzDatabase> base(opened, false);
+	ASSERT_EQ(base->CreateDataFile((fFolder / "Old.QzD").string(), 0, std::string()), VE_OK);
+	LegacyQzData data(legacy);
+	ASSERT_EQ(data.Open(false), VE_OK);
+	StopAt stop(1, 5);
+	VLegacyImportResult result;
+	const std::string logPath = (fFolder / "import.log").string();
+	EXPECT_EQ(ImportLegacyData(data, *base, logPath, result, &stop), VE_OK);
+	EXPECT_EQ(result.fRecords, 4 + 4);
+	EXPECT_TRUE(result.fReported);
+	base->Close();
+	std::ifstream in(logPath, std::ios::binary);
+	const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_NE(log.find("Error 1019 (the import was stopped here) in record 5 of table 1\r\n"), std::string::npos) << log;
+	EXPECT_EQ(RunCommand("sqlite3 '" + (fFolder / "Old.QzD").string() + "' 'SELECT count(*) FROM t2 NOT INDEXED'"), "4\n");
 }
