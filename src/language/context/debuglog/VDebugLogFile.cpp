@@ -69,6 +69,8 @@ std::string DescribePluginCall(const VDebugLoggerInfo& inRecord, bool inEnd)
 	const char* const end = inEnd ? "end_" : "";
 	if (inRecord.GetKind() == kDebugLogPluginMessage)
 		return line + " " + end + "packMsg: " + GetPluginMessageName(inRecord.GetCommandNumber());
+	if (inRecord.GetKind() == kDebugLogExternalCall)
+		return line + " " + end + "externCall: " + std::to_string(inRecord.GetCommandNumber());
 	line += std::string(" ") + end + "cmd: " + inRecord.fExtra.ToUTF8();
 	if (!inRecord.fText.IsEmpty())
 		line += "(" + inRecord.fText.ToUTF8() + ")";
@@ -193,7 +195,8 @@ std::string VDebugLogFile::FormatReadable(const VDebugLoggerInfo& inRecord, bool
 				line += "\t" + inRecord.fExtra.ToUTF8();
 			break;
 		case kDebugLogPluginMessage:
-		case kDebugLogPluginCommand: line += DescribePluginCall(inRecord, inEnd); break;
+		case kDebugLogPluginCommand:
+		case kDebugLogExternalCall: line += DescribePluginCall(inRecord, inEnd); break;
 		default: break;
 	}
 	if ((inRecord.GetKind() == kDebugLogCommand || inRecord.GetKind() == kDebugLogMethod) && !inRecord.fText.IsEmpty())
@@ -474,6 +477,26 @@ StDebugLogPluginCall::StDebugLogPluginCall(VDBLanguageContext* inContext, int32_
 }
 
 StDebugLogPluginCall::~StDebugLogPluginCall()
+{
+	if (fContext)
+		LogCallEnd(fContext);
+}
+
+StDebugLogExternalCall::StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber)
+{
+	if (inPlugin <= 0)
+		return;
+	VRefPtr<VDebugLogFile> log(RetainLogOf(inContext), false);
+	if (!log)
+		return;
+	fContext = inContext;
+	VRefPtr<VDebugLoggerInfo> record;
+	if (!(log->GetFlags() & kDebugLogNoPlugins))
+		record.Adopt(new VDebugLogPluginRecord(inNumber, kDebugLogExternalCall, inPlugin));
+	StartCall(inContext, *log, record.Get());
+}
+
+StDebugLogExternalCall::~StDebugLogExternalCall()
 {
 	if (fContext)
 		LogCallEnd(fContext);
