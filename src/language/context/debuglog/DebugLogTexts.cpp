@@ -212,13 +212,12 @@ void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlo
 	}
 }
 
-void FormatMethodParameters(VDBLanguageContext* inContext, LanguageValue* const* inParameters, int32_t inCount, VString& outText)
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, VString& outText)
 {
 	outText.Clear();
 	for (int32_t i = 0; inParameters && i < inCount; ++i) {
 		VString text;
-		if (inParameters[i])
-			ShowValue(inContext, *inParameters[i], text);
+		ShowValue(inContext, inParameters[i], text);
 		FinishParameter(text, false);
 		AppendParameter(outText, text, i == 0);
 	}

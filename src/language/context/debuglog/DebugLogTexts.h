@@ -51,7 +51,7 @@ private:
 // (except for the commands whose texts are never cut) and escaped.
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, ulmo::VString& outText);
 // A method's parameters ($1 onwards) by their display, the same way.
-void FormatMethodParameters(VDBLanguageContext* inContext, LanguageValue* const* inParameters, int32_t inCount, ulmo::VString& outText);
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText);
 // A plug-in command's arguments by their declared kinds: numbers, quoted escaped texts,
 // dates and times by their display; an argument read from a secret variable as "***".
 void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);

@@ -8,11 +8,14 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "resources/CodeSourcesEpoch.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/memory/MemHandles.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VTask.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -412,7 +415,7 @@ VDebugLogFile* RetainLogOf(VDBLanguageContext* inContext)
 
 } // namespace
 
-StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue* const* inParameters, int32_t inCount)
+StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue** inParameters, int32_t inCount)
 {
 	if (!inContext || !inContext->GetRoot() || !inContext->GetRoot()->IsDebugLogOn())
 		return;
@@ -425,8 +428,11 @@ StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDes
 		inDescriptor->GetName(record->fExtra, true);
 	if (record->fExtra.IsEmpty())
 		record->fExtra = VString("_Unknown");
-	if (inCount > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
-		FormatMethodParameters(inContext, inParameters, inCount, record->fText);
+	// The cells are a handle, $0 first: $1 onwards as far as the handle holds them.
+	const auto cells = reinterpret_cast<MemHandle>(inParameters);
+	const int32_t held = cells && *cells ? GetMemHandleSize(cells) / int32_t(sizeof(LanguageValue)) - 1 : 0;
+	if (std::min(inCount, held) > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
+		FormatMethodParameters(inContext, reinterpret_cast<const LanguageValue*>(*cells) + 1, std::min(inCount, held), record->fText);
 	StartCall(inContext, *logger, record.Get());
 	fContext = inContext;
 }

@@ -109,8 +109,9 @@ bool IsCommandLogged(int32_t inCommand);
 // goes.
 class StDebugLogMethod {
 public:
-	// With the log's flag 2 the record carries the method's parameters (inCount of them).
-	StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue* const* inParameters = nullptr, int32_t inCount = 0);
+	// With the log's flag 2 the record carries the method's parameters: inCount of them in the
+	// frame's parameter cells (a handle of cells, $0 first, as calcblock::GetParameters gives it).
+	StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue** inParameters = nullptr, int32_t inCount = 0);
 	~StDebugLogMethod();
 	StDebugLogMethod(const StDebugLogMethod&) = delete;
 	StDebugLogMethod& operator=(const StDebugLogMethod&) = delete;

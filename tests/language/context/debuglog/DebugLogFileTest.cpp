@@ -247,14 +247,21 @@ TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
 	ASSERT_EQ(harness.Execute("test_show(vText)"), 0);
 	ASSERT_EQ(harness.Execute("test_var(vNumber)"), 0);
 	ASSERT_EQ(harness.Execute("test_list(3; \"x\"; \"y\")"), 0);
-	LanguageValue first{};
-	first.fKind = lkUndefined;
-	harness.Evaluate("12", first);
-	LanguageValue* parameters[] = { &first };
-	{
-		StDebugLogMethod logged(context, nullptr, parameters, 1);
+	// A method's parameters as its frame holds them: a handle of cells, $0 first; a count past
+	// the cells shows those there are.
+	MemHandle cells = NewMemHandle(3 * int32_t(sizeof(LanguageValue)));
+	ASSERT_NE(cells, nullptr);
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	for (int32_t i = 0; i < 3; ++i)
+		cell[i].fKind = lkUndefined;
+	harness.Evaluate("12", cell[1]);
+	harness.Evaluate("\"two\"", cell[2]);
+	for (int32_t count : { 2, 5 }) {
+		StDebugLogMethod logged(context, nullptr, reinterpret_cast<LanguageValue**>(cells), count);
 	}
-	ClearLanguageValue(first);
+	for (int32_t i = 0; i < 3; ++i)
+		ClearLanguageValue(reinterpret_cast<LanguageValue*>(*cells)[i]);
+	DisposeMemHandle(cells);
 	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
 
 	std::vector<std::string> texts;
@@ -271,7 +278,8 @@ TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
 		"a\\tb" + std::string(97, 'x') + "...",
 		"vNumber",
 		"3;x;y",
-		"12",
+		"12;two",
+		"12;two",
 	};
 	EXPECT_EQ(texts, expected);
 }
