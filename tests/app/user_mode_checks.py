@@ -12,7 +12,7 @@ Formula changes the records found and Query by Formula finds what sqlite3 counts
 editor finds the customers of Lyon that sqlite3 counts; Order By opens the sort editor
 ("bOK" disabled until a line is added), and City, then Balance flipped to descending, sort the
 list: its first row is the record sqlite3 orders first. That row highlighted, Show Subset makes
-it the selection. A record opened by a double
+it the selection, and Modify Record opens it. A record opened by a double
 click on its row and modified is left by choosing [Orders] in the recent tables: the save
 dialog's Cancel keeps the record open, Don't Save leaves the row as it was and shows [Orders]
 (no forms, no list: "NO_LAYOUT" names it). Execute Method lists the project methods and a double click runs one in a
@@ -205,12 +205,22 @@ wait_row(d, sorted_, 2)
 click_row(sorted_, 2, sorted_["right"] - 6)
 click(objects(d)["bOK"])
 wait_no_dialog()
-# The first row highlighted by a click: Show Subset makes it the selection.
+# The first row highlighted by a click: Show Subset makes it the selection; highlighted again,
+# Modify Record opens it in the input form.
 c = w["content"]
 y = c["top"] + 30 + 11
 assert ask(do="click", x=c["left"] + 60, y=y)["ok"]
 choose("Records", "Show Subset")
 report["subset"] = app_window(": 1 of")["title"]
+assert ask(do="click", x=c["left"] + 60, y=y)["ok"]
+choose("Records", "Modify Record")
+o = wait_objects(w, "VIP")
+report["modify"] = o["Name"]["value"]
+click(o["Cancel"])
+for _ in range(1200):
+    if "VIP" not in {x["name"] for x in ask(do="objects", window=w["reference"]).get("objects", [])}:
+        break
+    time.sleep(0.05)
 # The first row's record opened by a double click and modified.
 for _ in range(2):
     assert ask(do="click", x=c["left"] + 60, y=y)["ok"]
@@ -320,7 +330,7 @@ def main():
 		check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
 		first = sqlite(data[0], "SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
 		check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
-		check(report.get("subset") == "Customers: 1 of 10 001", f"the highlighted row as the selection {report}")
+		check(report.get("subset") == "Customers: 1 of 10 001" and report.get("modify") == first, f"the highlighted row as the selection, then opened {report}")
 		check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
 		check(report.get("kept open") is True, f"cancel keeps the record open {report}")
 		check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")

@@ -64,6 +64,7 @@ constexpr OsType kNewRecordCode = MakeOsType("NREC");
 constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
 constexpr OsType kShowSubsetCode = MakeOsType("SUBT");
+constexpr OsType kModifyRecordCode = MakeOsType("RCMR");
 constexpr OsType kQueryCode = MakeOsType("QURY");
 constexpr OsType kQueryInFormCode = MakeOsType("QYMD");
 constexpr OsType kQueryByFormulaCode = MakeOsType("QYBF");
@@ -190,7 +191,7 @@ void UpdateTitle(bool inForce)
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -341,6 +342,23 @@ void NewRecord()
 	(void)list->OpenNewRecord(1);
 }
 
+// The row of the table's current record, else the list's first highlighted one, opened in the
+// input form.
+void ModifyRecord()
+{
+	saisierec_list* list = CurrentList();
+	VDBTableContext* table = list ? list->VFormListContext::GetTableContext() : nullptr;
+	if (!table || OpenRecordEntry())
+		return;
+	const sLONG current = table->HasCurrentRecord() ? table->GetPositionInSelection() : -1;
+	const int32_t row = current >= 0 && current < list->GetRecordCount() ? int32_t(current) : list->GetFirstHighlightedRow();
+	if (row < 0)
+		return;
+	if (VWindow* window = GetApplicationWindow())
+		BringWindowToFront(window);
+	(void)list->OpenRowRecord(row, 0);
+}
+
 // The table chosen while a record was open, once the record is left.
 void ShowTableChosenMeanwhile()
 {
@@ -488,6 +506,8 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	}
 	if (inCommand.fCode == kNewRecordCode) {
 		NewRecord();
+	} else if (inCommand.fCode == kModifyRecordCode) {
+		ModifyRecord();
 	} else if (inCommand.fCode == kCurrentTableCode) {
 		if (VWindow* window = GetApplicationWindow())
 			BringWindowToFront(window);
