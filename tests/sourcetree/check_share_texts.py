@@ -148,6 +148,9 @@ def lock_message_keys():
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# The legacy data import's log: its templates and titles, and the messages of its errors.
+	("src/database/legacy/VImportLog.cpp", "GetListString", "inList"):
+		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],
 	# The text commands' title keys, and the colours of the text context menu.
 	("src/forms/objects/text/TextCommands.cpp", "LocalizeXliffKey", "keyText"): text_command_keys,
 	("src/forms/objects/text/VFormObjectTextEdit_ContextMenu.cpp", "LocalizeXliffKeyC", "inBackground ? entry.fBackKey : entry.fTextKey"): text_color_keys,
@@ -213,6 +216,7 @@ COMPUTED = {
 	# the key has none.
 	("src/design/language/ArgumentSyntax.cpp", "LocalizeXliffKey", 'VString("cmd" + std::to_string(inCommand))'): lambda: [],
 	("src/design/forms/PropertyThemes.cpp", "LocalizeXliffKey", "inKey"): lambda: [],  # the property list file's own keys
+	("src/forms/descriptions/FormPropertyLists.cpp", "LocalizeXliffKey", "name.GetString()"): lambda: [],  # the property list file's own keys
 	("src/design/language/LineChecks.cpp", "GetListStringOrId", "inMessage"): lambda: [("list", 872, i) for i in line_check_items()],
 	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
 	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],
