@@ -4,8 +4,8 @@ through its control channel: query_formula_run given its table alone shows "Calc
 an empty "vFormula"; a typed formula accepted selects what sqlite3 counts; a cancelled editor
 (the default table's) keeps the selection and reports failure; in the selection, the formula
 searches the current selection; query_run given its table alone and no lines shows the query
-editor, whose cancel keeps the selection and reports failure; query_editor_run shows it too, and
-its query accepted searches the whole table. Headless without a channel no
+editor, whose cancel keeps the selection and reports failure; query_editor_run shows it too, its
+restrict box checked unless "*" is passed, and its query accepted searches the whole table. Headless without a channel no
 editor opens and the queries fail.
 
   query_editor_checks.py QZ QZAPP FIXTURE
@@ -57,10 +57,15 @@ assert ask(do="key", key=27)["ok"]
 qzcontrol.wait_line(out, "query ")
 d = wait_dialog()
 o = objects(d)
+report["restrict"] = [o["C_RestrictToCurrentSelection"]["value"]]
 click(o["C_QueryString"])
 assert ask(do="text", text='[Customers]City = "Paris"')["ok"]
 click(objects(d)["bOK"])
 qzcontrol.wait_line(out, "editor ")
+d = wait_dialog()
+report["restrict"].append(objects(d)["C_RestrictToCurrentSelection"]["value"])
+assert ask(do="key", key=27)["ok"]
+qzcontrol.wait_line(out, "star ")
 print(json.dumps(report))
 """
 
@@ -102,14 +107,16 @@ def main():
 		check(rich == "4" and both == "2", f"sqlite3 counts {rich} {both}")
 		check(report.get("query") is True, f"the query editor {report}")
 		check(paris == "2", f"sqlite3 counts {paris} in Paris")
-		for line in (f"formula 1 {rich}", f"cancelled 0 {rich}", f"within 1 {both}", f"query 0 {both}", f"editor 1 {paris}"):
+		# query_editor_run's restrict box: checked, and unchecked when "*" is passed.
+		check(report.get("restrict") == ["True", "False"], f"the restrict box {report.get('restrict')}")
+		for line in (f"formula 1 {rich}", f"cancelled 0 {rich}", f"within 1 {both}", f"query 0 {both}", f"editor 1 {paris}", f"star 0 {paris}"):
 			check(line in log, f"{line}: {log} {errors}")
 
 		# Headless without a channel: no editor, each query fails and the run ends.
 		plain = qzcontrol.run_env(work)
 		result = subprocess.run([QZ, base], capture_output=True, text=True, env=plain, timeout=60)
 		check(result.returncode == 0, f"the headless run's status {result.returncode}: {result.stderr}")
-		for line in ("formula 0 ", "cancelled 0 ", "within 0 ", "query 0 ", "editor 0 "):
+		for line in ("formula 0 ", "cancelled 0 ", "within 0 ", "query 0 ", "editor 0 ", "star 0 "):
 			check(line in result.stdout, f"{line}: {result.stdout}")
 	return checks.report("query_editor_checks")
 

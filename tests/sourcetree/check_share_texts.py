@@ -197,9 +197,12 @@ COMPUTED = {
 	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
 	# The document kinds the desktop opens: groups of four, the last one's extension empty.
 	("src/app/application/FileAssociations.cpp", "GetListString", "inIndex"): lambda: [("list", 181, i) for i in range(1, 17)],
-	# User mode's window title: the table's counts (121 1, 27 8), no table (33 5), a record open (33 9).
+	# User mode's window title: the table's counts (121 1, 27 8), a query in the input form (33 1),
+	# no table (33 5), a record open (33 9).
 	("src/app/usermode/UserMode.cpp", "GetListString", "inList"):
-		lambda: [("list", 121, 1), ("list", 27, 8), ("list", 33, 5), ("list", 33, 9)],
+		lambda: [("list", 121, 1), ("list", 27, 8), ("list", 33, 1), ("list", 33, 5), ("list", 33, 9)],
+	# The print-form chooser's markers: output (1), input (2), both (17).
+	("src/app/usermode/PrintFormDialog.cpp", "GetListString", "inIndex"): lambda: [("list", 19, 1), ("list", 19, 2), ("list", 19, 17)],
 	# The headers of the Open recent menu.
 	("src/app/menus/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
 		lambda: [("key", "Local databases"), ("key", "Remote databases")],

@@ -10,7 +10,7 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
 #include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject_Tree.h"
+#include "forms/objects/VFormObject.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
@@ -23,8 +23,7 @@
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "widgets/hierlist/VTree.h"
-#include "widgets/treeview/VTreeView.h"
-#include "widgets/treeview/VTreeViewSelection.h"
+#include "widgets/hierlist/VTreeItem.h"
 
 #include "platform/base/VProcess.h"
 #include "platform/base/VTime.h"
@@ -126,11 +125,7 @@ public:
 	{
 		inDialog->SetObjectsEnabled("vClientsLists", false, false);
 		inDialog->SetObjectsEnabled("bDebug", false, false);
-		if (VTreeViewArea* view = ListView(inDialog); view && fList->HasItems()) {
-			view->GetSelection().Clear();
-			view->GetSelection().SetSelected(fList->PeekItem(1), true);
-			view->RedrawOwner();
-		}
+		SelectFirstDialogListItem(inDialog, "listeProc", *fList);
 		Update(inDialog);
 	}
 
@@ -159,15 +154,10 @@ public:
 	bool IsNewProcess() const { return fNewProcess; }
 
 private:
-	VTreeViewArea* ListView(VQzDialog* inDialog) const
+	static VString SelectedMethod(VQzDialog* inDialog)
 	{
-		auto* object = dynamic_cast<VFormObject_Tree*>(inDialog->FindFormObject("listeProc"));
-		return object ? object->GetTreeViewArea() : nullptr;
-	}
-	VString SelectedMethod(VQzDialog* inDialog) const
-	{
-		VTreeViewArea* view = ListView(inDialog);
-		return view && view->GetSelection().GetCount() == 1 ? view->GetSelection().GetItem(1)->GetText() : VString();
+		const VTreeItem* item = GetSelectedDialogListItem(inDialog, "listeProc");
+		return item ? item->GetText() : VString();
 	}
 	void Update(VQzDialog* inDialog) const { inDialog->SetObjectsEnabled("bex", false, !SelectedMethod(inDialog).IsEmpty()); }
 	void Run(VQzDialog* inDialog)

@@ -20,18 +20,23 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VNamedSet.h"
+#include "database/access/VQueryLines.h"
 #include "database/access/VQuerySettings.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/MenuServices.h"
 #include "database/application/VQzDatabase_application.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/editors/FormulaEditor.h"
+#include "forms/editors/QueryByForm.h"
 #include "forms/editors/QueryEditor.h"
 #include "forms/editors/SortEditor.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec_list.h"
 #include "forms/objects/VFormObject.h"
+#include "language/commands/QueryEditors.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -41,6 +46,8 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/emulation/MacMenus.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
@@ -56,7 +63,13 @@ constexpr double kUserModeWaitTicks = 10;
 constexpr OsType kNewRecordCode = MakeOsType("NREC");
 constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
+constexpr OsType kShowSubsetCode = MakeOsType("SUBT");
+constexpr OsType kModifyRecordCode = MakeOsType("RCMR");
 constexpr OsType kQueryCode = MakeOsType("QURY");
+constexpr OsType kQueryInFormCode = MakeOsType("QYMD");
+constexpr OsType kQueryByFormulaCode = MakeOsType("QYBF");
+constexpr OsType kApplyFormulaCode = MakeOsType("AFOR");
+constexpr OsType kDesignModeCode = MakeOsType("DSMD");
 constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
 // The application menu's About item.
@@ -73,6 +86,9 @@ struct UserModeState {
 	sLONG fTotal = -1; // the table's records as the title shows them
 	sWORD fAfterRecord = 0; // the table chosen while a record was open
 	VString fTitle;
+	// The last formulas of the apply and query-by-formula commands, offered again.
+	MemHandle fApplyFormula = nullptr;
+	MemHandle fQueryFormula = nullptr;
 };
 
 UserModeState& State()
@@ -135,6 +151,17 @@ EUserModeState CurrentState()
 	return OpenRecordEntry() ? EUserModeState::kRecord : EUserModeState::kList;
 }
 
+// The database's own text, else the program's.
+VString LocalizedUserModeText(sLONG inList, sLONG inIndex)
+{
+	VString text;
+	VQzDatabase* database = Database();
+	if (!database || !database->GetLocalizedString(inList, inIndex, text))
+		if (const VQzLocalizationManager* program = GetApplicationLocalizationManager())
+			(void)program->GetListString(inList, inIndex, text);
+	return text;
+}
+
 void UpdateTitle(bool inForce)
 {
 	UserModeState& state = State();
@@ -146,14 +173,7 @@ void UpdateTitle(bool inForce)
 	input.fState = CurrentState();
 	input.fHasTable = state.fTable > 0;
 	input.fTableName = TableName(state.fTable);
-	input.fLocalized = [database](sLONG inList, sLONG inIndex) {
-		// The database's own texts, else the program's.
-		VString text;
-		if (!database->GetLocalizedString(inList, inIndex, text))
-			if (const VQzLocalizationManager* program = GetApplicationLocalizationManager())
-				(void)program->GetListString(inList, inIndex, text);
-		return text;
-	};
+	input.fLocalized = LocalizedUserModeText;
 	VDBTableContext* table = RetainTableContext(state.fTable);
 	if (table) {
 		input.fListCount = table->CountRecordsInSelection();
@@ -171,7 +191,7 @@ void UpdateTitle(bool inForce)
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kQueryCode, kOrderCode, kExecuteMethodCode })
+	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -219,6 +239,18 @@ void CloseUserModeList()
 	State().fList = nullptr;
 }
 
+// A table without an output form to list: "NO_LAYOUT" over the application window says so.
+void ShowNoLayoutDialog(sWORD inTable)
+{
+	VWindow* window = GetApplicationWindow();
+	if (!window || !window->IsVisible())
+		return;
+	VRefPtr<VJSONObject> values(new VJSONObject, false);
+	values->SetPropertyAsString(VString("C_tableName"), inTable > 0 ? TableName(inTable) : VString());
+	VStandardDialogDelegate delegate(VString("NO_LAYOUT"), values.Get());
+	(void)RunStandardDialog(delegate, window);
+}
+
 // The current table's output form as the list in the application window.
 void OpenUserModeForm()
 {
@@ -239,6 +271,8 @@ void OpenUserModeForm()
 		state.fList = OpenListFormInFrontWindow(context, std::move(list));
 	}
 	UpdateTitle(true);
+	if (!state.fList && state.fTable > 0)
+		ShowNoLayoutDialog(state.fTable);
 }
 
 // Takes the table menu's choices while a record is open in the input form: the record is left
@@ -308,6 +342,23 @@ void NewRecord()
 	(void)list->OpenNewRecord(1);
 }
 
+// The row of the table's current record, else the list's first highlighted one, opened in the
+// input form.
+void ModifyRecord()
+{
+	saisierec_list* list = CurrentList();
+	VDBTableContext* table = list ? list->VFormListContext::GetTableContext() : nullptr;
+	if (!table || OpenRecordEntry())
+		return;
+	const sLONG current = table->HasCurrentRecord() ? table->GetPositionInSelection() : -1;
+	const int32_t row = current >= 0 && current < list->GetRecordCount() ? int32_t(current) : list->GetFirstHighlightedRow();
+	if (row < 0)
+		return;
+	if (VWindow* window = GetApplicationWindow())
+		BringWindowToFront(window);
+	(void)list->OpenRowRecord(row, 0);
+}
+
 // The table chosen while a record was open, once the record is left.
 void ShowTableChosenMeanwhile()
 {
@@ -347,6 +398,72 @@ void QueryCommand()
 	RefreshList();
 }
 
+// The input form in query mode over the list, the window titled for it; the records found
+// become the selection, the first one opened in the input form.
+void QueryInFormCommand()
+{
+	UserModeState& state = State();
+	VDBLanguageContext* context = LanguageContext();
+	VDBTableContext* table = RetainTableContext(state.fTable);
+	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
+	if (VWindow* window = GetApplicationWindow(); window && engine) {
+		VString title = LocalizedUserModeText(33, 1);
+		title += TableName(state.fTable);
+		window->SetTitle(title);
+		state.fTitle = title;
+	}
+	bool ran = false;
+	if (engine) {
+		VQueryLines& lines = table->GetPendingQueryLines();
+		lines.Clear();
+		if (RunQueryByForm(context, state.fTable, lines, 0) && !lines.IsEmpty())
+			ran = engine->QueryWithLines(context, lines, VQuerySettings());
+		lines.Clear();
+	}
+	RefreshList();
+	UpdateTitle(true);
+	if (saisierec_list* list = CurrentList(); ran && list && !OpenRecordEntry() && table->CountRecordsInSelection() > 0)
+		(void)list->OpenRowRecord(0, 0);
+	ReleaseRefCountable(&table);
+}
+
+// The records highlighted in the list become the selection, the first one current.
+void ShowSubsetCommand()
+{
+	if (!CurrentList())
+		return;
+	VDBTableContext* table = RetainTableContext(State().fTable);
+	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
+	const VUserSet* highlighted = engine ? engine->GetUserSet() : nullptr;
+	sLONG position = 0;
+	VRefPtr<CDBQzSelection> selection(highlighted ? highlighted->MakeSelection(engine->GetEngineContext(), &position) : nullptr, false);
+	if (selection) {
+		engine->SetCurrentSelection(selection.Get());
+		(void)engine->FirstRecord(0x03);
+	}
+	ReleaseRefCountable(&table);
+	RefreshList();
+}
+
+// The formula editor over the application window on the command's last formula; accepted,
+// the formula is applied to each record of the selection, or queries the table.
+void FormulaCommand(bool inApply)
+{
+	UserModeState& state = State();
+	VDBLanguageContext* context = LanguageContext();
+	VDBTableContext* table = RetainTableContext(state.fTable);
+	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
+	MemHandle& formula = inApply ? state.fApplyFormula : state.fQueryFormula;
+	if (engine && EditFormula(table->GetTableProxy(), &formula, inApply ? kFormulaPurposeApply : kFormulaPurposeQuery, 0, GetApplicationWindow()) && formula) {
+		if (inApply)
+			(void)engine->ApplyFormulaToSelection(context, formula);
+		else
+			(void)engine->QueryByFormula(context, formula, -1, nullptr, VQuerySettings());
+	}
+	ReleaseRefCountable(&table);
+	RefreshList();
+}
+
 // The sort editor over the application window on the table's sort lines; accepted, the
 // selection is sorted by them.
 void OrderCommand()
@@ -361,23 +478,40 @@ void OrderCommand()
 	RefreshList();
 }
 
+// The commands on the current table, run while no record is open in the input form.
+struct TableCommand {
+	OsType fCode;
+	void (*fRun)();
+};
+const TableCommand kTableCommands[] = {
+	{ kQueryCode, QueryCommand },
+	{ kQueryInFormCode, QueryInFormCommand },
+	{ kQueryByFormulaCode, [] { FormulaCommand(false); } },
+	{ kApplyFormulaCode, [] { FormulaCommand(true); } },
+	{ kOrderCode, OrderCommand },
+	{ kShowSubsetCode, ShowSubsetCommand },
+};
+
 // A command of the Records menu or of the user-mode bar; false for one user mode does not
 // run itself.
 bool DispatchUserModeCommand(const VQzCommand& inCommand)
 {
 	UserModeState& state = State();
+	for (const TableCommand& command : kTableCommands) {
+		if (command.fCode == inCommand.fCode) {
+			if (state.fTable > 0 && !OpenRecordEntry())
+				command.fRun();
+			return true;
+		}
+	}
 	if (inCommand.fCode == kNewRecordCode) {
 		NewRecord();
+	} else if (inCommand.fCode == kModifyRecordCode) {
+		ModifyRecord();
 	} else if (inCommand.fCode == kCurrentTableCode) {
 		if (VWindow* window = GetApplicationWindow())
 			BringWindowToFront(window);
 		ShowTable(state.fTable);
-	} else if (inCommand.fCode == kQueryCode) {
-		if (state.fTable > 0 && !OpenRecordEntry())
-			QueryCommand();
-	} else if (inCommand.fCode == kOrderCode) {
-		if (state.fTable > 0 && !OpenRecordEntry())
-			OrderCommand();
 	} else if (inCommand.fCode == kExecuteMethodCode) {
 		// Without a method reference the execute-method dialog chooses one.
 		if (!OpenRecordEntry())
@@ -394,7 +528,7 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 			state.fLeave = true;
 			state.fSwitchToApplication = true;
 		}
-	} else if (inCommand.fCode == kLeaveForDesignCode) {
+	} else if (inCommand.fCode == kLeaveForDesignCode || inCommand.fCode == kDesignModeCode) {
 		// Already in the design environment's user mode.
 	} else if (inCommand.fCode == kQuitCommandCode) {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
@@ -583,6 +717,9 @@ bool RunUserMode()
 		stack->PopEntry();
 	ClearProcessMenuBar();
 	const bool switchToApplication = state.fSwitchToApplication;
+	for (MemHandle formula : { state.fApplyFormula, state.fQueryFormula })
+		if (formula)
+			(void)DisposeMemHandle(formula);
 	state = UserModeState();
 	return switchToApplication;
 }

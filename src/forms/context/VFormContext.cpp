@@ -6,6 +6,7 @@
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_expression.h"
 #include "language/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_field_qbe.h"
 #include "forms/objects/VTabOrderManager.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/entry/saisierec.h"
@@ -273,8 +274,14 @@ VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
 		return nullptr;
 	// What designates no storage the source reaches (a field without record access) is read
 	// by evaluating it.
-	VDataSource* source = MakeDataSourceFromFormula(fLanguageContext, tokens, fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert);
+	const uint32_t flags = fLanguageContext->GetDataSourceModeFlags() | VDataSource::kConvert;
+	VDataSource* source = MakeDataSourceFromFormula(fLanguageContext, tokens, flags);
 	DisposeMemHandle(tokens);
+	if (auto* field = dynamic_cast<VDataSource_field*>(source); fQueryMode && field && fTable && field->GetTableProxy() == fTable) {
+		VDataSource* criterion = new VDataSource_field_qbe(fTable, field->GetFieldNumber(), flags);
+		ReleaseRefCountable(&source);
+		return criterion;
+	}
 	return source;
 }
 

@@ -459,6 +459,10 @@ public:
 
 	int32_t GetSerial() const { return fSerial; }
 	bool IsList() const { return fIsList; }
+	// Query mode (set before the form loads): the objects bound to a field of the form's table
+	// take a criterion for it (VDataSource_field_qbe) instead of the record's value.
+	void SetQueryMode(bool inQueryMode) { fQueryMode = inQueryMode; }
+	bool IsQueryMode() const { return fQueryMode; }
 	VQzDatabase* GetDatabase() const { return fDatabase; }
 	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
 	VDBQzTableProxy* GetTable() const { return fTable; }
@@ -483,6 +487,7 @@ private:
 	ulmo::VRefPtr<ulmo::VFileSystemNamespace> fFileSystems;
 	ulmo::VRefPtr<ulmo::VJSONObject> fFormData;
 	bool fIsList;
+	bool fQueryMode = false;
 	ulmo::sLONG fProcessNumber;
 	int32_t fSerial;
 	int16_t fFormResourceNumber = 0;

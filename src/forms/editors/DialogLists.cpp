@@ -2,9 +2,13 @@
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "language/context/VDBLanguageContext.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewSelection.h"
 
 using namespace ulmo;
 
@@ -27,4 +31,30 @@ void ReleaseDialogList(VRefPtr<VTree>& ioList)
 		if (VTreeCommands* registry = ioList->GetRegistry())
 			registry->UnregisterList(registry->FindListReference(ioList.Get()));
 	ioList = VRefPtr<VTree>();
+}
+
+namespace {
+
+VTreeViewArea* DialogListView(VQzDialog* inDialog, const char* inObjectName)
+{
+	auto* object = inDialog ? dynamic_cast<VFormObject_Tree*>(inDialog->FindFormObject(inObjectName)) : nullptr;
+	return object ? object->GetTreeViewArea() : nullptr;
+}
+
+} // namespace
+
+VTreeItem* GetSelectedDialogListItem(VQzDialog* inDialog, const char* inObjectName)
+{
+	VTreeViewArea* view = DialogListView(inDialog, inObjectName);
+	return view && view->GetSelection().GetCount() == 1 ? view->GetSelection().GetItem(1).Get() : nullptr;
+}
+
+void SelectFirstDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList)
+{
+	VTreeViewArea* view = DialogListView(inDialog, inObjectName);
+	if (!view || !inList.HasItems())
+		return;
+	view->GetSelection().Clear();
+	view->GetSelection().SetSelected(inList.PeekItem(1), true);
+	view->RedrawOwner();
 }

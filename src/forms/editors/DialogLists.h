@@ -8,8 +8,13 @@
 
 class VQzDialog;
 class VTree;
+class VTreeItem;
 
 // A new empty list of the dialog (not editable, rows of the given height, 0 the view's own).
 ulmo::VRefPtr<VTree> NewDialogList(VQzDialog* inDialog, int inRowHeight);
 // The list leaves the language's registry and is let go.
 void ReleaseDialogList(ulmo::VRefPtr<VTree>& ioList);
+// The item selected alone in the dialog's list object of that name; null when none or more.
+VTreeItem* GetSelectedDialogListItem(VQzDialog* inDialog, const char* inObjectName);
+// The list's first item selected alone in the dialog's list object (nothing for an empty list).
+void SelectFirstDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList);

@@ -4,6 +4,7 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_field_qbe.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/editors/ControlArrayAccess.h"
 #include "forms/entry/EnteredText.h"
@@ -318,8 +319,13 @@ uBYTE VFormObject_Control::GetDateTimeTargetKind() const
 	return record->fValueKind == kValueKindDate ? lkDate : record->fValueKind == kValueKindTime ? lkTime : 0;
 }
 
+bool VFormObject_Control::IsQueryCriterion() const { return dynamic_cast<VDataSource_field_qbe*>(fSource.Get()) != nullptr; }
+
 bool VFormObject_Control::ValidateEntry(const VString& inText, VString* outWhy) const
 {
+	// A criterion is read when the query is built, its comparison prefix taken off first.
+	if (IsQueryCriterion())
+		return true;
 	auto refuse = [&](const char* inWhy) {
 		if (outWhy)
 			*outWhy = VString(inWhy);
@@ -372,7 +378,8 @@ void VFormObject_Control::TriggerAction()
 {
 	if (IsCheckBox()) {
 		ObjectDescriptionRecord* record = GetRecord();
-		const bool threeState = record && (record->fOptions & kObjectOptionThreeState) != 0;
+		// A boolean criterion has a third state: no criterion.
+		const bool threeState = (record && (record->fOptions & kObjectOptionThreeState) != 0) || IsQueryCriterion();
 		const int32_t value = GetLongValue();
 		SetLongValue(threeState ? (value + 1) % 3 : (value == 0 ? 1 : 0));
 	} else if (IsRadioButton()) {
@@ -392,12 +399,15 @@ bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 		return false;
 	// A value another record holds in a unique field is refused (its alert shown).
 	VDBTableContext* record = fContext ? fContext->GetTableContext() : nullptr;
-	if (fSource && !CheckUniqueValue(this, inEntered, record ? record->GetCurrentRecordNumber() : -1))
+	const bool criterion = IsQueryCriterion();
+	if (fSource && !criterion && !CheckUniqueValue(this, inEntered, record ? record->GetCurrentRecordNumber() : -1))
 		return false;
 	int32_t result = 0;
 	const uBYTE dateTimeKind = GetDateTimeTargetKind();
 	if (!fSource) {
 		fLocalText = inEntered;
+	} else if (criterion) {
+		result = fSource->SetString(inEntered);
 	} else if (dateTimeKind == lkDate) {
 		DateFields date;
 		ParseDateText(inEntered, date);
@@ -421,7 +431,7 @@ bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 	// A related field's value relates to its one-record, or its creation is offered; a
 	// refused creation keeps the entry in the field.
 	bool goOn = true;
-	if (fSource) {
+	if (fSource && !criterion) {
 		(void)AutoRelateWithWildcard(this);
 		goOn = OfferLinkedRecordCreation(this, inEntered);
 	}

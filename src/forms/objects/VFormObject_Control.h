@@ -36,6 +36,8 @@ public:
 	bool IsInput() const { return IsKind(FormObjectKind::kEnterableInput) || IsKind(FormObjectKind::kNonEnterableInput); }
 	bool IsCheckBox() const { return IsKind(FormObjectKind::kCheckBox); }
 	bool IsRadioButton() const { return IsKind(FormObjectKind::kRadioButton); }
+	// Bound to a field's criterion in a form run in query mode.
+	bool IsQueryCriterion() const;
 	bool IsPassword() const;
 	// "styledText": the value is span text (RTF in a BLOB), edited with its styles.
 	bool IsStyledText() const;

@@ -128,14 +128,15 @@ bool RunFormulaQuery(CommandCallBlock& ioBlock, VDBTableContext& ioTable, MemHan
 }
 
 // No criteria: the query editor asks for them (the destination chosen there kept in the
-// process's settings); cancelled, or with nothing to ask, the query fails.
-bool RunQueryFromEditor(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inInSelection)
+// process's settings); cancelled, or with nothing to ask, the query fails. The editor's
+// restrict box starts as inRestrictShown.
+bool RunQueryFromEditor(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inInSelection, bool inRestrictShown)
 {
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
 	if (!process || !GetEngineTableContext(&ioTable))
 		return false;
 	MemHandle formula = nullptr;
-	const bool accepted = QueryEditorsSlot().Get().RunQueryEditor(ioTable.GetTableProxy(), &formula, process, inInSelection);
+	const bool accepted = QueryEditorsSlot().Get().RunQueryEditor(ioTable.GetTableProxy(), &formula, process, inRestrictShown);
 	std::unique_ptr<void, void (*)(void*)> held(formula, [](void* inHandle) { DisposeMemHandle(static_cast<MemHandle>(inHandle)); });
 	if (!accepted || !formula)
 		return false;
@@ -151,7 +152,7 @@ bool RunQueryLines(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inI
 {
 	VQueryLines& lines = ioTable.GetPendingQueryLines();
 	if (lines.IsEmpty())
-		return RunQueryFromEditor(ioBlock, ioTable, inInSelection);
+		return RunQueryFromEditor(ioBlock, ioTable, inInSelection, inInSelection);
 	VQuerySettings* process = GetCommandQuerySettings(ioBlock);
 	auto* engine = GetEngineTableContext(&ioTable);
 	bool ok = false;
@@ -166,7 +167,8 @@ bool RunQueryLines(CommandCallBlock& ioBlock, VDBTableContext& ioTable, bool inI
 }
 
 // 292: the query editor for the table (the default one without it), its query run into the
-// process's destination over the whole table.
+// process's destination over the whole table; its restrict box starts checked unless "*" is
+// passed.
 void QueryByEditor(CommandCallBlock& ioBlock)
 {
 	StCommandSuccess success(ioBlock);
@@ -176,7 +178,8 @@ void QueryByEditor(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorNoTable, ioBlock);
 		return;
 	}
-	success.Set(RunQueryFromEditor(ioBlock, *table, false));
+	const bool star = IsParamStar(ioBlock, taken ? 2 : 1);
+	success.Set(RunQueryFromEditor(ioBlock, *table, false, !star));
 }
 
 // 277, 341 (lines) and 1331, 1424 (attribute paths).

@@ -10,6 +10,7 @@
 #include "language/commands/TextCommandBodies.h"
 #include "language/objects/VQzPointerContexts.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/VDataSource_array_link.h"
@@ -81,16 +82,17 @@ bool GetTableTarget(CommandCallBlock& ioBlock, FieldTarget& outTarget)
 // by pointer. Bad numbers raise 53; a pointer designating nothing answers false quietly.
 bool GetFieldTarget(CommandCallBlock& ioBlock, FieldTarget& outTarget, bool inSubfield)
 {
-	if (IsPointerParam(ioBlock, 1))
-		return ResolvePointerParam(ioBlock, 1, outTarget, false) && outTarget.fField > 0;
-	outTarget.fProxy = FindTable(GetParamLong(ioBlock, 1));
-	sLONG field = GetParamLong(ioBlock, 2);
-	outTarget.fNextParam = 3;
-	if (!IsValidField(outTarget.fProxy, field)) {
-		RaiseCommandError(kErrorOutOfRange, ioBlock);
+	const bool byPointer = IsPointerParam(ioBlock, 1);
+	const VError before = GetLastTaskError();
+	outTarget.fNextParam = GetParamFieldByNumbersOrPointer(ioBlock, 1, &outTarget.fProxy, &outTarget.fField);
+	if (byPointer)
+		return outTarget.fProxy && outTarget.fField > 0;
+	if (!IsValidField(outTarget.fProxy, outTarget.fField)) {
+		// Numbers beyond 16 bits were refused with 53 already.
+		if (GetLastTaskError() == before)
+			RaiseCommandError(kErrorOutOfRange, ioBlock);
 		return false;
 	}
-	outTarget.fField = sWORD(field);
 	if (inSubfield && ioBlock.count >= 3) {
 		sLONG subfield = GetParamLong(ioBlock, 3);
 		VDBQzTableProxy* subtable = IsSubtableField(outTarget.fProxy, outTarget.fField) ? GetSubtableProxy(outTarget.fProxy, outTarget.fField) : nullptr;

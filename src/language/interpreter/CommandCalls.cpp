@@ -16,6 +16,7 @@
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/DebugLogTexts.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <vector>
 
 using namespace ulmo;
@@ -927,7 +929,11 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 			variables[i].fVariable = nullptr;
 		block.variables = variables;
 	}
-	(void)callStart;
+	// The debug log shows no value read from a secret variable: it is told where each came from.
+	const uBYTE* origins[kMaxCommandArguments];
+	std::optional<StCommandArgumentOrigins> told;
+	if (context->GetRoot()->IsDebugLogOn()) [[unlikely]]
+		told.emplace(block.params, ReadArgumentOrigins(ioCursor.GetTokens(), callStart, block.count, origins));
 	int16_t code;
 	if (inMember && inMember->GetBody()) {
 		block.commandNumber = -1;
@@ -1313,7 +1319,7 @@ namespace {
 // task's innermost error context known (inTaskErrors) and no debug log, the errors are checked
 // only when something was raised, as CallCommand would find them.
 int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, CommandParamVariable* inVariables = nullptr,
-	const VErrorContext* inTaskErrors = nullptr, uint32_t inLent = 0)
+	const VErrorContext* inTaskErrors = nullptr, uint32_t inLent = 0, const uBYTE* const* inOrigins = nullptr)
 {
 	VDBLanguageContext* context = ioRun.fContext;
 	if (outResult.fKind != lkUndefined)
@@ -1326,6 +1332,9 @@ int16_t RunCommandBody(int16_t inCommand, LanguageValue** inPointers, int32_t in
 	block.commandNumber = inCommand;
 	block.variables = inCount > 0 ? inVariables : nullptr;
 	block.lent = inLent;
+	std::optional<StCommandArgumentOrigins> told;
+	if (inOrigins) [[unlikely]]
+		told.emplace(block.params, inOrigins);
 	MemHandle previous = ioRun.fFrame->SwapCurrentTokens(ioRun.fTokens);
 	int16_t code = 0;
 	if (inTaskErrors && context->CanRunCommandBodyAlone()) {
@@ -1444,7 +1453,8 @@ bool CallCommandWithValues(int16_t inCommand, LanguageValue* ioArguments, int32_
 	CommandMatchMemo* ioMemo, const VErrorContext* inTaskErrors)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments)
+	// The debug log is told where each value came from, which the walk knows.
+	if (!context || !ioRun.fFrame || inCount < 0 || inCount > kMaxCommandArguments || context->GetRoot()->IsDebugLogOn())
 		return false;
 	if (!MatchValuesForCommand(inCommand, ioArguments, inCount, context, ioMemo))
 		return false;
@@ -1783,7 +1793,12 @@ bool CallCommandWithArguments(int16_t inCommand, CommandArgument* ioArguments, i
 		}
 		pointers[i] = &argument.fValue;
 	}
-	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors, lent);
+	// The lone variables taken as values, for the debug log.
+	const uBYTE* origins[kMaxCommandArguments];
+	const bool told = context->GetRoot()->IsDebugLogOn();
+	for (int32_t i = 0; told && i < inCount; ++i)
+		origins[i] = byReference[i] ? nullptr : ioArguments[i].fName;
+	outCode = RunCommandBody(inCommand, pointers, inCount, outResult, ioRun, variables, inTaskErrors, lent, told ? origins : nullptr);
 	for (int32_t i = 0; i < inCount; ++i) {
 		LanguageValue& value = ioArguments[i].fValue;
 		// Lent values stay their lender's; numbers hold nothing to release.

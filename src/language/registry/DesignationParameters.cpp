@@ -5,6 +5,7 @@
 #include "database/access/VSortLines.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "language/objects/VQzPointerContexts.h"
 #include "language/registry/ParameterGetters.h"
 #include "values/LanguageValue.h"
 #include "runtime/windows/VWindowStack.h"
@@ -175,6 +176,28 @@ bool GetParamTableNumber(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& o
 	if (inRequired)
 		RaiseCommandError(kErrorTableExpected, ioBlock);
 	return false;
+}
+
+int32_t GetParamFieldByNumbersOrPointer(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, sWORD* outField)
+{
+	*outTable = nullptr;
+	*outField = 0;
+	if (IsNumericKind(GetParamKind(ioBlock, inNumber))) {
+		const int16_t table = GetParamInteger(ioBlock, inNumber);
+		*outField = GetParamInteger(ioBlock, inNumber + 1);
+		*outTable = GetTableProxy(table);
+		return inNumber + 2;
+	}
+	VQzPointer* pointer = nullptr;
+	GetParamPointer(ioBlock, inNumber, pointer);
+	int16_t field = 0;
+	if (pointer && ResolveFieldDesignator(pointer, outTable, &field) && *outTable)
+		*outField = field;
+	else
+		*outTable = nullptr;
+	if (pointer)
+		pointer->Release();
+	return inNumber + 1;
 }
 
 int32_t GetTableParam(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outNumber, bool inRequired)

@@ -65,6 +65,12 @@ int32_t GetTableParam(CommandCallBlock& ioBlock, int32_t inNumber, int16_t& outN
 // GetTableParam at parameter 1.
 int32_t GetLeadingTableParam(CommandCallBlock& ioBlock, int16_t& outNumber, bool inRequired);
 
+// A field designated at parameter N by its table and field numbers (N and N + 1, each outside
+// -32768..32767 raising 53 and counting as 0) or by a pointer: the table's proxy (null for a
+// number of no table or a pointer designating nothing) and the field number (0 then). Answers
+// the number of the parameter after the designation.
+int32_t GetParamFieldByNumbersOrPointer(CommandCallBlock& ioBlock, int32_t inNumber, VDBQzTableProxy** outTable, ulmo::sWORD* outField);
+
 // Sort lines from parameter N on: a field, for commands other than 49 an optional title
 // text, then an optional order marker ("<" descending, ">" ascending, the default). A star
 // as the last parameter sets *outTrailingStar when the caller asks (non-null). Raises 25 at

@@ -9,11 +9,14 @@
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/CommandCallBlock.h"
+#include "language/registry/DesignationParameters.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 #include "platform/base/VErrorContext.h"
 #include "runtime/errors/VErrorQz.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,56 @@ TEST_F(ReferenceParams, FieldAndTableReferencesResolveOrRaiseWhenRequired)
 	EXPECT_FALSE(GetParamTableRef(none, 1, &table, &field));
 	EXPECT_EQ(TakeErrors(), std::vector<int32_t>{ 5 });
 	ClearLanguageValue(text);
+}
+
+// A field by its table and field numbers, or by a pointer (one parameter): numbers beyond 16
+// bits raise 53 and count as 0, a number of no table or a pointer to nothing gives no table.
+TEST_F(ReferenceParams, FieldsByNumbersOrPointer)
+{
+	FormulaContext* language = NewLanguageContext(fA.Get());
+	calcblock frame(language, nullptr);
+	VDBQzTableProxy* invoices = GetTableProxy(kInvoices);
+	ASSERT_NE(invoices, nullptr);
+	struct Case {
+		const char* what;
+		double table, field; // table NaN: a pointer to field "field" of the invoices, 0 to nothing
+		VDBQzTableProxy* proxy;
+		sWORD number;
+		int32_t next;
+		std::vector<int32_t> errors;
+	} cases[] = {
+		{ "a field", kInvoices, kInvoiceTotal, invoices, kInvoiceTotal, 3, {} },
+		{ "a table past the structure", 999, 1, nullptr, 1, 3, {} },
+		{ "a field number beyond 16 bits", kInvoices, 70000, invoices, 0, 3, { 53 } },
+		{ "a table number beyond 16 bits", -40000, 1, nullptr, 1, 3, { 53 } },
+		{ "a pointer to a field", NAN, kInvoiceTotal, invoices, kInvoiceTotal, 2, {} },
+		{ "a pointer to nothing", NAN, 0, nullptr, 0, 2, {} },
+	};
+	for (const Case& c : cases) {
+		LanguageValue first{}, second{};
+		if (std::isnan(c.table)) {
+			first.fKind = lkPointer;
+			SetCellReference(first, c.field > 0 ? MakeFieldPointerWithPath(kInvoices, sWORD(c.field), 0, nullptr) : nullptr);
+		} else {
+			first.fKind = lkReal;
+			CellSet<double>(&first, 2, c.table);
+		}
+		second.fKind = lkReal;
+		CellSet<double>(&second, 2, c.field);
+		LanguageValue* params[] = { &first, &second };
+		CommandCallBlock block;
+		block.frame = &frame;
+		block.params = params;
+		block.count = 2;
+		VDBQzTableProxy* table = invoices;
+		sWORD field = 99;
+		EXPECT_EQ(GetParamFieldByNumbersOrPointer(block, 1, &table, &field), c.next) << c.what;
+		EXPECT_EQ(table, c.proxy) << c.what;
+		EXPECT_EQ(field, c.number) << c.what;
+		EXPECT_EQ(TakeErrors(), c.errors) << c.what;
+		ClearLanguageValue(first);
+		ClearLanguageValue(second);
+	}
 }
 
 // A table, or the subtable of a subtable field; other fields raise 6, anything else 5.

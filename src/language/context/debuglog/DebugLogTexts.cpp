@@ -11,6 +11,7 @@
 #include "language/registry/DesignationParameters.h"
 #include "language/values/ValueTexts.h"
 #include "values/LanguageValueDisplay.h"
+#include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,7 +104,83 @@ bool ShowReference(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText
 	return true;
 }
 
+thread_local const StCommandArgumentOrigins* tOrigins = nullptr;
+
+// Whether parameter N's value was read from a secret variable.
+bool IsSecretOrigin(const uBYTE* const* inOrigins, int32_t inNumber)
+{
+	const uBYTE* name = inOrigins ? inOrigins[inNumber - 1] : nullptr;
+	if (!name)
+		return false;
+	VString text;
+	ConvertFromPascalUTF8(name, text);
+	return IsSecretVariableName(text);
+}
+
+bool IsVariableToken(uBYTE inKind)
+{
+	return inKind == TokenLocalVariable || inKind == TokenProcessVariable || inKind == TokenInterprocessVariable;
+}
+
+int32_t NestingOf(uBYTE inKind)
+{
+	switch (inKind) {
+		case TokenOpenParen: case TokenOpenBrace: case TokenOpenBracket: case TokenOpenCharIndex: return 1;
+		case TokenCloseParen: case TokenCloseBrace: case TokenCloseBracket: case TokenCloseCharIndex: return -1;
+		default: return 0;
+	}
+}
+
 } // namespace
+
+StCommandArgumentOrigins::StCommandArgumentOrigins(LanguageValue* const* inParams, const uBYTE* const* inOrigins)
+	: fParams(inParams)
+	, fOrigins(inOrigins)
+	, fOuter(tOrigins)
+{
+	tOrigins = this;
+}
+
+StCommandArgumentOrigins::~StCommandArgumentOrigins()
+{
+	tOrigins = fOuter;
+}
+
+const uBYTE* const* StCommandArgumentOrigins::Of(LanguageValue* const* inParams)
+{
+	// Only the innermost call told counts: a call made inside it tells its own or nothing.
+	const StCommandArgumentOrigins* told = tOrigins;
+	return told && inParams && told->fParams == inParams ? told->fOrigins : nullptr;
+}
+
+const uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, int32_t inCount, const uBYTE** outOrigins)
+{
+	int16_t offset = int16_t(inStart);
+	if (!inTokens || inCount <= 0 || NextTokenInPlace(inTokens, offset)[0] != TokenOpenParen)
+		return nullptr;
+	std::fill_n(outOrigins, inCount, nullptr);
+	int32_t argument = 0;
+	int32_t depth = 0;
+	bool first = true;
+	const uBYTE* lone = nullptr; // the argument's variable while nothing followed it
+	while (argument < inCount) {
+		const uBYTE* token = NextTokenInPlace(inTokens, offset);
+		const uBYTE kind = token[0];
+		const bool ends = kind == TokenEnd || (depth == 0 && (kind == TokenSemicolon || kind == TokenCloseParen));
+		if (ends) {
+			outOrigins[argument++] = lone ? lone + GetTokenTextOffset(lone[0]) : nullptr;
+			if (kind != TokenSemicolon)
+				break;
+			first = true;
+			lone = nullptr;
+			continue;
+		}
+		lone = first && IsVariableToken(kind) ? token : nullptr;
+		first = false;
+		depth += NestingOf(kind);
+	}
+	return outOrigins;
+}
 
 bool IsSecretVariableName(const VString& inName)
 {
@@ -122,22 +199,25 @@ void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlo
 	block.variables = nullptr;
 	block.site = nullptr;
 	const bool whole = IsNeverCut(inBlock.commandNumber);
+	const uBYTE* const* origins = StCommandArgumentOrigins::Of(inBlock.params);
 	for (int32_t i = 1; i <= inBlock.count; ++i) {
 		VString text;
-		if (inBlock.params[i - 1] && !ShowReference(block, i, text))
+		const bool value = inBlock.params[i - 1] && !ShowReference(block, i, text);
+		if (value && IsSecretOrigin(origins, i))
+			text = kSecretText;
+		else if (value)
 			ShowValue(inContext, *inBlock.params[i - 1], text);
 		FinishParameter(text, whole);
 		AppendParameter(outText, text, i == 1);
 	}
 }
 
-void FormatMethodParameters(VDBLanguageContext* inContext, LanguageValue* const* inParameters, int32_t inCount, VString& outText)
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, VString& outText)
 {
 	outText.Clear();
 	for (int32_t i = 0; inParameters && i < inCount; ++i) {
 		VString text;
-		if (inParameters[i])
-			ShowValue(inContext, *inParameters[i], text);
+		ShowValue(inContext, inParameters[i], text);
 		FinishParameter(text, false);
 		AppendParameter(outText, text, i == 0);
 	}

@@ -5,6 +5,7 @@
 // holds "password" is never shown by its value: "***" stands for it.
 
 #include "platform/base/VString.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
 
@@ -19,11 +20,38 @@ constexpr int32_t kDebugLogParameterLength = 100;
 // True for a variable name holding "password" in any case (its prefix included).
 bool IsSecretVariableName(const ulmo::VString& inName);
 
+// Where the arguments of a call come from: for each of the inCount arguments of the call whose
+// tokens (in inTokens) start at inStart with its "(", the Pascal name of the variable it is
+// when it is one alone ("$a", nothing after it) into outOrigins, null for any other argument.
+// Answers outOrigins, or null for a call without parentheses.
+const ulmo::uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, int32_t inCount, const ulmo::uBYTE** outOrigins);
+
+// Where the value parameters of the command call about to be made come from, told to the log's
+// record of it while this stands (on this thread): entry N - 1 the Pascal name of the variable
+// parameter N's value was read from, null for any other value or a reference. Told for the call
+// whose parameter cells are inParams; inOrigins null tells nothing.
+class StCommandArgumentOrigins {
+public:
+	StCommandArgumentOrigins(LanguageValue* const* inParams, const ulmo::uBYTE* const* inOrigins);
+	~StCommandArgumentOrigins();
+	StCommandArgumentOrigins(const StCommandArgumentOrigins&) = delete;
+	StCommandArgumentOrigins& operator=(const StCommandArgumentOrigins&) = delete;
+
+	// The origins told for the call of those parameter cells; null when none were.
+	static const ulmo::uBYTE* const* Of(LanguageValue* const* inParams);
+
+private:
+	LanguageValue* const* fParams;
+	const ulmo::uBYTE* const* fOrigins;
+	const StCommandArgumentOrigins* fOuter;
+};
+
 // The command's parameters joined with ";": references by their names, values by their
-// display, cut (except for the commands whose texts are never cut) and escaped.
+// display (a value read from a secret variable, as the call's origins tell, as "***"), cut
+// (except for the commands whose texts are never cut) and escaped.
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, ulmo::VString& outText);
 // A method's parameters ($1 onwards) by their display, the same way.
-void FormatMethodParameters(VDBLanguageContext* inContext, LanguageValue* const* inParameters, int32_t inCount, ulmo::VString& outText);
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText);
 // A plug-in command's arguments by their declared kinds: numbers, quoted escaped texts,
 // dates and times by their display; an argument read from a secret variable as "***".
 void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);

@@ -8,11 +8,14 @@
 #include "language/parser/ILanguageCatalog.h"
 #include "resources/CodeSourcesEpoch.h"
 #include "runtime/ProcessNumbers.h"
+#include "runtime/memory/MemHandles.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VTask.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -69,6 +72,8 @@ std::string DescribePluginCall(const VDebugLoggerInfo& inRecord, bool inEnd)
 	const char* const end = inEnd ? "end_" : "";
 	if (inRecord.GetKind() == kDebugLogPluginMessage)
 		return line + " " + end + "packMsg: " + GetPluginMessageName(inRecord.GetCommandNumber());
+	if (inRecord.GetKind() == kDebugLogExternalCall)
+		return line + " " + end + "externCall: " + std::to_string(inRecord.GetCommandNumber());
 	line += std::string(" ") + end + "cmd: " + inRecord.fExtra.ToUTF8();
 	if (!inRecord.fText.IsEmpty())
 		line += "(" + inRecord.fText.ToUTF8() + ")";
@@ -193,7 +198,8 @@ std::string VDebugLogFile::FormatReadable(const VDebugLoggerInfo& inRecord, bool
 				line += "\t" + inRecord.fExtra.ToUTF8();
 			break;
 		case kDebugLogPluginMessage:
-		case kDebugLogPluginCommand: line += DescribePluginCall(inRecord, inEnd); break;
+		case kDebugLogPluginCommand:
+		case kDebugLogExternalCall: line += DescribePluginCall(inRecord, inEnd); break;
 		default: break;
 	}
 	if ((inRecord.GetKind() == kDebugLogCommand || inRecord.GetKind() == kDebugLogMethod) && !inRecord.fText.IsEmpty())
@@ -409,7 +415,7 @@ VDebugLogFile* RetainLogOf(VDBLanguageContext* inContext)
 
 } // namespace
 
-StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue* const* inParameters, int32_t inCount)
+StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue** inParameters, int32_t inCount)
 {
 	if (!inContext || !inContext->GetRoot() || !inContext->GetRoot()->IsDebugLogOn())
 		return;
@@ -422,8 +428,11 @@ StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDes
 		inDescriptor->GetName(record->fExtra, true);
 	if (record->fExtra.IsEmpty())
 		record->fExtra = VString("_Unknown");
-	if (inCount > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
-		FormatMethodParameters(inContext, inParameters, inCount, record->fText);
+	// The cells are a handle, $0 first: $1 onwards as far as the handle holds them.
+	const auto cells = reinterpret_cast<MemHandle>(inParameters);
+	const int32_t held = cells && *cells ? GetMemHandleSize(cells) / int32_t(sizeof(LanguageValue)) - 1 : 0;
+	if (std::min(inCount, held) > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
+		FormatMethodParameters(inContext, reinterpret_cast<const LanguageValue*>(*cells) + 1, std::min(inCount, held), record->fText);
 	StartCall(inContext, *logger, record.Get());
 	fContext = inContext;
 }
@@ -474,6 +483,26 @@ StDebugLogPluginCall::StDebugLogPluginCall(VDBLanguageContext* inContext, int32_
 }
 
 StDebugLogPluginCall::~StDebugLogPluginCall()
+{
+	if (fContext)
+		LogCallEnd(fContext);
+}
+
+StDebugLogExternalCall::StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber)
+{
+	if (inPlugin <= 0)
+		return;
+	VRefPtr<VDebugLogFile> log(RetainLogOf(inContext), false);
+	if (!log)
+		return;
+	fContext = inContext;
+	VRefPtr<VDebugLoggerInfo> record;
+	if (!(log->GetFlags() & kDebugLogNoPlugins))
+		record.Adopt(new VDebugLogPluginRecord(inNumber, kDebugLogExternalCall, inPlugin));
+	StartCall(inContext, *log, record.Get());
+}
+
+StDebugLogExternalCall::~StDebugLogExternalCall()
 {
 	if (fContext)
 		LogCallEnd(fContext);

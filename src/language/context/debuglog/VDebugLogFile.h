@@ -30,7 +30,8 @@ constexpr int32_t kDebugLogNoPlugins = 16;
 // Kinds of the plug-in records.
 enum : int32_t {
 	kDebugLogPluginMessage = 4,
-	kDebugLogPluginCommand = 6
+	kDebugLogPluginCommand = 6,
+	kDebugLogExternalCall = 7
 };
 
 // A record of a plug-in call: its number is the command's offset in the plug-in or the
@@ -108,8 +109,9 @@ bool IsCommandLogged(int32_t inCommand);
 // goes.
 class StDebugLogMethod {
 public:
-	// With the log's flag 2 the record carries the method's parameters (inCount of them).
-	StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue* const* inParameters = nullptr, int32_t inCount = 0);
+	// With the log's flag 2 the record carries the method's parameters: inCount of them in the
+	// frame's parameter cells (a handle of cells, $0 first, as calcblock::GetParameters gives it).
+	StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDescriptor* inDescriptor, LanguageValue** inParameters = nullptr, int32_t inCount = 0);
 	~StDebugLogMethod();
 	StDebugLogMethod(const StDebugLogMethod&) = delete;
 	StDebugLogMethod& operator=(const StDebugLogMethod&) = delete;
@@ -133,4 +135,18 @@ public:
 
 private:
 	VDBLanguageContext* fContext = nullptr; // null when the log is off
+};
+
+// A plug-in's call of the host (the host call's number, kQzPluginCallSetText ...) while one of
+// its commands runs, in the debug log while it is on (flag 16 leaves it out); nothing for a
+// plug-in number of 0 or less. Ended when it goes.
+class StDebugLogExternalCall {
+public:
+	StDebugLogExternalCall(VDBLanguageContext* inContext, int32_t inPlugin, int32_t inNumber);
+	~StDebugLogExternalCall();
+	StDebugLogExternalCall(const StDebugLogExternalCall&) = delete;
+	StDebugLogExternalCall& operator=(const StDebugLogExternalCall&) = delete;
+
+private:
+	VDBLanguageContext* fContext = nullptr; // null when nothing was pushed
 };

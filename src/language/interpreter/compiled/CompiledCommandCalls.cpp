@@ -935,6 +935,9 @@ bool CompiledRun::CallCommandOnCellsIn(int16_t inCommand, const CompiledCommandL
 		outCode = 0;
 		return true;
 	}
+	// The debug log is told where the values came from: CallCommandWithArguments' road.
+	if (root && root->IsDebugLogOn())
+		return false;
 	// A variable taken for its value is read as the walk reads it: a copy of a kind it reads as it is.
 	CommandParamVariable found[kMost];
 	for (int32_t i = 0; i < count; ++i) {

@@ -62,6 +62,9 @@ struct PluginPlace {
 	VString fUnicode; // the text of a Unicode-aware plug-in
 	MemHandle fMacText = nullptr; // the text of another, kind 5
 	bool fUnicodePlugin = false;
+	// The call the place is of: the plug-in's calls of the host are logged with its number.
+	VDBLanguageContext* fContext = nullptr;
+	int32_t fPlugin = 0;
 
 	PluginPlace() { fPlace.fHostText = this; }
 	PluginPlace(const PluginPlace&) = delete;
@@ -89,6 +92,7 @@ void SetPlaceText(QzPluginPlace* ioPlace, const void* inText, int32_t inLength)
 	auto* place = static_cast<PluginPlace*>(ioPlace->fHostText);
 	if (!place || inLength < 0)
 		return;
+	StDebugLogExternalCall logged(place->fContext, place->fPlugin, kQzPluginCallSetText);
 	if (place->fUnicodePlugin) {
 		place->SetUnicode(static_cast<const UniChar*>(inText), inLength);
 		return;
@@ -239,6 +243,8 @@ bool ReadArguments(calculLink& ioCursor, const PluginCommandDeclaration& inDecla
 	for (int32_t i = 0; i < count; ++i) {
 		outPlaces.push_back(std::make_unique<PluginPlace>());
 		outPlaces.back()->fUnicodePlugin = inDeclaration.fUnicode;
+		outPlaces.back()->fContext = ioCursor.GetFrame().GetLanguageContext();
+		outPlaces.back()->fPlugin = inDeclaration.fPluginNumber;
 		outPlaces.back()->fSource.Adopt(new VDataSource_value(*outPlaces.back()->fValue, true, kArgumentFlags));
 	}
 	if (ioCursor.PeekToken()[0] != TokenOpenParen)
@@ -314,6 +320,8 @@ void CallPluginCommand(calculLink& ioCursor, const uBYTE* inPayload, LanguageVal
 	StDebugLogPluginCall logged(ioCursor.GetFrame().GetLanguageContext(), declaration.fPluginNumber, declaration.fIndex, declaration.fParamKinds.data(), sources.data(), int32_t(sources.size()));
 	PluginPlace result;
 	result.fUnicodePlugin = declaration.fUnicode;
+	result.fContext = ioCursor.GetFrame().GetLanguageContext();
+	result.fPlugin = declaration.fPluginNumber;
 	host.CallPluginCommandEntry(number, arguments.data(), int32_t(arguments.size()), &result.fPlace, &kHostCalls);
 	for (size_t i = 0; i < places.size(); ++i)
 		if (places[i]->fByReference)

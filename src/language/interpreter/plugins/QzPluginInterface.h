@@ -45,6 +45,11 @@ typedef struct QzPluginPlace {
 	void* fHostText; // the host's own record of the text
 } QzPluginPlace;
 
+// The host's calls by number, as the host's debug log names them.
+enum {
+	kQzPluginCallSetText = 1
+};
+
 typedef struct QzPluginHostCalls {
 	// Replaces the text of a place: UTF-16 units for a Unicode-aware plug-in, Mac bytes else.
 	void (*fSetText)(QzPluginPlace* ioPlace, const void* inText, int32_t inLength);

@@ -247,14 +247,21 @@ TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
 	ASSERT_EQ(harness.Execute("test_show(vText)"), 0);
 	ASSERT_EQ(harness.Execute("test_var(vNumber)"), 0);
 	ASSERT_EQ(harness.Execute("test_list(3; \"x\"; \"y\")"), 0);
-	LanguageValue first{};
-	first.fKind = lkUndefined;
-	harness.Evaluate("12", first);
-	LanguageValue* parameters[] = { &first };
-	{
-		StDebugLogMethod logged(context, nullptr, parameters, 1);
+	// A method's parameters as its frame holds them: a handle of cells, $0 first; a count past
+	// the cells shows those there are.
+	MemHandle cells = NewMemHandle(3 * int32_t(sizeof(LanguageValue)));
+	ASSERT_NE(cells, nullptr);
+	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
+	for (int32_t i = 0; i < 3; ++i)
+		cell[i].fKind = lkUndefined;
+	harness.Evaluate("12", cell[1]);
+	harness.Evaluate("\"two\"", cell[2]);
+	for (int32_t count : { 2, 5 }) {
+		StDebugLogMethod logged(context, nullptr, reinterpret_cast<LanguageValue**>(cells), count);
 	}
-	ClearLanguageValue(first);
+	for (int32_t i = 0; i < 3; ++i)
+		ClearLanguageValue(reinterpret_cast<LanguageValue*>(*cells)[i]);
+	DisposeMemHandle(cells);
 	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
 
 	std::vector<std::string> texts;
@@ -271,9 +278,51 @@ TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
 		"a\\tb" + std::string(97, 'x') + "...",
 		"vNumber",
 		"3;x;y",
-		"12",
+		"12;two",
+		"12;two",
 	};
 	EXPECT_EQ(texts, expected);
+}
+
+// A value read from a variable whose name holds "password" is never shown by its value, in
+// whichever scope and case; the variable passed as a variable shows its name, and a value of
+// another variable shows as usual.
+TEST(DebugLogFile, SecretVariablesValuesAreNotShown)
+{
+	EvalHarness harness;
+	qztest::TempFolder folder("qz-debuglog");
+	VDBLanguageContext* context = harness.Context();
+	harness.SetText("$password", "hunter2");
+	harness.SetText("vOldPassWord", "hunter2");
+	harness.SetText("$visible", "seen");
+	const std::pair<const char*, const char*> cases[] = {
+		{ "test_show($password)", "***" },
+		{ "test_show(vOldPassWord)", "***" },
+		{ "test_list(3; $password; $visible; vOldPassWord)", "3;***;seen;***" },
+		{ "test_echo($password)", "***" },
+		{ "test_var($password)", "password" },
+		{ "test_show($visible)", "seen" },
+	};
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(folder.Path("Logs").c_str()), kDebugLogParameters));
+	for (const auto& [line, shown] : cases)
+		ASSERT_EQ(harness.Execute(line), 0) << line;
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
+	std::string all;
+	std::vector<std::string> shownTexts;
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line)) {
+			all += line + "\n";
+			const size_t open = line.find('(', line.find(") ") + 2);
+			if (open != std::string::npos && line.find(" end_") == std::string::npos)
+				shownTexts.push_back(line.substr(open + 1, line.rfind(')') - open - 1));
+		}
+	}
+	ASSERT_EQ(shownTexts.size(), std::size(cases)) << all;
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_EQ(shownTexts[i], cases[i].second) << cases[i].first;
+	EXPECT_EQ(all.find("hunter2"), std::string::npos) << all;
 }
 
 // Parameter 80: the commands logged, a set of numbers or "all"; a command left out gets no

@@ -69,5 +69,37 @@ starts="$(awk -F'\t' 'NF >= 9 && $8 == 1 && $6 == 16 { print $7 }' <<<"$log")"
 [ "$starts" = "abc" ] || fail "text_length logged (tabbed): $starts in $log"
 [ "$(awk -F'\t' 'NF >= 9 && $8 == 2 { print $6 }' <<<"$log" | sort -u)" = "Greet" ] || fail "the methods logged (tabbed): $log"
 
+# Flag 2 never writes the value of a variable whose name holds "password", passed to a
+# built-in command alone on its line, inside an expression's call or with other arguments;
+# it writes a method's parameters.
+rm -rf out/Entries.qzbase/Logs
+cat >src/methods/Secret.qzm <<'QZM'
+$password:="hunter2"
+$n:=text_length($password)
+$t:=text_substring($password;2;3)
+text_length($password)
+$seen:="visible"
+$n:=$n+text_length($seen)
+QZM
+cat >src/methods/Pair.qzm <<'QZM'
+$0:=$1+value_to_text($2)
+QZM
+cat >src/database/onStartup.qzm <<'QZM'
+database_parameter_set(34;2)
+Secret
+Secret
+$r:=Pair("abc";3)
+database_parameter_set(34;0)
+QZM
+"$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the third run: $(cat run.err)"
+log="$(cat out/Entries.qzbase/Logs/QzDebugLog*)"
+grep -q 'hunter2' <<<"$log" && fail "a secret value in the log: $log"
+[ "$(grep -c 'cmd: text_length(\*\*\*)' <<<"$log")" -ge 4 ] || fail "text_length of a secret not shown as ***: $log"
+grep -q 'cmd: text_substring(\*\*\*;2;3)' <<<"$log" || fail "text_substring of a secret: $log"
+grep -q 'cmd: text_length(visible)' <<<"$log" || fail "another variable's value: $log"
+# A method's parameters are shown from $1 on.
+grep -q ' meth: Pair(abc;3)$' <<<"$log" || fail "the method's parameters: $log"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "debug log: all checks passed"

@@ -230,8 +230,8 @@ TEST_F(PluginCommands, CodeNamesTheHostsCommands)
 }
 
 // With the debug log on, a plug-in call gives the plug-in's name and the command's, with its
-// arguments by their declared kinds under flag 2 (a secret variable's as "***"); flag 16
-// leaves plug-in calls out.
+// arguments by their declared kinds under flag 2 (a secret variable's as "***"), and its calls
+// of the host inside it; flag 16 leaves plug-in calls and their calls of the host out.
 TEST_F(PluginCommands, CallsAreInTheDebugLog)
 {
 	struct Case {
@@ -239,10 +239,13 @@ TEST_F(PluginCommands, CallsAreInTheDebugLog)
 		const char* arguments;
 		std::vector<std::string> said;
 	};
+	// The plug-in sets its text result through the host: an external call inside its command.
+	const char* const kSetText = " plugInName: qz_test_plugin_good externCall: 1";
+	const char* const kSetTextEnd = " plugInName: qz_test_plugin_good end_externCall: 1";
 	const Case cases[] = {
-		{ kDebugLogParameters, "(7; \"a\tb\"; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;\"a\\tb\";2.5)", " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;\"a\\tb\";2.5)" } },
-		{ kDebugLogParameters, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;***;2.5)", " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;***;2.5)" } },
-		{ 1, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three", " plugInName: qz_test_plugin_good end_cmd: TP_Three" } },
+		{ kDebugLogParameters, "(7; \"a\tb\"; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;\"a\\tb\";2.5)", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;\"a\\tb\";2.5)" } },
+		{ kDebugLogParameters, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;***;2.5)", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;***;2.5)" } },
+		{ 1, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three" } },
 		{ kDebugLogParameters | kDebugLogNoPlugins, "(7; \"a\"; 2.5)", {} },
 	};
 	for (const Case& c : cases) {
