@@ -6,6 +6,7 @@
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -72,10 +73,17 @@ bool VQzDialog::OpenOfType(sLONG inType, VWindow* inParent, sLONG inOptions, con
 	bool fixedWidth = true, fixedHeight = true;
 	if (fRecord->GetLanguageContext())
 		(void)ComputeFormWindowSettings(fRecord->GetLanguageContext(), nullptr, fRecord->GetForm(), width, height, nullptr, &fixedWidth, &fixedHeight, nullptr);
-	return OpenWindow(inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
+	return OpenWindow(nullptr, inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
 }
 
-bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, const VRect& inRect)
+bool VQzDialog::OpenInWindow(VWindow* inHost)
+{
+	if (!inHost)
+		return false;
+	return OpenWindow(inHost, nullptr, { 1, 5, 0 }, VRect());
+}
+
+bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindowClass& inClass, const VRect& inRect)
 {
 	if (!fRecord || fClosed)
 		return false;
@@ -87,7 +95,8 @@ bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, 
 		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
 		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
 		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
-		if (!fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed))
+		const bool opened = inHost ? fRecord->HostInWindow(int16_t(inClass.fClass), inHost) : fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed);
+		if (!opened)
 			return false;
 		if (!IsDialogRecordRegistered(fRecord.get())) {
 			Retain(); // the open list's reference
@@ -99,8 +108,14 @@ bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, 
 		if (fDelegate)
 			fDelegate->OnDialogShown(this);
 	}
+	VWindow* window = fRecord->GetWindow();
+	if (window && inHost && inHost != window)
+		return false;
 	RefreshIfChanged();
-	return fRecord->GetWindow() != nullptr;
+	// A hidden host comes to the front; a visible one keeps its place.
+	if (window && inHost && !inHost->IsVisible())
+		ShowAndSelectWindow(window);
+	return window != nullptr;
 }
 
 VWindow* VQzDialog::GetWindow() const { return fRecord ? fRecord->GetWindow() : nullptr; }

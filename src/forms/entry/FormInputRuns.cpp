@@ -241,9 +241,13 @@ public:
 
 	// The form loaded and shown; false (its alert shown, the run cancelled) when it could not
 	// be used or loaded.
-	bool LoadAndStart(const VFormInfo& inForm)
+	bool LoadAndStart(const VFormInfo& inForm, const std::function<void(saisierec&)>& inPrepared = nullptr)
 	{
-		fEntry.SetDisplayPreparer([this]() { PrepareDisplay(); });
+		fEntry.SetDisplayPreparer([this, &inPrepared]() {
+			PrepareDisplay();
+			if (inPrepared)
+				inPrepared(fEntry);
+		});
 		(void)fEntry.LoadAndRunForm(inForm, VString(), fEntry.IsModeless());
 		FinishDisplay();
 		return fHost != nullptr;
@@ -924,7 +928,7 @@ bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTa
 	StModalRun known(inContext, &entry, data.Get());
 	if (inHooks.fLoading)
 		inHooks.fLoading(entry);
-	if (!run.LoadAndStart(inForm)) {
+	if (!run.LoadAndStart(inForm, inHooks.fPrepared)) {
 		if (inHooks.fEnded)
 			inHooks.fEnded(entry);
 		return false;
