@@ -1,6 +1,7 @@
 #include "forms/dialogs/ShippedDialogForms.h"
 
 #include "database/application/FormServices.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 
@@ -12,7 +13,9 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -51,13 +54,19 @@ FileStamp TakeStamp(const std::string& inPath)
 	return stamp;
 }
 
+struct FormSizing {
+	bool fFixedWidth = true;
+	bool fFixedHeight = true;
+};
+
 // A shipped form as read from its file: its description (references resolved) and folder,
-// shared by every form made of it; none when the file held no form.
+// shared by every form made of it, and its sizing once asked; none when the file held no form.
 struct ReadForm {
 	FileStamp fStamp;
 	VRefPtr<VJSONObject> fDescription;
 	VRefPtr<VFolder> fFolder;
 	VString fName;
+	std::shared_ptr<std::optional<FormSizing>> fSizing = std::make_shared<std::optional<FormSizing>>();
 };
 
 // The forms read so far, by path.
@@ -74,6 +83,16 @@ public:
 		outForm = found->second;
 		return outForm.fDescription.Get() != nullptr;
 	}
+	// The sizing slot of the form read as that description; null for another description.
+	std::shared_ptr<std::optional<FormSizing>> FindSizing(const VJSONObject* inDescription)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		for (const auto& [path, read] : fForms)
+			if (read.fDescription.Get() == inDescription)
+				return read.fSizing;
+		return nullptr;
+	}
+	std::mutex& GetMutex() { return fMutex; }
 
 private:
 	static ReadForm Read(VQzDatabase* inDatabase, const std::string& inPath, const FileStamp& inStamp)
@@ -126,5 +145,31 @@ bool FindShippedDialogForm(VQzDatabase* inDatabase, const VString& inName, VForm
 		return false;
 	outForm = *info;
 	info->Release();
+	return true;
+}
+
+bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight)
+{
+	const VJSONForm* json = inForm.GetJSONForm();
+	std::shared_ptr<std::optional<FormSizing>> kept = json ? Cache().FindSizing(json->GetDescription()) : nullptr;
+	if (kept) {
+		std::lock_guard<std::mutex> lock(Cache().GetMutex());
+		if (kept->has_value()) {
+			outFixedWidth = (*kept)->fFixedWidth;
+			outFixedHeight = (*kept)->fFixedHeight;
+			return true;
+		}
+	}
+	// Worked out unlocked: loading the form may look shipped forms up.
+	int32_t width = 0, height = 0;
+	FormSizing sizing;
+	if (!inContext || !ComputeFormWindowSettings(inContext, nullptr, inForm, width, height, nullptr, &sizing.fFixedWidth, &sizing.fFixedHeight, nullptr))
+		return false;
+	outFixedWidth = sizing.fFixedWidth;
+	outFixedHeight = sizing.fFixedHeight;
+	if (kept) {
+		std::lock_guard<std::mutex> lock(Cache().GetMutex());
+		*kept = sizing;
+	}
 	return true;
 }

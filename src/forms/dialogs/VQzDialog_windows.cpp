@@ -3,8 +3,8 @@
 #include "forms/dialogs/VQzDialog.h"
 
 #include "database/application/FormServices.h"
-#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/entry/saisierec.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -69,10 +69,8 @@ bool VQzDialog::OpenOfType(sLONG inType, VWindow* inParent, sLONG inOptions, con
 	if (!fRecord || !fRecord->HasForm())
 		return false;
 	// Resizable: the form is not fixed in both width and height.
-	int32_t width = 0, height = 0;
 	bool fixedWidth = true, fixedHeight = true;
-	if (fRecord->GetLanguageContext())
-		(void)ComputeFormWindowSettings(fRecord->GetLanguageContext(), nullptr, fRecord->GetForm(), width, height, nullptr, &fixedWidth, &fixedHeight, nullptr);
+	(void)GetDialogFormSizing(fRecord->GetLanguageContext(), fRecord->GetForm(), fixedWidth, fixedHeight);
 	return OpenWindow(nullptr, inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
 }
 

@@ -1,6 +1,7 @@
 // Dialogs run for real on a headless desk: the shipped alert in a window of its own and in a
 // window that exists already (which the dialog leaves open), the objects a controller hides
-// before the form shows never drawn nor focused, and the refusals of a host window.
+// before the form shows never drawn nor focused, the refusals of a host window, and the
+// sizing of a shipped form as its file was read.
 
 #include "../../support/WindowEventsFixture.h"
 
@@ -9,6 +10,7 @@
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -22,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -217,4 +223,45 @@ TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 		EXPECT_TRUE(VWindowMgr::Get().IsWindow(front));
 		context->GetWindowStack()->CloseAllWindows();
 	});
+}
+
+// The sizing a dialog's window class follows is that of the file as it was read: a form read
+// before the file changed keeps its own, a form read after takes the new one.
+TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
+{
+	const std::filesystem::path share = std::filesystem::temp_directory_path() / ("qz_dialog_sizing_" + std::to_string(::getpid()));
+	std::filesystem::create_directories(share / "dialogs");
+	auto write = [&](const char* inSizingX) {
+		std::ofstream(share / "dialogs" / "Probe.json") << R"({"width": 200, "height": 100, "windowSizingX": ")" << inSizingX
+														  << R"(", "windowSizingY": "fixed", "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})";
+	};
+	const char* previous = ::getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	::setenv("QZ_SHARE_DIR", share.c_str(), 1);
+	RunInDialogProcess([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		struct Sizing {
+			bool fWidth = false, fHeight = false;
+		};
+		auto sizing = [&](const VFormInfo& inForm) {
+			Sizing answer;
+			EXPECT_TRUE(GetDialogFormSizing(context, inForm, answer.fWidth, answer.fHeight));
+			return answer;
+		};
+		write("fixed");
+		VFormInfo before, after;
+		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), before));
+		EXPECT_TRUE(sizing(before).fWidth);
+		EXPECT_TRUE(sizing(before).fHeight);
+		write("variable");
+		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), after));
+		EXPECT_FALSE(sizing(after).fWidth);
+		EXPECT_TRUE(sizing(after).fHeight);
+		EXPECT_TRUE(sizing(before).fWidth) << "worked out once for what was read";
+	});
+	if (previous)
+		::setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		::unsetenv("QZ_SHARE_DIR");
+	std::filesystem::remove_all(share);
 }
