@@ -21,7 +21,7 @@ bool EqualIgnoringCase(const std::string& inA, const char* inB)
 	return std::equal(inA.begin(), inA.end(), b.begin(), b.end(), [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
 
-bool HasExtension(const fs::path& inPath, const char* inExtension)
+bool HasPathExtension(const fs::path& inPath, const char* inExtension)
 {
 	std::string extension = inPath.extension().string();
 	return extension.size() > 1 && EqualIgnoringCase(extension.substr(1), inExtension);
@@ -50,7 +50,7 @@ VFilePath PathOf(const fs::path& inPath)
 
 bool HasExtension(const VFilePath& inPath, const char* inExtension)
 {
-	return inPath.IsFile() && HasExtension(fs::path(inPath.GetNativePath()), inExtension);
+	return inPath.IsFile() && HasPathExtension(fs::path(inPath.GetNativePath()), inExtension);
 }
 
 VFilePath FindStructureInPackage(const VFilePath& inFolder)
@@ -71,7 +71,7 @@ VFilePath FindStructureInPackage(const VFilePath& inFolder)
 		if (fs::is_regular_file(named, ec))
 			return PathOf(named);
 		for (const fs::path& file : files) {
-			if (HasExtension(file, extension))
+			if (HasPathExtension(file, extension))
 				return PathOf(file);
 		}
 	}

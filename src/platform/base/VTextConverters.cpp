@@ -146,6 +146,13 @@ void DecodeWithTable(const char16_t* inHigh, const uBYTE* p, size_t n, std::u16s
 		ioOut.push_back(p[i] < 0xA0 ? char16_t(p[i]) : inHigh[p[i] - 0xA0]);
 }
 
+// Sets whose first 128 codes are ASCII's, each a single byte.
+bool KeepsASCII(CharSet inCharSet)
+{
+	return inCharSet == VTC_MacOSAnsi || inCharSet == VTC_Win32Ansi || inCharSet == VTC_US_ASCII || inCharSet == VTC_ISO_8859_1
+		|| (inCharSet >= VTC_ISO_8859_1_Web && inCharSet <= VTC_ISO_8859_15);
+}
+
 void EncodeWithTable(const char16_t* inHigh, const UniChar* inChars, size_t inCount, std::string& ioBytes, std::vector<int32_t>* outOffsets)
 {
 	for (size_t i = 0; i < inCount; ++i) {
@@ -562,6 +569,14 @@ bool Encode(CharSet inCharSet, const UniChar* inChars, size_t inCount, std::stri
 	}
 	if (const char16_t* high = OwnTableHigh(inCharSet)) {
 		EncodeWithTable(high, inChars, inCount, ioBytes, outOffsets);
+		return true;
+	}
+	if (KeepsASCII(inCharSet) && std::all_of(inChars, inChars + inCount, [](UniChar c) { return c < 0x80; })) {
+		// Every character is its own byte: no converter needed.
+		ioBytes.append(inChars, inChars + inCount);
+		if (outOffsets)
+			for (size_t i = 0; i < inCount; ++i)
+				outOffsets->push_back(int32_t(i));
 		return true;
 	}
 	VLentConverter cnv(inCharSet);
