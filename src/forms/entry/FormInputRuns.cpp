@@ -350,11 +350,22 @@ public:
 				(void)FinishRequestedEnd(target);
 		}
 		VFormWindowHost* host = fEntry.GetInnermostHost() ? fEntry.GetInnermostHost() : fHost.get();
-		if (host && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			host->Redraw();
-		else
+		if (!host || !VWindowMgr::Get().IsWindow(fWindow.Get()))
 			return false; // the window is gone
+		// A form drawn at its turns whose end is asked draws at the end, or at the next turn
+		// once the end is withdrawn.
+		if (!(fDrawAtTurns && fEntry.IsEndRequested()))
+			host->Redraw();
 		return true;
+	}
+
+	// The form's drawing after its events waits for the turn that follows each (one drawing
+	// for an event and the idle work after it).
+	void DrawAtTurns()
+	{
+		fDrawAtTurns = true;
+		if (fHost)
+			fHost->SetDeferredDrawing(true);
 	}
 
 	// An event goes to the context that takes the window's input: a sub-record's child
@@ -483,6 +494,7 @@ private:
 	VDBLanguageContext* fLanguageContext;
 	sLONG fProcess = CurrentProcessNumber.load();
 	bool fCloseWindow = false;
+	bool fDrawAtTurns = false;
 
 public:
 	// The run of the process that shows its form in the window (the innermost); null when none.
@@ -935,6 +947,7 @@ bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTa
 	}
 	if (inHooks.fStarted)
 		inHooks.fStarted(entry);
+	run.DrawAtTurns();
 	VWindow* window = entry.GetWindow();
 	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
 	if (exclusive)

@@ -17,6 +17,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/panes/KeyNames.h"
+#include "platform/panes/VPaneBackend.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VWindowStack.h"
@@ -28,8 +29,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -86,6 +89,60 @@ public:
 	bool fButtonDrawn = false;
 	bool fAccepted = false;
 	std::string fFocused = "not asked";
+};
+
+// The headless display, counting the frames windows present.
+class FrameCountingBackend final : public IPaneBackend {
+public:
+	explicit FrameCountingBackend(int& ioFrames)
+		: fFrames(ioFrames)
+	{}
+	std::string_view GetName() const override { return "headless"; }
+	void WindowCreated(VWindow*) override {}
+	void WindowClosed(VWindow*) override {}
+	void WindowShown(VWindow*, bool) override {}
+	void WindowFrameChanged(VWindow*) override {}
+	void WindowRaised(VWindow*) override {}
+	void WindowTitleChanged(VWindow*) override {}
+	void WindowPresented(VWindow*) override { ++fFrames; }
+	void Flush() override {}
+	bool WaitForInput(sLONG inMilliseconds) override { return fHeadless.WaitForInput(inMilliseconds); }
+	void Wake() override { fHeadless.Wake(); }
+
+private:
+	int& fFrames;
+	VHeadlessPaneBackend fHeadless;
+};
+
+// Return typed at the second idle pass after each time it is asked for (the form settled);
+// the first accept is refused. The frames presented are noted as each key is typed and each
+// accept asked.
+class RefusingOnceAlert : public WatchingAlert {
+public:
+	explicit RefusingOnceAlert(const int& inFrames)
+		: fFrames(inFrames)
+	{}
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		if (fSettled++ == 0)
+			return;
+		fSettled = 0;
+		fFramesAtKey.push_back(fFrames);
+		WatchingAlert::OnIdleTick(inDialog);
+	}
+	bool CanAccept(VQzDialog* inDialog) override
+	{
+		fFramesAtAccept.push_back(fFrames);
+		if (fFramesAtAccept.size() > 1)
+			return true;
+		inDialog->SetIdleTimer(-1);
+		return false;
+	}
+
+	const int& fFrames;
+	int fSettled = 0;
+	std::vector<int> fFramesAtKey;
+	std::vector<int> fFramesAtAccept;
 };
 
 class DialogRuns : public WindowEventsFixture {
@@ -264,4 +321,21 @@ TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 	else
 		::unsetenv("QZ_SHARE_DIR");
 	std::filesystem::remove_all(share);
+}
+
+// The key that ends the dialog draws no frame the end makes useless; an end withdrawn draws
+// the form again at the next turn.
+TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
+{
+	int frames = 0;
+	VWindowMgr::Get().SetBackend(std::make_unique<FrameCountingBackend>(frames));
+	RefusingOnceAlert alert(frames);
+	RunInDialogProcess([&](VQzTask*) { (void)RunInternalDialog(VString("attention"), alert, nullptr); });
+	VWindowMgr::Get().SetBackend(std::make_unique<VHeadlessPaneBackend>());
+	EXPECT_TRUE(alert.fAccepted);
+	ASSERT_EQ(alert.fFramesAtKey.size(), 2u);
+	ASSERT_EQ(alert.fFramesAtAccept.size(), 2u);
+	EXPECT_GT(alert.fFramesAtKey[0], 0) << "the form showed before the key";
+	EXPECT_EQ(alert.fFramesAtAccept[0], alert.fFramesAtKey[0]) << "no frame between the key and the end it asks";
+	EXPECT_GT(alert.fFramesAtAccept[1], alert.fFramesAtAccept[0]) << "the refused end drew the form again";
 }
