@@ -55,7 +55,14 @@ report["stored early"] = any(line.startswith("editor stored") for line in qzcont
 # The holder's dialog lies under the editor's: closed by its window, it cancels.
 assert channel.ask(do="close", window=holder["reference"])["ok"]
 qzcontrol.wait_line(out, "holder done")
-channel.click_object(channel.objects(editor)["bRetry"])
+# Clicks are queued: the early Retry may reach the dialog only now, after the holder let go,
+# and take the lock itself; the dialog is then gone.
+try:
+    retry = channel.objects(editor)["bRetry"]
+except AssertionError:
+    retry = None
+if retry:
+    channel.click_object(retry)
 qzcontrol.wait_line(out, "editor reads")
 report["editor ref"] = editor["reference"]
 print(json.dumps(report))

@@ -75,9 +75,10 @@ else
   # The display's window is the frame (placed at 10, 20 by MDI.json); the form window is drawn
   # inside it. The origin is the display window's (xwininfo) plus the form window's place in
   # the frame; absolute moves.
-  # The display's window is mapped a little after the control channel shows the form's.
-  XWIN=""
-  for _ in $(seq 200); do XWIN="$(xwininfo -name Shop 2>/dev/null)" && break; sleep 0.05; done
+  # The display's window is mapped a little after the control channel shows the form's; a
+  # click before the server shows it reaches no window.
+  qz_wait_frame Shop $PID 10
+  XWIN="$(xwininfo -id "${W:-none}" 2>/dev/null)"
   XW="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$XWIN")"
   YW="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$XWIN")"
   X=$((XW + CX - 10)); Y=$((YW + CY - 20))
@@ -137,7 +138,8 @@ title = w["content"]["top"] - w["frame"]["top"]
 print(int(w["frame"]["left"]) + 10, int(w["frame"]["top"]) + title // 2)
 PYEOF
 )"
-if [ -z "$LISTED" ]; then
+qz_wait_frame Shop $PID 10
+if [ -z "$LISTED" ] || [ -z "$W" ]; then
   fail "no Customers window: $(cat err3.txt)"
 else
   read -r BX BY <<<"$LISTED"

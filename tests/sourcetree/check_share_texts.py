@@ -210,6 +210,7 @@ COMPUTED = {
 	# the key has none.
 	("src/design/language/ArgumentSyntax.cpp", "LocalizeXliffKey", 'VString("cmd" + std::to_string(inCommand))'): lambda: [],
 	("src/design/forms/PropertyThemes.cpp", "LocalizeXliffKey", "inKey"): lambda: [],  # the property list file's own keys
+	("src/forms/descriptions/FormPropertyLists.cpp", "LocalizeXliffKey", "name.GetString()"): lambda: [],  # the property list file's own keys
 	("src/design/language/LineChecks.cpp", "GetListStringOrId", "inMessage"): lambda: [("list", 872, i) for i in line_check_items()],
 	("src/language/objectsyntax/VQzParser.cpp", "GetListStringOrId", "inCode"): ("wrapper", "GetObjectSyntaxMessage"),
 	("src/language/objectsyntax/VQzParser.cpp", "GetObjectSyntaxMessage", "error.fCode"): lambda: [("list", 519, i) for i in object_syntax_codes()],

@@ -110,9 +110,13 @@ for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
 read -r W X Y <<<"$(find_tree)"
 [ -n "${W:-}" ] || { fail "xdotool finds no window named tree"; kill $tool 2>/dev/null; exit 1; }
-sleep 0.3
-import -window "$W" shown.png
-diff="$(compare -metric AE shown.png cap.png null: 2>&1 || true)"
+# The server shows the window's picture once it has composed it: a slow machine takes longer.
+for _ in $(seq 100); do
+  import -window "$W" shown.png
+  diff="$(compare -metric AE shown.png cap.png null: 2>&1 || true)"
+  [ "$diff" = "0" ] && break
+  sleep 0.1
+done
 [ "$diff" = "0" ] || fail "the view on the display differs from the capture by $diff pixels"
 # Row 2's expand box (rows of 19 pixels: its middle at y 28), then Right and Down.
 xdotool mousemove --window "$W" 8 28 click 1

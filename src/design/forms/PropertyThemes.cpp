@@ -2,6 +2,7 @@
 
 #include "design/forms/PropertyListCheck.h"
 #include "forms/descriptions/FormPropertyLists.h"
+#include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -44,6 +45,24 @@ OsType FourCharacterCode(const VString& inText)
 	for (sLONG n = 0; n < 4; ++n)
 		code = (code << 8) | (n < inText.GetLength() ? uint8_t(inText[n]) : uint8_t(' '));
 	return code;
+}
+
+// The event properties' first and last ids: property kFirstEventProperty + n is form event n.
+constexpr sLONG kFirstEventProperty = 370;
+constexpr sLONG kLastEventProperty = 429;
+
+// An event property's title: the name of the form events' constant of its event, while the
+// constants are loaded (else the property's key names it). Whether the title was found.
+bool NameEventProperty(sLONG inID, bool& outNamed, VString& outTitle)
+{
+	outNamed = false;
+	if (inID < kFirstEventProperty || inID > kLastEventProperty)
+		return false;
+	const VQzConstantsManager* constants = GetConstantsManager();
+	if (!constants || !constants->FindThemeById(kFormEventsConstantTheme))
+		return false;
+	outNamed = true;
+	return constants->FindConstantNameByValue(kFormEventsConstantTheme, inID - kFirstEventProperty, outTitle);
 }
 
 } // namespace
@@ -193,7 +212,7 @@ const VLayoutPropertyCommand* VLayoutCommandMgr::AddCommand(VLayoutPropertyComma
 	return slot.get();
 }
 
-void VLayoutCommandMgr::ReadCommand(const VJSONValue& inCommand, size_t inThemeIndex, VLayoutPropertyTheme& ioTheme, sLONG& ioHighest)
+void VLayoutCommandMgr::ReadCommand(const VJSONValue& inCommand, size_t inThemeIndex, size_t inCommandIndex, VLayoutPropertyTheme& ioTheme, sLONG& ioHighest)
 {
 	bool complete = true;
 	for (const char* key : { "id", "resName", "ctrlKind", "ctrlID" }) {
@@ -207,10 +226,13 @@ void VLayoutCommandMgr::ReadCommand(const VJSONValue& inCommand, size_t inThemeI
 	if (!complete || !ReadNumber(inCommand, "id", command.fID) || !ReadString(inCommand, "resName", key) || !ReadString(inCommand, "ctrlKind", kind)
 		|| !ReadNumber(inCommand, "ctrlID", command.fControlID))
 		return;
-	if (!LocalizePropertyListName(key, command.fName)) {
-		VString message("localize string failed: ");
-		message.AppendString(key);
-		fLogger->Log(message);
+	bool named = false;
+	bool found = !key.IsEmpty() && key[0] != '(' && NameEventProperty(command.fID, named, command.fName);
+	if (!named)
+		found = LocalizePropertyListName(key, command.fName);
+	if (!found) {
+		command.fName.Clear();
+		fLogger->Log(VString("localize string failed : " + key.ToUTF8() + " theme index : " + std::to_string(inThemeIndex) + "  command index " + std::to_string(inCommandIndex)));
 	}
 	command.fControlKind = FourCharacterCode(kind);
 	if (command.fID == kAlignButtonsCommand) {
@@ -238,7 +260,7 @@ bool VLayoutCommandMgr::LoadFromJSON(const VJSONValue& inPropertyList, VQzPictur
 		theme.Init((*themes)[i], inPictures, *fLogger);
 		const VJSONArray* properties = Member((*themes)[i], "properties").GetArray();
 		for (VSize j = 0; properties && j < properties->GetCount(); ++j)
-			ReadCommand((*properties)[j], size_t(i), theme, highest);
+			ReadCommand((*properties)[j], size_t(i), size_t(j), theme, highest);
 	}
 	if (highest >= OP_Last + 1)
 		fLogger->Log(VString("maxProp > OP_Last"));

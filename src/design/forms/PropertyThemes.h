@@ -23,6 +23,8 @@ class VQzPictureManager;
 
 // The property commands' special id: it stands for the six alignment buttons 1000 to 1005.
 constexpr ulmo::sLONG kAlignButtonsCommand = -999;
+// The constant theme of the form events, which names the event properties 370 to 429.
+constexpr int16_t kFormEventsConstantTheme = 7;
 
 struct VLayoutPropertyCommand {
 	ulmo::sLONG fID = 0;
@@ -112,9 +114,10 @@ public:
 	VLayoutCommandMgr();
 	~VLayoutCommandMgr();
 
-	// Reads "thems": the themes, their property commands and the synonyms; with logging on the
-	// file's errors are logged and its "formObjects" checked against the commands. Whether
-	// "thems" had members.
+	// Reads "thems": the themes, their property commands and the synonyms (a command's
+	// "resName" localized, but the event properties named by their form events' constants
+	// while the constants are loaded); with logging on the file's errors are logged and its
+	// "formObjects" checked against the commands. Whether "thems" had members.
 	bool LoadFromJSON(const ulmo::VJSONValue& inPropertyList, VQzPictureManager* inPictures);
 	// Null when no command has the id.
 	const VLayoutPropertyCommand* GetCommand(ulmo::sLONG inID) const;
@@ -124,7 +127,7 @@ public:
 	VPropListErrorLogger& GetLogger() { return *fLogger; }
 
 private:
-	void ReadCommand(const ulmo::VJSONValue& inCommand, size_t inThemeIndex, VLayoutPropertyTheme& ioTheme, ulmo::sLONG& ioHighest);
+	void ReadCommand(const ulmo::VJSONValue& inCommand, size_t inThemeIndex, size_t inCommandIndex, VLayoutPropertyTheme& ioTheme, ulmo::sLONG& ioHighest);
 	const VLayoutPropertyCommand* AddCommand(VLayoutPropertyCommand inCommand);
 
 	std::map<ulmo::sLONG, std::unique_ptr<VLayoutPropertyCommand>> fCommands;

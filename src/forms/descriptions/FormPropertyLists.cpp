@@ -139,8 +139,8 @@ void InitPropertyLists()
 			VJSONValue name = inObject.GetProperty(VString("resName"));
 			if (!name.IsString())
 				return false;
-			// The shipped names are English texts; no localized kind names exist yet.
-			outName = name.GetString();
+			// A key without a text still names the kind (by its reference).
+			(void)LocalizeXliffKey(name.GetString(), outName);
 			VJSONValue ids = inObject.GetProperty(VString("propertyIDs"));
 			if (ioSet && ids.GetArray())
 				*ioSet = MakePropertySet(*ids.GetArray(), limit);

@@ -23,7 +23,7 @@ constexpr int32_t OP_Last = 626;
 bool LoadPropertyListFile();
 // The same from another file (tests, the check command); replaces a value not yet used.
 bool LoadPropertyListFileFrom(const ulmo::VFile& inFile);
-// Builds the tables unless they are loaded; the kinds' names are the file's "resName" texts.
+// Builds the tables unless they are loaded; the kinds' names are the localized texts of their "resName" keys.
 void InitPropertyLists();
 void ReleasePropertyLists();
 // The file's value while it is loaded, else null.

@@ -6,13 +6,18 @@
 #include "design/forms/PropertyThemes.h"
 
 #include "forms/descriptions/FormPropertyLists.h"
+#include "language/objects/ConstantThemes.h"
+#include "language/objects/VQzConstantsManager.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
+#include "runtime/RuntimeTestSupport.h"
 #include "runtime/localization/IResourceChain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,4 +210,104 @@ TEST(PropertyListCheck, Reports)
 			"\tXCOM = 5", "\tJSON = 3 ", "\tnotfound in json= 2", "\tJSON + notfound =  5 " }));
 	// Without the resource the comparison is silent.
 	EXPECT_EQ(CheckPropertyList(Parse(kConsistent), nullptr, nullptr).ToUTF8(), "");
+}
+
+// The shipped file with the shipped English texts.
+class ShippedPropertyListTest : public RuntimeServicesTest {
+protected:
+	static VJSONValue Shipped()
+	{
+		VJSONValue value;
+		VRefPtr<VFile> file(new VFile(VString(QZ_SOURCE_SHARE_DIR "/PropertyList.json")), false);
+		EXPECT_EQ(VJSONImporter::ParseFile(*file, value), VE_OK);
+		return value;
+	}
+};
+
+TEST_F(ShippedPropertyListTest, ChecksCleanWithThemesAndFilters)
+{
+	const VJSONValue list = Shipped();
+	EXPECT_EQ(CheckPropertyList(list, nullptr, nullptr).ToUTF8(), "");
+
+	VLayoutCommandMgr manager;
+	manager.GetLogger().SetEnabled(true);
+	ASSERT_TRUE(manager.LoadFromJSON(list, nullptr));
+	ASSERT_FALSE(manager.GetThemes().empty());
+	std::set<sLONG> themeIDs;
+	for (const VLayoutPropertyTheme& theme : manager.GetThemes()) {
+		EXPECT_TRUE(themeIDs.insert(theme.GetID()).second) << "theme " << theme.GetID() << " twice";
+		EXPECT_FALSE(theme.GetName().IsEmpty()) << theme.GetID();
+		EXPECT_NE(theme.GetName()[0], ':') << "an unresolved key: " << theme.GetName().ToUTF8();
+		EXPECT_GT(theme.GetCommandCount(), 0u) << theme.GetID();
+		for (const VLayoutPropertyCommand* command : theme.GetCommands()) {
+			EXPECT_FALSE(command->fName.IsEmpty()) << command->fID;
+			EXPECT_NE(command->fControlKind, 0u) << command->fID;
+		}
+		// A theme's lock is a command of the list.
+		if (theme.GetUserLockCommand() != 0) {
+			EXPECT_NE(manager.GetCommand(theme.GetUserLockCommand()), nullptr) << theme.GetID();
+		}
+	}
+	ASSERT_NE(manager.GetCommand(210), nullptr);
+	EXPECT_EQ(manager.GetCommand(210)->fName.ToUTF8(), "Left");
+	EXPECT_NE(manager.GetCommand(1000), nullptr) << "the alignment buttons";
+
+	const std::vector<VLayoutPropertyThemeFilter> filters = MakeThemeFilters(list);
+	ASSERT_FALSE(filters.empty());
+	EXPECT_EQ(filters.front().GetName().ToUTF8(), "All");
+	EXPECT_EQ(std::set<sLONG>(filters.front().GetThemeIDs().begin(), filters.front().GetThemeIDs().end()), themeIDs) << "the first filter shows every theme";
+	for (const VLayoutPropertyThemeFilter& filter : filters)
+		for (sLONG id : filter.GetThemeIDs())
+			EXPECT_TRUE(themeIDs.count(id)) << filter.GetName().ToUTF8() << " shows theme " << id;
+}
+
+// The event properties take the names of their form events' constants while the constants are
+// loaded; without them, and outside 370 to 429, the key's text.
+TEST_F(ShippedPropertyListTest, EventPropertiesNamedByTheirConstants)
+{
+	const VJSONValue list = Parse(R"({ "thems": [ { "id": 1, "resName": "(Events", "iconPath": "", "userLockCommand": 0, "properties": [
+		{ "id": 369, "resName": "prop_210", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 371, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 400, "resName": "prop_400", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 429, "resName": "no_such_key", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 430, "resName": "prop_210", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 401, "resName": "(Own", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 402, "resName": "", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 370, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 },
+		{ "id": 425, "resName": "prop_371", "ctrlKind": "XCHK", "ctrlID": 1 } ] } ] })");
+	auto names = [&](std::string& outReport) {
+		VLayoutCommandMgr manager;
+		manager.GetLogger().SetEnabled(true);
+		(void)manager.LoadFromJSON(list, nullptr);
+		std::map<sLONG, std::string> titles;
+		for (sLONG id : { 369, 371, 400, 429, 430, 401, 402, 370, 425 })
+			titles[id] = manager.GetCommand(id) ? manager.GetCommand(id)->fName.ToUTF8() : "(none)";
+		outReport = manager.GetLogger().GetReport().ToUTF8();
+		return titles;
+	};
+	std::string report;
+	const std::map<sLONG, std::string> plain = names(report);
+	EXPECT_EQ(plain.at(371), "On Load");
+	EXPECT_EQ(plain.at(400), "On After Sort");
+	EXPECT_EQ(plain.at(370), "On Load") << "the key names it without the constants";
+	EXPECT_EQ(plain.at(429), "") << "a key without a text leaves no title";
+	EXPECT_NE(report.find("localize string failed : no_such_key theme index : 0  command index 3"), std::string::npos) << report;
+
+	VRefPtr<VQzConstantList> constants(LoadConstantList(GetApplicationLocalizationManager(), nullptr), false);
+	ASSERT_TRUE(constants);
+	GetConstantsManager()->AddConstantList(constants.Get());
+	const std::map<sLONG, std::string> named = names(report);
+	GetConstantsManager()->RemoveConstantList(constants.Get());
+	EXPECT_EQ(named,
+		(std::map<sLONG, std::string>{ { 369, "Left" }, { 371, "form_event_on_load" }, { 400, "form_event_on_after_sort" }, { 429, "form_event_on_scroll" },
+			{ 430, "Left" }, { 401, "(Own" }, { 402, "" }, { 370, "" }, { 425, "" } }));
+	// Events 0 and 55 have no constant: reported, whatever their keys.
+	for (const char* message : { "localize string failed : prop_371 theme index : 0  command index 7", "localize string failed : prop_371 theme index : 0  command index 8" })
+		EXPECT_NE(report.find(message), std::string::npos) << report;
+	EXPECT_EQ(report.find("no_such_key"), std::string::npos) << "429 is named by its constant";
+
+	// The shipped file checks clean with the constants loaded too.
+	GetConstantsManager()->AddConstantList(constants.Get());
+	EXPECT_EQ(CheckPropertyList(Shipped(), nullptr, nullptr).ToUTF8(), "");
+	GetConstantsManager()->RemoveConstantList(constants.Get());
 }

@@ -6,6 +6,7 @@
 #include "forms/layout/LayoutObjectIterator.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
+#include "runtime/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,10 @@ TEST(LayoutObjectIteration, DeepGroupsVisitEveryObjectOnce)
 	EXPECT_EQ(count, expected);
 }
 
-TEST(FormPropertyLists, TablesFromTheShippedFile)
+// The kinds' names are the shipped English texts of their keys.
+class FormPropertyListsTest : public RuntimeServicesTest {};
+
+TEST_F(FormPropertyListsTest, TablesFromTheShippedFile)
 {
 	ReleasePropertyLists();
 	VRefPtr<VFile> file(new VFile(VString(QZ_SOURCE_SHARE_DIR "/PropertyList.json")), false);

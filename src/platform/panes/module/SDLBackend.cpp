@@ -511,6 +511,10 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		// SIGINT and SIGTERM stay the program's: SDL's handlers would turn them into a quit
 		// event that no window takes.
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		// A click that gives a window the focus is a click: the window layer activates the
+		// window itself. SDL would drop one that it takes within a few milliseconds of the
+		// focus notice, which on a busy machine is any click into a window not yet focused.
+		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 		if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
 			std::snprintf(why, sizeof(why), "no display (SDL's video does not start: %s)", SDL_GetError());
 			continue;
