@@ -22,6 +22,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VWindowStack.h"
 #include "widgets/painters/VI_Manager.h"
+#include "../../support/QuietPaneBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -92,20 +93,12 @@ public:
 };
 
 // The headless display, counting the frames windows present.
-class FrameCountingBackend final : public IPaneBackend {
+class FrameCountingBackend final : public VQuietPaneBackend {
 public:
 	explicit FrameCountingBackend(int& ioFrames)
 		: fFrames(ioFrames)
 	{}
-	std::string_view GetName() const override { return "headless"; }
-	void WindowCreated(VWindow*) override {}
-	void WindowClosed(VWindow*) override {}
-	void WindowShown(VWindow*, bool) override {}
-	void WindowFrameChanged(VWindow*) override {}
-	void WindowRaised(VWindow*) override {}
-	void WindowTitleChanged(VWindow*) override {}
 	void WindowPresented(VWindow*) override { ++fFrames; }
-	void Flush() override {}
 	bool WaitForInput(sLONG inMilliseconds) override { return fHeadless.WaitForInput(inMilliseconds); }
 	void Wake() override { fHeadless.Wake(); }
 
