@@ -4,6 +4,7 @@
 // path over reals and longs call these, so that they cannot drift apart.
 
 #include "values/tokens/TokenFormat.h"
+#include "platform/base/VAssert.h"
 #include "platform/base/VTypes.h"
 
 #include <cmath>
@@ -63,6 +64,14 @@ template <class T>
 {
 	if (inRight == 0 || inRight == -1)
 		return 0;
+	return inLeft % inRight;
+}
+
+// SafeRemainder for a divisor the compiler already found to be neither 0 nor -1.
+template <class T>
+[[gnu::always_inline]] inline T RemainderByChecked(T inLeft, T inRight)
+{
+	QZ_ASSERT(inRight != 0 && inRight != -1);
 	return inLeft % inRight;
 }
 

@@ -110,4 +110,26 @@ TEST(CompiledNumberRoads, ElementsOnTheNumberRoad)
 	ExpectWalkAndCompiledAgree("qz_compiled_numbers_elements", cases);
 }
 
+// Number elements stored at an index and of a value that are an operand or an operand with
+// constants: whole, rounded (a half up and down), past the long range on the way or at the end,
+// remainders by a negative constant and by 0, negative and past the end (errors), into long,
+// real, integer and boolean arrays.
+TEST(CompiledNumberRoads, ElementsStoredAtIndexesOfConstants)
+{
+	const std::string stores =
+		"For ($i;1;4)\n$a{$i}:=$i*3-1\n$a{($i%3)+1}:=$a{($i%3)+1}+$i\n$a{$i%-3}:=$i*1000000000-999999999\nEnd for\n$s:=\"\"\nFor ($i;1;4)\n$s:=$s+value_to_text($a{$i})+\",\"\nEnd for\n"
+		"$r:=1.5\n$a{$r}:=$r*3\n$r:=2.5\n$a{$r}:=$r+0\n$r:=0.49\n$a{$r+1}:=-$r\n$t:=value_to_text($a{1})+\";\"+value_to_text($a{2})+\";\"+value_to_text($a{3})\n"
+		"$a{4}:=3000000000*1\n$u:=value_to_text($a{4})\n$a{-1}:=1\n$a{$r%0}:=3\n$a{$r-7}:=4\n$z:=$a{0}\n$a{9}:=2\n";
+	const std::string longs = "array_declare_long($a;4)\n" + stores;
+	const std::string reals = "array_declare_real($a;4)\n" + stores;
+	const std::string integers = "array_declare_integer($a;4)\n" + stores;
+	const std::vector<EdgeCase> cases = {
+		{ longs.c_str(), { "$s=2147483647,1000000005,8,11,", "$t=0;5;3", "$u=2147483647", "$z=3", "<>lines=22:53 26:53 " } },
+		{ reals.c_str(), { "$s=3000000001,1000000005,8,11,", "$t=-0.49;4.5;2.5", "$u=3000000000", "$z=3", "<>lines=22:53 26:53 " } },
+		{ integers.c_str(), { "$s=-1,-13819,8,11,", "$t=0;5;3", "$u=-1", "$z=3", "<>lines=22:53 26:53 " } },
+		{ "array_declare_boolean($b;3)\nFor ($i;1;3)\n$b{$i}:=($i%2)=1\n$b{$i+0.4}:=$b{$i}\nEnd for\n$b{$i-5}:=boolean_true\n$b{$i-4}:=boolean_true\n", { "$b=[True;False;True]", "<>lines=8:53 " } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_numbers_element_stores", cases);
+}
+
 } // namespace

@@ -51,7 +51,7 @@ namespace {
 
 } // namespace
 
-inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
+[[gnu::always_inline]] inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict)
 {
 	VDBLanguageContext* const context = fRun.fContext;
 	if (!context)
@@ -70,7 +70,7 @@ inline VDBLanguageRoot* CompiledRun::ArrayStepRoot(int16_t inCommand, LanguageCo
 	return root;
 }
 
-inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict)
+[[gnu::always_inline]] inline bool CompiledRun::ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict)
 {
 	if (inVerdict && inKey == ioSite->fKey)
 		return true;

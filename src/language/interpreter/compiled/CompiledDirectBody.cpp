@@ -120,7 +120,7 @@ bool CompiledRun::RenewDirectVerdict(const CompiledCommandLine& inCommand, Direc
 	return true;
 }
 
-inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const
+[[gnu::always_inline]] inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const
 {
 	// One verdict for the site in this context, while nothing that could change it happened and
 	// the context's entry holds the plan's body (a component may install another).
@@ -128,7 +128,7 @@ inline bool CompiledRun::DirectVerdictHolds(const DirectSitePlan& inPlan, const 
 		&& *inPlan.fBodyEntry == inPlan.fBody && inPlan.fTextsCleared == fScratch->fTextsCleared && fRun.fFrame;
 }
 
-inline const DirectSitePlan* CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
+[[gnu::always_inline]] inline const DirectSitePlan* CompiledRun::CallQuickRoad(const CompiledCommandLine& inCommand)
 {
 	DirectSitePlans* const sites = fScratch->fDirectSites.get();
 	if (!sites)
@@ -169,7 +169,7 @@ inline const DirectSitePlan* CompiledRun::CallQuickRoad(const CompiledCommandLin
 	return &plan;
 }
 
-inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
+[[gnu::always_inline]] inline bool CompiledRun::CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult)
 {
 	if (!fScratch->fDirectSites) [[unlikely]]
 		fScratch->fDirectSites = std::make_unique<DirectSitePlans>();

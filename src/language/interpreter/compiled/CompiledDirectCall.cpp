@@ -610,7 +610,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	return RunArmedCall(inCall, inOperation, outCode, inReals, keptFrame, *scratch, *callee, arm, kept, &taken, &held);
 }
 
-bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
+[[gnu::always_inline]] inline bool CompiledRun::RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, VRefPtr<const VQzTokens>* ioHeld)
 {
 	CompiledRunScratch::KeptFrame& keptFrame = ioKept;
 	CompiledRunScratch* const scratch = &ioScratch;

@@ -301,7 +301,7 @@ bool CompiledRun::ReadCharacter(const CompiledOperation& inOperation)
 	return true;
 }
 
-const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
+[[gnu::always_inline]] inline const UniChar* CompiledRun::UnitOfText(uint16_t inSlot, int64_t inPosition)
 {
 	const VQzVariable* const text = Bind(inSlot);
 	if (!text || text->GetCell().fKind != lkUnicodeText)

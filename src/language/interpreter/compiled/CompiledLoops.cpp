@@ -640,7 +640,7 @@ int32_t CompiledRun::AssignForEachValue(uint16_t inSlot, const ForEachLoop& inLo
 	return fContext->ExecuteTokens(scope, name, 0, ioValue, kForEachFlags);
 }
 
-inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop)
+[[gnu::always_inline]] inline bool CompiledRun::AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop)
 {
 	// The element over a value of its kind, as the walk's assignment leaves it: a number or
 	// boolean counted when it changes, a text (sharing the element's characters), an object
@@ -743,7 +743,7 @@ void CompiledRun::SettleAllBorrows()
 		SettleBorrow(loop);
 }
 
-inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
+[[gnu::always_inline]] inline int CompiledRun::StepForEachInPlace(RunLoop& ioRecord)
 {
 	VJSONIter* iterator = ioRecord.fPlainIterator;
 	VQzVariable* variable = Bind(ioRecord.fSlot);

@@ -419,35 +419,6 @@ bool CompiledRun::RunRealsWithMembers(const CompiledExpression& inExpression, Nu
 	return RunReals<false, true>(inExpression, outValue);
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue)
-{
-	const CompiledExpression::Shape shape = inExpression.fShape;
-	if (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants)
-		return false;
-	const CompiledOperation* operations = inExpression.fOperations.data();
-	double real;
-	if (!RealOperand(operations[0].fOperand, nullptr, real) || !(real > -2147483647.0 && real < 2147483647.0))
-		return false;
-	int64_t whole = int32_t(real);
-	if (double(whole) != real)
-		return false;
-	// Each step's exact result is a double too while it stays in the range, as the reals make it.
-	const CompiledOperation* const end = operations + inExpression.fOperations.size();
-	for (const CompiledOperation* operation = operations + 1; operation != end; ++operation) {
-		const CompiledConstant& constant = fMethod.GetConstant(operation->fOperand.fIndex);
-		if (double(constant.fNearest) != constant.fReal)
-			return false;
-		// +, -, * and RealModulo's %: a division or a comparison leaves the shape to the reals.
-		const uBYTE op = operation->fOperator;
-		if (op == OpBackslash || !operators::CombineWholes(whole, int64_t(constant.fNearest), op))
-			return false;
-		if (whole <= -2147483647 || whole >= 2147483647)
-			return false;
-	}
-	outValue = int32_t(whole);
-	return true;
-}
-
 bool CompiledRun::EvaluateNumbersApart(const CompiledExpression& inExpression, NumberValue& outValue)
 {
 	return EvaluateNumbers(inExpression, outValue);
@@ -694,13 +665,8 @@ template <bool kPointed>
 bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
 	int32_t position = -1;
-	if (!WholeOfShape(inLine.fEnd, position)) {
-		NumberValue index;
-		if (!EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
-			return false;
-	} else if (position < 0) {
+	if (NumberValue index; !EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
 		return false;
-	}
 	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);
 	if (!kPointed && !variable)
 		return false;
@@ -710,28 +676,20 @@ bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* 
 		return false;
 	if (!ElementStorage(array, position))
 		return false;
-	// A whole value into a long element: the long the reals' value rounds to (a real element
-	// takes the reals' own, a negative zero included).
-	NumberValue value;
-	int32_t whole = 0;
-	const bool isWhole = kind == lkLongArray && WholeOfShape(inLine.fValue, whole);
 	// A lone element ("$a{$j}") read at once: in its own kind where the reals' road would give
 	// it as a real, the same number once stored into a long, real or boolean element.
-	if (isWhole) {
-		value.fKind = lkReal;
-		value.fReal = double(whole);
-	} else if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && LoneElement(inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value)) {
+	NumberValue value;
+	if (!(inLine.fValue.fLoneElement && kind != lkIntegerArray && LoneElement(inLine.fValue, value)) && !EvaluateNumbers(inLine.fValue, value))
 		return false;
-	}
 	if (kind == lkBooleanArray ? value.fKind != lkBoolean : value.fKind != lkReal && value.fKind != lkLongInteger)
 		return false;
 	// Read again after the value: the handle is the array's, whatever the value's path did.
 	uBYTE* storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
 	const size_t at = size_t(position);
-	// A real into a long element rounds as the general conversion rounds it; a long into a real
-	// element is exact.
+	// A real into a long element rounds as the general conversion rounds it (a real element
+	// takes the reals' own, a negative zero included); a long into a real element is exact.
 	if (kind == lkLongArray) {
-		CellSet<int32_t>(storage, at * 4, isWhole ? whole : value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
+		CellSet<int32_t>(storage, at * 4, value.fKind == lkLongInteger ? value.fLong : RoundToLong(value.fReal));
 	} else if (kind == lkRealArray) {
 		CellSet<double>(storage, at * 8, value.fKind == lkReal ? value.fReal : double(value.fLong));
 	} else if (kind == lkBooleanArray) {

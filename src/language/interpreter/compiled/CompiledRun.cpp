@@ -1,5 +1,14 @@
 // The runner of compiled methods: the stores of the lines (locals, parameters and references
 // assigned, commands and calls executed, texts appended in place) and the loop over them.
+//
+// Index of this file (sections marked "// ---"):
+//  - Stores of locals, parameters and references
+//  - Commands and calls executed
+//  - Numbers updated in one step
+//  - Texts appended in place
+//  - The walk taking a run over
+//  - The lines' steps
+//  - The loop over the lines
 
 #include "language/interpreter/compiled/CompiledRun.h"
 #include "language/interpreter/compiled/CompiledElementReads.h"
@@ -26,6 +35,8 @@
 #include <new>
 
 namespace compiled {
+
+// --- Stores of locals, parameters and references
 
 // The assignment of an undeclared local (or a declared one of the value's kind), as the
 // walk's assignment does it; false when the walk must do it.
@@ -271,6 +282,8 @@ bool CompiledRun::StoreParameterValue(int32_t inNumber, LanguageValue& ioValue)
 }
 
 
+// --- Commands and calls executed
+
 void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	const CompiledCommandLine& command = *inLine.fCommand;
@@ -322,7 +335,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	WalkLine();
 }
 
-inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
+[[gnu::always_inline]] inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
 	// Registers an earlier line left for the run's end (a command line's) stay marked.
 	const bool usedBefore = fRegistersUsed;
@@ -460,11 +473,13 @@ void CompiledRun::ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore
 	StoreEvaluated(inLine, EvaluateFrom<true>(inLine.fValue), inUsedBefore);
 }
 
+// --- Numbers updated in one step
+
 // A line that updates a number (fUpdatesNumber, by a literal; kUpdateVariable, by a parameter
 // or another variable), with a number in the variable and in inBy: what EvaluateNumbers and the
 // store of a number over a number do, in one step; false, with nothing done, otherwise.
 template <class Operand>
-bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
+[[gnu::always_inline]] inline bool CompiledRun::UpdateNumber(const CompiledLine& inLine, const Operand& inBy)
 {
 	const uBYTE op = inLine.fUpdateOperator;
 	VQzVariable* variable = Bind(inLine.fSlot);
@@ -526,7 +541,7 @@ bool CompiledRun::UpdateNumberByOperandOtherwise(const CompiledLine& inLine, con
 	return UpdateNumber(inLine, by);
 }
 
-inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
+[[gnu::always_inline]] inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
 {
 	struct {
 		uBYTE fKind = lkReal;
@@ -535,6 +550,8 @@ inline bool CompiledRun::UpdateNumberByMember(const CompiledLine& inLine)
 	} by;
 	return ReadRealMember(inLine.fValue.fOperations[1], by.fReal) && UpdateNumber(inLine, by);
 }
+
+// --- Texts appended in place
 
 // A text cell extended by another through a string, which grows its buffer; false when no
 // memory could be had (the cell then holds what it held).
@@ -624,7 +641,7 @@ bool CompiledRun::StoreTextConstant(const CompiledLine& inLine)
 }
 
 // "$s:=$s+x" with an undeclared text: the variable's text extended in place.
-bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
+[[gnu::always_inline]] inline bool CompiledRun::AppendToLocal(const CompiledLine& inLine)
 {
 	if (inLine.fValue.fOperations[0].fStep == Instruction::kLoadTextConstant) [[unlikely]]
 		return StoreTextConstant(inLine);
@@ -672,6 +689,8 @@ void CompiledRun::EndAppendTarget(uint16_t inSlot)
 	}
 }
 
+// --- The walk taking a run over
+
 void CompiledRun::HandOver()
 {
 	SettleBorrows(); // the walk's assignments release what the variables hold
@@ -697,6 +716,8 @@ void CompiledRun::HandOver()
 	ContinueMethodLines(fRun, fRun.fLine, loops.data(), loops.size());
 }
 
+
+// --- The lines' steps
 
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
@@ -886,6 +907,8 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 	}
 	RunIf(inLine);
 }
+
+// --- The loop over the lines
 
 void CompiledRun::Run()
 {

@@ -1,13 +1,36 @@
 #pragma once
 
 // The runner of a compiled method: one run over its lines.
+//
+// Index of this file (sections of the class marked "// ---"):
+//  - The run's life: made, armed again, finished
+//  - Bindings of tables and variables
+//  - Operands read: texts, elements, fields and properties
+//  - Operators and text comparisons
+//  - Numbers
+//  - Expressions evaluated
+//  - Conditions and branches
+//  - Registers
+//  - Stores
+//  - Commands and direct bodies
+//  - Array steps
+//  - Texts appended and numbers updated
+//  - Parameters
+//  - Calls of commands and kernels
+//  - Direct calls of project methods
+//  - Lines with calls
+//  - Stops and loops
+//  - Frames made when looked at
 
 #include "language/interpreter/compiled/CompiledRunState.h"
 
 namespace compiled {
 
+// A member declared plainly here and defined always_inline in a source belongs to that source:
+// no other source calls it. One marked here is defined in a header.
 class CompiledRun {
 public:
+	// --- The run's life: made, armed again, finished
 	CompiledRun(MethodExecState& ioRun, const CompiledMethod& inMethod, VDBLanguageContext_interpreted& inInterpreted)
 		: CompiledRun(ioRun, inMethod, inInterpreted, *inMethod.TakeScratch().release(), nullptr, true)
 	{}
@@ -50,11 +73,11 @@ public:
 	void Run();
 	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
 	// lines and the end of a line that is not the usual one (false: the run ends).
-	[[gnu::always_inline]] inline void RunAssignment(const CompiledLine& inLine);
-	[[gnu::always_inline]] inline void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
-	[[gnu::always_inline]] inline void RunUntil(const CompiledLine& inLine);
-	[[gnu::always_inline]] inline void RunIfMembers(const CompiledLine& inLine);
-	[[gnu::always_inline]] inline void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
+	void RunAssignment(const CompiledLine& inLine);
+	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
+	void RunUntil(const CompiledLine& inLine);
+	void RunIfMembers(const CompiledLine& inLine);
+	void RunCommandLine(const CompiledLine& inLine, int32_t inCurrent);
 	[[gnu::noinline, gnu::cold]] void YieldInRun(int32_t& ioCurrent, uint32_t& ioLimit);
 	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
@@ -225,6 +248,7 @@ public:
 	}
 
 private:
+	// --- Bindings of tables and variables
 	// The bindings of a row's next run: the tables and generations the last run left in fTables
 	// and fGenerations hold for it while the collator (inCollatorMoved: not the last run's) and
 	// the locals' table are the same. The process and interprocess tables are the
@@ -478,6 +502,7 @@ private:
 		return found;
 	}
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
+	// --- Operands read: texts, elements, fields and properties
 	// A view of an operand; null when it must be read by the walk.
 	[[gnu::always_inline]] inline const LanguageValue* View(const CompiledOperand& inOperand);
 	[[gnu::noinline]] const LanguageValue* TakeTextConstant(uint16_t inIndex);
@@ -647,6 +672,7 @@ private:
 		const VQzVariable* variable = Bind(inOperand.fIndex);
 		return variable ? &variable->GetCell() : nullptr;
 	}
+	// --- Operators and text comparisons
 	[[gnu::always_inline]] inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Combine's ends out of line: a first operand that is not a plain kind, and every operand
 	// past the first.
@@ -693,7 +719,7 @@ private:
 	int CompareTextViews(std::u16string_view inLeft, std::u16string_view inRight, uBYTE inOperator);
 	// A text "=" or "#" a text constant (inEqual: "="), as CompareTextViews answers it (1 true,
 	// 0 false, -1 for the general road).
-	[[gnu::always_inline]] inline int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
+	int CompareTextToConstant(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual);
 	// Its general road, the pattern told plain or not for the next ones.
 	[[gnu::noinline]] int CompareTextToPattern(std::u16string_view inText, uint16_t inConstant, std::u16string_view inPattern, bool inEqual, const ulmo::VCollator& inCollator);
 	// The comparisons of a line's texts with constants (CompiledTextCompare.h): the collator they
@@ -722,6 +748,7 @@ private:
 	// Its road for a constant not told yet: the constant's cell taken, the pattern told.
 	[[gnu::noinline]] int CompareToUntoldPattern(std::u16string_view inText, uint16_t inConstant, bool inEqual, const ulmo::VCollator& inCollator);
 	bool CombinePlainCells(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
+	// --- Numbers
 	// Numbers and booleans only, in registers of their own; false when anything else is met
 	// (the cell path then evaluates the expression again: it has no side effects).
 	bool EvaluateNumbers(const CompiledExpression& inExpression, NumberValue& outValue);
@@ -761,10 +788,6 @@ private:
 															: RunRealShape(inExpression, outValue);
 	}
 	bool RunRealShape(const CompiledExpression& inExpression, NumberValue& outValue);
-	// A kOperand or kConstants expression without a comparison whose operand and steps are whole
-	// numbers of the long range (a For counter, a remainder, an index): its value on longs, as
-	// RunRealShape's reals give it exactly; false, nothing done, for RunRealShape's road.
-	bool WholeOfShape(const CompiledExpression& inExpression, int32_t& outValue);
 	// A kCompareConstant or kRemainderCompare expression's answer on reals alone (1 true, 0
 	// false); -1, nothing done, when its operand is no real.
 	int CompareRealShape(const CompiledExpression& inExpression);
@@ -794,6 +817,7 @@ private:
 		}
 		return fPrecision;
 	}
+	// --- Expressions evaluated
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression) { return EvaluateFrom<false>(inExpression); }
 	// With kPastCalls, the calls the line made already (fMadeCalls) keep their results.
@@ -830,6 +854,7 @@ private:
 	bool MadeBefore(const CompiledOperation& inOperation) const;
 	const LanguageValue* ClearedForTextConstant(const CompiledOperation& inOperation, LanguageValue& ioTarget);
 	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
+	// --- Conditions and branches
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
 	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
 	{
@@ -1058,6 +1083,7 @@ private:
 	// tests resume is set).
 	int TestBranch(int32_t inLine, size_t inAt);
 	[[gnu::noinline]] int TestBranchApart(int32_t inLine, size_t inAt); // out of the loop over texts
+	// --- Registers
 	void ClearRegisters()
 	{
 		for (LanguageValue& cell : fRegisters)
@@ -1085,6 +1111,7 @@ private:
 		const CompiledOperation& call = inLine.fValue.fOperations[inLine.fValue.fOperations.size() - 2];
 		return fMethod.fCalls[call.fOperand.fIndex]->fCommand == 0 ? size_t(call.fTarget + call.fOperator) : 0;
 	}
+	// --- Stores
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
 	bool StoreLocal(const CompiledLine& inLine, LanguageValue& ioValue);
@@ -1228,12 +1255,12 @@ private:
 	bool StorePointed(const CompiledLine& inLine);
 	// The variable a pointer operand names as PointedVariable kept it, for a local of the run on
 	// top of the stack while all it was found under holds; null for the rest (StorePointedOtherwise).
-	[[gnu::always_inline]] inline VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
+	VQzVariable* KeptPointedVariable(const CompiledOperand& inOperand);
 	// StorePointed past its kept road (inUpdateTried: its one step declined the variable found).
 	[[gnu::noinline]] bool StorePointedOtherwise(const CompiledLine& inLine, bool inUpdateTried);
 	// StorePointed's one step for "$p->:=$p->+x" on a number, the variable found; false, nothing
 	// done, for the rest.
-	[[gnu::always_inline]] inline bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
+	bool UpdatePointed(const CompiledLine& inLine, VQzVariable& ioVariable);
 	// StorePointed past that step: the value evaluated and stored.
 	[[gnu::noinline]] bool StorePointedValue(const CompiledLine& inLine, VQzPointer& ioPointer);
 	// The pointer a variable or parameter operand holds when it names a whole variable whose
@@ -1251,6 +1278,7 @@ private:
 	// it is (no language code runs meanwhile, so nothing comes, goes or changes the pointer).
 	const VQzPointer* fLinePointer = nullptr;
 	VQzVariable* fLinePointee = nullptr;
+	// --- Commands and direct bodies
 	// A kCommand line: its value arguments evaluated, the command called with them and its lone
 	// variables; the walk runs the line when they do not match as they stand.
 	[[gnu::noinline]] void ExecuteCommand(const CompiledLine& inLine);
@@ -1274,17 +1302,17 @@ private:
 	// road is to run it.
 	[[gnu::noinline]] bool CallDirectLine(const CompiledLine& inLine, int32_t inCurrent);
 	// CallDirectBody's work, inline in both.
-	[[gnu::always_inline]] inline bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
+	bool CallDirectBodyIn(const CompiledCommandLine& inCommand, LanguageValue& ioResult);
 	// Whether the plan's verdict (RenewDirectVerdict) holds for the site now.
-	[[gnu::always_inline]] inline bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
+	bool DirectVerdictHolds(const DirectSitePlan& inPlan, const CompiledCommandLine& inCommand) const;
 	// A line of lone constants and variables taken by the quick road its body's memo offers
 	// (CommandSiteMemo::QuickRoad) while its variables hold numbers; null, nothing done, when
 	// the verdict, the memo or the road does not take it, else the line's plan.
-	[[gnu::always_inline]] inline const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
+	const DirectSitePlan* CallQuickRoad(const CompiledCommandLine& inCommand);
 	// CallDirectLine's road through the body.
 	[[gnu::noinline]] bool CallDirectLineOnBody(const CompiledLine& inLine, int32_t inCurrent);
 	// The cells a direct call owned released after it, the lent ones left.
-	[[gnu::always_inline]] inline void ReleaseDirectCells(DirectSitePlan& ioPlan);
+	void ReleaseDirectCells(DirectSitePlan& ioPlan);
 	// After a quick road that asked to: the other tasks run, the line bound and current on the frame.
 	[[gnu::noinline]] void GiveWayAfterQuickRoad();
 	// The same for any planned call (a line's or an expression's): inReals, when given, the
@@ -1318,6 +1346,7 @@ private:
 	// arguments matched.
 	[[gnu::noinline]] bool MakePlannedCallOnLine(const CompiledCall& inCall, const double* inReals);
 	void PrepareArgument(const CompiledCommandLine::Argument& inPlanned, CommandArgument& outArgument);
+	// --- Array steps
 	// array_size, array_elements_insert, array_elements_delete, array_find or array_match_count on a
 	// whole variable's array where its table keeps it (CompiledArraySteps.cpp); false, nothing
 	// done nor raised, for what the command's call makes. inReals, from a number path, holds the
@@ -1369,29 +1398,31 @@ private:
 	// a debug log (what the site's verdict, held, tells), and nothing was raised before the call,
 	// whose report it would be. Answers the context's root, null when the call must be made;
 	// outVerdict tells whether the verdict held.
-	[[gnu::always_inline]] inline VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
+	VDBLanguageRoot* ArrayStepRoot(int16_t inCommand, LanguageCommandProc inBody, const CompiledRunScratch::CommandSite* inSite, uint64_t inEpoch, bool& outVerdict);
 	// The shapes of inKey matched as they stand, the array alone taken as a variable, kept as the
 	// site's verdict (ioSite null: none) under inEpoch, read before anything the verdict tells.
-	[[gnu::always_inline]] inline bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
+	bool ArrayStepMatched(const CommandMatchMemo& inMatch, uint64_t inKey, int16_t inCommand, CompiledRunScratch::CommandSite* ioSite, uint64_t inEpoch, bool inVerdict);
 	CompiledRunScratch::CommandSite* ArraySiteAt(uint16_t inSite) { return inSite < fScratch->fArraySites.size() ? &fScratch->fArraySites[inSite] : nullptr; }
-	[[gnu::always_inline]] inline const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
+	const LanguageValue* ArrayStepArgument(const CompiledCommandLine::Argument& inPlanned, const double* inReals, size_t inAt, LanguageValue& ioReal, uBYTE& outShape);
 	bool RunArraySearch(bool inCounting, const LanguageValue& inArray, const LanguageValue& inProbe, const LanguageValue* inStart, LanguageValue& outResult);
 	static bool MayBeArrayStep(int16_t inCommand) { return IsArrayStepCommand(inCommand); }
-	[[gnu::always_inline]] inline bool AppendToLocal(const CompiledLine& inLine);
+	// --- Texts appended and numbers updated
+	bool AppendToLocal(const CompiledLine& inLine);
 	[[gnu::noinline]] bool StoreTextConstant(const CompiledLine& inLine);
 	// The variable an assignment's value is for while it is evaluated: a text the value began
 	// as may grow in its buffer past the variable's characters (see AppendPastSharer).
 	const LanguageValue* fAppendTarget = nullptr;
 	void EndAppendTarget(uint16_t inSlot);
 	template <class Operand>
-	[[gnu::always_inline]] inline bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
+	bool UpdateNumber(const CompiledLine& inLine, const Operand& inBy);
 	[[gnu::always_inline]] inline bool UpdateNumberByOperand(const CompiledLine& inLine);
 	// Its road past a bound variable's kind (inBound, that variable's number; null: the operand
 	// not read yet).
 	[[gnu::noinline]] bool UpdateNumberByOperandOtherwise(const CompiledLine& inLine, const LanguageValue* inBound);
 	// A kUpdateByMember line's property read as a real: the update in one step, or false with
 	// nothing done (no plain object, no such property, a property of another kind).
-	[[gnu::always_inline]] inline bool UpdateNumberByMember(const CompiledLine& inLine);
+	bool UpdateNumberByMember(const CompiledLine& inLine);
+	// --- Parameters
 	// The cell of parameter N when the run has it; null otherwise.
 	LanguageValue* ParameterCell(int32_t inNumber) const { return ParameterCellInline(inNumber); }
 	[[gnu::always_inline]] LanguageValue* ParameterCellInline(int32_t inNumber) const
@@ -1419,6 +1450,7 @@ private:
 	// The move of StoreParameterValueInline's usual case: DropCell and CopyCellBytes in one
 	// call (out of line: the run's line loop, where the store is inlined, stays as lean).
 	[[gnu::noinline]] static void MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue);
+	// --- Calls of commands and kernels
 	// The kCall operation: false when it stops the evaluation, with fCallFailed set when the
 	// call was made and left an error (the line then ends there, as in the walk).
 	// inNumbers: the number paths made the arguments numbers, no kind to check. inReals: the
@@ -1484,7 +1516,7 @@ private:
 	bool UnitOfCharacterRead(const CompiledOperation& inIndex, const CompiledOperation& inRead, std::u16string_view& outUnit);
 	// The unit at a 1-based place of a variable's text; null when it holds no text or the place
 	// is out of it.
-	[[gnu::always_inline]] inline const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
+	const UniChar* UnitOfText(uint16_t inSlot, int64_t inPosition);
 	// A kOperandKernel condition: the call's value (its operation the third from the end, past
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
@@ -1526,6 +1558,7 @@ private:
 	const LanguageValue* LentCell(const CompiledOperand& inOperand);
 	// The memory error raised for a body that ran out of memory.
 	[[gnu::cold]] void RaiseMemoryFull(CommandCallBlock& ioBlock);
+	// --- Direct calls of project methods
 	// The call run directly when the callee's compiled form runs here; false, with nothing
 	// done, when it takes the general way. The arguments are inReals when given, else the
 	// registers'.
@@ -1541,9 +1574,9 @@ private:
 	// back; ioHeld: the code held until the call ends (null: none yet).
 	// Whether the callee's state stands as the kept frame's arm left it: armed from its site, or
 	// from another site of this run calling the same code the same way under the same arm.
-	[[gnu::always_inline]] bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
-	[[gnu::always_inline]] inline bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
-	[[gnu::always_inline]] inline bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
+	bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
+	bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
+	bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working
 	// state found, its state set and its run armed (outRun); null when the general way takes the
@@ -1592,8 +1625,9 @@ private:
 	[[gnu::noinline]] bool TryPureCall(const CompiledCall& inCall, const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee, VCodeDescriptor* inDescriptor, int32_t inMethodRef, const double* inReals, int16_t& outCode, bool& outStackShort);
 	// The task's errors after a call that left none of its own: the error method may run.
 	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
+	// --- Lines with calls
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
-	[[gnu::always_inline]] void ExecuteWithCalls(const CompiledLine& inLine);
+	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls); inUsedBefore: fRegistersUsed as the line found it.
 	[[gnu::noinline]] void ExecuteWithCallsOtherwise(const CompiledLine& inLine, bool inUsedBefore);
@@ -1720,6 +1754,7 @@ private:
 		if (fBindPending)
 			BindLine();
 	}
+	// --- Stops and loops
 	// What CheckStopAfterStatement does, inline. A run not made honours the abort flag and the
 	// nearest made frame's request.
 	void CheckStop()
@@ -1766,13 +1801,13 @@ private:
 	[[gnu::always_inline]] inline int32_t StepRealElement();
 	// End for each without a clause when the next element goes over a value of its kind in a
 	// bound variable: 1 stepped, 0 the loop is over, -1 the general step must take it.
-	[[gnu::always_inline]] inline int StepForEachInPlace(RunLoop& ioRecord);
+	int StepForEachInPlace(RunLoop& ioRecord);
 	// The element written over the variable's value of its kind, as the walk's assignment
 	// leaves it; false, nothing changed, for another kind.
 	// With ioLoop, the loop stepped, of fBorrows: a text, object or collection element is
 	// borrowed when the loop Lends() (the cell holds it without a reference of its own,
 	// ioLoop->fBorrowed), and what the cell held is released only if it was not borrowed.
-	[[gnu::always_inline]] inline bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
+	bool AssignElementInPlace(VQzVariable& ioVariable, uint16_t inSlot, const VJSONValue& inElement, RunLoop* ioLoop = nullptr);
 	// The loop variable's borrowed element given a reference of its own: its cell then owns
 	// its value as the walk's assignment leaves it.
 	void SettleBorrow(RunLoop& ioRecord);
@@ -1816,6 +1851,7 @@ private:
 	}
 
 public:
+	// --- Frames made when looked at
 	// Frames made only when looked at. A direct call runs its callee "lean": without the frame,
 	// the state's frame fields, the stack entry, the caller frame's current tokens and the
 	// running frame that the general chain makes. Whatever looks at them (the walk, errors, the

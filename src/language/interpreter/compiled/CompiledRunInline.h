@@ -225,7 +225,7 @@ inline void CompiledRun::DoEndFor()
 	if (inExpression.fShape == CompiledExpression::Shape::kCompareConstant)
 		return CompareReals(inOperand, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 	// RealModulo without the divisor's test (the compiler left 0 and -1 out).
-	const int32_t remainder = operators::NearestLongOfWhole(inOperand) % fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest;
+	const int32_t remainder = operators::RemainderByChecked(operators::NearestLongOfWhole(inOperand), fMethod.GetConstant(operations[1].fOperand.fIndex).fNearest);
 	const CompiledConstant& compared = fMethod.GetConstant(operations[2].fOperand.fIndex);
 	// Two whole numbers under a precision from 0 up to 1 compare as they are: equal only when
 	// they are, apart by 1 at least otherwise. (Such a precision is below 1.0 by its bits too; no
