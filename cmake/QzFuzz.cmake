@@ -31,6 +31,7 @@ foreach(src ${fuzz_sources})
     target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${stem} PRIVATE qzrt)
     # Runs on a scratch copy of the corpus so new inputs never land in the source tree.
+    set(test fuzz_${stem})
     add_test(NAME fuzz_${stem}
       COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:fuzz_${stem}> -DCORPUS=${corpus}
         -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${stem} -DSECONDS=${QZ_FUZZ_SECONDS}
@@ -41,5 +42,8 @@ foreach(src ${fuzz_sources})
     add_executable(fuzz_${stem} ${src} ${PROJECT_SOURCE_DIR}/cmake/QzFuzzReplay.cpp)
     target_link_libraries(fuzz_${stem} PRIVATE qzrt)
     add_test(NAME fuzz_${stem}_replay COMMAND fuzz_${stem} ${corpus})
+    set(test fuzz_${stem}_replay)
   endif()
+  # The caches a run writes (fonts) stay in the build folder, out of the user's home.
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/cache")
 endforeach()

@@ -122,7 +122,7 @@ void NameServiceStandIns()
 	StandardCommandStatesSlot().InstallStandIn("no application menus: every standard command answers disabled until the application installs its states");
 	ProcessEndServicesSlot().InstallStandIn("no maintenance dialog, print job or server connection to end");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
-	ProgressDialogsSlot().InstallStandIn("no internal dialogs: no progress dialog shows");
+	ProgressDialogsSlot().InstallStandIn("no progress dialog shows until the application shows them as windows at the end of its start-up");
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
 	ShellTrapsSlot().InstallStandIn("no emulated windows outside the application's run");
 	SchedulerServerSlot().InstallStandIn("a local program without clients");

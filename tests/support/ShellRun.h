@@ -42,12 +42,13 @@ inline void WriteFile(const std::filesystem::path& inPath, const std::string& in
 	out << inText;
 }
 
-// The variables ("NAME=value") that keep a started program's settings, state, data and cache in
-// the folder, so that a test run leaves the user's home as it was.
+// The variables ("NAME=value") that keep a started program's settings, state, data, cache and
+// documents in the folder, so that a test run leaves the user's home as it was.
 inline std::vector<std::string> FolderHomeVariables(const std::filesystem::path& inFolder)
 {
 	return { "XDG_CONFIG_HOME=" + (inFolder / "config").string(), "XDG_STATE_HOME=" + (inFolder / "state").string(),
-		"XDG_DATA_HOME=" + (inFolder / "data").string(), "XDG_CACHE_HOME=" + (inFolder / "cache").string() };
+		"XDG_DATA_HOME=" + (inFolder / "data").string(), "XDG_CACHE_HOME=" + (inFolder / "cache").string(),
+		"XDG_DOCUMENTS_DIR=" + (inFolder / "documents").string() };
 }
 
 // The same variables as words to put before a shell command line, with a space after each.

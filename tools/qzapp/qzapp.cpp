@@ -86,7 +86,7 @@ int Usage()
 			   "       qzapp extract FILE.QzB FOLDER\n"
 			   "       qzapp menus FILE.QzB\n"
 			   "       qzapp menus --design\n"
-			   "       qzapp convert OLD.QzB [--replaced DIR]\n"
+			   "       qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n"
 			   "       qzapp legacy-dump FILE\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"

@@ -11,6 +11,7 @@
 #include "app/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
+#include "app/windows/ProgressWindows.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VIntlMgr.h"
@@ -70,6 +71,7 @@ VQzCoreApplication::~VQzCoreApplication()
 	if (fEngineProgress)
 		SetEngineProgressIndicator(nullptr);
 	StopMainTaskScheduler();
+	ShowProgressDialogs(false);
 	ReleaseProcessManager();
 	delete fWindowManager;
 	// The managers hold the chain too; the owned files close when the last one lets it go.
@@ -149,6 +151,8 @@ bool VQzCoreApplication::Init(uLONG)
 		return Fail("the language could not start (grammar file or texts missing)");
 
 	fInternalDialogs = fNeighbours.fDialogs->OpenInternalDialogsDatabase();
+	// From here on the program's dialogs show, its progress dialogs among them.
+	ShowProgressDialogs(true);
 	fNeighbours.fWidgets->UpdatePainters();
 	fNeighbours.fTextObjects->RegisterTextStyleMenuNames();
 	return true;
@@ -436,6 +440,7 @@ void VQzCoreApplication::DoQuit()
 	StopMainTaskScheduler();
 	fNeighbours.fConnection->DeleteFloatingToolbar();
 	fNeighbours.fProcesses->DeleteProgressManager();
+	ShowProgressDialogs(false);
 	if (fInternalDialogs) {
 		fNeighbours.fDialogs->CloseInternalDialogsDatabase(fInternalDialogs);
 		fInternalDialogs = nullptr;
@@ -458,6 +463,18 @@ void VQzCoreApplication::DoQuit()
 bool VQzCoreApplication::IsRightToLeftInterface() const
 {
 	return VIntlMgr::IsRightToLeftDialect(fLocalization ? GetDialect() : DialectCode(-2));
+}
+
+void VQzCoreApplication::ShowProgressDialogs(bool inShow)
+{
+	if (inShow && !fProgressWindows) {
+		fProgressWindows = std::make_unique<VProgressWindows>();
+		ProgressDialogsSlot().Install(fProgressWindows.get());
+	} else if (!inShow && fProgressWindows) {
+		if (&ProgressDialogsSlot().Get() == fProgressWindows.get())
+			ProgressDialogsSlot().Install(nullptr);
+		fProgressWindows.reset();
+	}
 }
 
 bool VQzCoreApplication::PrepareEngineProgress()

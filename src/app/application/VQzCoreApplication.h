@@ -14,6 +14,7 @@
 #include "runtime/ServiceSlot.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class VPreferences;
 }
 class CDBQzManager;
 class VHeadlessEventSource;
+class VProgressWindows;
 class VQzTaskManager;
 class VQzLocalizationManager;
 class VResourceChain;
@@ -138,6 +140,9 @@ public:
 	// structure as it opens, indexes built) and hands it to the engine: its sessions show in
 	// the progress manager's dialogs. True in all cases.
 	bool PrepareEngineProgress();
+	// The progress dialogs shown as windows from now on (the start-up's last step), or no
+	// more (the shutdown).
+	void ShowProgressDialogs(bool inShow);
 	ulmo::VProgressIndicator* GetEngineProgress() const { return fEngineProgress.Get(); }
 
 	// 'QzEX' the extensions folder inside the executable's (whether or not it exists); the
@@ -223,6 +228,8 @@ private:
 	ulmo::VRefPtr<CDBQzManager> fEngine;
 	IQzWindowManager* fWindowManager = nullptr;
 	VQzDatabase* fInternalDialogs = nullptr;
+	// The progress dialogs, shown from the end of the start-up to the shutdown.
+	std::unique_ptr<VProgressWindows> fProgressWindows;
 	VUniToMacConverter* fSystemConverter = nullptr;
 	ulmo::sLONG fGraphicsMode = 0;
 	ulmo::sLONG fRequestedGraphicsMode = 0;

@@ -82,8 +82,12 @@ void DrawMenuWindow(VWindow* inWindow, MenuHandle inMenu)
 	inWindow->Present();
 }
 
-// A pulled-down menu's window at a global point, drawn and shown; null when none can be made.
-VWindow* ShowMenuWindow(MenuHandle inMenu, const VPoint& inTopLeft, VWindow* inOwner)
+// Whether the bar runs right to left: its titles from the right, its menus opening leftwards.
+bool IsBarRightToLeft() { return VWindowMgr::IsWindowLayoutRTL(sBarWindow.Get()); }
+
+// A pulled-down menu's window at a global point (its top right corner for a bar that runs
+// right to left), drawn and shown; null when none can be made.
+VWindow* ShowMenuWindow(MenuHandle inMenu, const VPoint& inCorner, VWindow* inOwner)
 {
 	VFont font = MenuFont();
 	double width = 0;
@@ -95,7 +99,8 @@ VWindow* ShowMenuWindow(MenuHandle inMenu, const VPoint& inTopLeft, VWindow* inO
 		width = std::max(width, std::ceil(itemWidth));
 	}
 	double height = std::max<double>(1, CountMenuItems(inMenu)) * kItemHeight;
-	VRect rect = VRect::FromSize(inTopLeft.fX, inTopLeft.fY, std::max(width, 60.0), height);
+	width = std::max(width, 60.0);
+	VRect rect = VRect::FromSize(IsBarRightToLeft() ? inCorner.fX - width : inCorner.fX, inCorner.fY, width, height);
 	VWindow* window = VWindowMgr::Get().NewWindow(rect, rect, kModalWindowLayer, inOwner);
 	if (!window)
 		return nullptr;
@@ -126,7 +131,7 @@ void OpenMenu(const VMenuTitleBox& inBox)
 		BuildWindowMenu(application && application->GetOpenDatabase());
 	}
 	const VRect& bar = barWindow->GetContentRect();
-	VWindow* window = ShowMenuWindow(inBox.fMenu, { bar.fLeft + inBox.fRect.fLeft, bar.fTop + kMenuBarHeight }, barWindow);
+	VWindow* window = ShowMenuWindow(inBox.fMenu, { bar.fLeft + (IsBarRightToLeft() ? inBox.fRect.fRight : inBox.fRect.fLeft), bar.fTop + kMenuBarHeight }, barWindow);
 	if (!window)
 		return;
 	sMenuWindow.Set(window);
@@ -144,7 +149,7 @@ void OpenSubMenu(MenuHandle inSubMenu, int16_t inItem)
 		return;
 	const VRect& content = parent->GetContentRect();
 	// Owned by the bar's window, as the menu it opens from: both show over the bar's content.
-	VWindow* window = ShowMenuWindow(inSubMenu, { content.fRight, content.fTop + (inItem - 1) * kItemHeight }, sBarWindow.Get());
+	VWindow* window = ShowMenuWindow(inSubMenu, { IsBarRightToLeft() ? content.fLeft : content.fRight, content.fTop + (inItem - 1) * kItemHeight }, sBarWindow.Get());
 	if (!window)
 		return;
 	sSubMenuWindow.Set(window);
@@ -179,6 +184,11 @@ std::vector<VMenuTitleBox> LayoutMenuBar()
 	MenuHandle help = IsDesignEnvironmentPresent() ? GetHelpMenu() : nullptr;
 	if (help && std::none_of(boxes.begin(), boxes.end(), [help](const VMenuTitleBox& inBox) { return inBox.fMenu == help; }))
 		boxes.push_back({ help, VRect::FromSize(x, 0, std::ceil(font.GetTextWidth(GetMenuTitle(help)) + 2 * kTitlePadding), kMenuBarHeight) });
+	if (IsBarRightToLeft()) {
+		const double width = sBarWindow.Get()->GetContentRect().GetWidth();
+		for (VMenuTitleBox& box : boxes)
+			box.fRect = { width - box.fRect.fRight, 0, width - box.fRect.fLeft, kMenuBarHeight };
+	}
 	return boxes;
 }
 

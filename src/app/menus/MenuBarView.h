@@ -21,8 +21,8 @@ struct VMenuTitleBox {
 	ulmo::VRect fRect; // in the bar window's content coordinates
 };
 
-// The titles of the current list's bar menus, laid out from the left of the strip, and last
-// the Help menu in the design environment.
+// The titles of the current list's bar menus, laid out from the left of the strip (from its
+// right in a window laid out right to left), and last the Help menu in the design environment.
 std::vector<VMenuTitleBox> LayoutMenuBar();
 // The text shown for an item's shortcut ("Ctrl+Q"); empty for none.
 ulmo::VString GetShortcutDisplayText(MenuHandle inMenu, int16_t inItem);

@@ -2,6 +2,7 @@
 // or the three values packed in one number.
 
 #include "app/scheduler/VQzScheduler.h"
+#include "database/conversion/ConvertSchedulerResources.h"
 #include "platform/win/WinProfile.h"
 
 #include <algorithm>
@@ -17,6 +18,22 @@ constexpr VSchedulerTiming kPresets[3] = {
 };
 constexpr sLONG kMaxTicksBetween = 20;
 constexpr sLONG kMaxTimeUnits = 100; // of 256/256 tick
+
+// The packed code of old structures' timing resources, for their conversion.
+class VSchedulerTimingCode : public ISchedulerTimingCode {
+public:
+	bool Encode(sWORD inTicksBetween, sWORD inMinTime, sWORD inMaxTime, sLONG& outCode) override
+	{
+		outCode = VQzScheduler::EncodeSchedulerSettings({ inTicksBetween, inMinTime, inMaxTime });
+		return true;
+	}
+};
+
+[[maybe_unused]] const bool sSchedulerTimingCodeInstalled = [] {
+	static VSchedulerTimingCode sCode;
+	SchedulerTimingCodeSlot().Install(&sCode);
+	return true;
+}();
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "runtime/windows/VQzWindowManager.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace ulmo;
 
@@ -105,6 +106,17 @@ bool SetMainWindowRightToLeft(bool inRightToLeft, sLONG inObjectInversion)
 	if (VWindow* frame = GetMainFrameWindow(); frame && server.IsWindow(frame)) {
 		const uint32_t style = frame->GetStyle();
 		frame->SetStyle(mirrored ? style | kWindowLayoutRTLStyle : style & ~uint32_t(kWindowLayoutRTLStyle));
+		// The windows inside keep their place in the frame's coordinates, which now run from
+		// the other edge.
+		if (mirrored != before) {
+			const VRect& client = frame->GetContentRect();
+			for (VWindow* window : std::vector<VWindow*>(server.GetWindows())) {
+				if (window->GetParent() != frame)
+					continue;
+				const VRect& shown = window->GetFrame();
+				window->SetFrame({ client.fLeft + client.fRight - shown.fRight, shown.fTop, client.fLeft + client.fRight - shown.fLeft, shown.fBottom });
+			}
+		}
 		frame->InvalidateContent();
 	}
 	return before;

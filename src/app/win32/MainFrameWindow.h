@@ -18,7 +18,9 @@ class VWindow;
 ulmo::VWindow* CreateMainFrameWindow(const ulmo::VString& inTitle, const ulmo::VFolder* inBoundsFolder);
 // The frame laid out right to left (its layout style and the windows' main direction) when
 // inRightToLeft and the database's object inversion setting is 2, left to right otherwise;
-// the frame is drawn again. Answers whether it was right to left before.
+// the windows inside it keep their place in the frame's coordinates, which run from its right
+// edge when it is right to left; the frame is drawn again. Answers whether it was right to
+// left before.
 bool SetMainWindowRightToLeft(bool inRightToLeft, ulmo::sLONG inObjectInversion);
 // Writes the frame's bounds into the folder's "MDI.json" (when given) and closes it.
 void CloseMainFrame(const ulmo::VFolder* inBoundsFolder);

@@ -55,16 +55,19 @@ std::vector<VRect> WorkingAreas()
 	return areas;
 }
 
-// Moves and resizes the window by frame changes (no redraw, the order kept).
+// Moves and resizes the window by frame changes, given in the coordinates of
+// GetWindowFrameRectGlobal (no redraw, the order kept).
 void ApplyFrameChange(VWindow* inWindow, double inDX, double inDY, double inDWidth, double inDHeight, bool inMove, bool inResize)
 {
 	VRect frame = inWindow->GetFrame();
 	bool moves = inMove && (std::fabs(inDX) > kTiny || std::fabs(inDY) > kTiny);
 	bool resizes = inResize && (std::fabs(inDWidth) > kTiny || std::fabs(inDHeight) > kTiny);
+	// Inside a frame laid out right to left x runs leftwards from its right edge.
+	const bool mirrored = IsFramed(inWindow) && VWindowMgr::IsWindowLayoutRTL(Frame());
 	if (moves)
-		frame = frame.Offset(inDX, inDY);
+		frame = frame.Offset(mirrored ? -inDX : inDX, inDY);
 	if (resizes) {
-		frame.fRight += inDWidth;
+		(mirrored ? frame.fLeft : frame.fRight) += mirrored ? -inDWidth : inDWidth;
 		frame.fBottom += inDHeight;
 	}
 	if (moves || resizes)
@@ -89,6 +92,8 @@ VRect GetWindowContentRectGlobal(const VWindow* inWindow)
 	VRect content = RestoredContent(inWindow);
 	if (IsFramed(inWindow)) {
 		const VRect& client = RestoredContent(Frame());
+		if (VWindowMgr::IsWindowLayoutRTL(Frame()))
+			return { client.fRight - content.fRight, content.fTop - client.fTop, client.fRight - content.fLeft, content.fBottom - client.fTop };
 		content = content.Offset(-client.fLeft, -client.fTop);
 	}
 	return content;
@@ -108,6 +113,8 @@ VRect MainFrameRectToGlobal(const VRect& inRect)
 	if (!frame)
 		return inRect;
 	const VRect& client = RestoredContent(frame);
+	if (VWindowMgr::IsWindowLayoutRTL(frame))
+		return { client.fRight - inRect.fRight, inRect.fTop + client.fTop, client.fRight - inRect.fLeft, inRect.fBottom + client.fTop };
 	return inRect.Offset(client.fLeft, client.fTop);
 }
 

@@ -5,7 +5,9 @@
 // placing one by placement codes. Without a main frame window (single-window mode) the
 // working areas are the server's screens. With one (MDI), windows inside it have their
 // rectangles in the coordinates of the frame's content, whose top strip is the menu bar: the
-// working area is that content below the bar.
+// working area is that content below the bar. A frame laid out right to left has its
+// coordinates run from its content's right edge, as its menu bar does: x is the distance from
+// that edge to a window's right side.
 
 #include "app/windows/VQzWindowPlacement.h"
 #include "platform/panes/VGeometry.h"

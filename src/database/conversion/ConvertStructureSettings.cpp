@@ -1,4 +1,5 @@
 #include "database/conversion/ConvertStructureSettings.h"
+#include "database/conversion/ConvertSchedulerResources.h"
 #include "database/conversion/VConversionResourceFilter.h"
 
 #include "runtime/bags/BagAttributeKey.h"
@@ -393,6 +394,7 @@ void ConvertStructureSettings(const VOldResourceContainer& inSource, uBYTE inFor
 		ConvertWebServicesAndComments(old, write);
 	}
 	ConvertFormatOptions(inFormat, ioSettings, write);
+	ConvertSchedulerResources(inSource, ioSettings);
 }
 
 void AdjustOldMemorySettings(const VOldResourceContainer& inSource, MacResourceFork& ioNew)

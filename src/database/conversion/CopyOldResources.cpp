@@ -54,7 +54,7 @@ bool StoreConvertedResources(const MacResourceFork& inNew, const VConversionReso
 		if (record.fNamed)
 			(void)name.FromBlock(record.fName.data(), VSize(record.fName.size()), VTC_MacOSAnsi);
 		VResourceInfo info(name, VTime());
-		if (ioStore.AddResourceData(data.data(), sLONG(data.size()), record.fType, record.fID, &info, nullptr, true) != kPseudoResOK) {
+		if (ioStore.AddResourceData(data.data(), sLONG(data.size()), record.fType, inFilter.StoredID(record.fType, record.fID), &info, nullptr, true) != kPseudoResOK) {
 			outMessage = VString(("the resource '" + ResourceTypeText(record.fType) + "' " + std::to_string(record.fID) + " cannot be written").c_str());
 			return false;
 		}

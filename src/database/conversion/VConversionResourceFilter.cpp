@@ -5,6 +5,7 @@
 #include "database/application/VMethodList_resource.h"
 #include "platform/emulation/FlipResource.h"
 #include "runtime/dialogs/StandardDialogs.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "values/tokens/VQzTokens.h"
 
 #include <algorithm>
@@ -422,6 +423,11 @@ void VConversionResourceFilter::ConvertMenuBar(int16_t inID, std::vector<uint8_t
 	fNative.emplace(MakeResType("BAQz"), inID);
 }
 
+sLONG VConversionResourceFilter::StoredID(ResType inType, int16_t inID) const
+{
+	return fEditMenuAdded && inType == MakeResType("MENQ") && inID == int16_t(kAutomaticEditMenuID) ? kAutomaticEditMenuID : inID;
+}
+
 void VConversionResourceFilter::AddAutomaticEditMenu(MacResourceFork& ioNew)
 {
 	if (fBarsNeedingEditMenu.empty())
@@ -431,6 +437,7 @@ void VConversionResourceFilter::AddAutomaticEditMenu(MacResourceFork& ioNew)
 	if (!menus.MakeEditMenu(edit))
 		return;
 	SetForkResource(ioNew, MakeResType("MENQ"), int16_t(kAutomaticEditMenuID), std::move(edit));
+	fEditMenuAdded = true;
 	fNative.emplace(MakeResType("MENQ"), int16_t(kAutomaticEditMenuID));
 	std::vector<int16_t> listed;
 	for (const MacResourceRecord& record : ioNew.fResources) {
@@ -461,7 +468,11 @@ void VConversionResourceFilter::AddAutomaticEditMenu(MacResourceFork& ioNew)
 	}
 	if (names.empty())
 		return;
-	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(VString(names.c_str()), VString());
+	VString text;
+	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
+		(void)localization->GetXliffString(VString("AutomaticEditMenu"), text);
+	text.AppendString(VString(names.c_str()));
+	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(text, VString());
 }
 
 void VConversionResourceFilter::ConvertMethodList(int16_t, std::vector<uint8_t>& ioData)

@@ -28,6 +28,9 @@ public:
 	// layouts it made by their own rule, the others as the old ones (FlipResource). False
 	// when the layout is not known here: the bytes stay as they are.
 	bool ToProcessorOrder(ResType inType, int16_t inID, std::vector<uint8_t>& ioData) const;
+	// The id a resource of the converted fork is stored under: the Edit menu's 33000, which a
+	// fork's 16-bit ids can't hold, for the one added; the fork's id otherwise.
+	ulmo::sLONG StoredID(ResType inType, int16_t inID) const;
 
 	// 'FOV5' 1: the ids of the forms still in the old layout, as 32-bit values; nothing when
 	// there are none.
@@ -35,7 +38,7 @@ public:
 
 	// After the copy, when older bars had no Edit menu: the menu 'MENQ' 33000 of the standard
 	// editing actions, linked second in each such bar the new 'LIBA' 1 lists. The bars changed
-	// are named in an alert, each followed by two blanks.
+	// are named in an alert after the text of "AutomaticEditMenu", each followed by two blanks.
 	void AddAutomaticEditMenu(MacResourceFork& ioNew);
 
 	// The resource ids of the bars that get the Edit menu.
@@ -84,6 +87,7 @@ private:
 	std::map<int16_t, ulmo::VString> fHomePages;
 	std::vector<int16_t> fOldLayoutForms;
 	std::vector<int16_t> fBarsNeedingEditMenu;
+	bool fEditMenuAdded = false;
 	std::set<std::pair<ResType, int16_t>> fConverted; // given in the new layouts
 	std::set<std::pair<ResType, int16_t>> fNative; // given in the processor's order already
 };

@@ -18,18 +18,21 @@ using namespace ulmo;
 
 namespace {
 
-sLONG ReadBigLong(const uBYTE* inBytes)
+// Stored resources are in the processor's order (the container swaps foreign ones).
+sLONG ReadNativeLong(const uBYTE* inBytes)
 {
-	return sLONG(uLONG(inBytes[0]) << 24 | uLONG(inBytes[1]) << 16 | uLONG(inBytes[2]) << 8 | uLONG(inBytes[3]));
+	sLONG value = 0;
+	std::memcpy(&value, inBytes, sizeof value);
+	return value;
 }
 
-void WriteBigLong(uBYTE* outBytes, sLONG inValue)
+void WriteNativeLong(uBYTE* outBytes, sLONG inValue) { std::memcpy(outBytes, &inValue, sizeof inValue); }
+
+// The id of the first 'LIBA' resource: new structures hold 0, converted ones 1.
+sLONG BarListID(CPseudoResContainer* inContainer)
 {
-	const uLONG value = uLONG(inValue);
-	outBytes[0] = uBYTE(value >> 24);
-	outBytes[1] = uBYTE(value >> 16);
-	outBytes[2] = uBYTE(value >> 8);
-	outBytes[3] = uBYTE(value);
+	std::vector<sLONG> ids;
+	return inContainer && inContainer->GetResourceIDList(kMenuBarListResType, ids) == kPseudoResOK && !ids.empty() ? ids.front() : 0;
 }
 
 bool ReadResourceBytes(CPseudoResContainer* inContainer, OsType inType, sLONG inID, VBlobWithPtr& outBytes)
@@ -67,20 +70,20 @@ bool ReadMenuBarList(const uBYTE* inBytes, size_t inSize, std::vector<sLONG>& ou
 	// Below 4 bytes the count itself is not there: damaged, never read past the block.
 	if (!inBytes || inSize < 4)
 		return false;
-	const sLONG count = ReadBigLong(inBytes);
+	const sLONG count = ReadNativeLong(inBytes);
 	if (count < 0 || size_t(count) != (inSize - 4) / 4)
 		return false;
 	for (sLONG i = 0; i < count; ++i)
-		outNumbers.push_back(ReadBigLong(inBytes + 4 + 4 * size_t(i)));
+		outNumbers.push_back(ReadNativeLong(inBytes + 4 + 4 * size_t(i)));
 	return true;
 }
 
 std::vector<uBYTE> WriteMenuBarList(const std::vector<sLONG>& inNumbers)
 {
 	std::vector<uBYTE> bytes(4 + 4 * inNumbers.size());
-	WriteBigLong(bytes.data(), sLONG(inNumbers.size()));
+	WriteNativeLong(bytes.data(), sLONG(inNumbers.size()));
 	for (size_t i = 0; i < inNumbers.size(); ++i)
-		WriteBigLong(bytes.data() + 4 + 4 * i, inNumbers[i]);
+		WriteNativeLong(bytes.data() + 4 + 4 * i, inNumbers[i]);
 	return bytes;
 }
 
@@ -140,7 +143,7 @@ void VIdMenuManger::Rebuild(bool inForce)
 	CPseudoResContainer* container = fDatabase ? fDatabase->GetResourceContainer() : nullptr;
 	VBlobWithPtr bytes;
 	std::vector<sLONG> numbers;
-	if (ReadResourceBytes(container, kMenuBarListResType, 0, bytes) && ReadMenuBarList(bytes.GetDataPtr(), bytes.GetSize(), numbers)) {
+	if (ReadResourceBytes(container, kMenuBarListResType, BarListID(container), bytes) && ReadMenuBarList(bytes.GetDataPtr(), bytes.GetSize(), numbers)) {
 		for (sLONG number : numbers) {
 			if (!ReadResourceBytes(container, kMenuBarBagResType, number, bytes))
 				continue;
@@ -304,7 +307,7 @@ bool VMenuList::ReadStoredList(std::vector<sLONG>& outNumbers, bool& outDamaged)
 	outNumbers.clear();
 	outDamaged = false;
 	VBlobWithPtr bytes;
-	if (!ReadResourceBytes(GetResourceManager(), kMenuBarListResType, 0, bytes))
+	if (!ReadResourceBytes(GetResourceManager(), kMenuBarListResType, BarListID(GetResourceManager()), bytes))
 		return false;
 	outDamaged = !ReadMenuBarList(bytes.GetDataPtr(), bytes.GetSize(), outNumbers);
 	return true;
@@ -316,8 +319,9 @@ void VMenuList::WriteStoredList(const std::vector<sLONG>& inNumbers)
 	if (!container)
 		return;
 	const std::vector<uBYTE> bytes = WriteMenuBarList(inNumbers);
-	if (container->HasResource(kMenuBarListResType, 0))
-		(void)container->SetResourceData(kMenuBarListResType, 0, bytes.data(), sLONG(bytes.size()), nullptr);
+	const sLONG id = BarListID(container);
+	if (container->HasResource(kMenuBarListResType, id))
+		(void)container->SetResourceData(kMenuBarListResType, id, bytes.data(), sLONG(bytes.size()), nullptr);
 	else {
 		VString name;
 		name.SetNull(true);

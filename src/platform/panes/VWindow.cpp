@@ -385,6 +385,21 @@ VWindow* VWindowMgr::FindWindowByHit(const VPoint& inWhere) const
 	return nullptr;
 }
 
+namespace {
+
+// The window's frame is drawn right to left: it, or a window that holds it, has the layout
+// style bit.
+bool IsLaidOutRightToLeft(const VWindow* inWindow)
+{
+	for (const VWindow* window = inWindow; window; window = window->GetParent()) {
+		if (VWindowMgr::IsWindowLayoutRTL(window))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 VRect VWindowMgr::GetCloseBoxRect(const VWindow* inWindow) const
 {
 	if (!IsWindow(inWindow) || (inWindow->fStyle & kWindowCloseBoxLook) == 0)
@@ -392,10 +407,11 @@ VRect VWindowMgr::GetCloseBoxRect(const VWindow* inWindow) const
 	const double titleHeight = inWindow->fContent.fTop - inWindow->fFrame.fTop;
 	if (titleHeight <= 6)
 		return VRect();
-	// A square at the left of the title bar, inset from its edges.
+	// A square at the left of the title bar (the right when laid out right to left), inset
+	// from its edges.
 	const double side = std::min(titleHeight - 6, 12.0);
 	const double top = inWindow->fFrame.fTop + std::floor((titleHeight - side) / 2);
-	const double left = inWindow->fFrame.fLeft + 5;
+	const double left = IsLaidOutRightToLeft(inWindow) ? inWindow->fFrame.fRight - 5 - side : inWindow->fFrame.fLeft + 5;
 	return VRect{ left, top, left + side, top + side };
 }
 

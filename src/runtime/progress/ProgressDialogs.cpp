@@ -9,6 +9,38 @@ using namespace ulmo;
 
 QZ_DEFINE_SERVICE_SLOT(IProgressDialogs, VNoProgressDialogs, ProgressDialogsSlot);
 
+// --- Variables
+
+bool VProgressDialogVariables::SetLong(const VString& inVariable, sLONG8 inValue)
+{
+	auto [found, added] = fLongs.try_emplace(inVariable, inValue);
+	if (added || found->second == inValue)
+		return added;
+	found->second = inValue;
+	return true;
+}
+
+bool VProgressDialogVariables::SetText(const VString& inVariable, const VString& inText)
+{
+	auto [found, added] = fTexts.try_emplace(inVariable, inText);
+	if (added || found->second.EqualToStringRaw(inText))
+		return added;
+	found->second = inText;
+	return true;
+}
+
+sLONG8 VProgressDialogVariables::GetLong(const char* inVariable) const
+{
+	auto found = fLongs.find(VString(inVariable));
+	return found == fLongs.end() ? -1 : found->second;
+}
+
+VString VProgressDialogVariables::GetText(const char* inVariable) const
+{
+	auto found = fTexts.find(VString(inVariable));
+	return found == fTexts.end() ? VString() : found->second;
+}
+
 // --- Headless dialog
 
 VHeadlessProgressDialog::VHeadlessProgressDialog(const VString& inForm, VQzProgressIndicatorDelegate* inDelegate, const VProgressRect& inFrame, const std::vector<VString>& inObjects)
@@ -20,10 +52,6 @@ VHeadlessProgressDialog::VHeadlessProgressDialog(const VString& inForm, VQzProgr
 }
 
 VHeadlessProgressDialog::~VHeadlessProgressDialog() = default;
-
-void VHeadlessProgressDialog::SetLong(const VString& inVariable, sLONG8 inValue) { fLongs[inVariable] = inValue; }
-
-void VHeadlessProgressDialog::SetText(const VString& inVariable, const VString& inText) { fTexts[inVariable] = inText; }
 
 bool VHeadlessProgressDialog::HasObject(const VString& inObject)
 {
@@ -61,18 +89,6 @@ void VHeadlessProgressDialog::Cancel() { Finish(); }
 void VHeadlessProgressDialog::Close() { Finish(); }
 
 VQzProgressIndicatorDelegate* VHeadlessProgressDialog::GetDelegate() { return fDelegate.Get(); }
-
-sLONG8 VHeadlessProgressDialog::GetLong(const char* inVariable) const
-{
-	auto found = fLongs.find(VString(inVariable));
-	return found == fLongs.end() ? -1 : found->second;
-}
-
-VString VHeadlessProgressDialog::GetText(const char* inVariable) const
-{
-	auto found = fTexts.find(VString(inVariable));
-	return found == fTexts.end() ? VString() : found->second;
-}
 
 std::pair<bool, sLONG> VHeadlessProgressDialog::GetThermometer(const char* inObject) const
 {

@@ -61,6 +61,9 @@ public:
 	virtual VProgressRect GetMainScreenRect() = 0;
 	// While an application is open: whether the current user may interrupt operations.
 	virtual bool MayCurrentUserInterrupt() = 0;
+	// Brings what the dialogs drew to the screen now, while the task that runs them is busy
+	// with other work and dispatches no event.
+	virtual void ShowDrawnDialogs() = 0;
 };
 
 // Without internal dialogs no progress dialog shows.
@@ -70,9 +73,25 @@ public:
 	IProgressDialog* OpenInternalDialog(const ulmo::VString&, VQzProgressIndicatorDelegate*) override { return nullptr; }
 	VProgressRect GetMainScreenRect() override { return { 0, 0, 1024, 768 }; }
 	bool MayCurrentUserInterrupt() override { return true; }
+	void ShowDrawnDialogs() override {}
 };
 
 VServiceSlot<IProgressDialogs>& ProgressDialogsSlot();
+
+// A dialog's long and text variables by name, as a dialog that draws them keeps them.
+class VProgressDialogVariables {
+public:
+	// Each answers whether the value changed.
+	bool SetLong(const ulmo::VString& inVariable, ulmo::sLONG8 inValue);
+	bool SetText(const ulmo::VString& inVariable, const ulmo::VString& inText);
+	// -1 when the variable was never set; the text, empty when never set.
+	ulmo::sLONG8 GetLong(const char* inVariable) const;
+	ulmo::VString GetText(const char* inVariable) const;
+
+private:
+	std::map<ulmo::VString, ulmo::sLONG8> fLongs;
+	std::map<ulmo::VString, ulmo::VString> fTexts;
+};
 
 // --- Headless dialogs: every dialog's form, variables, objects, window and timer are kept
 // for reading back. Forms have a fixed size and know the objects they are given.
@@ -80,8 +99,8 @@ class VHeadlessProgressDialog : public IProgressDialog {
 public:
 	VHeadlessProgressDialog(const ulmo::VString& inForm, VQzProgressIndicatorDelegate* inDelegate, const VProgressRect& inFrame, const std::vector<ulmo::VString>& inObjects);
 
-	void SetLong(const ulmo::VString& inVariable, ulmo::sLONG8 inValue) override;
-	void SetText(const ulmo::VString& inVariable, const ulmo::VString& inText) override;
+	void SetLong(const ulmo::VString& inVariable, ulmo::sLONG8 inValue) override { fVariables.SetLong(inVariable, inValue); }
+	void SetText(const ulmo::VString& inVariable, const ulmo::VString& inText) override { fVariables.SetText(inVariable, inText); }
 	bool HasObject(const ulmo::VString& inObject) override;
 	void SetThermometer(const ulmo::VString& inObject, bool inIndeterminate, ulmo::sLONG inMaximum) override;
 	void SetWindowTitle(const ulmo::VString& inTitle) override { fTitle = inTitle; }
@@ -101,8 +120,8 @@ public:
 	// --- Reading back
 	const ulmo::VString& GetForm() const { return fForm; }
 	// -1 when the variable was never set.
-	ulmo::sLONG8 GetLong(const char* inVariable) const;
-	ulmo::VString GetText(const char* inVariable) const;
+	ulmo::sLONG8 GetLong(const char* inVariable) const { return fVariables.GetLong(inVariable); }
+	ulmo::VString GetText(const char* inVariable) const { return fVariables.GetText(inVariable); }
 	// (indeterminate, maximum) of a thermometer; maximum -2 when never set.
 	std::pair<bool, ulmo::sLONG> GetThermometer(const char* inObject) const;
 	const ulmo::VString& GetTitle() const { return fTitle; }
@@ -124,8 +143,7 @@ private:
 	ulmo::VRefPtr<VQzProgressIndicatorDelegate> fDelegate;
 	VProgressRect fFrame;
 	std::vector<ulmo::VString> fObjects;
-	std::map<ulmo::VString, ulmo::sLONG8> fLongs;
-	std::map<ulmo::VString, ulmo::VString> fTexts;
+	VProgressDialogVariables fVariables;
 	std::map<ulmo::VString, std::pair<bool, ulmo::sLONG>> fThermometers;
 	ulmo::VString fTitle;
 	ulmo::sLONG fPage = 0;
@@ -144,7 +162,10 @@ public:
 	IProgressDialog* OpenInternalDialog(const ulmo::VString& inForm, VQzProgressIndicatorDelegate* inDelegate) override;
 	VProgressRect GetMainScreenRect() override { return fScreen; }
 	bool MayCurrentUserInterrupt() override { return fUserMayInterrupt; }
+	void ShowDrawnDialogs() override { ++fShows; }
 
+	// How many times what the dialogs drew was brought to the screen.
+	ulmo::sLONG CountShows() const { return fShows; }
 	void SetOpen(bool inOpen) { fOpen = inOpen; }
 	void SetUserMayInterrupt(bool inMay) { fUserMayInterrupt = inMay; }
 	// Forms that do not exist fail to open.
@@ -161,4 +182,5 @@ private:
 	bool fOpen = true;
 	bool fUserMayInterrupt = true;
 	bool fFormsFail = false;
+	ulmo::sLONG fShows = 0;
 };

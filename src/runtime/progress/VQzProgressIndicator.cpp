@@ -80,6 +80,12 @@ void VQzProgressIndicator::DoEndSession(sLONG inLevel)
 		fSessionVersion.fetch_add(1);
 }
 
+void VQzProgressIndicator::DoProgress()
+{
+	if (fDisplayed)
+		ProgressManagerWorkProgressed();
+}
+
 // --- Makers
 
 void GetProgressTitle(sLONG inKind, VString& outTitle)

@@ -58,6 +58,9 @@ public:
 protected:
 	void DoBeginSession(ulmo::sLONG inLevel) override;
 	void DoEndSession(ulmo::sLONG inLevel) override;
+	// The progress manager may show the move at once (the task that runs the dialogs may be
+	// the one at work).
+	void DoProgress() override;
 
 private:
 	void SetUp();

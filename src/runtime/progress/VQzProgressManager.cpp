@@ -1,6 +1,7 @@
 #include "runtime/progress/VQzProgressManager.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ std::atomic<VQzProgressManager*> sManager{ nullptr };
 
 // How long a delayed dialog waits for its session to end, in milliseconds.
 constexpr uLONG kDialogDelay = 3000;
+// The least time between two idle passes run by the work's progress, in milliseconds.
+constexpr uLONG kWorkPumpInterval = 100;
 // The dialog refreshes once a second.
 constexpr sLONG kRefreshTicks = 60;
 constexpr sLONG kPlacementMargin = 10;
@@ -206,8 +209,13 @@ void VQzProgressManager::Register(VQzProgressIndicator* inIndicator)
 
 void VQzProgressManager::Idle()
 {
-	if (!ProgressDialogsSlot().Get().AreInternalDialogsOpen())
+	if (fInIdle || !ProgressDialogsSlot().Get().AreInternalDialogsOpen())
 		return;
+	fInIdle = true;
+	struct Leave {
+		bool& fFlag;
+		~Leave() { fFlag = false; }
+	} leave{ fInIdle };
 	if (!fDialogs.empty())
 		RefreshDialogs();
 	const uLONG now = fClock();
@@ -231,6 +239,24 @@ void VQzProgressManager::Idle()
 		}
 		ShowDialog(indicator, entry.fVersion);
 	}
+}
+
+void VQzProgressManager::WorkProgressed()
+{
+	// The dialogs' windows belong to the main thread: its task and the processes' fibers.
+	if (!VTask::GetCurrent()->IsCooperative() || fInIdle)
+		return;
+	const uLONG now = fClock();
+	if (fPumped && uLONG(now - fLastPump) < kWorkPumpInterval)
+		return;
+	fPumped = true;
+	fLastPump = now;
+	IProgressDialogs& dialogs = ProgressDialogsSlot().Get();
+	if (!dialogs.AreInternalDialogsOpen())
+		return;
+	Idle();
+	if (!fDialogs.empty())
+		dialogs.ShowDrawnDialogs();
 }
 
 void VQzProgressManager::ShowDialog(VQzProgressIndicator* inIndicator, sLONG inVersion)
@@ -394,6 +420,12 @@ void ProgressManagerIdle()
 {
 	if (VQzProgressManager* manager = sManager.load())
 		manager->Idle();
+}
+
+void ProgressManagerWorkProgressed()
+{
+	if (VQzProgressManager* manager = sManager.load())
+		manager->WorkProgressed();
 }
 
 void CloseProgressDialogs()

@@ -4,7 +4,10 @@
 // dialogs. Indicators announce their outermost sessions from any task; at the next idle pass
 // each announced session gets a dialog at once, or, with the delayed-dialog flag, only if it
 // still runs 3 s later. Dialogs are placed clear of each other, refreshed once a second from
-// the session's levels, and closed when their session is over.
+// the session's levels, and closed when their session is over. While the task that runs the
+// dialogs is busy with one long piece of work (a statement of the SQL engine) the idle pass
+// never comes: the work's progress runs the pass itself, at most every 100 ms, and the dialogs
+// reach the screen without any event dispatched.
 
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VProgressIndicator.h"
@@ -61,6 +64,9 @@ public:
 
 	void Register(VQzProgressIndicator* inIndicator);
 	void Idle();
+	// An indicator moved on: on the task that runs the dialogs, at most every 100 ms, the idle
+	// pass and the drawn dialogs brought to the screen.
+	void WorkProgressed();
 	void CloseDialogs();
 	void Reset();
 	// The clock of the delay, in milliseconds (the system's tick count unless a test sets one).
@@ -85,6 +91,9 @@ private:
 	std::vector<ulmo::VRefPtr<IProgressDialog>> fDialogs; // null once closed
 	bool fRefreshing = false;
 	bool fEnabled = true;
+	bool fInIdle = false;
+	bool fPumped = false;
+	ulmo::uLONG fLastPump = 0;
 	std::function<ulmo::uLONG()> fClock;
 };
 
@@ -95,4 +104,5 @@ void ResetProgressManager();
 bool IsProgressManagerValid();
 void RegisterProgressIndicator(VQzProgressIndicator* inIndicator);
 void ProgressManagerIdle();
+void ProgressManagerWorkProgressed();
 void CloseProgressDialogs();

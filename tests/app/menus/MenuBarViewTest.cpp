@@ -181,4 +181,37 @@ TEST_F(MenuBarViewTest, ItemsOpenTheirSubMenusBesideThem)
 	EXPECT_EQ(VMenuBarView::GetOpenMenu(), nullptr);
 }
 
+// A bar window laid out right to left: the titles run from the strip's right edge, a menu
+// hangs from its title's right edge and a sub-menu opens on the left of its item; clicks
+// find them there.
+TEST_F(MenuBarViewTest, ARightToLeftBarRunsFromTheRight)
+{
+	MenuHandle sizes = NewMenu(9, VString("Sizes"));
+	AppendMenu(sizes, VString("8;12"));
+	InsertMenu(sizes, kInsertHierarchicalMenu);
+	SetMenuItemHierarchicalID(fFile, 1, 9);
+	const std::vector<VMenuTitleBox> leftToRight = LayoutMenuBar();
+	fBar->SetStyle(fBar->GetStyle() | kWindowLayoutRTLStyle);
+	const std::vector<VMenuTitleBox> boxes = LayoutMenuBar();
+	ASSERT_EQ(boxes.size(), 2u);
+	EXPECT_EQ(boxes[0].fMenu, fFile);
+	EXPECT_EQ(boxes[0].fRect.fRight, 800);
+	EXPECT_EQ(boxes[1].fRect.fRight, boxes[0].fRect.fLeft);
+	for (size_t i = 0; i < boxes.size(); ++i)
+		EXPECT_EQ(boxes[i].fRect.GetWidth(), leftToRight[i].fRect.GetWidth()) << i;
+
+	Click(At(boxes[1].fRect.fLeft + 5, 10));
+	ASSERT_EQ(VMenuBarView::GetOpenMenu(), fEdit);
+	EXPECT_EQ(VMenuBarView::GetOpenMenuWindow()->GetContentRect().fRight, 10 + boxes[1].fRect.fRight);
+	Click(At(boxes[0].fRect.fRight - 5, 10));
+	ASSERT_EQ(VMenuBarView::GetOpenMenu(), fFile);
+	const VRect holder = VMenuBarView::GetOpenItemRect(1);
+	EXPECT_EQ(holder.fRight, 10 + boxes[0].fRect.fRight);
+	Click({ holder.fRight - 5, holder.fTop + 5 });
+	ASSERT_EQ(VMenuBarView::GetOpenSubMenu(), sizes);
+	const VRect twelve = VMenuBarView::GetOpenSubItemRect(2);
+	EXPECT_EQ(twelve.fRight, holder.fLeft);
+	EXPECT_EQ(Click({ twelve.fLeft + 5, twelve.fTop + 5 }), MakeMenuCommand(9, 2));
+}
+
 } // namespace

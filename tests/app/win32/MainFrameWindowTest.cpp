@@ -92,4 +92,41 @@ TEST_F(MainFrame, RightToLeftOnlyForARightToLeftInterfaceWithInvertedObjects)
 	EXPECT_FALSE(VWindowMgr::IsWindowLayoutRTL(frame));
 }
 
+// Laid out right to left, the frame's coordinates run from its content's right edge: a window
+// inside keeps its place in them and so shows mirrored, its close box on the right of its
+// title bar; back to left to right it is where it was.
+TEST_F(MainFrame, AWindowInsideARightToLeftFrameShowsMirrored)
+{
+	VWindow* frame = CreateMainFrameWindow(VString("Shop"), nullptr);
+	ASSERT_NE(frame, nullptr);
+	const VRect inFrame = VRect::FromSize(30, 50, 200, 100);
+	const VRect global = MainFrameRectToGlobal(inFrame);
+	VWindow* child = VWindowMgr::Get().NewWindow({ global.fLeft - 1, global.fTop - 22, global.fRight + 1, global.fBottom + 1 }, global, 2, frame);
+	child->SetStyle(child->GetStyle() | kWindowCloseBoxLook);
+	ASSERT_EQ(GetWindowContentRectGlobal(child), inFrame);
+	const VRect boxBefore = VWindowMgr::Get().GetCloseBoxRect(child);
+	const double inset = boxBefore.fLeft - child->GetFrame().fLeft;
+	EXPECT_LT(inset, 20) << "on the left";
+
+	SetMainWindowRightToLeft(true, 2);
+	EXPECT_EQ(GetWindowContentRectGlobal(child), inFrame) << "the same place in the frame's coordinates";
+	EXPECT_EQ(child->GetContentRect(), VRect::FromSize(1920 - 30 - 200, 50, 200, 100)) << "30 from the right edge";
+	EXPECT_EQ(MainFrameRectToGlobal(inFrame), child->GetContentRect());
+	const VRect box = VWindowMgr::Get().GetCloseBoxRect(child);
+	EXPECT_EQ(child->GetFrame().fRight - box.fRight, inset) << "the close box on the right";
+	EXPECT_EQ(box.fTop, boxBefore.fTop);
+	// Placed 40 from the working area's start: 40 from the frame's right edge.
+	PlaceWindowOnScreen(child, 0, 0, 40, 30);
+	EXPECT_EQ(child->GetFrame().fRight, 1920 - 40);
+	EXPECT_EQ(child->GetFrame().fTop, kMenuBarHeight + 30);
+	EXPECT_EQ(child->GetFrame().GetWidth(), 202);
+	// Back where it was: its frame 29 from the edge, its content inside the border.
+	PlaceWindowOnScreen(child, 0, 0, 29, 50 - 22 - kMenuBarHeight);
+	ASSERT_EQ(GetWindowContentRectGlobal(child), inFrame);
+
+	SetMainWindowRightToLeft(false, 2);
+	EXPECT_EQ(child->GetContentRect(), global);
+	EXPECT_EQ(VWindowMgr::Get().GetCloseBoxRect(child), boxBefore);
+}
+
 } // namespace

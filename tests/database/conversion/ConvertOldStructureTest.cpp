@@ -4,6 +4,10 @@
 
 #include "database/conversion/ConvertOldStructure.h"
 #include "database/conversion/OldResourceContainer.h"
+#include "database/legacy/LegacyDataImport.h"
+#include "database/legacy/LegacyQzData.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "ConversionFixture.h"
 
 #include "support/ShellRun.h"
@@ -283,4 +287,106 @@ TEST_F(ConvertOldStructure, DamagedStructuresExitCleanlyAndMoveNothing)
 			EXPECT_TRUE(fs::exists(damaged));
 		}
 	}
+}
+
+// An old structure converted with its legacy data file beside it, as a user runs qzapp convert:
+// the old data file moves into the replaced-files folder, its records (subrecords into the
+// subtable's table) land in the new data file, read with sqlite3, the sequence numbers go on
+// from the old ones, and the damaged records are logged by range, a sound table without a
+// header. Both byte orders import alike.
+TEST_F(ConvertOldStructure, ALegacyDataFileIsImportedWithItsLog)
+{
+	for (const char* order : { "big", "little" }) {
+		SCOPED_TRACE(order);
+		fs::remove_all(fFolder / "Replaced Files");
+		fs::remove_all(fFolder / "Logs");
+		fs::remove(fFolder / "catalog.xml");
+		const std::string old = Write("invoices");
+		const std::string data = (fFolder / "Old.QzD").string();
+		ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + data + "' " + order + " --records --slots 14 --slots2 3 --bad-check 6 --bad-check 7 --bad-check 8 --bad-check 11").c_str()), 0);
+		int status = -1;
+		const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + old + "' --data '" + data + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << output;
+		EXPECT_NE(output.find("records\t13\n"), std::string::npos) << output; // 14 - 4 damaged, and 3
+		EXPECT_TRUE(fs::exists(fFolder / "Replaced Files" / "Old.QzD")) << output;
+		ASSERT_TRUE(fs::exists(data));
+
+		auto sql = [&](const std::string& inQuery) {
+			std::string result = RunCommand("sqlite3 '" + data + "' \"" + inQuery + "\" 2>&1");
+			while (!result.empty() && result.back() == '\n')
+				result.pop_back();
+			return result;
+		};
+		EXPECT_EQ(sql("SELECT count(*) FROM t1 NOT INDEXED"), "10");
+		EXPECT_EQ(sql("SELECT count(*) FROM t2 NOT INDEXED"), "3");
+		EXPECT_EQ(sql("SELECT count(*) FROM t3 NOT INDEXED"), "20") << "two lines an invoice";
+		EXPECT_EQ(sql("SELECT f2 FROM t1 NOT INDEXED WHERE f1 = 14"), "Cust13");
+		EXPECT_EQ(sql("SELECT f4 FROM t1 NOT INDEXED WHERE f1 = 3"), "5.0");
+		EXPECT_EQ(sql("SELECT count(*) FROM t3 NOT INDEXED JOIN t1 NOT INDEXED ON t3.f3 = t1.f3 WHERE t1.f1 = 14 AND t3.f1 LIKE 'P13-%'"), "2");
+		const std::string structureInfo = RunCommand("sqlite3 '" + old + "' \"SELECT key, value FROM qz_info WHERE key LIKE 'sequence.%' ORDER BY key\"") +
+			RunCommand("sqlite3 '" + data + "' \"SELECT key, value FROM qz_info WHERE key LIKE 'sequence.%' ORDER BY key\"");
+		EXPECT_NE(structureInfo.find("sequence.1|1015"), std::string::npos) << structureInfo;
+		EXPECT_NE(structureInfo.find("sequence.2|2004"), std::string::npos) << structureInfo;
+
+		std::ifstream in(fFolder / "Logs" / "DataConversion_Log.log", std::ios::binary);
+		const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		EXPECT_NE(log.find("records 7 to 9 of table 1\r\n"), std::string::npos) << log;
+		EXPECT_NE(log.find("in record 12 of table 1\r\n"), std::string::npos) << log;
+		size_t headers = 0;
+		for (size_t at = log.find(std::string(35, '=')); at != std::string::npos; at = log.find(std::string(35, '='), at + 1))
+			++headers;
+		EXPECT_EQ(headers, 1u) << "the sound table has no header:\n" << log;
+		fs::remove(data);
+		fs::remove(old);
+	}
+}
+
+namespace {
+
+// Stops the import at one record of one table.
+class StopAt : public ILegacyImportProgress {
+public:
+	StopAt(sLONG inTable, sLONG8 inRecord)
+		: fTable(inTable)
+		, fRecord(inRecord)
+	{}
+	bool Advance(sLONG inTable, sLONG8 inRecord) override { return !(inTable == fTable && inRecord == fRecord); }
+
+private:
+	sLONG fTable;
+	sLONG8 fRecord;
+};
+
+} // namespace
+
+// A stop asked at record 5 of the first table logs 1019 for that record and ends that table
+// only: the next table is imported whole.
+TEST_F(ConvertOldStructure, AStoppedTableIsLoggedAndTheNextImported)
+{
+	if (!GetApplicationLocalizationManager()) {
+		ASSERT_TRUE(InitApplicationLocalization());
+	}
+	const std::string old = Write("invoices");
+	int status = -1;
+	const std::string output = Convert(old, status);
+	ASSERT_EQ(status, 0) << output;
+	const std::string legacy = (fFolder / "Legacy.QzD").string();
+	ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + legacy + "' little --records --slots 9 --slots2 4").c_str()), 0);
+	CDBQzDatabase* opened = nullptr;
+	ASSERT_EQ(CDBQzDatabase::OpenStructure(old, 0, true, &opened), VE_OK);
+	VRefPtr<CDBQzDatabase> base(opened, false);
+	ASSERT_EQ(base->CreateDataFile((fFolder / "Old.QzD").string(), 0, std::string()), VE_OK);
+	LegacyQzData data(legacy);
+	ASSERT_EQ(data.Open(false), VE_OK);
+	StopAt stop(1, 5);
+	VLegacyImportResult result;
+	const std::string logPath = (fFolder / "import.log").string();
+	EXPECT_EQ(ImportLegacyData(data, *base, logPath, result, &stop), VE_OK);
+	EXPECT_EQ(result.fRecords, 4 + 4);
+	EXPECT_TRUE(result.fReported);
+	base->Close();
+	std::ifstream in(logPath, std::ios::binary);
+	const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_NE(log.find("Error 1019 (the import was stopped here) in record 5 of table 1\r\n"), std::string::npos) << log;
+	EXPECT_EQ(RunCommand("sqlite3 '" + (fFolder / "Old.QzD").string() + "' 'SELECT count(*) FROM t2 NOT INDEXED'"), "4\n");
 }

@@ -123,6 +123,13 @@ TEST_F(ConvertStructureSettings, ResourcesAndTheirDefaults)
 		{ "shortcut of add subform", 18, { { "KEYS", -1, { 0, 65, 0x11, 0, 0, 66, 0, 0, 0, 67, 0, 0 } } }, "com.qz/interface/shortcuts/add_subform", "ctrl", "true" },
 		{ "shortcut key code", 18, { { "KEYS", -1, { 0, 65, 0x11, 0, 0, 66, 0, 0, 0, 67, 0, 0 } } }, "com.qz/interface/shortcuts/cancel_input_form", "key_code", "67" },
 		{ "a short shortcut list", 18, { { "KEYS", -1, { 0, 65, 0x11, 0 } } }, "com.qz/interface/shortcuts/add_subform", "key_code", "(none)" },
+		{ "no scheduler resource", 18, {}, "com.qz/database/cpu_priority", "for_mono", "-2" },
+		{ "no scheduler resource remote", 18, {}, "com.qz/database/cpu_priority", "for_remote", "-2" },
+		{ "no scheduler resource server", 18, {}, "com.qz/database/cpu_priority", "for_server", "-2" },
+		{ "a scheduler resource too short", 18, { { "schd", 1, { 0, 4, 2, 3 } } }, "com.qz/database/cpu_priority", "for_mono", "-2" },
+		// 4 ticks, the third word's low byte the least time, the second's the most: 5 and 3 units.
+		{ "scheduler timing packed", 18, { { "schd", 2, { 0, 4, 2, 3, 1, 5 } } }, "com.qz/database/cpu_priority", "for_remote", "328452" },
+		{ "a scheduler preset", 18, { { "schd", 3, { 0, 5, 0, 1, 0, 0 } } }, "com.qz/database/cpu_priority", "for_server", "-1" },
 	};
 	for (const Case& c : cases) {
 		Convert(c.fFormat, c.fResources);

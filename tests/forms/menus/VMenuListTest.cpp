@@ -8,12 +8,16 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VTime.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -26,13 +30,19 @@ TEST(VMenuList, StoredBarListIsCheckedAgainstItsSize)
 		bool fSound;
 		size_t fCount;
 	};
+	// Stored lists are in the processor's order.
+	auto longs = [](std::initializer_list<sLONG> inValues) {
+		std::vector<uBYTE> bytes(4 * inValues.size());
+		std::memcpy(bytes.data(), std::data(inValues), bytes.size());
+		return bytes;
+	};
 	const Case cases[] = {
 		{ {}, false, 0 },
 		{ { 0, 0, 0 }, false, 0 }, // below 4 bytes the count is not there
-		{ { 0, 0, 0, 0 }, true, 0 },
-		{ { 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2 }, false, 0 }, // (12 - 4) / 4 = 2
-		{ { 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9 }, true, 3 },
-		{ { 0xFF, 0xFF, 0xFF, 0xFF }, false, 0 },
+		{ longs({ 0 }), true, 0 },
+		{ longs({ 3, 1, 2 }), false, 0 }, // (12 - 4) / 4 = 2
+		{ longs({ 3, 1, 2, 9 }), true, 3 },
+		{ longs({ -1 }), false, 0 },
 	};
 	for (const Case& c : cases) {
 		std::vector<sLONG> numbers{ 42 };
@@ -295,6 +305,46 @@ std::map<std::pair<OsType, sLONG>, std::vector<uBYTE>> StoredMenuBytes(CPseudoRe
 }
 
 } // namespace
+
+// Converted structures list their bars in 'LIBA' 1, not 0, in the processor's order: the list
+// reads the first 'LIBA' there is, and a bar stored later joins that one.
+TEST_F(StoredMenus, TheFirstBarListIsTheOneRead)
+{
+	CPseudoResContainer* container = fDatabase->GetResourceContainer();
+	ASSERT_TRUE(container);
+	(void)container->RemoveResource(kMenuBarListResType, 0);
+	VRefPtr<VTreeMenu> bar = NewTreeMenu(fDatabase.get());
+	bar->SetID(4);
+	VRefPtr<VTreeMenuItem> title(bar->InsertNewItem(VString("File"), 0, false), false);
+	VValueBag bag;
+	bar->SaveToBag(bag);
+	VPtrStream stream;
+	ASSERT_TRUE(stream.OpenWriting() == VE_OK && bag.WriteToStream(&stream) == VE_OK && stream.CloseWriting() == VE_OK);
+	VString name("Main");
+	VResourceInfo info(name, VTime::Now());
+	ASSERT_EQ(container->AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kMenuBarBagResType, 7, &info, nullptr, false), kPseudoResOK);
+	const std::vector<uBYTE> listed = WriteMenuBarList({ 7 });
+	ASSERT_EQ(container->AddResourceData(listed.data(), sLONG(listed.size()), kMenuBarListResType, 1, &info, nullptr, false), kPseudoResOK);
+
+	VMenuList list(fDatabase.get());
+	VRefPtr<VQzUserLock> lock;
+	lock.Adopt(list.Load(false));
+	ASSERT_TRUE(lock);
+	EXPECT_FALSE(list.IsDamaged());
+	ASSERT_EQ(list.CountMenuBars(), 1);
+	EXPECT_FALSE(list.GetMenuBarNameByNumber(7).IsEmpty());
+	VRefPtr<VTreeMenu> second = NewTreeMenu(fDatabase.get());
+	list.StoreMenuBar(second->GetReference(), 9);
+	lock.Adopt(nullptr);
+
+	EXPECT_FALSE(container->HasResource(kMenuBarListResType, 0));
+	VBlobWithPtr bytes;
+	bool swap = false;
+	ASSERT_EQ(container->GetResourceIntoValue(kMenuBarListResType, 1, 0, bytes, &swap), kPseudoResOK);
+	std::vector<sLONG> numbers;
+	ASSERT_TRUE(ReadMenuBarList(static_cast<const uBYTE*>(bytes.GetDataPtr()), bytes.GetSize(), numbers));
+	EXPECT_EQ(numbers, (std::vector<sLONG>{ 7, 9 }));
+}
 
 // A damaged 'LIBA' (cut short, or a count beyond its bytes) is never written over: a writable
 // load takes no lock, and the default bar the open asks for is the bar given, made of the menus

@@ -48,20 +48,7 @@ protected:
 	void SetUp() override
 	{
 		fManager.Adopt(CDBQzManager::RetainManager());
-		CDBQzDatabase* raw = nullptr;
-		ASSERT_EQ(fManager->CreateDatabase(fFolder.Path("s"), fFolder.Path("d"), &raw), VE_OK);
-		VRefPtr<CDBQzDatabase> db(raw, false);
-		VError err = VE_OK;
-		VRefPtr<CDBQzTable> table(db->CreateTable(nullptr, VString("People"), 0, &err), false);
-		ASSERT_EQ(err, VE_OK);
-		VRefPtr<CDBQzField> number(table->CreateField(nullptr, VString("Number"), Def(DBK_LONG), 0, &err), false);
-		VRefPtr<CDBQzField> name(table->CreateField(nullptr, VString("Name"), Def(DBK_STRING, 40), 0, &err), false);
-		ASSERT_EQ(err, VE_OK);
-		db->Close();
-		db = nullptr;
-		// Many records, written straight into the data file.
-		RunSQLite3(fFolder.Path("d"), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<60000) INSERT INTO t1(f1, f2) SELECT x, 'name ' || (x * 7919 % 60000) FROM c;");
-		ASSERT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM t1;"), "60000\n");
+		ASSERT_NO_FATAL_FAILURE(MakePeopleDatabase(fManager.Get(), fFolder, 60000));
 	}
 	void TearDown() override { SetEngineProgressIndicator(nullptr); }
 

@@ -128,4 +128,25 @@ inline void BuildSample(CDBQzDatabase* inDB)
 	EXPECT_EQ(err, VE_OK);
 }
 
+// A structure "s" of one table, 1 People: 1 Number, 2 Name, whose data file "d" holds
+// inCount records written straight into it (the names in a scrambled order).
+inline void MakePeopleDatabase(CDBQzManager* inManager, const TempFolder& inFolder, int inCount)
+{
+	using namespace ulmo;
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(inManager->CreateDatabase(inFolder.Path("s"), inFolder.Path("d"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> db(raw, false);
+	VError err = VE_OK;
+	VRefPtr<CDBQzTable> table(db->CreateTable(nullptr, VString("People"), 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> number(table->CreateField(nullptr, VString("Number"), Def(DBK_LONG), 0, &err), false);
+	VRefPtr<CDBQzField> name(table->CreateField(nullptr, VString("Name"), Def(DBK_STRING, 40), 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	db->Close();
+	db = nullptr;
+	const std::string count = std::to_string(inCount);
+	RunSQLite3(inFolder.Path("d"), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<" + count + ") INSERT INTO t1(f1, f2) SELECT x, 'name ' || (x * 7919 % " + count + ") FROM c;");
+	ASSERT_EQ(RunSQLite3(inFolder.Path("d"), "SELECT count(*) FROM t1;"), count + "\n");
+}
+
 } // namespace enginetest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace ulmo;
 
 namespace {
@@ -218,6 +220,53 @@ TEST_F(ProgressTest, AFullCornerFallsBackToTheFirstPlace)
 	CloseProgressDialogs();
 	EXPECT_TRUE(Dialog(0).IsClosed());
 	EXPECT_EQ(VQzProgressManager::Get()->CountOpenDialogs(), 0u);
+}
+
+// Work that never lets the idle pass come (one long statement on the main task) runs the pass
+// from its progress, at most every 100 ms, and brings the dialogs to the screen; the delay of a
+// delayed dialog still holds. Other threads only report.
+TEST_F(ProgressTest, BusyWorkShowsItsDialogFromItsProgress)
+{
+	VRefPtr<VQzProgressIndicator> indicator = Indicator(kProgressDelayedDialog | kProgressNotInterruptible);
+	indicator->BeginUndeterminedSession(VString("Indexing"));
+	struct Step {
+		uLONG fAdvance;
+		size_t fDialogs;
+		sLONG fShows;
+	} const steps[] = {
+		{ 0, 0, 0 }, // the announcement waits from now
+		{ 50, 0, 0 }, // too soon for another pass
+		{ 2900, 0, 0 }, // the delay is not over
+		{ 60, 0, 0 }, // over, but 60 ms after the last pass
+		{ 40, 1, 1 }, // 3050 ms: the dialog shows and reaches the screen
+		{ 99, 1, 1 },
+		{ 1, 1, 2 },
+	};
+	for (size_t i = 0; i < std::size(steps); ++i) {
+		fNow += steps[i].fAdvance;
+		EXPECT_TRUE(indicator->Increment());
+		EXPECT_EQ(fDialogs.GetDialogs().size(), steps[i].fDialogs) << i;
+		EXPECT_EQ(fDialogs.CountShows(), steps[i].fShows) << i;
+	}
+	EXPECT_EQ(Dialog().GetText("Txt_Message").ToUTF8(), "Indexing");
+	EXPECT_EQ(Dialog().GetLong("cadran_W_ShowButton"), 0);
+
+	fNow += 1000;
+	std::thread([&] { indicator->Increment(); }).join();
+	EXPECT_EQ(fDialogs.CountShows(), 2) << "a preemptive task touches no dialog";
+
+	// Once the work is over the next idle pass closes the dialog as ever.
+	indicator->EndSession();
+	ProgressManagerIdle();
+	EXPECT_TRUE(Dialog().IsClosed());
+
+	// A session that asks for no dialog runs no pass.
+	VRefPtr<VQzProgressIndicator> hidden = Indicator(kProgressNoDialog);
+	hidden->BeginSession(10);
+	fNow += 5000;
+	hidden->Increment();
+	EXPECT_EQ(fDialogs.CountShows(), 2);
+	EXPECT_EQ(fDialogs.GetDialogs().size(), 1u);
 }
 
 TEST(ProgressIndicator, ParametersTravelThroughABag)

@@ -1,0 +1,42 @@
+#pragma once
+
+// The import of a legacy data file into the data file of an open engine base: every record of
+// every table read, decoded and saved as a new record (subrecords into their subtable's table,
+// linked to their record), the tables' sequence numbers carried on, the problems written to
+// the import log.
+
+#include "platform/base/VTypes.h"
+
+#include <string>
+#include <vector>
+
+class CDBQzDatabase;
+class LegacyQzData;
+
+// Told of each record before it is read; false asks to stop the table.
+class ILegacyImportProgress {
+public:
+	virtual ~ILegacyImportProgress() = default;
+	virtual bool Advance(ulmo::sLONG inTable, ulmo::sLONG8 inRecord) = 0;
+};
+
+struct VLegacyImportResult {
+	ulmo::sLONG8 fRecords = 0; // records saved, subrecords apart
+	bool fReported = false; // the log holds problems
+};
+
+// The log's file: "DataConversion_Log.log" in the folder.
+std::string LegacyImportLogPath(const std::string& inFolder);
+
+// Imports the open legacy data (Open already succeeded) into the base's data file, the log
+// written at inLogPath. VE_LEGACY_TOO_MANY_TABLES is logged, not returned, when the base has
+// fewer tables; an error is returned only when nothing could be imported.
+[[nodiscard]] ulmo::VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult, ILegacyImportProgress* inProgress = nullptr);
+
+// Each table whose legacy last sequence number is not 0 gets that number + 1 as its next.
+[[nodiscard]] ulmo::VError CarryOverSequenceNumbers(const LegacyQzData& inData, CDBQzDatabase& ioBase);
+
+// The files (main file first, then its segments) opened and imported with their sequence
+// numbers; nothing for an empty list. Versions outside 1 to 3 give VE_LEGACY_BAD_VERSION
+// with nothing imported.
+[[nodiscard]] ulmo::VError ImportLegacyDataFiles(const std::vector<std::string>& inFiles, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult);
