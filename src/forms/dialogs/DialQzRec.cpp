@@ -70,6 +70,7 @@ public:
 		};
 		if (!fRunner)
 			return hooks;
+		hooks.fPrepared = [this](saisierec& ioEntry) { fRunner->OnRunPrepared(ioEntry); };
 		hooks.fStarted = [this](saisierec& ioEntry) { fRunner->OnRunStarted(ioEntry); };
 		hooks.fAfterEvent = [this](saisierec& ioEntry) { fRunner->OnRunEvent(ioEntry); };
 		hooks.fMayEnd = [this](saisierec& ioEntry) { return fRunner->MayRunEnd(ioEntry); };
@@ -135,12 +136,34 @@ bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLO
 	fStoredGeometry = nullptr;
 	if (inStoredPlace && !(VEventMgr::IsShiftKeyDown() && !VEventMgr::IsShortcutKeyDown()))
 		PlaceAtStoredRect(*window);
-	fWindow = VRefPtr<VWindow>(window);
+	fHosted = false;
+	Adopt(inKind, window);
+	return true;
+}
+
+bool DialQzRec::HostInWindow(int16_t inKind, VWindow* inHost)
+{
+	if (!fHasForm || !fContext || !inHost || !VWindowMgr::Get().IsWindow(inHost))
+		return false;
+	if (GetWindow())
+		return GetWindow() == inHost;
+	VWindowStack* stack = fContext->GetWindowStack();
+	if (!stack || stack->GetFrontWindow() != inHost)
+		return false;
+	fStackLevel = stack->GetCount();
+	fStoredGeometry = nullptr;
+	fHosted = true;
+	Adopt(inKind, inHost);
+	return true;
+}
+
+void DialQzRec::Adopt(int16_t inKind, VWindow* inWindow)
+{
+	fWindow = VRefPtr<VWindow>(inWindow);
 	fWindowKind = inKind;
 	fFinished = false;
 	fEnded = false;
 	fCancelled = false;
-	return true;
 }
 
 void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
@@ -189,6 +212,7 @@ void DialQzRec::CloseWindow()
 	if (stack && GetWindow() && stack->GetCount() > fStackLevel)
 		stack->CloseWindowsDownTo(fStackLevel, true);
 	fWindow = nullptr;
+	fHosted = false;
 }
 
 DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext) { return new DialQzRec(inDatabase, inContext); }

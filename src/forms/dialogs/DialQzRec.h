@@ -23,11 +23,12 @@ class VJSONObject;
 class VWindow;
 } // namespace ulmo
 
-// What the record's run tells its owner: the context as it loads, each step, whether the run
-// may end, and its end.
+// What the record's run tells its owner: the context as it loads, its objects made (before
+// they first draw), each step, whether the run may end, and its end.
 class IDialogRecordRunner {
 public:
 	virtual void OnRunLoading(saisierec& ioEntry) = 0;
+	virtual void OnRunPrepared(saisierec& ioEntry) = 0;
 	virtual void OnRunStarted(saisierec& ioEntry) = 0;
 	virtual void OnRunEvent(saisierec& ioEntry) = 0;
 	virtual bool MayRunEnd(saisierec& ioEntry) = 0;
@@ -82,6 +83,11 @@ public:
 	// inStoredPlace the bounds the form's geometry file keeps win, unless Shift is down
 	// without the shortcut key.
 	bool OpenWindow(int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace = false);
+	// The form runs in a window that exists already, the front window of the language
+	// context's window stack; the record's end leaves it open (only the windows opened above
+	// it close). False when it is no window or not that front window.
+	bool HostInWindow(int16_t inKind, ulmo::VWindow* inHost);
+	bool IsHosted() const { return fHosted; }
 	// The stored geometry read at opening for the form's context (one reference; null when
 	// none was read or the geometry flag did not ask for it); taken once.
 	VFormGeometry* TakeStoredGeometry() { return fStoredGeometry.Forget(); }
@@ -91,7 +97,8 @@ public:
 	// The form runs in the window until it ends (accepted or cancelled), its runner told of
 	// each step; whether it ended. Virtual for the tests' scripted runs.
 	virtual bool Run();
-	// The record's window and those opened above it close; the record is finished.
+	// The record's window (unless it hosts the record) and those opened above it close; the
+	// record is finished.
 	void CloseWindow();
 	void Finish() { fFinished = true; }
 
@@ -109,6 +116,8 @@ private:
 	// The window moved and sized to the stored bounds, maximized when they say so and the
 	// geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
+	// The window the form runs in from now, the run not yet ended.
+	void Adopt(int16_t inKind, ulmo::VWindow* inWindow);
 
 	VQzDatabase* fDatabase;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
@@ -126,6 +135,7 @@ private:
 	int16_t fWindowKind = 0;
 	uint8_t fGeometryOption = 0;
 	bool fFinished = true;
+	bool fHosted = false;
 	bool fEnded = false;
 	bool fCancelled = false;
 	ulmo::sLONG fActivations = 0;

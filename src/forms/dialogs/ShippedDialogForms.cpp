@@ -1,11 +1,21 @@
 #include "forms/dialogs/ShippedDialogForms.h"
 
 #include "database/application/FormServices.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/descriptions/VJSONForm.h"
 #include "forms/descriptions/VJSONFormLoader.h"
 
+#include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VProcess.h"
 
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 using namespace ulmo;
@@ -15,6 +25,100 @@ namespace {
 bool IsPlainFormName(const std::string& inName)
 {
 	return !inName.empty() && inName.front() != '.' && inName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// What tells one version of a file from another.
+struct FileStamp {
+	bool fExists = false;
+	dev_t fDevice = 0;
+	ino_t fInode = 0;
+	off_t fSize = 0;
+	timespec fModified{};
+	bool operator==(const FileStamp& inOther) const
+	{
+		return fExists == inOther.fExists && fDevice == inOther.fDevice && fInode == inOther.fInode && fSize == inOther.fSize && fModified.tv_sec == inOther.fModified.tv_sec && fModified.tv_nsec == inOther.fModified.tv_nsec;
+	}
+};
+
+FileStamp TakeStamp(const std::string& inPath)
+{
+	FileStamp stamp;
+	struct stat info {};
+	if (::stat(inPath.c_str(), &info) != 0)
+		return stamp;
+	stamp.fExists = true;
+	stamp.fDevice = info.st_dev;
+	stamp.fInode = info.st_ino;
+	stamp.fSize = info.st_size;
+	stamp.fModified = info.st_mtim;
+	return stamp;
+}
+
+struct FormSizing {
+	bool fFixedWidth = true;
+	bool fFixedHeight = true;
+};
+
+// A shipped form as read from its file: its description (references resolved) and folder,
+// shared by every form made of it, and its sizing once asked; none when the file held no form.
+struct ReadForm {
+	FileStamp fStamp;
+	VRefPtr<VJSONObject> fDescription;
+	VRefPtr<VFolder> fFolder;
+	VString fName;
+	std::shared_ptr<std::optional<FormSizing>> fSizing = std::make_shared<std::optional<FormSizing>>();
+};
+
+// The forms read so far, by path.
+class ShippedFormCache {
+public:
+	// The description of the file as it is now: read again only when its stamp changed.
+	bool Find(VQzDatabase* inDatabase, const std::string& inPath, ReadForm& outForm)
+	{
+		const FileStamp stamp = TakeStamp(inPath);
+		std::lock_guard<std::mutex> lock(fMutex);
+		auto found = fForms.find(inPath);
+		if (found == fForms.end() || !(found->second.fStamp == stamp))
+			found = fForms.insert_or_assign(inPath, Read(inDatabase, inPath, stamp)).first;
+		outForm = found->second;
+		return outForm.fDescription.Get() != nullptr;
+	}
+	// The sizing slot of the form read as that description; null for another description.
+	std::shared_ptr<std::optional<FormSizing>> FindSizing(const VJSONObject* inDescription)
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		for (const auto& [path, read] : fForms)
+			if (read.fDescription.Get() == inDescription)
+				return read.fSizing;
+		return nullptr;
+	}
+	std::mutex& GetMutex() { return fMutex; }
+
+private:
+	static ReadForm Read(VQzDatabase* inDatabase, const std::string& inPath, const FileStamp& inStamp)
+	{
+		ReadForm read;
+		read.fStamp = inStamp;
+		if (!inStamp.fExists)
+			return read;
+		VRefPtr<VFile> file(new VFile(VString(inPath.c_str())), false);
+		VRefPtr<VJSONForm> form(LoadJSONFormFromFile(inDatabase, nullptr, file.Get(), VString()), false);
+		if (!form)
+			return read;
+		read.fDescription = VRefPtr<VJSONObject>(form->GetDescription());
+		read.fFolder = VRefPtr<VFolder>(form->GetFormFolder());
+		read.fName = form->GetName();
+		return read;
+	}
+
+	std::mutex fMutex;
+	std::map<std::string, ReadForm> fForms;
+};
+
+ShippedFormCache& Cache()
+{
+	static ShippedFormCache sCache;
+	return sCache;
 }
 
 } // namespace
@@ -31,11 +135,41 @@ bool FindShippedDialogForm(VQzDatabase* inDatabase, const VString& inName, VForm
 	std::string path = resources.ToUTF8();
 	if (path.back() != '/')
 		path += '/';
-	VRefPtr<VFolder> folder(new VFolder(VString((path + "dialogs/").c_str())), false);
-	VFormInfo* form = LoadProjectFormByPath(inDatabase, nullptr, folder.Get(), VString((name + ".json").c_str()));
-	if (!form)
+	path += "dialogs/" + name + ".json";
+	ReadForm read;
+	if (!Cache().Find(inDatabase, path, read))
 		return false;
-	outForm = *form;
-	form->Release();
+	VRefPtr<VJSONForm> form(new VJSONForm(inDatabase, nullptr, read.fName, read.fFolder.Get(), read.fDescription.Get()), false);
+	VFormInfo* info = form->MakeFormInfo(0);
+	if (!info)
+		return false;
+	outForm = *info;
+	info->Release();
+	return true;
+}
+
+bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight)
+{
+	const VJSONForm* json = inForm.GetJSONForm();
+	std::shared_ptr<std::optional<FormSizing>> kept = json ? Cache().FindSizing(json->GetDescription()) : nullptr;
+	if (kept) {
+		std::lock_guard<std::mutex> lock(Cache().GetMutex());
+		if (kept->has_value()) {
+			outFixedWidth = (*kept)->fFixedWidth;
+			outFixedHeight = (*kept)->fFixedHeight;
+			return true;
+		}
+	}
+	// Worked out unlocked: loading the form may look shipped forms up.
+	int32_t width = 0, height = 0;
+	FormSizing sizing;
+	if (!inContext || !ComputeFormWindowSettings(inContext, nullptr, inForm, width, height, nullptr, &sizing.fFixedWidth, &sizing.fFixedHeight, nullptr))
+		return false;
+	outFixedWidth = sizing.fFixedWidth;
+	outFixedHeight = sizing.fFixedHeight;
+	if (kept) {
+		std::lock_guard<std::mutex> lock(Cache().GetMutex());
+		*kept = sizing;
+	}
 	return true;
 }

@@ -6,9 +6,15 @@
 
 #include "platform/base/VString.h"
 
+class VDBLanguageContext;
 class VQzDatabase;
 struct VFormInfo;
 
 // The shipped form of that name loaded for the database; false when there is none, when it
 // does not load, or when the name could reach outside the folder (a separator, a leading dot).
 bool FindShippedDialogForm(VQzDatabase* inDatabase, const ulmo::VString& inName, VFormInfo& outForm);
+
+// Whether the form is fixed in width and in height, as its window settings give them
+// (ComputeFormWindowSettings in the language context); for a shipped form worked out once per
+// read of its file. False when the form does not load.
+bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight);

@@ -153,11 +153,21 @@ void VQzDialog::OnRunLoading(saisierec& ioEntry)
 		ioEntry.GetFormContext()->SetGeometry(stored.Get());
 }
 
+// The objects take the settings kept for them before they first draw or take the focus: a
+// hidden object does not show for a frame.
+void VQzDialog::OnRunPrepared(saisierec&) { ApplyKeptObjectSettings(); }
+
+void VQzDialog::ApplyKeptObjectSettings()
+{
+	std::vector<ObjectSetting> settings;
+	settings.swap(fObjectSettings);
+	for (const ObjectSetting& setting : settings)
+		ApplyObjectSetting(setting);
+}
+
 void VQzDialog::OnRunStarted(saisierec&)
 {
-	for (const ObjectSetting& setting : fObjectSettings)
-		ApplyObjectSetting(setting);
-	fObjectSettings.clear();
+	ApplyKeptObjectSettings();
 	fVariablesChanged = false; // the objects read the variables as the form shows
 	if (!fTitle.IsEmpty())
 		SetTitle(fTitle);

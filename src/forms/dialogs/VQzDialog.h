@@ -57,9 +57,13 @@ public:
 	bool OpenWithParent(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions);
 	bool OpenWithParentInRect(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions, const ulmo::VRect& inRect);
 	bool OpenOfType(ulmo::sLONG inType, ulmo::VWindow* inParent, ulmo::sLONG inOptions, const ulmo::VRect& inRect, ulmo::sLONG inExtra, ulmo::sLONG inOverride);
-	// The common step: the window made (centred, or at the rectangle's origin when given),
-	// the record registered, OnDialogShown told; then the window shown.
-	bool OpenWindow(ulmo::VWindow* inParent, const DialogWindowClass& inClass, const ulmo::VRect& inRect);
+	// The form runs in the host, a window that exists already (the front window of the
+	// dialog's window stack), as a modal dialog of no parent; closing the dialog leaves the
+	// host open. False when the host cannot take it.
+	bool OpenInWindow(ulmo::VWindow* inHost);
+	// The common step: the window made (centred, or at the rectangle's origin when given) or
+	// the host taken, the record registered, OnDialogShown told; then the window shown.
+	bool OpenWindow(ulmo::VWindow* inHost, ulmo::VWindow* inParent, const DialogWindowClass& inClass, const ulmo::VRect& inRect);
 
 	// --- Running
 	// Runs the form until a close request the controller confirms (CanAccept, CanCancel); a
@@ -151,6 +155,7 @@ private:
 
 	// IDialogRecordRunner
 	void OnRunLoading(saisierec& ioEntry) override;
+	void OnRunPrepared(saisierec& ioEntry) override;
 	void OnRunStarted(saisierec& ioEntry) override;
 	void OnRunEvent(saisierec& ioEntry) override;
 	bool MayRunEnd(saisierec& ioEntry) override;
@@ -158,6 +163,7 @@ private:
 
 	bool AskDelegateToClose();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
+	void ApplyKeptObjectSettings();
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
 	std::vector<VFormObject*> MatchingObjects(const char* inName, bool inByVariable) const;

@@ -3,9 +3,10 @@
 #include "forms/dialogs/VQzDialog.h"
 
 #include "database/application/FormServices.h"
-#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -68,14 +69,19 @@ bool VQzDialog::OpenOfType(sLONG inType, VWindow* inParent, sLONG inOptions, con
 	if (!fRecord || !fRecord->HasForm())
 		return false;
 	// Resizable: the form is not fixed in both width and height.
-	int32_t width = 0, height = 0;
 	bool fixedWidth = true, fixedHeight = true;
-	if (fRecord->GetLanguageContext())
-		(void)ComputeFormWindowSettings(fRecord->GetLanguageContext(), nullptr, fRecord->GetForm(), width, height, nullptr, &fixedWidth, &fixedHeight, nullptr);
-	return OpenWindow(inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
+	(void)GetDialogFormSizing(fRecord->GetLanguageContext(), fRecord->GetForm(), fixedWidth, fixedHeight);
+	return OpenWindow(nullptr, inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
 }
 
-bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, const VRect& inRect)
+bool VQzDialog::OpenInWindow(VWindow* inHost)
+{
+	if (!inHost)
+		return false;
+	return OpenWindow(inHost, nullptr, { 1, 5, 0 }, VRect());
+}
+
+bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindowClass& inClass, const VRect& inRect)
 {
 	if (!fRecord || fClosed)
 		return false;
@@ -87,7 +93,8 @@ bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, 
 		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
 		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
 		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
-		if (!fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed))
+		const bool opened = inHost ? fRecord->HostInWindow(int16_t(inClass.fClass), inHost) : fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed);
+		if (!opened)
 			return false;
 		if (!IsDialogRecordRegistered(fRecord.get())) {
 			Retain(); // the open list's reference
@@ -99,8 +106,14 @@ bool VQzDialog::OpenWindow(VWindow* inParent, const DialogWindowClass& inClass, 
 		if (fDelegate)
 			fDelegate->OnDialogShown(this);
 	}
+	VWindow* window = fRecord->GetWindow();
+	if (window && inHost && inHost != window)
+		return false;
 	RefreshIfChanged();
-	return fRecord->GetWindow() != nullptr;
+	// A hidden host comes to the front; a visible one keeps its place.
+	if (window && inHost && !inHost->IsVisible())
+		ShowAndSelectWindow(window);
+	return window != nullptr;
 }
 
 VWindow* VQzDialog::GetWindow() const { return fRecord ? fRecord->GetWindow() : nullptr; }

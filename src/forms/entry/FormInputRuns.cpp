@@ -241,9 +241,13 @@ public:
 
 	// The form loaded and shown; false (its alert shown, the run cancelled) when it could not
 	// be used or loaded.
-	bool LoadAndStart(const VFormInfo& inForm)
+	bool LoadAndStart(const VFormInfo& inForm, const std::function<void(saisierec&)>& inPrepared = nullptr)
 	{
-		fEntry.SetDisplayPreparer([this]() { PrepareDisplay(); });
+		fEntry.SetDisplayPreparer([this, &inPrepared]() {
+			PrepareDisplay();
+			if (inPrepared)
+				inPrepared(fEntry);
+		});
 		(void)fEntry.LoadAndRunForm(inForm, VString(), fEntry.IsModeless());
 		FinishDisplay();
 		return fHost != nullptr;
@@ -346,11 +350,22 @@ public:
 				(void)FinishRequestedEnd(target);
 		}
 		VFormWindowHost* host = fEntry.GetInnermostHost() ? fEntry.GetInnermostHost() : fHost.get();
-		if (host && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			host->Redraw();
-		else
+		if (!host || !VWindowMgr::Get().IsWindow(fWindow.Get()))
 			return false; // the window is gone
+		// A form drawn at its turns whose end is asked draws at the end, or at the next turn
+		// once the end is withdrawn.
+		if (!(fDrawAtTurns && fEntry.IsEndRequested()))
+			host->Redraw();
 		return true;
+	}
+
+	// The form's drawing after its events waits for the turn that follows each (one drawing
+	// for an event and the idle work after it).
+	void DrawAtTurns()
+	{
+		fDrawAtTurns = true;
+		if (fHost)
+			fHost->SetDeferredDrawing(true);
 	}
 
 	// An event goes to the context that takes the window's input: a sub-record's child
@@ -479,6 +494,7 @@ private:
 	VDBLanguageContext* fLanguageContext;
 	sLONG fProcess = CurrentProcessNumber.load();
 	bool fCloseWindow = false;
+	bool fDrawAtTurns = false;
 
 public:
 	// The run of the process that shows its form in the window (the innermost); null when none.
@@ -924,13 +940,14 @@ bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTa
 	StModalRun known(inContext, &entry, data.Get());
 	if (inHooks.fLoading)
 		inHooks.fLoading(entry);
-	if (!run.LoadAndStart(inForm)) {
+	if (!run.LoadAndStart(inForm, inHooks.fPrepared)) {
 		if (inHooks.fEnded)
 			inHooks.fEnded(entry);
 		return false;
 	}
 	if (inHooks.fStarted)
 		inHooks.fStarted(entry);
+	run.DrawAtTurns();
 	VWindow* window = entry.GetWindow();
 	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
 	if (exclusive)

@@ -54,11 +54,13 @@ bool RunListFormInput(VDBLanguageContext* inContext, VFormContext& inList, saisi
 // a method rejected it.
 bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
 // What a dialog engine adds to a form dialog's run: fLoading before the form loads (the
-// context made, its window attached), fStarted once it shows, fAfterEvent after each event
-// taken, fMayEnd when the run is asked to end (false: the end is withdrawn and the run goes
-// on; not asked when the application quits), fEnded before the form unloads.
+// context made, its window attached), fPrepared once its objects exist (before onLoad, the
+// focus and the first drawing), fStarted once it shows, fAfterEvent after each event taken,
+// fMayEnd when the run is asked to end (false: the end is withdrawn and the run goes on; not
+// asked when the application quits), fEnded before the form unloads.
 struct FormDialogHooks {
 	std::function<void(saisierec&)> fLoading;
+	std::function<void(saisierec&)> fPrepared;
 	std::function<void(saisierec&)> fStarted;
 	std::function<void(saisierec&)> fAfterEvent;
 	std::function<bool(saisierec&)> fMayEnd;

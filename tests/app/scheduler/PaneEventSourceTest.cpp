@@ -5,6 +5,7 @@
 #include "app/scheduler/VSystemEventSource.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
+#include "../../support/QuietPaneBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,9 @@ using namespace ulmo;
 namespace {
 
 // A display whose wait brings one click in, and that counts its wakes.
-class ClickingDisplay : public IPaneBackend {
+class ClickingDisplay : public VQuietPaneBackend {
 public:
 	std::string_view GetName() const override { return "clicking"; }
-	void WindowCreated(VWindow*) override {}
-	void WindowClosed(VWindow*) override {}
-	void WindowShown(VWindow*, bool) override {}
-	void WindowFrameChanged(VWindow*) override {}
-	void WindowRaised(VWindow*) override {}
-	void WindowTitleChanged(VWindow*) override {}
-	void WindowPresented(VWindow*) override {}
-	void Flush() override {}
 	bool WaitForInput(sLONG inMilliseconds) override
 	{
 		fWaitedMilliseconds.push_back(inMilliseconds);

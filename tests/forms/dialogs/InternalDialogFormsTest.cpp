@@ -5,6 +5,7 @@
 
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/descriptions/VJSONForm.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/dialogs/VQzDialog.h"
@@ -12,10 +13,12 @@
 #include "resources/VResourceChain.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/emulation/MacResourceFork.h"
 #include "platform/emulation/MacResources.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -122,4 +125,41 @@ TEST_F(InternalDialogFormsTest, OpeningAnAbsentFormCallsNoController)
 	EXPECT_EQ(OpenInternalDialog(nullptr, VString("attention"), &delegate, true), nullptr);
 	EXPECT_EQ(OpenInternalDialogInContext(nullptr, VString("attention"), &delegate, true), nullptr);
 	EXPECT_EQ(delegate.fCalls, 0);
+}
+
+// A shipped form is read from its file once and shared by every lookup until the file
+// changes; a file gone finds nothing.
+TEST_F(InternalDialogFormsTest, AShippedFormIsReadAgainOnlyWhenItsFileChanges)
+{
+	const std::filesystem::path share = std::filesystem::temp_directory_path() / ("qz_shipped_dialogs_" + std::to_string(::getpid()));
+	std::filesystem::create_directories(share / "dialogs");
+	const std::filesystem::path file = share / "dialogs" / "Probe.json";
+	auto write = [&](int inWidth) {
+		std::ofstream(file) << R"({"width": )" << inWidth << R"(, "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})";
+	};
+	auto width = [](const VFormInfo& inForm) { return inForm.GetJSONForm()->GetDescription()->GetProperty(VString("width")).GetNumber(); };
+	const char* previous = ::getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	::setenv("QZ_SHARE_DIR", share.c_str(), 1);
+
+	write(200);
+	VFormInfo first, second, changed, gone;
+	ASSERT_TRUE(FindShippedDialogForm(fDialogs.get(), VString("Probe"), first));
+	ASSERT_TRUE(FindShippedDialogForm(fDialogs.get(), VString("Probe"), second));
+	EXPECT_EQ(first.GetJSONForm()->GetDescription(), second.GetJSONForm()->GetDescription()) << "read once";
+	EXPECT_NE(first.GetJSONForm(), second.GetJSONForm()) << "each lookup its own form over the description";
+	write(3000);
+	ASSERT_TRUE(FindShippedDialogForm(fDialogs.get(), VString("Probe"), changed));
+	EXPECT_EQ(width(changed), 3000);
+	EXPECT_EQ(width(first), 200) << "a form given out keeps what it was read as";
+	std::filesystem::remove(file);
+	EXPECT_FALSE(FindShippedDialogForm(fDialogs.get(), VString("Probe"), gone));
+	std::ofstream(file, std::ios::trunc) << "{ not json";
+	EXPECT_FALSE(FindShippedDialogForm(fDialogs.get(), VString("Probe"), gone)) << "a damaged file is no form";
+
+	if (previous)
+		::setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		::unsetenv("QZ_SHARE_DIR");
+	std::filesystem::remove_all(share);
 }

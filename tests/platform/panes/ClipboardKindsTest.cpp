@@ -1,6 +1,7 @@
 #include "platform/panes/ClipboardKinds.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VWindow.h"
+#include "../../support/QuietPaneBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -66,19 +67,9 @@ TEST(ClipboardKinds, ACountPastTheBytesIsRefused)
 }
 
 // A display's clipboard in memory: what the program set, and what another program put.
-class ClipboardBackend : public IPaneBackend {
+class ClipboardBackend : public VQuietPaneBackend {
 public:
 	std::string_view GetName() const override { return "clipboard"; }
-	void WindowCreated(VWindow*) override {}
-	void WindowClosed(VWindow*) override {}
-	void WindowShown(VWindow*, bool) override {}
-	void WindowFrameChanged(VWindow*) override {}
-	void WindowRaised(VWindow*) override {}
-	void WindowTitleChanged(VWindow*) override {}
-	void WindowPresented(VWindow*) override {}
-	void Flush() override {}
-	bool WaitForInput(sLONG) override { return false; }
-	void Wake() override {}
 	bool HasClipboard() const override { return true; }
 	bool SetClipboard(const std::map<std::string, std::string>& inTypes) override
 	{

@@ -1,0 +1,334 @@
+// Dialogs run for real on a headless desk: the shipped alert in a window of its own and in a
+// window that exists already (which the dialog leaves open), the objects a controller hides
+// before the form shows never drawn nor focused, the refusals of a host window, and the
+// sizing of a shipped form as its file was read.
+
+#include "../../support/WindowEventsFixture.h"
+
+#include "app/ProgramEntry.h"
+#include "app/win32/ShellTraps.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/ShippedDialogForms.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "language/context/VDBLanguageContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/panes/KeyNames.h"
+#include "platform/panes/VPaneBackend.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VWindowStack.h"
+#include "widgets/painters/VI_Manager.h"
+#include "../../support/QuietPaneBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// A rectangle of the image (content coordinates) is of one colour.
+bool IsPlain(const VImage& inImage, sLONG inLeft, sLONG inTop, sLONG inRight, sLONG inBottom)
+{
+	const VColor first = inImage.GetPixel(inLeft, inTop);
+	for (sLONG y = inTop; y < inBottom && y < inImage.GetHeight(); ++y)
+		for (sLONG x = inLeft; x < inRight && x < inImage.GetWidth(); ++x)
+			if (!(inImage.GetPixel(x, y) == first))
+				return false;
+	return true;
+}
+
+// The alert as ShowAlert fills it without its "no more" box; at its first idle pass it notes
+// what the first frame showed and where the focus is, then types Return.
+class WatchingAlert : public VAlertDelegate {
+public:
+	WatchingAlert()
+		: VAlertDelegate(VString("Disk full"), VString("The document could not be saved."), VString(), false)
+	{}
+	void OnDialogShown(VQzDialog* inDialog) override
+	{
+		VAlertDelegate::OnDialogShown(inDialog);
+		inDialog->SetIdlePeriod(-1, 0);
+		++fShown;
+	}
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		inDialog->StopIdleTimer();
+		if (VWindow* window = inDialog->GetWindow()) {
+			fWindow = window;
+			const VImage& image = window->GetBackBuffer();
+			// The box's place (20, 92, 200 by 20) and a row through the button.
+			fBoxAreaPlain = IsPlain(image, 20, 92, 220, 112);
+			fButtonDrawn = !IsPlain(image, 300, 100, 380, 101);
+		}
+		saisierec* entry = inDialog->GetEntryContext();
+		VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
+		fFocused = focused ? focused->GetName().ToUTF8() : std::string();
+		uint32_t key = 0, modifiers = 0;
+		if (FindKeyOfName("Return", key, modifiers)) {
+			VWindowMgr::Get().InjectKey(key, modifiers, true);
+			VWindowMgr::Get().InjectKey(key, modifiers, false);
+		}
+	}
+	void OnDialogAccepted(VQzDialog*) override { fAccepted = true; }
+
+	int fShown = 0;
+	VWindow* fWindow = nullptr;
+	bool fBoxAreaPlain = false;
+	bool fButtonDrawn = false;
+	bool fAccepted = false;
+	std::string fFocused = "not asked";
+};
+
+// The headless display, counting the frames windows present.
+class FrameCountingBackend final : public VQuietPaneBackend {
+public:
+	explicit FrameCountingBackend(int& ioFrames)
+		: fFrames(ioFrames)
+	{}
+	void WindowPresented(VWindow*) override { ++fFrames; }
+	bool WaitForInput(sLONG inMilliseconds) override { return fHeadless.WaitForInput(inMilliseconds); }
+	void Wake() override { fHeadless.Wake(); }
+
+private:
+	int& fFrames;
+	VHeadlessPaneBackend fHeadless;
+};
+
+// Return typed at the second idle pass after each time it is asked for (the form settled);
+// the first accept is refused. The frames presented are noted as each key is typed and each
+// accept asked.
+class RefusingOnceAlert : public WatchingAlert {
+public:
+	explicit RefusingOnceAlert(const int& inFrames)
+		: fFrames(inFrames)
+	{}
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		if (fSettled++ == 0)
+			return;
+		fSettled = 0;
+		fFramesAtKey.push_back(fFrames);
+		WatchingAlert::OnIdleTick(inDialog);
+	}
+	bool CanAccept(VQzDialog* inDialog) override
+	{
+		fFramesAtAccept.push_back(fFrames);
+		if (fFramesAtAccept.size() > 1)
+			return true;
+		inDialog->SetIdleTimer(-1);
+		return false;
+	}
+
+	const int& fFrames;
+	int fSettled = 0;
+	std::vector<int> fFramesAtKey;
+	std::vector<int> fFramesAtAccept;
+};
+
+class DialogRuns : public WindowEventsFixture {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		WindowEventsFixture::SetUp();
+		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+		InstallShellTraps();
+		VI_Manager::Create();
+	}
+	void TearDown() override
+	{
+		VI_Manager::Destroy();
+		RemoveShellTraps();
+		WindowEventsFixture::TearDown();
+		VWindowMgr::Get().SetScreens({});
+	}
+
+	// The body runs until it ends in a process with the contexts of the dialog database.
+	void RunInDialogProcess(std::function<void(VQzTask*)> inBody)
+	{
+		bool done = false;
+		const sLONG process = NewLanguageProcess(
+			[&](VQzTask* inProcess, IRefCountable*) {
+				if (ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
+					inBody(inProcess);
+					ProcessContextsSlot().Get().CloseContexts(inProcess);
+				} else {
+					ADD_FAILURE() << "no contexts for the dialogs";
+				}
+				done = true;
+			},
+			0, VString("Dialogs"), kNewProcessType, 0, nullptr);
+		ASSERT_GT(process, 0);
+		ASSERT_TRUE(RunUntil([&] { return done; }));
+	}
+
+	// A plain window of the context's stack, its front window.
+	static VWindow* OpenHostWindow(VDBLanguageContext* inContext, bool inVisible)
+	{
+		const MacRect rect{ 100, 100, 400, 600 };
+		const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(inContext, rect, 8, 1, false, inVisible ? 0x2 : 0, VString("Host"), VString());
+		return reference != 0 ? GetWindowByReference(reference) : nullptr;
+	}
+};
+
+} // namespace
+
+TEST_F(DialogRuns, TheAlertRunsInItsOwnWindowItsHiddenBoxNeverShown)
+{
+	WatchingAlert alert;
+	bool shown = false;
+	RunInDialogProcess([&](VQzTask*) { shown = RunInternalDialog(VString("attention"), alert, nullptr); });
+	EXPECT_TRUE(shown);
+	EXPECT_TRUE(alert.fAccepted);
+	EXPECT_TRUE(alert.fButtonDrawn) << "the first frame shows the form";
+	EXPECT_TRUE(alert.fBoxAreaPlain) << "the hidden box is not in the first frame";
+	EXPECT_NE(alert.fFocused, "bNoMore") << "the hidden box does not take the keyboard";
+	EXPECT_FALSE(VWindowMgr::Get().IsWindow(alert.fWindow)) << "its own window closes with it";
+}
+
+TEST_F(DialogRuns, ADialogInAHostWindowRunsThereAndLeavesItOpen)
+{
+	for (const bool visible : { true, false }) {
+		SCOPED_TRACE(visible ? "visible host" : "hidden host");
+		WatchingAlert alert;
+		VWindow* host = nullptr;
+		bool opened = false, hostKept = false, hostShown = false, closesAbove = false;
+		RunInDialogProcess([&](VQzTask* inProcess) {
+			VDBLanguageContext* context = inProcess->GetLanguageContext();
+			host = OpenHostWindow(context, visible);
+			ASSERT_TRUE(host);
+			VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), &alert, true);
+			ASSERT_TRUE(dialog);
+			opened = dialog->OpenInWindow(host);
+			EXPECT_EQ(dialog->GetWindow(), host);
+			hostShown = host->IsVisible();
+			VQzDialog* found = GetDialogOfWindow(host);
+			EXPECT_EQ(found, dialog);
+			if (found)
+				found->Release();
+			dialog->RunModal();
+			EXPECT_TRUE(dialog->IsAccepted());
+			// A window the dialog's run left above the host goes with the dialog.
+			VWindow* above = OpenHostWindow(context, true);
+			CloseAndReleaseDialog(&dialog, false);
+			closesAbove = above && !VWindowMgr::Get().IsWindow(above);
+			hostKept = VWindowMgr::Get().IsWindow(host) && context->GetWindowStack()->GetFrontWindow() == host;
+			EXPECT_EQ(GetDialogOfWindow(host), nullptr);
+			context->GetWindowStack()->CloseAllWindows();
+		});
+		EXPECT_TRUE(opened);
+		EXPECT_TRUE(hostShown) << "a hidden host comes up with the dialog";
+		EXPECT_EQ(alert.fShown, 1);
+		EXPECT_EQ(alert.fWindow, host) << "the form ran in the host";
+		EXPECT_TRUE(alert.fButtonDrawn);
+		EXPECT_TRUE(alert.fAccepted);
+		EXPECT_TRUE(closesAbove);
+		EXPECT_TRUE(hostKept) << "the host stays open, the front window of its stack";
+	}
+}
+
+TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
+{
+	RunInDialogProcess([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		VWindow* behind = OpenHostWindow(context, true);
+		VWindow* front = OpenHostWindow(context, true);
+		ASSERT_TRUE(behind && front);
+		struct Case {
+			const char* fName;
+			VWindow* fHost;
+		} cases[] = { { "no window", nullptr }, { "a window behind the front one", behind } };
+		for (const Case& test : cases) {
+			WatchingAlert alert;
+			VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), &alert, true);
+			ASSERT_TRUE(dialog);
+			EXPECT_FALSE(dialog->OpenInWindow(test.fHost)) << test.fName;
+			EXPECT_EQ(dialog->GetWindow(), nullptr) << test.fName;
+			EXPECT_EQ(alert.fShown, 0) << test.fName;
+			CloseAndReleaseDialog(&dialog, false);
+			EXPECT_TRUE(VWindowMgr::Get().IsWindow(behind)) << test.fName;
+		}
+		// A dialog shown in a window of its own takes no host besides.
+		WatchingAlert alert;
+		VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), &alert, true);
+		ASSERT_TRUE(dialog);
+		ASSERT_TRUE(dialog->OpenDefault(1, 0));
+		VWindow* own = dialog->GetWindow();
+		EXPECT_FALSE(dialog->OpenInWindow(front));
+		EXPECT_EQ(dialog->GetWindow(), own);
+		CloseAndReleaseDialog(&dialog, false);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(front));
+		context->GetWindowStack()->CloseAllWindows();
+	});
+}
+
+// The sizing a dialog's window class follows is that of the file as it was read: a form read
+// before the file changed keeps its own, a form read after takes the new one.
+TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
+{
+	const std::filesystem::path share = std::filesystem::temp_directory_path() / ("qz_dialog_sizing_" + std::to_string(::getpid()));
+	std::filesystem::create_directories(share / "dialogs");
+	auto write = [&](const char* inSizingX) {
+		std::ofstream(share / "dialogs" / "Probe.json") << R"({"width": 200, "height": 100, "windowSizingX": ")" << inSizingX
+														  << R"(", "windowSizingY": "fixed", "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})";
+	};
+	const char* previous = ::getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	::setenv("QZ_SHARE_DIR", share.c_str(), 1);
+	RunInDialogProcess([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		struct Sizing {
+			bool fWidth = false, fHeight = false;
+		};
+		auto sizing = [&](const VFormInfo& inForm) {
+			Sizing answer;
+			EXPECT_TRUE(GetDialogFormSizing(context, inForm, answer.fWidth, answer.fHeight));
+			return answer;
+		};
+		write("fixed");
+		VFormInfo before, after;
+		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), before));
+		EXPECT_TRUE(sizing(before).fWidth);
+		EXPECT_TRUE(sizing(before).fHeight);
+		write("variable");
+		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), after));
+		EXPECT_FALSE(sizing(after).fWidth);
+		EXPECT_TRUE(sizing(after).fHeight);
+		EXPECT_TRUE(sizing(before).fWidth) << "worked out once for what was read";
+	});
+	if (previous)
+		::setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		::unsetenv("QZ_SHARE_DIR");
+	std::filesystem::remove_all(share);
+}
+
+// The key that ends the dialog draws no frame the end makes useless; an end withdrawn draws
+// the form again at the next turn.
+TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
+{
+	int frames = 0;
+	VWindowMgr::Get().SetBackend(std::make_unique<FrameCountingBackend>(frames));
+	RefusingOnceAlert alert(frames);
+	RunInDialogProcess([&](VQzTask*) { (void)RunInternalDialog(VString("attention"), alert, nullptr); });
+	VWindowMgr::Get().SetBackend(std::make_unique<VHeadlessPaneBackend>());
+	EXPECT_TRUE(alert.fAccepted);
+	ASSERT_EQ(alert.fFramesAtKey.size(), 2u);
+	ASSERT_EQ(alert.fFramesAtAccept.size(), 2u);
+	EXPECT_GT(alert.fFramesAtKey[0], 0) << "the form showed before the key";
+	EXPECT_EQ(alert.fFramesAtAccept[0], alert.fFramesAtKey[0]) << "no frame between the key and the end it asks";
+	EXPECT_GT(alert.fFramesAtAccept[1], alert.fFramesAtAccept[0]) << "the refused end drew the form again";
+}
