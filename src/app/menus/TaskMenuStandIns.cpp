@@ -185,8 +185,10 @@ void TaskMenuSelection::SelectMenuBar(sLONG inNumber)
 		slots.fProcessWorking.SetName(VString());
 		return;
 	}
+	// A process menu bar's number is the bar's identity ("Qz_id"), not the number of the
+	// resource it is stored in: a converted structure keeps its old resource numbers.
 	VMenuList* list = GetSourceList();
-	VTreeMenu* source = list ? manager->FindMenuBar(list->GetMenuBarNameByNumber(inNumber)) : nullptr;
+	VTreeMenu* source = list ? manager->FindMenuBar(list->GetMenuBarNameByID(inNumber)) : nullptr;
 	if (!source)
 		return;
 	// The bar's working copy, its value actions expanded, comes from the menu manager (which

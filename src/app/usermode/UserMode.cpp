@@ -615,7 +615,7 @@ bool HasApplicationMenuBars()
 	const sLONG shown = TaskMenuSelection::Get().GetCurrentMenuBarNumber();
 	const sLONG number = shown != 0 ? shown : 1;
 	for (const VMenuBarRecord& bar : database->GetMenuList().GetMenuBars())
-		if (bar.fID == number)
+		if (bar.fIdentity == number)
 			return !bar.fName.empty();
 	return false;
 }

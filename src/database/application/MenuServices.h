@@ -38,11 +38,12 @@ struct VMenuRecord {
 // A menu bar: its id, its name, its menus by id, its icon (a picture of the library, 0 for
 // none) and whether it changed since it was loaded.
 struct VMenuBarRecord {
-	ulmo::sLONG fID = 0;
+	ulmo::sLONG fID = 0; // the number of the resource the bar is stored in
 	std::string fName;
 	std::vector<ulmo::sLONG> fMenus;
 	ulmo::sLONG fIcon = 0;
 	bool fChanged = false;
+	ulmo::sLONG fIdentity = 0; // the bar's own number ("Qz_id"), which a process menu bar names
 };
 
 class IMenuList {

@@ -23,7 +23,8 @@ bool VMenuListStandIn::LoadMenuBars()
 	for (sLONG id : ids) {
 		VString name;
 		(void)container->GetResourceName(kMenuBarResType, id, name);
-		fBars.push_back(VMenuBarRecord{ id, name.ToUTF8(), {}, 0, false });
+		// Bars the stand-in stores carry their resource number as their identity.
+		fBars.push_back(VMenuBarRecord{ id, name.ToUTF8(), {}, 0, false, id });
 	}
 	return true;
 }

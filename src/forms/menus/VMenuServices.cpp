@@ -49,6 +49,7 @@ const std::vector<VMenuBarRecord>& VStructureMenuList::GetMenuBars() const
 	for (const VRefPtr<VTreeMenu>& bar : bars) {
 		VMenuBarRecord record;
 		record.fID = fList.FindByName(bar->GetReference());
+		record.fIdentity = bar->GetID();
 		record.fName = bar->GetDistantName().ToUTF8();
 		for (sLONG position = 1; position <= bar->CountItems(); ++position) {
 			VRefPtr<VTreeMenuItem> item(bar->GetItem(position), false);

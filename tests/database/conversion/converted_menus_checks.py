@@ -3,9 +3,11 @@
 5, -1, 7 and whose bars had no Edit menu of their own is converted by qzapp convert, which names
 the bars given the Edit menu after its text; the converted structure holds the bar list as
 'LIBA' 1 and the Edit menu as 'MENQ' 33000, and the menu layer reads the bars from them: qzapp
-menus shows the bar "Main" first with its menus and the Edit menu second.
+menus shows the bar "Main" first with its menus and the Edit menu second, and qz, run on the
+converted structure, shows "Main" (stored as 'BAQz' 5, the first bar of the old list) as the
+application's menu bar.
 
-  converted_menus_checks.py QZAPP FIXTURES
+  converted_menus_checks.py QZAPP QZ FIXTURES
 """
 import json
 import os
@@ -18,7 +20,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import qzcontrol  # noqa: E402
 
-QZAPP, FIXTURES = (os.path.realpath(a) for a in sys.argv[1:3])
+QZAPP, QZ, FIXTURES = (os.path.realpath(a) for a in sys.argv[1:4])
 checks = qzcontrol.Checks()
 check = checks.check
 
@@ -45,6 +47,13 @@ try:
     by_link = {m["link"]: m for m in menus["menus"]}
     check([i["title"] for i in by_link.get(3, {}).get("items", [])] == ["Report", "Leave"], "Orders: %s" % by_link.get(3))
     check("cut" in [i.get("action") for i in by_link.get(33000, {}).get("items", [])], "Edit: %s" % by_link.get(33000))
+
+    # The application's bar: menu bar 1 is the bar whose own number is 1, whatever resource holds it.
+    opened = subprocess.run([QZAPP, "open", old], capture_output=True, text=True, env=env)
+    check(opened.returncode == 0, "qzapp open failed: " + opened.stdout + opened.stderr)
+    client = 'import json, sys, qzcontrol\nc = qzcontrol.connect(sys.argv[1])\nqzcontrol.wait_line(sys.argv[2], "converted onStartup ran")\nprint(json.dumps([m["text"] for m in c.ask(do="menubar")["menus"]]))\n'
+    shown, log, errors = qzcontrol.run_with_client(checks, QZ, old, work, client)
+    check(shown == ["Orders", "Edit", "Tools"], "the bar qz shows: %s %s" % (shown, errors))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 sys.exit(checks.report("converted_menus_checks"))
