@@ -1226,6 +1226,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 	}
 	auto cellAt = [&](int32_t inIndex) -> LanguageValue& { return reinterpret_cast<LanguageValue*>(*cells)[inIndex]; };
 	int32_t count = 0;
+	const uint16_t callStart = ioCursor.GetReadOffset();
 	if (PeekKind(ioCursor, TokenOpenParen)) {
 		ioCursor.NextToken();
 		do {
@@ -1255,6 +1256,13 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 		if (code == 0)
 			code = context->CheckErrorsAfterCommand(false);
 	} else if (code == 0) {
+		// The debug log shows no parameter read from a secret variable: it is told where each came from.
+		std::vector<const uBYTE*> origins;
+		std::optional<StCommandArgumentOrigins> told;
+		if (context->GetRoot()->IsDebugLogOn() && count > 0) [[unlikely]] {
+			origins.resize(size_t(count));
+			told.emplace(reinterpret_cast<LanguageValue* const*>(cells), ReadArgumentOrigins(ioCursor.GetTokens(), callStart, count, origins.data()));
+		}
 		return RunCallCells(context, name, cells, count, ioCursor.GetTableContext(), ioCursor.GetTableNumber(), ioCursor.GetCallerValue(), ioCursor.GetFrame(), outResult);
 	}
 	// $0 goes to the caller as it is; the other cells are cleared as the handle goes back.
@@ -1972,7 +1980,8 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 bool CallProjectMethodWithValues(const VString& inName, LanguageValue* ioArguments, int32_t inCount, LanguageValue& outResult, MethodExecState& ioRun, int16_t& outCode)
 {
 	VDBLanguageContext* context = ioRun.fContext;
-	if (!context || !ProjectMethodRunnerSlot().IsInstalled() || !ioRun.fFrame || inCount < 0 || inCount + 1 >= kCallCells)
+	// The debug log is told where each parameter came from, which the walk knows.
+	if (!context || !ProjectMethodRunnerSlot().IsInstalled() || !ioRun.fFrame || inCount < 0 || inCount + 1 >= kCallCells || context->GetRoot()->IsDebugLogOn())
 		return false;
 	MemHandle cells = TakeCallCells();
 	if (!cells)

@@ -212,12 +212,15 @@ void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlo
 	}
 }
 
-void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, VString& outText)
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, VString& outText, const uBYTE* const* inOrigins)
 {
 	outText.Clear();
 	for (int32_t i = 0; inParameters && i < inCount; ++i) {
 		VString text;
-		ShowValue(inContext, inParameters[i], text);
+		if (IsSecretOrigin(inOrigins, i + 1))
+			text = kSecretText;
+		else
+			ShowValue(inContext, inParameters[i], text);
 		FinishParameter(text, false);
 		AppendParameter(outText, text, i == 0);
 	}

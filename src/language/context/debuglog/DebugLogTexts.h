@@ -26,10 +26,11 @@ bool IsSecretVariableName(const ulmo::VString& inName);
 // Answers outOrigins, or null for a call without parentheses.
 const ulmo::uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, int32_t inCount, const ulmo::uBYTE** outOrigins);
 
-// Where the value parameters of the command call about to be made come from, told to the log's
-// record of it while this stands (on this thread): entry N - 1 the Pascal name of the variable
-// parameter N's value was read from, null for any other value or a reference. Told for the call
-// whose parameter cells are inParams; inOrigins null tells nothing.
+// Where the value parameters of the command or method call about to be made come from, told to
+// the log's record of it while this stands (on this thread): entry N - 1 the Pascal name of the
+// variable parameter N's value was read from, null for any other value or a reference. Told for
+// the call whose parameter cells are inParams (a method's: its handle of cells); inOrigins null
+// tells nothing.
 class StCommandArgumentOrigins {
 public:
 	StCommandArgumentOrigins(LanguageValue* const* inParams, const ulmo::uBYTE* const* inOrigins);
@@ -50,8 +51,9 @@ private:
 // display (a value read from a secret variable, as the call's origins tell, as "***"), cut
 // (except for the commands whose texts are never cut) and escaped.
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, ulmo::VString& outText);
-// A method's parameters ($1 onwards) by their display, the same way.
-void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText);
+// A method's parameters ($1 onwards) by their display, the same way; with the origins told by
+// its caller, one read from a secret variable as "***".
+void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText, const ulmo::uBYTE* const* inOrigins = nullptr);
 // A plug-in command's arguments by their declared kinds: numbers, quoted escaped texts,
 // dates and times by their display; an argument read from a secret variable as "***".
 void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);

@@ -432,7 +432,7 @@ StDebugLogMethod::StDebugLogMethod(VDBLanguageContext* inContext, const VCodeDes
 	const auto cells = reinterpret_cast<MemHandle>(inParameters);
 	const int32_t held = cells && *cells ? GetMemHandleSize(cells) / int32_t(sizeof(LanguageValue)) - 1 : 0;
 	if (std::min(inCount, held) > 0 && (GetDebugLogFlags(inContext) & kDebugLogParameters))
-		FormatMethodParameters(inContext, reinterpret_cast<const LanguageValue*>(*cells) + 1, std::min(inCount, held), record->fText);
+		FormatMethodParameters(inContext, reinterpret_cast<const LanguageValue*>(*cells) + 1, std::min(inCount, held), record->fText, StCommandArgumentOrigins::Of(inParameters));
 	StartCall(inContext, *logger, record.Get());
 	fContext = inContext;
 }

@@ -89,6 +89,8 @@ database_parameter_set(34;2)
 Secret
 Secret
 $r:=Pair("abc";3)
+$password:="hunter2"
+$r:=Pair($password;3)
 database_parameter_set(34;0)
 QZM
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
@@ -98,8 +100,9 @@ grep -q 'hunter2' <<<"$log" && fail "a secret value in the log: $log"
 [ "$(grep -c 'cmd: text_length(\*\*\*)' <<<"$log")" -ge 4 ] || fail "text_length of a secret not shown as ***: $log"
 grep -q 'cmd: text_substring(\*\*\*;2;3)' <<<"$log" || fail "text_substring of a secret: $log"
 grep -q 'cmd: text_length(visible)' <<<"$log" || fail "another variable's value: $log"
-# A method's parameters are shown from $1 on.
+# A method's parameters are shown from $1 on, one read from a secret variable as ***.
 grep -q ' meth: Pair(abc;3)$' <<<"$log" || fail "the method's parameters: $log"
+grep -q ' meth: Pair(\*\*\*;3)$' <<<"$log" || fail "a method's secret parameter: $log"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "debug log: all checks passed"
