@@ -113,6 +113,8 @@ public:
 	// --- Input, in form coordinates. A click goes to the last object of the current list that
 	// takes it (drawn last); it takes the focus when it may.
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
+	// The global point of the click about to be given, which a dialog's controller hears of.
+	void SetLastClickWhere(const ulmo::VPoint& inWhere) { fLastClickWhere = inWhere; }
 	// The press once input was allowed: a list form's list takes it, else the tracker or the
 	// object under the point (its focus first); the point is kept as the tracker's mouse.
 	void DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
@@ -878,7 +880,7 @@ private:
 	int16_t fTrackerMouseY = 0;
 	bool fTrackerMouseKnown = false;
 	uint32_t fLastClickModifiers = 0; // the modifier keys of the last mouse-down, for a dialog's controller
-	ulmo::VPoint fLastClickWhere; // and its global point: the mouse may have moved on since
+	ulmo::VPoint fLastClickWhere; // and its global point (the mouse may have moved on since)
 	bool fTipAsked = false; // the tips were asked at the resting mouse
 	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned

@@ -22,7 +22,6 @@
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
-#include "platform/panes/VWindow.h"
 
 #include <atomic>
 
@@ -182,7 +181,6 @@ void saisierec::DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers
 	fTrackerMouseY = inY;
 	fTrackerMouseKnown = true;
 	fLastClickModifiers = inModifiers;
-	fLastClickWhere = fWindow ? ulmo::VPoint{ inX + fWindow->GetContentRect().fLeft, inY + fWindow->GetContentRect().fTop } : ulmo::VPoint{ double(inX), double(inY) };
 	if (fList && !fInListClick) {
 		// The list hit-tests the window's point; a click outside its rows comes back here.
 		int16_t x = 0;

@@ -114,8 +114,10 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fClickCount = 1;
 			fLastClickTime = inEvent.fTime;
 			fLastClickAt = inEvent.fWhere;
-			if (fWindow->GetContentRect().Contains(inEvent.fWhere))
+			if (fWindow->GetContentRect().Contains(inEvent.fWhere)) {
+				fEntry.SetLastClickWhere(inEvent.fWhere);
 				fEntry.MouseDown(x, y, inEvent.fModifiers, fClickCount);
+			}
 			break;
 		case kMouseUpEvent:
 			if (inEvent.fButton == VMouseButton::kLeft && !popUp)
