@@ -554,6 +554,8 @@ struct VModelessFormRun {
 	bool fProjectForm = false;
 	// Fed by its process's own loop: the end of a method does not wait for it.
 	bool fServedByLoop = false;
+	// A dialog engine's steps (OpenHookedFormInFrontWindow).
+	FormDialogHooks fHooks;
 };
 
 std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
@@ -612,6 +614,8 @@ void TurnModelessRuns(sLONG inProcess)
 			entry.SetEndFlags(kEndFlagsCancelled);
 		if (entry.IsEndRequested() && !entry.IsEndCancel() && modeless.fProjectForm && entry.GetEndingAction() == "accept" && !entry.ValidateForAccept())
 			entry.ClearEnd();
+		if (entry.IsEndRequested() && modeless.fHooks.fMayEnd && !entry.IsEndedByQuit() && !modeless.fHooks.fMayEnd(entry))
+			entry.ClearEnd();
 		if (!entry.IsEndRequested() || entry.GetEventDepth() > 0) {
 			++i;
 			continue;
@@ -639,6 +643,8 @@ void CloseModelessContext(saisierec* inEntry)
 	runs.erase(found);
 	if (!run->fServedByLoop)
 		OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
+	if (run->fHooks.fEnded)
+		run->fHooks.fEnded(*inEntry);
 	run->fRun.SaveWindowGeometry();
 	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
@@ -1016,6 +1022,30 @@ saisierec_list* OpenListFormInFrontWindow(VDBLanguageContext* inContext, std::un
 	return &list;
 }
 
+saisierec* OpenHookedFormInFrontWindow(VDBLanguageContext* inContext, const VFormInfo& inForm, VJSONObject* inFormData, FormDialogHooks inHooks)
+{
+	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
+	VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
+	if (!window || VModalFormRun::FindRunOfWindow(window))
+		return nullptr;
+	auto modeless = std::make_unique<VModelessFormRun>(inContext, nullptr, inFormData);
+	modeless->fServedByLoop = true;
+	saisierec& entry = modeless->fRun.GetEntry();
+	entry.SetSkipRecordChecks(true);
+	if (inHooks.fLoading)
+		inHooks.fLoading(entry);
+	if (!modeless->fRun.AttachStackWindow(inContext) || !modeless->fRun.LoadAndStart(inForm, inHooks.fPrepared)) {
+		if (inHooks.fEnded)
+			inHooks.fEnded(entry);
+		return nullptr;
+	}
+	if (inHooks.fStarted)
+		inHooks.fStarted(entry);
+	modeless->fHooks = std::move(inHooks);
+	ModelessRuns().push_back(std::move(modeless));
+	return &entry;
+}
+
 // --- Events, running forms and the process's forms
 
 bool DispatchEventToEntryContext(const VQzEvent& inEvent)
@@ -1024,6 +1054,8 @@ bool DispatchEventToEntryContext(const VQzEvent& inEvent)
 	if (!run)
 		return false;
 	run->fRun.HandleEvent(inEvent);
+	if (run->fHooks.fAfterEvent)
+		run->fHooks.fAfterEvent(run->fRun.GetEntry());
 	IdleModelessWindows();
 	return true;
 }

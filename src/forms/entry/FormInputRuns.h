@@ -73,6 +73,13 @@ bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTa
 // there is no such window or it shows a form already. The process's loop feeds it: the end of
 // the process's method waits for it (PumpEntryEvents), application mode hands it its events.
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
+// The form shown modeless in the front window of the process's window stack with a dialog
+// engine's hooks, fed by the caller's loop as a list is (the end of a method does not wait
+// for it; the window stays when it ends): fLoading, fPrepared and fStarted as it opens,
+// fAfterEvent after each event it takes, fMayEnd when it is asked to end, fEnded before it
+// unloads. Its context, owned by its run until CloseModelessContext; null (fEnded told once
+// the context was made) when nothing shows.
+saisierec* OpenHookedFormInFrontWindow(VDBLanguageContext* inContext, const VFormInfo& inForm, ulmo::VJSONObject* inFormData, FormDialogHooks inHooks);
 // The list (of its table's output form, made by the caller) shown modeless in the front window
 // of the process's window stack, fed by the caller's loop (DispatchEventToEntryContext,
 // IdleModelessWindows): the end of a method does not wait for it, and the window stays when it
