@@ -1,0 +1,20 @@
+#pragma once
+
+// A dialog fed by its process's own loop instead of a modal run of its own: its form starts in
+// the window the dialog opened and the start returns at once. The loop hands the form its
+// events (DispatchEventToEntryContext) and its turns (IdleModelessWindows); the dialog and its
+// controller hear of each step as in a modal run (the form's events and menu choices, the
+// periodic tick, the close box, the requests to end). The end of a method does not wait for
+// it. A run that ends by itself (an end the controller agreed to, its window gone) leaves the
+// dialog open until EndDialogInLoop or VQzDialog::Close.
+
+class VQzDialog;
+
+// The dialog's form starts in its window (the front window of its stack); false when the
+// dialog has no window or form, is closed or running already, or its form does not load.
+bool StartDialogInLoop(VQzDialog& ioDialog);
+// The dialog's form runs in the loop (started and not ended).
+bool IsDialogRunningInLoop(const VQzDialog& inDialog);
+// The run ends as a cancel (the form unloads) and the dialog closes, its window kept when asked (a host
+// window always is); a dialog not running is closed all the same.
+void EndDialogInLoop(VQzDialog& ioDialog, bool inKeepWindow);
