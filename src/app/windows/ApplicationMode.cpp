@@ -15,6 +15,7 @@
 #include "app/windows/SplashScreen.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
+#include "forms/entry/FormInputRuns.h"
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/menus/ShortcutKeys.h"
@@ -25,6 +26,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/ModelessFormSeams.h"
 #include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include <atomic>
@@ -110,7 +112,7 @@ bool ToggleWindowMenuBar(const VSystemEvent& inEvent)
 	}
 	if (inEvent.fInput.fKey == kEscapeKey && shown) {
 		VMenuBarView::SetBarWindow(nullptr);
-		DrawSplashScreen(window);
+		RedrawSplashScreen(window);
 		return true;
 	}
 	return false;
@@ -192,7 +194,7 @@ bool TakeWindowResize(const VSystemEvent& inEvent)
 			return false;
 		ResizeWindow(window, width, height, true);
 		if (window == GetApplicationWindow() && VMenuBarView::GetBarWindow() != window)
-			DrawSplashScreen(window);
+			RedrawSplashScreen(window);
 		return true;
 	}
 	return false;
@@ -258,6 +260,9 @@ void InstallApplicationMenuBar(bool inDefaultBar)
 	}
 	built->Install();
 	DrawProcessMenuBar();
+	// The splash form shows the new bar's picture.
+	if (VWindow* window = GetApplicationWindow(); window && GetWindowFormRecord(window))
+		(void)RefreshSplashScreen(window);
 	(void)inDefaultBar;
 }
 
@@ -320,9 +325,19 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	InstallApplicationMenuBar(defaultBar);
 	ResetMenuProcessCounter();
 	SetLeaveApplicationMode(false);
+	// The application window is the bottom window of the process's stack while the mode runs.
+	VQzTask* processContext = GetCurrentProcessContext();
+	VDBLanguageContext* language = processContext ? processContext->GetLanguageContext() : nullptr;
+	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
+	bool pushed = false;
 	if (inSplash) {
-		if (VWindow* window = OpenApplicationWindow(VString()))
-			DrawSplashScreen(window);
+		if (VWindow* window = OpenApplicationWindow(VString())) {
+			pushed = stack && !stack->Contains(window);
+			if (pushed)
+				stack->Push(window, VString(), false, nullptr);
+			if (!(stack && stack->GetFrontWindow() == window && ShowSplashScreen(stack)) && !GetWindowFormRecord(window))
+				DrawSplashScreen(window);
+		}
 	} else if (VWindow* window = GetApplicationWindow()) {
 		VWindowMgr::Get().ShowWindow(window, false);
 	}
@@ -343,8 +358,9 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	while (scheduler && !IsLeavingApplicationMode() && !task->IsDying() && !VQzCoreApplication::IsQuitRequested()) {
 		if (VWindow* window = GetApplicationWindow()) {
 			lastBounds = GetWindowContentRectGlobal(window);
-			// The splash picture follows the current menu bar.
-			if (VMenuBarView::GetBarWindow() != window)
+			// The painted splash picture follows the current menu bar (the splash form's
+			// controller follows it by itself).
+			if (VMenuBarView::GetBarWindow() != window && !GetWindowFormRecord(window))
 				(void)RefreshSplashScreen(window);
 		}
 		if (EmuGetMenuBarDrawCount() != drawn) {
@@ -354,6 +370,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		VSystemEvent event;
 		if (!scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
 			task->ExecuteMessages(false);
+			// The forms this loop feeds (the splash form) take their turns.
+			IdleModelessWindows();
 			continue;
 		}
 		// The forms the process shows modeless take their windows' events.
@@ -393,8 +411,12 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		SetProcessOneInApplicationMode(false);
 	SetMenuEventFilter(nullptr, 0);
 	// The next start opens the application window where this run leaves it.
-	if (const VWindow* window = GetApplicationWindow())
+	if (VWindow* window = GetApplicationWindow()) {
 		SaveMainWindowBounds(window);
+		CloseSplashScreen(window);
+		if (pushed && stack->GetFrontWindow() == window)
+			stack->PopEntry();
+	}
 	else if (!lastBounds.IsEmpty())
 		SaveMainWindowContentRect(lastBounds);
 	ClearProcessMenuBar();

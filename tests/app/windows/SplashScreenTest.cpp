@@ -1,9 +1,29 @@
 // The splash screen in the application window: the current menu bar's picture fitted in its
-// middle, painted again when the bar number changes and only then.
+// middle, painted again when the bar number changes and only then; the "SPLASH_SCREEN" form
+// fed by the process's loop, its picture following the bar at its controller's tick, its close
+// box leaving application mode while the form stays.
 
+#include "app/ProgramEntry.h"
 #include "app/menus/TaskMenuStandIns.h"
+#include "app/win32/ShellTraps.h"
+#include "app/windows/ApplicationMode.h"
 #include "app/windows/SplashScreen.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "forms/context/FormWindowServices.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/LoopFedDialogs.h"
+#include "forms/entry/saisierec.h"
+#include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/VWindowStack.h"
+#include "runtime/windows/WindowSeams.h"
+#include "widgets/painters/VI_Manager.h"
 #include "platform/paint/VPaintPNG.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/windows/WindowLayer.h"
@@ -11,12 +31,33 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ulmo;
 
 namespace {
 
 constexpr VColor kSplashGrey = VColor::FromRGB(0xECECEC);
 constexpr VColor kRed = VColor::FromRGB(0xFF0000);
+constexpr VColor kBlue = VColor::FromRGB(0x0000FF);
+
+// A picture of those bytes on the selected bar.
+void SetBarPicture(const std::vector<uBYTE>& inBytes)
+{
+	VPicture picture;
+	picture.EncapsulateBlob(inBytes.data(), inBytes.size());
+	VQzPictureProxy proxy(picture);
+	TaskMenuSelection::Get().GetMenuBar()->SetMenuBarPicture(&proxy);
+}
+
+std::vector<uBYTE> SquarePNG(sLONG inSide, VColor inColor)
+{
+	VRefPtr<VImage> image = VImage::Create(inSide, inSide);
+	image->Fill(inColor);
+	std::vector<uBYTE> bytes;
+	EXPECT_EQ(EncodePNG(*image, true, bytes), VE_OK);
+	return bytes;
+}
 
 class SplashScreen : public WindowEventsFixture {
 protected:
@@ -36,22 +77,7 @@ protected:
 		WindowEventsFixture::TearDown();
 	}
 
-	// A picture of those bytes on the selected bar.
-	static void SetBarPicture(const std::vector<uBYTE>& inBytes)
-	{
-		VPicture picture;
-		picture.EncapsulateBlob(inBytes.data(), inBytes.size());
-		VQzPictureProxy proxy(picture);
-		TaskMenuSelection::Get().GetMenuBar()->SetMenuBarPicture(&proxy);
-	}
-	static std::vector<uBYTE> RedSquarePNG(sLONG inSide)
-	{
-		VRefPtr<VImage> image = VImage::Create(inSide, inSide);
-		image->Fill(kRed);
-		std::vector<uBYTE> bytes;
-		EXPECT_EQ(EncodePNG(*image, true, bytes), VE_OK);
-		return bytes;
-	}
+	static std::vector<uBYTE> RedSquarePNG(sLONG inSide) { return SquarePNG(inSide, kRed); }
 	VColor At(sLONG inX, sLONG inY) { return fWindow->GetBackBuffer().GetPixel(inX, inY); }
 
 	VWindow* fWindow = nullptr;
@@ -109,4 +135,148 @@ TEST_F(SplashScreen, OnlyTheSplashWindowIsRefreshed)
 	EXPECT_TRUE(RefreshSplashScreen(fWindow));
 }
 
+// The splash form for real, in a process with the contexts of the dialog database.
+class SplashForm : public WindowEventsFixture {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		WindowEventsFixture::SetUp();
+		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+		InstallShellTraps();
+		VI_Manager::Create();
+		TaskMenuSelection::Get().ResetDefaultBar();
+		SetLeaveApplicationMode(false);
+	}
+	void TearDown() override
+	{
+		SetLeaveApplicationMode(false);
+		TaskMenuSelection::Get().ResetDefaultBar();
+		VI_Manager::Destroy();
+		RemoveShellTraps();
+		WindowEventsFixture::TearDown();
+		VWindowMgr::Get().SetScreens({});
+	}
+
+	// The body runs in the process, bar 1 selected with a red square as its picture, the
+	// splash form shown in the front window of its stack (content 400 by 300).
+	void RunWithSplash(std::function<void(VWindow*, VQzDialog&)> inBody)
+	{
+		bool done = false;
+		const sLONG process = NewLanguageProcess(
+			[&](VQzTask* inProcess, IRefCountable*) {
+				VDBLanguageContext* context = ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess) ? inProcess->GetLanguageContext() : nullptr;
+				if (context) {
+					TaskMenuSelection::Get().SelectMenuBar(1);
+					SetBarPicture(SquarePNG(40, kRed));
+					const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(context, MacRect{ 100, 100, 400, 500 }, 8, 1, false, 0x2, VString("Application"), VString());
+					VWindow* window = GetWindowByReference(reference);
+					EXPECT_TRUE(ShowSplashScreen(context->GetWindowStack()));
+					VRefPtr<VQzDialog> dialog(GetDialogOfWindow(window), false);
+					EXPECT_TRUE(dialog);
+					if (dialog)
+						inBody(window, *dialog);
+					CloseSplashScreen(window);
+					context->GetWindowStack()->CloseAllWindows();
+					TaskMenuSelection::Get().SelectMenuBar(0);
+					ProcessContextsSlot().Get().CloseContexts(inProcess);
+				} else {
+					ADD_FAILURE() << "no contexts for the dialogs";
+				}
+				done = true;
+			},
+			0, VString("Splash"), kNewProcessType, 0, nullptr);
+		ASSERT_GT(process, 0);
+		ASSERT_TRUE(RunUntil([&] { return done; }));
+	}
+
+	// Application mode's loop until the condition holds (false after that many passes).
+	static bool Feed(const std::function<bool()>& inUntil, int inPasses = 200)
+	{
+		for (int pass = 0; pass < inPasses; ++pass) {
+			if (inUntil())
+				return true;
+			VQzEvent event;
+			if (ProcessEventsSlot().Get().GetNextProcessEvent(1, event))
+				(void)DispatchEventToEntryContext(event);
+			else
+				IdleModelessWindows();
+		}
+		return inUntil();
+	}
+	static VColor Middle(VWindow* inWindow)
+	{
+		const VImage& image = inWindow->GetBackBuffer();
+		return image.GetPixel(image.GetWidth() / 2, image.GetHeight() / 2);
+	}
+};
+
 } // namespace
+
+TEST_F(SplashForm, TheFormShowsTheBarsPictureAndFollowsTheBarAtItsTick)
+{
+	RunWithSplash([&](VWindow* inWindow, VQzDialog& ioDialog) {
+		EXPECT_EQ(GetWindowKindCode(inWindow), kSplashKindCode);
+		EXPECT_TRUE(IsDialogRunningInLoop(ioDialog));
+		auto* delegate = dynamic_cast<VCustomDialogDelegate*>(ioDialog.GetDelegate());
+		ASSERT_TRUE(delegate);
+		EXPECT_EQ(ioDialog.GetIdlePeriod(), 60) << "a tick every second";
+		EXPECT_TRUE(GetDialogVariableBoolean(ioDialog.GetDialogRecord(), "C_useSplashPicture"));
+		EXPECT_TRUE(ioDialog.IsObjectVisible("C_splashPicture", false));
+		EXPECT_TRUE(Feed([&] { return Middle(inWindow) == kRed; })) << "the red square in the middle";
+		// At its own size, the splash colour round it.
+		const VImage& image = inWindow->GetBackBuffer();
+		const sLONG x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+		EXPECT_EQ(image.GetPixel(x - 15, y - 15), kRed);
+		EXPECT_EQ(image.GetPixel(x - 25, y), kSplashGrey);
+		EXPECT_EQ(image.GetPixel(x, y + 25), kSplashGrey);
+
+		// Bar 2 without a picture, then with a blue one: each tick takes the bar it finds.
+		VRefPtr<VTreeMenu> second = NewTreeMenu(nullptr);
+		second->SetID(2);
+		second->SetDistantName(VString("Menu Bar #2"));
+		TaskMenuSelection::Get().GetSourceList()->AddMenuBar(second.Get(), 2);
+		ioDialog.SetIdlePeriod(-1, 0);
+		TaskMenuSelection::Get().SelectMenuBar(2);
+		ASSERT_EQ(TaskMenuSelection::Get().GetCurrentMenuBarNumber(), 2);
+		EXPECT_TRUE(Feed([&] { return delegate->GetMenuBarNumber() == 2; }));
+		EXPECT_FALSE(GetDialogVariableBoolean(ioDialog.GetDialogRecord(), "C_useSplashPicture"));
+		EXPECT_FALSE(ioDialog.IsObjectVisible("C_splashPicture", false));
+		EXPECT_TRUE(Feed([&] { return Middle(inWindow) != kRed; })) << "no picture shows";
+		SetBarPicture(SquarePNG(40, kBlue));
+		EXPECT_TRUE(RefreshSplashScreen(inWindow)) << "a new bar installed refreshes the form";
+		EXPECT_TRUE(Feed([&] { return Middle(inWindow) == kBlue; }));
+	});
+}
+
+TEST_F(SplashForm, TheCloseBoxLeavesApplicationModeAndTheFormStays)
+{
+	RunWithSplash([&](VWindow* inWindow, VQzDialog& ioDialog) {
+		VQzEvent close;
+		close.fKind = sLONG(kCommandEventKind);
+		close.fCommand = kCloseWindowCommand;
+		close.fWindowRef = GetWindowReference(inWindow);
+		EXPECT_TRUE(DispatchEventToEntryContext(close));
+		EXPECT_TRUE(IsLeavingApplicationMode());
+		EXPECT_FALSE(inWindow->IsVisible());
+		// The close was withdrawn: the form goes on until application mode closes it.
+		(void)Feed([] { return false; }, 10);
+		EXPECT_TRUE(IsDialogRunningInLoop(ioDialog));
+		EXPECT_FALSE(ioDialog.IsClosed());
+		CloseSplashScreen(inWindow);
+		EXPECT_TRUE(ioDialog.IsClosed());
+		EXPECT_EQ(GetWindowFormRecord(inWindow), nullptr);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(inWindow)) << "the application window stays";
+	});
+}
+
+TEST_F(SplashForm, AWindowShowingAFormAlreadyGetsNoSplash)
+{
+	RunWithSplash([&](VWindow* inWindow, VQzDialog& ioDialog) {
+		VQzTask* process = GetCurrentProcessContext();
+		EXPECT_FALSE(ShowSplashScreen(process->GetLanguageContext()->GetWindowStack()));
+		VRefPtr<VQzDialog> shown(GetDialogOfWindow(inWindow), false);
+		EXPECT_EQ(shown.Get(), &ioDialog) << "the first splash form stays the window's";
+		EXPECT_FALSE(ShowSplashScreen(nullptr));
+	});
+}
