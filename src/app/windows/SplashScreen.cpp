@@ -5,6 +5,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenu.h"
@@ -172,8 +173,9 @@ bool ShowSplashScreen(VWindowStack* inStack)
 		EndDialogInLoop(*dialog, true);
 		return false;
 	}
-	// Its objects exist now: the picture takes its place.
+	// Its objects exist now: the picture takes its place, shown at once.
 	SetSplashPicture(*dialog);
+	IdleModelessWindows();
 	return true;
 }
 
