@@ -339,6 +339,9 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 	}
 	if (i >= argc || (!sStructure.empty() && !methods.empty()) || (each && !sStructure.empty()))
 		return RunUsage();
+	// The program's process object, as the program has it: the methods find its folders (the
+	// resources with the property list, the preferences).
+	VProcess program;
 	if (!StartRuntime()) {
 		std::fprintf(stderr, "qzlang: cannot start the language (grammar file or texts missing)\n");
 		return 1;
