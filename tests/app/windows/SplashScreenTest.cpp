@@ -3,31 +3,20 @@
 // fed by the process's loop, its picture following the bar at its controller's tick, its close
 // box leaving application mode while the form stays.
 
-#include "app/ProgramEntry.h"
 #include "app/menus/TaskMenuStandIns.h"
-#include "app/win32/ShellTraps.h"
 #include "app/windows/ApplicationMode.h"
 #include "app/windows/SplashScreen.h"
-#include "database/application/VQzDatabase_dialqz.h"
-#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
-#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VMenuList.h"
 #include "forms/menus/VTreeMenu.h"
-#include "language/context/VDBLanguageContext.h"
-#include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
-#include "runtime/windows/VQzEvent.h"
-#include "runtime/windows/VWindowStack.h"
-#include "runtime/windows/WindowSeams.h"
-#include "widgets/painters/VI_Manager.h"
 #include "platform/paint/VPaintPNG.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/windows/WindowLayer.h"
-#include "support/WindowEventsFixture.h"
+#include "support/DialogProcessFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +125,11 @@ TEST_F(SplashScreen, OnlyTheSplashWindowIsRefreshed)
 }
 
 // The splash form for real, in a process with the contexts of the dialog database.
-class SplashForm : public WindowEventsFixture {
+class SplashForm : public DialogProcessFixture {
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(StartRuntime());
-		WindowEventsFixture::SetUp();
-		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
-		InstallShellTraps();
-		VI_Manager::Create();
+		DialogProcessFixture::SetUp();
 		TaskMenuSelection::Get().ResetDefaultBar();
 		SetLeaveApplicationMode(false);
 	}
@@ -152,58 +137,27 @@ protected:
 	{
 		SetLeaveApplicationMode(false);
 		TaskMenuSelection::Get().ResetDefaultBar();
-		VI_Manager::Destroy();
-		RemoveShellTraps();
-		WindowEventsFixture::TearDown();
-		VWindowMgr::Get().SetScreens({});
+		DialogProcessFixture::TearDown();
 	}
 
 	// The body runs in the process, bar 1 selected with a red square as its picture, the
 	// splash form shown in the front window of its stack (content 400 by 300).
-	void RunWithSplash(std::function<void(VWindow*, VQzDialog&)> inBody)
+	void RunWithSplash(const std::function<void(VWindow*, VQzDialog&)>& inBody)
 	{
-		bool done = false;
-		const sLONG process = NewLanguageProcess(
-			[&](VQzTask* inProcess, IRefCountable*) {
-				VDBLanguageContext* context = ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess) ? inProcess->GetLanguageContext() : nullptr;
-				if (context) {
-					TaskMenuSelection::Get().SelectMenuBar(1);
-					SetBarPicture(SquarePNG(40, kRed));
-					const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(context, MacRect{ 100, 100, 400, 500 }, 8, 1, false, 0x2, VString("Application"), VString());
-					VWindow* window = GetWindowByReference(reference);
-					EXPECT_TRUE(ShowSplashScreen(context->GetWindowStack()));
-					VRefPtr<VQzDialog> dialog(GetDialogOfWindow(window), false);
-					EXPECT_TRUE(dialog);
-					if (dialog)
-						inBody(window, *dialog);
-					CloseSplashScreen(window);
-					context->GetWindowStack()->CloseAllWindows();
-					TaskMenuSelection::Get().SelectMenuBar(0);
-					ProcessContextsSlot().Get().CloseContexts(inProcess);
-				} else {
-					ADD_FAILURE() << "no contexts for the dialogs";
-				}
-				done = true;
-			},
-			0, VString("Splash"), kNewProcessType, 0, nullptr);
-		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] { return done; }));
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			TaskMenuSelection::Get().SelectMenuBar(1);
+			SetBarPicture(SquarePNG(40, kRed));
+			VWindow* window = OpenStackWindow(inContext, MacRect{ 100, 100, 400, 500 });
+			EXPECT_TRUE(ShowSplashScreen(inContext->GetWindowStack()));
+			VRefPtr<VQzDialog> dialog(GetDialogOfWindow(window), false);
+			EXPECT_TRUE(dialog);
+			if (dialog)
+				inBody(window, *dialog);
+			CloseSplashScreen(window);
+			TaskMenuSelection::Get().SelectMenuBar(0);
+		});
 	}
 
-	// Application mode's loop until the condition holds (false after that many passes).
-	static bool Feed(const std::function<bool()>& inUntil, int inPasses = 200)
-	{
-		for (int pass = 0; pass < inPasses; ++pass) {
-			if (inUntil())
-				return true;
-			VQzEvent event;
-			if (ProcessEventsSlot().Get().GetNextProcessEvent(1, event))
-				(void)DispatchEventToEntryContext(event);
-			else
-				IdleModelessWindows();
-		}
-		return inUntil();
-	}
 	static VColor Middle(VWindow* inWindow)
 	{
 		const VImage& image = inWindow->GetBackBuffer();

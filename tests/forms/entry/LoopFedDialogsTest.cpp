@@ -3,24 +3,13 @@
 // the requests to end, which the controller may refuse), the end of a method does not wait for
 // it, and ending it leaves the host open.
 
-#include "../../support/WindowEventsFixture.h"
+#include "support/DialogProcessFixture.h"
 
-#include "app/ProgramEntry.h"
-#include "app/win32/ShellTraps.h"
-#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
-#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
-#include "language/context/VDBLanguageContext.h"
 #include "platform/panes/KeyNames.h"
-#include "runtime/tasks/ProcessSeams.h"
-#include "runtime/tasks/VQzTask.h"
-#include "runtime/windows/VWindowStack.h"
-#include "runtime/windows/WindowSeams.h"
-#include "database/application/VQzDatabase_dialqz.h"
-#include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -44,66 +33,9 @@ public:
 	int fShown = 0, fTicks = 0, fAcceptAsked = 0, fAccepted = 0, fCancelled = 0, fClosed = 0;
 };
 
-class LoopFedDialogs : public WindowEventsFixture {
+class LoopFedDialogs : public DialogProcessFixture {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(StartRuntime());
-		WindowEventsFixture::SetUp();
-		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
-		InstallShellTraps();
-		VI_Manager::Create();
-	}
-	void TearDown() override
-	{
-		VI_Manager::Destroy();
-		RemoveShellTraps();
-		WindowEventsFixture::TearDown();
-		VWindowMgr::Get().SetScreens({});
-	}
-
-	// The body runs until it ends in a process with the contexts of the dialog database.
-	void RunInDialogProcess(std::function<void(VDBLanguageContext*)> inBody)
-	{
-		bool done = false;
-		const sLONG process = NewLanguageProcess(
-			[&](VQzTask* inProcess, IRefCountable*) {
-				if (ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
-					inBody(inProcess->GetLanguageContext());
-					inProcess->GetLanguageContext()->GetWindowStack()->CloseAllWindows();
-					ProcessContextsSlot().Get().CloseContexts(inProcess);
-				} else {
-					ADD_FAILURE() << "no contexts for the dialogs";
-				}
-				done = true;
-			},
-			0, VString("Dialogs"), kNewProcessType, 0, nullptr);
-		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] { return done; }));
-	}
-
-	static VWindow* OpenHostWindow(VDBLanguageContext* inContext)
-	{
-		const MacRect rect{ 100, 100, 400, 600 };
-		const sLONG reference = FormWindowOpenerSlot().Get().OpenLanguageWindow(inContext, rect, 8, 1, false, 0x2, VString("Host"), VString());
-		return reference != 0 ? GetWindowByReference(reference) : nullptr;
-	}
-
-	// The loop of the process as application mode runs it, until the condition holds (false
-	// after that many passes).
-	static bool Feed(const std::function<bool()>& inUntil, int inPasses = 200)
-	{
-		for (int pass = 0; pass < inPasses; ++pass) {
-			if (inUntil())
-				return true;
-			VQzEvent event;
-			if (ProcessEventsSlot().Get().GetNextProcessEvent(1, event))
-				(void)DispatchEventToEntryContext(event);
-			else
-				IdleModelessWindows();
-		}
-		return inUntil();
-	}
+	static VWindow* OpenHostWindow(VDBLanguageContext* inContext) { return OpenStackWindow(inContext, MacRect{ 100, 100, 400, 600 }); }
 
 	static void TypeReturn()
 	{
