@@ -1,8 +1,10 @@
 #pragma once
 
 // The texts the debug log shows of a call: the parameters of a command, a method or a
-// plug-in command, and the names of plug-in messages. A parameter whose variable's name
-// holds "password" is never shown by its value: "***" stands for it.
+// plug-in command, and the names of plug-in messages. A variable whose name holds "password"
+// is secret: a parameter read from one, or whose shown value holds the current value of one
+// the running code reaches (a value made from it, a callee's parameter given it), is shown
+// as "***". Only the log's records with parameters look, so nothing is paid while it is off.
 
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
@@ -48,15 +50,15 @@ private:
 };
 
 // The command's parameters joined with ";": references by their names, values by their
-// display (a value read from a secret variable, as the call's origins tell, as "***"), cut
-// (except for the commands whose texts are never cut) and escaped.
+// display (a secret one as "***"), cut (except for the commands whose texts are never cut)
+// and escaped.
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, ulmo::VString& outText);
-// A method's parameters ($1 onwards) by their display, the same way; with the origins told by
-// its caller, one read from a secret variable as "***".
+// A method's parameters ($1 onwards) by their display, the same way; inOrigins are those its
+// caller told.
 void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText, const ulmo::uBYTE* const* inOrigins = nullptr);
 // A plug-in command's arguments by their declared kinds: numbers, quoted escaped texts,
-// dates and times by their display; an argument read from a secret variable as "***".
-void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);
+// dates and times by their display; a secret one as "***".
+void FormatPluginParameters(VDBLanguageContext* inContext, const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);
 
 // The name of plug-in message inCode ("Unknown" for a code without one).
 const char* GetPluginMessageName(int32_t inCode);
