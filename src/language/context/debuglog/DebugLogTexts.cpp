@@ -187,12 +187,14 @@ private:
 };
 
 // The value's display, or "***" for a secret one: read from a secret variable (as the call's
-// origins tell) or holding a secret text.
+// origins tell), holding a secret text, or an object or collection whose JSON text names a
+// password anywhere.
 void ShowValueMasked(VDBLanguageContext* inContext, const LanguageValue& inCell, bool inSecretOrigin, SecretTexts& ioSecrets, VString& outText)
 {
 	if (!inSecretOrigin)
 		ShowValue(inContext, inCell, outText);
-	if (inSecretOrigin || ioSecrets.Reveals(inContext, outText))
+	const bool json = inCell.fKind == lkObject || inCell.fKind == lkCollection;
+	if (inSecretOrigin || (json && IsSecretVariableName(outText)) || ioSecrets.Reveals(inContext, outText))
 		outText = kSecretText;
 }
 

@@ -4,7 +4,8 @@
 // plug-in command, and the names of plug-in messages. A variable whose name holds "password"
 // is secret: a parameter read from one, or whose shown value holds the current value of one
 // the running code reaches (a value made from it, a callee's parameter given it), is shown
-// as "***". Only the log's records with parameters look, so nothing is paid while it is off.
+// as "***", and so is an object or collection whose JSON text holds "password". Only the log's
+// records with parameters look, so nothing is paid while it is off.
 
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"

@@ -12,6 +12,8 @@
 #include "language/registry/CommandCallBlock.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
+#include "platform/base/VJSONImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -336,7 +338,8 @@ TEST(DebugLogFile, SecretVariablesValuesAreNotShown)
 // A value whose text holds the current value of a secret variable the running code reaches
 // (any scope, case and accents aside, an array's elements each) is never shown, however it
 // was made: by an expression, a nested call, a copy, or as a method's parameter. A secret
-// holding its kind's empty value ("", 0) hides nothing.
+// holding its kind's empty value ("", 0) hides nothing. An object whose JSON text names a
+// password is not shown either.
 TEST(DebugLogFile, ValuesHoldingASecretAreNotShown)
 {
 	EvalHarness harness;
@@ -355,6 +358,15 @@ TEST(DebugLogFile, ValuesHoldingASecretAreNotShown)
 	harness.SetText("$copy", "say hunter2 now");
 	harness.SetLong("$pin", 4711);
 	harness.SetText("$visible", "seen");
+	for (const auto& [name, json] : { std::pair{ "vAccount", "{\"user\":\"ann\",\"Password\":\"x1\"}" }, std::pair{ "vPlain", "{\"user\":\"ann\"}" } }) {
+		VJSONValue value;
+		ASSERT_EQ(VJSONImporter(json).Parse(value), VE_OK);
+		LanguageValue cell{};
+		cell.fKind = lkObject;
+		bool owned = false;
+		ASSERT_EQ(SetLanguageValueFromJSON(value, cell, 0, &owned), 0);
+		harness.SetCell(name, cell);
+	}
 	const std::pair<const char*, std::vector<const char*>> cases[] = {
 		{ "test_show($password+\"x\")", { "***" } },
 		// The nested call's record first, then the call given its result.
@@ -365,6 +377,9 @@ TEST(DebugLogFile, ValuesHoldingASecretAreNotShown)
 		{ "test_sum(90210; 4700)", { "***;4700" } },
 		{ "test_sum(1989+1; 11)", { "1990;11" } },
 		{ "test_show($visible)", { "seen" } },
+		// An object naming a password anywhere in its JSON text; another by its JSON text.
+		{ "test_echo(vAccount)", { "***" } },
+		{ "test_echo(vPlain)", { "{\"user\":\"ann\"}" } },
 	};
 	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(folder.Path("Logs").c_str()), kDebugLogParameters));
 	for (const auto& [line, shown] : cases)
