@@ -247,6 +247,14 @@ const uBYTE* const* StCommandArgumentOrigins::Of(LanguageValue* const* inParams)
 	return told && inParams && told->fParams == inParams ? told->fOrigins : nullptr;
 }
 
+void StToldArgumentOrigins::Tell(LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount)
+{
+	if (inCount <= 0)
+		return;
+	fOrigins.resize(size_t(inCount));
+	fTold.emplace(inParams, ReadArgumentOrigins(inTokens, inStart, inCount, fOrigins.data()));
+}
+
 const uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, int32_t inCount, const uBYTE** outOrigins)
 {
 	int16_t offset = int16_t(inStart);

@@ -11,6 +11,8 @@
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 struct CommandCallBlock;
 class VDataSource;
@@ -48,6 +50,24 @@ private:
 	LanguageValue* const* fParams;
 	const ulmo::uBYTE* const* fOrigins;
 	const StCommandArgumentOrigins* fOuter;
+};
+
+// While the log is on, the origins of a call's parameters read from its tokens (as
+// ReadArgumentOrigins does) and told for its cells inParams as long as this stands; nothing is
+// read while the log is off.
+class StToldArgumentOrigins {
+public:
+	StToldArgumentOrigins(bool inLogOn, LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount)
+	{
+		if (inLogOn) [[unlikely]]
+			Tell(inParams, inTokens, inStart, inCount);
+	}
+
+private:
+	void Tell(LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount);
+
+	std::vector<const ulmo::uBYTE*> fOrigins;
+	std::optional<StCommandArgumentOrigins> fTold;
 };
 
 // The command's parameters joined with ";": references by their names, values by their
