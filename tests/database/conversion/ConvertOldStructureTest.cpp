@@ -7,6 +7,8 @@
 #include "database/legacy/LegacyDataImport.h"
 #include "database/legacy/LegacyQzData.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "ConversionFixture.h"
 
@@ -395,6 +397,40 @@ TEST_F(ConvertOldStructure, MultilangTxtGivesFieldsTheirCharacterSet)
 			EXPECT_EQ(sql("SELECT f2 FROM t1 NOT INDEXED WHERE f1 = 3"), "äÎËÂÌÚ2\n");
 		}
 		EXPECT_EQ(sql("SELECT f1 FROM t2 NOT INDEXED ORDER BY f1 LIMIT 1"), "C0\n") << "a table without lines keeps Mac Roman";
+	}
+}
+
+// A picture field's legacy Mac picture of bit maps lands drawn into a PNG, read out with
+// sqlite3, in both byte orders; a record without a picture has none.
+TEST_F(ConvertOldStructure, LegacyPicturesLandAsPNG)
+{
+	const std::string mac = (fFolder / "mac.pict").string();
+	ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_picture.py '" + mac + "' bitmap --mac").c_str()), 0);
+	for (const char* order : { "big", "little" }) {
+		SCOPED_TRACE(order);
+		fs::remove_all(fFolder / "Replaced Files");
+		fs::remove(fFolder / "catalog.xml");
+		const std::string old = Write("photos");
+		const std::string data = (fFolder / "Old.QzD").string();
+		ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + data + "' " + order + " --records --picture '" + mac + "'").c_str()), 0);
+		int status = -1;
+		const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + old + "' --data '" + data + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << output;
+		const std::string png = (fFolder / "out.png").string();
+		fs::remove(png);
+		RunCommand("sqlite3 '" + data + "' \"SELECT writefile('" + png + "', f1) FROM t3 NOT INDEXED WHERE rec = 0\"");
+		std::ifstream in(png, std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		VRefPtr<VImage> image;
+		ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(bytes.data(), bytes.size(), image), VE_OK) << bytes.size();
+		EXPECT_EQ(image->GetWidth(), 16);
+		EXPECT_EQ(image->GetHeight(), 8);
+		EXPECT_EQ(image->GetPixel(0, 0).GetRed(), 0.0);
+		EXPECT_EQ(image->GetPixel(4, 0).GetRed(), 1.0);
+		EXPECT_EQ(image->GetPixel(15, 7).GetRed(), 0.0);
+		EXPECT_EQ(RunCommand("sqlite3 '" + data + "' 'SELECT ifnull(length(f1), 0) FROM t3 NOT INDEXED WHERE rec = 1'"), "0\n");
+		fs::remove(data);
+		fs::remove(old);
 	}
 }
 
