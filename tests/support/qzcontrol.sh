@@ -26,7 +26,12 @@ qz_wait_frame() {
     for candidate in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
       xwininfo -id "$candidate" 2>/dev/null | grep -qE "Absolute upper-left X: +$3$" && { W="$candidate"; return; }
     done
-    kill -0 "$2" 2>/dev/null || return; sleep 0.05
+    kill -0 "$2" 2>/dev/null || break; sleep 0.05
+  done
+  # What the display showed instead, for the failure's report.
+  echo "qz_wait_frame: no window named $1 at left $3 (run $2 $(kill -0 "$2" 2>/dev/null && echo alive || echo ended)); shown:" >&2
+  for candidate in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    echo "  $candidate '$(xdotool getwindowname "$candidate" 2>/dev/null)' $(xwininfo -id "$candidate" 2>/dev/null | sed -n 's/.*Absolute upper-left \([XY]\): *\(-*[0-9]*\)/\1=\2/p' | tr '\n' ' ')" >&2
   done
 }
 

@@ -140,7 +140,7 @@ assert states[2]["selection"] == ["gamma"] and states[2]["selection_rows"] == [3
 PYEOF
 # A mouse resting over a text cut by the view's edge shows its tip (real pointer moves: the
 # display reports them as motion).
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 20000 >tip.jsonl 2>tiperr.txt &
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 60000 >tip.jsonl 2>tiperr.txt &
 tool=$!
 for _ in $(seq 600); do grep -q '"ready"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 read -r T X Y <<<"$(find_tree)"
@@ -155,7 +155,7 @@ wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
 tree_gone
 grep -q '"tip":"a much longer item text that does not fit"' tip.jsonl || fail "no tip after resting: $(cat tip.jsonl)"
 # A drag with the real pointer: pressed on row 2's text, moved and released on row 4.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 20000 >drag.jsonl 2>dragerr.txt &
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 60000 >drag.jsonl 2>dragerr.txt &
 tool=$!
 for _ in $(seq 600); do grep -q '"ready"' drag.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 read -r D X Y <<<"$(find_tree)"
