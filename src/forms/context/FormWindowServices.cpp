@@ -2,6 +2,7 @@
 
 #include "database/access/BagKeys.h"
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/entry/saisierec.h"
 #include "forms/records/FormRecords.h"
 #include "language/context/VDBLanguageContext.h"
@@ -34,24 +35,43 @@ bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* i
 
 bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, VString* outTitle, VFormGeometrySettings* outGeometry)
 {
-	outWidth = outHeight = 0;
+	VFormWindowSettings settings;
+	const bool computed = ComputeFormWindowSettings(inContext, inTable, inForm, settings);
+	outWidth = settings.fWidth;
+	outHeight = settings.fHeight;
+	if (!computed)
+		return false;
+	if (outPages)
+		*outPages = settings.fPages;
+	if (outFixedWidth)
+		*outFixedWidth = settings.fFixedWidth;
+	if (outFixedHeight)
+		*outFixedHeight = settings.fFixedHeight;
+	if (outTitle)
+		*outTitle = settings.fTitle;
+	if (outGeometry)
+		*outGeometry = settings.fGeometry;
+	return true;
+}
+
+bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VFormWindowSettings& outSettings)
+{
+	outSettings = VFormWindowSettings();
+	if (!inTable && FindShippedFormWindowSettings(inForm, outSettings))
+		return true;
 	VFormContext context(inContext ? inContext->GetDatabase() : nullptr, inContext, inTable, false);
 	if (!context.LoadForm(inForm, VString(), true, false, 0) && !context.HasForm())
 		return false;
-	context.GetContentExtent(outWidth, outHeight);
+	context.GetContentExtent(outSettings.fWidth, outSettings.fHeight);
 	FormHeaderRecord* form = GetFormHeader(context.GetFormRecord());
-	if (outPages)
-		*outPages = context.GetPageCount();
-	if (outFixedWidth)
-		*outFixedWidth = form->fFixedWidth != 0;
-	if (outFixedHeight)
-		*outFixedHeight = form->fFixedHeight != 0;
-	if (outTitle)
-		*outTitle = form->fHeader.fName ? *form->fHeader.fName : VString();
-	if (outGeometry) {
-		outGeometry->fMemorizeGeometry = form->fMemorizeGeometry != 0;
-		outGeometry->fGeometryStamp = form->fGeometryStamp;
-	}
+	outSettings.fPages = context.GetPageCount();
+	outSettings.fFixedWidth = form->fFixedWidth != 0;
+	outSettings.fFixedHeight = form->fFixedHeight != 0;
+	outSettings.fTitle = form->fHeader.fName ? *form->fHeader.fName : VString();
+	outSettings.fGeometry.fMemorizeGeometry = form->fMemorizeGeometry != 0;
+	outSettings.fGeometry.fGeometryStamp = form->fGeometryStamp;
+	if (!inTable)
+		KeepShippedFormWindowSettings(inForm, outSettings);
 	return true;
 }
 

@@ -47,6 +47,18 @@ struct VFormGeometrySettings {
 	ulmo::uLONG fGeometryStamp = 0;
 };
 bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, int32_t& outWidth, int32_t& outHeight, int32_t* outPages, bool* outFixedWidth, bool* outFixedHeight, ulmo::VString* outTitle, VFormGeometrySettings* outGeometry);
+// All of them at once. A form the program ships (ShippedDialogForms.h) without a table is
+// loaded for them once per read of its file: they are kept with what was read.
+struct VFormWindowSettings {
+	int32_t fWidth = 0;
+	int32_t fHeight = 0;
+	int32_t fPages = 0;
+	bool fFixedWidth = false;
+	bool fFixedHeight = false;
+	ulmo::VString fTitle;
+	VFormGeometrySettings fGeometry;
+};
+bool ComputeFormWindowSettings(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VFormWindowSettings& outSettings);
 
 // A picture of one page of the form (0: the objects every page shares) at the form's size,
 // drawn as a window shows it; false when the form does not load, the page is past the page

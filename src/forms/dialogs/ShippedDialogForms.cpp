@@ -54,19 +54,15 @@ FileStamp TakeStamp(const std::string& inPath)
 	return stamp;
 }
 
-struct FormSizing {
-	bool fFixedWidth = true;
-	bool fFixedHeight = true;
-};
-
 // A shipped form as read from its file: its description (references resolved) and folder,
-// shared by every form made of it, and its sizing once asked; none when the file held no form.
+// shared by every form made of it, and its window settings once worked out; none when the
+// file held no form.
 struct ReadForm {
 	FileStamp fStamp;
 	VRefPtr<VJSONObject> fDescription;
 	VRefPtr<VFolder> fFolder;
 	VString fName;
-	std::shared_ptr<std::optional<FormSizing>> fSizing = std::make_shared<std::optional<FormSizing>>();
+	std::shared_ptr<std::optional<VFormWindowSettings>> fSettings = std::make_shared<std::optional<VFormWindowSettings>>();
 };
 
 // The forms read so far, by path.
@@ -83,13 +79,13 @@ public:
 		outForm = found->second;
 		return outForm.fDescription.Get() != nullptr;
 	}
-	// The sizing slot of the form read as that description; null for another description.
-	std::shared_ptr<std::optional<FormSizing>> FindSizing(const VJSONObject* inDescription)
+	// The settings slot of the form read as that description; null for another description.
+	std::shared_ptr<std::optional<VFormWindowSettings>> FindSettings(const VJSONObject* inDescription)
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		for (const auto& [path, read] : fForms)
 			if (read.fDescription.Get() == inDescription)
-				return read.fSizing;
+				return read.fSettings;
 		return nullptr;
 	}
 	std::mutex& GetMutex() { return fMutex; }
@@ -148,28 +144,42 @@ bool FindShippedDialogForm(VQzDatabase* inDatabase, const VString& inName, VForm
 	return true;
 }
 
-bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight)
+namespace {
+
+std::shared_ptr<std::optional<VFormWindowSettings>> FindSettingsSlot(const VFormInfo& inForm)
 {
 	const VJSONForm* json = inForm.GetJSONForm();
-	std::shared_ptr<std::optional<FormSizing>> kept = json ? Cache().FindSizing(json->GetDescription()) : nullptr;
-	if (kept) {
-		std::lock_guard<std::mutex> lock(Cache().GetMutex());
-		if (kept->has_value()) {
-			outFixedWidth = (*kept)->fFixedWidth;
-			outFixedHeight = (*kept)->fFixedHeight;
-			return true;
-		}
-	}
-	// Worked out unlocked: loading the form may look shipped forms up.
-	int32_t width = 0, height = 0;
-	FormSizing sizing;
-	if (!inContext || !ComputeFormWindowSettings(inContext, nullptr, inForm, width, height, nullptr, &sizing.fFixedWidth, &sizing.fFixedHeight, nullptr))
+	return json ? Cache().FindSettings(json->GetDescription()) : nullptr;
+}
+
+} // namespace
+
+bool FindShippedFormWindowSettings(const VFormInfo& inForm, VFormWindowSettings& outSettings)
+{
+	std::shared_ptr<std::optional<VFormWindowSettings>> kept = FindSettingsSlot(inForm);
+	if (!kept)
 		return false;
-	outFixedWidth = sizing.fFixedWidth;
-	outFixedHeight = sizing.fFixedHeight;
-	if (kept) {
+	std::lock_guard<std::mutex> lock(Cache().GetMutex());
+	if (!kept->has_value())
+		return false;
+	outSettings = **kept;
+	return true;
+}
+
+void KeepShippedFormWindowSettings(const VFormInfo& inForm, const VFormWindowSettings& inSettings)
+{
+	if (std::shared_ptr<std::optional<VFormWindowSettings>> kept = FindSettingsSlot(inForm)) {
 		std::lock_guard<std::mutex> lock(Cache().GetMutex());
-		*kept = sizing;
+		*kept = inSettings;
 	}
+}
+
+bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight)
+{
+	VFormWindowSettings settings;
+	if (!FindShippedFormWindowSettings(inForm, settings) && (!inContext || !ComputeFormWindowSettings(inContext, nullptr, inForm, settings)))
+		return false;
+	outFixedWidth = settings.fFixedWidth;
+	outFixedHeight = settings.fFixedHeight;
 	return true;
 }

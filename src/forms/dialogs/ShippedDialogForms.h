@@ -9,6 +9,7 @@
 class VDBLanguageContext;
 class VQzDatabase;
 struct VFormInfo;
+struct VFormWindowSettings;
 
 // The shipped form of that name loaded for the database; false when there is none, when it
 // does not load, or when the name could reach outside the folder (a separator, a leading dot).
@@ -18,3 +19,8 @@ bool FindShippedDialogForm(VQzDatabase* inDatabase, const ulmo::VString& inName,
 // (ComputeFormWindowSettings in the language context); for a shipped form worked out once per
 // read of its file. False when the form does not load.
 bool GetDialogFormSizing(VDBLanguageContext* inContext, const VFormInfo& inForm, bool& outFixedWidth, bool& outFixedHeight);
+
+// The window settings kept with the read file of a shipped form; false for a form of another
+// description, or before they were kept. Keeping them for another form does nothing.
+bool FindShippedFormWindowSettings(const VFormInfo& inForm, VFormWindowSettings& outSettings);
+void KeepShippedFormWindowSettings(const VFormInfo& inForm, const VFormWindowSettings& inSettings);

@@ -311,8 +311,9 @@ public:
 
 	void Finish()
 	{
+		// What changed since the last drawing shows before the run leaves the window.
 		if (fHost && VWindowMgr::Get().IsWindow(fWindow.Get()))
-			fHost->Redraw(true);
+			fHost->Redraw();
 		fHost.reset();
 		if (Observer().fEnded)
 			Observer().fEnded(fEntry);

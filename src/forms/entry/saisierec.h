@@ -525,7 +525,13 @@ public:
 
 	// --- Drawing: the current list back to front.
 	void DrawObjects(ulmo::VGraphicContext& inContext);
+	// The whole form is drawn at the next drawing (the first, a resize, a page change, values
+	// a method may have changed).
 	void Invalidate() { fNeedsRedraw = true; }
+	// Only the object's rectangle (with its focus ring) is drawn again, as part of the window's
+	// region waiting to be drawn; an object of another context (a list's rows, a subform's) or
+	// one drawn above the others, or a form not in a window, is drawn with the whole form.
+	void InvalidateObject(const VFormObject& inObject);
 	bool NeedsRedraw() const { return fNeedsRedraw; }
 	void ClearRedraw() { fNeedsRedraw = false; }
 
@@ -723,7 +729,7 @@ public:
 	void ActivateForm();
 	// A window event of the form's window: the window manager's pending activation and focus
 	// marks are taken; each object of the page is told of a change of activity and of focus
-	// (VFormObject::WindowActivationChanged) and the form is redrawn.
+	// (VFormObject::WindowActivationChanged) and the focused object is drawn again.
 	void HandleActivation();
 	bool IsWindowActive() const { return fWindowActive; }
 	// The form's window becomes the active one unless it is a dialog's, it is active already,
@@ -785,6 +791,7 @@ private:
 	std::vector<FormEventLogEntry> fLog;
 	std::function<void(const FormEventLogEntry&)> fListener;
 	bool fNeedsRedraw = true;
+	bool fMethodRanSinceRefresh = false; // the objects' values may have changed behind them
 	ulmo::VWindow* fWindow = nullptr;
 	VFormObject* fDropDownListener = nullptr;
 	int32_t fActionDepth = 0;

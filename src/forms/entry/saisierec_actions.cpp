@@ -272,7 +272,6 @@ bool saisierec::RefreshAfterAction()
 	if (!RefreshObjectActionStates())
 		return false;
 	ActivateForm();
-	fNeedsRedraw = true;
 	return true;
 }
 
@@ -610,6 +609,7 @@ void saisierec::RunPendingPageChange()
 		if (RefreshSubforms(fContext)) {
 			fAfterActionRefresh = true;
 			fRefreshStatesFirst = true;
+			fNeedsRedraw = true; // the subforms drawn again
 			ActivateForm();
 		}
 	}

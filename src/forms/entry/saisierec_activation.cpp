@@ -68,12 +68,17 @@ void saisierec::ActivateForm()
 {
 	if (!fContext || IsInBackground())
 		return;
+	// The objects read their values again. A method that ran, a refresh asked from elsewhere
+	// or the table's record may have changed any of them without the objects knowing: the
+	// whole form is drawn then; else what the objects marked themselves.
+	if (fMethodRanSinceRefresh || fRefreshCounterCopy != GetRefreshCounter() || fContext->GetTableContext())
+		fNeedsRedraw = true;
+	fMethodRanSinceRefresh = false;
 	fRefreshCounterCopy = GetRefreshCounter();
 	fContext->UpdateObjects();
 	// In front: the form's bar joins the process's again.
 	InstallFormMenuBar(false);
 	UpdateWindowEntryState();
-	fNeedsRedraw = true;
 }
 
 void saisierec::UpdateWindowEntryState()
@@ -134,7 +139,10 @@ void saisierec::HandleActivation()
 		if (VFormListContext* list = GetCurrentListContext(); list && list->IsEditingRow())
 			(void)list->EndRowEditing(true);
 	if (activityChanged || focusChanged) {
-		fNeedsRedraw = true;
+		// The objects draw alike in an active window and an inactive one, but for the focused
+		// one's ring and caret; what an object changes of its own it marks.
+		if (fCurrent)
+			InvalidateObject(*fCurrent);
 		for (VFormObject* object : fContext->GetCurrentObjects()) {
 			if (activityChanged)
 				object->WindowActivationChanged(fWindowActive, false);

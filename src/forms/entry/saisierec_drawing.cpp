@@ -17,6 +17,7 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr int32_t kFormEventResize = 29;
 
 // Without a form record the form is resizable from 0 to 32000 each way.
 constexpr int16_t kUnlimitedFormSize = 32000;
+
+// What an object draws past its rectangle: its focus ring.
+constexpr double kObjectDamageMargin = 4;
 
 int16_t ClampToShort(int32_t inValue) { return int16_t(std::clamp<int32_t>(inValue, -32768, 32767)); }
 
@@ -69,6 +73,19 @@ void saisierec::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 	fNeedsRedraw = false;
 	if (timing)
 		fPaintDurations->Record(fProfilingKey, start);
+}
+
+void saisierec::InvalidateObject(const VFormObject& inObject)
+{
+	if (fNeedsRedraw)
+		return;
+	if (!fWindow || !fContext || inObject.GetContext() != fContext || inObject.IsOverlay()) {
+		fNeedsRedraw = true;
+		return;
+	}
+	const MacRect rect = fContext->ConvertRectToWindow(inObject.GetRect());
+	const VRect bounds{ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
+	fWindow->Invalidate(VRegion(bounds.Inset(-kObjectDamageMargin, -kObjectDamageMargin)));
 }
 
 bool saisierec::UpdateNow()

@@ -86,15 +86,18 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 			result = fContext->ExecuteFormMethod(code);
 			ran = fContext->GetMethodRuns().size() != runsBefore;
 		}
+		bool boundRanAny = false;
 		if (!ran) {
 			// Nothing ran: a subform of the page whose bound variable changed gets its form's
 			// onBoundVariableChange, asked once more when an event ran without an answer.
 			bool boundRan = false;
 			result = fContext->CheckBoundVariableChanges(boundRan);
+			boundRanAny = boundRan;
 			if (result == 0 && boundRan)
 				result = fContext->CheckBoundVariableChanges(boundRan);
 		}
 		--fEventDepth;
+		fMethodRanSinceRefresh = fMethodRanSinceRefresh || ran || boundRanAny;
 		entry.fMethodRan = ran;
 		entry.fResult = result;
 		// Logged: what the object enables, the form's own events, and any run of a method.
@@ -154,6 +157,7 @@ bool saisierec::SendTimerToSubforms()
 		}
 		--fEventDepth;
 		if (ran) {
+			fMethodRanSinceRefresh = true;
 			fLog.push_back({ VString(), kFormEventTimer, context->GetSerial(), true, 0 });
 			if (fListener)
 				fListener(fLog.back());

@@ -127,14 +127,15 @@ bool saisierec::GotoObject(VFormObject* inObject, int32_t inReason)
 		fPrevious = leaving;
 		fCurrent = nullptr;
 		leaving->SignalEvent(kFormEventLosingFocus);
+		InvalidateObject(*leaving);
 	}
 	fCurrent = inObject;
 	fFocusReason = inReason;
 	if (inObject) {
 		inObject->OnFocusGained();
 		inObject->SignalEvent(kFormEventGettingFocus);
+		InvalidateObject(*inObject);
 	}
-	fNeedsRedraw = true;
 	return true;
 }
 
@@ -206,7 +207,6 @@ void saisierec::DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers
 		object->MouseDown(inX, inY, inModifiers, inClickCount);
 	} // else the current object refused to let the focus go
 	EndAction(true);
-	fNeedsRedraw = true;
 }
 
 void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
@@ -221,7 +221,6 @@ void saisierec::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 	object->MouseUp(inX, inY, inModifiers);
 	object->EndMouseTracking();
 	EndAction(true);
-	fNeedsRedraw = true;
 }
 
 void saisierec::SetMouseTracker(VFormObject* inObject)
@@ -317,7 +316,6 @@ void saisierec::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	BeginAction(true);
 	KeyDownInAction(inKey, inModifiers);
 	EndAction(true);
-	fNeedsRedraw = true;
 }
 
 bool saisierec::HandleHelpKey(uint32_t inKey, uint32_t)
@@ -334,10 +332,8 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 	if (HandleWindowKey(inKey, inModifiers) || HandleOpenSubrecordKey(inKey, inModifiers))
 		return;
 	const bool command = (inModifiers & (kControlKey | kCommandKey)) != 0;
-	if (HandleShortcutKey(inKey, inModifiers) != 0) {
-		fNeedsRedraw = true;
+	if (HandleShortcutKey(inKey, inModifiers) != 0)
 		return;
-	}
 	if (fContext && (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000) {
 		if (command && fCurrent) {
 			// The editing keys are the editing actions, along the chain from the current object.
@@ -348,7 +344,8 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 				if (lower == key) {
 					const bool redo = key == 'z' && (inModifiers & kShiftKey) != 0;
 					(void)VQzActionManager::HandleActionAlongChain(redo ? StandardActions::kActionRedo : *action, GetEntryActionHandler(this));
-					fNeedsRedraw = true;
+					if (fCurrent)
+						InvalidateObject(*fCurrent);
 					return;
 				}
 		}
@@ -364,7 +361,6 @@ void saisierec::KeyDownInAction(uint32_t inKey, uint32_t inModifiers)
 			if (fKeystrokeText != original) {
 				for (const FilteredKey& key : MakeFilteredKeyEvent(inKey, inModifiers))
 					DeliverKeyToObject(key.fKey, key.fModifiers);
-				fNeedsRedraw = true;
 				return;
 			}
 		}
@@ -458,7 +454,8 @@ void saisierec::DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers)
 		(void)GotoNextObject(true, 2);
 	else if (answer == kKeyGotoPrevious)
 		(void)GotoNextObject(false, 2);
-	fNeedsRedraw = true;
+	else if (fCurrent)
+		InvalidateObject(*fCurrent);
 }
 
 void saisierec::DrawObjects(VGraphicContext& inContext)

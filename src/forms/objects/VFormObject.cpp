@@ -311,7 +311,16 @@ void VFormObject::DataSourceChanged()
 void VFormObject::Invalidate()
 {
 	if (saisierec* entry = GetSaisierec())
+		entry->InvalidateObject(*this);
+}
+
+void VFormObject::InvalidateWrittenValue()
+{
+	saisierec* entry = GetSaisierec();
+	if (entry && fSource)
 		entry->Invalidate();
+	else
+		Invalidate();
 }
 
 // --- Drawing

@@ -428,8 +428,11 @@ public:
 	}
 
 protected:
-	// Redraw wanted.
+	// Redraw wanted: the object's own rectangle.
 	void Invalidate();
+	// The object wrote its value: with a variable or field behind it, other objects may show
+	// that value too and the whole form is drawn; else the object's own rectangle.
+	void InvalidateWrittenValue();
 
 	VFormContext* fContext;
 	MemHandle fDescription; // owned by the form record

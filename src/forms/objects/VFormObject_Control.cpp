@@ -189,7 +189,7 @@ void VFormObject_Control::SetLongValue(int32_t inValue)
 		(void)fSource->SetLong(inValue);
 	else
 		fLocalValue = inValue;
-	Invalidate();
+	InvalidateWrittenValue();
 }
 
 VString VFormObject_Control::GetPlainText() const
@@ -435,6 +435,7 @@ bool VFormObject_Control::StoreEnteredText(const VString& inEntered)
 		(void)AutoRelateWithWildcard(this);
 		goOn = OfferLinkedRecordCreation(this, inEntered);
 	}
+	InvalidateWrittenValue();
 	NotifyEdited();
 	return goOn;
 }

@@ -138,7 +138,7 @@ void VFormObject_PopUpMenu::ChoosePosition(int32_t inPosition)
 		NotifyEdited();
 	if (saisierec* entry = GetSaisierec())
 		entry->RunAction(this, GetAction());
-	Invalidate();
+	InvalidateWrittenValue();
 }
 
 VIObj VFormObject_PopUpMenu::MakeWidgetPaintObject() const

@@ -128,6 +128,8 @@ public:
 		fFramesAtAccept.push_back(fFrames);
 		if (fFramesAtAccept.size() > 1)
 			return true;
+		// The refusal says why: the form has something new to show.
+		inDialog->SetTextVariable("mess1", VString("Not yet."));
 		inDialog->SetIdleTimer(-1);
 		return false;
 	}
@@ -301,12 +303,23 @@ TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 		write("fixed");
 		VFormInfo before, after;
 		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), before));
+		VFormWindowSettings kept;
+		EXPECT_FALSE(FindShippedFormWindowSettings(before, kept)) << "nothing kept before the form was loaded once";
 		EXPECT_TRUE(sizing(before).fWidth);
 		EXPECT_TRUE(sizing(before).fHeight);
+		// The window that opens for it takes what the first load gave, without loading again.
+		ASSERT_TRUE(FindShippedFormWindowSettings(before, kept));
+		EXPECT_EQ(kept.fWidth, 200);
+		EXPECT_EQ(kept.fHeight, 100);
+		EXPECT_TRUE(kept.fFixedWidth);
 		write("variable");
 		ASSERT_TRUE(FindShippedDialogForm(VQzDatabase_dialqz::Get(), VString("Probe"), after));
 		EXPECT_FALSE(sizing(after).fWidth);
 		EXPECT_TRUE(sizing(after).fHeight);
+		int32_t width = 0, height = 0;
+		bool fixedWidth = true;
+		ASSERT_TRUE(ComputeFormWindowSettings(context, nullptr, after, width, height, nullptr, &fixedWidth, nullptr, nullptr));
+		EXPECT_FALSE(fixedWidth);
 		EXPECT_TRUE(sizing(before).fWidth) << "worked out once for what was read";
 	});
 	if (previous)
@@ -317,7 +330,7 @@ TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 }
 
 // The key that ends the dialog draws no frame the end makes useless; an end withdrawn draws
-// the form again at the next turn.
+// what changed meanwhile at the next turn.
 TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
 {
 	int frames = 0;
@@ -330,5 +343,5 @@ TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
 	ASSERT_EQ(alert.fFramesAtAccept.size(), 2u);
 	EXPECT_GT(alert.fFramesAtKey[0], 0) << "the form showed before the key";
 	EXPECT_EQ(alert.fFramesAtAccept[0], alert.fFramesAtKey[0]) << "no frame between the key and the end it asks";
-	EXPECT_GT(alert.fFramesAtAccept[1], alert.fFramesAtAccept[0]) << "the refused end drew the form again";
+	EXPECT_GT(alert.fFramesAtAccept[1], alert.fFramesAtAccept[0]) << "what the refusal changed was drawn";
 }

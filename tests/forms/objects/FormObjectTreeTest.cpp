@@ -20,6 +20,7 @@
 #include "widgets/treeview/VTreeView.h"
 
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VScrap.h"
@@ -128,6 +129,18 @@ protected:
 		VI_Manager::Destroy();
 	}
 	VTreeViewArea& Area() { return *fTree->GetTreeViewArea(); }
+	// What is drawn next is already drawn.
+	void MarkDrawn()
+	{
+		fEntry.ClearRedraw();
+		fWindow->ValidateAll();
+	}
+	// Whether the next drawing covers the tree: the whole form, or the tree's rectangle.
+	bool TreeIsDrawnNext() const
+	{
+		const MacRect rect = fTree->GetWindowQDRect();
+		return fEntry.NeedsRedraw() || fWindow->GetInvalidRegion().Intersects({ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) });
+	}
 	// The screen point of a row's expand box or text.
 	VPoint PointOfRow(int32_t inRow, bool inBox)
 	{
@@ -180,9 +193,9 @@ TEST_F(FormObjectTreeTest, ShowsTheDescriptionsListWithItsFirstRowSelected)
 	EXPECT_EQ(Area().CountVisibleRows(false), 3); // beta collapsed
 	EXPECT_EQ(SelectedTexts(), std::vector<std::string>{ "alpha" });
 	// A change of the list, as a method makes it, asks for the form's next draw.
-	fEntry.ClearRedraw();
+	MarkDrawn();
 	Area().GetLinkedTree()->InsertNewItem(VString("delta"), 4);
-	EXPECT_TRUE(fEntry.NeedsRedraw());
+	EXPECT_TRUE(TreeIsDrawnNext());
 	EXPECT_EQ(Area().CountVisibleRows(false), 4);
 	// The view sits at the object's window rectangle.
 	const MacRect rect = fTree->GetWindowQDRect();
@@ -523,6 +536,7 @@ TEST_F(FormObjectTreeTest, TheWindowGoingInactiveCommitsTheEditThroughTheFormsAc
 	fEntry.HandleActivation();
 	EXPECT_NE(fTree->GetEditor(), nullptr);
 
+	MarkDrawn();
 	manager.DeactivateCurrent(false);
 	manager.PostFrameDeactivation(fWindow);
 	fEntry.HandleActivation();
@@ -530,7 +544,7 @@ TEST_F(FormObjectTreeTest, TheWindowGoingInactiveCommitsTheEditThroughTheFormsAc
 	EXPECT_FALSE(fEntry.IsWindowFocused());
 	EXPECT_EQ(fTree->GetEditor(), nullptr);
 	EXPECT_EQ(Area().GetItemAtRow(2)->GetText().ToUTF8(), "delta");
-	EXPECT_TRUE(fEntry.NeedsRedraw());
+	EXPECT_TRUE(TreeIsDrawnNext());
 
 	manager.RemoveWindow(fWindow);
 	VQzWindowManager::SetApplicationManager(nullptr);
