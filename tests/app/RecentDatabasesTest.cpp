@@ -3,7 +3,7 @@
 
 #include "app/menus/RecentDatabasesMenu.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "runtime/dialogs/Alerts.h"
 #include "support/ShellRun.h"

@@ -2,7 +2,7 @@
 
 #include "app/application/VQzApplication.h"
 #include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/WindowMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "runtime/windows/VQzWindowManager.h"

@@ -2,7 +2,7 @@
 
 #include "app/menus/DesignFrontWindow.h"
 #include "app/menus/HelpMenu.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/ShortcutFile.h"
 #include "forms/menus/VQzMenuBar.h"
 #include "platform/base/VFile.h"

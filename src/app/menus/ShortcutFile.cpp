@@ -2,7 +2,7 @@
 
 #include "app/application/VQzCoreApplication.h"
 #include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 

@@ -3,7 +3,7 @@
 // process's choice of a bar.
 
 #include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "runtime/ProcessNumbers.h"

@@ -3,7 +3,7 @@
 // no entry, an external entity).
 
 #include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/ShortcutFile.h"
 
 #include <gtest/gtest.h>
