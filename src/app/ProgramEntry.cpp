@@ -10,7 +10,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VStandardCommandStates.h"
-#include "app/menus/VMenuBarStates.h"
+#include "forms/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"
 #include "app/menus/WindowMenu.h"
 #include "app/win32/ControlChannel.h"

@@ -7,7 +7,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"

@@ -1,7 +1,7 @@
 #include "app/windows/ApplicationMode.h"
 
 #include "app/application/ApplicationActions.h"
-#include "app/menus/VMenuBarStates.h"
+#include "forms/menus/VMenuBarStates.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
@@ -9,7 +9,7 @@
 #include "app/menus/HelpMenu.h"
 #include "app/menus/MenuBarView.h"
 #include "app/menus/TaskMenuStandIns.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/windows/FormWindows.h"
 #include "app/windows/SplashScreen.h"
