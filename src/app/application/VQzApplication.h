@@ -16,7 +16,7 @@
 #include "database/opening/ApplicationOpener.h"
 #include "database/opening/OpeningDialogs.h"
 #include "database/opening/StartupLocation.h"
-#include "app/menus/RecentDatabasesMenu.h"
+#include "forms/menus/RecentDatabasesMenu.h"
 #include "database/opening/VQzFavoritesManager.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"

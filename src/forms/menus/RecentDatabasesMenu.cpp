@@ -1,4 +1,4 @@
-#include "app/menus/RecentDatabasesMenu.h"
+#include "forms/menus/RecentDatabasesMenu.h"
 
 #include "forms/menus/ProcessMenuBars.h"
 #include "runtime/localization/XliffDefaults.h"

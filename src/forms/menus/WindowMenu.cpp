@@ -1,6 +1,6 @@
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/WindowMenu.h"
 
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/VQzWindowManager.h"
