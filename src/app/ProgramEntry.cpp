@@ -12,7 +12,7 @@
 #include "app/application/VStandardCommandStates.h"
 #include "forms/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/WindowMenu.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/CrashReport.h"
 #include "app/win32/InstanceHandOver.h"

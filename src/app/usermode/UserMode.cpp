@@ -6,7 +6,7 @@
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "app/menus/MenuBarView.h"

@@ -6,7 +6,7 @@
 #include "app/application/VQzApplication.h"
 #include "app/application/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
-#include "app/menus/HelpMenu.h"
+#include "forms/menus/HelpMenu.h"
 #include "app/menus/MenuBarView.h"
 #include "app/menus/TaskMenuStandIns.h"
 #include "forms/menus/ProcessMenuBars.h"
