@@ -1,8 +1,8 @@
 // Any text read as a menu item title with markers, as a shortcut text and as a shortcut file
 // applied to the design menus: never a crash, a title never grows, a literal title loses its
 // lead code only, and a decoded shortcut text holds only the flags that travel.
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ShortcutFile.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ShortcutFile.h"
 #include "forms/menus/MenuItemMarkers.h"
 #include "forms/menus/ShortcutText.h"
 #include "platform/base/VErrorContext.h"

@@ -1,9 +1,9 @@
 // The recent databases: the Open recent menu built from the two recent lists, the entry each
 // item stands for, and a database opened from a path or shown in the file manager.
 
-#include "app/menus/RecentDatabasesMenu.h"
+#include "forms/menus/RecentDatabasesMenu.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "database/opening/DatabaseShortcut.h"
 #include "runtime/dialogs/Alerts.h"
 #include "support/ShellRun.h"

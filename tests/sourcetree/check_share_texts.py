@@ -204,7 +204,7 @@ COMPUTED = {
 	# The print-form chooser's markers: output (1), input (2), both (17).
 	("src/app/usermode/PrintFormDialog.cpp", "GetListString", "inIndex"): lambda: [("list", 19, 1), ("list", 19, 2), ("list", 19, 17)],
 	# The headers of the Open recent menu.
-	("src/app/menus/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
+	("src/forms/menus/RecentDatabasesMenu.cpp", "GetXliffStringOrDefault", "inKey"):
 		lambda: [("key", "Local databases"), ("key", "Remote databases")],
 	("src/language/commands/SystemInfoCommands.cpp", "ResolveReference", "reference"): lambda: [],  # the method's own key
 	("src/language/objects/ConstantThemes.cpp", "GetXliffString", "inResName"): lambda: [],  # the theme files' own keys

@@ -3,7 +3,7 @@
 
 #include "QzAppBuild.h"
 
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "forms/menus/VQzMenuBar.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"

@@ -8,14 +8,15 @@
 // the processes and closes the database. A turn that leaves start-up parameters pending
 // (SwitchDatabase) is followed by another over them.
 
-#include "app/menus/VMenuBarStates.h"
+#include "forms/menus/MenuBarStateStack.h"
+#include "forms/menus/VMenuBarStates.h"
 #include "app/application/VQuitSequence.h"
 #include "app/application/VQzCoreApplication.h"
 #include "database/opening/LastDataPath.h"
 #include "database/opening/ApplicationOpener.h"
 #include "database/opening/OpeningDialogs.h"
 #include "database/opening/StartupLocation.h"
-#include "app/menus/RecentDatabasesMenu.h"
+#include "forms/menus/RecentDatabasesMenu.h"
 #include "database/opening/VQzFavoritesManager.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
@@ -264,4 +265,11 @@ private:
 	VRecentDatabasesMenu fRecentMenu;
 	// The opening's dialogs, installed for this application's lifetime.
 	std::unique_ptr<IOpeningDialogs> fOpeningDialogs;
+};
+
+// The application object's stacks, as the areas below reach them.
+class VApplicationMenuBarStateStack : public IMenuBarStateStack {
+public:
+	void PushMenuBarState(bool inDisableMenus) override;
+	void PopMenuBarState() override;
 };

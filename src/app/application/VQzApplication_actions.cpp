@@ -3,7 +3,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/windows/ApplicationMode.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "app/win32/ShellSettings.h"
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"

@@ -4,8 +4,8 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/WindowMenu.h"
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/opening/VApplicationStartUp.h"

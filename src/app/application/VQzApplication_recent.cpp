@@ -2,7 +2,7 @@
 // the lists cleared; and a database opened from a path.
 
 #include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/link/VShellServices.h"

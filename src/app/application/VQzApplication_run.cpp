@@ -7,7 +7,7 @@
 #include "app/application/VQzApplication.h"
 
 #include "app/application/ApplicationActions.h"
-#include "app/menus/HelpMenu.h"
+#include "forms/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/ControlChannel.h"
 #include "app/win32/MainFrameWindow.h"

@@ -4,7 +4,7 @@
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/DatabaseShortcut.h"

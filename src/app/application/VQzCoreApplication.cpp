@@ -8,7 +8,6 @@
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzCommand.h"
-#include "app/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/windows/ProgressWindows.h"
@@ -194,8 +193,6 @@ void VQzCoreApplication::ReleaseProcessManager()
 	delete fTaskManager;
 	fTaskManager = nullptr;
 }
-
-MenuInfo* VQzCoreApplication::ResolveMenuItem(sLONG inCommand, sLONG& outItem) { return ResolveCurrentMenuItem(inCommand, outItem); }
 
 void VQzCoreApplication::RequestQuit()
 {

@@ -29,7 +29,6 @@ class VQzLocalizationManager;
 class VResourceChain;
 class VUniToMacConverter;
 struct VQzCommand;
-struct MenuInfo;
 
 // What a test watches or breaks in the application's own run.
 class IApplicationRunHooks {
@@ -102,9 +101,6 @@ public:
 	// The core knows no classic menu item's command.
 	ulmo::OsType GetMenuItemCommand(ulmo::sLONG) override { return 0; }
 	VQzActionManager& GetActionManager() { return fActionManager; }
-	// The menu and item of a menu command (ID << 16 | item) in the current menu list; null,
-	// item 0, when it names none.
-	virtual MenuInfo* ResolveMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
 	// The internal dialogs database for "/dialQz", else null.
 	virtual VQzDatabase* FindDatabaseByName(const ulmo::VString& inName) const;
 	// The per-process idle work, done by a process that found no event waiting for it. The

@@ -1,7 +1,7 @@
 #include "app/application/VStandardCommandStates.h"
 
 #include "app/application/VQzApplication.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 
 using namespace ulmo;
 

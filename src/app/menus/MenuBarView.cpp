@@ -2,9 +2,9 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
-#include "app/menus/HelpMenu.h"
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/HelpMenu.h"
+#include "forms/menus/WindowMenu.h"
 
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"

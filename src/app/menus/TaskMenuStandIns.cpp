@@ -1,6 +1,6 @@
 #include "app/menus/TaskMenuStandIns.h"
 
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/menus/MenuBarView.h"
 #include "app/windows/ApplicationMode.h"

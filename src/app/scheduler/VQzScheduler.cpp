@@ -14,7 +14,7 @@
 
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/SchedulerSeams.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"

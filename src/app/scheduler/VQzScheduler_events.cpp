@@ -4,7 +4,7 @@
 
 #include "app/scheduler/VQzScheduler.h"
 
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 
 #include "platform/base/VMessage.h"

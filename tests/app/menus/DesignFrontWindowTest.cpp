@@ -2,11 +2,11 @@
 // window or the windows change, the front window's check, Print and the checks of the
 // window kinds that have an item.
 
-#include "app/menus/DesignFrontWindow.h"
+#include "forms/menus/DesignFrontWindow.h"
 
 #include "DesignWindowsFixture.h"
-#include "app/menus/DesignMenus.h"
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/WindowMenu.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"

@@ -2,8 +2,8 @@
 // command, the command codes of the table and of the menus numbered at run time, and a
 // process's choice of a bar.
 
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "runtime/ProcessNumbers.h"

@@ -3,7 +3,7 @@
 // The design menus built over the application's window manager, and windows of a kind opened
 // in front, shown or not; everything goes at the end of the test.
 
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"

@@ -4,7 +4,7 @@
 // back to its last item alone when the database closes; a command's help page opened by
 // qzlang from the web or from a local copy, as the documentation preferences say.
 
-#include "app/menus/HelpMenu.h"
+#include "forms/menus/HelpMenu.h"
 
 #include "database/application/VQzDatabase.h"
 #include "support/ShellRun.h"

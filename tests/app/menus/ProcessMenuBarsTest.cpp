@@ -1,7 +1,7 @@
 // Menu bars: the three kinds, installing, destroying a shown or a hidden bar, the operations
 // on the current process's bar whether shown or not, and items addressed by menu command.
 
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "runtime/ProcessNumbers.h"

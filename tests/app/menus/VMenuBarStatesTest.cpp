@@ -2,9 +2,9 @@
 // process, a pop of an empty stack, locks seen across stacks; the application's Quit and
 // Preferences items found in a process's bar; the menus a state disables and gives back.
 
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
-#include "app/menus/VMenuBarStates.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
+#include "forms/menus/VMenuBarStates.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "forms/menus/VTreeMenu.h"

@@ -4,7 +4,7 @@
 
 #include "support/WindowEventsFixture.h"
 
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "runtime/windows/WindowStandIns.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // items that do nothing.
 
 #include "app/menus/TaskMenuStandIns.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "app/windows/ApplicationMode.h"
 #include "app/windows/WindowPlacement.h"
 #include "platform/emulation/MacMenus.h"

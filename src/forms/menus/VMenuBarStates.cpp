@@ -1,10 +1,9 @@
-#include "app/menus/VMenuBarStates.h"
+#include "forms/menus/VMenuBarStates.h"
 
-#include "app/application/ApplicationActions.h"
-#include "app/menus/ProcessMenuBars.h"
-#include "app/scheduler/VQzScheduler.h"
 #include "database/access/VDBBaseContext.h"
 #include "forms/menus/IQzMenuBarHost.h"
+#include "forms/menus/ProcessMenuBarTable.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -42,8 +41,7 @@ VQzDatabase* CurrentProcessDatabase()
 
 VQzMenuBar* ProcessBar(sLONG inProcess)
 {
-	VQzScheduler* scheduler = VQzScheduler::Get();
-	return scheduler && inProcess >= 0 ? scheduler->GetProcessMenuBar(inProcess) : nullptr;
+	return inProcess >= 0 ? ProcessMenuBarTableSlot().Get().GetProcessMenuBar(inProcess) : nullptr;
 }
 
 // Calls inVisit on every item of the submenus of the bar's top-level items, with the
@@ -198,7 +196,7 @@ void VMenuBarState::RestoreFormMenuBar()
 		return;
 	// The form that was active when the state was made gets its bar back; in application
 	// mode process 1 shows no form bar.
-	const bool userMode = fProcessNumber == 1 && IsProcessOneInApplicationMode();
+	const bool userMode = fProcessNumber == 1 && ProcessMenuBarTableSlot().Get().IsProcessOneInApplicationMode();
 	SetProcessFormMenuBar(userMode || fFormMenuBarNumber <= 0 ? 0 : fFormMenuBarNumber, fFormMenuBarName, false, true, fProcessNumber, CurrentProcessDatabase());
 }
 

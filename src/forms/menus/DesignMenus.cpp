@@ -1,9 +1,10 @@
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenus.h"
 
-#include "app/menus/DesignFrontWindow.h"
-#include "app/menus/HelpMenu.h"
-#include "app/menus/ProcessMenuBars.h"
-#include "app/menus/ShortcutFile.h"
+#include "forms/menus/DesignFrontWindow.h"
+#include "forms/menus/DesignMenuShell.h"
+#include "forms/menus/HelpMenu.h"
+#include "forms/menus/ProcessMenuBars.h"
+#include "forms/menus/ShortcutFile.h"
 #include "forms/menus/VQzMenuBar.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IDesignMenuShell, VNoDesignMenuShell, DesignMenuShellSlot);
 
 namespace {
 

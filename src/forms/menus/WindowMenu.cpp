@@ -1,7 +1,7 @@
-#include "app/menus/WindowMenu.h"
+#include "forms/menus/WindowMenu.h"
 
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"

@@ -1,10 +1,9 @@
-#include "app/menus/DesignFrontWindow.h"
+#include "forms/menus/DesignFrontWindow.h"
 
-#include "app/application/VQzApplication.h"
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
-#include "app/menus/WindowMenu.h"
-#include "app/scheduler/VQzScheduler.h"
+#include "forms/menus/DesignMenuShell.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
+#include "forms/menus/WindowMenu.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -41,12 +40,6 @@ void SetDesignItem(sLONG inCommand, bool inEnable, bool inCheck, bool inChecking
 		DisableMenuItem(menu, int16_t(item));
 }
 
-bool IsDatabaseOpen()
-{
-	auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get());
-	return application && application->GetOpenDatabase();
-}
-
 } // namespace
 
 sLONG GetExplorerPageMenuItem(sLONG inPage)
@@ -77,9 +70,8 @@ void UpdateDesignCommandsForWindow(VWindow* inWindow, sLONG inReference)
 
 bool UpdateDesignMenusForFrontWindow()
 {
-	VQzScheduler* scheduler = VQzScheduler::Get();
 	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();
-	if (!GetDesignMenu(1601) || !manager || (scheduler && !scheduler->IsFrontProcessRunning()))
+	if (!GetDesignMenu(1601) || !manager || !DesignMenuShellSlot().Get().IsFrontProcessRunning())
 		return false;
 	VWindow* front = GetFrontDocumentWindow();
 	const sLONG reference = front ? GetWindowReference(front) : 0;
@@ -88,7 +80,7 @@ bool UpdateDesignMenusForFrontWindow()
 		return false;
 	seen.fReference = reference;
 	seen.fChanges = manager->GetChangeCount();
-	BuildWindowMenu(IsDatabaseOpen());
+	BuildWindowMenu(DesignMenuShellSlot().Get().IsDatabaseOpen());
 	UpdateDesignCommandsForWindow(front, reference);
 	(void)RedrawProcessMenuBar();
 	return true;

@@ -4,7 +4,6 @@
 // pushed while something modal runs and popped after it. A state records the process's form
 // menu bar when it was made.
 
-#include "forms/menus/MenuBarStateStack.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
@@ -77,13 +76,6 @@ public:
 
 private:
 	std::map<ulmo::sLONG, std::vector<std::unique_ptr<VMenuBarState>>> fStacks;
-};
-
-// The application object's stacks, as the areas below reach them.
-class VApplicationMenuBarStateStack : public IMenuBarStateStack {
-public:
-	void PushMenuBarState(bool inDisableMenus) override;
-	void PopMenuBarState() override;
 };
 
 // --- The application's own menu items that stand for Quit and for Preferences: a command

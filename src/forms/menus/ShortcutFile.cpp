@@ -1,8 +1,8 @@
-#include "app/menus/ShortcutFile.h"
+#include "forms/menus/ShortcutFile.h"
 
-#include "app/application/VQzCoreApplication.h"
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/DesignMenuShell.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 
@@ -86,11 +86,8 @@ sLONG ApplyShortcutText(const VString& inXML, bool inClearFirst)
 
 bool ApplyShortcutFile(bool inClearFirst)
 {
-	VQzCoreApplication* application = VQzCoreApplication::Get();
-	if (!application)
-		return false;
 	for (bool user : { true, false }) {
-		VRefPtr<VFile> file(application->RetainShortcutsFile(user), false);
+		VRefPtr<VFile> file(DesignMenuShellSlot().Get().RetainShortcutsFile(user), false);
 		VString text;
 		if (file && file->Exists() && ReadFileText(*file, text))
 			return ApplyShortcutText(text, inClearFirst) >= 0;

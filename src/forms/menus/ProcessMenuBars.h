@@ -26,7 +26,8 @@ void HiliteProcessMenu(ulmo::sLONG inMenuID);
 
 // --- Items by menu or by menu command (menu ID << 16 | item). Texts are cut to 255
 // characters, as the emulation's item texts hold.
-// The menu and item of a command in the current list; null (item 0) when it names none.
+// The menu of a command's ID in the current list (IDs from 1) and the item when it is one
+// of the menu's; null, item 0, otherwise.
 MenuHandle FindCommandMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
 // The item's own flag, for any item number (item 0: the whole menu).
 bool IsMenuItemEnabled(MenuHandle inMenu, ulmo::sLONG inItem);
@@ -55,6 +56,3 @@ MenuHandle NewMenuWithTitle(ulmo::sLONG inMenuID, const ulmo::VString& inTitle);
 // the four arrows), without case; 0 for a name it does not know.
 uint8_t GetKeyCodeOfKeyName(const ulmo::VString& inName);
 
-// The core application's answer for a menu command: the menu of its ID in the current list
-// (IDs from 1) and the item when it is one of the menu's; null, item 0, otherwise.
-MenuHandle ResolveCurrentMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);

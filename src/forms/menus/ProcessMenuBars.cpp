@@ -1,7 +1,6 @@
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 
-#include "app/application/VQzCoreApplication.h"
-#include "app/scheduler/VQzScheduler.h"
+#include "forms/menus/ProcessMenuBarTable.h"
 #include "runtime/ProcessNumbers.h"
 
 #include <algorithm>
@@ -25,9 +24,8 @@ VString LimitItemText(const VString& inText)
 
 VQzMenuBar* CurrentBar()
 {
-	VQzScheduler* scheduler = VQzScheduler::Get();
 	sLONG current = CurrentProcessNumber.load();
-	return scheduler && current >= 0 ? scheduler->GetProcessMenuBar(current) : nullptr;
+	return current >= 0 ? ProcessMenuBarTableSlot().Get().GetProcessMenuBar(current) : nullptr;
 }
 
 // Runs inCall on the current process's bar: directly when it is shown, else with its list
@@ -49,16 +47,17 @@ R OnProcessBar(R inNone, F&& inCall)
 
 } // namespace
 
+QZ_DEFINE_SERVICE_SLOT(IProcessMenuBarTable, VNoProcessMenuBarTable, ProcessMenuBarTableSlot);
+
 // --- The current process's bar
 
 VQzMenuBar* GetCurrentProcessMenuBar() { return CurrentBar(); }
 
 void SetCurrentProcessMenuBar(VQzMenuBar* inBar)
 {
-	VQzScheduler* scheduler = VQzScheduler::Get();
 	sLONG current = CurrentProcessNumber.load();
-	if (scheduler && current >= 0)
-		scheduler->SetProcessMenuBar(current, inBar);
+	if (current >= 0)
+		ProcessMenuBarTableSlot().Get().SetProcessMenuBar(current, inBar);
 }
 
 bool IsProcessMenuBarShown()
@@ -128,9 +127,15 @@ void HiliteProcessMenu(sLONG inMenuID)
 MenuHandle FindCommandMenuItem(sLONG inCommand, sLONG& outItem)
 {
 	outItem = 0;
-	if (VQzCoreApplication* application = VQzCoreApplication::Get())
-		return application->ResolveMenuItem(inCommand, outItem);
-	return ResolveCurrentMenuItem(inCommand, outItem);
+	int16_t id = MenuCommandID(inCommand);
+	int16_t item = MenuCommandItem(inCommand);
+	if (id < 1)
+		return nullptr;
+	MenuHandle menu = ::GetMenuHandle(id);
+	if (!menu || item < 1 || item > CountMenuItems(menu))
+		return nullptr;
+	outItem = item;
+	return menu;
 }
 
 bool IsMenuItemEnabled(MenuHandle inMenu, sLONG inItem)
@@ -266,18 +271,4 @@ uint8_t GetKeyCodeOfKeyName(const VString& inName)
 		if (strcasecmp(entry.fName, name.c_str()) == 0)
 			return entry.fCode;
 	return 0;
-}
-
-MenuHandle ResolveCurrentMenuItem(sLONG inCommand, sLONG& outItem)
-{
-	outItem = 0;
-	int16_t id = MenuCommandID(inCommand);
-	int16_t item = MenuCommandItem(inCommand);
-	if (id < 1)
-		return nullptr;
-	MenuHandle menu = ::GetMenuHandle(id);
-	if (!menu || item < 1 || item > CountMenuItems(menu))
-		return nullptr;
-	outItem = item;
-	return menu;
 }

@@ -1,6 +1,6 @@
-#include "app/menus/RecentDatabasesMenu.h"
+#include "forms/menus/RecentDatabasesMenu.h"
 
-#include "app/menus/ProcessMenuBars.h"
+#include "forms/menus/ProcessMenuBars.h"
 #include "runtime/localization/XliffDefaults.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
-#include "app/menus/HelpMenu.h"
+#include "forms/menus/HelpMenu.h"
 
-#include "app/application/ApplicationActions.h"
-#include "app/menus/DesignMenus.h"
+#include "forms/menus/DesignMenuShell.h"
+#include "forms/menus/DesignMenus.h"
 #include "database/application/VQzDatabase.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -123,11 +123,11 @@ bool DoHelpMenuItem(sLONG inItem)
 	if (!menu || inItem < 1 || inItem > CountMenuItems(menu) || IsMenuItemSeparator(menu, int16_t(inItem)))
 		return false;
 	if (inItem == CountMenuItems(menu))
-		return PostCommandToProcess(-1, MakeOsType("HELP"), 0, 0);
+		return DesignMenuShellSlot().Get().PostCommandToFrontProcess(MakeOsType("HELP"));
 	const VHelpItem* item = GetHelpList().FindMenuItem(inItem);
 	if (!item)
 		return false;
 	if (item->fKind == kHelpCommand)
-		return PostCommandToProcess(-1, item->fCommand, 0, 0);
+		return DesignMenuShellSlot().Get().PostCommandToFrontProcess(item->fCommand);
 	return OpenHelpFile(item->fFormat, item->fPath, 0) == 0;
 }

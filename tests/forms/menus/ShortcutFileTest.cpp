@@ -2,9 +2,9 @@
 // without it, the entries skipped, clearing first, and texts that change nothing (no list,
 // no entry, an external entity).
 
-#include "app/menus/DesignMenus.h"
-#include "app/menus/ProcessMenuBars.h"
-#include "app/menus/ShortcutFile.h"
+#include "forms/menus/DesignMenus.h"
+#include "forms/menus/ProcessMenuBars.h"
+#include "forms/menus/ShortcutFile.h"
 
 #include <gtest/gtest.h>
 
