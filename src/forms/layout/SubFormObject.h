@@ -5,17 +5,7 @@
 
 #include "forms/layout/LayoutObject.h"
 #include "forms/records/FormRecords.h"
-
-// Flags of the subform word.
-enum : uint16_t {
-	kSubformFocusRing = 0x0040,
-	kSubformPage = 0x0080,
-	kSubformDeletable = 0x0100,
-	kSubformVerticalBar = 0x0200,
-	kSubformHorizontalBar = 0x0400,
-	kSubformFocusable = 0x0800,
-	kSubformEnterable = 0x1000
-};
+#include "forms/records/SubformFlags.h"
 
 class SubFormObject : public LayoutObject {
 public:

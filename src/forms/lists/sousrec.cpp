@@ -435,7 +435,7 @@ sousrec* CreateSubformContext(saisierec* inParent, VFormObject_Subform_list* inO
 		return nullptr;
 	auto* list = new sousrec(inParent, inObject, parent, table);
 	list->SetHighlightMode(record->fSelectionMode);
-	list->SetEnterableInList((record->fSubformFlags & kSubformEnterableInList) != 0);
+	list->SetEnterableInList((record->fSubformFlags & kSubformEnterable) != 0);
 	list->SetDoubleClickActions(VString(record->fRowDoubleClickAction == 12 ? "editSubrecord" : record->fRowDoubleClickAction == 30 ? "displaySubrecord" : ""),
 		VString(record->fEmptyAreaDoubleClickAction == 14 ? "addSubrecord" : ""));
 	// The list's methods have a form data object of their own.

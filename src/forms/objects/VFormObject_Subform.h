@@ -7,12 +7,8 @@
 
 #include "database/application/FormServices.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/SubformFlags.h"
 #include "platform/base/VJSONObject.h"
-
-// Bits of a subform description's flags: it takes the focus; its list's rows are edited in
-// place.
-constexpr int32_t kSubformFocusable = 2048;
-constexpr int32_t kSubformEnterableInList = 4096;
 
 class VFormObject_Subform : public VFormObject {
 public:
