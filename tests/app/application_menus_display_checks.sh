@@ -15,8 +15,8 @@ QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
 FIXTURE="$(realpath "$4")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or ImageMagick's import is missing"; exit 0
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
+  echo "skipped: Xvfb, xdotool or ImageMagick's import is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -167,6 +167,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+"$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit "$status"

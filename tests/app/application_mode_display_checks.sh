@@ -9,8 +9,8 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
-  echo "skipped: xvfb-run, xdotool, xwininfo or ImageMagick's import is missing"; exit 0
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v import >/dev/null || ! command -v compare >/dev/null; then
+  echo "skipped: Xvfb, xdotool, xwininfo or ImageMagick's import is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -137,6 +137,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+"$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

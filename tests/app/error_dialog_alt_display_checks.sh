@@ -10,8 +10,8 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or imagemagick is missing"; exit 0
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
+  echo "skipped: Xvfb, xdotool or imagemagick is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -94,6 +94,6 @@ exit $failures
 INNER
 
 status=0
-QZ_KEEP_SHOTS="${QZ_KEEP_SHOTS:-}" xvfb-run -a -s "-screen 0 1600x1000x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
+QZ_KEEP_SHOTS="${QZ_KEEP_SHOTS:-}" "$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1600x1000x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "Alt and Continue on the error dialog: all checks passed" || echo "Alt and Continue on the error dialog: $status failed"
 exit "$status"

@@ -10,8 +10,8 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
-  echo "skipped: xvfb-run, xdotool or imagemagick is missing"; exit 0
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
+  echo "skipped: Xvfb, xdotool or imagemagick is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -82,6 +82,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" bash display.sh "$QZ" "$WORK/out/Resize.qzbase" || status=$?
+"$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1600x1000x24" bash display.sh "$QZ" "$WORK/out/Resize.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "a form window resized on a display: all checks passed" || echo "a form window resized on a display: $status failed"
 exit "$status"

@@ -286,7 +286,7 @@ assert ask(do="quit")["ok"]
 
 APP="$MAIN_APP"
 
-if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   rm -f "$APP/report.txt"
   cat >display.sh <<'INNER'
 set -uo pipefail
@@ -354,7 +354,7 @@ wait $PID; STATUS=$?
 [ "$STATUS" -eq 0 ] || { echo "quit: qz ended with $STATUS: $(cat display.err)"; exit 1; }
 exit 0
 INNER
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
+  "$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1920x1080x24" bash display.sh "$QZ" "$APP" || fail "on the display: the shortcut and the sizes' sub-menu"
 fi
 [ "$failures" -eq 0 ] && echo "menus checks passed" || echo "$failures menus checks failed"
 exit "$failures"

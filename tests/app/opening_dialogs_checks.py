@@ -4,7 +4,7 @@ is missing shows "MissingDataFile" on the control channel (its message names the
 display (captured), whose Quit ends the run without a second dialog.
 
 usage: opening_dialogs_checks.py QZ QZAPP EXAMPLES_DIR
-       opening_dialogs_checks.py --alt QZ WORK   (inside xvfb-run: the Alt-key run)
+       opening_dialogs_checks.py --alt QZ WORK   (on its own X server: the Alt-key run)
 """
 import os
 import shutil
@@ -88,12 +88,13 @@ def main():
 		shutil.copytree(os.path.join(work, "out"), os.path.join(alt_work, "out"))
 		missing_data_file(checks, qz, work, os.path.join(work, "out", "Shop.qzbase", "Shop.QzB"))
 		# The server must not reset between xdotool's key press and qz's start.
-		if shutil.which("xvfb-run") and shutil.which("xdotool"):
-			run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -noreset", sys.executable, os.path.abspath(__file__), "--alt", qz, alt_work], capture_output=True, text=True, timeout=120)
+		if shutil.which("Xvfb") and shutil.which("xdotool"):
+			xvfb_run = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "qz_xvfb_run")
+			run = subprocess.run([xvfb_run, "-screen 0 1280x1024x24 -noreset", sys.executable, os.path.abspath(__file__), "--alt", qz, alt_work], capture_output=True, text=True, timeout=120)
 			print(run.stdout, run.stderr)
 			checks.check(run.returncode == 0, "the Alt-key run failed")
 		else:
-			print("xvfb-run or xdotool missing: the Alt-key run is skipped")
+			print("Xvfb or xdotool missing: the Alt-key run is skipped")
 	finally:
 		shutil.rmtree(work, ignore_errors=True)
 	return checks.report("opening_dialogs_checks")

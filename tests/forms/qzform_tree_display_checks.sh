@@ -7,6 +7,7 @@
 set -euo pipefail
 QZFORM="$(realpath "$1")"
 FIXTURES="$(realpath "$2")"
+XVFB_RUN="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qz_xvfb_run"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -56,6 +57,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" bash display.sh "$QZFORM" "$FIXTURES/tree.json" || status=$?
+"$XVFB_RUN" "-screen 0 1024x768x24" bash display.sh "$QZFORM" "$FIXTURES/tree.json" || status=$?
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

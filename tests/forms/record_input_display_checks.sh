@@ -12,8 +12,8 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 EXAMPLES="$(realpath "$3")"
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v sqlite3 >/dev/null; then
-  echo "skipped: xvfb-run, xdotool, xwininfo or sqlite3 is missing"; exit 0
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null || ! command -v sqlite3 >/dev/null; then
+  echo "skipped: Xvfb, xdotool, xwininfo or sqlite3 is missing"; exit 0
 fi
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -161,6 +161,6 @@ exit $failures
 INNER
 
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" "$WORK/listout/Shop.qzbase" || status=$?
+"$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1920x1080x24" bash display.sh "$QZ" "$WORK/out/Shop.qzbase" "$WORK/listout/Shop.qzbase" || status=$?
 [ "$status" -eq 0 ] && echo "record input on a display: all checks passed" || echo "record input on a display: $status failed"
 exit "$status"

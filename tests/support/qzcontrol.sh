@@ -1,11 +1,11 @@
 # Sourced by the check scripts that drive qz through its control channel: the Python clients
-# they run, in the script or under xvfb-run, import the shared module qzcontrol.py of this
+# they run, in the script or on its X server, import the shared module qzcontrol.py of this
 # folder, and leave no bytecode in the source tree.
 QZ_SUPPORT="$(dirname "$(realpath "${BASH_SOURCE[0]}")")"
 export PYTHONPATH="$QZ_SUPPORT${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 export QZ_SUPPORT
 
-# A run on a display (under xvfb-run, the script sourcing this file again through
+# A run on a display (on its own X server, the script sourcing this file again through
 # $QZ_SUPPORT): its XDG folders in the working folder, the application window's bounds given as
 # JSON, and no leak reports of the display's own libraries.
 qz_display_env() {
@@ -24,9 +24,14 @@ qz_wait_frame() {
   W=""
   for _ in $(seq 1200); do
     for candidate in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-      xwininfo -id "$candidate" 2>/dev/null | grep -qF "Absolute upper-left X:  $3" && { W="$candidate"; return; }
+      xwininfo -id "$candidate" 2>/dev/null | grep -qE "Absolute upper-left X: +$3$" && { W="$candidate"; return; }
     done
-    kill -0 "$2" 2>/dev/null || return; sleep 0.05
+    kill -0 "$2" 2>/dev/null || break; sleep 0.05
+  done
+  # What the display showed instead, for the failure's report.
+  echo "qz_wait_frame: no window named $1 at left $3 (run $2 $(kill -0 "$2" 2>/dev/null && echo alive || echo ended)); shown:" >&2
+  for candidate in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    echo "  $candidate '$(xdotool getwindowname "$candidate" 2>/dev/null)' $(xwininfo -id "$candidate" 2>/dev/null | sed -n 's/.*Absolute upper-left \([XY]\): *\(-*[0-9]*\)/\1=\2/p' | tr '\n' ' ')" >&2
   done
 }
 

@@ -5,11 +5,12 @@
 set -euo pipefail
 QZPANES="$(realpath "$1")"
 FIXTURES="$(realpath "$2")"
+XVFB_RUN="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qz_xvfb_run"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
-# Runs inside xvfb-run: everything that needs the display.
+# Runs on its own X server: everything that needs the display.
 cat >display.sh <<'INNER'
 set -uo pipefail
 QZPANES="$1"; SCENE="$2"
@@ -70,6 +71,6 @@ expected="$(printf '%s\n' \
 if [ "$dump" != "$expected" ]; then
   echo "FAIL: --dump printed:" >&2; echo "$dump" >&2; status=1
 fi
-xvfb-run -a -s "-screen 0 1280x1024x24" bash display.sh "$QZPANES" "$FIXTURES/two-windows.json" || status=$((status + $?))
+"$XVFB_RUN" "-screen 0 1280x1024x24" bash display.sh "$QZPANES" "$FIXTURES/two-windows.json" || status=$((status + $?))
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

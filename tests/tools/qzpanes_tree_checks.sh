@@ -6,6 +6,7 @@
 set -euo pipefail
 QZPANES="$(realpath "$1")"
 FIXTURES="$(realpath "$2")/tree"
+XVFB_RUN="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qz_xvfb_run"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -86,8 +87,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # taken down after its tool ended can still be found by name), with X and Y set; empty if none.
 find_tree() {
   local w
-  for _ in $(seq 100); do
-    for w in $(xdotool search --name '^tree$' 2>/dev/null); do
+  for _ in $(seq 400); do
+    for w in $(xdotool search --onlyvisible --name '^tree$' 2>/dev/null); do
       if geometry="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)"; then
         eval "$geometry"
         echo "$w $X $Y"
@@ -106,7 +107,7 @@ tree_gone() {
 }
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --capture cap.png --events 3 --wait-ms 20000 >out.jsonl 2>err.txt &
 tool=$!
-for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; kill $tool 2>/dev/null; exit 1; }
 read -r W X Y <<<"$(find_tree)"
 [ -n "${W:-}" ] || { fail "xdotool finds no window named tree"; kill $tool 2>/dev/null; exit 1; }
@@ -139,24 +140,24 @@ assert states[2]["selection"] == ["gamma"] and states[2]["selection_rows"] == [3
 PYEOF
 # A mouse resting over a text cut by the view's edge shows its tip (real pointer moves: the
 # display reports them as motion).
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 20000 >tip.jsonl 2>tiperr.txt &
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$NARROW" --size 160x120 --events 1 --wait-ms 60000 >tip.jsonl 2>tiperr.txt &
 tool=$!
-for _ in $(seq 200); do grep -q '"ready"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '"ready"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 read -r T X Y <<<"$(find_tree)"
 [ -n "${T:-}" ] || fail "xdotool finds no window named tree for the tips run"
 xdotool mousemove $((X + 50)) $((Y + 27))
 sleep 0.2
 xdotool mousemove $((X + 60)) $((Y + 28))
 # The tool tells when the tip comes up: waited for, not timed (a loaded machine shows it late).
-for _ in $(seq 200); do grep -q '"tip_shown"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '"tip_shown"' tip.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 xdotool key Down 2>/dev/null || true
 wait $tool || fail "the tips run failed: $(cat tiperr.txt)"
 tree_gone
 grep -q '"tip":"a much longer item text that does not fit"' tip.jsonl || fail "no tip after resting: $(cat tip.jsonl)"
 # A drag with the real pointer: pressed on row 2's text, moved and released on row 4.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 20000 >drag.jsonl 2>dragerr.txt &
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZPANES" tree "$LIST" --draggable --events 1 --wait-ms 60000 >drag.jsonl 2>dragerr.txt &
 tool=$!
-for _ in $(seq 200); do grep -q '"ready"' drag.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '"ready"' drag.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 read -r D X Y <<<"$(find_tree)"
 [ -n "${D:-}" ] || fail "xdotool finds no window named tree for the drag run"
 xdotool mousemove $((X + 50)) $((Y + 28))
@@ -175,6 +176,6 @@ assert [l["event"] for l in lines if "event" in l][:3] == ["onSelectionChange", 
 PYEOF
 exit $failures
 INNER
-xvfb-run -a -s "-screen 0 1024x768x24" bash display.sh "$QZPANES" "$FIXTURES/list.json" "$FIXTURES/narrow.json" || status=$((status + $?))
+"$XVFB_RUN" "-screen 0 1024x768x24" bash display.sh "$QZPANES" "$FIXTURES/list.json" "$FIXTURES/narrow.json" || status=$((status + $?))
 [ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
 exit "$status"

@@ -539,6 +539,11 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		// handler, not end the program silently by SIGPIPE.
 		signal(SIGPIPE, SIG_IGN);
 		XSetIOErrorHandler(ulmo::EndWithLostDisplay);
+		// The composed pictures go to the server as images (X's own window surface). A surface
+		// backed by an OpenGL renderer would make SDL destroy each new window and make it
+		// again with OpenGL at its first picture: a second window flickers up under another
+		// id, and on a server without a GPU the renderer only adds a software GL to a copy.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	}
 	SDL_StartTextInput();
 	// The keys held at start (Alt asks for the opening's choices): SDL's own state after the
