@@ -25,15 +25,10 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from user_mode_run import UserModeRun, qzcontrol  # noqa: E402
-
-QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-checks = qzcontrol.Checks()
-check = checks.check
+from user_mode_run import run_script  # noqa: E402
 
 CLIENT = r"""
 report = {}
@@ -191,44 +186,38 @@ print(json.dumps(report))
 """
 
 
-def main():
-	with tempfile.TemporaryDirectory() as work:
-		run = UserModeRun(checks, QZ, QZAPP, FIXTURE, work)
-		if not run.data:
-			return checks.report("user_mode_checks")
-		report = run.run(CLIENT)
-		check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
-		check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
-		# The commands user mode does not run yet are disabled, not answered by nothing.
-		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": True, "Delete Records": True, "Table List": False}, f"the Records menu's states {report}")
-		check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
-		check(report.get("about") == {"title": "About", "product": True, "version": True}, f"the About box {report.get('about')}")
-		# The criteria of the input form as sqlite3 counts them: a check box's third state adds none.
-		for key, where in (("query in form", "f3 <= 10 AND f4 = 1"), ("query in form 2", "f3 < 10 AND f2 = 'Nice'")):
-			found = run.sql(f"SELECT count(*) FROM t1 WHERE {where};")
-			first = run.sql(f"SELECT replace(f1, '*', '') FROM t1 WHERE {where} ORDER BY rec LIMIT 1;")
-			check(report.get(key) == [f"Customers: {found} of 10 001", first], f"{key}: {report.get(key)}, sqlite3 counts {found}, first {first}")
-		check(run.sql("SELECT count(*) FROM t1 WHERE f1 LIKE '%*';") == run.sql("SELECT count(*) FROM t1 WHERE f3 <= 10 AND f4 = 1;"), "the formula applied to the records found")
-		check(report.get("by formula") == f"Customers: {run.sql('SELECT count(*) FROM t1 WHERE f3 > 9990;')} of 10 001", f"the query by formula {report}")
-		lyon = run.sql("SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
-		check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
-		check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
-		first = run.sql("SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
-		check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
-		check(report.get("subset") == "Customers: 1 of 10 001" and report.get("modify") == first, f"the highlighted row as the selection, then opened {report}")
-		check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
-		check(report.get("kept open") is True, f"cancel keeps the record open {report}")
-		check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
-		check(report.get("no layout") == "Orders", f"the dialog of a table without forms {report}")
-		check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
-		check(report.get("greeted") == "greeted P_1", f"the method run {report}")
-		stored = subprocess.run([QZAPP, "res", "get", run.structure, "MUTt", "0"], capture_output=True)
-		check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
-		check(run.sql("SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
-		check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")
-		check(run.sql("SELECT count(*) FROM t1 WHERE f2 LIKE '%Moved%';") == "0", "don't save changed the record")
-	return checks.report("user_mode_checks")
+def verify(run, report, check):
+	check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
+	check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
+	# The commands user mode does not run yet are disabled, not answered by nothing.
+	check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": True, "Delete Records": True, "Table List": False}, f"the Records menu's states {report}")
+	check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
+	check(report.get("about") == {"title": "About", "product": True, "version": True}, f"the About box {report.get('about')}")
+	# The criteria of the input form as sqlite3 counts them: a check box's third state adds none.
+	for key, where in (("query in form", "f3 <= 10 AND f4 = 1"), ("query in form 2", "f3 < 10 AND f2 = 'Nice'")):
+		found = run.sql(f"SELECT count(*) FROM t1 WHERE {where};")
+		first = run.sql(f"SELECT replace(f1, '*', '') FROM t1 WHERE {where} ORDER BY rec LIMIT 1;")
+		check(report.get(key) == [f"Customers: {found} of 10 001", first], f"{key}: {report.get(key)}, sqlite3 counts {found}, first {first}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f1 LIKE '%*';") == run.sql("SELECT count(*) FROM t1 WHERE f3 <= 10 AND f4 = 1;"), "the formula applied to the records found")
+	check(report.get("by formula") == f"Customers: {run.sql('SELECT count(*) FROM t1 WHERE f3 > 9990;')} of 10 001", f"the query by formula {report}")
+	lyon = run.sql("SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
+	check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
+	check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
+	first = run.sql("SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
+	check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
+	check(report.get("subset") == "Customers: 1 of 10 001" and report.get("modify") == first, f"the highlighted row as the selection, then opened {report}")
+	check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
+	check(report.get("kept open") is True, f"cancel keeps the record open {report}")
+	check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
+	check(report.get("no layout") == "Orders", f"the dialog of a table without forms {report}")
+	check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
+	check(report.get("greeted") == "greeted P_1", f"the method run {report}")
+	stored = subprocess.run([run.qzapp, "res", "get", run.structure, "MUTt", "0"], capture_output=True)
+	check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
+	check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f2 LIKE '%Moved%';") == "0", "don't save changed the record")
 
 
 if __name__ == "__main__":
-	sys.exit(main())
+	sys.exit(run_script("user_mode_checks", CLIENT, verify))

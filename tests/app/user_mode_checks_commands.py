@@ -10,15 +10,10 @@ nothing). The application window's close box hides it, Show Current Table shows 
 """
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from user_mode_run import UserModeRun, qzcontrol  # noqa: E402
-
-QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-checks = qzcontrol.Checks()
-check = checks.check
+from user_mode_run import run_script  # noqa: E402
 
 CLIENT = r"""
 report = {}
@@ -80,27 +75,21 @@ print(json.dumps(report))
 """
 
 
-def main():
-	with tempfile.TemporaryDirectory() as work:
-		run = UserModeRun(checks, QZ, QZAPP, FIXTURE, work)
-		if not run.data:
-			return checks.report("user_mode_checks_commands")
-		report = run.run(CLIENT)
-		check(report.get("entry title") == "Entry in Customers", f"the title of a new record's entry {report}")
-		check(report.get("kept") == "Ann First", f"cancel keeps the record open {report}")
-		check(report.get("next title") == "Entry in Customers", f"the new record after the saved one {report}")
-		check(report.get("list title") == "Customers: 10 002 of 10 002", f"the list's title after both {report}")
-		check(report.get("after cancel") == "Customers: 10 002 of 10 002", f"a new record cancelled {report}")
-		check(report.get("answered no") == "Customers: 10 002 of 10 002", f"a deletion answered no {report}")
-		check(report.get("deleted") == "Customers: 10 001 of 10 001", f"the deletion {report}")
-		check(report.get("closed") is True and report.get("shown again") is True, f"the close box and Current Table {report}")
-		for name in ("Ann First", "Bob Second"):
-			check(run.sql(f"SELECT count(*) FROM t1 WHERE f1 = '{name}';") == "1", f"{name} is not in the data file")
-		check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")
-		# The row clicked was one of the first customers' (the list shows where the new records went).
-		check(run.sql("SELECT count(*) FROM t1 WHERE f1 LIKE 'C%';") == "9999", "not one of the customers is deleted")
-	return checks.report("user_mode_checks_commands")
+def verify(run, report, check):
+	check(report.get("entry title") == "Entry in Customers", f"the title of a new record's entry {report}")
+	check(report.get("kept") == "Ann First", f"cancel keeps the record open {report}")
+	check(report.get("next title") == "Entry in Customers", f"the new record after the saved one {report}")
+	check(report.get("list title") == "Customers: 10 002 of 10 002", f"the list's title after both {report}")
+	check(report.get("after cancel") == "Customers: 10 002 of 10 002", f"a new record cancelled {report}")
+	check(report.get("answered no") == "Customers: 10 002 of 10 002", f"a deletion answered no {report}")
+	check(report.get("deleted") == "Customers: 10 001 of 10 001", f"the deletion {report}")
+	check(report.get("closed") is True and report.get("shown again") is True, f"the close box and Current Table {report}")
+	for name in ("Ann First", "Bob Second"):
+		check(run.sql(f"SELECT count(*) FROM t1 WHERE f1 = '{name}';") == "1", f"{name} is not in the data file")
+	check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")
+	# The row clicked was one of the first customers' (the list shows where the new records went).
+	check(run.sql("SELECT count(*) FROM t1 WHERE f1 LIKE 'C%';") == "9999", "not one of the customers is deleted")
 
 
 if __name__ == "__main__":
-	sys.exit(main())
+	sys.exit(run_script("user_mode_checks_commands", CLIENT, verify))

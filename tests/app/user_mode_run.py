@@ -11,6 +11,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -34,7 +35,7 @@ def sqlite(data, sql):
 
 class UserModeRun:
 	def __init__(self, checks, qz, qzapp, fixture, work):
-		self.checks, self.qz, self.work = checks, qz, work
+		self.checks, self.qz, self.qzapp, self.work = checks, qz, qzapp, work
 		self.base = os.path.join(work, "out", "UserMode.qzbase")
 		self.structure = os.path.join(self.base, "UserMode.QzB")
 		self.data = None
@@ -87,3 +88,15 @@ class UserModeRun:
 		self.output = qzcontrol.log_lines(run_out)
 		self.checks.check("ready 10000" in self.output, f"the start-up: {self.output}")
 		return report
+
+
+def run_script(name, client, verify):
+	"""A check script's whole run (its arguments QZ QZAPP FIXTURE): the client drives qz, then
+	verify(run, report, check) judges the report and the files; the failures are reported."""
+	qz, qzapp, fixture = (os.path.realpath(a) for a in sys.argv[1:4])
+	checks = qzcontrol.Checks()
+	with tempfile.TemporaryDirectory() as work:
+		run = UserModeRun(checks, qz, qzapp, fixture, work)
+		if run.data:
+			verify(run, run.run(client), checks.check)
+	return checks.report(name)
