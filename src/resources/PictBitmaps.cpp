@@ -46,6 +46,7 @@ public:
 			fAt += inCount;
 	}
 	bool Has(size_t inCount) const { return !fFailed && inCount <= fSize - fAt; }
+	size_t Position() const { return fAt; }
 	void AlignToWord()
 	{
 		if (fAt & 1)
@@ -307,25 +308,120 @@ int32_t FixedPictOpcodeSize(uint16_t inOpcode)
 	}
 }
 
+// The size word, the frame and the version opcode passed: whether the picture is of version 2; false
+// with the reader failed for no picture.
+bool ReadPictHead(PictReader& ioReader, const uBYTE* inData, PictRect& outFrame, bool& outVersion2)
+{
+	ioReader.Skip(2); // the size word of the first format, which larger pictures overflow
+	outFrame = ReadPictRect(ioReader);
+	if (ioReader.Failed() || !outFrame.IsUsable())
+		return false;
+	outVersion2 = false;
+	if (ioReader.Has(2) && inData[10] == 0x11 && inData[11] == 0x01) {
+		ioReader.Skip(2);
+		return true;
+	}
+	if (ioReader.Word() != 0x0011 || ioReader.Word() != 0x02FF)
+		return false;
+	outVersion2 = true;
+	return true;
+}
+
+// A 32-bit big-endian value at an offset of the data, whose room the caller checked.
+uint32_t PictLong(const uBYTE* inData) { return (uint32_t(inData[0]) << 24) | (uint32_t(inData[1]) << 16) | (uint32_t(inData[2]) << 8) | inData[3]; }
+
+// The compressed-image opcode's data (its size word passed): the matrix and rectangles, the
+// matte and mask, the image description and the image bytes it announces.
+bool ReadCompressedImage(const uBYTE* inData, size_t inSize, std::vector<uBYTE>& outImage, std::string& outCodec)
+{
+	constexpr size_t kFixedPart = 68; // version, matrix, matte size and rectangle, mode, source, accuracy, mask size
+	constexpr size_t kDescriptionHead = 48; // up to and with the description's data size
+	if (inSize < kFixedPart)
+		return false;
+	const uint32_t matte = PictLong(inData + 38);
+	const uint32_t mask = PictLong(inData + 64);
+	if (matte > inSize - kFixedPart || mask > inSize - kFixedPart - matte)
+		return false;
+	const size_t description = kFixedPart + matte + mask;
+	if (inSize - description < kDescriptionHead)
+		return false;
+	const uBYTE* head = inData + description;
+	const uint32_t headSize = PictLong(head);
+	const std::string codec(reinterpret_cast<const char*>(head + 4), 4);
+	if (headSize < kDescriptionHead || headSize > inSize - description)
+		return false;
+	const size_t start = description + headSize;
+	size_t length = PictLong(head + 44);
+	if (length == 0 || length > inSize - start)
+		length = inSize - start;
+	const uBYTE* image = inData + start;
+	static const uBYTE kJPEG[] = { 0xFF, 0xD8 };
+	static const uBYTE kPNG[] = { 0x89, 'P', 'N', 'G' };
+	if (codec == "jpeg" && length >= sizeof(kJPEG) && std::equal(kJPEG, kJPEG + sizeof(kJPEG), image))
+		outCodec = "jpeg";
+	else if (codec == "png " && length >= sizeof(kPNG) && std::equal(kPNG, kPNG + sizeof(kPNG), image))
+		outCodec = "png";
+	else
+		return false;
+	outImage.assign(image, image + length);
+	return true;
+}
+
 } // namespace
+
+bool ExtractPictCompressedImage(const uBYTE* inData, size_t inSize, std::vector<uBYTE>& outImage, std::string& outCodec)
+{
+	outImage.clear();
+	outCodec.clear();
+	if (!inData)
+		return false;
+	PictReader reader(inData, inSize);
+	PictRect frame;
+	bool version2 = false;
+	if (!ReadPictHead(reader, inData, frame, version2) || !version2)
+		return false;
+	for (;;) {
+		reader.AlignToWord();
+		const uint16_t opcode = reader.Word();
+		if (reader.Failed() || opcode == 0xFF)
+			return false;
+		if (opcode == 0x01) {
+			SkipPictRegion(reader);
+		} else if (opcode == 0xA1) {
+			reader.Skip(2);
+			reader.Skip(reader.Word());
+		} else if (opcode >= 0x8000 && opcode <= 0x80FF) {
+			// reserved, without data
+		} else if (opcode >= 0x8100) {
+			uint32_t size = uint32_t(reader.Word()) << 16;
+			size |= reader.Word();
+			if (reader.Failed() || !reader.Has(size))
+				return false;
+			if (opcode == 0x8200) {
+				const size_t start = reader.Position();
+				return ReadCompressedImage(inData + start, size, outImage, outCodec);
+			}
+			reader.Skip(size);
+		} else {
+			const int32_t size = FixedPictOpcodeSize(opcode);
+			if (size < 0)
+				return false;
+			reader.Skip(size_t(size));
+		}
+		if (reader.Failed())
+			return false;
+	}
+}
 
 VRefPtr<VImage> DecodePictBitmaps(const uBYTE* inData, size_t inSize)
 {
 	if (!inData)
 		return nullptr;
 	PictReader reader(inData, inSize);
-	reader.Skip(2); // the size word of the first format, which larger pictures overflow
-	const PictRect frame = ReadPictRect(reader);
-	if (reader.Failed() || !frame.IsUsable())
-		return nullptr;
+	PictRect frame;
 	bool version2 = false;
-	if (reader.Has(2) && inData[10] == 0x11 && inData[11] == 0x01) {
-		reader.Skip(2);
-	} else {
-		if (reader.Word() != 0x0011 || reader.Word() != 0x02FF)
-			return nullptr;
-		version2 = true;
-	}
+	if (!ReadPictHead(reader, inData, frame, version2))
+		return nullptr;
 	VRefPtr<VImage> image = VImage::Create(frame.Width(), frame.Height());
 	if (!image)
 		return nullptr;

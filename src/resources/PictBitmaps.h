@@ -9,6 +9,7 @@
 #include "platform/emulation/MacMemory.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace ulmo {
@@ -29,3 +30,8 @@ bool MakePictureFromPictAndMask(const ulmo::uBYTE* inPict, size_t inPictSize, co
 // The same from a "PICT" resource and its "MASK" resource: their handles, or their bytes.
 bool NewPictureFromPictAndMask(Handle inPict, Handle inMask, ulmo::VPicture& outPicture);
 bool CombinePictAndMask(const std::vector<ulmo::uBYTE>& inPict, const std::vector<ulmo::uBYTE>& inMask, ulmo::VPicture& outPicture);
+
+// The image a version 2 picture holds compressed by QuickTime (its first compressed-image
+// opcode) when its codec is JPEG or PNG: the image file's bytes and "jpeg" or "png". False for
+// a picture without one, another codec, or sizes that reach past the opcode or the data.
+bool ExtractPictCompressedImage(const ulmo::uBYTE* inData, size_t inSize, std::vector<ulmo::uBYTE>& outImage, std::string& outCodec);

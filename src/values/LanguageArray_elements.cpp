@@ -278,7 +278,8 @@ int32_t GetLanguageArrayElement(const LanguageValue& inArray, int32_t inIndex, i
 		case lkTwoDimArray: {
 			LanguageValue row;
 			LoadRow(element, row);
-			if (inColumn < 0) {
+			// Only -1 names the row; any other negative column is out of the row's range.
+			if (inColumn == -1) {
 				if (!AssignLanguageValue(row, outValue)) {
 					ClearLanguageValue(outValue);
 					return kLvNoMemory;
@@ -540,7 +541,7 @@ int32_t SetLanguageArrayElement(LanguageValue& ioArray, int32_t inIndex, int32_t
 		uBYTE* address = GetArrayElementAddress(ioArray, inIndex);
 		LanguageValue row;
 		LoadRow(address, row);
-		if (inColumn >= 0) {
+		if (inColumn != -1) {
 			int32_t err = SetLanguageArrayElement(row, inColumn, -1, ioValue, inFlags);
 			StoreRow(row, GetArrayElementAddress(ioArray, inIndex));
 			return err;

@@ -1,6 +1,9 @@
 #include "values/LanguageValueDisplay.h"
 
+#include "values/JSONValueText.h"
 #include "values/LanguageConversions.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/NumberText.h"
@@ -16,6 +19,7 @@ constexpr sLONG kDisplayFalseItem = 8;
 constexpr sLONG kDisplayEmptyItem = 9;
 constexpr sLONG kDisplayWordsList = 852;
 constexpr sLONG kDisplayElementsItem = 4;
+constexpr sLONG kDisplayJSONErrorItem = 2;
 constexpr sLONG kDisplayDateFormat = 4;
 constexpr sLONG kDisplayTimeFormat = 1;
 
@@ -87,6 +91,17 @@ void FormatLanguageValueForDisplay(const LanguageValue& inCell, int32_t /*inElem
 		case lkNull:
 			outText = VJSONValue::sNullString;
 			break;
+		case lkObject:
+		case lkCollection: {
+			// Compact JSON text; with kDisplayQuoted an object's description.
+			IRefCountable* held = GetCellReference(inCell);
+			const VJSONValue value = kind == lkObject ? VJSONValue(static_cast<VJSONObject*>(held)) : VJSONValue(static_cast<VJSONArray*>(held));
+			VString prefix;
+			if (texts)
+				(void)texts->GetListString(kDisplayWordsList, kDisplayJSONErrorItem, prefix);
+			FormatJSONValueAsText(value, (inFlags & kDisplayQuoted) == 0, outText, prefix);
+			break;
+		}
 		default:
 			break;
 	}

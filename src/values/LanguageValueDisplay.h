@@ -4,8 +4,8 @@
 // kDisplayQuoted), numbers in decimal (integers in hexadecimal with kDisplayHexadecimal), reals
 // with 13 significant digits, dates in date format 4, times in time format 1, booleans and the
 // empty value by the localized texts, BLOBs by their size in bytes, arrays by
-// their element count. Kinds without a display form (objects, pointers, references) give an
-// empty text.
+// their element count, objects and collections by their JSON text. Kinds without a display
+// form (pointers, references) give an empty text.
 
 #include "values/LanguageValue.h"
 

@@ -1,7 +1,8 @@
 // qzapp convert OLD.QzB [--data FILE] [--replaced DIR]: converts a structure of the older
 // generation without dialogs (an alert goes to standard error) and prints the converted
 // structure, its catalog and the replaced-files folder; with --data, the data file imported
-// into the structure's new data file beside it, and the import's log.
+// into the structure's new data file beside it, and the import's log. An object library (the
+// extension "QIL") converts into a library and prints it.
 
 #include "QzAppBuild.h"
 
@@ -9,6 +10,8 @@
 #include "database/conversion/ConvertOldStructure.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -18,6 +21,13 @@ namespace {
 
 // A host of the reserved ".invalid" domain: the catalog's DOCTYPE names a DTD nothing fetches.
 constexpr const char* kCatalogDTDHost = "www.qz-marrowin.invalid";
+
+bool IsLibraryPath(const std::string& inPath)
+{
+	std::string extension = std::filesystem::path(inPath).extension().string();
+	std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	return extension == ".qil";
+}
 
 } // namespace
 
@@ -45,6 +55,15 @@ int CommandConvert(const std::vector<std::string>& inArgs)
 		(void)InitApplicationLocalization();
 	VConvertedStructure result;
 	VString message;
+	if (IsLibraryPath(structure) && data.empty() && replaced.empty()) {
+		std::string library;
+		if (!ConvertOldLibrary(structure, library, message)) {
+			std::fprintf(stderr, "qzapp: %s: %s\n", structure.c_str(), message.ToUTF8().c_str());
+			return 1;
+		}
+		std::printf("library\t%s\n", library.c_str());
+		return 0;
+	}
 	if (!ConvertOldStructureFile(structure, replaced, VString(kCatalogDTDHost), result, message)) {
 		std::fprintf(stderr, "qzapp: %s: %s\n", structure.c_str(), message.ToUTF8().c_str());
 		return 1;

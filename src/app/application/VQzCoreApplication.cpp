@@ -481,8 +481,9 @@ bool VQzCoreApplication::PrepareEngineProgress()
 {
 	if (!fEngine)
 		return true;
-	// Shown only when the work lasts; the work is not stopped halfway.
-	fEngineProgress = VRefPtr<VProgressIndicator>(new VQzProgressIndicator(VString(), VString("Cadran_1"), kProgressThermometers, kProgressDelayedDialog | kProgressNotInterruptible), false);
+	// Shown only when the work lasts. Each piece of work says whether it may stop: an index
+	// build may, a data file brought in step as it opens may not (its Stop button is hidden).
+	fEngineProgress = VRefPtr<VProgressIndicator>(new VQzProgressIndicator(VString(), VString("Cadran_1"), kProgressThermometers, kProgressDelayedDialog), false);
 	SetEngineProgressIndicator(fEngineProgress.Get());
 	return true;
 }

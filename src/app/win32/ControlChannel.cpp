@@ -134,6 +134,7 @@ std::string Windows()
 		entry->SetPropertyAsBool(Str("frame_window"), window == GetMainFrameWindow());
 		entry->SetPropertyAsString(Str("title"), window->GetTitle());
 		entry->SetPropertyAsLong(Str("kind"), GetWindowKind(window));
+		entry->SetPropertyAsLong(Str("layer"), window->GetWindowLayer());
 		entry->SetPropertyAsString(Str("kind_code"), VString(KindCodeText(GetWindowKindCode(window))));
 		entry->SetProperty(Str("frame"), RectValue(window->GetFrame()));
 		entry->SetProperty(Str("content"), RectValue(window->GetContentRect()));

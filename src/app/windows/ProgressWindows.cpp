@@ -19,6 +19,9 @@ constexpr double kMargin = 14;
 constexpr double kLevelHeight = 46;
 constexpr double kBarHeight = 14;
 constexpr double kStripe = 12;
+constexpr double kButtonWidth = 76;
+constexpr double kButtonHeight = 22;
+constexpr double kButtonGap = 8;
 constexpr sLONG kMaxLevels = 3;
 // Window layers and frame insets of the window server: palettes (type 4) and modal windows.
 constexpr sLONG kPaletteLayer = 3;
@@ -39,7 +42,10 @@ constexpr LevelNames kLevels[kMaxLevels] = {
 	{ "Lon_Thermo_2", "0.3.Thermo", "Txt_Thermo_2", "Txt_Message_2" },
 };
 
-double ContentHeight(sLONG inLevels) { return 2 * kMargin + std::max<sLONG>(inLevels, 1) * kLevelHeight - 10; }
+double ContentHeight(sLONG inLevels, bool inStopButton)
+{
+	return 2 * kMargin + std::max<sLONG>(inLevels, 1) * kLevelHeight - 10 + (inStopButton ? kButtonHeight + kButtonGap : 0);
+}
 
 } // namespace
 
@@ -53,14 +59,20 @@ VProgressWindow::VProgressWindow(VQzProgressIndicatorDelegate* inDelegate, std::
 
 VProgressWindow::~VProgressWindow()
 {
-	if (fWindow && VWindowMgr::Get().IsWindow(fWindow))
+	if (fWindow && VWindowMgr::Get().IsWindow(fWindow)) {
+		fWindow->SetClickHandler(nullptr);
 		VWindowMgr::Get().CloseWindow(fWindow);
+	}
 }
 
 void VProgressWindow::SetLong(const VString& inVariable, sLONG8 inValue)
 {
-	if (fVariables.SetLong(inVariable, inValue))
-		fChanged = true;
+	if (!fVariables.SetLong(inVariable, inValue))
+		return;
+	fChanged = true;
+	// The size follows at once, so that the window is placed at the size it shows.
+	if (fWindow)
+		FitToVariables();
 }
 
 void VProgressWindow::SetText(const VString& inVariable, const VString& inText)
@@ -94,11 +106,12 @@ void VProgressWindow::OpenDefault(sLONG inWindowType)
 	VWindowMgr& server = VWindowMgr::Get();
 	const bool modal = inWindowType == kModalWindowType;
 	const VRect insets = modal ? kModalInsets : kPaletteInsets;
-	const VRect content = VRect::FromSize(insets.fLeft, insets.fTop, kWidth, ContentHeight(1));
+	const VRect content = VRect::FromSize(insets.fLeft, insets.fTop, kWidth, ContentHeight(1, false));
 	fWindow = server.NewWindow({ 0, 0, content.fRight + insets.fRight, content.fBottom + insets.fBottom }, content, modal ? kModalLayer : kPaletteLayer);
 	if (!fWindow)
 		return;
 	fWindow->SetTitle(fTitle);
+	fWindow->SetClickHandler(this);
 	if (fDelegate)
 		fDelegate->OnFormLoaded(this); // fills the variables, places the window, starts the timer
 	Draw();
@@ -147,10 +160,11 @@ void VProgressWindow::Draw()
 {
 	fChanged = false;
 	++fDraws;
-	const sLONG count = sLONG(std::clamp<sLONG8>(GetLong("cadran_W_Number"), 0, kMaxLevels));
-	const sLONG first = GetLong("Cadran_W_HideFirst") == 1 && count > 1 ? 1 : 0;
+	sLONG first = 0, count = 0;
+	GetShownLevels(first, count);
 	const bool counters = GetLong("cadran_W_Mode") == 2;
-	FitToLevels(count - first);
+	const bool stopButton = IsStopButtonShown();
+	FitToVariables();
 	auto context = fWindow->NewContentContext();
 	const VRect& content = fWindow->GetContentRect();
 	context->SetFillColor(VColor::FromRGB(0xECECEC));
@@ -184,14 +198,66 @@ void VProgressWindow::Draw()
 		context->SetLineColor(VColor::FromRGB(0x808080));
 		context->FrameRect(bar);
 	}
+	if (stopButton)
+		DrawStopButton(*context, font);
 	fWindow->ValidateAll();
 	fWindow->Present();
 }
 
-void VProgressWindow::FitToLevels(sLONG inLevels)
+VRect VProgressWindow::GetStopButtonRect() const
 {
+	if (!IsStopButtonShown())
+		return {};
 	const VRect& content = fWindow->GetContentRect();
-	const double grow = ContentHeight(inLevels) - content.GetHeight();
+	return VRect::FromSize(content.GetWidth() - kMargin - kButtonWidth, content.GetHeight() - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
+}
+
+void VProgressWindow::DrawStopButton(VGraphicContext& inContext, const VFont& inFont)
+{
+	const VRect button = GetStopButtonRect();
+	inContext.SetFillColor(VColor::FromRGB(fStopPressed ? 0xC8C8C8 : 0xFAFAFA));
+	inContext.FillRect(button);
+	inContext.SetLineColor(VColor::FromRGB(0x808080));
+	inContext.FrameRect(button);
+	const VString label("Stop");
+	inContext.SetTextColor(VColor::FromRGB(0x202020));
+	inContext.DrawText(label, { button.fLeft + (button.GetWidth() - inFont.GetTextWidth(label)) / 2, button.fTop + (button.GetHeight() + inFont.GetAscent()) / 2 - 1 });
+}
+
+void VProgressWindow::HandleClick(VWindow* inWindow, const VPaneEvent& inEvent)
+{
+	if (inWindow != fWindow || fClosed)
+		return;
+	const bool onButton = GetStopButtonRect().Contains(inWindow->GlobalToLocal(inEvent.fWhere));
+	if (inEvent.fType == kMouseDownEvent) {
+		fStopPressed = onButton;
+		if (onButton)
+			Draw();
+		return;
+	}
+	if (inEvent.fType != kMouseUpEvent || !std::exchange(fStopPressed, false))
+		return;
+	Draw();
+	if (!onButton)
+		return;
+	VRefPtr<IProgressDialog> self(this); // the work's end may close the dialog
+	SetLong(VString("bCancel"), 1);
+	if (fDelegate)
+		fDelegate->OnObjectCommand(this, VString("bCancel"));
+}
+
+void VProgressWindow::GetShownLevels(sLONG& outFirst, sLONG& outCount) const
+{
+	outCount = sLONG(std::clamp<sLONG8>(GetLong("cadran_W_Number"), 0, kMaxLevels));
+	outFirst = GetLong("Cadran_W_HideFirst") == 1 && outCount > 1 ? 1 : 0;
+}
+
+void VProgressWindow::FitToVariables()
+{
+	sLONG first = 0, count = 0;
+	GetShownLevels(first, count);
+	const VRect& content = fWindow->GetContentRect();
+	const double grow = ContentHeight(count - first, IsStopButtonShown()) - content.GetHeight();
 	if (grow == 0)
 		return;
 	VRect frame = fWindow->GetFrame();
@@ -205,8 +271,10 @@ void VProgressWindow::CloseWindow()
 		return;
 	fClosed = true;
 	fTimerMilliseconds = 0;
-	if (fWindow && VWindowMgr::Get().IsWindow(fWindow))
+	if (fWindow && VWindowMgr::Get().IsWindow(fWindow)) {
+		fWindow->SetClickHandler(nullptr);
 		VWindowMgr::Get().CloseWindow(fWindow);
+	}
 	fWindow = nullptr;
 	VRefPtr<IProgressDialog> self(this); // the manager lets go of it
 	if (fDelegate)
@@ -237,4 +305,12 @@ VProgressRect VProgressWindows::GetMainScreenRect()
 	return { sLONG(screen.fLeft), sLONG(screen.fTop), sLONG(screen.fRight), sLONG(screen.fBottom) };
 }
 
-void VProgressWindows::ShowDrawnDialogs() { VWindowMgr::Get().GetBackend().Flush(); }
+void VProgressWindows::ShowDrawnDialogs()
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	server.GetBackend().Flush();
+	// The display's input that came meanwhile: a click on a dialog reaches it now, the rest
+	// waits in the main task's queue. Headless input is injected by the main task itself.
+	if (server.GetBackend().GetName() != "headless")
+		(void)server.WaitForInput(0);
+}

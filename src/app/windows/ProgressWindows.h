@@ -5,20 +5,23 @@
 // levels' messages, their thermometers (striped while no end is known) or counters, with no
 // form run behind it. Drawing touches the dialog's window only, so a task busy with one long
 // piece of work can bring its progress to the screen between two steps without dispatching
-// any event. Main thread only.
+// any event. The window takes its own clicks from the window server: its Stop button, shown
+// while the work may be interrupted, asks the work to stop. Main thread only.
 
 #include "runtime/progress/ProgressDialogs.h"
 
 #include "platform/base/VRefCountable.h"
+#include "platform/panes/VWindow.h"
 
 #include <functional>
 #include <map>
 
 namespace ulmo {
-class VWindow;
-}
+class VFont;
+class VGraphicContext;
+} // namespace ulmo
 
-class VProgressWindow : public IProgressDialog {
+class VProgressWindow : public IProgressDialog, public ulmo::IWindowClickHandler {
 public:
 	// The clock of the timer, in milliseconds.
 	VProgressWindow(VQzProgressIndicatorDelegate* inDelegate, std::function<ulmo::uLONG()> inClock);
@@ -43,6 +46,10 @@ public:
 	VQzProgressIndicatorDelegate* GetDelegate() override { return fDelegate.Get(); }
 
 	ulmo::VWindow* GetWindow() const { return fWindow; }
+	// The Stop button in the window's content; empty while it is hidden.
+	ulmo::VRect GetStopButtonRect() const;
+	// A click released on the Stop button it went down on stops the work.
+	void HandleClick(ulmo::VWindow* inWindow, const ulmo::VPaneEvent& inEvent) override;
 	// How many times the window was drawn.
 	ulmo::sLONG CountDraws() const { return fDraws; }
 	// The variable's value, -1 when never set; the text, empty when never set.
@@ -58,8 +65,12 @@ private:
 		ulmo::sLONG fMaximum = 0;
 	};
 	void Draw();
-	// The content's height follows the levels shown.
-	void FitToLevels(ulmo::sLONG inLevels);
+	void DrawStopButton(ulmo::VGraphicContext& inContext, const ulmo::VFont& inFont);
+	// The levels shown: from the first (the first hidden or not) to the count.
+	void GetShownLevels(ulmo::sLONG& outFirst, ulmo::sLONG& outCount) const;
+	// The content's height follows the levels shown and the Stop button.
+	void FitToVariables();
+	bool IsStopButtonShown() const { return fWindow && GetLong("cadran_W_ShowButton") == 1; }
 	void CloseWindow();
 
 	ulmo::VRefPtr<VQzProgressIndicatorDelegate> fDelegate;
@@ -73,6 +84,7 @@ private:
 	ulmo::sLONG fDraws = 0;
 	bool fChanged = true;
 	bool fClosed = false;
+	bool fStopPressed = false;
 };
 
 class VProgressWindows : public IProgressDialogs {

@@ -86,7 +86,8 @@ bool AttachConvertedDataFile(const std::string& inStructure, const std::string& 
 	fs::create_directories(logs, ec);
 	outResult.fLog = LegacyImportLogPath(logs.string());
 	VLegacyImportResult imported;
-	const VError err = ImportLegacyDataFiles(files, *base, outResult.fLog, imported);
+	// "multilang.txt" is read beside the data file being made, not in the replaced-files folder.
+	const VError err = ImportLegacyDataFiles(files, *base, outResult.fLog, imported, fs::path(inTarget).parent_path().string());
 	outResult.fDataFile = inTarget;
 	outResult.fReported = imported.fReported;
 	outResult.fRecords = imported.fRecords;

@@ -62,6 +62,16 @@ struct VConvertedStructure {
 // temporary file, and says why in outMessage.
 bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& inReplacedFolder, const ulmo::VString& inDTDHost, VConvertedStructure& outResult, ulmo::VString& outMessage);
 
+// An object library of the older generation converted the same way into a library of the
+// current kind, with the extension "QIL": its tables and resources, no catalog file and no
+// settings; the old file moves into "Replaced Files" beside it (made unique). outConverted is
+// the converted library.
+bool ConvertOldLibrary(const std::string& inLibrary, std::string& outConverted, ulmo::VString& outMessage);
+
+// The run both share.
+enum EConversionKind { kConvertStructure = 0, kConvertLibrary = 1 };
+bool ConvertResourceFile(const std::string& inOldPath, EConversionKind inKind, const std::string& inReplacedFolder, const ulmo::VString& inDTDHost, VConvertedStructure& outResult, ulmo::VString& outMessage);
+
 // The catalog's tables, fields, indexes and relations as the engine makes them: field kinds by
 // name, relations by "Table.Field" ends, indexes by field.
 ulmo::VValueBag* MakeEngineDefinitionOfCatalog(const ulmo::VValueBag& inCatalog);

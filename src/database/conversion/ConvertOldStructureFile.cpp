@@ -110,7 +110,7 @@ VString ReplacedFolderName()
 // What the new structure's resource store receives: the converted resources and settings.
 struct VConvertedResources {
 	MacResourceFork fResources;
-	VRefPtr<VPreferences> fSettings;
+	VRefPtr<VPreferences> fSettings; // a structure's only
 };
 
 // The new structure's resource store in the base, holding the converted resources.
@@ -125,7 +125,7 @@ bool StoreResources(const std::string& inPath, CDBQzDatabase* inBase, const VCon
 		return false;
 	}
 	bool stored = StoreConvertedResources(inConverted.fResources, inFilter, *store, outMessage);
-	if (stored && !VDBSettingsDelegate(store).SaveSettings(*inConverted.fSettings->GetBag())) {
+	if (stored && inConverted.fSettings && !VDBSettingsDelegate(store).SaveSettings(*inConverted.fSettings->GetBag())) {
 		outMessage = VString("the converted settings cannot be written");
 		stored = false;
 	}
@@ -196,10 +196,26 @@ VValueBag* MakeEngineDefinitionOfCatalog(const VValueBag& inCatalog)
 
 bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& inReplacedFolder, const VString& inDTDHost, VConvertedStructure& outResult, VString& outMessage)
 {
+	return ConvertResourceFile(inOldPath, kConvertStructure, inReplacedFolder, inDTDHost, outResult, outMessage);
+}
+
+bool ConvertOldLibrary(const std::string& inLibrary, std::string& outConverted, VString& outMessage)
+{
+	VConvertedStructure result;
+	outConverted.clear();
+	if (!ConvertResourceFile(inLibrary, kConvertLibrary, std::string(), VString(), result, outMessage))
+		return false;
+	outConverted = result.fStructure;
+	return true;
+}
+
+bool ConvertResourceFile(const std::string& inOldPath, EConversionKind inKind, const std::string& inReplacedFolder, const VString& inDTDHost, VConvertedStructure& outResult, VString& outMessage)
+{
 	outResult = VConvertedStructure();
+	const bool structure = inKind == kConvertStructure;
 	VOldResourceContainer container;
 	if (container.Open(inOldPath) != noErr) {
-		outMessage = VString("not a structure of the older kind");
+		outMessage = VString(structure ? "not a structure of the older kind" : "not a library of the older kind");
 		return false;
 	}
 	uBYTE format = 0, secondary = 0;
@@ -214,7 +230,8 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 		outMessage = VString("the structure's tables cannot be read");
 		return false;
 	}
-	converter.ReuseCatalogUUIDs(catalogPath);
+	if (structure)
+		converter.ReuseCatalogUUIDs(catalogPath);
 	VRefPtr<VValueBag> catalog(converter.BuildCatalog(), false);
 	if (!catalog) {
 		outMessage = VString("no catalog");
@@ -222,14 +239,15 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 	}
 	outResult.fAlerts = converter.GetAlerts();
 	VConversionResourceFilter filter(container, format, secondary, &converter);
-	VConvertedResources carried{ MacResourceFork(), VRefPtr<VPreferences>(new VPreferences, false) };
+	VConvertedResources carried{ MacResourceFork(), structure ? VRefPtr<VPreferences>(new VPreferences, false) : VRefPtr<VPreferences>() };
 	if (!FilterOldResources(container, filter, carried.fResources, outMessage))
 		return false;
 	filter.WriteVirtualHosts(carried.fResources);
 	filter.AddAutomaticEditMenu(carried.fResources);
 	if (format < 15)
 		AdjustOldMemorySettings(container, carried.fResources);
-	ConvertStructureSettings(container, format, secondary, carried.fResources, *carried.fSettings);
+	if (structure)
+		ConvertStructureSettings(container, format, secondary, carried.fResources, *carried.fSettings);
 
 	std::string replaced = MakeUniqueFolder(inReplacedFolder.empty() ? (folder / ReplacedFolderName().ToUTF8()).string() : inReplacedFolder);
 	if (replaced.empty()) {
@@ -253,7 +271,7 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 
 	VRefPtr<VValueBag> sorted(catalog->Clone(), false);
 	std::string text = MakeStructureDescriptionText(*sorted, inDTDHost).ToUTF8();
-	{
+	if (structure) {
 		std::ofstream out(tempCatalog, std::ios::binary);
 		out << text;
 		if (!out.flush()) {
@@ -265,7 +283,7 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 		return false;
 
 	// The old files and the new ones change places; a failed move puts back what it moved.
-	const std::string converted = ReplaceExtension(inOldPath, "QzB");
+	const std::string converted = ReplaceExtension(inOldPath, structure ? "QzB" : "QIL");
 	const std::string oldInReplaced = (fs::path(replaced) / fs::path(inOldPath).filename()).string();
 	if (!MoveFile(inOldPath, oldInReplaced)) {
 		outMessage = VString("the old structure cannot be moved");
@@ -278,12 +296,14 @@ bool ConvertOldStructureFile(const std::string& inOldPath, const std::string& in
 	}
 	if (container.GetPath() != inOldPath)
 		(void)MoveFile(container.GetPath(), (fs::path(replaced) / fs::path(container.GetPath()).filename()).string());
-	if (fs::exists(catalogPath, ec))
-		(void)MoveFile(catalogPath, (fs::path(replaced) / "catalog.xml").string());
-	(void)MoveFile(tempCatalog, catalogPath);
+	if (structure) {
+		if (fs::exists(catalogPath, ec))
+			(void)MoveFile(catalogPath, (fs::path(replaced) / "catalog.xml").string());
+		(void)MoveFile(tempCatalog, catalogPath);
+		outResult.fCatalog = catalogPath;
+	}
 	ok = true;
 	outResult.fStructure = converted;
-	outResult.fCatalog = catalogPath;
 	outResult.fReplacedFolder = replaced;
 	return true;
 }

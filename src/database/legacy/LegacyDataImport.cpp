@@ -1,12 +1,15 @@
 #include "database/legacy/LegacyDataImport.h"
 
 #include "database/legacy/LegacyDataErrors.h"
+#include "database/legacy/LegacyPicture.h"
 #include "database/legacy/LegacyQzData.h"
+#include "database/legacy/LegacyQzDataMultiLangConverter.h"
 #include "database/legacy/LegacyQzDataReader.h"
 #include "database/legacy/LegacyQzRecord.h"
 #include "database/legacy/VImportLog.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/VScopeGuard.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
@@ -18,9 +21,12 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 using namespace ulmo;
 
@@ -48,10 +54,10 @@ uint8_t RequestedKind(sLONG inEngineKind)
 	}
 }
 
-VString FromMac(const std::string& inBytes)
+VString FromMac(const std::string& inBytes, CharSet inCharSet)
 {
 	VString text;
-	(void)text.FromBlock(inBytes.data(), VSize(inBytes.size()), VTC_MacOSAnsi);
+	(void)text.FromBlock(inBytes.data(), VSize(inBytes.size()), inCharSet);
 	return text;
 }
 
@@ -92,9 +98,11 @@ bool StorageOf(const CDBQzField& inField, EngineTable& outStorage)
 
 class RecordFiller {
 public:
-	RecordFiller(CDBQzBaseContext* inContext, VImportLog& ioLog)
+	RecordFiller(CDBQzBaseContext* inContext, VImportLog& ioLog, LegacyQzDataMultiLangConverter& ioSets, std::vector<VError>& ioEngineErrors)
 		: fContext(inContext)
 		, fLog(ioLog)
+		, fSets(ioSets)
+		, fEngineErrors(ioEngineErrors)
 	{}
 
 	// Every field of the record into the engine record; subrecords saved into their tables.
@@ -106,8 +114,15 @@ private:
 
 	CDBQzBaseContext* fContext;
 	VImportLog& fLog;
+	LegacyQzDataMultiLangConverter& fSets; // the table (or subtable) being filled selected
+	std::vector<VError>& fEngineErrors;
 	std::map<sLONG, EngineTable> fStorage; // by the parent field's number
 };
+
+bool PutBytes(VBlob& ioBlob, const std::string& inBytes)
+{
+	return ioBlob.PutData(inBytes.data(), VSize(inBytes.size())) == VE_OK;
+}
 
 void RecordFiller::WriteValue(const LegacyQzRecord& inRecord, sLONG inField, const CDBQzField& inEngineField, VValueSingle& ioValue)
 {
@@ -120,7 +135,7 @@ void RecordFiller::WriteValue(const LegacyQzRecord& inRecord, sLONG inField, con
 		const sLONG limit = inEngineField.GetLimitingLength();
 		if (kind == kLegacyAlpha && limit > 0 && bytes.size() > size_t(limit))
 			bytes.resize(size_t(limit));
-		ioValue.FromString(FromMac(bytes));
+		ioValue.FromString(FromMac(bytes, fSets.GetConverter(inField)));
 		break;
 	}
 	case kLegacyReal: ioValue.FromReal(value.fReal); break;
@@ -135,7 +150,7 @@ void RecordFiller::WriteValue(const LegacyQzRecord& inRecord, sLONG inField, con
 		break;
 	case kLegacyPicture:
 	case kLegacyBlob:
-		if (auto* blob = dynamic_cast<VBlob*>(&ioValue); blob && value.fHasValue && blob->SetSize(0) == VE_OK && blob->PutData(value.fBytes.data(), VSize(value.fBytes.size())) == VE_OK)
+		if (auto* blob = dynamic_cast<VBlob*>(&ioValue); blob && value.fHasValue && !value.fBytes.empty() && blob->SetSize(0) == VE_OK && PutBytes(*blob, kind == kLegacyPicture ? ConvertLegacyPicture(value.fBytes) : value.fBytes))
 			blob->SetNull(false);
 		else
 			ioValue.SetNull(true);
@@ -153,6 +168,8 @@ VError RecordFiller::FillSubrecords(const LegacyQzRecord& inRecord, sLONG inFiel
 			return VE_OK;
 		found = fStorage.emplace(inField, std::move(storage)).first;
 	}
+	const sLONG previous = fSets.EnterSubtable(inField);
+	StScopeGuard leave([&] { fSets.LeaveSubtable(previous); });
 	for (const LegacyQzRecord& sub : inRecord.GetSubrecords(inField)) {
 		ErrorOr<VRefPtr<CDBQzRecord>> made = found->second.fTable->NewRecord(fContext);
 		if (!made)
@@ -161,8 +178,10 @@ VError RecordFiller::FillSubrecords(const LegacyQzRecord& inRecord, sLONG inFiel
 		VError err = Fill(sub, found->second, *engine, inLink, inField);
 		if (err == VE_OK)
 			err = engine->Save();
-		if (err != VE_OK)
+		if (err != VE_OK) {
 			fLog.ReportError(VE_LEGACY_SAVE_FAILED, sub.GetRecordNumber(), inRecord.GetRecordNumber(), inField);
+			fEngineErrors.push_back(err);
+		}
 	}
 	return VE_OK;
 }
@@ -203,9 +222,11 @@ VError RecordFiller::Fill(const LegacyQzRecord& inRecord, EngineTable& ioTable, 
 struct TableRun {
 	LegacyQzDataReader& fReader;
 	VImportLog& fLog;
+	LegacyQzDataMultiLangConverter& fSets;
 	CDBQzBaseContext* fContext;
 	ILegacyImportProgress* fProgress;
 	VLegacyImportResult& fResult;
+	std::vector<VError> fEngineErrors; // written once the tables are done
 	bool fStop = false;
 };
 
@@ -216,7 +237,8 @@ VError ConvertTable(TableRun& ioRun, LegacyQzData& inData, CDBQzTable& ioTable, 
 	const sLONG slots = inData.GetSlotCount(inTable);
 	ioRun.fLog.SetTableStatus(inTable, slots, ioTable.GetName());
 	EngineTable table = FetchTable(&ioTable);
-	RecordFiller filler(ioRun.fContext, ioRun.fLog);
+	ioRun.fSets.SelectTable(inTable);
+	RecordFiller filler(ioRun.fContext, ioRun.fLog, ioRun.fSets, ioRun.fEngineErrors);
 	VError result = VE_OK;
 	std::vector<uint8_t> bytes;
 	std::vector<LegacyRecordProblem> problems;
@@ -246,6 +268,7 @@ VError ConvertTable(TableRun& ioRun, LegacyQzData& inData, CDBQzTable& ioTable, 
 		}
 		if (err != VE_OK) {
 			ioRun.fLog.WriteGeneralError(VE_LEGACY_SAVE_FAILED);
+			ioRun.fEngineErrors.push_back(err);
 			result = err;
 			continue;
 		}
@@ -258,14 +281,69 @@ VError ConvertTable(TableRun& ioRun, LegacyQzData& inData, CDBQzTable& ioTable, 
 	return result;
 }
 
+uLONG8 PhysicalMemory()
+{
+	const long pages = ::sysconf(_SC_PHYS_PAGES);
+	const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+	return pages > 0 && pageSize > 0 ? uLONG8(pages) * uLONG8(pageSize) : 0;
+}
+
+// The engine cache enlarged for the run, and put back as it was when the run ends.
+class ImportCacheScope {
+public:
+	explicit ImportCacheScope(CDBQzDatabase& ioBase)
+		: fBase(ioBase)
+		, fSaved(ioBase.GetCacheSize())
+	{
+		const uLONG8 wanted = ImportCacheSize(PhysicalMemory());
+		uLONG8 obtained = 0;
+		if (wanted == 0 || fBase.SetCacheSize(wanted, false, &obtained) != VE_OK)
+			return;
+		fChanged = true;
+		(void)fBase.SetFlushThreshold(ImportFlushThreshold(obtained));
+	}
+	~ImportCacheScope()
+	{
+		if (!fChanged)
+			return;
+		uLONG8 obtained = 0;
+		(void)fBase.SetCacheSize(fSaved, false, &obtained);
+		// The threshold the opening gives beside a cache: a tenth of it.
+		(void)fBase.SetFlushThreshold(obtained / 10);
+	}
+	ImportCacheScope(const ImportCacheScope&) = delete;
+	ImportCacheScope& operator=(const ImportCacheScope&) = delete;
+
+private:
+	CDBQzDatabase& fBase;
+	uLONG8 fSaved;
+	bool fChanged = false;
+};
+
 } // namespace
+
+uLONG8 ImportCacheSize(uLONG8 inPhysicalMemory)
+{
+	constexpr uLONG8 kKept = 268435456; // 256 MB
+	constexpr uLONG8 kLargest = 0x7FFFFFFF;
+	constexpr uLONG8 kSmallest = 16777216; // 16 MB
+	if (inPhysicalMemory <= kKept)
+		return 0;
+	const uLONG8 quarter = (std::min(inPhysicalMemory, kLargest) - kKept) / 4;
+	return quarter <= kSmallest ? 0 : quarter;
+}
+
+uLONG8 ImportFlushThreshold(uLONG8 inObtainedCache)
+{
+	return std::min<uLONG8>(inObtainedCache / 20, 10485760);
+}
 
 std::string LegacyImportLogPath(const std::string& inFolder)
 {
 	return (std::filesystem::path(inFolder) / "DataConversion_Log.log").string();
 }
 
-VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult, ILegacyImportProgress* inProgress)
+VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult, ILegacyImportProgress* inProgress, const std::string& inSetsFolder)
 {
 	outResult = VLegacyImportResult();
 	VImportLog log;
@@ -278,6 +356,7 @@ VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::
 	VRefPtr<CDBQzBaseContext> context(owner ? owner->OpenBaseContext() : nullptr, false);
 	if (!context)
 		return VE_MEMORY_FULL;
+	ImportCacheScope cache(ioBase);
 	sLONG tables = ioData.CountTables();
 	if (ioBase.CountTables() < tables) {
 		log.WriteGeneralError(VE_LEGACY_TOO_MANY_TABLES);
@@ -285,7 +364,8 @@ VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::
 	}
 	log.WriteStep(ImportLogText(kImportLogTemplates, kImportLogTableStep));
 	VError err = context->StartTransaction();
-	TableRun run{ reader, log, context.Get(), inProgress, outResult };
+	LegacyQzDataMultiLangConverter sets(inSetsFolder.empty() ? ioData.GetFolder() : inSetsFolder);
+	TableRun run{ reader, log, sets, context.Get(), inProgress, outResult, {} };
 	for (sLONG t = 1; t <= tables && !run.fStop && err == VE_OK; ++t) {
 		VRefPtr<CDBQzTable> table(ioBase.RetainTable(t), false);
 		if (!table)
@@ -298,6 +378,8 @@ VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::
 	if (err == VE_OK)
 		err = context->ValidateTransaction();
 	log.WriteStep(ImportLogText(kImportLogTemplates, kImportLogFinalStep));
+	for (VError engineError : run.fEngineErrors)
+		log.WriteEngineError(engineError, VString(), VString());
 	log.WriteEndStep();
 	outResult.fReported = log.HasReported();
 	log.Close();
@@ -328,7 +410,7 @@ VError CarryOverSequenceNumbers(const LegacyQzData& inData, CDBQzDatabase& ioBas
 	return VE_OK;
 }
 
-VError ImportLegacyDataFiles(const std::vector<std::string>& inFiles, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult)
+VError ImportLegacyDataFiles(const std::vector<std::string>& inFiles, CDBQzDatabase& ioBase, const std::string& inLogPath, VLegacyImportResult& outResult, const std::string& inSetsFolder)
 {
 	outResult = VLegacyImportResult();
 	if (inFiles.empty())
@@ -336,7 +418,7 @@ VError ImportLegacyDataFiles(const std::vector<std::string>& inFiles, CDBQzDatab
 	std::unique_ptr<LegacyQzData> data = inFiles.size() == 1 ? std::make_unique<LegacyQzData>(inFiles.front()) : std::make_unique<LegacyQzData>(inFiles);
 	if (VError err = data->Open(false); err != VE_OK)
 		return err;
-	VError err = ImportLegacyData(*data, ioBase, inLogPath, outResult);
+	VError err = ImportLegacyData(*data, ioBase, inLogPath, outResult, nullptr, inSetsFolder);
 	if (err == VE_OK)
 		err = CarryOverSequenceNumbers(*data, ioBase);
 	data->Close();

@@ -42,6 +42,8 @@ public:
 	// The descriptor of segment n (1 = the main file); -1 for a missing segment.
 	int GetDescriptor(size_t inNumber) const { return inNumber >= 1 && inNumber <= fDescriptors.size() ? fDescriptors[inNumber - 1] : -1; }
 	bool IsReaderByteOrder() const { return fLittleEndian; }
+	// The main file's folder.
+	const std::string& GetFolder() const { return fFolder; }
 
 	ulmo::sLONG CountTables() const;
 	ulmo::sLONG GetSlotCount(ulmo::sLONG inTable) const { return EntryLong(inTable, 0); }

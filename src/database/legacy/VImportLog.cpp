@@ -126,6 +126,23 @@ void VImportLog::WriteGeneralError(VError inError)
 	WriteLine(FillImportLogTemplate(ImportLogText(kImportLogTemplates, kImportLogGeneral).ToUTF8(), { { "errornumber", std::to_string(code) }, { "errormessage", message } }), fHasTable);
 }
 
+void VImportLog::WriteEngineError(VError inError, const VString& inField, const VString& inTable)
+{
+	if (inError == VE_OK)
+		return;
+	fReported = true;
+	const OsType component = ERRCODE_FROM_VERROR(inError);
+	const sLONG number = NATIVE_ERRCODE_FROM_VERROR(inError);
+	std::string signature;
+	for (int shift = 24; shift >= 0; shift -= 8)
+		signature.push_back(char((component >> shift) & 0xFF));
+	// The engine's index error has a line of its own.
+	const bool index = signature == "dbmg" && number == 1181;
+	const std::string field = inField.IsEmpty() ? std::string("!unknown field!") : "[" + inField.ToUTF8() + "]" + inTable.ToUTF8();
+	WriteLine(FillImportLogTemplate(ImportLogText(kImportLogTemplates, index ? kImportLogEngineIndex : kImportLogEngine).ToUTF8(),
+		{ { "errornumber", index ? "1036" : "1037" }, { "errornumber_internal", "'" + signature + "'" + std::to_string(number) }, { "fieldname", field } }));
+}
+
 void VImportLog::AddRecordToRange(VError inError, sLONG8 inRecord)
 {
 	fReported = true;

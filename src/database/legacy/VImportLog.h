@@ -23,6 +23,8 @@ enum EImportLogTemplate : ulmo::sLONG {
 	kImportLogRange = 4,
 	kImportLogSubrecord = 5,
 	kImportLogGeneral = 6,
+	kImportLogEngineIndex = 7,
+	kImportLogEngine = 8,
 	kImportLogFinalStep = 9,
 	kImportLogTableStep = 10,
 	kImportLogProgress = 11
@@ -57,6 +59,9 @@ public:
 	void ReportError(ulmo::VError inError, ulmo::sLONG8 inRecord, ulmo::sLONG8 inParent, ulmo::sLONG inField) override;
 	void WriteGeneralError(ulmo::VError inError);
 	void AddRecordToRange(ulmo::VError inError, ulmo::sLONG8 inRecord);
+	// An error the engine gave during the run, on a field ("[field]table") or none (empty
+	// names); nothing for VE_OK.
+	void WriteEngineError(ulmo::VError inError, const ulmo::VString& inField, const ulmo::VString& inTable);
 	// The table whose records follow (the previous one's ranges written first).
 	void SetTableStatus(ulmo::sLONG inTable, ulmo::sLONG8 inSlots, const ulmo::VString& inName);
 	// Writes the ranges being gathered and drops the table.

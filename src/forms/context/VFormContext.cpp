@@ -33,11 +33,13 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 using namespace ulmo;
 
@@ -735,17 +737,35 @@ void VFormContext::SetOrigin(int16_t inX, int16_t inY)
 	fOriginY = inY;
 }
 
+int32_t VFormContext::GetMirrorWidth() const
+{
+	// A list form draws its rows itself, left to right.
+	if (!fSaisierec || fIsList || GetEnclosingObject())
+		return 0;
+	VWindow* window = fSaisierec->GetWindow();
+	if (!VWindowMgr::IsWindowLayoutRTL(window))
+		return 0;
+	return int32_t(std::lround(window->GetContentRect().GetWidth()));
+}
+
 MacRect VFormContext::ConvertRectToWindow(const MacRect& inRect) const
 {
 	MacRect frame = GetFormFrameRect();
 	int32_t dx = int32_t(frame.fLeft) - fScrollX;
 	int32_t dy = int32_t(frame.fTop) - fScrollY;
-	return { int16_t(inRect.fTop + dy), int16_t(inRect.fLeft + dx), int16_t(inRect.fBottom + dy), int16_t(inRect.fRight + dx) };
+	int32_t left = inRect.fLeft + dx;
+	int32_t right = inRect.fRight + dx;
+	if (const int32_t width = GetMirrorWidth(); width > 0)
+		left = width - std::exchange(right, width - left);
+	return { int16_t(inRect.fTop + dy), int16_t(left), int16_t(inRect.fBottom + dy), int16_t(right) };
 }
 
 void VFormContext::ConvertPointFromWindow(int16_t& ioX, int16_t& ioY) const
 {
 	MacRect frame = GetFormFrameRect();
+	// A pixel's mirror: the rectangle [l, r) holds x when the mirrored one holds width - 1 - x.
+	if (const int32_t width = GetMirrorWidth(); width > 0)
+		ioX = int16_t(width - 1 - ioX);
 	ioX = int16_t(ioX + fScrollX - frame.fLeft);
 	ioY = int16_t(ioY + fScrollY - frame.fTop);
 }

@@ -229,6 +229,15 @@ public:
 	virtual bool IsRecordDisplay() const { return false; }
 	// Not a dialog, the main frame laid out right to left, the form not kept left to right.
 	bool IsRightToLeft() const;
+	// The width of the window whose content is laid out right to left (its layout style bit)
+	// when this outermost context, not a list form's, shows in it, else 0. The objects then take the mirrored
+	// places of theirs, each drawn as it is (its text readable), and their text aligned left
+	// shows aligned right and the other way round.
+	int32_t GetMirrorWidth() const;
+	bool IsMirroredInWindow() const { return GetMirrorWidth() > 0; }
+	// A horizontal alignment code as a mirrored window shows it: left (8) and right (9)
+	// swapped, any other as it is.
+	static int32_t MirrorAlignment(int32_t inAlignment) { return inAlignment == 8 ? 9 : inAlignment == 9 ? 8 : inAlignment; }
 	// --- Enclosing form. The subform object that shows this context inside an outer form
 	// (a list subform's list); null for an outermost form.
 	virtual VFormObject* GetEnclosingObject() const;

@@ -134,6 +134,7 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 	const MacRect frame = GetFormFrameRect();
 	const double dx = double(frame.fLeft) - fScrollX;
 	const double dy = double(frame.fTop) - fScrollY;
+	const double mirror = GetMirrorWidth();
 	// The region's bounds pass most objects over before the exact test.
 	const VRect bounds = inRegion.GetBounds();
 	const bool rectangular = inRegion.GetRects().size() == 1;
@@ -141,9 +142,12 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 		// The second pass draws the overlays only (subforms have no contexts of their own yet).
 		if (fDrawingAbove && !object->IsOverlay())
 			continue;
-		// The pen may reach a pixel past the rectangle (lines of no height among them).
+		// The pen may reach a pixel past the rectangle (lines of no height among them). In a
+		// mirrored window the object is drawn as it is at its rectangle's mirrored place.
 		const MacRect rect = object->GetRect();
-		const VRect drawn = VRect{ rect.fLeft + dx, rect.fTop + dy, rect.fRight + dx, rect.fBottom + dy }.Inset(-1, -1);
+		const double left = mirror > 0 ? mirror - (rect.fRight + dx) : rect.fLeft + dx;
+		const double tx = left - rect.fLeft;
+		const VRect drawn = VRect{ left, rect.fTop + dy, left + (rect.fRight - rect.fLeft), rect.fBottom + dy }.Inset(-1, -1);
 		if (drawn.Intersection(bounds).IsEmpty() || (!rectangular && !inRegion.Intersects(drawn)))
 			continue;
 		if (IsNotDrawnFlagged(*object) || (inFilter && *inFilter && !(*inFilter)(*object)))
@@ -155,9 +159,9 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 			draw = object->IsOverlay(); // subforms have no contexts of their own yet
 		if (!draw)
 			continue;
-		if (dx != 0 || dy != 0) {
+		if (tx != 0 || dy != 0) {
 			context->SaveState();
-			context->Translate(dx, dy);
+			context->Translate(tx, dy);
 			object->Draw(*context, inDrawFlag);
 			context->RestoreState();
 		} else

@@ -375,6 +375,8 @@ public:
 	// resume), the dialog delegate told.
 	void LeavePageObjects(int32_t inPage);
 	void EnterPageObjects(int32_t inPage);
+	// In a right-to-left main window, the window's own layout follows the form's direction.
+	void FollowFormDirection();
 	// The pending page shown (the objects validated first), then the pending subform refreshes.
 	void RunPendingPageChange();
 	// Every subform list of the context's page, and those inside them, refreshes its rows;

@@ -693,15 +693,20 @@ void saisierec::LeavePageObjects(int32_t inPage)
 	fContext->AdjustContextWindowDisableCount(true);
 }
 
+void saisierec::FollowFormDirection()
+{
+	if (!fContext || !fWindow || !VWindowMgr::IsMainWindowLayoutRTL())
+		return;
+	const uint32_t style = fWindow->GetStyle();
+	fWindow->SetStyle(fContext->IsRightToLeft() ? style | kWindowLayoutRTLStyle : style & ~uint32_t(kWindowLayoutRTLStyle));
+}
+
 void saisierec::EnterPageObjects(int32_t inPage)
 {
 	if (!fContext)
 		return;
-	// In a right-to-left main window, the window's own layout follows the form's direction.
-	if (inPage == 0 && fWindow && VWindowMgr::IsMainWindowLayoutRTL()) {
-		const uint32_t style = fWindow->GetStyle();
-		fWindow->SetStyle(fContext->IsRightToLeft() ? style | kWindowLayoutRTLStyle : style & ~uint32_t(kWindowLayoutRTLStyle));
-	}
+	if (inPage == 0)
+		FollowFormDirection();
 	fContext->AdjustContextWindowDisableCount(false);
 	for (VFormObject* object : fContext->GetCurrentObjects())
 		if (inPage == 0 || object->GetPage() != 0)

@@ -67,6 +67,7 @@ void saisierec::StartEntry()
 {
 	if (!fContext)
 		return;
+	FollowFormDirection();
 	fStartedWhileQuitting = IsQuittingNow();
 	RegisterDropLocator();
 	if (fStartedWhileQuitting && !fCountedWhileQuitting) {

@@ -322,6 +322,8 @@ VIObj VFormObject::MakeWidgetPaintObject() const
 	VIObj object = record ? ::MakeWidgetPaintObject(*record) : VIObj();
 	object.SetRect({ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
 	object.fTitle = fTitle;
+	if (fContext && fContext->IsMirroredInWindow())
+		object.fTextAlign = sWORD(VFormContext::MirrorAlignment(object.fTextAlign));
 	if (!fEnabled)
 		object.fFlags &= uBYTE(~kVIObjEnabled);
 	if (HasFocus()) {

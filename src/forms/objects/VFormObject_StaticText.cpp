@@ -1,5 +1,6 @@
 #include "forms/objects/VFormObject_StaticText.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
@@ -42,7 +43,8 @@ void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 	inContext.SetTextColor(IsEnabled() ? kBlackColor : VColor::FromRGB(0x808080));
 	const double width = font.GetTextWidth(fTitle);
 	double left = rect.fLeft + 1;
-	if (object.fTextAlign == 9)
+	// No alignment reads as left, which a mirrored window shows on the right.
+	if (object.fTextAlign == 9 || (object.fTextAlign == 0 && fContext && fContext->IsMirroredInWindow()))
 		left = rect.fRight - 1 - width;
 	else if (object.fTextAlign == 11)
 		left = std::floor(rect.fLeft + (rect.GetWidth() - width) / 2);

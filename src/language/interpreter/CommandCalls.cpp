@@ -930,10 +930,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 		block.variables = variables;
 	}
 	// The debug log shows no value read from a secret variable: it is told where each came from.
-	const uBYTE* origins[kMaxCommandArguments];
-	std::optional<StCommandArgumentOrigins> told;
-	if (context->GetRoot()->IsDebugLogOn()) [[unlikely]]
-		told.emplace(block.params, ReadArgumentOrigins(ioCursor.GetTokens(), callStart, block.count, origins));
+	const StToldArgumentOrigins told(context->GetRoot()->IsDebugLogOn(), block.params, ioCursor.GetTokens(), callStart, block.count);
 	int16_t code;
 	if (inMember && inMember->GetBody()) {
 		block.commandNumber = -1;
@@ -1257,12 +1254,7 @@ int16_t CallProjectMethodFromTokens(const uBYTE* inNameToken, LanguageValue& out
 			code = context->CheckErrorsAfterCommand(false);
 	} else if (code == 0) {
 		// The debug log shows no parameter read from a secret variable: it is told where each came from.
-		std::vector<const uBYTE*> origins;
-		std::optional<StCommandArgumentOrigins> told;
-		if (context->GetRoot()->IsDebugLogOn() && count > 0) [[unlikely]] {
-			origins.resize(size_t(count));
-			told.emplace(reinterpret_cast<LanguageValue* const*>(cells), ReadArgumentOrigins(ioCursor.GetTokens(), callStart, count, origins.data()));
-		}
+		const StToldArgumentOrigins told(context->GetRoot()->IsDebugLogOn(), reinterpret_cast<LanguageValue* const*>(cells), ioCursor.GetTokens(), callStart, count);
 		return RunCallCells(context, name, cells, count, ioCursor.GetTableContext(), ioCursor.GetTableNumber(), ioCursor.GetCallerValue(), ioCursor.GetFrame(), outResult);
 	}
 	// $0 goes to the caller as it is; the other cells are cleared as the handle goes back.

@@ -106,7 +106,7 @@ bool ReadIndexedVariable(VDBLanguageContext* inContext, uBYTE inScope, const uBY
 	outValue.fKind = lkUndefined;
 	LanguageValue shallow;
 	ReadVariableShallow(inContext, inScope, inName, shallow, nullptr, inOwnerID);
-	if (inIndex < 0)
+	if (inIndex == kNoElementIndex)
 		return ReadWholeVariable(shallow, outValue);
 	return GetArrayElementValue(shallow, inIndex, inIndex2, outValue, inFrame);
 }
@@ -295,7 +295,7 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 		return false;
 	}
 	int32_t result;
-	if (inArray.fKind == lkTwoDimArray && inIndex2 < 0) {
+	if (inArray.fKind == lkTwoDimArray && inIndex2 == kNoElementIndex) {
 		// A row alone reads as its selected element number.
 		LanguageValue row;
 		bool owned = false;
@@ -306,7 +306,7 @@ bool GetArrayElementValue(const LanguageValue& inArray, int32_t inIndex, int32_t
 				ClearLanguageValue(row);
 			return true;
 		}
-	} else if (inArray.fKind == lkBlobArray && inIndex2 >= 0) {
+	} else if (inArray.fKind == lkBlobArray && inIndex2 != kNoElementIndex) {
 		LanguageValue blob;
 		bool owned = false;
 		result = GetLanguageArrayElement(inArray, inIndex, -1, blob, &owned, false);
@@ -444,7 +444,7 @@ bool ReadPointerIndexes(const VQzPointer& inPointer, int32_t& outIndex, int32_t&
 {
 	outIndex = inPointer.GetIndex1();
 	outIndex2 = inPointer.GetIndex2();
-	if (outIndex >= 0 || inPointer.IsField())
+	if (outIndex != kNoElementIndex || inPointer.IsField())
 		return true;
 	if (PeekKind(ioCursor, TokenOpenBrace)) {
 		if (!ReadIndexExpression(TokenOpenBrace, outIndex, ioCursor))

@@ -29,9 +29,13 @@ constexpr int32_t kMinimumStackForEvaluation = 32768;
 // stopped-at-separator and stopped-at-close flags tell whether it ended on ";" or ")".
 int16_t EvaluateExpression(LanguageValue& outResult, calculLink& ioCursor, bool inStopBeforeAssignment, bool* outEndedOnOperand = nullptr);
 
+// An element, second element or character index that is not given. Any other value, a
+// negative one included, is an index (out of range when negative).
+constexpr int32_t kNoElementIndex = -1;
+
 // When the next token is of inKind, consumes it and evaluates the index that follows: true
 // with the index in outIndex. A non-numeric index raises 7, -1 raises 53 (false then). When
-// the next token is of another kind, outIndex is -1 and nothing is read.
+// the next token is of another kind, outIndex is kNoElementIndex and nothing is read.
 bool ReadIndexExpression(uBYTE inKind, int32_t& outIndex, calculLink& ioCursor);
 
 // The value of a literal token. The context (may be null) tells the text mode of the

@@ -186,7 +186,7 @@ void SetTargetFromReference(Target& ioTarget, const LanguageReference& inReferen
 	ioTarget.fReference = inReference;
 	if (inReference.fKind == 3) {
 		ioTarget.fKind = TargetKind::kField;
-		ioTarget.fFieldElement = inFieldElement >= 0 ? inFieldElement : inElement;
+		ioTarget.fFieldElement = inFieldElement != kNoElementIndex ? inFieldElement : inElement;
 	} else if (inReference.fKind == 9) {
 		ioTarget.fKind = TargetKind::kVariable;
 		ioTarget.fElement = inElement;
@@ -197,8 +197,8 @@ void SetTargetFromReference(Target& ioTarget, const LanguageReference& inReferen
 void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
 {
 	int16_t table = inTarget.fReference.fTable != 0 ? inTarget.fReference.fTable : ioCursor.GetTableNumber();
-	int32_t element = inTarget.fCharacter >= 0 ? inTarget.fCharacter
-		: inTarget.fFieldElement >= 0          ? inTarget.fFieldElement + 1
+	int32_t element = inTarget.fCharacter != kNoElementIndex ? inTarget.fCharacter
+		: inTarget.fFieldElement != kNoElementIndex          ? inTarget.fFieldElement + 1
 											   : -1;
 	FieldPath path;
 	path.fCount = std::min<int16_t>(inTarget.fReference.fStepCount, FieldPath::kMaxSteps);
@@ -223,7 +223,7 @@ void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calcul
 		RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 		return;
 	}
-	if (inTarget.fCharacter >= 0) {
+	if (inTarget.fCharacter != kNoElementIndex) {
 		StLanguageValue element;
 		if (!GetArrayElementValue(*cell, inTarget.fElement, inTarget.fElement2, *element, &ioCursor.GetFrame()))
 			return;
@@ -242,7 +242,7 @@ void WriteParameter(const Target& inTarget, LanguageValue& ioValue, calculLink& 
 	if (number < 0 || number > ioCursor.GetParameterCount() || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((number + 1) * sizeof(LanguageValue)))
 		return;
 	LanguageValue& cell = (*cells)[number];
-	if (inTarget.fCharacter >= 0) {
+	if (inTarget.fCharacter != kNoElementIndex) {
 		SetTextCharacter(cell, inTarget.fCharacter, ioValue, ioCursor);
 		return;
 	}
@@ -279,9 +279,9 @@ __attribute__((noinline)) void WriteTarget(const Target& inTarget, LanguageValue
 			break;
 		case TargetKind::kVariable: {
 			const LanguageReference& reference = inTarget.fReference;
-			if (inTarget.fElement >= 0) {
+			if (inTarget.fElement != kNoElementIndex) {
 				WriteVariableElement(inTarget, ioValue, ioCursor);
-			} else if (inTarget.fCharacter >= 0) {
+			} else if (inTarget.fCharacter != kNoElementIndex) {
 				StLanguageValue text;
 				ReadVariableOwned(context, reference.fScope, reference.fName, *text, reference.fOwnerID);
 				if (SetTextCharacter(*text, inTarget.fCharacter, ioValue, ioCursor))
@@ -465,7 +465,7 @@ __attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink
 	// A whole variable of the running method or process may see its text grown in place
 	// by the value (past its own characters until the value is written).
 	const LanguageReference& reference = inTarget.fReference;
-	const bool grows = inTarget.fKind == TargetKind::kVariable && inTarget.fElement < 0 && inTarget.fCharacter < 0 && reference.fOwnerID == 0 && reference.fScope <= 1;
+	const bool grows = inTarget.fKind == TargetKind::kVariable && inTarget.fElement == kNoElementIndex && inTarget.fCharacter == kNoElementIndex && reference.fOwnerID == 0 && reference.fScope <= 1;
 	if (grows) {
 		ioCursor.fAppendTargetName = reference.fName;
 		ioCursor.fAppendTargetScope = reference.fScope;
@@ -628,7 +628,7 @@ bool SetArrayElementValue(LanguageValue& ioArray, int32_t inIndex, int32_t inInd
 		RaiseFrameError(kErrorArrayKindMismatch, inFrame);
 		return false;
 	}
-	if (ioArray.fKind == lkBlobArray && inIndex2 >= 0) {
+	if (ioArray.fKind == lkBlobArray && inIndex2 != kNoElementIndex) {
 		int32_t count = GetArrayCount(ioArray);
 		if (inIndex < 0 || inIndex > count) {
 			RaiseFrameError(kErrorOutOfRange, inFrame);

@@ -147,6 +147,20 @@ VQzVariables* VDBLanguageContext_interpreted::GetScopeVariables(uint8_t inScope,
 	}
 }
 
+void VDBLanguageContext_interpreted::VisitReachableVariables(Visitor inVisit, void* inData)
+{
+	const auto visitTable = [&](const VQzVariables* inTable) {
+		for (size_t i = 0; inTable && i < inTable->GetCount(); ++i) {
+			const VQzVariable* variable = inTable->GetVariableAt(i);
+			inVisit(inData, variable->GetName(), variable->GetCell());
+		}
+	};
+	for (size_t i = fStack->Count(); i > 0; --i)
+		visitTable(fStack->At(i - 1).fLocals);
+	visitTable(fProcess);
+	visitTable(GetScopeVariables(kInterprocessScope, 0));
+}
+
 uint32_t VDBLanguageContext_interpreted::GetTopEntrySerial()
 {
 	AStackEntry* top = fStack->Top();

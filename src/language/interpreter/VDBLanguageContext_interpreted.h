@@ -7,6 +7,7 @@
 #include "database/application/ProjectMethodsStamp.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/ReachableVariables.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VAssert.h"
 #include "platform/base/VTask.h"
@@ -70,7 +71,7 @@ uint32_t NextExecutionStackSerial();
 
 struct ProjectMethodCall;
 class IProjectMethodRunner;
-class VDBLanguageContext_interpreted : public VDBLanguageContext {
+class VDBLanguageContext_interpreted : public VDBLanguageContext, public IReachableVariables {
 public:
 	VDBLanguageContext_interpreted(VDBLanguageRoot_interpreted* inRoot, VDBBaseContext* inBaseContext, VDBLanguageContext* inHostContext, VQzVariables* inProcessVariables);
 
@@ -98,6 +99,7 @@ public:
 	bool GetCurrentMethodRef(int32_t* outReference) override;
 	VCodeDescriptor* GetCurrentMethodDescriptor(int32_t* outLine) override;
 	VDBLanguageContext* GetInterpretedContext() override { return this; }
+	void VisitReachableVariables(Visitor inVisit, void* inData) override;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
 	int16_t ExecuteMethod(calcblock& ioFrame, VCodeDescriptor* inDescriptor) override;
 

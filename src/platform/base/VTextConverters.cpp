@@ -24,7 +24,7 @@ struct CharSetInfo {
 	CharSet code;
 	const char* name; // preferred IANA name
 	const char* icuName; // converter name; null when our own code converts
-	sLONG mib;
+	sLONG mib; // 0 for a set without an IANA number
 	bool web; // offered for web pages
 	bool alias; // a second code for a set listed under another code
 };
@@ -41,6 +41,9 @@ constexpr CharSetInfo kCharSets[] = {
 	{ VTC_UTF_7, "UTF-7", "UTF-7", 1012, false, false },
 	{ VTC_US_ASCII, "US-ASCII", "US-ASCII", 3, true, false },
 	{ VTC_MacOSAnsi, "macintosh", "macintosh", 2027, false, false },
+	{ VTC_MacCyrillic, "x-mac-cyrillic", "x-mac-cyrillic", 0, false, false },
+	{ VTC_MacCentralEurope, "x-mac-ce", "x-mac-ce", 0, false, false },
+	{ VTC_MacGreek, "x-mac-greek", "x-mac-greek", 0, false, false },
 	{ VTC_Win32Ansi, "windows-1252", "windows-1252", 2252, true, false },
 	{ VTC_ISO_8859_1_Web, "ISO-8859-1", "ISO-8859-1", 4, true, false },
 	{ VTC_ISO_8859_2, "ISO-8859-2", "ISO-8859-2", 5, true, false },
@@ -666,6 +669,21 @@ void VTextConverters::EnumWebCharsets(std::vector<VString>& outNames)
 	for (const CharSetInfo& info : kCharSets)
 		if (info.web && !info.alias && IsCharSetAvailable(info.code))
 			outNames.emplace_back(info.name);
+}
+
+CharSet VTextConverters::GetCharSetFromMacScript(sLONG inScript)
+{
+	switch (inScript) {
+	case 0: return VTC_MacOSAnsi;
+	case 1: return VTC_ShiftJIS;
+	case 2: return VTC_Big5;
+	case 3: return VTC_EUC_KR;
+	case 6: return VTC_MacGreek;
+	case 7: return VTC_MacCyrillic;
+	case 25: return VTC_GB2312;
+	case 29: return VTC_MacCentralEurope;
+	default: return VTC_UNKNOWN;
+	}
 }
 
 bool VTextConverters::IsCharSetAvailable(CharSet inCharSet)

@@ -12,6 +12,11 @@
 
 namespace ulmo {
 
+// The Mac sets of scripts other than Roman (codes after those of VString.h).
+inline constexpr CharSet VTC_MacCyrillic = CharSet(1040);
+inline constexpr CharSet VTC_MacCentralEurope = CharSet(1041);
+inline constexpr CharSet VTC_MacGreek = CharSet(1042);
+
 // Turns bytes of one character set into text. It keeps an incomplete character at the end
 // of one call for the next one, so that a stream can be decoded in pieces.
 class VToUnicodeConverter : public IRefCountable {
@@ -63,6 +68,9 @@ public:
 	static void EnumCharsets(std::vector<VString>& outNames, std::vector<CharSet>& outCodes);
 	// Names of the character sets offered for web pages.
 	static void EnumWebCharsets(std::vector<VString>& outNames);
+	// The set of a Mac script code (0 Roman, 7 Cyrillic ...): its own Mac set, or for the
+	// Far East scripts the double-byte set Apple's builds on; VTC_UNKNOWN for a script without one.
+	static CharSet GetCharSetFromMacScript(sLONG inScript);
 	// Whether texts can be converted to and from the character set here.
 	static bool IsCharSetAvailable(CharSet inCharSet);
 

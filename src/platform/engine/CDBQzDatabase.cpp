@@ -1118,13 +1118,13 @@ VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)
 	return err;
 }
 
-VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex)
+VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex, bool inMayStop)
 {
 	bool own = IsOwnRecordsIndex(inIndex);
 	if (!fHasData && !own)
 		return VE_OK;
 	// Over many records this is the longest thing the engine does.
-	StEngineProgress progress(inIndex->fName, fConnection->GetHandle());
+	StEngineProgress progress(inIndex->fName, fConnection->GetHandle(), inMayStop);
 	if (inIndex->fKeyword)
 		return DBQzSQL::CreateKeywordTable(fConnection.Get(), inIndex->fNumber, inIndex->fTableNumber, inIndex->fFieldNumbers.front(), fCollationName);
 	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + (own ? "main." : "data.") + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");

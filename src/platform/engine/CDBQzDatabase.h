@@ -307,7 +307,9 @@ private:
 	[[nodiscard]] ulmo::VError LoadRelations();
 	[[nodiscard]] ulmo::VError SyncDataFile(bool inApply, bool* outChanges, bool* outStaleIndexes = nullptr);
 	[[nodiscard]] ulmo::VError CreateDataTable(CDBQzTable* inTable);
-	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex);
+	// A build that may stop ends at the user's interrupt, as VE_DBQZ_INTERRUPTED; its
+	// transaction's rollback leaves nothing of it.
+	[[nodiscard]] ulmo::VError CreateSQLIndex(CDBQzIndex* inIndex, bool inMayStop = false);
 	// Runs an index edit (which takes the catalog lock) with no wait for another connection's
 	// write lock, again after a pause while that lock is held, up to the busy time-out: a
 	// process in a transaction holds the data file's write lock and may need the catalog

@@ -972,7 +972,8 @@ VError CDBQzDatabase::BuildIndex(CDBQzTable* inTable, CDBQzIndex* inIndex)
 	if (err != VE_OK || !building)
 		return err;
 	DBQzConnection* connection = fConnection.Get();
-	err = InTransaction(connection, [&] { return CreateSQLIndex(inIndex); });
+	// The user may stop this build: its transaction then leaves no SQL index.
+	err = InTransaction(connection, [&] { return CreateSQLIndex(inIndex, true); });
 	bool built = err == VE_OK;
 	if (built) {
 		err = InTransaction(connection, [&] {

@@ -741,6 +741,8 @@ VError DBQzConnection::ErrorFromResult(int inResult) const
 			return VE_DBQZ_READ_ONLY;
 		case SQLITE_NOMEM:
 			return VE_MEMORY_FULL;
+		case SQLITE_INTERRUPT:
+			return VE_DBQZ_INTERRUPTED;
 		case SQLITE_CONSTRAINT:
 			return inResult == SQLITE_CONSTRAINT_UNIQUE || inResult == SQLITE_CONSTRAINT_PRIMARYKEY ? VE_DBQZ_DUPLICATE_KEY : VE_DBQZ_SQL_FAILURE;
 		default:

@@ -14,14 +14,16 @@ std::mutex sMutex;
 VRefPtr<VProgressIndicator> sIndicator;
 thread_local StEngineProgress* sInnermost = nullptr;
 
-int MoveOn(void* inIndicator)
-{
-	// The work is not stopped halfway: an index or a data file left half done is worse.
-	(void)static_cast<VProgressIndicator*>(inIndicator)->Increment();
-	return 0;
-}
-
 } // namespace
+
+int StEngineProgress::MoveOn(void* inSession)
+{
+	auto* session = static_cast<StEngineProgress*>(inSession);
+	const bool goOn = session->fIndicator->Increment();
+	// Work that may not stop (a data file brought in step as it opens) is never left half
+	// done, whatever the indicator says.
+	return !goOn && session->fMayStop ? 1 : 0;
+}
 
 void SetEngineProgressIndicator(VProgressIndicator* inIndicator)
 {
@@ -36,17 +38,18 @@ VProgressIndicator* RetainEngineProgressIndicator()
 	return indicator.Forget();
 }
 
-StEngineProgress::StEngineProgress(const VString& inMessage, sqlite3* inConnection)
+StEngineProgress::StEngineProgress(const VString& inMessage, sqlite3* inConnection, bool inMayStop)
 	: fIndicator(RetainEngineProgressIndicator(), false)
 	, fConnection(fIndicator ? inConnection : nullptr)
+	, fMayStop(inMayStop)
 	, fOuter(sInnermost)
 {
 	if (!fIndicator)
 		return;
 	sInnermost = this;
-	fIndicator->BeginUndeterminedSession(inMessage, false);
+	fIndicator->BeginUndeterminedSession(inMessage, fMayStop);
 	if (fConnection)
-		sqlite3_progress_handler(fConnection, kStepsPerProgress, &MoveOn, fIndicator.Get());
+		sqlite3_progress_handler(fConnection, kStepsPerProgress, &MoveOn, this);
 }
 
 StEngineProgress::~StEngineProgress()
@@ -56,7 +59,7 @@ StEngineProgress::~StEngineProgress()
 	sInnermost = fOuter;
 	if (fConnection) {
 		if (fOuter && fOuter->fConnection == fConnection)
-			sqlite3_progress_handler(fConnection, kStepsPerProgress, &MoveOn, fOuter->fIndicator.Get());
+			sqlite3_progress_handler(fConnection, kStepsPerProgress, &MoveOn, fOuter);
 		else
 			sqlite3_progress_handler(fConnection, 0, nullptr, nullptr);
 	}

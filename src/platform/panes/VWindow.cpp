@@ -450,6 +450,14 @@ void VWindowMgr::InjectMouseDown(const VPoint& inWhere, VMouseButton inButton, u
 		return;
 	}
 	VPaneEvent event{ kMouseDownEvent, inWhere, inModifiers, inButton };
+	if (hit && hit->GetClickHandler()) {
+		fHandlerPressed = hit->GetNativeHandle();
+		event.fTime = GetTime();
+		event.fWindow = fHandlerPressed;
+		VRefPtr<VWindow> kept(hit);
+		hit->GetClickHandler()->HandleClick(hit, event);
+		return;
+	}
 	Post(event);
 }
 
@@ -492,6 +500,18 @@ void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uin
 		return;
 	}
 	VPaneEvent event{ kMouseUpEvent, inWhere, inModifiers, inButton };
+	if (fHandlerPressed != 0 && inButton == VMouseButton::kLeft) {
+		// The up goes where the down went, wherever the mouse is now; a window closed
+		// meanwhile takes nothing.
+		VWindow* pressed = GetWindowByHandle(std::exchange(fHandlerPressed, 0));
+		if (pressed && pressed->GetClickHandler()) {
+			event.fTime = GetTime();
+			event.fWindow = pressed->GetNativeHandle();
+			VRefPtr<VWindow> kept(pressed);
+			pressed->GetClickHandler()->HandleClick(pressed, event);
+		}
+		return;
+	}
 	Post(event);
 }
 
@@ -543,6 +563,8 @@ void VWindowMgr::Reset()
 	fSink = nullptr;
 	fMouse = {};
 	fButtons = 0;
+	fCloseBoxPressed = 0;
+	fHandlerPressed = 0;
 	fInBackground = false;
 	fMainWindowLayoutRTL = false;
 	SetCursor(0);

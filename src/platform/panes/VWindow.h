@@ -42,6 +42,15 @@ enum : uint32_t {
 	kWindowCloseBoxLook = 1 << 7
 };
 
+// A window that takes its own clicks, one no language process owns (a progress window):
+// the server hands it the left button's downs in it, and the up that follows, on the main
+// thread and in place of the sink. The window may close meanwhile.
+class IWindowClickHandler {
+public:
+	virtual ~IWindowClickHandler() = default;
+	virtual void HandleClick(VWindow* inWindow, const VPaneEvent& inEvent) = 0;
+};
+
 class VWindow : public IRefCountable {
 public:
 	// A window of the server has a native handle (never 0) until it is closed.
@@ -93,6 +102,11 @@ public:
 	// The grip's look into a context of the content's coordinates.
 	void DrawSizeGrip(VGraphicContext& inContext) const;
 
+	// --- The handler of the window's own clicks (not retained: the owner removes it before it
+	// goes); null when the clicks go to the sink.
+	void SetClickHandler(IWindowClickHandler* inHandler) { fClickHandler = inHandler; }
+	IWindowClickHandler* GetClickHandler() const { return fClickHandler; }
+
 	// --- A dialog window's mark that its content has an object taking keyboard entry (its
 	// owner keeps it up to date); false until told.
 	void SetHasEntryObject(bool inHas) { fHasEntryObject = inHas; }
@@ -132,6 +146,7 @@ private:
 	VRect fContent;
 	bool fVisible = false;
 	bool fIgnoresMouse = false;
+	IWindowClickHandler* fClickHandler = nullptr;
 	sLONG fLayer = 0;
 	VWindow* fParent = nullptr;
 	uint32_t fStyle = 0;
@@ -299,6 +314,7 @@ private:
 	VPoint fMouse;
 	uint32_t fButtons = 0;
 	uintptr_t fCloseBoxPressed = 0; // the window whose close box the button went down in
+	uintptr_t fHandlerPressed = 0; // the window of its own clicks the button went down in
 	bool fInBackground = false;
 	bool fMainWindowLayoutRTL = false;
 	sLONG fCursor = 0;

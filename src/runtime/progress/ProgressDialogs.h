@@ -62,7 +62,8 @@ public:
 	// While an application is open: whether the current user may interrupt operations.
 	virtual bool MayCurrentUserInterrupt() = 0;
 	// Brings what the dialogs drew to the screen now, while the task that runs them is busy
-	// with other work and dispatches no event.
+	// with other work and dispatches no event, and hands the dialogs the clicks that came
+	// meanwhile (their Stop buttons), other input kept for the task.
 	virtual void ShowDrawnDialogs() = 0;
 };
 

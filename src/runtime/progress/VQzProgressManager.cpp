@@ -239,6 +239,10 @@ void VQzProgressManager::Idle()
 		}
 		ShowDialog(indicator, entry.fVersion);
 	}
+	// The task that runs the dialogs may be waiting on work that dispatches no event (a method
+	// waiting for an index build): what they drew reaches the screen, and their clicks them.
+	if (!fDialogs.empty())
+		ProgressDialogsSlot().Get().ShowDrawnDialogs();
 }
 
 void VQzProgressManager::WorkProgressed()
@@ -251,12 +255,7 @@ void VQzProgressManager::WorkProgressed()
 		return;
 	fPumped = true;
 	fLastPump = now;
-	IProgressDialogs& dialogs = ProgressDialogsSlot().Get();
-	if (!dialogs.AreInternalDialogsOpen())
-		return;
 	Idle();
-	if (!fDialogs.empty())
-		dialogs.ShowDrawnDialogs();
 }
 
 void VQzProgressManager::ShowDialog(VQzProgressIndicator* inIndicator, sLONG inVersion)

@@ -7,6 +7,8 @@
 #include "database/legacy/LegacyDataImport.h"
 #include "database/legacy/LegacyQzData.h"
 #include "platform/engine/CDBQzDatabase.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "ConversionFixture.h"
 
@@ -254,6 +256,35 @@ TEST_F(ConvertOldStructure, TheConvertedStructureHoldsTheFilteredResources)
 	}
 }
 
+// An object library of the older generation converts the same way, in place under its own
+// name: its resources kept and filtered, the old file in the replaced-files folder, and neither
+// a catalog nor settings, which only a structure has.
+TEST_F(ConvertOldStructure, AnObjectLibraryConvertsInPlace)
+{
+	const std::string library = Write("invoices", "Shared.QIL");
+	int status = -1;
+	const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + library + "' 2>&1", &status);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("library\t" + library + "\n"), std::string::npos) << output;
+	EXPECT_EQ(RunCommand("head -c 15 '" + library + "'"), "SQLite format 3");
+	EXPECT_TRUE(fs::exists(fFolder / "Replaced Files" / "Shared.QIL"));
+	EXPECT_NE(RunCommand("head -c 15 '" + (fFolder / "Replaced Files" / "Shared.QIL").string() + "'"), "SQLite format 3");
+	EXPECT_FALSE(fs::exists(fFolder / "catalog.xml"));
+	EXPECT_FALSE(fs::exists(fFolder / "Replaced Files" / "temporary_catalog.xml"));
+	const std::string list = RunCommand(std::string(QZ_QZAPP_PATH) + " res list '" + library + "'");
+	for (const char* kept : { "CCQz\t1\t", "LiHe\t0\t", "LIBA\t1\t", "PRQz\t0\t" })
+		EXPECT_NE(list.find(kept), std::string::npos) << kept << " not in\n" << list;
+	for (const char* dropped : { "FIQz\t200\t", "DBSt\t0\t" })
+		EXPECT_EQ(list.find(dropped), std::string::npos) << dropped << " in\n" << list;
+
+	// A library that cannot convert stays where it was.
+	const std::string tooOld = Write("version:9", "Older.QIL");
+	RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + tooOld + "' 2>&1", &status);
+	EXPECT_EQ(status, 1);
+	EXPECT_NE(RunCommand("head -c 15 '" + tooOld + "'"), "SQLite format 3");
+	EXPECT_FALSE(fs::exists(fFolder / "Replaced Files 1"));
+}
+
 // The converted structure opened by qz as a user would (its data file made first): the
 // onStartup method, converted from the old method code, runs.
 TEST_F(ConvertOldStructure, QzRunsTheConvertedOnStartup)
@@ -341,6 +372,68 @@ TEST_F(ConvertOldStructure, ALegacyDataFileIsImportedWithItsLog)
 	}
 }
 
+// "multilang.txt" beside the data file names the fields written in the Cyrillic script: the
+// customer of each invoice and the product of each line (a subtable's field) read as Cyrillic in
+// the new data file; the same file without it reads them as Mac Roman.
+TEST_F(ConvertOldStructure, MultilangTxtGivesFieldsTheirCharacterSet)
+{
+	for (bool listed : { true, false }) {
+		SCOPED_TRACE(listed ? "listed" : "not listed");
+		fs::remove_all(fFolder);
+		fs::create_directories(fFolder);
+		const std::string old = Write("invoices");
+		const std::string data = (fFolder / "Old.QzD").string();
+		ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + data + "' big --records --cyrillic --slots 3").c_str()), 0);
+		if (listed)
+			std::ofstream(fFolder / "multilang.txt", std::ios::binary) << "1;2;1049\r1;3;1;1049\r";
+		int status = -1;
+		const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + old + "' --data '" + data + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << output;
+		auto sql = [&](const std::string& inQuery) { return RunCommand("sqlite3 '" + data + "' \"" + inQuery + "\" 2>&1"); };
+		if (listed) {
+			EXPECT_EQ(sql("SELECT f2 FROM t1 NOT INDEXED WHERE f1 = 3"), "Клиент2\n");
+			EXPECT_EQ(sql("SELECT f1 FROM t3 NOT INDEXED ORDER BY f1 LIMIT 1"), "Товар0-1\n");
+		} else {
+			EXPECT_EQ(sql("SELECT f2 FROM t1 NOT INDEXED WHERE f1 = 3"), "äÎËÂÌÚ2\n");
+		}
+		EXPECT_EQ(sql("SELECT f1 FROM t2 NOT INDEXED ORDER BY f1 LIMIT 1"), "C0\n") << "a table without lines keeps Mac Roman";
+	}
+}
+
+// A picture field's legacy Mac picture of bit maps lands drawn into a PNG, read out with
+// sqlite3, in both byte orders; a record without a picture has none.
+TEST_F(ConvertOldStructure, LegacyPicturesLandAsPNG)
+{
+	const std::string mac = (fFolder / "mac.pict").string();
+	ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_picture.py '" + mac + "' bitmap --mac").c_str()), 0);
+	for (const char* order : { "big", "little" }) {
+		SCOPED_TRACE(order);
+		fs::remove_all(fFolder / "Replaced Files");
+		fs::remove(fFolder / "catalog.xml");
+		const std::string old = Write("photos");
+		const std::string data = (fFolder / "Old.QzD").string();
+		ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + data + "' " + order + " --records --picture '" + mac + "'").c_str()), 0);
+		int status = -1;
+		const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + old + "' --data '" + data + "' 2>&1", &status);
+		ASSERT_EQ(status, 0) << output;
+		const std::string png = (fFolder / "out.png").string();
+		fs::remove(png);
+		RunCommand("sqlite3 '" + data + "' \"SELECT writefile('" + png + "', f1) FROM t3 NOT INDEXED WHERE rec = 0\"");
+		std::ifstream in(png, std::ios::binary);
+		const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		VRefPtr<VImage> image;
+		ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(bytes.data(), bytes.size(), image), VE_OK) << bytes.size();
+		EXPECT_EQ(image->GetWidth(), 16);
+		EXPECT_EQ(image->GetHeight(), 8);
+		EXPECT_EQ(image->GetPixel(0, 0).GetRed(), 0.0);
+		EXPECT_EQ(image->GetPixel(4, 0).GetRed(), 1.0);
+		EXPECT_EQ(image->GetPixel(15, 7).GetRed(), 0.0);
+		EXPECT_EQ(RunCommand("sqlite3 '" + data + "' 'SELECT ifnull(length(f1), 0) FROM t3 NOT INDEXED WHERE rec = 1'"), "0\n");
+		fs::remove(data);
+		fs::remove(old);
+	}
+}
+
 namespace {
 
 // Stops the import at one record of one table.
@@ -381,7 +474,10 @@ TEST_F(ConvertOldStructure, AStoppedTableIsLoggedAndTheNextImported)
 	StopAt stop(1, 5);
 	VLegacyImportResult result;
 	const std::string logPath = (fFolder / "import.log").string();
+	uLONG8 cache = 0;
+	ASSERT_EQ(base->SetCacheSize(8 << 20, false, &cache), VE_OK);
 	EXPECT_EQ(ImportLegacyData(data, *base, logPath, result, &stop), VE_OK);
+	EXPECT_EQ(base->GetCacheSize(), cache) << "the cache the run enlarged is put back";
 	EXPECT_EQ(result.fRecords, 4 + 4);
 	EXPECT_TRUE(result.fReported);
 	base->Close();
@@ -389,4 +485,25 @@ TEST_F(ConvertOldStructure, AStoppedTableIsLoggedAndTheNextImported)
 	const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	EXPECT_NE(log.find("Error 1019 (the import was stopped here) in record 5 of table 1\r\n"), std::string::npos) << log;
 	EXPECT_EQ(RunCommand("sqlite3 '" + (fFolder / "Old.QzD").string() + "' 'SELECT count(*) FROM t2 NOT INDEXED'"), "4\n");
+}
+
+// A record the engine refuses (a number its unique index holds already) is logged where it
+// falls and, with the engine's own error, in the run's last step; the others are imported.
+TEST_F(ConvertOldStructure, EngineRefusalsAreLoggedInTheLastStep)
+{
+	const std::string old = Write("invoices");
+	const std::string data = (fFolder / "Old.QzD").string();
+	ASSERT_EQ(std::system(("python3 " QZ_FIXTURES_DIR "/conversion/write_legacy_data.py '" + data + "' little --records --slots 6 --duplicate 4").c_str()), 0);
+	int status = -1;
+	const std::string output = RunCommand(std::string(QZ_QZAPP_PATH) + " convert '" + old + "' --data '" + data + "' 2>&1", &status);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_EQ(RunCommand("sqlite3 '" + data + "' 'SELECT count(*) FROM t1 NOT INDEXED'"), "5\n");
+	std::ifstream in(fFolder / "Logs" / "DataConversion_Log.log", std::ios::binary);
+	const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const size_t last = log.rfind("Step: ");
+	ASSERT_NE(last, std::string::npos) << log;
+	const size_t line = log.find("Error 1037 ('dbmg'", last);
+	EXPECT_NE(line, std::string::npos) << log;
+	EXPECT_NE(log.find(") on !unknown field!\r\nEnd Step", line), std::string::npos) << log;
+	EXPECT_EQ(log.find("'dbmg'", log.find("\r\n", line)), std::string::npos) << "one line for the one refusal:\n" << log;
 }

@@ -253,7 +253,7 @@ TEST(CommandLines, ElementStoresFromCallsUnderEveryIndexKind)
 		  "$f{$r-0.01}:=text_length(\"abc\")\n$f{$l+$l}:=text_length(\"ab\")\n$b{$r-1}:=text_length(\"\")=0\n"
 		  "$s:=$t{0}+\",\"+$t{1}+\",\"+$t{2}+\",\"+$t{3}+\"|\"+value_to_text($f{2})+value_to_text($f{3})\narray_sort($t;<;$f)\n$u:=$t{1}+$t{3}\n"
 		  "$t{$r+2}:=\"x\"+value_to_text(1)\n$t{$l-2.5}:=\"y\"+value_to_text(1)\n$after:=1\n",
-			{ "$s=z0,3,v1,w7919|20", "$u=w79193", "$b=[False;True;False]", "$after=1", "<>lines=18:53 19:54 " } },
+			{ "$s=z0,3,v1,w7919|20", "$u=w79193", "$b=[False;True;False]", "$after=1", "<>lines=18:53 19:53 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-element-stores", cases);
 }

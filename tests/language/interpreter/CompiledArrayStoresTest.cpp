@@ -82,7 +82,8 @@ TEST(CompiledArrayStores, LoneTextsStoredAtTheirArraysCount)
 		{ "array_declare_text($a;0)\nFor ($i;1;3000)\n$w:=value_to_text($i)\narray_elements_insert($a;array_size($a)+1)\n$a{array_size($a)}:=$w\nEnd for\n$n:=array_size($a)\n$l:=$a{3000}+\"/\"+$a{1}+\"/\"+$a{1500}\n",
 			{ "$n=3000", "$l=3000/1/1500" } },
 		{ "array_declare_text($a;1)\n$w:=\"\"\nFor ($i;1;3)\n$w:=$w+\"ab\"\n$a{array_size($a)}:=$w\n$a{array_size($a)}:=$w\n$w[[1]]:=\"z\"\nEnd for\n$l:=$a{1}\n", { "$l=zbabab", "$w=zbabab" } },
-		{ "array_declare_text($a;3)\n$w:=\"q\"\nFor ($i;1;4)\n$a{array_size($a)-2}:=$w\n$w:=$w+\"r\"\narray_elements_delete($a;array_size($a))\nEnd for\n$z:=$a{0}\n", { "$z=qr", "<>lines=6:53 6:54 8:53 " } },
+		// Indexes -1 and -2 are both out of range (neither is the whole array).
+		{ "array_declare_text($a;3)\n$w:=\"q\"\nFor ($i;1;4)\n$a{array_size($a)-2}:=$w\n$w:=$w+\"r\"\narray_elements_delete($a;array_size($a))\nEnd for\n$z:=$a{0}\n", { "$z=qr", "<>lines=6:53 6:53 8:53 " } },
 		{ "array_declare_text(<>q;0)\narray_declare_text(pq;0)\nFor ($i;1;30)\n$w:=\"i\"+value_to_text($i)\narray_elements_insert(<>q;array_size(<>q)+1)\n<>q{array_size(<>q)}:=$w\narray_elements_insert(pq;array_size(pq)+1)\npq{array_size(pq)}:=$w\nEnd for\n$l:=<>q{30}+pq{1}+pq{29}\n",
 			{ "$l=i30i1i29" } },
 		{ changing.c_str(), {} },
@@ -163,6 +164,24 @@ TEST(CompiledArrayStores, PropertiesCountedByTextKey)
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_keys", cases, {}, true);
 	ExpectSameListingBothWays("qz_compiled_array_stores_key_stops", "k",
 		{ "$w:=5\n$n:=0\nIf (text_length($w)>0)\n$n:=1\nEnd if\n$after:=1\n", count }, {}, true);
+}
+
+// Only an absent index is no index: a negative one, literal or computed, names no element and
+// raises 53 on writes and reads alike, of one- and two-dimensional arrays, BLOB bytes,
+// characters and pointers, and leaves the selected element and the values as they were.
+TEST(CompiledArrayStores, NegativeIndexesAreOutOfRange)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($a;3)\n$a:=2\n$a{-7}:=4\n$a{-1}:=5\n$i:=-3\n$a{$i}:=6\n$s:=$a\n$z:=$a{2}+$a{0}\n",
+			{ "<>lines=5:53 6:53 8:53 ", "$s=2", "$z=0" } },
+		{ "array_declare_text($t;2)\n$t{1}:=\"x\"\n$r:=\"kept\"\n$r:=$t{-7}\n$i:=-2\n$q:=$t{$i}\n$after:=1\n",
+			{ "<>lines=6:53 8:53 ", "$r=kept", "$after=1" } },
+		{ "array_declare_long($m;2;3)\n$m{1}{-3}:=4\n$v:=$m{2}{-5}\nblob_size_set($b;4)\n$b{-2}:=9\n$w:=$b{-2}\n$after:=1\n",
+			{ "<>lines=4:53 5:53 7:53 8:53 ", "$after=1" } },
+		{ "$t:=\"abc\"\n$t[[-7]]:=\"x\"\n$c:=$t[[-7]]\n$after:=1\n", { "<>lines=4:53 5:53 ", "$t=abc", "$after=1" } },
+		{ "array_declare_long($a;2)\n$a:=1\n$p:=->$a{-4}\n$p->:=3\n$v:=$p->\n$s:=$a\n$after:=1\n", { "<>lines=6:53 7:53 ", "$s=1", "$after=1" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_negative", cases);
 }
 
 } // namespace

@@ -124,9 +124,9 @@ TEST(CompiledNumberRoads, ElementsStoredAtIndexesOfConstants)
 	const std::string reals = "array_declare_real($a;4)\n" + stores;
 	const std::string integers = "array_declare_integer($a;4)\n" + stores;
 	const std::vector<EdgeCase> cases = {
-		{ longs.c_str(), { "$s=2147483647,1000000005,8,11,", "$t=0;5;3", "$u=2147483647", "$z=3", "<>lines=22:53 26:53 " } },
-		{ reals.c_str(), { "$s=3000000001,1000000005,8,11,", "$t=-0.49;4.5;2.5", "$u=3000000000", "$z=3", "<>lines=22:53 26:53 " } },
-		{ integers.c_str(), { "$s=-1,-13819,8,11,", "$t=0;5;3", "$u=-1", "$z=3", "<>lines=22:53 26:53 " } },
+		{ longs.c_str(), { "$s=2147483647,1000000005,8,11,", "$t=0;5;3", "$u=2147483647", "$z=3", "<>lines=22:53 24:53 26:53 " } },
+		{ reals.c_str(), { "$s=3000000001,1000000005,8,11,", "$t=-0.49;4.5;2.5", "$u=3000000000", "$z=3", "<>lines=22:53 24:53 26:53 " } },
+		{ integers.c_str(), { "$s=-1,-13819,8,11,", "$t=0;5;3", "$u=-1", "$z=3", "<>lines=22:53 24:53 26:53 " } },
 		{ "array_declare_boolean($b;3)\nFor ($i;1;3)\n$b{$i}:=($i%2)=1\n$b{$i+0.4}:=$b{$i}\nEnd for\n$b{$i-5}:=boolean_true\n$b{$i-4}:=boolean_true\n", { "$b=[True;False;True]", "<>lines=8:53 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_numbers_element_stores", cases);

@@ -60,7 +60,8 @@ TEST(CompiledTextCalls, ArgumentsMadeForACallAgreeWithTheWalk)
 }
 
 // The argument a text on some turns of the same line and a number, a boolean or a date on
-// others; a declared text parameter given a number; a declared local taking the result.
+// others; a declared text parameter given a number; a declared local taking the result; a
+// text constant joined with a value that is a number on some turns.
 TEST(CompiledTextCalls, ArgumentsOfChangingKindsAgreeWithTheWalk)
 {
 	const std::vector<EdgeCase> cases = {
@@ -69,6 +70,10 @@ TEST(CompiledTextCalls, ArgumentsOfChangingKindsAgreeWithTheWalk)
 			{ "$all=1:1;False:6;3/4/21:4;t4:2;5:1;True:6;3/4/21:4;t8:2;" } },
 		{ "$all:=\"\"\nFor ($i;1;4)\n  If ($i%2=0)\n    $all:=$all+typed(\"d\"+value_to_text($i))\n  Else\n    $all:=$all+typed($i)\n  End if\nEnd for\n", { "$all=.d2..d4." } },
 		{ "variable_declare_text($d)\nFor ($i;1;3)\n  $d:=echo(\"x\"+value_to_text($i))\nEnd for\n$n:=0\nFor ($i;1;3)\n  $d:=keeppv(\"y\"+value_to_text($i))\nEnd for\n", { "$d=x3", "pv=y3", "<>lines=9:54 9:54 9:54 " } },
+		// A line with a text constant and a call, its other operand a number on some turns: the
+		// cells raise what the walk raises each turn.
+		{ "$all:=\"\"\nFor ($i;1;4)\n  If ($i%2=0)\n    $v:=\"t\"\n  Else\n    $v:=$i\n  End if\n  $r:=\"\"\n  $r:=$v+\"-\"+value_to_text($i)\n  $all:=$all+$r+\";\"\nEnd for\n",
+			{ "$all=;t-2;;t-4;", "<>lines=11:15 11:15 " } },
 	};
 	ExpectWalkAndCompiledAgree("qz-text-calls-kinds", cases, kCallees);
 }

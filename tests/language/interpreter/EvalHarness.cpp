@@ -126,6 +126,13 @@ std::string EvalTestContext::Key(uint8_t inScope, const uint8_t* inPascalName)
 	return std::string(1, char('0' + inScope)) + std::string(reinterpret_cast<const char*>(inPascalName + 1), inPascalName[0]);
 }
 
+void EvalTestContext::VisitReachableVariables(Visitor inVisit, void* inData)
+{
+	static const char* const kPrefixes[] = { "$", "", "<>" };
+	for (const auto& [key, variable] : fVariables)
+		inVisit(inData, VString((kPrefixes[key[0] - '0'] + key.substr(1)).c_str()), variable.fCell);
+}
+
 EvalTestContext::~EvalTestContext()
 {
 	for (auto& variable : fVariables)

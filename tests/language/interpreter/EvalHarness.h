@@ -10,6 +10,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/debuglog/ReachableVariables.h"
 #include "language/interpreter/CommandCalls.h"
 #include "language/interpreter/calcblock.h"
 #include "language/objects/VListSyntaxAnalyser.h"
@@ -41,7 +42,7 @@ private:
 	double fPrecision = 1e-6;
 };
 
-class EvalTestContext : public VDBLanguageContext {
+class EvalTestContext : public VDBLanguageContext, public IReachableVariables {
 public:
 	EvalTestContext(EvalTestRoot* inRoot, VDBBaseContext* inBase, VDBLanguageContext* inHost)
 		: VDBLanguageContext(inRoot, inBase, inHost)
@@ -55,6 +56,8 @@ public:
 	LanguageValue* GetVariableCell(uint8_t inScope, const uint8_t* inReference, uint32_t) override;
 	bool MarkVariable(uint8_t inScope, const uint8_t* inPascalName) override;
 	VDBLanguageContext* GetInterpretedContext() override { return this; }
+	// Every variable, named with its scope's prefix ("$", none, "<>").
+	void VisitReachableVariables(Visitor inVisit, void* inData) override;
 	int16_t EvaluateFormula(calcblock& ioFrame, MemHandle inTokens, LanguageValue* outResult) override;
 	int16_t ExecuteMethod(calcblock&, VCodeDescriptor*) override { return kErrorNoMethod; }
 

@@ -1,11 +1,14 @@
 // The display text of values: texts as they are or quoted, integers in decimal or hexadecimal,
 // reals with 13 significant digits, dates and times in their display formats, BLOBs by size,
-// arrays by their element count; the out text is cleared first. Values come from toolkit
+// arrays by their element count, objects and collections by their JSON text; the out text is
+// cleared first. Values come from toolkit
 // values as a bag's attributes give them.
 
 #include "ValueFixtures.h"
 
 #include "values/LanguageValueDisplay.h"
+#include "values/LanguageValueJSON.h"
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
@@ -64,4 +67,34 @@ TEST(LanguageValueDisplay, ArraysShowTheirCount)
 	VString text;
 	FormatLanguageValueForDisplay(array.Get(), -1, text, 0, nullptr);
 	EXPECT_EQ(text.ToUTF8().substr(0, 1), "3");
+}
+
+// Objects and collections by their JSON text: compact (undefined values left out), or with
+// kDisplayQuoted an object by its description; an object variable holding none shows null.
+TEST(LanguageValueDisplay, ObjectsAndCollectionsShowTheirJSON)
+{
+	const auto fromJSON = [](const char* inJSON) {
+		return [inJSON](LanguageValue& outCell) {
+			VJSONValue value;
+			ASSERT_EQ(VJSONImporter(inJSON).Parse(value), VE_OK) << inJSON;
+			outCell.fKind = value.IsArray() ? lkCollection : lkObject;
+			bool owned = false;
+			ASSERT_EQ(SetLanguageValueFromJSON(value, outCell, 0, &owned), 0) << inJSON;
+		};
+	};
+	const struct {
+		const char* json;
+		int32_t flags;
+		const char* shown;
+	} cases[] = {
+		{ "{\"name\":\"Ann\",\"tags\":[1,2]}", 0, "{\"name\":\"Ann\",\"tags\":[1,2]}" },
+		{ "[\"a\",{\"b\":true},null]", 0, "[\"a\",{\"b\":true},null]" },
+		{ "[]", kDisplayQuoted, "[]" },
+		{ "{}", 0, "{}" },
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(Display(fromJSON(c.json), c.flags), c.shown) << c.json;
+	// The description of an object is its indented JSON text.
+	EXPECT_NE(Display(fromJSON("{\"a\":1}"), kDisplayQuoted).find("\"a\""), std::string::npos);
+	EXPECT_EQ(Display([](LanguageValue& c) { InitLanguageValue(lkObject, 0, c); }), "null");
 }

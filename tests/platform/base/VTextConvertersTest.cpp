@@ -85,6 +85,10 @@ TEST(VTextConverters, NamesGiveCodes)
 		{ "EUC-KR", VTC_EUC_KR },
 		{ "Big5", VTC_Big5 },
 		{ "KOI8-R", VTC_KOI8R },
+		{ "x-mac-cyrillic", VTC_MacCyrillic },
+		{ "MacCyrillic", VTC_MacCyrillic },
+		{ "x-mac-ce", VTC_MacCentralEurope },
+		{ "x-mac-greek", VTC_MacGreek },
 		{ "", VTC_UNKNOWN },
 		{ "no-such-set", VTC_UNKNOWN },
 		{ "UTF-9", VTC_UNKNOWN },
@@ -149,8 +153,14 @@ TEST(VTextConverters, EveryListedSetRoundTripsThroughNameAndMIB)
 	for (size_t i = 0; i < codes.size(); ++i) {
 		EXPECT_EQ(VTextConverters::GetCharSetFromName(names[i]), codes[i]) << names[i].ToUTF8();
 		sLONG mib = VTextConverters::GetMIBEnumFromCharSet(codes[i]);
-		EXPECT_GT(mib, 0) << names[i].ToUTF8();
-		EXPECT_EQ(VTextConverters::GetCharSetFromMIBEnum(mib), codes[i]) << names[i].ToUTF8();
+		// The Mac sets of other scripts have no IANA number.
+		const bool unnumbered = codes[i] == VTC_MacCyrillic || codes[i] == VTC_MacCentralEurope || codes[i] == VTC_MacGreek;
+		if (unnumbered) {
+			EXPECT_EQ(mib, 0) << names[i].ToUTF8();
+		} else {
+			EXPECT_GT(mib, 0) << names[i].ToUTF8();
+			EXPECT_EQ(VTextConverters::GetCharSetFromMIBEnum(mib), codes[i]) << names[i].ToUTF8();
+		}
 		// Every listed set converts plain ASCII both ways.
 		VString back = Decode(Encode(VString("Abc 123"), codes[i]), codes[i]);
 		EXPECT_EQ(back, "Abc 123") << names[i].ToUTF8();
@@ -416,6 +426,8 @@ TEST(VTextConverters, SingleByteSetsAgreeWithTheSystemConverters)
 		{ VTC_Windows1251, "CP1251" },
 		{ VTC_KOI8R, "KOI8-R" },
 		{ VTC_MacOSAnsi, "MACINTOSH" },
+		{ VTC_MacCyrillic, "MACCYRILLIC" },
+		{ VTC_MacCentralEurope, "MAC-CENTRALEUROPE" },
 	};
 	for (const Case& c : cases) {
 		iconv_t cd = iconv_open("UTF-16LE", c.iconvName);
@@ -434,6 +446,10 @@ TEST(VTextConverters, SingleByteSetsAgreeWithTheSystemConverters)
 			// Where the Mac tables differ: the Apple logo is a private-use character, a different
 			// one in each; 0xC6 is INCREMENT in Apple's current table, DELTA in the older one.
 			if (c.charSet == VTC_MacOSAnsi && (b == 0xF0 || b == 0xC6))
+				continue;
+			// 0xFF of Mac Cyrillic: the euro sign in Apple's current table, as in the Mac set's
+			// own, where the older one had the currency sign.
+			if (c.charSet == VTC_MacCyrillic && b == 0xFF)
 				continue;
 			VString decoded = Decode(std::string(1, in), c.charSet);
 			ASSERT_EQ(decoded.GetLength(), 1);
@@ -518,4 +534,29 @@ TEST(VTextConverters, ReusedConvertersStartEachConversionAfresh)
 	check();
 	std::thread other(check);
 	other.join();
+}
+
+// Texts of older files name their set by the Mac script they were written in.
+TEST(VTextConverters, MacScriptsGiveTheirSets)
+{
+	struct Case {
+		sLONG script;
+		CharSet charSet;
+	} cases[] = {
+		{ 0, VTC_MacOSAnsi }, { 1, VTC_ShiftJIS }, { 2, VTC_Big5 }, { 3, VTC_EUC_KR }, { 6, VTC_MacGreek },
+		{ 7, VTC_MacCyrillic }, { 25, VTC_GB2312 }, { 29, VTC_MacCentralEurope },
+		{ 4, VTC_UNKNOWN }, { 32, VTC_UNKNOWN }, { -1, VTC_UNKNOWN },
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(VTextConverters::GetCharSetFromMacScript(c.script), c.charSet) << c.script;
+		if (c.charSet != VTC_UNKNOWN) {
+			EXPECT_TRUE(VTextConverters::IsCharSetAvailable(c.charSet)) << c.script;
+		}
+	}
+	// Mac Greek, which the system's converters lack, against Apple's table: Ä, Γ, α, β, ψ, Ν.
+	EXPECT_EQ(Decode("\x80\xA1\xE1\xE2\xE3\xC1", VTC_MacGreek).View(), u"\u00C4\u0393\u03B1\u03B2\u03C8\u039D");
+	// Mac Cyrillic words both ways, a character outside the set as '?'.
+	EXPECT_EQ(Decode("\x8F\xF0\xE8\xE2\xE5\xF2", VTC_MacCyrillic).View(), u"\u041F\u0440\u0438\u0432\u0435\u0442");
+	EXPECT_EQ(Encode(Text(u"\u0416\u0436\u00E9"), VTC_MacCyrillic), "\x86\xE6?");
+	EXPECT_EQ(Decode("\xFF", VTC_MacCyrillic).View(), u"\u20AC");
 }

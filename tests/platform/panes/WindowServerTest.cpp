@@ -187,6 +187,56 @@ TEST_F(WindowServerTest, TheCloseBoxTakesAClickAndAsksTheWindowToClose)
 	EXPECT_EQ(sink.fEvents[2].fType, kMouseUpEvent);
 }
 
+// A window of no process takes its own clicks: its handler gets the down in it and the up
+// that follows wherever the mouse went, the sink neither; a window behind it, or one without
+// a handler, still posts its clicks. A handler that closes its window gets no up.
+TEST_F(WindowServerTest, AWindowWithAClickHandlerTakesItsOwnClicks)
+{
+	struct Handler : IWindowClickHandler {
+		std::vector<VPaneEvent> fEvents;
+		bool fCloseOnDown = false;
+		void HandleClick(VWindow* inWindow, const VPaneEvent& inEvent) override
+		{
+			fEvents.push_back(inEvent);
+			if (fCloseOnDown)
+				VWindowMgr::Get().CloseWindow(inWindow);
+		}
+	};
+	RecordingSink sink;
+	fServer.SetEventSink(&sink);
+	Shown({ 0, 0, 300, 300 }, 2);
+	VWindow* progress = Shown({ 100, 100, 200, 200 }, 3);
+	Handler handler;
+	progress->SetClickHandler(&handler);
+
+	fServer.InjectMouseDown({ 150, 150 });
+	fServer.InjectMouseUp({ 250, 250 }); // released over the other window
+	ASSERT_EQ(handler.fEvents.size(), 2u);
+	EXPECT_EQ(handler.fEvents[0].fType, kMouseDownEvent);
+	EXPECT_EQ(handler.fEvents[1].fType, kMouseUpEvent);
+	EXPECT_EQ(handler.fEvents[1].fWhere, (VPoint{ 250, 250 }));
+	EXPECT_EQ(handler.fEvents[1].fWindow, progress->GetNativeHandle());
+	EXPECT_TRUE(sink.fEvents.empty());
+
+	fServer.InjectMouseDown({ 50, 50 });
+	fServer.InjectMouseUp({ 150, 150 }); // the down went to the other window: so does the up
+	EXPECT_EQ(handler.fEvents.size(), 2u);
+	EXPECT_EQ(sink.fEvents.size(), 2u);
+
+	progress->SetClickHandler(nullptr);
+	fServer.InjectMouseDown({ 150, 150 });
+	fServer.InjectMouseUp({ 150, 150 });
+	EXPECT_EQ(sink.fEvents.size(), 4u);
+
+	progress->SetClickHandler(&handler);
+	handler.fCloseOnDown = true;
+	fServer.InjectMouseDown({ 150, 150 });
+	EXPECT_FALSE(fServer.IsWindow(progress));
+	fServer.InjectMouseUp({ 150, 150 });
+	EXPECT_EQ(handler.fEvents.size(), 3u);
+	EXPECT_EQ(sink.fEvents.size(), 4u) << "the up of a closed window's click goes nowhere";
+}
+
 TEST_F(WindowServerTest, MovingAWindowKeepsItsContentInsets)
 {
 	VWindow* window = fServer.NewWindow({ 0, 0, 100, 100 }, { 1, 20, 99, 99 }, 2);

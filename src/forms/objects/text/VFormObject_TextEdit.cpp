@@ -1214,6 +1214,8 @@ VString VFormObject_TextEdit::GetDisplayText(int32_t& outAlignment) const
 	const VLayoutObjectFontSpec* font = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
 	if (outAlignment == 8 && (!font || font->fJustification == kFontJustAutomatic))
 		outAlignment = GetEffectiveAlignment();
+	if (fContext && fContext->IsMirroredInWindow())
+		outAlignment = VFormContext::MirrorAlignment(outAlignment);
 	return GetDisplayText();
 }
 

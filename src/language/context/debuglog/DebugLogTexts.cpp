@@ -1,6 +1,8 @@
 #include "language/context/debuglog/DebugLogTexts.h"
 
 #include "database/access/StructureAccess.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/context/debuglog/ReachableVariables.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "language/interpreter/calcblock.h"
@@ -10,12 +12,16 @@
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/DesignationParameters.h"
 #include "language/values/ValueTexts.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "values/LanguageValueDisplay.h"
 #include "values/tokens/TokenFormat.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace ulmo;
 
@@ -104,6 +110,94 @@ bool ShowReference(CommandCallBlock& ioBlock, int32_t inNumber, VString& outText
 	return true;
 }
 
+// A value that holds nothing to hide: its kind's empty value (a number or time of 0, the empty
+// date, false), or one shown by a size (a BLOB).
+bool IsEmptyOfItsKind(const LanguageValue& inValue)
+{
+	switch (inValue.fKind) {
+		case lkReal: return CellGet<double>(&inValue, kValueOffset) == 0;
+		case lkInteger: return CellGet<int16_t>(&inValue, kValueOffset) == 0;
+		case lkLongInteger:
+		case lkTime: return CellGet<int32_t>(&inValue, kValueOffset) == 0;
+		case lkInt64: return CellGet<int64_t>(&inValue, kValueOffset) == 0;
+		case lkDate:
+			return CellGet<int16_t>(&inValue, kDateDayOffset) == 0 && CellGet<int16_t>(&inValue, kDateMonthOffset) == 0 && CellGet<int16_t>(&inValue, kDateYearOffset) == 0;
+		case lkBoolean: return inValue.fPayload[0] == 0;
+		case lkBlob:
+		case lkUndefined:
+		case lkNull: return true;
+		default: return false;
+	}
+}
+
+// The shown values of the secret variables the running code reaches, gathered at the first
+// value to show: a value whose text holds one of them (case and accents aside) is secret.
+class SecretTexts {
+public:
+	bool Reveals(VDBLanguageContext* inContext, const VString& inShown)
+	{
+		if (!fGathered)
+			Gather(inContext);
+		return std::any_of(fTexts.begin(), fTexts.end(), [&](const VString& secret) { return inShown.Find(secret) > 0; });
+	}
+
+private:
+	void Gather(VDBLanguageContext* inContext)
+	{
+		fGathered = true;
+		fContext = inContext;
+		VDBLanguageContext* running = inContext ? inContext->GetInterpretedContext() : nullptr;
+		if (auto* variables = dynamic_cast<IReachableVariables*>(running))
+			variables->VisitReachableVariables(&SecretTexts::Take, this);
+	}
+	static void Take(void* inData, const VString& inName, const LanguageValue& inValue)
+	{
+		if (!IsSecretVariableName(inName))
+			return;
+		auto& self = *static_cast<SecretTexts*>(inData);
+		if (!IsArrayValue(inValue)) {
+			self.Add(inValue);
+			return;
+		}
+		// An array's elements each (a two-dimensional one's rows show only their counts).
+		const int32_t last = inValue.fKind == lkTwoDimArray ? -1 : GetArrayCount(inValue);
+		for (int32_t index = 0; index <= last; ++index) {
+			LanguageValue element{};
+			element.fKind = lkUndefined;
+			bool owned = false;
+			if (GetLanguageArrayElement(inValue, index, -1, element, &owned, true) == kLvOK)
+				self.Add(element);
+			if (owned)
+				ClearLanguageValue(element);
+		}
+	}
+	void Add(const LanguageValue& inValue)
+	{
+		if (IsEmptyOfItsKind(inValue))
+			return;
+		VString text;
+		ShowValue(fContext, inValue, text);
+		if (!text.IsEmpty())
+			fTexts.push_back(std::move(text));
+	}
+
+	bool fGathered = false;
+	VDBLanguageContext* fContext = nullptr;
+	std::vector<VString> fTexts;
+};
+
+// The value's display, or "***" for a secret one: read from a secret variable (as the call's
+// origins tell), holding a secret text, or an object or collection whose JSON text names a
+// password anywhere.
+void ShowValueMasked(VDBLanguageContext* inContext, const LanguageValue& inCell, bool inSecretOrigin, SecretTexts& ioSecrets, VString& outText)
+{
+	if (!inSecretOrigin)
+		ShowValue(inContext, inCell, outText);
+	const bool json = inCell.fKind == lkObject || inCell.fKind == lkCollection;
+	if (inSecretOrigin || (json && IsSecretVariableName(outText)) || ioSecrets.Reveals(inContext, outText))
+		outText = kSecretText;
+}
+
 thread_local const StCommandArgumentOrigins* tOrigins = nullptr;
 
 // Whether parameter N's value was read from a secret variable.
@@ -153,6 +247,14 @@ const uBYTE* const* StCommandArgumentOrigins::Of(LanguageValue* const* inParams)
 	return told && inParams && told->fParams == inParams ? told->fOrigins : nullptr;
 }
 
+void StToldArgumentOrigins::Tell(LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount)
+{
+	if (inCount <= 0)
+		return;
+	fOrigins.resize(size_t(inCount));
+	fTold.emplace(inParams, ReadArgumentOrigins(inTokens, inStart, inCount, fOrigins.data()));
+}
+
 const uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, int32_t inCount, const uBYTE** outOrigins)
 {
 	int16_t offset = int16_t(inStart);
@@ -184,9 +286,17 @@ const uBYTE* const* ReadArgumentOrigins(MemHandle inTokens, uint16_t inStart, in
 
 bool IsSecretVariableName(const VString& inName)
 {
-	std::string name = inName.ToUTF8();
-	std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-	return name.find("password") != std::string::npos;
+	constexpr std::string_view kWord = "password";
+	const std::u16string_view name = inName.View();
+	const auto sameLetter = [](char16_t inChar, char inLower) { return inChar < 128 && std::tolower(int(inChar)) == inLower; };
+	for (size_t start = 0; start + kWord.size() <= name.size(); ++start) {
+		size_t i = 0;
+		while (i < kWord.size() && sameLetter(name[start + i], kWord[i]))
+			++i;
+		if (i == kWord.size())
+			return true;
+	}
+	return false;
 }
 
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, VString& outText)
@@ -200,13 +310,11 @@ void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlo
 	block.site = nullptr;
 	const bool whole = IsNeverCut(inBlock.commandNumber);
 	const uBYTE* const* origins = StCommandArgumentOrigins::Of(inBlock.params);
+	SecretTexts secrets;
 	for (int32_t i = 1; i <= inBlock.count; ++i) {
 		VString text;
-		const bool value = inBlock.params[i - 1] && !ShowReference(block, i, text);
-		if (value && IsSecretOrigin(origins, i))
-			text = kSecretText;
-		else if (value)
-			ShowValue(inContext, *inBlock.params[i - 1], text);
+		if (inBlock.params[i - 1] && !ShowReference(block, i, text))
+			ShowValueMasked(inContext, *inBlock.params[i - 1], IsSecretOrigin(origins, i), secrets, text);
 		FinishParameter(text, whole);
 		AppendParameter(outText, text, i == 1);
 	}
@@ -215,20 +323,19 @@ void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlo
 void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, VString& outText, const uBYTE* const* inOrigins)
 {
 	outText.Clear();
+	SecretTexts secrets;
 	for (int32_t i = 0; inParameters && i < inCount; ++i) {
 		VString text;
-		if (IsSecretOrigin(inOrigins, i + 1))
-			text = kSecretText;
-		else
-			ShowValue(inContext, inParameters[i], text);
+		ShowValueMasked(inContext, inParameters[i], IsSecretOrigin(inOrigins, i + 1), secrets, text);
 		FinishParameter(text, false);
 		AppendParameter(outText, text, i == 0);
 	}
 }
 
-void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, VString& outText)
+void FormatPluginParameters(VDBLanguageContext* inContext, const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, VString& outText)
 {
 	outText.Clear();
+	SecretTexts secrets;
 	for (int32_t i = 0; i < inCount; ++i) {
 		VString text;
 		VDataSource* source = inSources[i];
@@ -236,19 +343,22 @@ void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSource
 		VString name;
 		if (variable)
 			VariableNameToString(variable->GetName(), name);
-		if (variable && IsSecretVariableName(name)) {
-			text = kSecretText;
-		} else if (source && (inKinds[i] == kQzPluginString || inKinds[i] == kQzPluginText)) {
+		const bool quoted = inKinds[i] == kQzPluginString || inKinds[i] == kQzPluginText;
+		if (source && quoted) {
 			(void)source->GetString(text);
-			FinishParameter(text, false);
-			text = "\"" + text + "\"";
 		} else if (source) {
 			LanguageValue cell{};
 			cell.fKind = lkUndefined;
 			if (source->GetValue(cell) == 0)
 				ShowValue(source->GetLanguageContext(), cell, text);
 			ClearLanguageValue(cell);
+		}
+		if ((variable && IsSecretVariableName(name)) || (source && secrets.Reveals(inContext, text))) {
+			text = kSecretText;
+		} else {
 			FinishParameter(text, false);
+			if (quoted)
+				text = "\"" + text + "\"";
 		}
 		AppendParameter(outText, text, i == 0);
 	}

@@ -1,13 +1,18 @@
 #pragma once
 
 // The texts the debug log shows of a call: the parameters of a command, a method or a
-// plug-in command, and the names of plug-in messages. A parameter whose variable's name
-// holds "password" is never shown by its value: "***" stands for it.
+// plug-in command, and the names of plug-in messages. A variable whose name holds "password"
+// is secret: a parameter read from one, or whose shown value holds the current value of one
+// the running code reaches (a value made from it, a callee's parameter given it), is shown
+// as "***", and so is an object or collection whose JSON text holds "password". Only the log's
+// records with parameters look, so nothing is paid while it is off.
 
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 struct CommandCallBlock;
 class VDataSource;
@@ -47,16 +52,34 @@ private:
 	const StCommandArgumentOrigins* fOuter;
 };
 
+// While the log is on, the origins of a call's parameters read from its tokens (as
+// ReadArgumentOrigins does) and told for its cells inParams as long as this stands; nothing is
+// read while the log is off.
+class StToldArgumentOrigins {
+public:
+	StToldArgumentOrigins(bool inLogOn, LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount)
+	{
+		if (inLogOn) [[unlikely]]
+			Tell(inParams, inTokens, inStart, inCount);
+	}
+
+private:
+	void Tell(LanguageValue* const* inParams, MemHandle inTokens, uint16_t inStart, int32_t inCount);
+
+	std::vector<const ulmo::uBYTE*> fOrigins;
+	std::optional<StCommandArgumentOrigins> fTold;
+};
+
 // The command's parameters joined with ";": references by their names, values by their
-// display (a value read from a secret variable, as the call's origins tell, as "***"), cut
-// (except for the commands whose texts are never cut) and escaped.
+// display (a secret one as "***"), cut (except for the commands whose texts are never cut)
+// and escaped.
 void FormatCommandParameters(VDBLanguageContext* inContext, const CommandCallBlock& inBlock, ulmo::VString& outText);
-// A method's parameters ($1 onwards) by their display, the same way; with the origins told by
-// its caller, one read from a secret variable as "***".
+// A method's parameters ($1 onwards) by their display, the same way; inOrigins are those its
+// caller told.
 void FormatMethodParameters(VDBLanguageContext* inContext, const LanguageValue* inParameters, int32_t inCount, ulmo::VString& outText, const ulmo::uBYTE* const* inOrigins = nullptr);
 // A plug-in command's arguments by their declared kinds: numbers, quoted escaped texts,
-// dates and times by their display; an argument read from a secret variable as "***".
-void FormatPluginParameters(const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);
+// dates and times by their display; a secret one as "***".
+void FormatPluginParameters(VDBLanguageContext* inContext, const int32_t* inKinds, VDataSource* const* inSources, int32_t inCount, ulmo::VString& outText);
 
 // The name of plug-in message inCode ("Unknown" for a code without one).
 const char* GetPluginMessageName(int32_t inCode);

@@ -476,7 +476,7 @@ StDebugLogPluginCall::StDebugLogPluginCall(VDBLanguageContext* inContext, int32_
 			record.Adopt(new VDebugLogPluginRecord(inOffset, kDebugLogPluginCommand, inPlugin));
 			record->fExtra = name;
 			if (flags & kDebugLogParameters)
-				FormatPluginParameters(inKinds, inSources, inCount, record->fText);
+				FormatPluginParameters(inContext, inKinds, inSources, inCount, record->fText);
 		}
 	}
 	StartCall(inContext, *log, record.Get());

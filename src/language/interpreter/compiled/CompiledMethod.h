@@ -199,6 +199,9 @@ struct CompiledExpression {
 	// An assignment's value with an operation on the variable assigned: only then may the text
 	// it begins as grow past the variable's characters (CompiledRun::fAppendTarget).
 	bool fReadsTarget : 1 = false;
+	// It takes a text constant (but as an index's key): the number roads decline it whatever the
+	// kinds of its operands, with calls too (a line with calls goes to the cells at once).
+	bool fTakesTextConstant : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

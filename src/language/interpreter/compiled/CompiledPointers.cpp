@@ -23,6 +23,9 @@ namespace compiled {
 	VQzPointer* pointer = cell && cell->fKind == lkPointer ? static_cast<VQzPointer*>(GetCellReference(*cell)) : nullptr;
 	if (!pointer || !pointer->IsVariable() || (pointer->GetIndex1() >= 0 && (!inElementToo || pointer->GetIndex2() >= 0)))
 		return nullptr;
+	// An index below -1 (none) names no element: the walk raises it.
+	if (pointer->GetIndex1() < kNoElementIndex || pointer->GetIndex2() < kNoElementIndex) [[unlikely]]
+		return nullptr;
 	// A local pointer with no owner names the top entry's locals: this run's, made first. One
 	// with an owner names a run made when it was made (or one that ended), and the other
 	// scopes name contexts: the chain is made only for the general roads.
@@ -123,7 +126,7 @@ size_t PointeeSlot(const VQzPointer& inPointer)
 		kept.fVariable = nullptr;
 		kept.fHolderSerial = 0;
 		// A pointer never changes: what KeptPointedVariable asks of it is read once.
-		const bool ownedLocal = inPointer.IsVariable() && inPointer.GetIndex1() < 0 && inPointer.GetScope() == kPointerLocal;
+		const bool ownedLocal = inPointer.IsVariable() && inPointer.GetIndex1() == kNoElementIndex && inPointer.GetScope() == kPointerLocal;
 		kept.fLocalOwner = ownedLocal ? inPointer.GetOwnerID() : 0;
 		PointerNameToPascal(inPointer, kept.fName);
 	}

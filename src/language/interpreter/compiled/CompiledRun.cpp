@@ -339,6 +339,12 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 {
 	// Registers an earlier line left for the run's end (a command line's) stay marked.
 	const bool usedBefore = fRegistersUsed;
+	// A value the number roads decline whatever its operands hold (a text constant in it) is
+	// the cells' at once, as one whose roads missed is for a while.
+	if (inLine.fValue.fTakesTextConstant && inLine.fKind != CompiledLineKind::kCall) {
+		StoreEvaluated(inLine, Evaluate(inLine.fValue), usedBefore);
+		return;
+	}
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
 	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {

@@ -394,7 +394,8 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		}
 		expression->fShape = ShapeOf(method, *expression);
 		expression->fLoneElement = IsLoneElement(*expression);
-		expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(method, *expression) || TakesTextConstant(method, *expression);
+		expression->fTakesTextConstant = TakesTextConstant(method, *expression);
+		expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(method, *expression) || expression->fTakesTextConstant;
 		if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {
 			const CompiledConstant& compared = method.GetConstant(expression->fOperations[2].fOperand.fIndex);
 			expression->fComparesWhole = compared.fKind == lkReal && double(compared.fNearest) == compared.fReal && std::fabs(compared.fReal) < 2147483647.0;

@@ -10,7 +10,10 @@
 #include "language/context/debuglog/DebugLogTexts.h"
 #include "language/context/debuglog/VDebugLogFile.h"
 #include "language/registry/CommandCallBlock.h"
+#include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageValueJSON.h"
+#include "platform/base/VJSONImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,44 @@ std::string Said(const std::string& inLine)
 {
 	const size_t close = inLine.find(") ");
 	return close == std::string::npos ? inLine : inLine.substr(close + 2);
+}
+
+// The parameters of each start line in the log files of a folder (the text within the
+// line's parentheses); every line into *outAll when given.
+std::vector<std::string> ShownParameters(const std::string& inLogs, std::string* outAll = nullptr)
+{
+	std::vector<std::string> texts;
+	for (const auto& entry : std::filesystem::directory_iterator(inLogs)) {
+		std::ifstream file(entry.path());
+		std::string line;
+		while (std::getline(file, line)) {
+			if (outAll)
+				*outAll += line + "\n";
+			const size_t open = line.find('(', line.find(") ") + 2);
+			if (open != std::string::npos && line.find(" end_") == std::string::npos)
+				texts.push_back(line.substr(open + 1, line.rfind(')') - open - 1));
+		}
+	}
+	return texts;
+}
+
+// Logs a method's start and end with its parameters, made from the formulas, as its frame
+// holds them: a handle of cells, $0 first.
+void LogMethodWithParameters(EvalHarness& ioHarness, const std::vector<std::string>& inFormulas, int32_t inCount)
+{
+	const int32_t held = int32_t(inFormulas.size()) + 1;
+	MemHandle cells = NewMemHandle(held * int32_t(sizeof(LanguageValue)));
+	ASSERT_NE(cells, nullptr);
+	for (int32_t i = 0; i < held; ++i)
+		reinterpret_cast<LanguageValue*>(*cells)[i].fKind = lkUndefined;
+	for (size_t i = 0; i < inFormulas.size(); ++i)
+		ioHarness.Evaluate(inFormulas[i], reinterpret_cast<LanguageValue*>(*cells)[i + 1]);
+	{
+		StDebugLogMethod logged(ioHarness.Context(), nullptr, reinterpret_cast<LanguageValue**>(cells), inCount);
+	}
+	for (int32_t i = 0; i < held; ++i)
+		ClearLanguageValue(reinterpret_cast<LanguageValue*>(*cells)[i]);
+	DisposeMemHandle(cells);
 }
 
 VRefPtr<VDebugLoggerInfo> MethodRecord(const char* inName, int16_t inKind = VCodeDescriptor::kProjectMethod)
@@ -247,33 +288,12 @@ TEST(DebugLogFile, ParametersAreShownCutAndEscaped)
 	ASSERT_EQ(harness.Execute("test_show(vText)"), 0);
 	ASSERT_EQ(harness.Execute("test_var(vNumber)"), 0);
 	ASSERT_EQ(harness.Execute("test_list(3; \"x\"; \"y\")"), 0);
-	// A method's parameters as its frame holds them: a handle of cells, $0 first; a count past
-	// the cells shows those there are.
-	MemHandle cells = NewMemHandle(3 * int32_t(sizeof(LanguageValue)));
-	ASSERT_NE(cells, nullptr);
-	auto* cell = reinterpret_cast<LanguageValue*>(*cells);
-	for (int32_t i = 0; i < 3; ++i)
-		cell[i].fKind = lkUndefined;
-	harness.Evaluate("12", cell[1]);
-	harness.Evaluate("\"two\"", cell[2]);
-	for (int32_t count : { 2, 5 }) {
-		StDebugLogMethod logged(context, nullptr, reinterpret_cast<LanguageValue**>(cells), count);
-	}
-	for (int32_t i = 0; i < 3; ++i)
-		ClearLanguageValue(reinterpret_cast<LanguageValue*>(*cells)[i]);
-	DisposeMemHandle(cells);
+	// A method's parameters; a count past the cells shows those there are.
+	for (int32_t count : { 2, 5 })
+		LogMethodWithParameters(harness, { "12", "\"two\"" }, count);
 	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
 
-	std::vector<std::string> texts;
-	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
-		std::ifstream file(entry.path());
-		std::string line;
-		while (std::getline(file, line)) {
-			const size_t open = line.find('(', line.find(") ") + 2);
-			if (open != std::string::npos && line.find(" end_") == std::string::npos)
-				texts.push_back(line.substr(open + 1, line.rfind(')') - open - 1));
-		}
-	}
+	const std::vector<std::string> texts = ShownParameters(folder.Path("Logs"));
 	const std::vector<std::string> expected = {
 		"a\\tb" + std::string(97, 'x') + "...",
 		"vNumber",
@@ -308,21 +328,74 @@ TEST(DebugLogFile, SecretVariablesValuesAreNotShown)
 		ASSERT_EQ(harness.Execute(line), 0) << line;
 	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
 	std::string all;
-	std::vector<std::string> shownTexts;
-	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs"))) {
-		std::ifstream file(entry.path());
-		std::string line;
-		while (std::getline(file, line)) {
-			all += line + "\n";
-			const size_t open = line.find('(', line.find(") ") + 2);
-			if (open != std::string::npos && line.find(" end_") == std::string::npos)
-				shownTexts.push_back(line.substr(open + 1, line.rfind(')') - open - 1));
-		}
-	}
+	const std::vector<std::string> shownTexts = ShownParameters(folder.Path("Logs"), &all);
 	ASSERT_EQ(shownTexts.size(), std::size(cases)) << all;
 	for (size_t i = 0; i < std::size(cases); ++i)
 		EXPECT_EQ(shownTexts[i], cases[i].second) << cases[i].first;
 	EXPECT_EQ(all.find("hunter2"), std::string::npos) << all;
+}
+
+// A value whose text holds the current value of a secret variable the running code reaches
+// (any scope, case and accents aside, an array's elements each) is never shown, however it
+// was made: by an expression, a nested call, a copy, or as a method's parameter. A secret
+// holding its kind's empty value ("", 0) hides nothing. An object whose JSON text names a
+// password is not shown either.
+TEST(DebugLogFile, ValuesHoldingASecretAreNotShown)
+{
+	EvalHarness harness;
+	qztest::TempFolder folder("qz-debuglog");
+	VDBLanguageContext* context = harness.Context();
+	harness.SetText("$password", "hunter2");
+	harness.SetLong("<>passwordPin", 4711);
+	harness.SetText("vPasswordBefore", "");
+	harness.SetLong("vPasswordTries", 0);
+	LanguageValue list{};
+	ASSERT_EQ(MakeLanguageArrayValue(list, lkLongArray, 0, 2), kLvOK);
+	SetNumericArrayElementFromLong(list, 0, 1989);
+	SetNumericArrayElementFromLong(list, 2, 90210);
+	harness.SetCell("$oldPasswords", list);
+	harness.SetText("vShouted", "HUNTER2");
+	harness.SetText("$copy", "say hunter2 now");
+	harness.SetLong("$pin", 4711);
+	harness.SetText("$visible", "seen");
+	for (const auto& [name, json] : { std::pair{ "vAccount", "{\"user\":\"ann\",\"Password\":\"x1\"}" }, std::pair{ "vPlain", "{\"user\":\"ann\"}" } }) {
+		VJSONValue value;
+		ASSERT_EQ(VJSONImporter(json).Parse(value), VE_OK);
+		LanguageValue cell{};
+		cell.fKind = lkObject;
+		bool owned = false;
+		ASSERT_EQ(SetLanguageValueFromJSON(value, cell, 0, &owned), 0);
+		harness.SetCell(name, cell);
+	}
+	const std::pair<const char*, std::vector<const char*>> cases[] = {
+		{ "test_show($password+\"x\")", { "***" } },
+		// The nested call's record first, then the call given its result.
+		{ "test_show(test_echo($password))", { "***", "***" } },
+		{ "test_show(vShouted)", { "***" } },
+		{ "test_list(1; $copy; \"plain\")", { "1;***;plain" } },
+		{ "test_sum($pin; 1)", { "***;1" } },
+		{ "test_sum(90210; 4700)", { "***;4700" } },
+		{ "test_sum(1989+1; 11)", { "1990;11" } },
+		{ "test_show($visible)", { "seen" } },
+		// An object naming a password anywhere in its JSON text; another by its JSON text.
+		{ "test_echo(vAccount)", { "***" } },
+		{ "test_echo(vPlain)", { "{\"user\":\"ann\"}" } },
+	};
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(folder.Path("Logs").c_str()), kDebugLogParameters));
+	for (const auto& [line, shown] : cases)
+		ASSERT_EQ(harness.Execute(line), 0) << line;
+	LogMethodWithParameters(harness, { "\"again hunter2\"", "12" }, 2);
+	ASSERT_TRUE(SetDebugLogFlags(context->GetRoot(), VString(), 0));
+
+	std::string all;
+	std::vector<std::string> shownTexts = ShownParameters(folder.Path("Logs"), &all);
+	std::vector<std::string> expected;
+	for (const auto& [line, shown] : cases)
+		expected.insert(expected.end(), shown.begin(), shown.end());
+	expected.push_back("***;12");
+	EXPECT_EQ(shownTexts, expected) << all;
+	for (const char* secret : { "hunter2", "HUNTER2", "4711", "90210" })
+		EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in " << all;
 }
 
 // Parameter 80: the commands logged, a set of numbers or "all"; a command left out gets no

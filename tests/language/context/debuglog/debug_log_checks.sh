@@ -70,8 +70,9 @@ starts="$(awk -F'\t' 'NF >= 9 && $8 == 1 && $6 == 16 { print $7 }' <<<"$log")"
 [ "$(awk -F'\t' 'NF >= 9 && $8 == 2 { print $6 }' <<<"$log" | sort -u)" = "Greet" ] || fail "the methods logged (tabbed): $log"
 
 # Flag 2 never writes the value of a variable whose name holds "password", passed to a
-# built-in command alone on its line, inside an expression's call or with other arguments;
-# it writes a method's parameters.
+# built-in command alone on its line, inside an expression's call or with other arguments,
+# nor a value made from it (an expression, a nested call's result, a copy in another
+# variable, a method's parameter given it, in any case); it writes a method's parameters.
 rm -rf out/Entries.qzbase/Logs
 cat >src/methods/Secret.qzm <<'QZM'
 $password:="hunter2"
@@ -80,11 +81,22 @@ $t:=text_substring($password;2;3)
 text_length($password)
 $seen:="visible"
 $n:=$n+text_length($seen)
+$n:=text_length($password+"x")
+$n:=text_length(text_uppercase($password))
+$u:=text_uppercase($password)
+$n:=text_length("<"+$u+">")
+Check($password)
+Check("<"+<>adminPassword+">")
+QZM
+cat >src/methods/Check.qzm <<'QZM'
+$n:=text_length($1)
+$n:=text_length("["+$1+"]")
 QZM
 cat >src/methods/Pair.qzm <<'QZM'
 $0:=$1+value_to_text($2)
 QZM
 cat >src/database/onStartup.qzm <<'QZM'
+<>adminPassword:="hunter2"
 database_parameter_set(34;2)
 Secret
 Secret
@@ -96,8 +108,11 @@ QZM
 "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err || fail "the third run: $(cat run.err)"
 log="$(cat out/Entries.qzbase/Logs/QzDebugLog*)"
-grep -q 'hunter2' <<<"$log" && fail "a secret value in the log: $log"
-[ "$(grep -c 'cmd: text_length(\*\*\*)' <<<"$log")" -ge 4 ] || fail "text_length of a secret not shown as ***: $log"
+grep -qi 'hunter2' <<<"$log" && fail "a secret value in the log: $log"
+# Nine calls of text_length given a secret or a value made from one in each run of Secret.
+[ "$(grep -c ' cmd: text_length(\*\*\*)' <<<"$log")" = "18" ] || fail "text_length of a secret not shown as ***: $log"
+grep -q 'cmd: text_uppercase(\*\*\*)' <<<"$log" || fail "text_uppercase of a secret: $log"
+[ "$(grep -c ' meth: Check(\*\*\*)$' <<<"$log")" = "4" ] || fail "a method given a secret or a value made from one: $log"
 grep -q 'cmd: text_substring(\*\*\*;2;3)' <<<"$log" || fail "text_substring of a secret: $log"
 grep -q 'cmd: text_length(visible)' <<<"$log" || fail "another variable's value: $log"
 # A method's parameters are shown from $1 on, one read from a secret variable as ***.

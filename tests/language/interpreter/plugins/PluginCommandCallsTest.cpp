@@ -230,7 +230,8 @@ TEST_F(PluginCommands, CodeNamesTheHostsCommands)
 }
 
 // With the debug log on, a plug-in call gives the plug-in's name and the command's, with its
-// arguments by their declared kinds under flag 2 (a secret variable's as "***"), and its calls
+// arguments by their declared kinds under flag 2 (a secret variable's, or a value made from
+// one, as "***"), and its calls
 // of the host inside it; flag 16 leaves plug-in calls and their calls of the host out.
 TEST_F(PluginCommands, CallsAreInTheDebugLog)
 {
@@ -245,6 +246,7 @@ TEST_F(PluginCommands, CallsAreInTheDebugLog)
 	const Case cases[] = {
 		{ kDebugLogParameters, "(7; \"a\tb\"; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;\"a\\tb\";2.5)", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;\"a\\tb\";2.5)" } },
 		{ kDebugLogParameters, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;***;2.5)", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;***;2.5)" } },
+		{ kDebugLogParameters, "(7; $password+\"!\"; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three(7;***;2.5)", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three(7;***;2.5)" } },
 		{ 1, "(7; $password; 2.5)", { " plugInName: qz_test_plugin_good cmd: TP_Three", kSetText, kSetTextEnd, " plugInName: qz_test_plugin_good end_cmd: TP_Three" } },
 		{ kDebugLogParameters | kDebugLogNoPlugins, "(7; \"a\"; 2.5)", {} },
 	};

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Instructions a turn of bench_languages' works under callgrind, qzlang against python3 (the
+# Python inside functions): each program is run for N and 2N turns and the difference is
+# divided by N, so that the start and the end cancel out.
+#   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
+# PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
+# callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-$ROOT/build}"
+shift || true
+PYTHON="${PYTHON:-$(python3 -c "import sys; print(sys.executable)")}"
+export PYTHONHASHSEED=0 # the same count each run
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+# Each work: its turns N, the qz method (@N@ the turns), a called method or nothing, the Python.
+declare -A TURNS QZ CALLED PY
+TURNS[methodcommand]=20000
+QZ[methodcommand]='$n:=0
+For ($i;1;@N@)
+  $t:=label($i;"x";2)
+  $n:=$n+text_length($t)
+End for'
+CALLED[methodcommand]='label=$0:=$2+value_to_text($1*$3)+"-"+$2'
+PY[methodcommand]='def label(i, prefix, factor):
+    return prefix + str(i * factor) + "-" + prefix
+def run():
+    n = 0
+    for i in range(1, @N@ + 1):
+        t = label(i, "x", 2)
+        n = n + len(t)
+    return n
+run()'
+QZ[fib]='$r:=0
+For ($k;1;@N@)
+  $r:=fib(15)
+End for'
+CALLED[fib]='fib=If ($1<2)
+  $0:=$1
+Else
+  $0:=fib($1-1)+fib($1-2)
+End if'
+PY[fib]='def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+def run():
+    for k in range(@N@):
+        r = fib(15)
+run()'
+TURNS[fib]=20
+TURNS[loop]=50000
+QZ[loop]='$n:=0
+$r:=0
+For ($i;1;@N@)
+  If ($i%3=0)
+    $n:=$n+2
+  Else
+    $r:=$r+1.5
+  End if
+End for'
+PY[loop]='def run():
+    n = 0
+    r = 0.0
+    for i in range(1, @N@ + 1):
+        if i % 3 == 0:
+            n = n + 2
+        else:
+            r = r + 1.5
+    return n, r
+run()'
+TURNS[nested]=50
+QZ[nested]='$t:=0
+For ($i;1;@N@)
+  For ($j;1;1000)
+    $t:=$t+(($i*$j)%7)
+  End for
+End for'
+PY[nested]='def run():
+    t = 0
+    for i in range(1, @N@ + 1):
+        for j in range(1, 1001):
+            t = t + ((i * j) % 7)
+    return t
+run()'
+TURNS[locals]=5000
+QZ[locals]="$(for n in $(seq 1 20); do echo "\$v$n:=0"; done)
+For (\$i;1;@N@)
+$(for n in $(seq 1 20); do echo "  \$v$n:=\$v$n+$n"; done)
+End for"
+PY[locals]="def run():
+$(for n in $(seq 1 20); do echo "    v$n = 0"; done)
+    for i in range(@N@):
+$(for n in $(seq 1 20); do echo "        v$n = v$n + $n"; done)
+run()"
+TURNS[foreach]=200
+QZ[foreach]='$c:=collection_create('"$(seq -s ';' 1 100)"')
+$n:=0
+For ($k;1;@N@)
+  For each ($v;$c)
+    $n:=$n+$v
+  End for each
+End for'
+PY[foreach]='def run():
+    c = list(range(1, 101))
+    n = 0
+    for k in range(@N@):
+        for v in c:
+            n = n + v
+    return n
+run()'
+TURNS[textlines]=10000
+QZ[textlines]='$out:=""
+For ($i;1;@N@)
+  Case of
+    : ($i%3=0)
+      $label:="fizz"
+    : ($i%3=1)
+      $label:="one"
+    Else
+      $label:="two"
+  End case
+  $out:=$out+"Item "+value_to_text($i)+" "+$label+" "+value_to_text($i*1.5;"#######0.00")+"\r"
+End for'
+PY[textlines]='def run():
+    out = ""
+    for i in range(1, @N@ + 1):
+        if i % 3 == 0:
+            label = "fizz"
+        elif i % 3 == 1:
+            label = "one"
+        else:
+            label = "two"
+        out += "Item " + str(i) + " " + label + " " + format(i * 1.5, ".2f") + "\r"
+    return len(out)
+run()'
+TURNS[text]=20000
+QZ[text]='$s:=""
+For ($i;1;@N@)
+  $s:=$s+"x"
+End for'
+PY[text]='def run():
+    s = ""
+    for i in range(@N@):
+        s = s + "x"
+    return s
+run()'
+TURNS[arraywords]=10000
+QZ[arraywords]='array_declare_text($words;@N@)
+For ($i;1;@N@)
+  $words{$i}:="w"+value_to_text(($i*7919)%1000003)
+End for
+$pos:=array_find($words;"w7919")
+$out:=""
+For ($i;1;array_size($words))
+  $out:=$out+$words{$i}+","
+End for'
+PY[arraywords]='def run():
+    words = ["w" + str((i * 7919) % 1000003) for i in range(1, @N@ + 1)]
+    pos = words.index("w7919") + 1
+    out = ""
+    for w in words:
+        out += w + ","
+    return pos, len(out)
+run()'
+TURNS[textfind]=10000
+QZ[textfind]='$t:=""
+For ($i;1;@N@)
+  $t:=$t+"line "+value_to_text($i)+" value "+value_to_text($i%97)+"\r"
+End for
+$t:=text_replace($t;"value";"v")
+$count:=0
+$pos:=text_find("v 1";$t)
+While ($pos>0)
+  $count:=$count+1
+  $pos:=text_find("v 1";$t;$pos+1)
+End while'
+PY[textfind]='def run():
+    t = ""
+    for i in range(1, @N@ + 1):
+        t += "line " + str(i) + " value " + str(i % 97) + "\r"
+    t = t.replace("value", "v")
+    count = 0
+    pos = t.find("v 1")
+    while pos >= 0:
+        count += 1
+        pos = t.find("v 1", pos + 1)
+    return count, len(t)
+run()'
+TURNS[objects]=5000
+QZ[objects]='$c:=collection_create
+For ($i;1;@N@)
+  $c.push(object_create("id";$i;"name";"n"+value_to_text($i%1000);"score";($i*7919)%1000))
+End for
+$n:=0
+$sum:=0
+For each ($o;$c)
+  If ($o.score>500)
+    $n:=$n+1
+    $sum:=$sum+$o.id
+  End if
+End for each
+$top:=$c.orderBy("score desc")
+$text:=json_text_from_value($c)'
+PY[objects]='import json
+def run():
+    c = []
+    for i in range(1, @N@ + 1):
+        c.append({"id": i, "name": "n" + str(i % 1000), "score": (i * 7919) % 1000})
+    n = 0
+    s = 0
+    for o in c:
+        if o["score"] > 500:
+            n = n + 1
+            s = s + o["id"]
+    top = sorted(c, key=lambda o: o["score"], reverse=True)
+    text = json.dumps(c, separators=(",", ":"))
+    return n, s, len(text)
+run()'
+
+# The instructions callgrind counts for a command.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file="$WORK/cg" "$@" >/dev/null 2>&1
+  grep -m1 -E '^(summary|totals):' "$WORK/cg" | awk '{print $2}'
+}
+
+qz_run() {
+  local work=$1 n=$2 method=()
+  printf '%s\n' "${QZ[$work]//@N@/$n}" > "$WORK/main.qz"
+  if [ -n "${CALLED[$work]:-}" ]; then
+    printf '%s\n' "${CALLED[$work]#*=}" > "$WORK/called.qz"
+    method=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
+  fi
+  instructions "$BUILD/tools/qzlang" run "${method[@]}" "$WORK/main.qz"
+}
+
+py_run() {
+  printf '%s\n' "${PY[$1]//@N@/$2}" > "$WORK/work.py"
+  instructions "$PYTHON" "$WORK/work.py"
+}
+
+works=("$@")
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects)
+printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
+for work in "${works[@]}"; do
+  n=${TURNS[$work]:?unknown work $work}
+  qz=$(( ($(qz_run "$work" $((2 * n))) - $(qz_run "$work" "$n")) / n ))
+  py=$(( ($(py_run "$work" $((2 * n))) - $(py_run "$work" "$n")) / n ))
+  printf '%-14s %12d %12d %7s\n' "$work" "$qz" "$py" "$(awk -v a="$qz" -v b="$py" 'BEGIN { printf "%.3f", a / b }')"
+done
