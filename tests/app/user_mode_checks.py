@@ -21,90 +21,16 @@ first.
 
   user_mode_checks.py QZ QZAPP FIXTURE
 """
-import glob
-import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import qzcontrol  # noqa: E402
-
-QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-checks = qzcontrol.Checks()
-check = checks.check
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from user_mode_run import run_script  # noqa: E402
 
 CLIENT = r"""
-import json, os, sys, time
-import qzcontrol
-path, out, work = sys.argv[1], sys.argv[2], sys.argv[3]
-work_file = lambda name: os.path.join(work, name)
-channel = qzcontrol.connect(path)
-ask, objects, click = channel.ask, channel.objects, channel.click_object
-def app_window(part):
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w.get("kind_code") == "USER" and part in w["title"]]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no user-mode window titled " + part + ": " + json.dumps(ask(do="windows")))
-def menu(title):
-    for _ in range(1200):
-        found = [i for i, m in enumerate(ask(do="menubar")["menus"]) if m["text"] == title]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no menu " + title)
-def open_menu(index):
-    r = ask(do="menubar")["menus"][index]["rect"]
-    assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
-    for _ in range(1200):
-        items = ask(do="menubar")["menus"][index]["items"]
-        if all("rect" in i for i in items):
-            return items
-        time.sleep(0.05)
-    raise AssertionError("the menu does not open")
-def choose(title, text, subtext=None):
-    index = menu(title)
-    items = open_menu(index)
-    item = next(i for i in items if i["text"] == text)
-    assert ask(do="click", x=item["rect"]["left"] + 5, y=item["rect"]["top"] + 5)["ok"]
-    if subtext is None:
-        return
-    for _ in range(1200):
-        shown = next(i for i in ask(do="menubar")["menus"][index]["items"] if i["text"] == text)
-        sub = [s for s in shown.get("subitems", []) if s["text"] == subtext and "rect" in s]
-        if sub:
-            break
-        time.sleep(0.05)
-    r = sub[0]["rect"]
-    assert ask(do="click", x=r["left"] + 5, y=r["top"] + 5)["ok"]
-def wait_objects(window, name):
-    for _ in range(1200):
-        answer = ask(do="objects", window=window["reference"])
-        if answer.get("ok"):
-            o = {x["name"]: x for x in answer["objects"]}
-            if name in o:
-                return o
-        time.sleep(0.05)
-    raise AssertionError("no object " + name)
-def wait_dialog():
-    for _ in range(1200):
-        found = [w for w in ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise AssertionError("no dialog")
-def wait_no_dialog():
-    for _ in range(1200):
-        if not [w for w in ask(do="windows")["windows"] if w["visible"] and w.get("kind_code") == "DLQz"]:
-            return
-        time.sleep(0.05)
-    raise AssertionError("the dialog stays")
 report = {}
 # The application's own bar first (the build gives it one); its Mode menu leads to user mode.
 for _ in range(1200):
@@ -118,7 +44,7 @@ records = menu("Records")
 items = open_menu(records)
 recent = next(i for i in items if i["text"] == "Recently Used Tables")
 report["recent"] = [s["text"] for s in recent.get("subitems", [])]
-report["enabled"] = {i["text"]: i["enabled"] for i in items if i["text"] in ("New Record", "Show All", "Order By...", "Delete Records")}
+report["enabled"] = {i["text"]: i["enabled"] for i in items if i["text"] in ("New Record", "Show All", "Order By...", "Delete Records", "Table List")}
 assert ask(do="key", key=27)["ok"]
 # The application menu's About item: the About box, its product and version shown.
 items = open_menu(0)
@@ -159,13 +85,11 @@ def query_in_form(entries, vip_clicks):
     for _ in range(vip_clicks):
         click(o["VIP"])
     assert ask(do="key", key=13)["ok"]
-    found = app_window(" of 10 001")["title"]
-    for _ in range(1200):
-        o = wait_objects(w, "Name")
-        if o["Name"]["value"]:
-            break
-        time.sleep(0.05)
+    # The first record found open in the input form, the window titled for its entry.
+    app_window("Entry in Customers")
+    o = wait_for(lambda: (lambda named: named if named["Name"]["value"] else None)(wait_objects(w, "VIP")), "no record found")
     click(o["Cancel"])
+    found = app_window(" of 10 001")["title"]
     return [found, o["Name"]["value"]]
 report["query in form"] = query_in_form([("Balance", "<=10")], 2)
 # Apply Formula on the records found, then Query by Formula: the formula editor each time.
@@ -262,88 +186,38 @@ print(json.dumps(report))
 """
 
 
-def sqlite(data, sql):
-	result = subprocess.run(["sqlite3", data, sql], capture_output=True, text=True)
-	return result.stdout.strip() or result.stderr.strip()
-
-
-def main():
-	with tempfile.TemporaryDirectory() as work:
-		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
-			return 1
-		base = os.path.join(work, "out", "UserMode.qzbase")
-		# Ten thousand customers written straight into the data file, a hundred of them in Lyon
-		# ([Customers] is t1: Name f1, City f2, Balance f3, VIP f4).
-		data = glob.glob(os.path.join(base, "*.QzD"))
-		check(len(data) == 1, f"the data file {data}")
-		if not data:
-			return checks.report("user_mode_checks")
-		fill = ("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-			"INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i - 1, 'C' || i, CASE WHEN i % 100 = 0 THEN 'Lyon' ELSE "
-			"CASE i % 4 WHEN 0 THEN 'Paris' WHEN 1 THEN 'Nice' WHEN 2 THEN 'Lille' ELSE 'Brest' END END, i, i % 2 = 0 FROM n;")
-		check(sqlite(data[0], fill) == "", "the customers cannot be written")
-		# The recently used tables of the run's user (0: no one logs in), [Customers] first.
-		structure = os.path.join(base, "UserMode.QzB")
-		seed = os.path.join(work, "recent.bin")
-		with open(seed, "wb") as out:
-			out.write(struct.pack("<ii", 1, 2))
-		put = subprocess.run([QZAPP, "res", "put", structure, "MUTt", "0", seed], capture_output=True, text=True)
-		check(put.returncode == 0, f"the recent tables cannot be stored: {put.stderr}")
-		# The design environment's switch beside the executable.
-		os.makedirs(os.path.join(work, "bin"))
-		qz = os.path.join(work, "bin", "qz")
-		shutil.copy(QZ, qz)
-		with open(os.path.join(work, "bin", "QzDEBUG.INI"), "w") as ini:
-			ini.write("[All]\nDESIGN=1\n")
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			run = subprocess.Popen([qz, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, work, timeout=120)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(run)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
-		check("ready 10000" in qzcontrol.log_lines(run_out), f"the start-up: {qzcontrol.log_lines(run_out)}")
-		check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
-		check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
-		# The commands user mode does not run yet are disabled, not answered by nothing.
-		check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": True, "Delete Records": False}, f"the Records menu's states {report}")
-		check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
-		check(report.get("about") == {"title": "About", "product": True, "version": True}, f"the About box {report.get('about')}")
-		# The criteria of the input form as sqlite3 counts them: a check box's third state adds none.
-		for key, where in (("query in form", "f3 <= 10 AND f4 = 1"), ("query in form 2", "f3 < 10 AND f2 = 'Nice'")):
-			found = sqlite(data[0], f"SELECT count(*) FROM t1 WHERE {where};")
-			first = sqlite(data[0], f"SELECT replace(f1, '*', '') FROM t1 WHERE {where} ORDER BY rec LIMIT 1;")
-			check(report.get(key) == [f"Customers: {found} of 10 001", first], f"{key}: {report.get(key)}, sqlite3 counts {found}, first {first}")
-		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f1 LIKE '%*';") == sqlite(data[0], "SELECT count(*) FROM t1 WHERE f3 <= 10 AND f4 = 1;"), "the formula applied to the records found")
-		check(report.get("by formula") == f"Customers: {sqlite(data[0], 'SELECT count(*) FROM t1 WHERE f3 > 9990;')} of 10 001", f"the query by formula {report}")
-		lyon = sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
-		check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
-		check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
-		first = sqlite(data[0], "SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
-		check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
-		check(report.get("subset") == "Customers: 1 of 10 001" and report.get("modify") == first, f"the highlighted row as the selection, then opened {report}")
-		check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
-		check(report.get("kept open") is True, f"cancel keeps the record open {report}")
-		check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
-		check(report.get("no layout") == "Orders", f"the dialog of a table without forms {report}")
-		check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
-		check(report.get("greeted") == "greeted P_1", f"the method run {report}")
-		stored = subprocess.run([QZAPP, "res", "get", structure, "MUTt", "0"], capture_output=True)
-		check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
-		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
-		check(sqlite(data[0], "SELECT count(*) FROM t1;") == "10001", f"the records {sqlite(data[0], 'SELECT count(*) FROM t1;')}")
-		check(sqlite(data[0], "SELECT count(*) FROM t1 WHERE f2 LIKE '%Moved%';") == "0", "don't save changed the record")
-	return checks.report("user_mode_checks")
+def verify(run, report, check):
+	check(report.get("title") == "Customers: 10 000 of 10 000", f"the title {report.get('title')!r}")
+	check(report.get("recent") == ["Customers", "Orders"], f"the recent tables {report}")
+	# The commands user mode does not run yet are disabled, not answered by nothing.
+	check(report.get("enabled") == {"New Record": True, "Show All": True, "Order By...": True, "Delete Records": True, "Table List": False}, f"the Records menu's states {report}")
+	check(report.get("after new") == "Customers: 10 001 of 10 001", f"the title after the new record {report}")
+	check(report.get("about") == {"title": "About", "product": True, "version": True}, f"the About box {report.get('about')}")
+	# The criteria of the input form as sqlite3 counts them: a check box's third state adds none.
+	for key, where in (("query in form", "f3 <= 10 AND f4 = 1"), ("query in form 2", "f3 < 10 AND f2 = 'Nice'")):
+		found = run.sql(f"SELECT count(*) FROM t1 WHERE {where};")
+		first = run.sql(f"SELECT replace(f1, '*', '') FROM t1 WHERE {where} ORDER BY rec LIMIT 1;")
+		check(report.get(key) == [f"Customers: {found} of 10 001", first], f"{key}: {report.get(key)}, sqlite3 counts {found}, first {first}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f1 LIKE '%*';") == run.sql("SELECT count(*) FROM t1 WHERE f3 <= 10 AND f4 = 1;"), "the formula applied to the records found")
+	check(report.get("by formula") == f"Customers: {run.sql('SELECT count(*) FROM t1 WHERE f3 > 9990;')} of 10 001", f"the query by formula {report}")
+	lyon = run.sql("SELECT count(*) FROM t1 WHERE f2 = 'Lyon';")
+	check(report.get("queried") == f"Customers: {lyon} of 10 001", f"the query found {report.get('queried')!r}, sqlite3 counts {lyon}")
+	check(report.get("order opened") == {"bOK": False, "bRemoveAll": False}, f"the sort editor opened {report}")
+	first = run.sql("SELECT f1 FROM t1 WHERE f2 = 'Lyon' ORDER BY f2, f3 DESC LIMIT 1;")
+	check(report.get("first sorted") == first, f"the first sorted row {report.get('first sorted')!r}, sqlite3's {first!r}")
+	check(report.get("subset") == "Customers: 1 of 10 001" and report.get("modify") == first, f"the highlighted row as the selection, then opened {report}")
+	check(report.get("dialog") == ["bCancel", "bDontSave", "bSave"], f"the save dialog {report}")
+	check(report.get("kept open") is True, f"cancel keeps the record open {report}")
+	check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
+	check(report.get("no layout") == "Orders", f"the dialog of a table without forms {report}")
+	check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
+	check(report.get("greeted") == "greeted P_1", f"the method run {report}")
+	stored = subprocess.run([run.qzapp, "res", "get", run.structure, "MUTt", "0"], capture_output=True)
+	check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
+	check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")
+	check(run.sql("SELECT count(*) FROM t1 WHERE f2 LIKE '%Moved%';") == "0", "don't save changed the record")
 
 
 if __name__ == "__main__":
-	sys.exit(main())
+	sys.exit(run_script("user_mode_checks", CLIENT, verify))

@@ -4,7 +4,9 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
 #include "language/context/VDBLanguageContext.h"
@@ -12,6 +14,9 @@
 #include "runtime/tasks/VQzTask.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeItem.h"
+
+#include "platform/paint/VPicture.h"
+#include "platform/panes/VFrame.h"
 
 using namespace ulmo;
 
@@ -34,11 +39,14 @@ VString MarkerText(sLONG inIndex)
 	return text;
 }
 
-// "lfield" the forms, "bOk" enabled while one is selected; accepted, the selected one.
+// "lfield" the forms, "bOk" enabled while one is selected, "preview" a picture of the selected
+// form's first page (none while the Alt key is held down); accepted, the selected one.
 class VPrintFormDelegate : public IQzDialogDelegate {
 public:
-	explicit VPrintFormDelegate(std::vector<PrintFormChoice> inForms)
+	VPrintFormDelegate(std::vector<PrintFormChoice> inForms, VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
 		: fForms(std::move(inForms))
+		, fContext(inContext)
+		, fTable(inTable)
 	{}
 
 	void OnDialogCreated(VQzDialog* inDialog) override
@@ -65,11 +73,33 @@ private:
 		const VTreeItem* item = GetSelectedDialogListItem(inDialog, "lfield");
 		return item ? item->GetReference() : 0;
 	}
-	void Update(VQzDialog* inDialog) const { inDialog->SetObjectsEnabled("bOk", false, SelectedForm(inDialog) != 0); }
+	void Update(VQzDialog* inDialog)
+	{
+		const sLONG selected = SelectedForm(inDialog);
+		inDialog->SetObjectsEnabled("bOk", false, selected != 0);
+		const sLONG shown = VEventMgr::IsAlternateKeyDown() ? 0 : selected;
+		if (shown != fPreviewed)
+			ShowPreview(inDialog, shown);
+	}
+	void ShowPreview(VQzDialog* inDialog, sLONG inForm)
+	{
+		fPreviewed = inForm;
+		VPicture picture;
+		VFormInfo form;
+		VQzDatabase* database = fContext ? fContext->GetDatabase() : nullptr;
+		sWORD table = 0;
+		if (inForm != 0 && database && database->GetFormInfoByID(inForm, form, &table))
+			(void)MakeFormPagePicture(fContext, fTable, form, 1, picture);
+		SetDialogVariablePicture(inDialog->GetDialogRecord(), "preview", picture);
+		inDialog->MarkVariablesChanged();
+	}
 
 	std::vector<PrintFormChoice> fForms;
+	VDBLanguageContext* fContext;
+	VDBQzTableProxy* fTable;
 	VRefPtr<VTree> fList;
 	sLONG fChosen = 0;
+	sLONG fPreviewed = -1; // the form the preview shows, 0 for none; -1 before the first
 };
 
 } // namespace
@@ -116,7 +146,7 @@ bool ChoosePrintForm(sWORD inTable)
 	VDBTableContext* table = base && proxy ? base->RetainTableContext(proxy) : nullptr;
 	if (!table)
 		return false;
-	VPrintFormDelegate delegate(ListPrintForms(context->GetDatabase(), inTable, table->GetInputFormID(), table->GetOutputFormID(), MarkerText));
+	VPrintFormDelegate delegate(ListPrintForms(context->GetDatabase(), inTable, table->GetInputFormID(), table->GetOutputFormID(), MarkerText), context, proxy);
 	const bool chosen = RunInternalDialog(VString("ChooseFormatPrint"), delegate, nullptr) && delegate.GetChosenForm() != 0;
 	if (chosen)
 		table->SetOutputFormID(delegate.GetChosenForm());

@@ -52,6 +52,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <memory>
+#include <utility>
 
 using namespace ulmo;
 
@@ -61,6 +62,8 @@ constexpr OsType kUserModeKindCode = MakeOsType("USER");
 constexpr double kUserModeWaitTicks = 10;
 // Menu 1800's items and their commands, those user mode runs.
 constexpr OsType kNewRecordCode = MakeOsType("NREC");
+constexpr OsType kNewRecordInPageCode = MakeOsType("NRIP");
+constexpr OsType kDeleteRecordsCode = MakeOsType("DRiS");
 constexpr OsType kCurrentTableCode = MakeOsType("CuTb");
 constexpr OsType kShowAllCode = MakeOsType("SALL");
 constexpr OsType kShowSubsetCode = MakeOsType("SUBT");
@@ -85,6 +88,8 @@ struct UserModeState {
 	saisierec_list* fList = nullptr; // owned by its modeless run
 	sLONG fTotal = -1; // the table's records as the title shows them
 	sWORD fAfterRecord = 0; // the table chosen while a record was open
+	bool fNewAfterRecord = false; // a new record asked for while a record was open
+	sLONG fEntering = 0; // the list's record inputs under way
 	VString fTitle;
 	// The last formulas of the apply and query-by-formula commands, offered again.
 	MemHandle fApplyFormula = nullptr;
@@ -148,7 +153,7 @@ EUserModeState CurrentState()
 		return EUserModeState::kOutside;
 	if (!CurrentList())
 		return EUserModeState::kNoContext;
-	return OpenRecordEntry() ? EUserModeState::kRecord : EUserModeState::kList;
+	return State().fEntering > 0 || OpenRecordEntry() ? EUserModeState::kRecord : EUserModeState::kList;
 }
 
 // The database's own text, else the program's.
@@ -188,10 +193,56 @@ void UpdateTitle(bool inForce)
 	}
 }
 
+// While the list's record input runs: the window is titled for the record's entry, and for the
+// list again once it ends.
+class StRecordEntryTitle {
+public:
+	StRecordEntryTitle()
+	{
+		++State().fEntering;
+		UpdateTitle(true);
+	}
+	~StRecordEntryTitle()
+	{
+		--State().fEntering;
+		UpdateTitle(true);
+	}
+	StRecordEntryTitle(const StRecordEntryTitle&) = delete;
+	StRecordEntryTitle& operator=(const StRecordEntryTitle&) = delete;
+};
+
+// The current table's output form as a list: its rows are the table's highlighted records, a
+// double click opens the row's record in the input form and one in the empty area adds a
+// record; the window is titled for a record's entry while it runs.
+class VUserModeFormContext : public saisierec_list {
+public:
+	VUserModeFormContext(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
+		: VFormContext(inContext->GetDatabase(), inContext, inTable, true)
+		, saisierec_list(inContext->GetDatabase(), inContext, inTable)
+	{
+		SetHighlightMode(2);
+		SetDoubleClickActions(VString("editSubrecord"), VString("addSubrecord"));
+		SetModify(true);
+		SetOpenEditable(true);
+		SetScrollBars(true);
+		SetSkipRecordChecks(true);
+	}
+	bool OpenRowRecord(int32_t inRow, int32_t inExtra) override
+	{
+		StRecordEntryTitle title;
+		return saisierec_list::OpenRowRecord(inRow, inExtra);
+	}
+	bool OpenNewRecord(int32_t inExtra) override
+	{
+		StRecordEntryTitle title;
+		return saisierec_list::OpenNewRecord(inExtra);
+	}
+};
+
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -259,16 +310,7 @@ void OpenUserModeForm()
 	VDBLanguageContext* context = LanguageContext();
 	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), state.fTable);
 	if (context && proxy) {
-		auto list = std::make_unique<saisierec_list>(context->GetDatabase(), context, proxy);
-		// The rows are the table's highlighted records; a double click opens the row's record
-		// in the input form.
-		list->SetHighlightMode(2);
-		list->SetDoubleClickActions(VString("editSubrecord"), VString("addSubrecord"));
-		list->SetModify(true);
-		list->SetOpenEditable(true);
-		list->SetScrollBars(true);
-		list->SetSkipRecordChecks(true);
-		state.fList = OpenListFormInFrontWindow(context, std::move(list));
+		state.fList = OpenListFormInFrontWindow(context, std::make_unique<VUserModeFormContext>(context, proxy));
 	}
 	UpdateTitle(true);
 	if (!state.fList && state.fTable > 0)
@@ -315,14 +357,41 @@ bool LeaveOpenRecord(saisierec& ioEntry)
 bool VUserModeRecordCommands::ExecuteProcessCommand(const VQzEvent& inEvent)
 {
 	if (inEvent.fKind == sLONG(kCommandEventKind) && inEvent.fCommand == kMenuCommandCode) {
-		if (const sWORD table = TableOfMenuChoice(inEvent.fMessage)) {
+		const sWORD table = TableOfMenuChoice(inEvent.fMessage);
+		const bool newRecord = !table && TranslateMenuCommand(inEvent.fMessage).fCode == kNewRecordInPageCode;
+		if (table || newRecord) {
+			// The record is left as when another table is chosen; a new one follows it.
 			saisierec* entry = OpenRecordEntry();
-			if (entry && LeaveOpenRecord(*entry->GetInnermostContext()))
+			if (entry && LeaveOpenRecord(*entry->GetInnermostContext())) {
 				State().fAfterRecord = table;
+				State().fNewAfterRecord = newRecord;
+			}
 			return true;
 		}
 	}
 	return fOuter.ExecuteProcessCommand(inEvent);
+}
+
+// The hidden application window shown again, fitted to the screens.
+void ShowApplicationWindow()
+{
+	VWindow* window = GetApplicationWindow();
+	if (window && !window->IsVisible()) {
+		FitWindowToScreen(window, true, true);
+		ShowWindow(window);
+	}
+}
+
+// The application window shown, enlarged first to 110 x 70 when it is smaller.
+void ShowUserModeWindow()
+{
+	VWindow* window = GetApplicationWindow();
+	if (!window)
+		return;
+	const VRect content = GetWindowContentRectLocal(window);
+	if (content.GetWidth() < 110 || content.GetHeight() < 70)
+		ResizeWindow(window, 110, 70, true);
+	ShowApplicationWindow();
 }
 
 void ShowTable(sWORD inTable)
@@ -332,14 +401,19 @@ void ShowTable(sWORD inTable)
 }
 
 // A new record entered in the input form over the list; once saved it joins the selection.
-void NewRecord()
+// The list's own add-record action when it enters records in its rows.
+void NewRecord(bool inListAction)
 {
 	saisierec_list* list = CurrentList();
 	if (!list || OpenRecordEntry())
 		return;
+	ShowApplicationWindow();
 	if (VWindow* window = GetApplicationWindow())
 		BringWindowToFront(window);
-	(void)list->OpenNewRecord(1);
+	if (inListAction)
+		(void)list->HandleListAction(VString("addSubrecord"));
+	else
+		(void)list->OpenNewRecord(1);
 }
 
 // The row of the table's current record, else the list's first highlighted one, opened in the
@@ -354,20 +428,25 @@ void ModifyRecord()
 	const int32_t row = current >= 0 && current < list->GetRecordCount() ? int32_t(current) : list->GetFirstHighlightedRow();
 	if (row < 0)
 		return;
+	ShowApplicationWindow();
 	if (VWindow* window = GetApplicationWindow())
 		BringWindowToFront(window);
 	(void)list->OpenRowRecord(row, 0);
 }
 
-// The table chosen while a record was open, once the record is left.
-void ShowTableChosenMeanwhile()
+// The table chosen while a record was open, or the new record asked for, once the record is
+// left.
+void RunChosenMeanwhile()
 {
 	UserModeState& state = State();
-	if (state.fAfterRecord <= 0 || OpenRecordEntry())
+	if (OpenRecordEntry())
 		return;
 	const sWORD table = state.fAfterRecord;
 	state.fAfterRecord = 0;
-	ShowTable(table);
+	if (table > 0)
+		ShowTable(table);
+	if (std::exchange(state.fNewAfterRecord, false))
+		NewRecord(true);
 }
 
 // The list shows the table's selection as it is now.
@@ -504,13 +583,34 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 			return true;
 		}
 	}
-	if (inCommand.fCode == kNewRecordCode) {
-		NewRecord();
+	if (inCommand.fCode == kNewRecordCode || inCommand.fCode == kNewRecordInPageCode) {
+		NewRecord(inCommand.fCode == kNewRecordInPageCode);
+	} else if (inCommand.fCode == kDeleteRecordsCode) {
+		// The list's clear: its highlighted records deleted once the user confirms.
+		if (saisierec_list* list = CurrentList(); list && !OpenRecordEntry()) {
+			(void)list->HandleListAction(VString("clear"));
+			RefreshList();
+			UpdateTitle(true); // the table's total is counted again
+		}
+	} else if (inCommand.fCode == kCloseWindowCommand) {
+		// The application window's close box hides it; another window's close is not ours.
+		VWindow* window = GetApplicationWindow();
+		if (!window || GetWindowByReference(inCommand.fWindowReference) != window)
+			return false;
+		if (!OpenRecordEntry())
+			HideWindowAndUpdate(window);
+	} else if (inCommand.fCode == kLeaveForUserModeCode) {
+		ShowUserModeWindow();
 	} else if (inCommand.fCode == kModifyRecordCode) {
 		ModifyRecord();
 	} else if (inCommand.fCode == kCurrentTableCode) {
-		if (VWindow* window = GetApplicationWindow())
+		VWindow* window = GetApplicationWindow();
+		if (window && !window->IsVisible()) {
+			FitWindowToScreen(window, true, true);
+			ShowAndSelectWindow(window);
+		} else if (window) {
 			BringWindowToFront(window);
+		}
 		ShowTable(state.fTable);
 	} else if (inCommand.fCode == kExecuteMethodCode) {
 		// Without a method reference the execute-method dialog chooses one.
@@ -702,7 +802,7 @@ bool RunUserMode()
 			HandleCommandEvent(event);
 		else if (!DispatchEventToDialogDelegate(event))
 			(void)DispatchEventToEntryContext(event);
-		ShowTableChosenMeanwhile();
+		RunChosenMeanwhile();
 		UpdateTitle(false);
 	}
 	CloseUserModeList();
