@@ -3,7 +3,7 @@
 // before the form shows never drawn nor focused, the refusals of a host window, and the
 // sizing of a shipped form as its file was read.
 
-#include "../../support/WindowEventsFixture.h"
+#include "support/DialogProcessFixture.h"
 
 #include "app/ProgramEntry.h"
 #include "app/win32/ShellTraps.h"
@@ -140,24 +140,8 @@ public:
 	std::vector<int> fFramesAtAccept;
 };
 
-class DialogRuns : public WindowEventsFixture {
+class DialogRuns : public DialogProcessFixture {
 protected:
-	void SetUp() override
-	{
-		ASSERT_TRUE(StartRuntime());
-		WindowEventsFixture::SetUp();
-		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
-		InstallShellTraps();
-		VI_Manager::Create();
-	}
-	void TearDown() override
-	{
-		VI_Manager::Destroy();
-		RemoveShellTraps();
-		WindowEventsFixture::TearDown();
-		VWindowMgr::Get().SetScreens({});
-	}
-
 	// The body runs until it ends in a process with the contexts of the dialog database.
 	void RunInDialogProcess(std::function<void(VQzTask*)> inBody)
 	{
