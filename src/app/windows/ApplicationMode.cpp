@@ -419,6 +419,8 @@ void RunApplicationMode(bool inTest, bool inSplash)
 	}
 	else if (!lastBounds.IsEmpty())
 		SaveMainWindowContentRect(lastBounds);
+	// A quit may have closed the window first: its splash form ends all the same.
+	CloseSplashScreen(nullptr);
 	ClearProcessMenuBar();
 	selection.SelectMenuBar(0);
 	(void)inTest;

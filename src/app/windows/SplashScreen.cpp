@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace ulmo;
 
@@ -109,6 +110,15 @@ VRefPtr<VQzDialog> FindSplashDialog(const VWindow* inWindow)
 	return dialog;
 }
 
+// The splash dialog shown, held by the splash screen itself until it closes it: a loop-fed
+// run that ends by itself (a quit ends every run) leaves its dialog open for its owner to
+// close, and the window no longer names it then. Never destroyed at exit.
+VQzDialog*& ShownSplashDialog()
+{
+	static VQzDialog* sShown = nullptr;
+	return sShown;
+}
+
 } // namespace
 
 // --- The splash form
@@ -173,6 +183,9 @@ bool ShowSplashScreen(VWindowStack* inStack)
 		EndDialogInLoop(*dialog, true);
 		return false;
 	}
+	dialog->Retain();
+	if (VQzDialog* previous = std::exchange(ShownSplashDialog(), dialog.Get()))
+		previous->Release();
 	// Its objects exist now: the picture takes its place, shown at once.
 	SetSplashPicture(*dialog);
 	IdleModelessWindows();
@@ -181,8 +194,14 @@ bool ShowSplashScreen(VWindowStack* inStack)
 
 void CloseSplashScreen(VWindow* inWindow)
 {
-	if (VRefPtr<VQzDialog> dialog = FindSplashDialog(inWindow))
+	VQzDialog*& shown = ShownSplashDialog();
+	if (shown && (!inWindow || shown->GetWindow() == inWindow)) {
+		VQzDialog* dialog = std::exchange(shown, nullptr);
 		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	} else if (VRefPtr<VQzDialog> dialog = FindSplashDialog(inWindow)) {
+		EndDialogInLoop(*dialog, true);
+	}
 }
 
 void SetSplashPicture(VQzDialog& ioDialog)

@@ -45,7 +45,7 @@ private:
 // already; whether the form runs there now.
 bool ShowSplashScreen(VWindowStack* inStack);
 // The splash form of the window ends and its dialog closes, the window kept; nothing when it
-// shows none.
+// shows none. Null: the one shown, wherever it is (its window may have gone first).
 void CloseSplashScreen(ulmo::VWindow* inWindow);
 // "C_useSplashPicture": the current menu bar (a number other than 0) has a background picture;
 // then "C_splashPicture" holds it and, once the form runs, its object of that name shows it
