@@ -44,7 +44,7 @@ void VWindowStack::PushFirst(VWindow* inWindow, const VString& inCloseMethod, bo
 	fBottomMayClose = false;
 }
 
-VWindow* VWindowStack::Pop()
+VRefPtr<VWindow> VWindowStack::Pop()
 {
 	if (!(fEntries.size() > 1 || (fBottomMayClose && !fEntries.empty())))
 		return nullptr;
@@ -55,7 +55,7 @@ VWindow* VWindowStack::Pop()
 	PopEntry();
 	if (!fEntries.empty())
 		SetWindowActivatable(fEntries.back().fWindow.Get(), fEntries.back().fSavedActivatable);
-	return window.Get();
+	return window;
 }
 
 void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inFinishEntry)
@@ -63,7 +63,7 @@ void VWindowStack::CloseWindowsDownTo(size_t inLevel, bool inFinishEntry)
 	if (inFinishEntry)
 		FinishTopEntry();
 	while (fEntries.size() > inLevel) {
-		VRefPtr<VWindow> window(Pop());
+		VRefPtr<VWindow> window = Pop();
 		if (!window)
 			break;
 		CloseWindow(window.Get());

@@ -45,9 +45,10 @@ public:
 	// Pushes only into an empty stack and a window that is not null; the bottom window then
 	// stays for good.
 	void PushFirst(ulmo::VWindow* inWindow, const ulmo::VString& inCloseMethod, bool inRestore, ulmo::IRefCountable* inGeometry);
-	// Takes the top level off and gives its window; null (nothing removed) for the permanent
-	// bottom window or a window whose form still runs.
-	ulmo::VWindow* Pop();
+	// Takes the top level off and gives its window, held (the level may have held its last
+	// reference); null (nothing removed) for the permanent bottom window or a window whose form
+	// still runs.
+	ulmo::VRefPtr<ulmo::VWindow> Pop();
 	// Closes the windows from the top until inLevel remain (levels count from 1 at the bottom;
 	// 0 closes all that may close); with inFinishEntry the top form finishes its entry first.
 	void CloseWindowsDownTo(size_t inLevel, bool inFinishEntry);

@@ -58,7 +58,7 @@ TEST_F(WindowStackTest, PopRefusesThePermanentBottomAndRunningForms)
 	started->PushFirst(Open(), VString(), false, nullptr);
 	EXPECT_EQ(started->GetCount(), 1u) << "only into an empty stack";
 	EXPECT_FALSE(started->GetBottomMayClose());
-	EXPECT_EQ(started->Pop(), nullptr) << "one entry, bottom may not close";
+	EXPECT_EQ(started->Pop().Get(), nullptr) << "one entry, bottom may not close";
 	EXPECT_EQ(started->GetFrontWindow(), bottom);
 
 	VWindow* a = Open();
@@ -67,14 +67,14 @@ TEST_F(WindowStackTest, PopRefusesThePermanentBottomAndRunningForms)
 	fStack->Push(b, VString("CloseBox"), true, nullptr);
 	VQzFormRecord form(3, b);
 	SetWindowFormRecord(&form, b);
-	EXPECT_EQ(fStack->Pop(), nullptr) << "its form closes it";
+	EXPECT_EQ(fStack->Pop().Get(), nullptr) << "its form closes it";
 	EXPECT_EQ(fStack->GetCount(), 2u);
 	EXPECT_EQ(fStack->FindTopFormRecord(), &form);
 	SetWindowFormRecord(nullptr, b);
 	EXPECT_EQ(fStack->FindTopFormRecord(), nullptr);
-	EXPECT_EQ(fStack->Pop(), b);
-	EXPECT_EQ(fStack->Pop(), a) << "a stack of the language context empties";
-	EXPECT_EQ(fStack->Pop(), nullptr);
+	EXPECT_EQ(fStack->Pop().Get(), b);
+	EXPECT_EQ(fStack->Pop().Get(), a) << "a stack of the language context empties";
+	EXPECT_EQ(fStack->Pop().Get(), nullptr);
 	EXPECT_TRUE(IsLive(a) && IsLive(b)) << "popping closes no window";
 }
 
@@ -88,7 +88,7 @@ TEST_F(WindowStackTest, PoppingGivesTheSavedActivatableFlagBack)
 	VWindow* b = Open();
 	fStack->Push(b, VString(), false, nullptr);
 	ASSERT_TRUE(fStack->GetEntry(1)->fSavedActivatable) << "pushed with 1";
-	EXPECT_EQ(fStack->Pop(), b);
+	EXPECT_EQ(fStack->Pop().Get(), b);
 	EXPECT_FALSE(IsWindowActivatable(a));
 }
 
