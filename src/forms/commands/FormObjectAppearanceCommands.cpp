@@ -183,17 +183,19 @@ void ObjectLegacyColorsSet(CommandCallBlock& ioBlock)
 
 // --- Alignment: the last matching object's; the success flag is set when the result is 0.
 
-void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock)
+void AlignmentOfMatches(CommandCallBlock& ioBlock, sLONG (VFormObject::*inRead)() const)
 {
 	sLONG result = 0;
 	int32_t index = 0;
 	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		if (const sLONG code = LanguageAlignmentFromObject(ioObject.GetHorizontalAlignment()); code != 0)
+		if (const sLONG code = LanguageAlignmentFromObject((ioObject.*inRead)()); code != 0)
 			result = code;
 	});
 	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
 	SetResultLong(ioBlock, result);
 }
+
+void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetHorizontalAlignment); }
 
 // Codes 1 to 4; 5 (justified) only for the kinds that justify (styled-document areas), none here.
 void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
@@ -206,17 +208,7 @@ void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 	});
 }
 
-void ObjectVerticalAlignmentGet(CommandCallBlock& ioBlock)
-{
-	sLONG result = 0;
-	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		if (const sLONG code = LanguageAlignmentFromObject(ioObject.GetVerticalAlignment()); code != 0)
-			result = code;
-	});
-	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
-	SetResultLong(ioBlock, result);
-}
+void ObjectVerticalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetVerticalAlignment); }
 
 // Codes 1 to 4 (automatic, top, centre, bottom); any other code changes nothing.
 void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
