@@ -11,6 +11,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "resources/VStyleSheetManager.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "values/tokens/TokenFormat.h"
 
@@ -222,7 +223,8 @@ void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
 
 // --- Styles: the system's three automatic styles by name, else the application's style sheets.
 
-constexpr int32_t kErrorNoSuchStyleSheet = 82;
+// The language's error 82, which also names an application built with its data file linked.
+constexpr int32_t kErrorStyleSheetNotFound = kErrorBuiltWithHardLink;
 constexpr const char* kAutomaticStyleNames[3] = { "__automatic__", "__automatic_main_text__", "__automatic_additional_text__" };
 
 // 1 to 3 for the automatic styles' names, 0 for any other name.
@@ -274,7 +276,7 @@ void ObjectStyleSheetSet(CommandCallBlock& ioBlock)
 	}
 	sLONG id = -1;
 	if (!name.IsEmpty() && (id = StyleSheets().FindStyleSheetByName(name)) == -1) {
-		RaiseCommandError(kErrorNoSuchStyleSheet, ioBlock);
+		RaiseCommandError(kErrorStyleSheetNotFound, ioBlock);
 		return;
 	}
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetStyleSheetID(id); });
