@@ -29,11 +29,12 @@ const VLayoutObjectFontSpec* FontSpecToRead(const ObjectDescriptionRecord* inRec
 }
 
 // An indicator's settings are the fields of its format text: minimum; maximum; graduation
-// step; step; flags; number format; asynchronous ("1"). Flag 128: the end is not known.
+// step; step; flags; number format; asynchronous ("1"). Flag 256: the bar sweeps, its end not
+// known (the description's flag 128, no maximum given, leaves the bar as it is).
 constexpr size_t kIndicatorFlagsField = 4;
 constexpr size_t kIndicatorAsynchronousField = 6;
 constexpr size_t kIndicatorFieldCount = 7;
-constexpr sLONG kIndicatorUnknownEnd = 128;
+constexpr sLONG kIndicatorSweeps = 256;
 
 std::vector<VString> SplitFields(const VString& inText)
 {
@@ -128,9 +129,9 @@ sLONG VFormObject::GetIndicatorMode() const
 	if (!IsProgressIndicator())
 		return 0;
 	const std::vector<VString> fields = SplitFields(format ? format->fText : VString());
-	const bool unknownEnd = fields.size() > kIndicatorFlagsField && (fields[kIndicatorFlagsField].GetLong() & kIndicatorUnknownEnd) != 0;
+	const bool sweeps = fields.size() > kIndicatorFlagsField && (fields[kIndicatorFlagsField].GetLong() & kIndicatorSweeps) != 0;
 	const bool asynchronous = fields.size() > kIndicatorAsynchronousField && fields[kIndicatorAsynchronousField] == "1";
-	return !unknownEnd ? 1 : asynchronous ? 3 : 2;
+	return asynchronous ? 3 : sweeps ? 2 : 1;
 }
 
 void VFormObject::SetIndicatorMode(sLONG inMode)
@@ -144,9 +145,9 @@ void VFormObject::SetIndicatorMode(sLONG inMode)
 	std::vector<VString> fields = SplitFields(format.fText);
 	if (fields.size() < kIndicatorFieldCount)
 		fields.resize(kIndicatorFieldCount);
-	sLONG flags = fields[kIndicatorFlagsField].GetLong() & ~kIndicatorUnknownEnd;
+	sLONG flags = fields[kIndicatorFlagsField].GetLong() & ~kIndicatorSweeps;
 	if (inMode != 1)
-		flags |= kIndicatorUnknownEnd;
+		flags |= kIndicatorSweeps;
 	fields[kIndicatorFlagsField].FromLong(flags);
 	fields[kIndicatorAsynchronousField] = VString(inMode == 3 ? "1" : "0");
 	format.fIsRecord = false;
