@@ -166,6 +166,8 @@ click(objects(d)["bDontSave"])
 # menus stay usable while it shows: [Customers] chosen meanwhile lists in its place.
 w = app_window("Orders")
 report["no layout"] = wait_objects(w, "C_tableName")["C_tableName"]["value"]
+# No window of its own: the save dialog goes and none stays.
+wait_no_dialog()
 report["dialog windows"] = len(dialogs())
 choose("Records", "Recently Used Tables", "Customers")
 w = app_window("Customers")
