@@ -20,8 +20,15 @@ void ShowAlert(const VString& inText)
 	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(inText, VString());
 }
 
-
 } // namespace
+
+VString ReplacedFilesFolderName()
+{
+	VString name;
+	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
+		(void)localization->GetListString(kConversionList, kConversionReplacedFolderItem, name);
+	return name.IsEmpty() ? VString("Replaced Files") : name;
+}
 
 bool IsCompiledWithoutSource(const VOldResourceContainer& inContainer)
 {

@@ -21,6 +21,9 @@ constexpr ulmo::sLONG kConversionReplacedFolderItem = 58; // the replaced-files 
 constexpr ulmo::sLONG kCompiledOnlyList = 400;
 constexpr ulmo::sLONG kCompiledOnlyItem = 5;
 
+// The name of the folder the replaced files go into (list 1012 item 58).
+ulmo::VString ReplacedFilesFolderName();
+
 // Why CheckOldStructureVersion refused; kOldStructureOK when it did not.
 enum EOldStructureCheck {
 	kOldStructureOK = 0,
