@@ -1,7 +1,7 @@
 #include "database/opening/ApplicationOpener.h"
 
 #include "database/application/VQzDatabase_application.h"
-#include "database/conversion/ConvertOldStructure.h"
+#include "database/conversion/ConvertOldDataFile.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/OpeningDialogs.h"
@@ -162,13 +162,13 @@ VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioP
 		ShowAlertFromList(nullptr, kVersionAlerts, kOlderCompiledOnly);
 		return nullptr;
 	}
-	VConvertedStructure converted;
+	// The wizard's choices drive the conversion; the parameters then name its results.
+	const VFilePath old = structure->GetPath();
 	VString message;
-	if (!ConvertOldStructureFile(structure->GetPath().GetNativePath(), std::string(), VString(kCatalogDTDHost), converted, message)) {
-		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, message);
+	if (!ConvertOldStructure(ioParameters, VString(kCatalogDTDHost), message)) {
+		PushOpenError(kErrorDatabaseNotOpened, old, nullptr, message.IsEmpty() ? VString("the conversion was cancelled") : message);
 		return nullptr;
 	}
-	SetStructureFilePath(ioParameters, VFilePath(VString(converted.fStructure.c_str())));
 	ioParameters.SetStructureVersion(0);
 	return OpenLocalOrRemote(ioParameters, outQuit, true, false);
 }
