@@ -28,6 +28,7 @@ void FillTextArray(VQzDialog* inDialog, const char* inName, const std::vector<VS
 	MakeDialogTextArray(record, inName);
 	for (const VString& text : inTexts)
 		SetDialogArrayString(record, inName, 0, text);
+	SetDialogArrayCurrentElement(record, inName, inTexts.empty() ? 0 : 1);
 }
 
 } // namespace
