@@ -30,6 +30,15 @@ VString ReplacedFilesFolderName()
 	return name.IsEmpty() ? VString("Replaced Files") : name;
 }
 
+bool IsOldStructureFile(const std::string& inPath)
+{
+	VOldResourceContainer container;
+	if (container.Open(inPath) != noErr)
+		return false;
+	VOldBytes header = container.Get(MakeResType("PRQz"), 0);
+	return header.GetSize() >= kHeaderMinSize && header.Word(10) == kHeaderSignature;
+}
+
 bool IsCompiledWithoutSource(const VOldResourceContainer& inContainer)
 {
 	bool compiled = inContainer.Get(MakeResType("IPPC"), 0).GetSize() > 0 || inContainer.Get(MakeResType("IX86"), 0).GetSize() > 0;

@@ -38,6 +38,10 @@ enum EOldStructureCheck {
 // header). Every refusal but a missing header shows its alert.
 EOldStructureCheck CheckOldStructureVersion(const VOldResourceContainer& inContainer, ulmo::uBYTE& outFormat, ulmo::uBYTE& outSecondary);
 
+// The file (or its companion ".rsr") holds a structure of the older generation: its header
+// 'PRQz' 0 is there, whole and signed. Nothing is shown.
+bool IsOldStructureFile(const std::string& inPath);
+
 // Compiled code ('IPPC' 0 or 'IX86' 0, not empty) and no method code ('CCQz').
 bool IsCompiledWithoutSource(const VOldResourceContainer& inContainer);
 

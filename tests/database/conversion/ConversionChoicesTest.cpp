@@ -10,7 +10,9 @@
 #include "database/conversion/VImportLegacyDataParser.h"
 #include "database/legacy/ImportDetails.h"
 #include "database/legacy/VImportLog.h"
+#include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VersionChecks.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -189,6 +191,37 @@ TEST_F(ConversionChoices, TheCatalogGivesTheExpectedIdentifier)
 	EXPECT_TRUE(onPaths.GetExpectedIdentifier().IsNullUUID());
 	onPaths.ExpectDataFileIdentifier();
 	EXPECT_EQ(onPaths.GetExpectedIdentifier(), shop);
+}
+
+// A structure of the older generation is told from anything else by its header alone, and the
+// opening takes it as one to convert; a file bearing the name only is no structure at all.
+TEST_F(ConversionChoices, AnOldStructureIsRecognisedForTheOpening)
+{
+	WriteCurrent("Current");
+	std::ofstream(Path("Text.QzB")) << "a text file with the name";
+	struct Case {
+		const char* fWhat;
+		std::string fPath;
+		bool fOld;
+		bool fOpens;
+	};
+	const Case cases[] = {
+		{ "an old structure", Write("invoices"), true, true },
+		{ "its resources in the companion file", Write("invoices", "Side.QzB", true), true, true },
+		{ "a header of 77 bytes", Write("short", "Short.QzB"), false, false },
+		{ "a header without its signature", Write("badsig", "Badsig.QzB"), false, false },
+		{ "a current structure", Path("Current.QzB"), false, true },
+		{ "a text file", Path("Text.QzB"), false, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		EXPECT_EQ(IsOldStructureFile(c.fPath), c.fOld);
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		VRefPtr<VFile> file(new VFile(VFilePath(VString(c.fPath.c_str()))), false);
+		EXPECT_EQ(ReadStructureFile(file.Get(), parameters.Get()), c.fOpens);
+		EXPECT_EQ(parameters->GetStructureVersion() == kOlderFormatVersion, c.fOld);
+	}
+	EXPECT_TRUE(fDialogs.fAlerts.empty()) << "telling says nothing";
 }
 
 // The opening's conversion asks the wizard: cancelled, nothing changes; accepted, its choices
