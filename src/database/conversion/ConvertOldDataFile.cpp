@@ -138,7 +138,8 @@ bool AttachConvertedDataFile(const std::string& inStructure, const VImportLegacy
 	std::vector<std::string> aside;
 	if (hasData && SamePath(data, target))
 		aside = legacy ? files : std::vector<std::string>{ data };
-	if (aside.empty() && fs::exists(target)) {
+	std::error_code ec;
+	if (aside.empty() && fs::exists(target, ec)) {
 		outMessage = VString("the new data file's place is taken");
 		return false;
 	}
