@@ -92,6 +92,31 @@ TEST_F(EngineProgressTest, BuildingAnIndexOverManyRecordsShowsItWorks)
 	EXPECT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'i1';"), "1\n");
 }
 
+TEST_F(EngineProgressTest, AnIndexWithoutANameShowsTheTextGivenWithTheIndicator)
+{
+	VRefPtr<CDBQzDatabase> db = Open();
+	ASSERT_TRUE(db);
+	// The second indicator comes without a text: the one of the first went with it.
+	const struct {
+		const char* fText;
+		sWORD fField;
+		const char* fShown;
+	} kCases[] = { { "Building indexes...", 2, "Building indexes..." }, { nullptr, 1, "" } };
+	for (const auto& each : kCases) {
+		SetEngineProgressIndicator(nullptr, VString("left over"));
+		if (each.fText)
+			SetEngineProgressIndicator(fIndicator.Get(), VString(each.fText));
+		else
+			SetEngineProgressIndicator(fIndicator.Get());
+		fIndicator->fEvents.clear();
+		VError err = VE_OK;
+		VRefPtr<CDBQzIndex> index(db->CreateIndex(nullptr, db->GetTable(1), { each.fField }, false, VString(), &err), false);
+		ASSERT_EQ(err, VE_OK) << each.fShown;
+		EXPECT_EQ(fIndicator->fEvents, (std::vector<std::string>{ std::string("engine begin 0 ") + each.fShown + " undetermined", "engine end 0" }));
+	}
+	db->Close();
+}
+
 TEST_F(EngineProgressTest, WithoutIndicatorsTheWorkIsDoneUntold)
 {
 	VRefPtr<CDBQzDatabase> db = Open();
