@@ -1145,8 +1145,8 @@ public:
 	StShortSortRuns(const StShortSortRuns&) = delete;
 	StShortSortRuns& operator=(const StShortSortRuns&) = delete;
 
-	// A run sorts a few thousand keys.
-	static constexpr int kSortRunKiB = 256;
+	// SQLite's smallest run (250 pages): some thirty thousand short keys.
+	static constexpr int kSortRunKiB = 1000;
 
 private:
 	DBQzConnection* fConnection;

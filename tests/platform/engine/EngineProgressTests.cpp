@@ -159,7 +159,15 @@ TEST_F(EngineProgressTest, AnIndexWithoutANameShowsTheTextGivenWithTheIndicator)
 // the statement, which hears no Stop until it ends; the build sorts in short runs instead.
 TEST_F(EngineProgressTest, ALargeBuildSortsInShortStepsAndStopsWithinOne)
 {
-	VRefPtr<CDBQzDatabase> db = Open();
+	// Enough names for a few runs.
+	TempFolder large;
+	ASSERT_NO_FATAL_FAILURE(MakePeopleDatabase(fManager.Get(), large, 120000));
+	auto open = [&] {
+		CDBQzDatabase* raw = nullptr;
+		EXPECT_EQ(fManager->OpenDatabase(large.Path("s"), large.Path("d"), &raw), VE_OK);
+		return VRefPtr<CDBQzDatabase>(raw, false);
+	};
+	VRefPtr<CDBQzDatabase> db = open();
 	ASSERT_TRUE(db);
 	uLONG8 obtained = 0;
 	ASSERT_EQ(db->SetCacheSize(uLONG8(256) << 20, false, &obtained), VE_OK);
@@ -168,8 +176,8 @@ TEST_F(EngineProgressTest, ALargeBuildSortsInShortStepsAndStopsWithinOne)
 	VError err = VE_OK;
 	VRefPtr<CDBQzIndex> names(db->CreateIndex(nullptr, db->GetTable(1), { 2 }, false, VString("People by name"), &err), false);
 	ASSERT_EQ(err, VE_OK);
-	ASSERT_GT(whole->Total(), uLONG8(60000)) << "the names are sorted under the collation";
-	EXPECT_LT(whole->LongestStep(), whole->Total() / 4) << "one step sorted most of the keys";
+	ASSERT_GT(whole->Total(), uLONG8(120000)) << "the names are sorted under the collation";
+	EXPECT_LT(whole->LongestStep(), whole->Total() / 3) << "one step sorted most of the keys";
 	ASSERT_EQ(db->DeleteIndex(nullptr, names.Get()), VE_OK);
 	names = nullptr;
 
@@ -183,9 +191,9 @@ TEST_F(EngineProgressTest, ALargeBuildSortsInShortStepsAndStopsWithinOne)
 	EXPECT_LE(stopped->fCounts.back() - stopped->fStopAsked, whole->LongestStep());
 	EXPECT_EQ(stopped->GetSessionCount(), 0);
 	db->Close();
-	EXPECT_EQ(RunSQLite3(fFolder.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index';"), "0\n");
+	EXPECT_EQ(RunSQLite3(large.Path("d"), "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name GLOB 'i[0-9]*';"), "0\n");
 	// The page cache has its size again.
-	db = Open();
+	db = open();
 	ASSERT_TRUE(db);
 	std::vector<std::pair<std::string, sLONG8>> figures;
 	ASSERT_EQ(db->SetCacheSize(uLONG8(64) << 20, false, &obtained), VE_OK);
