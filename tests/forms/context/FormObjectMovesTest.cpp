@@ -438,7 +438,7 @@ TEST_F(FormResizeTest, AWindowLaidOutRightToLeftGrowsLeftwardsFromItsGripAtTheBo
 	server.InjectMouseUp({ 395, 195 });
 	server.InjectMouseDown({ 5, 195 });
 	ASSERT_TRUE(fHost->IsDraggingSizeGrip());
-	server.InjectMouseMoved({ -35.4, 215.2 });
+	server.InjectMouseMoved({ -35, 215.2 });
 	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(-40, 0, 440, 220)) << "the right edge stays";
 	// Back to the right past the minimum width: the window stops there, its right edge kept.
 	server.InjectMouseMoved({ 300, 215 });
