@@ -137,7 +137,10 @@ void BM_UserModeListPages(benchmark::State& ioState)
 		ioState.SkipWithError("the list has no pages to scroll");
 		return;
 	}
-	if (const char* shot = std::getenv("QZ_USER_LIST_BENCH_SHOT")) {
+	const char* shot = std::getenv("QZ_USER_LIST_BENCH_SHOT");
+	if (shot && !*shot)
+		shot = nullptr;
+	if (shot) {
 		list.DrawPage(0);
 		(void)list.fWindow->GetBackBuffer().WritePNGFile(VString(shot));
 	}
@@ -151,7 +154,7 @@ void BM_UserModeListPages(benchmark::State& ioState)
 	if (first + count - 1 < list.fTable->CountRecordsInSelection() || !list.fList->GetFailedRows().empty())
 		ioState.SkipWithError("the list did not reach its last record");
 	benchmark::DoNotOptimize(list.fWindow->GetBackBuffer().GetData());
-	if (const char* shot = std::getenv("QZ_USER_LIST_BENCH_SHOT"))
+	if (shot)
 		(void)list.fWindow->GetBackBuffer().WritePNGFile(VString((std::string(shot) + ".last.png").c_str()));
 	sSession.fPages = pages;
 	sSession.fRowsPerPage = list.RowsPerPage();
