@@ -92,8 +92,9 @@ struct UserModeList {
 		fTable->SelectAllRecords(0);
 		const VRect content = VRect::FromSize(0, 0, kWidth, kHeight);
 		fWindow = VWindowMgr::Get().NewWindow(content, content, 0);
-		fList->SetWindowSize(kWidth, kHeight);
 		fList->SetWindow(fWindow);
+		// The scroll bars and the form's area in the window, as the list's run installs them.
+		fList->InstallScroller(kWidth, kHeight);
 		fList->StartEntry();
 		(void)fList->GotoObject(nullptr); // the rows take the clicks: no focus ring
 		(void)fList->Synchronize();

@@ -6,6 +6,7 @@
 # pages of text rows (in the bench), in one run. The ratio is printed against its limit (3x).
 #   bench/user_mode_list.sh [BENCH]     (default: build/bench/bench_user_mode_list; qzapp beside it)
 # SHOT=file.png keeps a picture of the list's first page (file.png.last.png: its last).
+# PERF='perf record -g --' runs the bench under that command.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,12 +25,12 @@ sqlite3 "$DATA" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n 
   INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i - 1, 'Customer ' || i,
     CASE i % 4 WHEN 0 THEN 'Paris' WHEN 1 THEN 'Nice' WHEN 2 THEN 'Lille' ELSE 'Brest' END, i * 1.5, i % 2 = 0 FROM n;"
 
-QZ_USER_LIST_BENCH_APP="$STRUCTURE" QZ_USER_LIST_BENCH_DATA="$DATA" QZ_USER_LIST_BENCH_SHOT="${SHOT:-}" \
-  "$BENCH" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$WORK/times.json" --benchmark_out_format=json >/dev/null
+${PERF:-} env QZ_USER_LIST_BENCH_APP="$STRUCTURE" QZ_USER_LIST_BENCH_DATA="$DATA" QZ_USER_LIST_BENCH_SHOT="${SHOT:-}" \
+  "$BENCH" --benchmark_repetitions=5 --benchmark_format=json --benchmark_out="$WORK/times.json" --benchmark_out_format=json >/dev/null
 [ -z "${SHOT:-}" ] || [ -s "$SHOT" ] || { echo "no picture of the list was written"; exit 1; }
 
-# Medians: of the bench's 3 repetitions, and of ROUNDS runs of sqlite3 writing the rows' Name
-# and City into a file.
+# The best of the bench's 5 repetitions, and of ROUNDS runs of sqlite3 writing the rows' Name
+# and City into a file: the machine's other work only ever adds time.
 python3 - "$WORK/times.json" "$DATA" "$WORK/rows.txt" "$ROUNDS" "$RECORDS" <<'PY'
 import json, subprocess, sys, time
 times_file, data, rows_file, rounds, records = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
@@ -38,18 +39,19 @@ found = {}
 for b in json.load(open(times_file))["benchmarks"]:
 	if b.get("error_occurred"):
 		sys.exit(f"{b['name']}: {b.get('error_message')}")
-	if b.get("aggregate_name") == "median":
-		found[b["run_name"]] = b
+	if b.get("run_type") == "iteration":
+		name = b["run_name"]
+		if name not in found or b["real_time"] < found[name]["real_time"]:
+			found[name] = b
 list_bench, cairo_bench = found["BM_UserModeListPages"], found["BM_PlainCairoPages"]
 list_ms = list_bench["real_time"] * to_ms[list_bench["time_unit"]]
 cairo_ms = cairo_bench["real_time"] * to_ms[cairo_bench["time_unit"]]
-runs = []
+best = None
 for _ in range(rounds):
 	start = time.perf_counter()
 	subprocess.run(["sqlite3", data, f".output {rows_file}", "SELECT f1, f2 FROM t1 ORDER BY rec;"], check=True)
 	elapsed = (time.perf_counter() - start) * 1e3
-	runs.append(elapsed)
-best = sorted(runs)[len(runs) // 2]
+	best = elapsed if best is None else min(best, elapsed)
 written = sum(1 for _ in open(rows_file))
 if written != records:
 	sys.exit(f"sqlite3 wrote {written} rows, not {records}")
