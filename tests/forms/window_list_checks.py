@@ -39,6 +39,12 @@ window_title_set("Hé";$b)
 window_rectangle_set(100;100;400;300;$b)
 window_rectangle_get($l;$top;$r;$bottom;$b)
 event_log_write(1;"rect "+value_to_text($b)+" "+value_to_text($l)+" "+value_to_text($top)+" "+value_to_text($r)+" "+value_to_text($bottom))
+window_list_get($list)
+$t:=""
+For ($i;1;array_size($list))
+	$t:=$t+value_to_text($list{$i})+" "
+End for
+event_log_write(1;"front "+$t)
 alert_show("Looked";"Go")
 window_hide($a)
 window_list_get($list)
@@ -78,21 +84,24 @@ path, out = sys.argv[1], sys.argv[2]
 channel = qzcontrol.connect(path)
 ask = channel.ask
 line = qzcontrol.wait_line(out, "rect ")
-listed = [int(r) for r in qzcontrol.wait_line(out, "list ").split()[1:]]
+first = [int(r) for r in qzcontrol.wait_line(out, "list ").split()[1:]]
+listed = [int(r) for r in qzcontrol.wait_line(out, "front ").split()[1:]]
+# The method waits on the alert while the windows are read.
+seen = set()
+channel.new_dialog(seen)
 windows = ask(do="windows")["windows"]
 order = [w["reference"] for w in windows if w["reference"] in listed]
 byref = {w["reference"]: w for w in windows}
 frame = [w for w in windows if w["frame_window"]]
 b = int(line.split()[1])
-report = {"listed": listed, "order": order, "next": qzcontrol.wait_line(out, "next "), "rect": line,
+report = {"first": first, "listed": listed, "order": order, "next": qzcontrol.wait_line(out, "next "), "rect": line,
           "title": byref[b]["title"], "content": byref[b]["content"], "frame": frame[0]["content"] if frame else None}
-alert = channel.window("Looked")
 assert ask(do="key", key="Return")["ok"]
 hidden = qzcontrol.wait_line(out, "hidden ")
 a = int(hidden.split()[1])
 report["hidden"] = hidden
 report["a_visible"] = [w["visible"] for w in ask(do="windows")["windows"] if w["reference"] == a]
-channel.window("Hidden")
+channel.new_dialog(seen)
 assert ask(do="key", key="Return")["ok"]
 qzcontrol.wait_line(out, "done")
 print(json.dumps(report))
@@ -117,13 +126,16 @@ def main():
 			print("FAIL: no report", log, errors[-2000:], checks.failures)
 			return 1
 		check(len(report["listed"]) == 3 and report["listed"] == report["order"], f"the list against the channel's windows: {report}")
-		check(report["next"].split()[1:] == [str(report["listed"][1]), "8", report["next"].split()[3]] and report["next"].split()[3] != "0", f"next, kind and owner: {report['next']}")
+		check(report["next"].split()[1:] == [str(report["first"][1]), "8", report["next"].split()[3]] and report["next"].split()[3] != "0", f"next, kind and owner: {report['next']}")
+		b = int(report["rect"].split()[1])
+		check(report["listed"][0] == b and report["first"][0] != b, f"the window set without the star comes to the front: {report}")
 		check(report["rect"].split()[2:] == ["100", "100", "400", "300"], f"the rectangle read back: {report['rect']}")
 		check(report["title"] == "Hé", f"the title: {report['title']}")
 		content, frame = report["content"], report["frame"]
 		origin = (frame["left"], frame["top"]) if frame else (0, 0)
 		check((content["left"] - origin[0], content["top"] - origin[1], content["width"], content["height"]) == (100, 100, 300, 200), f"the content in the channel's windows: {content} in {frame}")
-		check(report["hidden"].split()[2] == "2" and report["a_visible"] == [False], f"hidden: {report['hidden']} {report['a_visible']}")
+		hidden = report["hidden"].split()
+		check(hidden[1] not in hidden[3:] and set(str(r) for r in report["first"][:2]) <= set(hidden[3:]) and report["a_visible"] == [False], f"hidden: {report['hidden']} {report['a_visible']}")
 		lines = [l for l in log if l]
 		def logged(prefix):
 			found = [l for l in lines if l.startswith(prefix)]
