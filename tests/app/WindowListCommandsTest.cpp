@@ -71,7 +71,7 @@ protected:
 TEST_F(WindowListCommandsTest, SearchesGoFrontToBackPastHiddenAndToolbarWindows)
 {
 	VWindow* back = OpenKind("back", 0);
-	(void)OpenKind("hidden", 0, false);
+	VWindow* hidden = OpenKind("hidden", 0, false);
 	(void)OpenKind("toolbar", kToolbarWindowKind);
 	VWindow* palette = OpenKind("palette", kFloatingWindowKind);
 	VWindow* front = OpenKind("front", 0);
@@ -88,6 +88,8 @@ TEST_F(WindowListCommandsTest, SearchesGoFrontToBackPastHiddenAndToolbarWindows)
 	EXPECT_EQ(fValues[5], GetWindowReference(palette));
 	EXPECT_EQ(fValues[6], GetWindowReference(back));
 	EXPECT_EQ(fValues[7], 0) << "nothing after the back window";
+	ASSERT_EQ(Run("<>a:=window_next(" + Ref(hidden) + ")"), 0);
+	EXPECT_EQ(fValues[0], GetWindowReference(back)) << "the window after a hidden one";
 
 	// No window shown: the list is emptied.
 	for (VWindow* window : { back, palette, front })

@@ -78,7 +78,7 @@ event_log_write(1;"done")
 """
 
 CLIENT = r"""
-import sys, json
+import os, subprocess, sys, json
 import qzcontrol
 path, out = sys.argv[1], sys.argv[2]
 channel = qzcontrol.connect(path)
@@ -90,6 +90,9 @@ listed = [int(r) for r in qzcontrol.wait_line(out, "front ").split()[1:]]
 seen = set()
 channel.new_dialog(seen)
 windows = ask(do="windows")["windows"]
+if os.environ.get("QZ_KEEP_CAPTURES"):
+    # On a display: the screen as the X server shows it, to look at.
+    subprocess.run(["import", "-window", "root", os.path.join(os.environ["QZ_KEEP_CAPTURES"], "windows.png")])
 order = [w["reference"] for w in windows if w["reference"] in listed]
 byref = {w["reference"]: w for w in windows}
 frame = [w for w in windows if w["frame_window"]]

@@ -11,6 +11,7 @@
 #include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
+#include "language/values/VDataSource_array_link.h"
 #include "language/registry/DesignationParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -18,7 +19,6 @@
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowGeometry.h"
 #include "runtime/windows/WindowLayer.h"
-#include "values/LanguageArray.h"
 
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VToolTipsManager.h"
@@ -47,7 +47,8 @@ std::vector<VWindow*> SearchedWindows(bool inWithFloating, VWindow* inAfter = nu
 {
 	std::vector<VWindow*> found;
 	VWindowListIterator walk(VWindowListIterator::kVisibleOnly | VWindowListIterator::kWithChildren, inAfter);
-	if (inAfter)
+	// The walk starts past a window it would skip (a hidden one) by itself.
+	if (inAfter && walk.Current() == inAfter)
 		(void)walk.Next();
 	for (VWindow* window = walk.Current(); window; window = walk.Next())
 		if (IsSearchedWindow(window, inWithFloating))
@@ -87,23 +88,19 @@ void WindowNext(CommandCallBlock& ioBlock)
 
 void WindowListGet(CommandCallBlock& ioBlock)
 {
-	std::vector<sLONG> references;
-	for (VWindow* window : SearchedWindows(HasTrailingStar(ioBlock, 2)))
-		if (const sLONG reference = GetWindowReference(window))
-			references.push_back(reference);
-	VDataSource* source = GetParamDataSource(ioBlock, 1, false);
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, 1, false), false);
 	if (!source) {
 		(void)ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkLongArray);
 		return;
 	}
-	StLanguageValue array;
-	int32_t err = MakeLanguageArrayValue(array.Get(), lkLongArray, 0, int32_t(references.size()));
-	for (size_t index = 0; err == kLvOK && index < references.size(); ++index)
-		SetNumericArrayElementFromLong(array.Get(), int32_t(index + 1), references[index]);
-	if (err == kLvOK)
-		err = source->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver));
-	source->Release();
-	(void)ReportDataSourceError(ioBlock.frame, err, lkLongArray);
+	VDataSource_array_link list(source.Get(), &ioBlock);
+	if (!ResizeArrayChecked(list, &ioBlock, 0, lkLongArray))
+		return;
+	for (VWindow* window : SearchedWindows(HasTrailingStar(ioBlock, 2)))
+		if (const sLONG reference = GetWindowReference(window))
+			(void)list.AppendNumber(reference);
+	if (const int32_t code = list.Flush())
+		(void)ReportDataSourceError(ioBlock.frame, code, lkLongArray);
 }
 
 // 449: the window under the global point and 3 in the area, or 0 and 0.
