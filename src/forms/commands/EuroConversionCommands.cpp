@@ -69,7 +69,7 @@ void EuroConvert(CommandCallBlock& ioBlock)
 } // namespace
 
 const CommandRow kEuroConversionRows[] = {
-	{ 676, &EuroConvert, kCommandPreemptive | kCommandSideEffectFree },
+	{ 676, &EuroConvert, kCommandPreemptive },
 };
 
 QZ_REGISTER_COMMAND_ROWS(EuroConversionCommands, kEuroConversionRows);

@@ -9,6 +9,7 @@
 #include "language/interpreter/calcblock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VJSONObject.h"
 
@@ -16,15 +17,13 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kErrorEmptyAction = -9851;
-
-// The action text of parameter 1; an empty one raises -9851 (false).
+// The action text of parameter 1; an empty one names no action and raises -9851 (false).
 bool GetActionParam(CommandCallBlock& ioBlock, VString& outAction)
 {
 	(void)GetParamString(ioBlock, 1, outAction);
 	if (!outAction.IsEmpty())
 		return true;
-	RaiseCommandError(kErrorEmptyAction, ioBlock);
+	RaiseCommandError(kErrorUnknownFileKind, ioBlock);
 	return false;
 }
 

@@ -46,7 +46,7 @@ void ToolbarHeight(CommandCallBlock& ioBlock)
 const CommandRow kToolbarRows[] = {
 	{ 433, &ToolbarShow, 0 },
 	{ 434, &ToolbarHide, 0 },
-	{ 1016, &ToolbarHeight, kCommandSideEffectFree },
+	{ 1016, &ToolbarHeight, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(ToolbarCommands, kToolbarRows);

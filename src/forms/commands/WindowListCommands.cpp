@@ -265,11 +265,11 @@ const CommandRow kWindowListRows[] = {
 	{ 445, &WindowKindGet, kCommandSideEffectFree },
 	{ 446, &WindowOwnerProcess, kCommandSideEffectFree },
 	{ 447, &WindowFrontmost, kCommandSideEffectFree },
-	{ 448, &WindowNext, kCommandSideEffectFree },
-	{ 449, &WindowAtPoint, 0 },
+	{ 448, &WindowNext, 0 },
+	{ 449, &WindowAtPoint, kCommandSideEffectFree },
 	{ 453, &WindowMaximize, 0 },
 	{ 454, &WindowRestore, 0 },
-	{ 827, &FormWindowCurrent, kCommandSideEffectFree },
+	{ 827, &FormWindowCurrent, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(WindowListCommands, kWindowListRows);
