@@ -53,6 +53,9 @@ void EventIsDuring(CommandCallBlock& ioBlock)
 }
 
 void EventIsAfter(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 3); }
+void EventIsHeader(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 5); }
+void EventIsBreak(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 6); }
+void EventIsFooter(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 7); }
 void EventIsOutsideCall(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 10); }
 void EventIsActivated(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 11); }
 void EventIsDeactivated(CommandCallBlock& ioBlock) { SetResultBoolean(ioBlock, CurrentEvent(ioBlock) == 12); }
@@ -238,6 +241,9 @@ const CommandRow kFormEntryRows[] = {
 	{ 38, &FieldFocusRequest, 0 },
 	{ 30, &EventIsDuring, kCommandSideEffectFree },
 	{ 31, &EventIsAfter, kCommandSideEffectFree },
+	{ 112, &EventIsHeader, kCommandSideEffectFree },
+	{ 113, &EventIsBreak, kCommandSideEffectFree },
+	{ 191, &EventIsFooter, kCommandSideEffectFree },
 	{ 247, &PageGoto, 0 },
 	{ 248, &PageNext, 0 },
 	{ 249, &PagePrevious, 0 },

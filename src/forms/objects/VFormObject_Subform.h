@@ -22,6 +22,9 @@ public:
 	// The forms of those names; null when it names none or none is found.
 	const VFormInfo* GetDetailFormInfo();
 	const VFormInfo* GetListFormInfo();
+	// The table the subform shows: a subtable of the form's table, another table, else the
+	// form's own.
+	VDBQzTableProxy* GetOwnFormTable() const;
 	// A form the subform is to show: a form description (loaded for the table) or else a name
 	// looked up for it; neither: no form.
 	struct FormDesignation {
@@ -58,7 +61,6 @@ private:
 		VFormInfo fForm;
 	};
 	const VFormInfo* LookUpForm(FoundForm& ioFound, const ulmo::VString& inName);
-	VDBQzTableProxy* GetOwnFormTable() const;
 	int32_t SetForm(FoundForm& ioFound, VDBQzTableProxy* inTable, const FormDesignation& inForm);
 
 	FoundForm fDetailForm;

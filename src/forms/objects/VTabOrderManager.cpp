@@ -172,7 +172,7 @@ MemHandle VTabOrderManager::GetLastObject(int32_t inPage)
 	return GetAdjacentObject(reference, inPage, false, false);
 }
 
-void VTabOrderManager::GetEnterableNames(std::vector<VString>& outNames, int32_t inPage)
+void VTabOrderManager::GetOrderNames(std::vector<VString>& outNames, int32_t inPage)
 {
 	EnsureBuilt();
 	outNames.clear();
@@ -185,14 +185,21 @@ void VTabOrderManager::GetEnterableNames(std::vector<VString>& outNames, int32_t
 		auto entry = order->fLinks.find(name);
 		if (name.IsEmpty() || entry == order->fLinks.end())
 			break;
-		MemHandle reference = FindObjectNamed(name);
-		VFormObject* object = reference ? fFormContext->GetObjectOf(reference) : nullptr;
-		if (object && object->CanTakeFocus(2, -1, nullptr, true))
-			outNames.push_back(name);
+		outNames.push_back(name);
 		name = entry->second.fNext;
 		if (name == order->fFirst)
 			break;
 	}
+}
+
+void VTabOrderManager::GetEnterableNames(std::vector<VString>& outNames, int32_t inPage)
+{
+	GetOrderNames(outNames, inPage);
+	std::erase_if(outNames, [this](const VString& inName) {
+		MemHandle reference = FindObjectNamed(inName);
+		VFormObject* object = reference ? fFormContext->GetObjectOf(reference) : nullptr;
+		return !object || !object->CanTakeFocus(2, -1, nullptr, true);
+	});
 }
 
 void VTabOrderManager::GetDeclaredNames(std::vector<VString>& outNames, int32_t inPage) const

@@ -27,6 +27,8 @@ public:
 	MemHandle GetFirstObject(int32_t inPage);
 	MemHandle GetLastObject(int32_t inPage);
 	MemHandle GetAdjacentObject(MemHandle inObject, int32_t inPage, bool inForward, bool inWrap);
+	// The page's names in tab order, from its first entry round to its last.
+	void GetOrderNames(std::vector<ulmo::VString>& outNames, int32_t inPage);
 	// The page's names in tab order whose objects may take the focus now.
 	void GetEnterableNames(std::vector<ulmo::VString>& outNames, int32_t inPage);
 	// The list last given to SetOrder for the page, as given.
