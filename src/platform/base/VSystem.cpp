@@ -1,5 +1,6 @@
 #include "platform/base/VSystem.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,22 @@ void VSystem::GetProcessorTypeString(VString& outType)
 }
 
 sLONG VSystem::GetProcessID() { return sLONG(getpid()); }
+
+namespace {
+std::atomic<sLONG8> sBeepCount{ 0 };
+std::atomic<VSystem::BellProc> sBell{ nullptr };
+} // namespace
+
+void VSystem::Beep()
+{
+	++sBeepCount;
+	if (BellProc bell = sBell.load())
+		bell();
+}
+
+sLONG8 VSystem::GetBeepCount() { return sBeepCount.load(); }
+
+void VSystem::SetBell(BellProc inBell) { sBell.store(inBell); }
 
 sLONG VSystem::Random()
 {

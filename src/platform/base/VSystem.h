@@ -48,6 +48,13 @@ public:
 
 	// Uniformly distributed in 0 .. 2^31-1, from a generator seeded once per process.
 	static sLONG Random();
+
+	// The system beep: the display's bell when one is installed; every beep is counted.
+	static void Beep();
+	static sLONG8 GetBeepCount();
+	// The display that rings the bell (null: none); any task may beep.
+	using BellProc = void (*)();
+	static void SetBell(BellProc inBell);
 };
 
 } // namespace ulmo

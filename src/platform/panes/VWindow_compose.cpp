@@ -2,6 +2,7 @@
 // screens, update events and the backend.
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
@@ -248,6 +249,7 @@ VError VWindowMgr::WriteScreenPNG(size_t inScreen, const VString& inPath) const
 void VWindowMgr::SetBackend(std::unique_ptr<IPaneBackend> inBackend)
 {
 	fBackend = inBackend ? std::move(inBackend) : std::make_unique<VHeadlessPaneBackend>();
+	VSystem::SetBell([] { VWindowMgr::Get().GetBackend().RingBell(); });
 	for (auto it = fOrder.rbegin(); it != fOrder.rend(); ++it) {
 		fBackend->WindowCreated(*it);
 		if ((*it)->fVisible)
