@@ -1,0 +1,107 @@
+// The application's life from its methods, as a user's application runs them under qz: quitting
+// runs the exit method once and ends with status 0, quitting with -3 opens the same data file
+// again, the form creation preference is restored as it was, the database's settings come out
+// as XML and take the user-settings switch, and the settings window answers it cannot show.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+
+class ApplicationLifeCommandsTest : public ::testing::Test {
+protected:
+	// The shop with these start-up and exit methods.
+	fs::path BuildShop(const std::string& inOnStartup, const std::string& inOnExit)
+	{
+		fs::path source = fTemp.GetPath() / "src";
+		fs::remove_all(source);
+		fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
+		qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
+		qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
+		qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
+		fs::path out = fTemp.GetPath() / "out";
+		fs::remove_all(out);
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
+		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+		return out / "Shop.qzbase";
+	}
+
+	qztest::CommandResult Qz(const fs::path& inPackage)
+	{
+		return qztest::RunCommand(qztest::FolderHomePrefix(fTemp.GetPath()) + "timeout 120 " + Quote(QZ_QZ_PATH) + " " + Quote(inPackage.string()) + " 2>&1 </dev/null");
+	}
+
+	// The lines the methods wrote with event_log_write, from the first one marked so.
+	static std::string Marked(const std::string& inOutput)
+	{
+		size_t at = inOutput.find("> ");
+		return at == std::string::npos ? std::string() : inOutput.substr(at);
+	}
+
+	qztest::TempFolder fTemp{ "qz-life" };
+};
+
+TEST_F(ApplicationLifeCommandsTest, QuitRunsTheExitMethodOnceAndStopsTheCallingMethod)
+{
+	fs::path package = BuildShop("event_log_write(1;\"> start\")\napplication_quit\nevent_log_write(1;\"> after the quit\")\n",
+		"event_log_write(1;\"> exit\")\n");
+	qztest::CommandResult run = Qz(package);
+	EXPECT_EQ(Marked(run.fOutput), "> start\n> exit\n") << run.fOutput;
+	EXPECT_TRUE(WIFEXITED(run.fStatus) && WEXITSTATUS(run.fStatus) == 0) << run.fOutput;
+}
+
+TEST_F(ApplicationLifeCommandsTest, QuitWithMinusThreeReopensTheSameData)
+{
+	fs::path package = BuildShop("selection_all_records([Customers])\nIf (selection_count([Customers])=0)\nAdd_customer(\"Ada\";boolean_true)\n"
+								 "event_log_write(1;\"> first\")\napplication_quit(-3)\n"
+								 "Else\nevent_log_write(1;\"> reopened \"+value_to_text(selection_count([Customers])))\napplication_quit\nEnd if\n",
+		"event_log_write(1;\"> exit\")\n");
+	qztest::CommandResult run = Qz(package);
+	EXPECT_EQ(Marked(run.fOutput), "> first\n> exit\n> reopened 1\n> exit\n") << run.fOutput;
+	EXPECT_TRUE(WIFEXITED(run.fStatus) && WEXITSTATUS(run.fStatus) == 0) << run.fOutput;
+}
+
+// The preference's value in the user's preferences file, as xmllint reads it.
+std::string ReadFormCreationPreference(const fs::path& inHome)
+{
+	qztest::CommandResult found = qztest::RunCommand("find " + Quote(inHome.string()) + " -name 'Qz Preferences v17.QzPreferences' | head -1");
+	std::string file = found.fOutput.substr(0, found.fOutput.find('\n'));
+	if (file.empty())
+		return "no preferences file";
+	return qztest::RunCommand("xmllint --xpath 'string(//automatisms/@automatic_form_creation)' " + Quote(file) + " 2>&1").fOutput;
+}
+
+TEST_F(ApplicationLifeCommandsTest, FormCreationPreferenceComesBackAsItWasBeforeTheFirstChange)
+{
+	Qz(BuildShop("_Qz_SET TABLE FORM CREATION PREF(4)\napplication_quit\n", ""));
+	EXPECT_EQ(ReadFormCreationPreference(fTemp.GetPath()), "4");
+	Qz(BuildShop("_Qz_SET TABLE FORM CREATION PREF(3)\n_Qz_SET TABLE FORM CREATION PREF(5)\n_Qz_SET TABLE FORM CREATION PREF(-1)\n"
+				 "_Qz_SET TABLE FORM CREATION PREF(-1)\napplication_quit\n",
+		""));
+	EXPECT_EQ(ReadFormCreationPreference(fTemp.GetPath()), "4");
+}
+
+TEST_F(ApplicationLifeCommandsTest, SettingsAsXMLTheUserSettingsSwitchAndTheSettingsWindow)
+{
+	fs::path package = BuildShop("error_method_set(\"Catch\")\n$before:=_Qz Get Database Settings as XML\n"
+								 "event_log_write(1;\"> root \"+value_to_text(text_find(\"<preferences\";$before)=1))\n"
+								 "_Qz Set External Settings(True)\n$xml:=_Qz Get Database Settings as XML\n"
+								 "event_log_write(1;\"> allowed \"+value_to_text(text_find(\"allow_user_settings=\\\"true\\\"\";$xml)>0))\n"
+								 "settings_window_open(\"general\")\nevent_log_write(1;\"> settings window \"+value_to_text(OK))\n"
+								 "event_log_write(1;\"> string \"+_Qz Get Qz App localized string(13;12))\n"
+								 "application_quit\n",
+		"");
+	qztest::CommandResult run = Qz(package);
+	EXPECT_EQ(Marked(run.fOutput), "> root True\n> allowed True\n> settings window 0\n> string Help for \n") << run.fOutput;
+}
+
+} // namespace
