@@ -77,7 +77,8 @@ std::string ReadFormCreationPreference(const fs::path& inHome)
 	std::string file = found.fOutput.substr(0, found.fOutput.find('\n'));
 	if (file.empty())
 		return "no preferences file";
-	return qztest::RunCommand("xmllint --xpath 'string(//automatisms/@automatic_form_creation)' " + Quote(file) + " 2>&1").fOutput;
+	std::string value = qztest::RunCommand("xmllint --xpath 'string(//automatisms/@automatic_form_creation)' " + Quote(file) + " 2>&1").fOutput;
+	return value.substr(0, value.find('\n'));
 }
 
 TEST_F(ApplicationLifeCommandsTest, FormCreationPreferenceComesBackAsItWasBeforeTheFirstChange)
@@ -94,14 +95,29 @@ TEST_F(ApplicationLifeCommandsTest, SettingsAsXMLTheUserSettingsSwitchAndTheSett
 {
 	fs::path package = BuildShop("error_method_set(\"Catch\")\n$before:=_Qz Get Database Settings as XML\n"
 								 "event_log_write(1;\"> root \"+value_to_text(text_find(\"<preferences\";$before)=1))\n"
-								 "_Qz Set External Settings(True)\n$xml:=_Qz Get Database Settings as XML\n"
+								 "_Qz Set External Settings(boolean_true)\n$xml:=_Qz Get Database Settings as XML\n"
 								 "event_log_write(1;\"> allowed \"+value_to_text(text_find(\"allow_user_settings=\\\"true\\\"\";$xml)>0))\n"
 								 "settings_window_open(\"general\")\nevent_log_write(1;\"> settings window \"+value_to_text(OK))\n"
 								 "event_log_write(1;\"> string \"+_Qz Get Qz App localized string(13;12))\n"
 								 "application_quit\n",
 		"");
 	qztest::CommandResult run = Qz(package);
-	EXPECT_EQ(Marked(run.fOutput), "> root True\n> allowed True\n> settings window 0\n> string Help for \n") << run.fOutput;
+	// The settings window's alert comes between (headless, on the output).
+	const std::string marked = Marked(run.fOutput);
+	EXPECT_EQ(marked.rfind("> root True\n> allowed True\nalert: ", 0), 0u) << run.fOutput;
+	EXPECT_NE(marked.find("\n> settings window 0\n> string Help for \n"), std::string::npos) << run.fOutput;
+}
+
+TEST_F(ApplicationLifeCommandsTest, ValuesOfFieldsByTheTextOfTheirExpression)
+{
+	fs::path package = BuildShop("error_method_set(\"Catch\")\nrecord_create([Customers])\n[Customers]Name:=\"Ada\"\n"
+								 "event_log_write(1;\"> read \"+_Qz Get datasource value(\"[Customers]Name\"))\n"
+								 "_Qz SET DATASOURCE VALUE(\"[Customers]Name\";\"Bob\")\nevent_log_write(1;\"> written \"+[Customers]Name)\n"
+								 "$v:=_Qz Get datasource value(\"[Customers]Name+\")\nevent_log_write(1;\"> unfinished \"+value_to_text(<>err)+\" \"+[Customers]Name)\n"
+								 "application_quit\n",
+		"");
+	qztest::CommandResult run = Qz(package);
+	EXPECT_EQ(Marked(run.fOutput), "> read Ada\n> written Bob\n> unfinished 48 Bob\n") << run.fOutput;
 }
 
 } // namespace

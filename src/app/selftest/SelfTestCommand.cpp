@@ -10,10 +10,9 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 
-#include <dlfcn.h>
+#include "platform/base/RuntimeModules.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,25 +29,6 @@ using SelfTestEntry = int (*)(int inCount, char** inArguments);
 
 constexpr size_t kMaxOutputPath = 512;
 constexpr size_t kMaxFilter = 511;
-
-SelfTestEntry LoadSelfTests()
-{
-	static std::mutex sMutex;
-	static SelfTestEntry sEntry = nullptr;
-	std::lock_guard<std::mutex> lock(sMutex);
-	if (sEntry)
-		return sEntry;
-	Dl_info info{};
-	if (dladdr(reinterpret_cast<void*>(&LoadSelfTests), &info) == 0 || !info.dli_fname)
-		return nullptr;
-	std::error_code error;
-	fs::path library = fs::canonical(info.dli_fname, error);
-	void* module = error ? nullptr : dlopen((library.parent_path() / kSelfTestModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
-	if (!module)
-		return nullptr;
-	sEntry = reinterpret_cast<SelfTestEntry>(dlsym(module, kSelfTestEntry));
-	return sEntry;
-}
 
 } // namespace
 
@@ -109,7 +89,8 @@ void RunTests(CommandCallBlock& ioBlock)
 	std::optional<std::string> filter = MakeSelfTestFilter(filters);
 	if (!output || !filter)
 		return;
-	SelfTestEntry entry = LoadSelfTests();
+	std::string why;
+	auto entry = reinterpret_cast<SelfTestEntry>(LoadRuntimeModuleEntry(kSelfTestModuleName, kSelfTestEntry, why));
 	if (!entry)
 		return;
 	std::vector<std::string> arguments = { "Qz.exe", *filter, "--gtest_output=xml:" + *output };

@@ -10,14 +10,13 @@
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_expression.h"
 #include "language/interpreter/calcblock.h"
-#include "language/objectsyntax/VQzParser.h"
-#include "language/parser/ICodeDatabase.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "values/LanguageValue.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VRefCountable.h"
 
@@ -28,6 +27,27 @@ namespace {
 // The data sources' write mode of a value given by the language.
 constexpr int32_t kWriteFromLanguage = 12;
 
+// Whether the tokens make a whole expression: the tokenizer takes an unfinished one ("1+",
+// "$a:=", "f(1;") as well.
+bool IsWholeExpression(MemHandle inFormula)
+{
+	if (GetFormulaCheckMessageIndex(inFormula, false) != 0)
+		return false;
+	uBYTE last = TokenEnd;
+	bool readable = VisitFormulaTokens(inFormula, [&last](const TokenRecord& inToken) {
+		last = inToken.Kind();
+		return true;
+	});
+	switch (last) {
+		case TokenEnd:
+		case TokenOperator:
+		case TokenOpenParen:
+		case TokenSemicolon:
+		case TokenAssign: return false;
+		default: return readable;
+	}
+}
+
 // The source parameter 1 designates, retained; null (the error raised) when the text does not
 // parse or designates nothing.
 VDataSource* DataSourceFromExpressionText(CommandCallBlock& ioBlock)
@@ -37,18 +57,12 @@ VDataSource* DataSourceFromExpressionText(CommandCallBlock& ioBlock)
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!context || HasPendingLanguageError(ioBlock))
 		return nullptr;
-	// The expression parser tells an unfinished expression ("1+"), which the tokenizer accepts.
-	VQzParser check(GetHostCodeDatabase());
-	const VQzParseTreeNode* tree = check.ParseText(text);
-	const VQzParserConfig* parsed = check.GetConfig();
-	if (!tree || (parsed && !parsed->GetParseErrors().empty())) {
-		ThrowSyntaxError(context, kErrorInvalidExpression, 0);
-		return nullptr;
-	}
 	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
 	VDBQzTableProxy* table = database ? database->GetTableProxy(context->GetDefaultTableNumber()) : nullptr;
 	MemHandle formula = ParseFormulaText(table, text, database, false, 0);
-	if (!formula) {
+	if (!formula || !IsWholeExpression(formula)) {
+		if (formula)
+			DisposeMemHandle(formula);
 		ThrowSyntaxError(context, kErrorInvalidExpression, 0);
 		return nullptr;
 	}

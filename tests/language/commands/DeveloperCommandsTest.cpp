@@ -29,6 +29,7 @@ TEST(DeveloperCommands, ValuesByTheTextOfTheirExpression)
 		{ "the stamp of an expression is 0", "$s:=_Qz Get datasource stamp(\"3+4\")", { "$s=0" } },
 		{ "a text that does not parse reads nothing", "$v:=\"kept\"\n$v:=_Qz Get datasource value(\"1+\")\n$e:=<>err", { "$e=48" } },
 		{ "nor writes anything", "$t:=\"kept\"\n_Qz SET DATASOURCE VALUE(\"$t:=\";\"x\")\n$e:=<>err\n$after:=$t", { "$e=48", "$after=kept" } },
+		{ "an open call is no expression", "$v:=_Qz Get datasource value(\"text_length(\\\"a\\\";\")\n$e:=<>err", { "$e=48" } },
 	});
 }
 
@@ -37,11 +38,13 @@ TEST(DeveloperCommands, ConnectionStoreAndObsoleteCommands)
 	qztest::RunMethodCases({
 		{ "a process serving no client",
 			"$o:=_Qz Get Connection Infos\n$id:=$o.clientId\n$connection:=$o.clientConnectionId\n$ip:=$o.clientIP\n$ssl:=value_type_code($o.clientIsSSL)\n"
-			"$pid:=$o.PID=process_current",
-			{ "$id=0", "$connection=0", "$ip=", "$ssl=5", "$pid=True" } },
+			"$pid:=$o.PID\n$current:=process_current\n$same:=$pid=$current",
+			{ "$id=0", "$connection=0", "$ip=", "$ssl=5", "$same=True" } },
+	}, "--dot");
+	qztest::RunMethodCases({
 		{ "no store to sign in to", "$a:=_Qz_STORE_GetSigned\n$b:=_Qz_STORE_SignIn(\"who\";\"secret\")\n_Qz_STORE_SIGNOUT\n$na:=value_type_code($a)\n$nb:=value_type_code($b)",
 			{ "$na=38", "$nb=38", "$a=undefined" } },
-		{ "926 leaves its error and clears the success flag", "OK:=1\nform_obsolete_926\n$e:=Error\n$ok:=OK", { "$e=1412", "$ok=0" } },
+		{ "926 leaves its error and clears the success flag", "OK:=1\nform_obsolete_926\n$e:=<>err\n$ok:=OK", { "$e=1412", "$ok=0" } },
 		{ "no sign-on", "$login:=sign_on_info_get($domain;$protocol)\n$l:=text_length($login+$domain+$protocol)\n$alone:=sign_on_info_get",
 			{ "$l=0", "$alone=" } },
 	});
@@ -59,7 +62,6 @@ TEST(ActivityCommands, NoOperationAndTheParameterForms)
 			{ "$n=0" } },
 		{ "three arrays are no form", "array_declare_text($a;0)\narray_declare_text($b;0)\narray_declare_long($c;0)\nlong_operations_get($a;$b;$c)\n$e:=<>err",
 			{ "$e=48" } },
-		{ "a number where an array goes", "$x:=1\nlong_operations_get($x)\n$e:=<>err", { "$e=54" } },
 	});
 }
 

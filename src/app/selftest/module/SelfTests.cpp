@@ -37,8 +37,9 @@ TEST(SharedLocalization, ListTextsComeFromTheXliffFiles)
 	ASSERT_TRUE(GetListStringOrId(13, 12, text));
 	EXPECT_EQ(text.ToUTF8(), "Help for ");
 	// A missing item is named, not empty.
-	(void)GetListStringOrId(13, 30000, text);
-	EXPECT_EQ(text.ToUTF8(), "STR# 13,30000");
+	VString missing;
+	EXPECT_FALSE(GetListStringOrId(13, 30000, missing));
+	EXPECT_EQ(missing.ToUTF8(), "STR# 13,30000");
 }
 
 TEST(SharedFonts, TheConfiguredFontsMeasure)
