@@ -1,7 +1,8 @@
 // The application's life from its methods, as a user's application runs them under qz: quitting
 // runs the exit method once and ends with status 0, quitting with -3 opens the same data file
 // again, the form creation preference is restored as it was, the database's settings come out
-// as XML and take the user-settings switch, and the settings window answers it cannot show.
+// as XML and take the user-settings switch, the settings window answers it cannot show, and
+// another process's work over a selection is listed among the long operations while it runs.
 
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -9,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,7 +24,7 @@ using qztest::Quote;
 class ApplicationLifeCommandsTest : public ::testing::Test {
 protected:
 	// The shop with these start-up and exit methods.
-	fs::path BuildShop(const std::string& inOnStartup, const std::string& inOnExit)
+	fs::path BuildShop(const std::string& inOnStartup, const std::string& inOnExit, const std::vector<std::pair<std::string, std::string>>& inMethods = {})
 	{
 		fs::path source = fTemp.GetPath() / "src";
 		fs::remove_all(source);
@@ -28,6 +32,8 @@ protected:
 		qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
 		qztest::WriteFile(source / "database" / "onExit.qzm", inOnExit);
 		qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
+		for (const auto& [name, text] : inMethods)
+			qztest::WriteFile(source / "methods" / (name + ".qzm"), text);
 		fs::path out = fTemp.GetPath() / "out";
 		fs::remove_all(out);
 		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote(out.string()) + " 2>&1");
@@ -118,6 +124,38 @@ TEST_F(ApplicationLifeCommandsTest, ValuesOfFieldsByTheTextOfTheirExpression)
 		"");
 	qztest::CommandResult run = Qz(package);
 	EXPECT_EQ(Marked(run.fOutput), "> read Ada\n> written Bob\n> unfinished 48 Bob\n") << run.fOutput;
+}
+
+// The worker applies a method to the selection of customers that holds the first record until
+// <>go is set: its operation runs while the start-up method looks.
+TEST_F(ApplicationLifeCommandsTest, AnotherProcesssWorkOverASelectionIsALongOperation)
+{
+	const std::string arrays = "array_declare_text($ids;0)\narray_declare_text($starts;0)\narray_declare_long($durations;0)\narray_declare_text($messages;0)\n";
+	fs::path package = BuildShop("error_method_set(\"Catch\")\n<>go:=0\nAdd_customer(\"Ada\";boolean_true)\n"
+								 "$p:=process_start(\"Worker\";0;\"Worker\")\n$tries:=0\n"
+								 "Repeat\nprocess_delay(process_current;1)\n" + arrays + "long_operations_get($ids;$starts;$durations;$messages)\n$tries:=$tries+1\n"
+								 "Until ((array_size($ids)>0)|($tries>1200))\nprocess_delay(process_current;3)\n" + arrays +
+								 "array_declare_object($details;0)\nlong_operations_get($ids;$starts;$durations;$messages;$details)\n"
+								 "event_log_write(1;\"> count \"+value_to_text(array_size($ids))+\" \"+value_to_text(array_size($details)))\n"
+								 "event_log_write(1;\"> uuid \"+$ids{1})\n"
+								 "event_log_write(1;\"> message \"+$messages{1})\n"
+								 "event_log_write(1;\"> longer than 0 \"+value_to_text($durations{1}>0))\n"
+								 "array_declare_object($records;0)\nlong_operations_get($records)\n"
+								 "event_log_write(1;\"> record \"+value_to_text($records{1}.uuid=$ids{1}))\n"
+								 "long_operations_get($ids;$starts;$durations)\nevent_log_write(1;\"> three \"+value_to_text(<>err))\n"
+								 "<>go:=1\n$tries:=0\nWhile ((process_state_get($p)>=0)&($tries<1200))\nprocess_delay(process_current;1)\n$tries:=$tries+1\nEnd while\n"
+								 + arrays + "long_operations_get($ids;$starts;$durations;$messages)\nevent_log_write(1;\"> after \"+value_to_text(array_size($ids)))\n"
+								 "application_quit\n",
+		"", { { "Worker", "selection_all_records([Customers])\nselection_apply_formula([Customers];Hold)\n" },
+				{ "Hold", "While (<>go=0)\nprocess_delay(process_current;1)\nEnd while\n" } });
+	qztest::CommandResult run = Qz(package);
+	const std::string marked = Marked(run.fOutput);
+	std::smatch found;
+	ASSERT_TRUE(std::regex_search(marked, found, std::regex("> uuid ([^\n]*)\n"))) << run.fOutput;
+	EXPECT_EQ(qztest::RunCommand("python3 -c 'import sys, uuid; uuid.UUID(sys.argv[1])' " + Quote(found[1].str()) + " 2>&1").fStatus, 0) << found[1];
+	EXPECT_TRUE(std::regex_search(marked, std::regex("> message [^\n]*Customers\n"))) << run.fOutput;
+	for (const char* line : { "> count 1 1\n", "> longer than 0 True\n", "> record True\n", "> three 48\n", "> after 0\n" })
+		EXPECT_NE(marked.find(line), std::string::npos) << line << " in " << run.fOutput;
 }
 
 } // namespace
