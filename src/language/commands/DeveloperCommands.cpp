@@ -12,6 +12,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/tokens/VQzTokenIterator.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/tasks/VQzTask.h"
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/ILogger.h"
@@ -284,8 +285,6 @@ void StoreNullObject(CommandCallBlock& ioBlock)
 void StoreSignOut(CommandCallBlock&)
 {
 }
-
-constexpr sWORD kErrorCommandKeptForItsError = 1412;
 
 // 926: the error and the success flag cleared, nothing read.
 void ErrorOnlyCommand(CommandCallBlock& ioBlock)

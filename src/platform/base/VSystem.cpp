@@ -163,19 +163,17 @@ sLONG VSystem::GetProcessID() { return sLONG(getpid()); }
 
 namespace {
 std::atomic<sLONG8> sBeepCount{ 0 };
-std::atomic<VSystem::BellProc> sBell{ nullptr };
 } // namespace
+
+QZ_DEFINE_SERVICE_SLOT(ISystemBell, VNoSystemBell, SystemBellSlot);
 
 void VSystem::Beep()
 {
 	++sBeepCount;
-	if (BellProc bell = sBell.load())
-		bell();
+	SystemBellSlot().Get().Ring();
 }
 
 sLONG8 VSystem::GetBeepCount() { return sBeepCount.load(); }
-
-void VSystem::SetBell(BellProc inBell) { sBell.store(inBell); }
 
 sLONG VSystem::Random()
 {

@@ -8,20 +8,26 @@ using namespace ulmo;
 
 namespace {
 
-std::atomic<int> sRung{ 0 };
+class CountingBell : public ISystemBell {
+public:
+	void Ring() override { ++fRung; }
+	std::atomic<int> fRung{ 0 };
+};
 
 } // namespace
 
 TEST(VSystemBeep, EveryBeepIsCountedAndRingsTheInstalledBell)
 {
 	const sLONG8 before = VSystem::GetBeepCount();
-	VSystem::SetBell(nullptr);
 	VSystem::Beep();
-	EXPECT_EQ(VSystem::GetBeepCount(), before + 1) << "counted without a display";
-	VSystem::SetBell([] { ++sRung; });
+	EXPECT_EQ(VSystem::GetBeepCount(), before + 1);
+	CountingBell bell;
+	{
+		StServiceInstaller<ISystemBell> installed(SystemBellSlot(), &bell);
+		VSystem::Beep();
+		VSystem::Beep();
+	}
 	VSystem::Beep();
-	VSystem::Beep();
-	VSystem::SetBell(nullptr);
-	EXPECT_EQ(sRung.load(), 2);
-	EXPECT_EQ(VSystem::GetBeepCount(), before + 3);
+	EXPECT_EQ(bell.fRung.load(), 2) << "the installed bell rings, and only while installed";
+	EXPECT_EQ(VSystem::GetBeepCount(), before + 4);
 }
