@@ -5,7 +5,13 @@
 
 #include "MethodRun.h"
 
+#include "support/ShellRun.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -82,6 +88,27 @@ TEST(TextWrapCommands, LinesOfABoxWidth)
 			{ "$first=<span style=\"font-weight:bold\">bold</span>", "$second=plain" } },
 		{ "a number is no array", "$x:=0\ntext_wrap(\"a\";$x;10)\n$e:=<>err\n$ok:=OK", { "$e=54", "$ok=0" } },
 	});
+}
+
+// The width qzpanes measures for a text in the standard font (DejaVu Sans 12).
+double MeasuredWidth(const std::string& inText)
+{
+	const std::string qzpanes = (std::filesystem::path(QZ_QZLANG_PATH).parent_path() / "qzpanes").string();
+	const std::string output = qztest::RunCommand(qztest::Quote(qzpanes) + " measure 'DejaVu Sans' 12 " + qztest::Quote(inText) + " 2>/dev/null").fOutput;
+	const size_t at = output.find("\"width\":");
+	return at == std::string::npos ? -1 : std::atof(output.c_str() + at + 8);
+}
+
+// The lines of the 60-point box above are those the measures allow: the first two words fit,
+// the third does not.
+TEST(TextWrapCommands, TheBoxLinesAreThoseTheMeasuresAllow)
+{
+	const double two = MeasuredWidth("The quick");
+	const double three = MeasuredWidth("The quick brown");
+	ASSERT_GT(two, 0);
+	EXPECT_LE(two, 60);
+	EXPECT_GT(three, 60);
+	EXPECT_LE(MeasuredWidth("brown fox"), 60);
 }
 
 } // namespace
