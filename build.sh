@@ -2,7 +2,8 @@
 # The one entry for setting up, building, testing, running and benchmarking.
 #   ./build.sh deps        install the Debian packages the build and tests need
 #   ./build.sh [build]     build everything into $BUILD_DIR (default: build/)
-#   ./build.sh test        deps, build and run every test, then the same under the sanitizers
+#   ./build.sh test        deps, build and run the programs' checks, then every test under the
+#                          sanitizers (QZ_SKIP_ASAN=1: every test in the normal build instead)
 #   ./build.sh asan        deps, build and run every test under AddressSanitizer and UBSan only
 #   ./build.sh run [APP]   deps, build and run qz on APP (default: the example, build/examples/Shop.qzbase)
 #   ./build.sh bench       deps, build and run the benchmarks
@@ -86,8 +87,10 @@ configure() { # dir, extra cmake args...
   fi
 }
 
+# UNIT_TESTS=OFF leaves the GoogleTest programs out of the normal build (`test` runs them under
+# the sanitizers only).
 build() {
-  configure "$BUILD_DIR"
+  configure "$BUILD_DIR" "-DQZ_UNIT_TESTS=${UNIT_TESTS:-ON}"
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
@@ -188,6 +191,9 @@ case "$cmd" in
   deps)  stage deps deps ;;
   build) stage deps deps; stage build build ;;
   test)
+    # The unit tests compile and run once, in the sanitizer build; the normal build runs the
+    # checks of the programs as users run them. Without the sanitizer run it runs every test.
+    [ "${QZ_SKIP_ASAN:-0}" = 1 ] || UNIT_TESTS=OFF
     stage deps deps
     stage build build
     stage tests run_tests "$BUILD_DIR"

@@ -15,7 +15,8 @@ list: its first row is the record sqlite3 orders first. That row highlighted, Sh
 it the selection, and Modify Record opens it. A record opened by a double
 click on its row and modified is left by choosing [Orders] in the recent tables: the save
 dialog's Cancel keeps the record open, Don't Save leaves the row as it was and shows [Orders]
-(no forms, no list: "NO_LAYOUT" names it). Execute Method lists the project methods and a double click runs one in a
+(no forms, no list: "NO_LAYOUT" in the application window names it, and [Customers] chosen while
+it shows lists in its place; its OK ends it). Execute Method lists the project methods and a double click runs one in a
 new process "P_1". The list stored at the end has [Orders]
 first.
 
@@ -161,17 +162,22 @@ report["kept open"] = "VIP" in wait_objects(w, "VIP")
 choose("Records", "Recently Used Tables", "Orders")
 d = wait_dialog()
 click(objects(d)["bDontSave"])
-# [Orders] has no output form to list: "NO_LAYOUT" names it.
-for _ in range(1200):
-    d = wait_dialog()
-    o = ask(do="objects", window=d["reference"])
-    named = {x["name"]: x for x in o.get("objects", [])} if o.get("ok") else {}
-    if "C_tableName" in named:
-        break
-    time.sleep(0.05)
-report["no layout"] = named["C_tableName"]["value"]
-click(named["bOK"])
+# [Orders] has no output form to list: "NO_LAYOUT" in the application window names it, and the
+# menus stay usable while it shows: [Customers] chosen meanwhile lists in its place.
+w = app_window("Orders")
+report["no layout"] = wait_objects(w, "C_tableName")["C_tableName"]["value"]
+# No window of its own: the save dialog goes and none stays.
 wait_no_dialog()
+report["dialog windows"] = len(dialogs())
+choose("Records", "Recently Used Tables", "Customers")
+w = app_window("Customers")
+wait_no_object(w, "C_tableName")
+report["listed meanwhile"] = "hName" in wait_objects(w, "hName")
+# Its OK ends it, the window staying.
+choose("Records", "Recently Used Tables", "Orders")
+w = app_window("Orders")
+click(wait_objects(w, "bOK")["bOK"])
+wait_no_object(w, "C_tableName")
 report["orders"] = app_window("Orders")["title"]
 # Execute Method: the project methods listed; a double click runs the first.
 choose("Run", "Execute Method...")
@@ -210,6 +216,7 @@ def verify(run, report, check):
 	check(report.get("kept open") is True, f"cancel keeps the record open {report}")
 	check(report.get("orders") == "Orders", f"the title once [Orders] is shown {report}")
 	check(report.get("no layout") == "Orders", f"the dialog of a table without forms {report}")
+	check(report.get("dialog windows") == 0 and report.get("listed meanwhile") is True, f"NO_LAYOUT shows in the application window and lets the user go on {report}")
 	check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
 	check(report.get("greeted") == "greeted P_1", f"the method run {report}")
 	stored = subprocess.run([run.qzapp, "res", "get", run.structure, "MUTt", "0"], capture_output=True)

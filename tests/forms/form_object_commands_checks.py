@@ -12,7 +12,9 @@ objects and of none, best sizes (a maximum of 10 gives 10, a negative maximum is
 subform none); the hierarchical list scrolled to its 12th row and kept there by -1; a disabled b1 takes no click, enabled again it does; help tips, print frames, styled text and
 scroll bars; the filter keeps only digits; a focus request and a
 text selection are carried out after the method; the text being typed during onAfterKeystroke;
-the context menu's "selectAll"; rr's new colours and in1's placeholder as drawn.
+the context menu's "selectAll"; rr's new colours and in1's placeholder as drawn; "%password" bullets, three-state
+cycles, lists by name and reference, keyboard languages, indicator modes, vertical alignment (drawn), styles, display
+formats and legacy colour codes.
 
   form_object_commands_checks.py QZAPP QZFORM FIXTURE
 """
@@ -112,6 +114,10 @@ with tempfile.TemporaryDirectory() as work:
 	end = run(work, app, [{"click": "Entry"}, {"click": "in1"}, {"text": "a1b2"}, {"key": "Tab"}])
 	check(end.get("values", {}).get("in1") == "12", f"filtered entry {end.get('values')}")
 
+	# A check box given three states cycles through 1, 2 and back to 0.
+	states = [run(work, app, [{"click": "Entry"}] + [{"click": "cb"}] * n).get("values", {}).get("cb") for n in (1, 2, 3)]
+	check(states == [1, 2, 0], f"three states {states}")
+
 	# b1 disabled takes no click; enabled again it does.
 	end = run(work, app, [{"click": "Entry"}, {"click": "b1"}])
 	check("b1;" not in log(end), f"a disabled b1 clicked: {log(end)}")
@@ -133,6 +139,18 @@ with tempfile.TemporaryDirectory() as work:
 	check(end.get("focus") == "num1", f"5 below the minimum left num1: {end.get('focus')}")
 	end = run(work, app, [{"click": "Swap"}, {"click": "in1"}, {"text": "ab"}, {"key": "Tab"}])
 	check(log(end) == "True;kepta;keptab;" and end.get("values", {}).get("in1") == "keptab", f"variable set {log(end)} {end.get('values')}")
+
+	# Lists by name (a name no list has gives list 0: an empty list) and by reference, the
+	# keyboard language, indicator modes, the vertical alignment, styles (an unknown style
+	# sheet raises 82), the display format and the legacy colour codes.
+	end = run(work, app, [{"click": "Kinds"}])
+	check(log(end) == "Cities True [] True [] 0 Cities[][];True True 0 0;fr-CA fr-CA [][];1 3 2 0;4 0 0 1 4;"
+		"__automatic_main_text__ E82 __automatic_main_text__ [];###.00[];32785 16777215 16777215 32785 16777215 153;",
+		f"kinds {log(end)}")
+	# The choice list set by name is what the drop-down offers: two steps down choose its second
+	# item.
+	end = run(work, app, [{"click": "Kinds"}, {"click": "dd"}, {"key": "Down"}, {"key": "Down"}, {"key": "Down"}])
+	check(end.get("values", {}).get("dd") == 2, f"dd offers the list it was given: {end.get('values')}")
 
 	end = run(work, app, [{"click": "Roll"}])
 	check(log(end) == "1 12 12 6;", f"scroll {log(end)}")
@@ -162,6 +180,27 @@ with tempfile.TemporaryDirectory() as work:
 		f"hidden group box {pixel(first, 320, 50)} {pixel(second, 320, 50)}")
 	grey = [pixel(second, x, y) for x in range(14, 50) for y in range(44, 56)]
 	check(any(p[0] == p[1] == p[2] and 60 < p[0] < 220 for p in grey), "no grey placeholder in in1")
+
+	# "%password": what is typed is kept (the text being edited) and drawn as bullets, not as its
+	# letters.
+	plain, secret = os.path.join(work, "plain.png"), os.path.join(work, "secret.png")
+	run(work, app, [{"click": "in1"}, {"text": "WWW"}, {"capture": plain}])
+	hidden = run(work, app, [{"click": "Secret"}, {"click": "in1"}, {"text": "WWW"}, {"capture": secret}])
+	check(log(hidden) == "W;WW;WWW;", f"typed into the password {log(hidden)}")
+	first, second = read_png(plain), read_png(secret)
+	ink = lambda png: sum(1 for x in range(12, 100) for y in range(42, 58) if sum(pixel(png, x, y)) < 300)
+	check(0 < ink(second) < ink(first), f"password drawn as its letters: {ink(first)} {ink(second)}")
+
+	# Drawn: st's line at the bottom of its rectangle, pi a spinner in place of its bar.
+	run(work, app, [{"capture": before}, {"click": "Sink"}, {"capture": after}])
+	first, second = read_png(before), read_png(after)
+
+	def ink_rows(png):
+		return [y for y in range(118, 138) if any(sum(pixel(png, x, y)) < 300 for x in range(12, 80))]
+
+	top, bottom = ink_rows(first), ink_rows(second)
+	check(top and bottom and min(bottom) > min(top) and max(bottom) > max(top), f"st's line not lowered: {top} {bottom}")
+	check(any(pixel(first, x, y) != pixel(second, x, y) for x in range(440, 490) for y in range(100, 116)), "pi drawn the same as a spinner")
 
 for failure in failures:
 	print("FAIL:", failure)

@@ -1,5 +1,6 @@
 // Tables of generated or combined cases cut to a share under the sanitizers, where each case
-// costs ten to fifty times what it costs in the normal build (which runs them all): the same
+// costs ten to fifty times what it costs in the normal build (whose unit tests, run with
+// QZ_UNIT_TESTS on, run them all): the same
 // sequence's first cases, or every case under one combination of the rest, take the same roads
 // in a fraction of the time.
 #pragma once

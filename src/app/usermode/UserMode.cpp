@@ -12,6 +12,7 @@
 #include "app/menus/MenuBarView.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/usermode/MethodDialogs.h"
+#include "app/usermode/NoLayoutDialog.h"
 #include "app/usermode/RecentTablesMenu.h"
 #include "app/usermode/UserModeTitle.h"
 #include "app/windows/ApplicationMode.h"
@@ -47,7 +48,6 @@
 
 #include "platform/emulation/MacMenus.h"
 #include "platform/engine/CDBQzSelection.h"
-#include "platform/base/VJSONObject.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
@@ -290,31 +290,21 @@ void CloseUserModeList()
 	State().fList = nullptr;
 }
 
-// A table without an output form to list: "NO_LAYOUT" over the application window says so.
-void ShowNoLayoutDialog(sWORD inTable)
-{
-	VWindow* window = GetApplicationWindow();
-	if (!window || !window->IsVisible())
-		return;
-	VRefPtr<VJSONObject> values(new VJSONObject, false);
-	values->SetPropertyAsString(VString("C_tableName"), inTable > 0 ? TableName(inTable) : VString());
-	VStandardDialogDelegate delegate(VString("NO_LAYOUT"), values.Get());
-	(void)RunStandardDialog(delegate, window);
-}
-
 // The current table's output form as the list in the application window.
 void OpenUserModeForm()
 {
 	UserModeState& state = State();
 	CloseUserModeList();
+	CloseNoLayoutDialog(GetApplicationWindow());
 	VDBLanguageContext* context = LanguageContext();
 	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), state.fTable);
 	if (context && proxy) {
 		state.fList = OpenListFormInFrontWindow(context, std::make_unique<VUserModeFormContext>(context, proxy));
 	}
 	UpdateTitle(true);
-	if (!state.fList && state.fTable > 0)
-		ShowNoLayoutDialog(state.fTable);
+	// A table without an output form to list: "NO_LAYOUT" in the application window says so.
+	if (!state.fList && state.fTable > 0 && context)
+		(void)ShowNoLayoutDialog(context->GetWindowStack(), TableName(state.fTable));
 }
 
 // Takes the table menu's choices while a record is open in the input form: the record is left
@@ -691,6 +681,7 @@ sWORD ChooseFirstTable(const VQzRecentTables& inRecent)
 void Idle(VQzRecentTables& ioRecent, EUserModeState& ioShown)
 {
 	IdleModelessWindows();
+	(void)CloseEndedNoLayoutDialog(GetApplicationWindow());
 	RefreshProcessWindows();
 	VDatabaseRecentTablesStructure structure(Database());
 	if (ioRecent.UpdateRecentTables(structure, State().fTable))
@@ -806,6 +797,7 @@ bool RunUserMode()
 		UpdateTitle(false);
 	}
 	CloseUserModeList();
+	CloseNoLayoutDialog(window);
 	SetWindowKindCode(window, kSplashKindCode);
 	SetMenuEventFilter(nullptr, 0);
 	SaveMainWindowBounds(window);

@@ -1,19 +1,25 @@
 // The commands that read and change how the objects of the running form look: title, font,
-// colours, alignment, border, placeholder, help tip, text orientation, focus ring, print frame,
-// resizing and corner radius. Getters read the first designated object, setters change every designated one.
+// style, colours, alignments, display format, border, placeholder, help tip, text orientation,
+// focus ring, print frame, resizing and corner radius. Getters read the first designated object, setters change every designated one.
 
 #include "forms/commands/FormObjectParams.h"
+#include "forms/commands/LegacyColorCodes.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/VTipRef.h"
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "resources/VStyleSheetManager.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "platform/paint/VFont.h"
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 using namespace ulmo;
 
@@ -158,19 +164,39 @@ void ObjectColorsSet(CommandCallBlock& ioBlock)
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
 }
 
+// Legacy colour codes: the first gives the foreground and the background, the second (the
+// first when absent) the second foreground and the alternate background.
+void ObjectLegacyColorsSet(CommandCallBlock& ioBlock)
+{
+	const int32_t next = GetParamAfterDesignation(ioBlock);
+	const sLONG first = GetParamLong(ioBlock, next);
+	int32_t second = first;
+	(void)GetOptionalParamLong(ioBlock, next + 1, second);
+	sLONG longs[2][2];
+	for (int32_t i = 0; i < 2; ++i) {
+		sLONG foreground = 0, background = 0;
+		DecodeLegacyColorCode(i == 0 ? first : second, foreground, background);
+		GetLegacyPaletteColors(foreground, background, longs[i][0], longs[i][1]);
+	}
+	const VQzColor colors[4] = { ColorFromLong(longs[0][0]), ColorFromLong(longs[1][0]), ColorFromLong(longs[0][1]), ColorFromLong(longs[1][1]) };
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
+}
+
 // --- Alignment: the last matching object's; the success flag is set when the result is 0.
 
-void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock)
+void AlignmentOfMatches(CommandCallBlock& ioBlock, sLONG (VFormObject::*inRead)() const)
 {
 	sLONG result = 0;
 	int32_t index = 0;
 	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		if (const sLONG code = LanguageAlignmentFromObject(ioObject.GetHorizontalAlignment()); code != 0)
+		if (const sLONG code = LanguageAlignmentFromObject((ioObject.*inRead)()); code != 0)
 			result = code;
 	});
 	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
 	SetResultLong(ioBlock, result);
 }
+
+void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetHorizontalAlignment); }
 
 // Codes 1 to 4; 5 (justified) only for the kinds that justify (styled-document areas), none here.
 void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
@@ -181,6 +207,99 @@ void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 		if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
 			ioObject.SetHorizontalAlignment(alignment);
 	});
+}
+
+void ObjectVerticalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetVerticalAlignment); }
+
+// Codes 1 to 4 (automatic, top, centre, bottom); any other code changes nothing.
+void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
+{
+	const sLONG code = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
+	if (code < 1 || code > 4)
+		return;
+	const sLONG alignment = ObjectAlignmentFromLanguage(code);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetVerticalAlignment(alignment); });
+}
+
+// --- Styles: the system's three automatic styles by name, else the application's style sheets.
+
+// The language's error 82, which also names an application built with its data file linked.
+constexpr int32_t kErrorStyleSheetNotFound = kErrorBuiltWithHardLink;
+constexpr const char* kAutomaticStyleNames[3] = { "__automatic__", "__automatic_main_text__", "__automatic_additional_text__" };
+
+// 1 to 3 for the automatic styles' names, 0 for any other name.
+sLONG AutomaticStyleIndex(const VString& inName)
+{
+	for (sLONG i = 0; i < 3; ++i)
+		if (inName.EqualToStringRaw(VString(kAutomaticStyleNames[i])))
+			return i + 1;
+	return 0;
+}
+
+// The application's style sheets: the database keeps none yet, so its manager knows none.
+const VStyleSheetManager& StyleSheets()
+{
+	static const VStyleSheetManager sManager;
+	return sManager;
+}
+
+VString StyleSheetName(sLONG inID)
+{
+	std::set<VString> names;
+	StyleSheets().GetStyleSheetNames(names);
+	for (const VString& name : names)
+		if (StyleSheets().FindStyleSheetByName(name) == inID)
+			return name;
+	return VString();
+}
+
+void ObjectStyleSheetGet(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	VString name;
+	if (const sLONG automatic = object ? object->GetAutomaticStyle() : -1; automatic >= 1 && automatic <= 3)
+		name = VString(kAutomaticStyleNames[automatic - 1]);
+	else if (automatic == 0 && object->GetStyleSheetID() != -1)
+		name = StyleSheetName(object->GetStyleSheetID());
+	SetResultString(ioBlock, name);
+}
+
+// An unknown style sheet raises 82 and changes nothing; the empty name leaves no style sheet.
+void ObjectStyleSheetSet(CommandCallBlock& ioBlock)
+{
+	VString name;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
+	if (const sLONG automatic = AutomaticStyleIndex(name); automatic != 0) {
+		ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetAutomaticStyle(automatic); });
+		return;
+	}
+	sLONG id = -1;
+	if (!name.IsEmpty() && (id = StyleSheets().FindStyleSheetByName(name)) == -1) {
+		RaiseCommandError(kErrorStyleSheetNotFound, ioBlock);
+		return;
+	}
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetStyleSheetID(id); });
+}
+
+// --- Display format: the last matching object's. A legacy coded format is typed first; a
+// coded one-byte format and a typed four-byte one come back as their bytes, any other as text.
+void ObjectFormatGet(CommandCallBlock& ioBlock)
+{
+	uBYTE format[256] = { 0 };
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { ioObject.GetFormatPascal(format); });
+	if (format[0] == 1 && format[1] < 32)
+		(void)ConvertLegacyDisplayFormat(format, 0);
+	const bool codedByte = format[0] == 1 && !((format[1] >= 32 && format[1] <= 100) || format[1] >= 132);
+	const bool typed = format[0] == 4 && format[1] == 0;
+	if (codedByte || typed) {
+		SetResultPascalString(ioBlock, format);
+		return;
+	}
+	VString text;
+	ConvertFromPascalUTF8(format, text);
+	SetResultString(ioBlock, text);
 }
 
 // --- Border, placeholder, orientation, focus ring
@@ -335,9 +454,11 @@ const CommandRow kFormObjectAppearanceRows[] = {
 	{ 165, &ObjectFontSizeSet, 0 },
 	{ 166, &ObjectFontStyleSet, 0 },
 	{ 194, &ObjectTitleSet, 0 },
+	{ 271, &ObjectLegacyColorsSet, 0 },
 	{ 628, &ObjectColorsSet, 0 },
 	{ 706, &ObjectHorizontalAlignmentSet, 0 },
 	{ 707, &ObjectHorizontalAlignmentGet, 0 },
+	{ 894, &ObjectFormatGet, 0 },
 	{ 1068, &ObjectTitleGet, 0 },
 	{ 1069, &ObjectFontGet, 0 },
 	{ 1070, &ObjectFontSizeGet, 0 },
@@ -349,8 +470,12 @@ const CommandRow kFormObjectAppearanceRows[] = {
 	{ 1178, &ObjectFocusRingHiddenGet, 0 },
 	{ 1181, &ObjectHelpTipSet, 0 },
 	{ 1182, &ObjectHelpTipGet, 0 },
+	{ 1187, &ObjectVerticalAlignmentSet, 0 },
+	{ 1188, &ObjectVerticalAlignmentGet, 0 },
 	{ 1240, &ObjectPrintFrameSet, 0 },
 	{ 1241, &ObjectPrintFrameGet, 0 },
+	{ 1257, &ObjectStyleSheetSet, 0 },
+	{ 1258, &ObjectStyleSheetGet, 0 },
 	{ 1262, &ObjectBorderStyleSet, 0 },
 	{ 1263, &ObjectBorderStyleGet, 0 },
 	{ 1283, &ObjectTextOrientationGet, 0 },

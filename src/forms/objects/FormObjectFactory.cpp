@@ -24,6 +24,10 @@ public:
 			if (fSource && fSource->GetLong(value) != 0)
 				value = 0;
 			fThermo.fValue = value;
+			// A progress indicator whose end is not known sweeps; an asynchronous one spins.
+			const ulmo::sLONG mode = GetIndicatorMode();
+			fThermo.fIndeterminate = mode >= 2;
+			fThermo.fAsynchronous = mode == 3;
 			object.fThermoInfo = &fThermo;
 		}
 		object.fScrollInfo = &fScroll;

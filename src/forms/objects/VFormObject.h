@@ -203,10 +203,12 @@ public:
 	// The font family of the description; empty when it names none.
 	ulmo::VString GetFontName() const;
 	// The text alignment code of the description's font: 0 automatic, 8 left, 9 right, 11
-	// centre, 100 justified (0 without a font). A form description gives an object no
-	// vertical alignment: automatic.
+	// centre, 100 justified (0 without a font).
 	ulmo::sLONG GetHorizontalAlignment() const;
-	ulmo::sLONG GetVerticalAlignment() const { return 0; }
+	// The vertical alignment code: 0 automatic (the top), 8 top, 11 centre, 9 bottom. A form
+	// description gives none; a method sets it.
+	ulmo::sLONG GetVerticalAlignment() const { return fVerticalAlignment; }
+	void SetVerticalAlignment(ulmo::sLONG inCode);
 	bool HasEvent(int32_t inEvent) const;
 
 	// --- Properties a method reads and changes (VFormObject_properties.cpp). They live in the
@@ -240,6 +242,36 @@ public:
 	// the smaller side, so that drawing never inverts.
 	ulmo::sLONG GetCornerRadius() const;
 	void SetCornerRadius(ulmo::sLONG inRadius);
+	// The font's automatic style: 1 to 3 the system's automatic styles, 0 none (its own font
+	// or a style sheet). Setting one leaves no style sheet.
+	ulmo::sLONG GetAutomaticStyle() const;
+	void SetAutomaticStyle(ulmo::sLONG inStyle);
+	// The style sheet the font follows; -1 for none. Setting one leaves no automatic style.
+	ulmo::sLONG GetStyleSheetID() const;
+	void SetStyleSheetID(ulmo::sLONG inID);
+	// The display format as a length-prefixed string, as SetFormatPascal takes it; the empty
+	// string without one.
+	void GetFormatPascal(uint8_t (&outFormat)[256]) const;
+	// Progress indicators: 1 a bar, 2 a bar whose end is not known (it sweeps), 3 an
+	// asynchronous spinner; 0 for any other object. SetIndicatorMode ignores other modes.
+	ulmo::sLONG GetIndicatorMode() const;
+	void SetIndicatorMode(ulmo::sLONG inMode);
+	// Whether the object is a progress indicator (the kinds that show an indicator mode).
+	bool IsProgressIndicator() const;
+
+	// --- The lists of the entry controls (VFormObject_lists.cpp). Selector 0 the choice
+	// list, 1 the required list, 2 the excluded list; other selectors have none.
+	// The number of the database's choice list the object holds: -1 for none, 0 for a list
+	// that is no choice list of the database.
+	int32_t GetEntryListID(int32_t inSelector) const;
+	// -1 removes the list; another number takes the database's choice list of that number
+	// (an empty list when it has none).
+	void SetEntryListID(int32_t inSelector, int32_t inID);
+	// The language's reference of the list the object holds (given one when it has none); 0
+	// without a list.
+	int32_t GetEntryListReference(int32_t inSelector) const;
+	// The list of the language's reference, shared; a reference to no list removes it.
+	void SetEntryListReference(int32_t inSelector, int32_t inReference);
 	virtual void SetEnterable(bool inEnterable);
 	ulmo::VString GetEntryFilter() const;
 	virtual void SetEntryFilter(const ulmo::VString& inFilter);
@@ -430,6 +462,8 @@ public:
 protected:
 	// Redraw wanted: the object's own rectangle.
 	void Invalidate();
+	// A list of the entry controls changed (the kinds that keep their own copy take it).
+	virtual void EntryListChanged(int32_t inSelector);
 	// The object wrote its value: with a variable or field behind it, other objects may show
 	// that value too and the whole form is drawn; else the object's own rectangle.
 	void InvalidateWrittenValue();
@@ -448,6 +482,7 @@ protected:
 	bool fActivated = false;
 	int32_t fRecordState = 0;
 	uint8_t fRowStateMask = 0;
+	ulmo::sLONG fVerticalAlignment = 0;
 	ulmo::VJSONObject* fGeometryMember = nullptr; // retained
 	mutable std::unique_ptr<ulmo::VUUID> fUUID;
 	std::unique_ptr<VQzColor> fAlternateBack; // set by SetColors; the background until then

@@ -29,6 +29,20 @@ VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 
 } // namespace
 
+// The top of the line by the vertical alignment: the top (automatic and top), the middle
+// (11) or the bottom (9) of the rectangle.
+double VFormObject_StaticText::LineTop(const VRect& inRect, double inLineHeight) const
+{
+	switch (GetVerticalAlignment()) {
+	case 11:
+		return std::floor(inRect.fTop + (inRect.GetHeight() - inLineHeight) / 2);
+	case 9:
+		return inRect.fBottom - inLineHeight;
+	default:
+		return inRect.fTop;
+	}
+}
+
 void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	VIObj object = MakeWidgetPaintObject();
@@ -48,7 +62,7 @@ void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 		left = rect.fRight - 1 - width;
 	else if (object.fTextAlign == 11)
 		left = std::floor(rect.fLeft + (rect.GetWidth() - width) / 2);
-	inContext.DrawText(fTitle, { left, std::floor(rect.fTop + font.GetAscent()) });
+	inContext.DrawText(fTitle, { left, std::floor(LineTop(rect, font.GetLineHeight()) + font.GetAscent()) });
 	inContext.RestoreState();
 }
 

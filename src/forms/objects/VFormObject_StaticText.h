@@ -1,6 +1,6 @@
 #pragma once
 
-// A static text: its title in its font, colour and alignment, cut to its rectangle.
+// A static text: its title in its font, colour and alignments, cut to its rectangle.
 
 #include "forms/objects/VFormObject.h"
 
@@ -10,4 +10,7 @@ public:
 	const char* GetClassName() const override { return "VFormObject_StaticText"; }
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
+
+private:
+	double LineTop(const ulmo::VRect& inRect, double inLineHeight) const;
 };

@@ -979,6 +979,18 @@ void VFormObject_TextEdit::SetExcludedList(int32_t inNumber)
 	SetValidationLists(fLists[0].Get(), fLists[1].Get());
 }
 
+void VFormObject_TextEdit::EntryListChanged(int32_t inSelector)
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	const int32_t offset = inSelector == 1 ? kEntryControlRequiredListOffset : kEntryControlExcludedListOffset;
+	auto* list = record && record->fEntryControl && (inSelector == 1 || inSelector == 2) ? static_cast<VTree*>(GetEntryControlList(record->fEntryControl, offset)) : nullptr;
+	if (inSelector == 1)
+		SetRequiredListRef(list);
+	else if (inSelector == 2)
+		SetExcludedListRef(list);
+	VFormObject_Control::EntryListChanged(inSelector);
+}
+
 void VFormObject_TextEdit::SetRequiredListRef(VTree* inList)
 {
 	fListNumbers[0] = -1;

@@ -409,6 +409,8 @@ protected:
 	// What the unfocused view shows: the display text (nothing for a password); the styled
 	// kind's formatted runs.
 	virtual ulmo::VString DisplayContent() const;
+	// A required or excluded list set by a method replaces the one held for validation.
+	void EntryListChanged(int32_t inSelector) override;
 
 private:
 	ulmo::VFont GetEntryFont() const;
