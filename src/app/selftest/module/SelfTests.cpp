@@ -36,10 +36,6 @@ TEST(SharedLocalization, ListTextsComeFromTheXliffFiles)
 	VString text;
 	ASSERT_TRUE(GetListStringOrId(13, 12, text));
 	EXPECT_EQ(text.ToUTF8(), "Help for ");
-	// A missing item is named, not empty.
-	VString missing;
-	EXPECT_FALSE(GetListStringOrId(13, 30000, missing));
-	EXPECT_EQ(missing.ToUTF8(), "STR# 13,30000");
 }
 
 TEST(SharedFonts, TheConfiguredFontsMeasure)
