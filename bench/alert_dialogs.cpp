@@ -23,6 +23,7 @@
 #include <pango/pangocairo.h>
 
 #include <atomic>
+#include <cstring>
 
 using namespace ulmo;
 
@@ -65,15 +66,20 @@ public:
 	void OnDialogAccepted(VQzDialog*) override { fAccepted = true; }
 
 private:
-	// Something was drawn: a row through the button is not of one colour.
+	// Something was drawn: a row through the button is not of one colour (its pixels read
+	// in place, so that the check costs little beside what it checks).
 	static bool HoldsDrawing(const VImage& inImage)
 	{
 		const sLONG y = inImage.GetHeight() - 30;
 		if (y <= 0)
 			return false;
-		const VColor first = inImage.GetPixel(0, y);
+		const uBYTE* row = inImage.GetData() + size_t(y) * size_t(inImage.GetStride());
+		uint32_t first = 0;
+		std::memcpy(&first, row, 4);
 		for (sLONG x = 1; x < inImage.GetWidth(); ++x) {
-			if (!(inImage.GetPixel(x, y) == first))
+			uint32_t pixel = 0;
+			std::memcpy(&pixel, row + size_t(x) * 4, 4);
+			if (pixel != first)
 				return true;
 		}
 		return false;

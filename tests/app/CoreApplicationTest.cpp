@@ -152,6 +152,15 @@ TEST(CoreApplication, StartsAndShutsDownThroughItsNeighboursInOrder)
 		EXPECT_EQ(engine.Get(), application.GetEngineProgress());
 		EXPECT_EQ(shown->GetDialogName().ToUTF8(), "Cadran_1");
 		EXPECT_TRUE(shown->HasFlag(kProgressDelayedDialog));
+		EXPECT_TRUE(shown->GetTitle().IsEmpty());
+		{
+			// Work that names nothing (an index without a name) shows the program's text.
+			StEngineProgress work{ VString() };
+			VProgressSessionInfo info;
+			engine->GetProgressInfo(info);
+			ASSERT_NE(info.GetInfo(0), nullptr);
+			EXPECT_EQ(info.GetInfo(0)->fMessage.ToUTF8(), "Building indexes...");
+		}
 		ASSERT_NE(VQzScheduler::Get(), nullptr) << "the start installs the main-task scheduler";
 		ASSERT_NE(VQzTaskManager::Get(), nullptr);
 		// A process runs as the scheduler's fiber: it starts, numbered 1, on the main thread.

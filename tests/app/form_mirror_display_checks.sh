@@ -4,7 +4,8 @@
 # the label's text starts at the left; with an Arabic interface (LANGUAGE=ar, the program's
 # resources copied with an Arabic folder beside the English one: none is shipped) the window is
 # laid out right to left: the box shows at the mirrored place, at the right, and the label's
-# text aligned left shows at the right. What import sees of the frame is checked, pixel by pixel.
+# text aligned left shows at the right, and the window's size grip sits in the bottom-left corner
+# instead of the bottom-right one. What import sees of the frame is checked, pixel by pixel.
 # usage: form_mirror_display_checks.sh QZ QZAPP FIXTURE SHARE
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -28,7 +29,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 source "$QZ_SUPPORT/qzcontrol.sh"
 # One run in the dialect given ("" the system's, "ar" Arabic from the copied resources): the
-# frame's shot in $2.png; the form window's content in it at X, Y, its width W.
+# frame's shot in $2.png; the form window's content in it at X, Y, its width W and height H.
 shoot() {
   rm -rf config state data cache runtime c.sock
   qz_display_env '{"bounds":{"left":0,"top":0,"width":1200,"height":800}}'
@@ -38,7 +39,7 @@ shoot() {
     QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >"$2.out" 2>"$2.err" &
   fi
   local pid=$!
-  read -r X Y W < <(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+  read -r X Y W H < <(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
 import sys, time
 from qzcontrol import connect
 ask = connect(sys.argv[1]).ask
@@ -48,7 +49,7 @@ for _ in range(1200):
     frames = [w for w in windows if w["frame_window"]]
     if found and frames:
         c, f = found[0]["content"], frames[0]["content"]
-        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]), int(c["width"]))
+        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]), int(c["width"]), int(c["height"]))
         break
     time.sleep(0.05)
 PYEOF
@@ -65,6 +66,11 @@ PYEOF
   qz_finish $pid
 }
 red() { convert "$1" -format "%[pixel:p{$2,$3}]" info: | grep -qE '^(srgb|rgb)\(255,0,0\)$'; }
+# A ridge of the size grip, 2 pixels in from the content's bottom corner on that side.
+grip() {
+  local x=$((X + W - 3)); [ "$2" = left ] && x=$((X + 2))
+  convert "$1" -format "%[pixel:p{$x,$((Y + H - 3))}]" info: | grep -qE '^(srgb|rgb)\(128,128,128\)$'
+}
 # Where the label's text starts in the form window's content (its leftmost dark pixel).
 text_start() {
   convert "$1" -crop "${W}x12+${X}+$((Y + 104))" +repage -threshold 50% -negate -format '%@' info: | sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+.*/\1/'
@@ -76,6 +82,8 @@ if [ -f ltr.png ]; then
   red ltr.png $((X + W - 50)) $((Y + 30)) && fail "left to right: a red box at the right"
   LTR_TEXT="$(text_start ltr.png)"
   [ "${LTR_TEXT:-999}" -lt 40 ] || fail "left to right: the label starts at ${LTR_TEXT:-?}"
+  grip ltr.png right || fail "left to right: no size grip at the bottom right"
+  grip ltr.png left && fail "left to right: a size grip at the bottom left"
 fi
 shoot ar rtl
 if [ -f rtl.png ]; then
@@ -83,6 +91,8 @@ if [ -f rtl.png ]; then
   red rtl.png $((X + 50)) $((Y + 30)) && fail "right to left: the red box stayed at the left"
   RTL_TEXT="$(text_start rtl.png)"
   [ "${RTL_TEXT:-0}" -gt $((W - 120)) ] || fail "right to left: the label aligned left starts at ${RTL_TEXT:-?} of $W, not at the right"
+  grip rtl.png left || fail "right to left: no size grip at the bottom left"
+  grip rtl.png right && fail "right to left: the size grip stayed at the bottom right"
 fi
 exit $failures
 INNER

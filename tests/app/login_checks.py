@@ -4,6 +4,7 @@ bcrypt), in qz driven headless through its control channel. "PassBootList" lists
 wrong password keeps the dialog and onStartup has not logged; the right one lets it log. The
 remember box writes the login into an owner-only file (600) and the next start asks nothing;
 that file opened to others (644) brings the dialog back; unticking the box empties the entry.
+The structure's "LoginImage.png" shows in "Custom_Image", which the form file hides.
 Headless without a channel and nothing remembered, no one logs in and the run ends with 1.
 
   login_checks.py QZ QZAPP FIXTURE
@@ -57,6 +58,12 @@ report["dialog"] = d is not None
 if d is not None:
     o = objects(d)
     report["user"] = o["listpass"]["value"]
+    # The settings' picture in "Custom_Image": shown and drawn.
+    shot = out + ".png"
+    assert ask(do="capture", path=shot, window=d["reference"])["ok"]
+    r, c = o["Custom_Image"]["rect"], d["content"]
+    report["picture_visible"] = o["Custom_Image"]["visible"]
+    report["picture"] = qzcontrol.pixel(shot, int((r["left"] + r["right"]) / 2 - c["left"]), int((r["top"] + r["bottom"]) / 2 - c["top"]))
     type_password(d, "wrong")
     click(objects(d)["bOK"])
     time.sleep(0.5)
@@ -88,6 +95,9 @@ def main():
 			for name in ("ada", "bob"):
 				out.write(name + ":" + crypt.crypt(name + "pass", crypt.mksalt(crypt.METHOD_BLOWFISH, rounds=32)) + "\n")
 		os.chmod(users, 0o600)
+		# The login's own picture, found by name in the structure's Resources folder.
+		os.makedirs(os.path.join(base, "Resources"), exist_ok=True)
+		subprocess.run(["convert", "-size", "64x64", "xc:#FF0000", os.path.join(base, "Resources", "LoginImage.png")], check=True)
 
 		def run(mode):
 			env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
@@ -119,6 +129,7 @@ def main():
 		check(report.get("dialog") is True and report.get("user") == "ada", f"the login dialog lists ada first {report}")
 		check(report.get("kept") is True and report.get("error") and report.get("started_early") is False, f"the wrong password {report}")
 		check(report.get("masked") == "\u2022" * 5, f"the password as the channel shows it {report}")
+		check(report.get("picture_visible") is True and report.get("picture") in ("srgb(255,0,0)", "srgba(255,0,0,1)", "red"), f"the login's picture is shown and drawn {report}")
 		entry = remembered(env)
 		check(entry is not None and stat.S_IMODE(os.stat(entry).st_mode) == 0o600, f"the remembered login {entry}")
 		check(entry is not None and stat.S_IMODE(os.stat(os.path.dirname(entry)).st_mode) == 0o700, "the remembered login's folder")

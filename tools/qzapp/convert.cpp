@@ -1,13 +1,18 @@
-// qzapp convert OLD.QzB [--data FILE] [--replaced DIR]: converts a structure of the older
-// generation without dialogs (an alert goes to standard error) and prints the converted
-// structure, its catalog and the replaced-files folder; with --data, the data file imported
-// into the structure's new data file beside it, and the import's log. An object library (the
-// extension "QIL") converts into a library and prints it.
+// qzapp convert OLD.QzB [--data FILE] [--replaced DIR] [--new-data-path FILE]
+//     [--data-replaced DIR] [--new-data]: converts a structure of the older generation with the
+// conversion wizard's choices given as options, without dialogs (an alert goes to standard
+// error), and prints the converted structure, its catalog and the replaced-files folder. With
+// --data, the structure's data file: a legacy one imported into the new data file (at its own
+// place unless --new-data-path names another, its files moved aside into --data-replaced or the
+// structure's replaced-files folder), or, with --new-data, a new empty one made there; the
+// data file and the import's log are printed. An object library (the extension "QIL")
+// converts into a library and prints it.
 
 #include "QzAppBuild.h"
 
 #include "database/conversion/ConvertOldDataFile.h"
 #include "database/conversion/ConvertOldStructure.h"
+#include "database/conversion/VImportLegacyDataParser.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
@@ -21,6 +26,7 @@ namespace {
 
 // A host of the reserved ".invalid" domain: the catalog's DOCTYPE names a DTD nothing fetches.
 constexpr const char* kCatalogDTDHost = "www.qz-marrowin.invalid";
+constexpr const char* kUsage = "usage: qzapp convert OLD.QzB [--data FILE] [--replaced DIR] [--new-data-path FILE] [--data-replaced DIR] [--new-data]\n";
 
 bool IsLibraryPath(const std::string& inPath)
 {
@@ -29,33 +35,62 @@ bool IsLibraryPath(const std::string& inPath)
 	return extension == ".qil";
 }
 
+struct ConvertOptions {
+	std::string fStructure, fData, fReplaced, fNewDataPath, fDataReplaced;
+	bool fNewData = false;
+};
+
+bool ReadOptions(const std::vector<std::string>& inArgs, ConvertOptions& outOptions)
+{
+	const std::pair<const char*, std::string ConvertOptions::*> valued[] = {
+		{ "--data", &ConvertOptions::fData },
+		{ "--replaced", &ConvertOptions::fReplaced },
+		{ "--new-data-path", &ConvertOptions::fNewDataPath },
+		{ "--data-replaced", &ConvertOptions::fDataReplaced },
+	};
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		auto option = std::find_if(std::begin(valued), std::end(valued), [&](const auto& inOption) { return inArgs[i] == inOption.first; });
+		if (option != std::end(valued) && i + 1 < inArgs.size() && (outOptions.*(option->second)).empty())
+			outOptions.*(option->second) = inArgs[++i];
+		else if (inArgs[i] == "--new-data")
+			outOptions.fNewData = true;
+		else if (outOptions.fStructure.empty() && inArgs[i].rfind("--", 0) != 0)
+			outOptions.fStructure = inArgs[i];
+		else
+			return false;
+	}
+	const bool dataOptions = !outOptions.fNewDataPath.empty() || !outOptions.fDataReplaced.empty() || outOptions.fNewData;
+	return !outOptions.fStructure.empty() && (!dataOptions || !outOptions.fData.empty());
+}
+
+// The wizard's proposals for the files, with the options' choices in their place.
+void ApplyOptions(const ConvertOptions& inOptions, VImportLegacyDataParser& ioChoices)
+{
+	const std::filesystem::path structure(inOptions.fStructure);
+	if (!inOptions.fReplaced.empty())
+		ioChoices.SetReplacedStructurePlace((std::filesystem::path(inOptions.fReplaced) / structure.filename()).string());
+	if (!inOptions.fDataReplaced.empty())
+		ioChoices.SetReplacedDataPlace((std::filesystem::path(inOptions.fDataReplaced) / std::filesystem::path(inOptions.fData).filename()).string());
+	if (!inOptions.fNewDataPath.empty())
+		ioChoices.SetNewDataPath(inOptions.fNewDataPath);
+	ioChoices.SetNewDataFile(inOptions.fNewData);
+}
+
 } // namespace
 
 int CommandConvert(const std::vector<std::string>& inArgs)
 {
-	std::string structure, replaced, data;
-	for (size_t i = 0; i < inArgs.size(); ++i) {
-		if (inArgs[i] == "--replaced" && i + 1 < inArgs.size())
-			replaced = inArgs[++i];
-		else if (inArgs[i] == "--data" && i + 1 < inArgs.size() && data.empty())
-			data = inArgs[++i];
-		else if (structure.empty() && inArgs[i].rfind("--", 0) != 0)
-			structure = inArgs[i];
-		else {
-			std::fputs("usage: qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n", stderr);
-			return 2;
-		}
-	}
-	if (structure.empty()) {
-		std::fputs("usage: qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n", stderr);
+	ConvertOptions options;
+	if (!ReadOptions(inArgs, options)) {
+		std::fputs(kUsage, stderr);
 		return 2;
 	}
 	// The program's texts, as its start-up loads them: the conversion's alerts show them.
 	if (!GetApplicationLocalizationManager())
 		(void)InitApplicationLocalization();
-	VConvertedStructure result;
 	VString message;
-	if (IsLibraryPath(structure) && data.empty() && replaced.empty()) {
+	const std::string& structure = options.fStructure;
+	if (IsLibraryPath(structure) && options.fData.empty() && options.fReplaced.empty()) {
 		std::string library;
 		if (!ConvertOldLibrary(structure, library, message)) {
 			std::fprintf(stderr, "qzapp: %s: %s\n", structure.c_str(), message.ToUTF8().c_str());
@@ -64,20 +99,21 @@ int CommandConvert(const std::vector<std::string>& inArgs)
 		std::printf("library\t%s\n", library.c_str());
 		return 0;
 	}
-	if (!ConvertOldStructureFile(structure, replaced, VString(kCatalogDTDHost), result, message)) {
-		std::fprintf(stderr, "qzapp: %s: %s\n", structure.c_str(), message.ToUTF8().c_str());
-		return 1;
-	}
-	std::printf("structure\t%s\ncatalog\t%s\nreplaced\t%s\n", result.fStructure.c_str(), result.fCatalog.c_str(), result.fReplacedFolder.c_str());
-	if (data.empty())
-		return 0;
-	const std::filesystem::path converted(result.fStructure);
-	const std::string target = (converted.parent_path() / (converted.stem().string() + ".QzD")).string();
+	VImportLegacyDataParser choices(options.fData, structure, true);
+	choices.SetCatalogFile((std::filesystem::path(structure).parent_path() / "catalog.xml").string());
+	ApplyOptions(options, choices);
+	VConvertedStructure result;
 	VConvertedData attached;
-	if (!AttachConvertedDataFile(result.fStructure, data, target, result.fReplacedFolder, attached, message)) {
-		std::fprintf(stderr, "qzapp: %s: %s\n", data.c_str(), message.ToUTF8().c_str());
+	const bool converted = options.fData.empty() ? ConvertResourceFile(structure, kConvertStructure, std::filesystem::path(choices.GetReplacedStructurePlace()).parent_path().string(), VString(kCatalogDTDHost), result, message)
+												 : ConvertOldStructureWithChoices(choices, VString(kCatalogDTDHost), result, attached, message);
+	if (!result.fStructure.empty())
+		std::printf("structure\t%s\ncatalog\t%s\nreplaced\t%s\n", result.fStructure.c_str(), result.fCatalog.c_str(), result.fReplacedFolder.c_str());
+	if (!converted) {
+		std::fprintf(stderr, "qzapp: %s: %s\n", (result.fStructure.empty() ? structure : options.fData).c_str(), message.ToUTF8().c_str());
 		return 1;
 	}
+	if (options.fData.empty())
+		return 0;
 	std::printf("data\t%s\nrecords\t%lld\n", attached.fDataFile.c_str(), attached.fRecords);
 	if (!attached.fLog.empty())
 		std::printf("log\t%s\t%s\n", attached.fLog.c_str(), attached.fReported ? "problems" : "clean");

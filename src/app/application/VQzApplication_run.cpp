@@ -15,6 +15,7 @@
 #include "app/usermode/UserMode.h"
 #include "app/windows/ApplicationMode.h"
 #include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/entry/saisierec.h"
@@ -245,7 +246,10 @@ void VQzApplication::RunApplicationModes()
 void VQzApplication::RunOnStartup(VQzTask* inProcess)
 {
 	fOpeningMode = kStartupRunning;
-	RunDatabaseMethod(GetOpenDatabase(), inProcess, kOnStartupMethod);
+	// A conversion's wizard may have asked for the start-up method to be skipped once.
+	auto* opened = dynamic_cast<VQzDatabase_application_impl*>(GetOpenDatabase());
+	if (!opened || !opened->GetStartupParameters() || !opened->GetStartupParameters()->GetSkipOnStartupMethod())
+		RunDatabaseMethod(GetOpenDatabase(), inProcess, kOnStartupMethod);
 	fOpeningMode = kStartupDone;
 }
 

@@ -481,6 +481,6 @@ bool VQzCoreApplication::PrepareEngineProgress()
 	// Shown only when the work lasts. Each piece of work says whether it may stop: an index
 	// build may, a data file brought in step as it opens may not (its Stop button is hidden).
 	fEngineProgress = VRefPtr<VProgressIndicator>(new VQzProgressIndicator(VString(), VString("Cadran_1"), kProgressThermometers, kProgressDelayedDialog), false);
-	SetEngineProgressIndicator(fEngineProgress.Get());
+	SetEngineProgressIndicator(fEngineProgress.Get(), GetEngineWorkText());
 	return true;
 }

@@ -14,6 +14,7 @@
 #include "app/usermode/MethodDialogs.h"
 #include "app/usermode/NoLayoutDialog.h"
 #include "app/usermode/RecentTablesMenu.h"
+#include "app/usermode/UserModeList.h"
 #include "app/usermode/UserModeTitle.h"
 #include "app/windows/ApplicationMode.h"
 #include "app/windows/WindowPlacement.h"
@@ -299,7 +300,7 @@ void OpenUserModeForm()
 	VDBLanguageContext* context = LanguageContext();
 	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(Database(), state.fTable);
 	if (context && proxy) {
-		state.fList = OpenListFormInFrontWindow(context, std::make_unique<VUserModeFormContext>(context, proxy));
+		state.fList = OpenListFormInFrontWindow(context, NewUserModeList(context, proxy));
 	}
 	UpdateTitle(true);
 	// A table without an output form to list: "NO_LAYOUT" in the application window says so.
@@ -697,6 +698,11 @@ void Idle(VQzRecentTables& ioRecent, EUserModeState& ioShown)
 bool IsInUserMode() { return State().fRunning; }
 
 sWORD GetUserModeTable() { return State().fTable; }
+
+std::unique_ptr<saisierec_list> NewUserModeList(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
+{
+	return std::make_unique<VUserModeFormContext>(inContext, inTable);
+}
 
 bool HasApplicationMenuBars()
 {

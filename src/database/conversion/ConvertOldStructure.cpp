@@ -20,8 +20,24 @@ void ShowAlert(const VString& inText)
 	StandardDialogsSlot().Get().ShowAlertWithButtonTitle(inText, VString());
 }
 
-
 } // namespace
+
+VString ReplacedFilesFolderName()
+{
+	VString name;
+	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
+		(void)localization->GetListString(kConversionList, kConversionReplacedFolderItem, name);
+	return name.IsEmpty() ? VString("Replaced Files") : name;
+}
+
+bool IsOldStructureFile(const std::string& inPath)
+{
+	VOldResourceContainer container;
+	if (container.Open(inPath) != noErr)
+		return false;
+	VOldBytes header = container.Get(MakeResType("PRQz"), 0);
+	return header.GetSize() >= kHeaderMinSize && header.Word(10) == kHeaderSignature;
+}
 
 bool IsCompiledWithoutSource(const VOldResourceContainer& inContainer)
 {

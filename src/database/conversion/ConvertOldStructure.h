@@ -21,6 +21,9 @@ constexpr ulmo::sLONG kConversionReplacedFolderItem = 58; // the replaced-files 
 constexpr ulmo::sLONG kCompiledOnlyList = 400;
 constexpr ulmo::sLONG kCompiledOnlyItem = 5;
 
+// The name of the folder the replaced files go into (list 1012 item 58).
+ulmo::VString ReplacedFilesFolderName();
+
 // Why CheckOldStructureVersion refused; kOldStructureOK when it did not.
 enum EOldStructureCheck {
 	kOldStructureOK = 0,
@@ -34,6 +37,10 @@ enum EOldStructureCheck {
 // convertible container (the secondary one the format version when below 10, both 0 without a
 // header). Every refusal but a missing header shows its alert.
 EOldStructureCheck CheckOldStructureVersion(const VOldResourceContainer& inContainer, ulmo::uBYTE& outFormat, ulmo::uBYTE& outSecondary);
+
+// The file (or its companion ".rsr") holds a structure of the older generation: its header
+// 'PRQz' 0 is there, whole and signed. Nothing is shown.
+bool IsOldStructureFile(const std::string& inPath);
 
 // Compiled code ('IPPC' 0 or 'IX86' 0, not empty) and no method code ('CCQz').
 bool IsCompiledWithoutSource(const VOldResourceContainer& inContainer);

@@ -5,7 +5,6 @@
 #include "database/opening/VSettingsLevels.h"
 #include "database/conversion/OldResourceContainer.h"
 #include "database/conversion/VDatabaseConverter2004.h"
-#include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VValueBag.h"
 #include "platform/base/VScopeGuard.h"
@@ -97,14 +96,6 @@ bool MoveFile(const std::string& inFrom, const std::string& inTo)
 	std::error_code ec;
 	fs::rename(inFrom, inTo, ec);
 	return !ec;
-}
-
-VString ReplacedFolderName()
-{
-	VString name;
-	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
-		(void)localization->GetListString(kConversionList, kConversionReplacedFolderItem, name);
-	return name.IsEmpty() ? VString("Replaced Files") : name;
 }
 
 // What the new structure's resource store receives: the converted resources and settings.
@@ -249,7 +240,7 @@ bool ConvertResourceFile(const std::string& inOldPath, EConversionKind inKind, c
 	if (structure)
 		ConvertStructureSettings(container, format, secondary, carried.fResources, *carried.fSettings);
 
-	std::string replaced = MakeUniqueFolder(inReplacedFolder.empty() ? (folder / ReplacedFolderName().ToUTF8()).string() : inReplacedFolder);
+	std::string replaced = MakeUniqueFolder(inReplacedFolder.empty() ? (folder / ReplacedFilesFolderName().ToUTF8()).string() : inReplacedFolder);
 	if (replaced.empty()) {
 		outMessage = VString("the replaced-files folder cannot be made");
 		return false;

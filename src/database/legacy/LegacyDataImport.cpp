@@ -383,6 +383,7 @@ VError ImportLegacyData(LegacyQzData& ioData, CDBQzDatabase& ioBase, const std::
 	log.WriteEndStep();
 	outResult.fReported = log.HasReported();
 	log.Close();
+	log.ShowDetails();
 	return err;
 }
 

@@ -1,11 +1,16 @@
 #include "database/legacy/VImportLog.h"
 
+#include "database/legacy/ImportDetails.h"
 #include "database/legacy/LegacyDataErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IImportDetailsViewer, VImportDetailsInFile, ImportDetailsViewerSlot);
 
 namespace {
 
@@ -67,6 +72,24 @@ bool VImportLog::Open(const std::string& inPath)
 	fStream.open(inPath, std::ios::binary | std::ios::trunc);
 	fReported = false;
 	return fStream.is_open();
+}
+
+VString VImportLog::ReadText(const std::string& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	const std::string bytes = text.str();
+	VString read;
+	(void)read.FromBlock(bytes.data(), VSize(bytes.size()), VTC_UTF_8);
+	return read;
+}
+
+void VImportLog::ShowDetails() const
+{
+	if (!fReported || fPath.empty())
+		return;
+	ImportDetailsViewerSlot().Get().ShowDetails(ReadText(fPath));
 }
 
 void VImportLog::Close()

@@ -52,6 +52,10 @@ public:
 	const std::string& GetPath() const { return fPath; }
 	// Something was reported.
 	bool HasReported() const { return fReported; }
+	// Once closed, the log's text shown to the user when something was reported.
+	void ShowDetails() const;
+	// The log's text as it was written (empty when it cannot be read).
+	static ulmo::VString ReadText(const std::string& inPath);
 
 	void WriteStep(const ulmo::VString& inTitle);
 	void WriteEndStep();

@@ -1,6 +1,7 @@
 #include "database/opening/ApplicationOpener.h"
 
 #include "database/application/VQzDatabase_application.h"
+#include "database/conversion/ConvertOldDataFile.h"
 #include "database/conversion/ConvertOldStructure.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseLocation.h"
@@ -98,6 +99,13 @@ public:
 		}
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 		SetStructureFilePath(*parameters, inRequest.fStructure);
+		bool quit = false;
+		// An old structure's data file is the conversion's to find.
+		if (IsOldStructureFile(inRequest.fStructure.GetNativePath())) {
+			parameters->SetStructureVersion(kOlderFormatVersion);
+			VQzDatabase_application_impl* converted = OpenDatabaseWithReport(*parameters, &quit, false);
+			return converted ? std::make_unique<VOpenedApplication>(converted) : nullptr;
+		}
 		if (inRequest.fData.IsValid()) {
 			VRefPtr<VFile> given(new VFile(inRequest.fData), false);
 			parameters->SetDataFile(given.Get(), inRequest.fCreateData);
@@ -111,7 +119,6 @@ public:
 			PushOpenError(kErrorDataFileMissing, inRequest.fStructure, &data, VString("the data file to create is already there"));
 			return nullptr;
 		}
-		bool quit = false;
 		VQzDatabase_application_impl* database = OpenDatabaseWithReport(*parameters, &quit, false);
 		if (!database)
 			return nullptr;
@@ -162,13 +169,13 @@ VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioP
 		ShowAlertFromList(nullptr, kVersionAlerts, kOlderCompiledOnly);
 		return nullptr;
 	}
-	VConvertedStructure converted;
+	// The wizard's choices drive the conversion; the parameters then name its results.
+	const VFilePath old = structure->GetPath();
 	VString message;
-	if (!ConvertOldStructureFile(structure->GetPath().GetNativePath(), std::string(), VString(kCatalogDTDHost), converted, message)) {
-		PushOpenError(kErrorDatabaseNotOpened, structure->GetPath(), nullptr, message);
+	if (!ConvertOldStructure(ioParameters, VString(kCatalogDTDHost), message)) {
+		PushOpenError(kErrorDatabaseNotOpened, old, nullptr, message.IsEmpty() ? VString("the conversion was cancelled") : message);
 		return nullptr;
 	}
-	SetStructureFilePath(ioParameters, VFilePath(VString(converted.fStructure.c_str())));
 	ioParameters.SetStructureVersion(0);
 	return OpenLocalOrRemote(ioParameters, outQuit, true, false);
 }

@@ -1,8 +1,11 @@
 #include "database/opening/DatabaseLocation.h"
 
+#include "database/conversion/ConvertOldStructure.h"
+
 #include "database/opening/DatabaseShortcut.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/opening/VersionChecks.h"
 #include "database/opening/XMLBagFile.h"
 #include "platform/engine/DBQzErrors.h"
 
@@ -42,6 +45,12 @@ bool ReadStructureFile(const VFile* inFile, VDatabaseStartupParameters* ioParame
 	VFilePath folder(inFile->GetPath());
 	folder.ToFolder();
 	VStructureInfo info = GetStructureInfo(inFile->GetPath(), folder, inReader);
+	// A structure of the older generation opens through its conversion.
+	if (info.fError != VE_OK && IsOldStructureFile(inFile->GetPath().GetNativePath())) {
+		ioParameters->SetStructureVersion(kOlderFormatVersion);
+		ioParameters->SetStructureFile(const_cast<VFile*>(inFile), false);
+		return true;
+	}
 	// A file that only bears the name (a text file renamed) is nothing to open; a structure
 	// another process holds is one: its opening says it is in use.
 	if (info.fKind == kUnknownCode || (info.fError != VE_OK && info.fError != VE_DBQZ_FILE_IN_USE))

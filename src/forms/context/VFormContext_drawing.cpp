@@ -19,10 +19,11 @@ namespace {
 
 VRect ToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
+// The description's hidden flag only gives the object its first state: shown or hidden since,
+// the object's own state decides.
 bool IsNotDrawnFlagged(const VFormObject& inObject)
 {
-	const RecordHeader* header = GetRecordHeader(inObject.GetDescription());
-	return !header || (header->fFlags & kRecordFlagHidden) || !inObject.IsDrawable();
+	return !GetRecordHeader(inObject.GetDescription()) || !inObject.IsDrawable();
 }
 
 bool IsPluginArea(const VFormObject& inObject) { return inObject.IsKind(FormObjectKind::kPluginArea); }

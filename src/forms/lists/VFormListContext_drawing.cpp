@@ -24,10 +24,10 @@ namespace {
 
 VRect ToListVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
+// As in a page: the object's own hidden state, which its description's flag only starts.
 bool IsListObjectDrawn(const VFormObject& inObject)
 {
-	const RecordHeader* header = GetRecordHeader(inObject.GetDescription());
-	return header && !(header->fFlags & kRecordFlagHidden) && inObject.IsDrawable();
+	return GetRecordHeader(inObject.GetDescription()) && inObject.IsDrawable();
 }
 
 // The objects the predicate takes, moved by the offset and clipped to the region.

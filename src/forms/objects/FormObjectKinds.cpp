@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_GroupBox.h"
 #include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
@@ -39,6 +40,8 @@ std::unique_ptr<VFormObject> Make(VFormContext* inContext, MemHandle inDescripti
 std::unique_ptr<VFormObject> MakeInput(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 {
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
+	if (record && record->fValueKind == kValueKindPicture)
+		return Make<VFormObject_Picture>(inContext, inDescription, inPage, inSource);
 	if (record && (record->fOptions & kObjectOptionStyledText) != 0)
 		return Make<VFormObject_TextEdit_MultiStyle>(inContext, inDescription, inPage, inSource);
 	return Make<VFormObject_TextEdit>(inContext, inDescription, inPage, inSource);

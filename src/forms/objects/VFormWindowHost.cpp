@@ -162,14 +162,21 @@ bool VFormWindowHost::TrackSizeGrip(const VPaneEvent& inEvent)
 		fGripDrag = true;
 		fGripStart = inEvent.fWhere;
 		fGripStartSize = { fWindow->GetContentRect().GetWidth(), fWindow->GetContentRect().GetHeight() };
+		fGripStartRight = fWindow->GetFrame().fRight;
 		fEntry.BeginLiveResize();
 		return true;
 	}
 	if (inEvent.fType != kMouseMovedEvent && inEvent.fType != kMouseUpEvent)
 		return inEvent.fType == kMouseDownEvent; // the press in progress takes no other click
-	const double width = fGripStartSize.fX + std::floor(inEvent.fWhere.fX) - std::floor(fGripStart.fX);
+	// A window laid out right to left has its grip at the bottom left: it grows leftwards, its
+	// right edge staying.
+	const bool leftwards = VWindowMgr::IsWindowLayoutRTL(fWindow);
+	const double moved = std::floor(inEvent.fWhere.fX) - std::floor(fGripStart.fX);
+	const double width = fGripStartSize.fX + (leftwards ? -moved : moved);
 	const double height = fGripStartSize.fY + std::floor(inEvent.fWhere.fY) - std::floor(fGripStart.fY);
 	(void)fEntry.ResizeWindowContent(int32_t(std::max(1.0, width)), int32_t(std::max(1.0, height)));
+	if (const VRect frame = fWindow->GetFrame(); leftwards && frame.fRight != fGripStartRight)
+		fWindow->SetFrame({ frame.fLeft + fGripStartRight - frame.fRight, frame.fTop, fGripStartRight, frame.fBottom });
 	if (inEvent.fType == kMouseUpEvent) {
 		fGripDrag = false;
 		fEntry.EndLiveResize();

@@ -54,4 +54,5 @@ private:
 	bool fGripDrag = false;
 	ulmo::VPoint fGripStart; // global
 	ulmo::VPoint fGripStartSize; // the content's width and height
+	double fGripStartRight = 0; // the frame's right edge, kept by a grip at the bottom left
 };

@@ -350,8 +350,10 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 		RaiseEvalError(kErrorBraceAfterPath, &ioCursor);
 		return true;
 	}
+	// A character position given (-1 raises 53 as it is read) never sets the whole property.
 	int32_t character = -1;
-	if (PeekKind(ioCursor, TokenOpenCharIndex) && !ReadIndexExpression(TokenOpenCharIndex, character, ioCursor))
+	const bool hasCharacter = PeekKind(ioCursor, TokenOpenCharIndex);
+	if (hasCharacter && !ReadIndexExpression(TokenOpenCharIndex, character, ioCursor))
 		return true;
 	if (!PeekKind(ioCursor, TokenAssign)) {
 		RaiseEvalError(kErrorPathWithoutTarget, &ioCursor);
@@ -382,7 +384,7 @@ bool ExecuteObjectPathLine(calculLink& ioCursor)
 			RaiseEvalError(kErrorNoPropertyAtIndex, &ioCursor);
 			return true;
 		}
-		if (character >= 0) {
+		if (hasCharacter) {
 			VJSONValue property = object->GetProperty(name);
 			VString text;
 			if (property.IsString()) {

@@ -178,6 +178,8 @@ struct Target {
 	int32_t fElement2 = -1;
 	int32_t fFieldElement = -1;
 	int32_t fParameter = -1;
+	// "[[position]]" read: any position, -1 included (one out of the text raises 53).
+	bool fHasCharacter = false;
 	int32_t fCharacter = -1;
 };
 
@@ -196,8 +198,13 @@ void SetTargetFromReference(Target& ioTarget, const LanguageReference& inReferen
 
 void WriteField(const Target& inTarget, LanguageValue& ioValue, calculLink& ioCursor)
 {
+	// The field write takes -1 for the whole field: a character position names one from 1.
+	if (inTarget.fHasCharacter && inTarget.fCharacter < 1) {
+		RaiseEvalError(kErrorOutOfRange, &ioCursor);
+		return;
+	}
 	int16_t table = inTarget.fReference.fTable != 0 ? inTarget.fReference.fTable : ioCursor.GetTableNumber();
-	int32_t element = inTarget.fCharacter != kNoElementIndex ? inTarget.fCharacter
+	int32_t element = inTarget.fHasCharacter ? inTarget.fCharacter
 		: inTarget.fFieldElement != kNoElementIndex          ? inTarget.fFieldElement + 1
 											   : -1;
 	FieldPath path;
@@ -223,7 +230,7 @@ void WriteVariableElement(const Target& inTarget, LanguageValue& ioValue, calcul
 		RaiseEvalError(kErrorArrayKindMismatch, &ioCursor);
 		return;
 	}
-	if (inTarget.fCharacter != kNoElementIndex) {
+	if (inTarget.fHasCharacter) {
 		StLanguageValue element;
 		if (!GetArrayElementValue(*cell, inTarget.fElement, inTarget.fElement2, *element, &ioCursor.GetFrame()))
 			return;
@@ -242,7 +249,7 @@ void WriteParameter(const Target& inTarget, LanguageValue& ioValue, calculLink& 
 	if (number < 0 || number > ioCursor.GetParameterCount() || !cells || !*cells || GetMemHandleSize(reinterpret_cast<MemHandle>(cells)) < int32_t((number + 1) * sizeof(LanguageValue)))
 		return;
 	LanguageValue& cell = (*cells)[number];
-	if (inTarget.fCharacter != kNoElementIndex) {
+	if (inTarget.fHasCharacter) {
 		SetTextCharacter(cell, inTarget.fCharacter, ioValue, ioCursor);
 		return;
 	}
@@ -281,7 +288,7 @@ __attribute__((noinline)) void WriteTarget(const Target& inTarget, LanguageValue
 			const LanguageReference& reference = inTarget.fReference;
 			if (inTarget.fElement != kNoElementIndex) {
 				WriteVariableElement(inTarget, ioValue, ioCursor);
-			} else if (inTarget.fCharacter != kNoElementIndex) {
+			} else if (inTarget.fHasCharacter) {
 				StLanguageValue text;
 				ReadVariableOwned(context, reference.fScope, reference.fName, *text, reference.fOwnerID);
 				if (SetTextCharacter(*text, inTarget.fCharacter, ioValue, ioCursor))
@@ -455,6 +462,7 @@ __attribute__((noinline)) bool ReadCharacterTarget(Target& ioTarget, calculLink&
 		RaiseEvalError(kErrorNumberExpected, &ioCursor);
 		return false;
 	}
+	ioTarget.fHasCharacter = true;
 	ioTarget.fCharacter = position;
 	return true;
 }
@@ -465,7 +473,7 @@ __attribute__((noinline)) void AssignToTarget(const Target& inTarget, calculLink
 	// A whole variable of the running method or process may see its text grown in place
 	// by the value (past its own characters until the value is written).
 	const LanguageReference& reference = inTarget.fReference;
-	const bool grows = inTarget.fKind == TargetKind::kVariable && inTarget.fElement == kNoElementIndex && inTarget.fCharacter == kNoElementIndex && reference.fOwnerID == 0 && reference.fScope <= 1;
+	const bool grows = inTarget.fKind == TargetKind::kVariable && inTarget.fElement == kNoElementIndex && !inTarget.fHasCharacter && reference.fOwnerID == 0 && reference.fScope <= 1;
 	if (grows) {
 		ioCursor.fAppendTargetName = reference.fName;
 		ioCursor.fAppendTargetScope = reference.fScope;

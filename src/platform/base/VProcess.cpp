@@ -122,22 +122,66 @@ void VProcess::GetProductFolderName(VString& outName) const
 		GetProductName(outName);
 }
 
-void VProcess::GetResourcesFolderPath(VString& outPath)
+namespace {
+
+// The folder as found, with the $QZ_SHARE_DIR it was found for: looked for again only when
+// that variable changes or the cache is dropped.
+struct ResourcesFolderCache {
+	std::mutex fMutex;
+	bool fKnown = false;
+	std::string fEnvironment;
+	VString fPath;
+};
+
+ResourcesFolderCache& ResourcesCache()
+{
+	static ResourcesFolderCache sCache;
+	return sCache;
+}
+
+// Empty when $QZ_SHARE_DIR is set to something that is not a folder (yet).
+VString FindResourcesFolder(const char* inEnvironment, bool& outLasting)
 {
 	std::error_code ec;
-	const char* env = getenv("QZ_SHARE_DIR");
-	if (env && *env && fs::is_directory(env, ec)) {
-		outPath = VString(env);
-		return;
+	outLasting = true;
+	if (inEnvironment && *inEnvironment) {
+		if (fs::is_directory(inEnvironment, ec))
+			return VString(inEnvironment);
+		// The folder it names may be made later: not kept.
+		outLasting = false;
 	}
 	fs::path exe = ExecutablePath().parent_path();
 	for (const fs::path& candidate : { exe / "share", exe.parent_path() / "share", exe.parent_path() / "share" / "qz" }) {
-		if (!exe.empty() && fs::is_directory(candidate, ec)) {
-			outPath = VString(candidate.string());
-			return;
-		}
+		if (!exe.empty() && fs::is_directory(candidate, ec))
+			return VString(candidate.string());
 	}
-	outPath = VString(GetSourceShareFolder());
+	return VString(GetSourceShareFolder());
+}
+
+} // namespace
+
+void VProcess::GetResourcesFolderPath(VString& outPath)
+{
+	const char* env = getenv("QZ_SHARE_DIR");
+	const std::string environment = env ? env : "";
+	ResourcesFolderCache& cache = ResourcesCache();
+	std::lock_guard<std::mutex> lock(cache.fMutex);
+	if (cache.fKnown && cache.fEnvironment == environment) {
+		outPath = cache.fPath;
+		return;
+	}
+	bool lasting = true;
+	outPath = FindResourcesFolder(env, lasting);
+	cache.fKnown = lasting;
+	cache.fEnvironment = environment;
+	cache.fPath = outPath;
+}
+
+void VProcess::ForgetResourcesFolderPath()
+{
+	ResourcesFolderCache& cache = ResourcesCache();
+	std::lock_guard<std::mutex> lock(cache.fMutex);
+	cache.fKnown = false;
 }
 
 const char* GetSourceShareFolder()

@@ -60,8 +60,11 @@ public:
 	void GetProductFolderName(VString& outName) const;
 
 	// Folder of the read-only data the program ships: $QZ_SHARE_DIR when set, else "share"
-	// beside or above the executable, else the source tree's.
+	// beside or above the executable, else the source tree's. Found once and kept while
+	// $QZ_SHARE_DIR stays the same.
 	static void GetResourcesFolderPath(VString& outPath);
+	// Drops the kept folder: the next call looks again (a "share" folder made or removed).
+	static void ForgetResourcesFolderPath();
 
 	// The program's folders by kind: 'EXEC' (and 'BNDL') the executable's, 'NCMP' its "Native
 	// Components", 'RSRC' the resources with 'DTDs', 'XSDs', 'XSLs' and 'PLST' below it

@@ -1118,6 +1118,44 @@ VError CDBQzDatabase::CreateDataTable(CDBQzTable* inTable)
 	return err;
 }
 
+namespace {
+
+// SQLite sorts an index's keys in runs of the catalog's page cache size, each run one step
+// of the statement that hears neither its progress handler nor an interrupt: with a cache of
+// hundreds of megabytes, millions of keys sort in one step of minutes. For the statement's
+// length the runs are kept short, so that its progress moves on (and a Stop is heard) between
+// two of them; the cache is given back its size afterwards.
+class StShortSortRuns {
+public:
+	explicit StShortSortRuns(DBQzConnection* inConnection)
+		: fConnection(inConnection)
+	{
+		DBQzStatement statement;
+		bool row = false;
+		if (fConnection->Prepare("PRAGMA main.cache_size", statement) != VE_OK || statement.Step(&row) != VE_OK || !row)
+			return;
+		fSaved = statement.GetLong8(0);
+		fChanged = fConnection->Execute("PRAGMA main.cache_size=-" + std::to_string(kSortRunKiB)) == VE_OK;
+	}
+	~StShortSortRuns()
+	{
+		if (fChanged)
+			(void)fConnection->Execute("PRAGMA main.cache_size=" + std::to_string(fSaved));
+	}
+	StShortSortRuns(const StShortSortRuns&) = delete;
+	StShortSortRuns& operator=(const StShortSortRuns&) = delete;
+
+	// SQLite's smallest run (250 pages): some thirty thousand short keys.
+	static constexpr int kSortRunKiB = 1000;
+
+private:
+	DBQzConnection* fConnection;
+	sLONG8 fSaved = 0;
+	bool fChanged = false;
+};
+
+} // namespace
+
 VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex, bool inMayStop)
 {
 	bool own = IsOwnRecordsIndex(inIndex);
@@ -1125,6 +1163,7 @@ VError CDBQzDatabase::CreateSQLIndex(CDBQzIndex* inIndex, bool inMayStop)
 		return VE_OK;
 	// Over many records this is the longest thing the engine does.
 	StEngineProgress progress(inIndex->fName, fConnection->GetHandle(), inMayStop);
+	StShortSortRuns shortRuns(fConnection.Get());
 	if (inIndex->fKeyword)
 		return DBQzSQL::CreateKeywordTable(fConnection.Get(), inIndex->fNumber, inIndex->fTableNumber, inIndex->fFieldNumbers.front(), fCollationName);
 	return fConnection->Execute(std::string(inIndex->fUnique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + (own ? "main." : "data.") + DBQzSQL::IndexName(inIndex->fNumber) + " ON " + DBQzSQL::TableName(inIndex->fTableNumber) + "(" + IndexKey(inIndex, false) + ")");

@@ -24,8 +24,12 @@ int ToSign(CompareResult inOrder)
 	return inOrder == CR_SMALLER ? -1 : (inOrder == CR_BIGGER ? 1 : 0);
 }
 
+// The comparisons made on this thread.
+thread_local uLONG8 sComparisons = 0;
+
 int Compare16(void* inCollator, int inBytes1, const void* inText1, int inBytes2, const void* inText2)
 {
+	++sComparisons;
 	std::u16string_view text1(static_cast<const char16_t*>(inText1), size_t(inBytes1) / sizeof(char16_t));
 	std::u16string_view text2(static_cast<const char16_t*>(inText2), size_t(inBytes2) / sizeof(char16_t));
 	return ToSign(static_cast<const VCollator*>(inCollator)->CompareString(text1, text2, false));
@@ -91,6 +95,7 @@ private:
 
 int Compare8(void* inCollator, int inBytes1, const void* inText1, int inBytes2, const void* inText2)
 {
+	++sComparisons;
 	// The same bytes are the same text (an index search meets its key so).
 	if (inBytes1 == inBytes2 && (inBytes1 <= 0 || std::memcmp(inText1, inText2, size_t(inBytes1)) == 0))
 		return 0;
@@ -132,6 +137,11 @@ bool ParseName(const char* inName, DialectCode* outDialect, uBYTE* outOptions)
 	*outDialect = dialect;
 	*outOptions = uBYTE(options);
 	return true;
+}
+
+uLONG8 CountComparisons()
+{
+	return sComparisons;
 }
 
 void Install(sqlite3* inDB, const char* inName, CreateFunction inCreate)

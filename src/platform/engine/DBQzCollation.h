@@ -18,6 +18,10 @@ std::string MakeName(ulmo::DialectCode inDialect, ulmo::uBYTE inOptions);
 // False for a name that is not one of the engine's collations.
 bool ParseName(const char* inName, ulmo::DialectCode* outDialect, ulmo::uBYTE* outOptions);
 
+// The comparisons the collations made on the calling thread so far: what sorting and
+// searching text keys cost, whatever the clock says.
+ulmo::uLONG8 CountComparisons();
+
 // SQLite's sqlite3_create_collation_v2, as the caller reaches it.
 using CreateFunction = int (*)(sqlite3*, const char*, int, void*, int (*)(void*, int, const void*, int, const void*), void (*)(void*));
 

@@ -12,6 +12,7 @@ constexpr int kStepsPerProgress = 20000;
 
 std::mutex sMutex;
 VRefPtr<VProgressIndicator> sIndicator;
+VString sText;
 thread_local StEngineProgress* sInnermost = nullptr;
 
 } // namespace
@@ -25,11 +26,22 @@ int StEngineProgress::MoveOn(void* inSession)
 	return !goOn && session->fMayStop ? 1 : 0;
 }
 
-void SetEngineProgressIndicator(VProgressIndicator* inIndicator)
+void SetEngineProgressIndicator(VProgressIndicator* inIndicator, const VString& inText)
 {
 	std::lock_guard<std::mutex> lock(sMutex);
 	sIndicator = VRefPtr<VProgressIndicator>(inIndicator);
+	sText = inIndicator ? inText : VString();
 }
+
+namespace {
+
+VString GetEngineProgressText()
+{
+	std::lock_guard<std::mutex> lock(sMutex);
+	return sText;
+}
+
+} // namespace
 
 VProgressIndicator* RetainEngineProgressIndicator()
 {
@@ -47,7 +59,7 @@ StEngineProgress::StEngineProgress(const VString& inMessage, sqlite3* inConnecti
 	if (!fIndicator)
 		return;
 	sInnermost = this;
-	fIndicator->BeginUndeterminedSession(inMessage, fMayStop);
+	fIndicator->BeginUndeterminedSession(inMessage.IsEmpty() ? GetEngineProgressText() : inMessage, fMayStop);
 	if (fConnection)
 		sqlite3_progress_handler(fConnection, kStepsPerProgress, &MoveOn, this);
 }

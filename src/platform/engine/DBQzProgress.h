@@ -9,8 +9,9 @@
 
 struct sqlite3;
 
-// Retained; null removes it.
-void SetEngineProgressIndicator(ulmo::VProgressIndicator* inIndicator);
+// Retained; null removes it. The text is the message of work that names none (an index
+// without a name).
+void SetEngineProgressIndicator(ulmo::VProgressIndicator* inIndicator, const ulmo::VString& inText = ulmo::VString());
 // One reference, null when none was given.
 ulmo::VProgressIndicator* RetainEngineProgressIndicator();
 

@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -26,6 +28,66 @@ VRefPtr<VImage> VImage::Create(sLONG inWidth, sLONG inHeight)
 	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, inWidth, inHeight);
 	if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
 		cairo_surface_destroy(surface);
+		vThrowError(VE_MEMORY_FULL);
+		return nullptr;
+	}
+	return VRefPtr<VImage>(new VImage(surface, inWidth, inHeight), false);
+}
+
+namespace {
+
+const cairo_user_data_key_t kOwnPixelsKey{};
+
+void FreePixels(void* inData) { std::free(inData); }
+
+// An opaque or transparent colour as a pixel Cairo would paint; false for one in between,
+// whose rounding is Cairo's own.
+bool PlainPixel(const VColor& inColor, uint32_t& outPixel)
+{
+	if (inColor.fAlpha == 0) {
+		outPixel = 0;
+		return true;
+	}
+	if (inColor.fAlpha != 255)
+		return false;
+	outPixel = 0xFF000000u | (uint32_t(inColor.fRed) << 16) | (uint32_t(inColor.fGreen) << 8) | uint32_t(inColor.fBlue);
+	return true;
+}
+
+// The first row pixel by pixel, the others copied from it.
+void FillRows(uBYTE* ioData, sLONG inWidth, sLONG inHeight, sLONG inStride, uint32_t inPixel)
+{
+	if (inHeight <= 0)
+		return;
+	std::fill_n(reinterpret_cast<uint32_t*>(ioData), size_t(inWidth), inPixel);
+	const size_t rowBytes = size_t(inWidth) * 4;
+	for (sLONG y = 1; y < inHeight; ++y)
+		std::memcpy(ioData + size_t(y) * size_t(inStride), ioData, rowBytes);
+}
+
+} // namespace
+
+VRefPtr<VImage> VImage::CreateFilled(sLONG inWidth, sLONG inHeight, const VColor& inColor)
+{
+	uint32_t pixel = 0;
+	if (!PlainPixel(inColor, pixel) || !FitsLimits(inWidth, inHeight)) {
+		VRefPtr<VImage> image = Create(inWidth, inHeight);
+		if (image)
+			image->Fill(inColor);
+		return image;
+	}
+	// The pixels are written once, with the colour: no clearing before.
+	const sLONG stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, inWidth);
+	auto* data = static_cast<uBYTE*>(std::malloc(size_t(stride) * size_t(inHeight)));
+	if (!data) {
+		vThrowError(VE_MEMORY_FULL);
+		return nullptr;
+	}
+	FillRows(data, inWidth, inHeight, stride, pixel);
+	cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, inWidth, inHeight, stride);
+	if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_surface_set_user_data(surface, &kOwnPixelsKey, data, FreePixels) != CAIRO_STATUS_SUCCESS) {
+		cairo_surface_destroy(surface);
+		std::free(data);
 		vThrowError(VE_MEMORY_FULL);
 		return nullptr;
 	}
@@ -71,6 +133,12 @@ VColor VImage::GetPixel(sLONG inX, sLONG inY) const
 
 void VImage::Fill(const VColor& inColor)
 {
+	uint32_t pixel = 0;
+	if (PlainPixel(inColor, pixel)) {
+		FillRows(GetData(), fWidth, fHeight, GetStride(), pixel);
+		MarkDirty();
+		return;
+	}
 	cairo_t* cr = cairo_create(fSurface);
 	cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
 	cairo_set_source_rgba(cr, inColor.GetRed(), inColor.GetGreen(), inColor.GetBlue(), inColor.GetAlpha());

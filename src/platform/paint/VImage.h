@@ -26,6 +26,8 @@ public:
 	// A transparent image; null with VE_PICTURE_TOO_LARGE (out of the limits) or
 	// VE_MEMORY_FULL thrown.
 	static VRefPtr<VImage> Create(sLONG inWidth, sLONG inHeight);
+	// An image of one colour, its pixels written once; null with the error thrown as Create.
+	static VRefPtr<VImage> CreateFilled(sLONG inWidth, sLONG inHeight, const VColor& inColor);
 
 	sLONG GetWidth() const { return fWidth; }
 	sLONG GetHeight() const { return fHeight; }

@@ -55,10 +55,9 @@ void VWindow::FitBackBuffer()
 	// The pixel count limit may refuse what each side allows: the buffer then shrinks.
 	while (!VImage::FitsLimits(width, height))
 		height /= 2;
-	VRefPtr<VImage> buffer = VImage::Create(width, height);
+	VRefPtr<VImage> buffer = VImage::CreateFilled(width, height, kWhiteColor);
 	if (!buffer)
 		return; // keeps the old one
-	buffer->Fill(kWhiteColor);
 	if (fBackBuffer) {
 		VImageGraphicContext copy(*buffer);
 		copy.DrawImage(*fBackBuffer, { 0, 0, double(fBackBuffer->GetWidth()), double(fBackBuffer->GetHeight()) });

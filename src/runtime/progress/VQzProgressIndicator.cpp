@@ -9,6 +9,8 @@ using namespace ulmo;
 namespace {
 
 const VString kStandardDialog("Cadran_1");
+// The kind whose title names the engine's index building.
+constexpr sLONG kEngineWorkKind = 23;
 constexpr sLONG kOldThermometerType = 255;
 
 } // namespace
@@ -100,6 +102,14 @@ void GetProgressTitle(sLONG inKind, VString& outTitle)
 			return;
 		}
 	}
+}
+
+const VString& GetEngineWorkText()
+{
+	static VString sText;
+	if (sText.IsEmpty())
+		GetProgressTitle(kEngineWorkKind, sText);
+	return sText;
 }
 
 VQzProgressIndicator* CreateProgressIndicator(sLONG inKind, sLONG inFlags)

@@ -78,6 +78,9 @@ private:
 
 // The localized title of a kind of long operation; empty for kinds without one.
 void GetProgressTitle(ulmo::sLONG inKind, ulmo::VString& outTitle);
+// The message of the engine's work that names none ("Building indexes..."): one string for
+// the process, localized when first asked for and kept from then on. Main task.
+const ulmo::VString& GetEngineWorkText();
 // An indicator of the kind shown by the standard dialog ("Cadran_1"); one reference.
 VQzProgressIndicator* CreateProgressIndicator(ulmo::sLONG inKind, ulmo::sLONG inFlags);
 VQzProgressIndicator* CreateProgressIndicatorWithUUID(const ulmo::VUUID& inID, ulmo::sLONG inKind, ulmo::sLONG inFlags);

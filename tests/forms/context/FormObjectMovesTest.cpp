@@ -427,6 +427,27 @@ TEST_F(FormResizeTest, TheSizeGripsDragResizesTheWindowLiveWithinItsLimits)
 	EXPECT_EQ(fWindow->GetBackBuffer().GetPixel(347, 217), VColor::FromRGB(0x808080));
 }
 
+TEST_F(FormResizeTest, AWindowLaidOutRightToLeftGrowsLeftwardsFromItsGripAtTheBottomLeft)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	fWindow->SetStyle(fWindow->GetStyle() | kWindowLayoutRTLStyle);
+	fWindow->SetGrowBox(true);
+	// The bottom-right corner is the form's there.
+	server.InjectMouseDown({ 395, 195 });
+	EXPECT_FALSE(fHost->IsDraggingSizeGrip());
+	server.InjectMouseUp({ 395, 195 });
+	server.InjectMouseDown({ 5, 195 });
+	ASSERT_TRUE(fHost->IsDraggingSizeGrip());
+	server.InjectMouseMoved({ -35, 215.2 });
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(-40, 0, 440, 220)) << "the right edge stays";
+	// Back to the right past the minimum width: the window stops there, its right edge kept.
+	server.InjectMouseMoved({ 300, 215 });
+	server.InjectMouseUp({ 300, 215 });
+	EXPECT_FALSE(fHost->IsDraggingSizeGrip());
+	EXPECT_EQ(fWindow->GetFrame(), VRect::FromSize(50, 0, 350, 220));
+	EXPECT_EQ(Resizes(), 2);
+}
+
 TEST(FormWindowHostGrowBox, AnEmulatedWindowShowsTheGrowBoxOfItsDefinition)
 {
 	RegisterJSONFormObjectReaders();

@@ -10,12 +10,15 @@
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPaintPNG.h"
+#include "platform/paint/VPicture.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VPaneBackend.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -49,6 +52,37 @@ bool IsPlain(const VImage& inImage, sLONG inLeft, sLONG inTop, sLONG inRight, sL
 				return false;
 	return true;
 }
+
+// A share folder of the test's own forms for the test's length: $QZ_SHARE_DIR names it.
+class ProbeShare {
+public:
+	explicit ProbeShare(const char* inName)
+		: fFolder(std::filesystem::temp_directory_path() / (std::string(inName) + "_" + std::to_string(::getpid())))
+	{
+		std::filesystem::create_directories(fFolder / "dialogs");
+		const char* previous = ::getenv("QZ_SHARE_DIR");
+		fHadPrevious = previous != nullptr;
+		fPrevious = previous ? previous : "";
+		::setenv("QZ_SHARE_DIR", fFolder.c_str(), 1);
+	}
+	~ProbeShare()
+	{
+		if (fHadPrevious)
+			::setenv("QZ_SHARE_DIR", fPrevious.c_str(), 1);
+		else
+			::unsetenv("QZ_SHARE_DIR");
+		std::error_code ec;
+		std::filesystem::remove_all(fFolder, ec);
+	}
+	ProbeShare(const ProbeShare&) = delete;
+	ProbeShare& operator=(const ProbeShare&) = delete;
+	void WriteForm(const char* inName, const std::string& inJSON) const { std::ofstream(fFolder / "dialogs" / (std::string(inName) + ".json")) << inJSON; }
+
+private:
+	std::filesystem::path fFolder;
+	bool fHadPrevious = false;
+	std::string fPrevious;
+};
 
 // The alert as ShowAlert fills it without its "no more" box; at its first idle pass it notes
 // what the first frame showed and where the focus is, then types Return.
@@ -265,15 +299,11 @@ TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 // before the file changed keeps its own, a form read after takes the new one.
 TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 {
-	const std::filesystem::path share = std::filesystem::temp_directory_path() / ("qz_dialog_sizing_" + std::to_string(::getpid()));
-	std::filesystem::create_directories(share / "dialogs");
+	const ProbeShare share("qz_dialog_sizing");
 	auto write = [&](const char* inSizingX) {
-		std::ofstream(share / "dialogs" / "Probe.json") << R"({"width": 200, "height": 100, "windowSizingX": ")" << inSizingX
-														  << R"(", "windowSizingY": "fixed", "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})";
+		share.WriteForm("Probe", std::string(R"({"width": 200, "height": 100, "windowSizingX": ")") + inSizingX
+									 + R"(", "windowSizingY": "fixed", "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})");
 	};
-	const char* previous = ::getenv("QZ_SHARE_DIR");
-	const std::string kept = previous ? previous : "";
-	::setenv("QZ_SHARE_DIR", share.c_str(), 1);
 	RunInDialogProcess([&](VQzTask* inProcess) {
 		VDBLanguageContext* context = inProcess->GetLanguageContext();
 		struct Sizing {
@@ -306,11 +336,6 @@ TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 		EXPECT_FALSE(fixedWidth);
 		EXPECT_TRUE(sizing(before).fWidth) << "worked out once for what was read";
 	});
-	if (previous)
-		::setenv("QZ_SHARE_DIR", kept.c_str(), 1);
-	else
-		::unsetenv("QZ_SHARE_DIR");
-	std::filesystem::remove_all(share);
 }
 
 // The key that ends the dialog draws no frame the end makes useless; an end withdrawn draws
@@ -328,4 +353,76 @@ TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
 	EXPECT_GT(alert.fFramesAtKey[0], 0) << "the form showed before the key";
 	EXPECT_EQ(alert.fFramesAtAccept[0], alert.fFramesAtKey[0]) << "no frame between the key and the end it asks";
 	EXPECT_GT(alert.fFramesAtAccept[1], alert.fFramesAtAccept[0]) << "what the refusal changed was drawn";
+}
+
+namespace {
+
+// Shows (or keeps hidden) a box the form hides and puts a red picture in the picture input;
+// at its first idle pass notes what the frame shows, then types Return.
+class ShowingDelegate : public IQzDialogDelegate {
+public:
+	explicit ShowingDelegate(bool inShowBox)
+		: fShowBox(inShowBox)
+	{}
+	void OnDialogShown(VQzDialog* inDialog) override
+	{
+		if (fShowBox)
+			inDialog->SetObjectsVisible("box", false, true);
+		VRefPtr<VImage> red = VImage::Create(20, 20);
+		ASSERT_TRUE(red);
+		red->Fill(VColor::FromRGB(0xFF0000));
+		std::vector<uBYTE> bytes;
+		ASSERT_EQ(EncodePNG(*red, true, bytes), VE_OK);
+		VPicture picture;
+		picture.EncapsulateBlob(bytes.data(), bytes.size());
+		SetDialogVariablePicture(inDialog->GetDialogRecord(), "vPicture", picture);
+		inDialog->SetIdlePeriod(-1, 0);
+	}
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		inDialog->StopIdleTimer();
+		fBoxVisible = inDialog->IsObjectVisible("box", false);
+		if (VWindow* window = inDialog->GetWindow()) {
+			const VImage& image = window->GetBackBuffer();
+			fBoxPixel = image.GetPixel(25, 25);
+			fPicturePixel = image.GetPixel(80, 25);
+			fPictureEdge = image.GetPixel(65, 25);
+		}
+		uint32_t key = 0, modifiers = 0;
+		if (FindKeyOfName("Return", key, modifiers)) {
+			VWindowMgr::Get().InjectKey(key, modifiers, true);
+			VWindowMgr::Get().InjectKey(key, modifiers, false);
+		}
+	}
+	void OnDialogAccepted(VQzDialog*) override { fAccepted = true; }
+
+	const bool fShowBox;
+	bool fBoxVisible = false;
+	bool fAccepted = false;
+	VColor fBoxPixel, fPicturePixel, fPictureEdge;
+};
+
+} // namespace
+
+// An object the form file hides is drawn once shown and says so; an input bound to a picture
+// variable draws the variable's picture (centred in its 40 by 40 rectangle by default).
+TEST_F(DialogRuns, ShownObjectsAndPictureInputsAreDrawn)
+{
+	const ProbeShare share("qz_dialog_showing");
+	share.WriteForm("Showing", R"({"width": 200, "height": 80, "pages": [{"objects": {
+		"box": {"type": "rectangle", "fill": "#000000", "stroke": "#000000", "visibility": "hidden", "left": 10, "top": 10, "width": 40, "height": 40},
+		"pict": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "enterable": false, "borderStyle": "none", "left": 60, "top": 5, "width": 40, "height": 40},
+		"bOK": {"type": "button", "text": "OK", "action": "accept", "defaultButton": true, "focusable": false, "left": 110, "top": 50, "width": 80, "height": 24}}}]})");
+	for (const bool show : { true, false }) {
+		SCOPED_TRACE(show ? "box shown" : "box kept hidden");
+		ShowingDelegate delegate(show);
+		bool ran = false;
+		RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Showing"), delegate, nullptr); });
+		ASSERT_TRUE(ran);
+		EXPECT_TRUE(delegate.fAccepted);
+		EXPECT_EQ(delegate.fBoxVisible, show);
+		EXPECT_EQ(delegate.fBoxPixel == kBlackColor, show) << "drawn exactly when it says it is visible";
+		EXPECT_EQ(delegate.fPicturePixel, VColor::FromRGB(0xFF0000)) << "the picture at the centre of its input";
+		EXPECT_NE(delegate.fPictureEdge, VColor::FromRGB(0xFF0000)) << "the 20 by 20 picture is not stretched";
+	}
 }

@@ -6,6 +6,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Picture.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -235,3 +236,35 @@ TEST_F(FormObjectDrawingTest, InputsFillByWhetherTheyCanBeEntered)
 }
 
 } // namespace
+
+// Where each picture format puts a 40 by 20 picture in a 100 by 50 area at (10, 10); a picture
+// larger than the area is shrunk by the proportional formats only.
+TEST(PicturePlacementTest, EachFormatPlacesThePicture)
+{
+	const VRect area = VRect::FromSize(10, 10, 100, 50);
+	const struct {
+		uint8_t fFormat;
+		double fWidth, fHeight;
+		VRect fPlace;
+	} cases[] = {
+		{ 1, 40, 20, VRect::FromSize(40, 25, 40, 20) },
+		{ 0, 40, 20, VRect::FromSize(40, 25, 40, 20) }, // none: truncated and centred
+		{ 2, 40, 20, area },
+		{ 4, 40, 20, VRect::FromSize(10, 10, 40, 20) },
+		{ 7, 40, 20, VRect::FromSize(10, 10, 40, 20) },
+		{ 5, 40, 20, VRect::FromSize(10, 10, 40, 20) }, // never enlarged
+		{ 6, 40, 20, VRect::FromSize(40, 25, 40, 20) },
+		{ 5, 200, 50, VRect::FromSize(10, 10, 100, 25) },
+		{ 6, 200, 50, VRect::FromSize(10, 22.5, 100, 25) },
+		{ 1, 200, 50, VRect::FromSize(-40, 10, 200, 50) }, // cut by the area's clip
+	};
+	for (const auto& test : cases) {
+		VRect place;
+		ASSERT_TRUE(PlacePicture(test.fFormat, test.fWidth, test.fHeight, area, place)) << int(test.fFormat);
+		EXPECT_EQ(place, test.fPlace) << "format " << int(test.fFormat) << ", " << test.fWidth << " by " << test.fHeight;
+	}
+	VRect place;
+	EXPECT_FALSE(PlacePicture(2, 0, 20, area, place)) << "no width";
+	EXPECT_FALSE(PlacePicture(2, 40, std::nan(""), area, place)) << "no height";
+	EXPECT_FALSE(PlacePicture(2, 40, 20, VRect::FromSize(10, 10, 0, 50), place)) << "no area";
+}

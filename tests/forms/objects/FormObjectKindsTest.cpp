@@ -35,6 +35,8 @@ const struct KindCase {
 	{ "input", "", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit" },
 	{ "input", R"("enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_TextEdit" },
 	{ "input", R"("styledText": true)", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_TextEdit_MultiStyle" },
+	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture")", kRecordKindVariable, StoredKind(K::kEnterableInput), "VFormObject_Picture" },
+	{ "input", R"("dataSource": "vPicture", "dataSourceTypeHint": "picture", "enterable": false)", kRecordKindVariable, StoredKind(K::kNonEnterableInput), "VFormObject_Picture" },
 	{ "button", R"("text": "B")", kRecordKindVariable, StoredKind(K::kButton), "VFormObject_Control" },
 	{ "button", R"("display": false)", kRecordKindVariable, StoredKind(K::kInvisibleButton), "VFormObject" },
 	{ "button", R"("defaultButton": true)", kRecordKindVariable, StoredKind(K::kDefaultButton), "VFormObject_Control" },

@@ -103,6 +103,26 @@ TEST(CompiledCharacterLines, StopsAndCalledMethods)
 	ExpectWalkAndCompiledAgree("qz-charline-called", cases, called, true);
 }
 
+// A character position on the left is a position whatever its value: -1 as any other one out
+// of the text raises 53 and leaves the text as it was (never the whole variable's assignment),
+// on a local, an array's element, a parameter and an object's property, literal or computed.
+TEST(CompiledCharacterLines, PositionsOnTheLeftOutOfTheText)
+{
+	const std::vector<qztest::CalledMethod> called = {
+		{ "setchar", "$1[[$2]]:=\"x\"\n$0:=$1\n" },
+	};
+	const std::vector<EdgeCase> cases = {
+		{ "$t:=\"abc\"\n$t[[-1]]:=\"x\"\n$t[[0]]:=\"y\"\n$t[[4]]:=\"z\"\n$t[[-5]]:=\"w\"\n$t[[2]]:=\"Q\"\n$after:=$t\n",
+			{ "<>lines=4:53 5:53 6:53 7:53 ", "$after=aQc" } },
+		{ "$t:=\"abc\"\n$i:=-1\n$t[[$i]]:=\"x\"\n$t[[$i+4]]:=\"R\"\n$r:=-1.0\n$t[[$r]]:=\"y\"\n$after:=$t\n", { "<>lines=5:53 8:53 ", "$after=abR" } },
+		{ "array_declare_text($a;2)\n$a{1}:=\"ab\"\n$a{1}[[-1]]:=\"x\"\n$a{1}[[2]]:=\"y\"\n$after:=$a{1}\n", { "<>lines=5:53 ", "$after=ay" } },
+		{ "$a:=setchar(\"abc\";-1)\n$b:=setchar(\"abc\";3)\n$after:=$a+\"/\"+$b\n", { "<>lines=1:53 ", "$after=abc/abx" } },
+		{ "$o:=object_create(\"s\";\"abc\")\n$o.s[[-1]]:=\"x\"\n$o.s[[-5]]:=\"y\"\n$o.s[[9]]:=\"z\"\n$o.s[[1]]:=\"Q\"\n$after:=$o.s\n",
+			{ "<>lines=4:53 ", "$after=Qbc" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-charline-left", cases, called, true);
+}
+
 // Characters compared with one-unit constants by = and #: the same unit, another case, other
 // plain units, accented and non-Latin units, a half of a surrogate pair, the wildcard, and units
 // the collation gives no weight of their own.

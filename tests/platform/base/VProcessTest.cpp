@@ -90,6 +90,49 @@ TEST(VProcess, ExecutableProductAndFolders)
 	EXPECT_FALSE(resources.IsEmpty());
 }
 
+// The folder is found once and kept while $QZ_SHARE_DIR stays the same; a change of the
+// variable, or dropping the kept one, looks again; a named folder still missing is not kept.
+TEST(VProcess, ResourcesFolderIsKeptWhileTheEnvironmentStays)
+{
+	const char* previous = getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	std::string pattern = (fs::temp_directory_path() / "qz-share-XXXXXX").string();
+	ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+	const fs::path root(pattern);
+	const fs::path first = root / "first", second = root / "second", later = root / "later";
+	fs::create_directories(first);
+	fs::create_directories(second);
+	auto current = [] {
+		VString path;
+		VProcess::GetResourcesFolderPath(path);
+		return path.ToUTF8();
+	};
+	unsetenv("QZ_SHARE_DIR");
+	VProcess::ForgetResourcesFolderPath();
+	const std::string fallback = current();
+
+	setenv("QZ_SHARE_DIR", first.c_str(), 1);
+	EXPECT_EQ(current(), first.string());
+	fs::remove(first);
+	EXPECT_EQ(current(), first.string()) << "kept while the variable stays";
+	VProcess::ForgetResourcesFolderPath();
+	EXPECT_EQ(current(), fallback) << "looked for again once dropped";
+	setenv("QZ_SHARE_DIR", second.c_str(), 1);
+	EXPECT_EQ(current(), second.string()) << "a changed variable is followed";
+	setenv("QZ_SHARE_DIR", later.c_str(), 1);
+	EXPECT_EQ(current(), fallback);
+	fs::create_directories(later);
+	EXPECT_EQ(current(), later.string()) << "a folder named before it existed is found once made";
+
+	if (previous)
+		setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SHARE_DIR");
+	VProcess::ForgetResourcesFolderPath();
+	std::error_code ec;
+	fs::remove_all(root, ec);
+}
+
 TEST(VProcess, FoldersAndFilesByKind)
 {
 	TestProcess process;

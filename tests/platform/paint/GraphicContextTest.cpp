@@ -36,6 +36,49 @@ protected:
 	std::unique_ptr<VImageGraphicContext> fContext;
 };
 
+// An image filled at its making, or filled later, holds the pixels Cairo's own paint gives
+// for every colour (opaque, clear, in between), on rows longer than their pixels; it takes
+// drawing and copies like any other.
+TEST(ImageFillTest, FilledImagesHoldWhatCairoPaints)
+{
+	constexpr sLONG kWidth = 7, kHeight = 5;
+	const VColor colours[] = { kWhiteColor, kRed, kTransparentColor, VColor{ 0, 0, 255, 128 }, VColor{ 10, 200, 30, 1 } };
+	for (const VColor& colour : colours) {
+		SCOPED_TRACE(testing::Message() << int(colour.fRed) << "," << int(colour.fGreen) << "," << int(colour.fBlue) << "," << int(colour.fAlpha));
+		VRefPtr<VImage> expected = VImage::Create(kWidth, kHeight);
+		ASSERT_TRUE(expected);
+		cairo_t* cairo = cairo_create(expected->GetCairoSurface());
+		cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_rgba(cairo, colour.GetRed(), colour.GetGreen(), colour.GetBlue(), colour.GetAlpha());
+		cairo_paint(cairo);
+		cairo_destroy(cairo);
+		VRefPtr<VImage> made = VImage::CreateFilled(kWidth, kHeight, colour);
+		VRefPtr<VImage> later = VImage::Create(kWidth, kHeight);
+		ASSERT_TRUE(made && later);
+		later->Fill(kBlue);
+		later->Fill(colour);
+		for (sLONG y = 0; y < kHeight; ++y)
+			for (sLONG x = 0; x < kWidth; ++x) {
+				ASSERT_EQ(made->GetPixel(x, y), expected->GetPixel(x, y)) << x << "," << y;
+				ASSERT_EQ(later->GetPixel(x, y), expected->GetPixel(x, y)) << x << "," << y;
+			}
+		{
+			VImageGraphicContext context(*made);
+			context.SetFillColor(kBlue);
+			context.FillRect({ 1, 1, 2, 2 });
+		}
+		EXPECT_EQ(made->GetPixel(1, 1), kBlue);
+		VRefPtr<VImage> copy = made->Clone();
+		ASSERT_TRUE(copy);
+		EXPECT_EQ(copy->GetPixel(1, 1), kBlue);
+		EXPECT_EQ(copy->GetPixel(kWidth - 1, kHeight - 1), expected->GetPixel(kWidth - 1, kHeight - 1));
+	}
+	StErrorContextInstaller errors(false);
+	EXPECT_FALSE(VImage::CreateFilled(0, 5, kWhiteColor)) << "out of the limits";
+	EXPECT_FALSE(VImage::CreateFilled(VImage::kMaxDimension + 1, 1, kWhiteColor));
+	EXPECT_EQ(errors.GetLastError(), VE_PICTURE_TOO_LARGE);
+}
+
 TEST_F(ImageContextTest, FillsFramesAndOvalsCoverTheirPixels)
 {
 	fContext->SetFillColor(kRed);

@@ -263,16 +263,21 @@ bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* 
 	return true;
 }
 
-bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount, bool inViewed)
+namespace {
+
+// JoinInNewBuffer's work once the whole length is known (inLength units, the text so far
+// and every piece): a copy of each in one buffer of the value's own. inMoveJoined first
+// joins a large text where its buffer is (CompiledRun::MoveJoined), false for any other.
+// Inlined in both joins, so that a chain of pieces found one by one (JoinTexts) costs no
+// second count of its length nor a call.
+template <class Piece, class MoveJoined>
+[[gnu::always_inline]] inline bool WriteJoin(LanguageValue& ioAccumulated, const Piece* inPieces, size_t inCount, sLONG8 inLength, bool inViewed, KernelTextSpares* ioSpares, MoveJoined&& inMoveJoined)
 {
 	uBYTE* const record = CellBytes(ioAccumulated) + kInlineStringOffset;
 	const std::u16string_view left = VInlineString::View(record);
-	sLONG8 length = sLONG8(left.size());
-	for (size_t i = 0; i < inCount; ++i)
-		length += sLONG8(inPieces[i].fCount);
 	// Nothing to append: the value so far stays what it is, buffer shared (a view takes a
 	// reference of its own).
-	if (length == sLONG8(left.size())) {
+	if (inLength == sLONG8(left.size())) {
 		if (inViewed) {
 			VString::RetainBuffer(VInlineString::GetBuffer(record));
 			CellSet<uLONG>(&ioAccumulated, kInlineStringOffset + VInlineString::kTagOffset, VInlineString::NextTag());
@@ -284,12 +289,12 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	// room follows the length, not the shared buffer's size: a text shared anew before each
 	// append would otherwise grow its buffer by half on every line, whatever it holds.
 	constexpr sLONG8 kLargest = std::numeric_limits<VIndex>::max() - 1;
-	sLONG8 room = length + length / 2;
+	sLONG8 room = inLength + inLength / 2;
 	if (room < 15)
 		room = 15;
-	if (!inViewed && left.size() >= kMovedTextUnits && length <= kLargest && MoveJoined(record, left.size(), inPieces, inCount, VIndex(std::min(room, kLargest))))
+	if (!inViewed && inLength <= kLargest && inMoveJoined(record, left.size(), VIndex(std::min(room, kLargest))))
 		return true;
-	UniChar* const chars = length > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), &fOuter->fTextSpares);
+	UniChar* const chars = inLength > kLargest ? nullptr : NewTextResultBuffer(VIndex(std::min(room, kLargest)), ioSpares);
 	if (!chars) {
 		if (!inViewed)
 			VInlineString::Release(record);
@@ -307,8 +312,18 @@ bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece*
 	*at = 0;
 	if (!inViewed)
 		VInlineString::Release(record);
-	VInlineString::InitWithBuffer(record, chars, sLONG(length));
+	VInlineString::InitWithBuffer(record, chars, sLONG(inLength));
 	return true;
+}
+
+} // namespace
+
+bool CompiledRun::JoinInNewBuffer(LanguageValue& ioAccumulated, const JoinPiece* inPieces, size_t inCount, bool inViewed)
+{
+	sLONG8 length = sLONG8(VInlineString::View(CellBytes(ioAccumulated) + kInlineStringOffset).size());
+	for (size_t i = 0; i < inCount; ++i)
+		length += sLONG8(inPieces[i].fCount);
+	return WriteJoin(ioAccumulated, inPieces, inCount, length, inViewed, &fOuter->fTextSpares, [&](uBYTE* ioRecord, size_t inLeft, VIndex inRoom) { return inLeft >= kMovedTextUnits && MoveJoined(ioRecord, inLeft, inPieces, inCount, inRoom); });
 }
 
 // A text the next operations add to, begun with a copy of inText in a buffer of its own, so
@@ -339,6 +354,7 @@ const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, co
 	const std::u16string_view first = VInlineString::View(CellBytes(inFirst) + kInlineStringOffset);
 	pieces[0] = { first.data(), first.size() };
 	size_t count = 1;
+	sLONG8 length = sLONG8(VInlineString::View(CellBytes(ioAccumulated) + kInlineStringOffset).size()) + sLONG8(first.size());
 	const uint16_t target = inOperation->fTarget;
 	const CompiledOperation* last = inOperation;
 	for (const CompiledOperation* next = inOperation + 1; last->fJoinsNext && next != inEnd && count < kMostPieces; ++next) {
@@ -349,9 +365,11 @@ const CompiledOperation* CompiledRun::JoinTexts(LanguageValue& ioAccumulated, co
 			break;
 		const std::u16string_view piece = VInlineString::View(CellBytes(*operand) + kInlineStringOffset);
 		pieces[count++] = { piece.data(), piece.size() };
+		length += sLONG8(piece.size());
 		last = next;
 	}
-	return JoinInNewBuffer(ioAccumulated, pieces, count, inViewed) ? last : nullptr;
+	const bool joined = WriteJoin(ioAccumulated, pieces, count, length, inViewed, &fOuter->fTextSpares, [&](uBYTE* ioRecord, size_t inLeft, VIndex inRoom) { return inLeft >= kMovedTextUnits && MoveJoined(ioRecord, inLeft, pieces, count, inRoom); });
+	return joined ? last : nullptr;
 }
 
 // Two cells of plain kinds (dates and times among numbers): the general operator on their

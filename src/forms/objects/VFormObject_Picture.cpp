@@ -1,0 +1,91 @@
+#include "forms/objects/VFormObject_Picture.h"
+
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "language/datasources/VDataSource.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPicture.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ulmo;
+
+namespace {
+
+enum : uint8_t {
+	kTruncatedCenter = 1,
+	kScaled = 2,
+	kTruncatedTopLeft = 4,
+	kProportionalTopLeft = 5,
+	kProportionalCenter = 6,
+	kTiled = 7
+};
+
+// Tiles past this many are not drawn: a tiny picture in a large area.
+constexpr int kMaxTiles = 4096;
+
+} // namespace
+
+bool PlacePicture(uint8_t inFormat, double inWidth, double inHeight, const VRect& inArea, VRect& outPlace)
+{
+	if (!(inWidth > 0) || !(inHeight > 0) || !std::isfinite(inWidth) || !std::isfinite(inHeight) || inArea.IsEmpty())
+		return false;
+	switch (inFormat) {
+	case kScaled:
+		outPlace = inArea;
+		return true;
+	case kTruncatedTopLeft:
+	case kTiled:
+		outPlace = VRect::FromSize(inArea.fLeft, inArea.fTop, inWidth, inHeight);
+		return true;
+	case kProportionalTopLeft:
+	case kProportionalCenter: {
+		// Shrunk to fit, never enlarged.
+		const double scale = std::min({ 1.0, inArea.GetWidth() / inWidth, inArea.GetHeight() / inHeight });
+		const double width = inWidth * scale, height = inHeight * scale;
+		if (inFormat == kProportionalTopLeft)
+			outPlace = VRect::FromSize(inArea.fLeft, inArea.fTop, width, height);
+		else
+			outPlace = VRect::FromSize(inArea.fLeft + (inArea.GetWidth() - width) / 2, inArea.fTop + (inArea.GetHeight() - height) / 2, width, height);
+		return true;
+	}
+	default:
+		outPlace = VRect::FromSize(inArea.fLeft + std::floor((inArea.GetWidth() - inWidth) / 2), inArea.fTop + std::floor((inArea.GetHeight() - inHeight) / 2), inWidth, inHeight);
+		return true;
+	}
+}
+
+uint8_t VFormObject_Picture::GetPictureFormat() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
+	return format && format->fKind == 3 && format->fCode != 0 ? format->fCode : uint8_t(kTruncatedCenter);
+}
+
+void VFormObject_Picture::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	VFormObject::Draw(inContext, inFlags);
+	VPicture picture;
+	if (!fSource || fSource->GetPicture(picture) != 0 || picture.IsEmpty())
+		return;
+	double width = 0, height = 0;
+	if (!picture.GetNaturalSize(width, height))
+		return;
+	const VRect area = { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) };
+	const uint8_t format = GetPictureFormat();
+	VRect place;
+	if (!PlacePicture(format, width, height, area, place))
+		return;
+	inContext.SaveState();
+	inContext.ClipRect(area);
+	if (format != kTiled)
+		(void)inContext.DrawPicture(picture, place);
+	else {
+		int tiles = 0;
+		for (double top = place.fTop; top < area.fBottom && tiles < kMaxTiles; top += height)
+			for (double left = place.fLeft; left < area.fRight && tiles < kMaxTiles; left += width, ++tiles)
+				(void)inContext.DrawPicture(picture, VRect::FromSize(left, top, width, height));
+	}
+	inContext.RestoreState();
+}
