@@ -55,6 +55,7 @@
 #include "language/context/VQzDocSpanTextRefDelegate.h"
 #include "language/registry/LanguageCatalog.h"
 #include "platform/base/VMessage.h"
+#include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
 #include "platform/panes/VWindow.h"
@@ -134,6 +135,7 @@ void NameServiceStandIns()
 	ulmo::DigestNonceSourceSlot().InstallStandIn("no web server running: Digest challenges carry random nonces that no answer is accepted for");
 	ApplicationRunHooksSlot().InstallStandIn("the program's own run: no test watches it");
 	WindowEntryContextsSlot().InstallStandIn("until the first form runs no window has a data-entry context (the form runtime installs its finder then)");
+	ulmo::SystemBellSlot().InstallStandIn("no bell rings until the window server starts on a display (the beeps are counted all the same)");
 }
 
 // The running instance's side of the hand-over, on the main task.

@@ -148,6 +148,9 @@ def lock_message_keys():
 # or ("wrapper", NAME) for the body of a function NAME that passes its own arguments on: NAME
 # must then be a shape itself, so that its callers are walked.
 COMPUTED = {
+	# "_Qz Get Qz App localized string": whatever list and item, or key, the method names.
+	("src/language/commands/ApplicationFileCommands.cpp", "GetListString", "GetParamLong(ioBlock, 1)"): lambda: [],
+	("src/language/commands/ApplicationFileCommands.cpp", "LocalizeXliffKey", "key"): lambda: [],
 	# The legacy data import's log: its templates and titles, and the messages of its errors.
 	("src/database/legacy/VImportLog.cpp", "GetListString", "inList"):
 		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],

@@ -19,6 +19,7 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VJSONWriter.h"
 #include "platform/base/VMessage.h"
+#include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VContextualMenu.h"
@@ -430,6 +431,11 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return ContextualMenu();
 	} else if (verb == "popup") {
 		return PopUp();
+	} else if (verb == "beeps") {
+		VRefPtr<VJSONObject> answer(new VJSONObject, false);
+		answer->SetPropertyAsBool(Str("ok"), true);
+		answer->SetProperty(Str("beeps"), VJSONValue(Real(VSystem::GetBeepCount())));
+		return Stringify(answer.Get());
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();

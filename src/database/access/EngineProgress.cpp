@@ -27,8 +27,12 @@ VProgressIndicator* MakeEngineProgress(sLONG inKind, bool inInterruptible)
 {
 	if (IEngineProgressSource* source = sSource.load())
 		return source->MakeProgress(inKind, inInterruptible);
-	if (GetCurrentProcessContext()) {
+	if (VQzTask* process = GetCurrentProcessContext()) {
 		sLONG options = kProgressDelayedDialog | (inInterruptible ? 0 : kProgressNotInterruptible);
+		// A process that turned its progress messages off shows no dialog; its operations stay
+		// known to the manager.
+		if (process->GetMessagesOff() != 0)
+			options |= kProgressNoDialog;
 		return CreateProgressIndicator(inKind, options);
 	}
 	return new VProgressIndicator;

@@ -2,7 +2,8 @@
 
 // The progress indicator of a long operation over records (one reference): in a language
 // process the program's indicator of the operation's kind, which the progress dialogs may
-// show; elsewhere a bare indicator. Kinds: 9 work over a selection, 27 deletions.
+// show (never while the process's messages are off); elsewhere a bare indicator. Kinds: 9 work
+// over a selection, 27 deletions.
 
 #include "platform/base/VProgressIndicator.h"
 

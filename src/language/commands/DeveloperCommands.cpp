@@ -1,8 +1,22 @@
 // Commands of the environment's own tools: formula text normalised through the parser (1576),
 // the method names formulas may call (805, 908), run-time facts by a four-character selector
-// (488), the success flag cleared (871), and the internal feature registry ("_Qz With feature").
+// (488), the success flag cleared (871), the internal feature registry ("_Qz With feature"), the
+// trace log ("_Qz ULMO_TRACE"), the token kinds of a method or a text ("_Qz_GET_METHOD_TOKENS",
+// "_Qz_TOKENIZE"), the structure's token switch ("_Qz_FORCE_DISABLE_TOKENS"), the client
+// connection's facts ("_Qz Get Connection Infos"), the store's sign-in commands (no store: a null
+// object, nothing) and the command kept only for its error (926).
 
 #include "language/commands/SystemCommands.h"
+#include "language/commands/DeveloperCommands.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/tokens/VQzTokenIterator.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/tasks/VQzTask.h"
+#include "values/tokens/VQzTokens.h"
+#include "platform/base/ILogger.h"
+#include "platform/base/VProcess.h"
 #include "language/context/FormulaFilter.h"
 #include "language/parser/CParser.h"
 #include "language/parser/CTokens2Text.h"
@@ -174,6 +188,111 @@ void WithFeature(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, found);
 }
 
+// "_Qz ULMO_TRACE": both texts, at level 1, to the process's logger when it takes that level.
+void UlmoTrace(CommandCallBlock& ioBlock)
+{
+	VString first;
+	VString second;
+	(void)GetParamString(ioBlock, 1, first);
+	(void)GetParamString(ioBlock, 2, second);
+	VRefPtr<ILogger> logger = VProcess::Get() ? VProcess::Get()->GetLogger() : VRefPtr<ILogger>();
+	if (logger && logger->ShouldLog(1))
+		logger->LogMessage(1, first + VString(" ") + second);
+}
+
+void AppendTokenKindNames(MemHandle inBuffer, VString& ioText)
+{
+	for (VQzTokenIterator it(inBuffer); it.HasToken(); it.Next()) {
+		ioText += TokenKindName(it.GetToken().Kind());
+		ioText += VString(" ");
+	}
+}
+
+// "_Qz_GET_METHOD_TOKENS": the kinds of every line's tokens, the lines not separated; empty for
+// an unknown method or one without code.
+void GetMethodTokens(CommandCallBlock& ioBlock)
+{
+	VString name;
+	(void)GetParamString(ioBlock, 1, name);
+	VString text;
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
+	sLONG method = database ? database->GetMethodHandleByName(name) : 0;
+	if (method > 0) {
+		sWORD error = 0;
+		VRefPtr<VQzTokens> tokens(database->RetainMethodTokens(method, &error), false);
+		for (int32_t line = 0, count = tokens ? tokens->GetCount() : 0; line < count; ++line)
+			AppendTokenKindNames(tokens->GetBuffer(line), text);
+	}
+	SetResultString(ioBlock, text);
+}
+
+// "_Qz_TOKENIZE": the kinds of the text's tokens as the parser makes them; the flag turns object
+// notation on (else off).
+void Tokenize(CommandCallBlock& ioBlock)
+{
+	VString source;
+	(void)GetParamString(ioBlock, 1, source);
+	bool dotSyntax = ioBlock.count >= 2 && GetParamBoolean(ioBlock, 2);
+	CParser parser(true, GetHostCodeDatabase(), false, nullptr, dotSyntax ? 1 : 2);
+	parser.ParseString(0, source);
+	VString text;
+	const int16_t count = int16_t(parser.GetTokenCount());
+	for (int16_t i = 0; i < count; ++i) {
+		text += TokenKindName(parser.GetToken(i)->fToken.Kind());
+		text += VString(" ");
+	}
+	SetResultString(ioBlock, text);
+}
+
+// The structure resource's word that tells how code is stored.
+constexpr size_t kCodeStorageOffset = 4;
+constexpr uLONG kCodeStorageWithoutTokens = 24;
+
+// "_Qz_FORCE_DISABLE_TOKENS": the structure resource says code is stored without tokens; nothing
+// on a client, whose structure is the server's.
+void ForceDisableTokens(CommandCallBlock& ioBlock)
+{
+	VQzDatabase* database = ioBlock.frame ? ioBlock.frame->GetDatabase() : nullptr;
+	if (!database || database->IsApplicationRemote())
+		return;
+	std::vector<uBYTE>& resource = database->GetStructureResource();
+	if (resource.size() < kCodeStorageOffset + sizeof(uLONG))
+		return;
+	std::memcpy(resource.data() + kCodeStorageOffset, &kCodeStorageWithoutTokens, sizeof(uLONG));
+	(void)database->SaveStructureResource();
+}
+
+// "_Qz Get Connection Infos": a process serving no client connection (this one never does)
+// answers the ids 0, an empty address and its own number.
+void GetConnectionInfo(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> info(new VJSONObject, false);
+	info->SetProperty(VString("clientId"), VJSONValue(Real(0)));
+	info->SetProperty(VString("clientConnectionId"), VJSONValue(Real(0)));
+	info->SetProperty(VString("clientIP"), VJSONValue(VString()));
+	VQzTask* process = GetCurrentProcessContext();
+	info->SetProperty(VString("PID"), VJSONValue(Real(process ? process->GetNumber() : 0)));
+	SetResultObject(ioBlock, info.Get());
+}
+
+// "_Qz_STORE_GetSigned", "_Qz_STORE_SignIn": no store to sign in to.
+void StoreNullObject(CommandCallBlock& ioBlock)
+{
+	SetResultObject(ioBlock, nullptr);
+}
+
+// "_Qz_STORE_SIGNOUT"
+void StoreSignOut(CommandCallBlock&)
+{
+}
+
+// 926: the error and the success flag cleared, nothing read.
+void ErrorOnlyCommand(CommandCallBlock& ioBlock)
+{
+	SetLanguageErrorCode(GetCommandContext(ioBlock), kErrorCommandKeptForItsError);
+	SetSuccessFlag(ioBlock, 0);
+}
+
 const CommandRow kDeveloperRows[] = {
 	{ 1576, &FormulaTextParse, 0 },
 	{ 805, &AllowedMethodsSet, 0 },
@@ -181,8 +300,27 @@ const CommandRow kDeveloperRows[] = {
 	{ 871, &SuccessFlagClear, kCommandPreemptive },
 	{ 488, &SystemSelectorQuery, kCommandPreemptive | kCommandSideEffectFree },
 	{ 1524, &WithFeature, 0 },
+	{ 1423, &UlmoTrace, 0 },
+	{ 1460, &GetMethodTokens, kCommandPreemptive },
+	{ 1467, &Tokenize, kCommandPreemptive },
+	{ 1483, &ForceDisableTokens, kCommandPreemptive },
+	{ 1403, &GetConnectionInfo, 0 },
+	{ 1506, &StoreNullObject, 0 },
+	{ 1507, &StoreNullObject, 0 },
+	{ 1508, &StoreSignOut, 0 },
+	{ 926, &ErrorOnlyCommand, kCommandPreemptive },
 };
 
 } // namespace
+
+VString TokenKindName(uBYTE inKind)
+{
+	static constexpr const char* kNames[] = { "operation", "fonction", "constante", "xcritere", "pareng", "parend", "virgule", "assigne", "plusrien",
+		"variab", "ordre", "xproc", "spec1", "parametre", "tantque", "fintant", "si", "sinon", "finsi", "caseof", "deuxpoint", "endcase", "externqz",
+		"comment", "leftbracket", "rightbracket", "localvar", "errchar", "pointeur", "pour", "finpour", "repeter", "jusqua", "leftstring",
+		"rightstring", "globglobvar", "xconstant", "beginSQL", "endSQL", "codeSQL", "unused", "tokenMember", "tokenVariable", "tokenLeftSubscript",
+		"tokenRightSubscript", "", "tokenForEach", "tokenEndForEach", "", "tokenUse", "tokenEndUse", "lastTokenConst" };
+	return inKind < std::size(kNames) ? VString(kNames[inKind]) : VString();
+}
 
 QZ_REGISTER_COMMAND_ROWS(DeveloperCommands, kDeveloperRows);

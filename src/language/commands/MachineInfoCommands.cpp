@@ -187,11 +187,24 @@ void SystemPlatformGet(CommandCallBlock& ioBlock)
 		SetParamLong(ioBlock, 4, sLONG(VIntlMgr::GetCurrentDialectCode()) & 0xFF);
 }
 
+// 1355: the single-sign-on login, the domain into the first variable and the protocol into the
+// second. The sign-on facts come with a server's connection; a stand-alone application signs no
+// one on that way: the login, the domain and the protocol are empty.
+void SignOnInfoGet(CommandCallBlock& ioBlock)
+{
+	if (ioBlock.count >= 1)
+		SetParamString(ioBlock, 1, VString());
+	if (ioBlock.count >= 2)
+		SetParamString(ioBlock, 2, VString());
+	SetResultString(ioBlock, VString());
+}
+
 const CommandRow kMachineInfoRows[] = {
 	{ 1571, &SystemInfoGet, kCommandPreemptive },
 	{ 1572, &LegacyConstantFalse, kCommandPreemptive },
 	{ 1573, &LegacyConstantTrue, kCommandPreemptive },
 	{ 365, &SystemPlatformGet, kCommandPreemptive },
+	{ 1355, &SignOnInfoGet, 0 },
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/base/VProgressIndicator.h"
 
+#include "platform/base/VProgressManager.h"
+
 namespace ulmo {
 
 void VProgressIndicator::BeginSession(sLONG8 inMax, const VString& inMessage, bool inCanInterrupt)
@@ -14,6 +16,8 @@ void VProgressIndicator::BeginSession(sLONG8 inMax, const VString& inMessage, bo
 		fSessions.push_back(std::move(info));
 		level = sLONG(fSessions.size()) - 1;
 	}
+	if (level == 0)
+		VProgressManager::Get().Started(this);
 	DoBeginSession(level);
 }
 
@@ -29,7 +33,14 @@ void VProgressIndicator::EndSession()
 		if (fSessions.empty())
 			fInterrupted = false;
 	}
+	if (level == 0)
+		VProgressManager::Get().Ended(this);
 	DoEndSession(level);
+}
+
+VProgressIndicator::~VProgressIndicator()
+{
+	VProgressManager::Get().Ended(this);
 }
 
 sLONG VProgressIndicator::GetSessionCount() const

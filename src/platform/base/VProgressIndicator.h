@@ -77,7 +77,8 @@ public:
 	bool GetProgressInfo(VProgressSessionInfo& outInfo) const;
 
 protected:
-	~VProgressIndicator() override = default;
+	// An indicator that goes during a session ends its operation.
+	~VProgressIndicator() override;
 
 	// Told after the change, outside the indicator's lock; inLevel is 0 for the outermost.
 	virtual void DoBeginSession(sLONG inLevel) {}

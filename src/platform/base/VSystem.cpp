@@ -1,5 +1,6 @@
 #include "platform/base/VSystem.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,20 @@ void VSystem::GetProcessorTypeString(VString& outType)
 }
 
 sLONG VSystem::GetProcessID() { return sLONG(getpid()); }
+
+namespace {
+std::atomic<sLONG8> sBeepCount{ 0 };
+} // namespace
+
+QZ_DEFINE_SERVICE_SLOT(ISystemBell, VNoSystemBell, SystemBellSlot);
+
+void VSystem::Beep()
+{
+	++sBeepCount;
+	SystemBellSlot().Get().Ring();
+}
+
+sLONG8 VSystem::GetBeepCount() { return sBeepCount.load(); }
 
 sLONG VSystem::Random()
 {

@@ -3,6 +3,7 @@
 // The machine and the process as the toolkit sees them: clocks, user and host names,
 // memory and processors.
 
+#include "platform/base/VServiceSlot.h"
 #include "platform/base/VString.h"
 
 namespace ulmo {
@@ -48,6 +49,26 @@ public:
 
 	// Uniformly distributed in 0 .. 2^31-1, from a generator seeded once per process.
 	static sLONG Random();
+
+	// The system beep: the bell of the display (SystemBellSlot); every beep is counted.
+	static void Beep();
+	static sLONG8 GetBeepCount();
 };
+
+// The display's bell; any task may ring it. Without a display it rings nothing.
+class ISystemBell {
+public:
+	virtual void Ring() = 0;
+
+protected:
+	~ISystemBell() = default;
+};
+
+class VNoSystemBell : public ISystemBell {
+public:
+	void Ring() override {}
+};
+
+VServiceSlot<ISystemBell>& SystemBellSlot();
 
 } // namespace ulmo

@@ -126,6 +126,24 @@ void VGraphicContext::GetStyledTextBoxBounds(const VString& inText, const VRect&
 	outBounds = VRect::FromSize(inBox.fLeft, inBox.fTop, laid.fWidth, laid.fHeight);
 }
 
+std::vector<VString> VGraphicContext::GetStyledTextBoxLines(const VString& inText, double inWidth, bool* outOverflow) const
+{
+	// The layout wraps at positive widths only: the narrowest it can be asked for stands for 0.
+	const double width = std::max(inWidth, 1.0 / PANGO_SCALE);
+	const StyledLayout laid = LayOutStyledText(GetFont(), inText, width, 0);
+	std::vector<VString> lines;
+	for (const StyledLine& line : laid.fLines) {
+		VString text;
+		text.FromUTF8(line.fText);
+		lines.push_back(text);
+	}
+	if (lines.empty())
+		lines.emplace_back();
+	if (outOverflow)
+		*outOverflow = laid.fWidth > width;
+	return lines;
+}
+
 void VGraphicContext::DrawStyledText(const VString& inText, const VRect& inBox, uLONG inFlags)
 {
 	const StyledLayout laid = LayOutStyledText(GetFont(), inText, inBox.GetWidth(), inFlags);

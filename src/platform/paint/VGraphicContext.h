@@ -113,6 +113,10 @@ public:
 	enum : uLONG { kStyledTextSingleLine = 1, kStyledTextLayout = 4096 };
 	// The box's top-left with the laid-out text's width and height.
 	void GetStyledTextBoxBounds(const VString& inText, const VRect& inBox, uLONG inFlags, VRect& outBounds) const;
+	// The lines the box would draw, their trailing blanks and line ends cut; a width of 0 or
+	// less keeps nothing on a line but what cannot be broken. At least one (empty) line.
+	// outOverflow tells whether a line is wider than the width all the same.
+	std::vector<VString> GetStyledTextBoxLines(const VString& inText, double inWidth, bool* outOverflow = nullptr) const;
 	// Each line through DrawText; nothing outside the box's width is clipped unless a clip is set.
 	void DrawStyledText(const VString& inText, const VRect& inBox, uLONG inFlags);
 

@@ -36,6 +36,8 @@ public:
 	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
 	virtual void WindowIconChanged(VWindow*) {}
 	virtual void CursorChanged(sLONG) {}
+	// Rings the display's bell; any task may call it.
+	virtual void RingBell() {}
 	// The display's clipboard, which holds bytes under type names (ClipboardKinds.h). Without
 	// one the public scrap keeps its kinds in the process.
 	virtual bool HasClipboard() const { return false; }

@@ -2,6 +2,7 @@
 // screens, update events and the backend.
 
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
@@ -245,9 +246,21 @@ VError VWindowMgr::WriteScreenPNG(size_t inScreen, const VString& inPath) const
 	return image ? image->WritePNGFile(inPath) : vGetLastError();
 }
 
+namespace {
+
+// The bell of the display the windows are shown on.
+class VWindowServerBell final : public ISystemBell {
+public:
+	void Ring() override { VWindowMgr::Get().GetBackend().RingBell(); }
+};
+
+} // namespace
+
 void VWindowMgr::SetBackend(std::unique_ptr<IPaneBackend> inBackend)
 {
 	fBackend = inBackend ? std::move(inBackend) : std::make_unique<VHeadlessPaneBackend>();
+	static VWindowServerBell sBell;
+	SystemBellSlot().Install(&sBell);
 	for (auto it = fOrder.rbegin(); it != fOrder.rend(); ++it) {
 		fBackend->WindowCreated(*it);
 		if ((*it)->fVisible)

@@ -229,6 +229,15 @@ public:
 			ShowCursor(fCursor);
 	}
 
+	// A connection of its own: the bell may ring from any task.
+	void RingBell() override
+	{
+		if (Display* display = XOpenDisplay(nullptr)) {
+			XBell(display, 0);
+			XCloseDisplay(display);
+		}
+	}
+
 	bool WaitForInput(sLONG inMilliseconds) override
 	{
 		Flush();
