@@ -43,8 +43,12 @@ def build_app(qzapp, src, out):
 
 
 def run_env(work, control=None):
-	"""The environment of a qz run with its XDG folders in work, and the control socket's path."""
-	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"))
+	"""The environment of a qz run with its XDG folders in work (the runtime folder too, where a
+	display run meets a running qz of the same installation and hands over to it), and the
+	control socket's path."""
+	runtime = os.path.join(work, "runtime")
+	os.makedirs(runtime, mode=0o700, exist_ok=True)
+	env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"), XDG_RUNTIME_DIR=runtime)
 	if control is not None:
 		env["QZ_CONTROL"] = control
 	return env
