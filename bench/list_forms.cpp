@@ -13,6 +13,7 @@
 // The application comes from QZ_LIST_BENCH_APP (the structure file), the data file from
 // QZ_LIST_BENCH_DATA (QZ_LIST_BENCH_DATA.orig its copy before any run); without them nothing runs.
 
+#include "ApplicationBench.h"
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
@@ -320,47 +321,12 @@ int main(int argc, char** argv)
 	}
 	sSession.fData = data;
 	sSession.fCollation = IndexCollation(data);
-	VProcess program;
-	program.SetProductName(VString("Qz"));
-	program.SetProductFolderName(VString("qz"));
-	if (!StartRuntime())
-		return 1;
-	VNewStructureResources::Install();
-	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-	VRefPtr<VFile> structure(new VFile(VString(application)), false);
-	parameters->SetStructureFile(structure.Get(), false);
-	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
-	VQzTaskManager manager;
-	VQzTaskManager::Set(&manager);
-	VQzScheduler::InstallMainTaskScheduler(events.Get());
-	int status = 1;
-	sLONG process = NewLanguageProcess(
-		[&](VQzTask* inProcess, IRefCountable*) {
-			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-			VDBLanguageContext* language = inProcess->GetOwnLanguageContext();
-			const sWORD table = database ? FindTableNumberByName(VString("Customers")) : 0;
-			if (database && language && table > 0) {
-				static VListCodeDatabase names;
-				AddStructureCodeNames(database.get(), names);
-				ICodeDatabase* previousNames = GetHostCodeDatabase();
-				SetHostCodeDatabase(&names);
-				AlertSink previousSink = SetAlertSink([](const AlertRecord&) {});
-				sSession.fDatabase = database.get();
-				sSession.fLanguage = language;
-				sSession.fTable = database->GetTableProxy(table);
-				benchmark::RunSpecifiedBenchmarks();
-				SetAlertSink(previousSink);
-				SetHostCodeDatabase(previousNames);
-				status = 0;
-			} else
-				std::fprintf(stderr, "bench_list_forms: cannot open %s\n", application);
-			ProcessContextsSlot().Get().CloseContexts(inProcess);
-		},
-		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
-	if (process == 1)
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-	VQzScheduler::RemoveMainTaskScheduler();
-	VQzTaskManager::Set(nullptr);
+	const int status = RunOverApplication("bench_list_forms", application, "Customers", false, [](const OpenedApplication& inOpened) {
+		sSession.fDatabase = inOpened.fDatabase;
+		sSession.fLanguage = inOpened.fLanguage;
+		sSession.fTable = inOpened.fTable;
+		benchmark::RunSpecifiedBenchmarks();
+	});
 	benchmark::Shutdown();
 	return status;
 }

@@ -8,6 +8,7 @@
 // runs. QZ_USER_LIST_BENCH_SHOT, when set, takes a PNG of the back buffer at the first page (and
 // the same name with ".last.png" added at the last).
 
+#include "ApplicationBench.h"
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
@@ -242,49 +243,12 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	sSession.fData = data;
-	VProcess program;
-	program.SetProductName(VString("Qz"));
-	program.SetProductFolderName(VString("qz"));
-	if (!StartRuntime())
-		return 1;
-	VNewStructureResources::Install();
-	VI_Manager::Create();
-	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-	VRefPtr<VFile> structure(new VFile(VString(application)), false);
-	parameters->SetStructureFile(structure.Get(), false);
-	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
-	VQzTaskManager manager;
-	VQzTaskManager::Set(&manager);
-	VQzScheduler::InstallMainTaskScheduler(events.Get());
-	int status = 1;
-	sLONG process = NewLanguageProcess(
-		[&](VQzTask* inProcess, IRefCountable*) {
-			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-			VDBLanguageContext* language = inProcess->GetOwnLanguageContext();
-			const sWORD table = database ? FindTableNumberByName(VString("Customers")) : 0;
-			if (database && language && table > 0) {
-				static VListCodeDatabase names;
-				AddStructureCodeNames(database.get(), names);
-				ICodeDatabase* previousNames = GetHostCodeDatabase();
-				SetHostCodeDatabase(&names);
-				AlertSink previousSink = SetAlertSink([](const AlertRecord&) {});
-				sSession.fDatabase = database.get();
-				sSession.fLanguage = language;
-				sSession.fTable = database->GetTableProxy(table);
-				benchmark::RunSpecifiedBenchmarks();
-				SetAlertSink(previousSink);
-				SetHostCodeDatabase(previousNames);
-				status = 0;
-			} else
-				std::fprintf(stderr, "bench_user_mode_list: cannot open %s\n", application);
-			ProcessContextsSlot().Get().CloseContexts(inProcess);
-		},
-		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
-	if (process == 1)
-		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
-	VQzScheduler::RemoveMainTaskScheduler();
-	VI_Manager::Destroy();
-	VQzTaskManager::Set(nullptr);
+	const int status = RunOverApplication("bench_user_mode_list", application, "Customers", true, [](const OpenedApplication& inOpened) {
+		sSession.fDatabase = inOpened.fDatabase;
+		sSession.fLanguage = inOpened.fLanguage;
+		sSession.fTable = inOpened.fTable;
+		benchmark::RunSpecifiedBenchmarks();
+	});
 	benchmark::Shutdown();
 	return status;
 }
