@@ -128,6 +128,11 @@ with tempfile.TemporaryDirectory() as work:
 
 	end = run(work, app, [{"click": "Tips"}])
 	check(log(end) == "Press me [] [];False 1 True 0 False 0;False;0 2 1 2;True False;", f"tips and bars {log(end)}")
+	# b1's shortcut "[F1]": F1 clicks it, F2 nothing.
+	end = run(work, app, [{"click": "Tips"}, {"key": "F1"}])
+	check(log(end).endswith(";b1;"), f"F1 did not click b1: {log(end)}")
+	end = run(work, app, [{"click": "Tips"}, {"key": "F2"}])
+	check("b1;" not in log(end), f"F2 clicked b1: {log(end)}")
 
 	# Shortcuts (a named key kept as its code), multiline, context menu, drag and drop, entry
 	# limits (a text refused with 18), actions (a number is an older action's).

@@ -12,7 +12,7 @@
 //   {"capture": "PATH"}                         the window's back buffer as a PNG
 //   {"resize": [W, H]}                          the user resizes the window's content
 //   {"choose": N}                               a click on row N of the open drop-down list
-//   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"}
+//   {"key": "Tab"|"Shift+Tab"|"Return"|"Backspace"|"Delete"|"Left"|"Right"|"Home"|"End"|"Escape"|"F1".."F15"}
 //   {"text": "TEXT"}                            each UTF-16 unit typed, in order (NUL and
 //                                               unpaired surrogates too)
 //   {"copy": true}, {"cut": ...}, {"paste": ...}  the editing action, as a menu item gives it

@@ -4,8 +4,8 @@
 
 #include "forms/commands/FormObjectParams.h"
 #include "forms/commands/LegacyColorCodes.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
-#include "forms/records/VTipRef.h"
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
@@ -354,10 +354,16 @@ void ObjectFocusRingHiddenGet(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, object && object->IsFocusRingHidden());
 }
 
+// Only inside a record-input context; the objects whose flag differs change, undrawn.
 void ObjectFocusRingHiddenSet(CommandCallBlock& ioBlock)
 {
 	const bool hidden = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFocusRingHidden(hidden); });
+	if (!GetCommandEntryContext(ioBlock))
+		return;
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (ioObject.IsFocusRingHidden() != hidden)
+			ioObject.SetFocusRingHidden(hidden);
+	});
 }
 
 // --- Resizing and corner radius
@@ -373,12 +379,15 @@ void ObjectResizingGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 1, SwapResizingCode(vertical));
 }
 
-// A horizontal code out of 0 to 2 keeps the object's; a vertical one leaves the object as it is.
+// Only inside a record-input context. A horizontal code out of 0 to 2 keeps the object's; a
+// vertical one leaves the object as it is.
 void ObjectResizingSet(CommandCallBlock& ioBlock)
 {
 	const int32_t next = GetParamAfterDesignation(ioBlock);
 	const int32_t horizontal = SwapResizingCode(GetParamLong(ioBlock, next));
 	const int32_t vertical = SwapResizingCode(GetParamLong(ioBlock, next + 1));
+	if (!GetCommandEntryContext(ioBlock))
+		return;
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		uint8_t oldHorizontal = 0, oldVertical = 0;
 		ioObject.GetResizing(oldHorizontal, oldVertical);
@@ -410,14 +419,18 @@ void ObjectHelpTipGet(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, object ? object->GetTip() : VString());
 }
 
-// The tip's literal text; the empty text leaves the object without one.
+// Only inside a record-input context. The tip's literal text (the empty text leaves the object
+// without one); the tip showing for the object shows the new text or closes.
 void ObjectHelpTipSet(CommandCallBlock& ioBlock)
 {
 	VString text;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), text);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
+	if (!entry)
+		return;
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
-		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts)
-			record->fParts->fTip = text.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, text), false);
+		ioObject.SetHelpTip(text);
+		entry->ObjectTipChanged(ioObject);
 	});
 }
 

@@ -55,6 +55,11 @@ VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock)
 	return entry ? entry->GetFormContext() : nullptr;
 }
 
+saisierec* GetCommandEntryContext(CommandCallBlock& ioBlock)
+{
+	return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr;
+}
+
 VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageValue* inCell)
 {
 	if (!inCell)
@@ -117,7 +122,7 @@ void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inFor
 {
 	outStart = -1;
 	outEnd = -2;
-	saisierec* entry = ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr;
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
 	if (!object || !object->MatchesRef(inReference))
 		object = FindFirstDesignatedFormObject(&inForm, inReference);

@@ -17,6 +17,7 @@ class VFormContext;
 class VFormObject;
 class VFormObjectRef;
 class VQzPointer;
+class saisierec;
 struct LanguageValue;
 
 // Built from parameter 1 when it is a reference, else from parameter 2 read as text;
@@ -27,6 +28,9 @@ VFormObjectRef* GetParamFormObjectRef(CommandCallBlock& ioBlock, int32_t& outNex
 // The form the command's designations resolve in: the form whose method runs, else the
 // innermost modal run's form; null without either.
 VFormContext* GetCommandFormContext(CommandCallBlock& ioBlock);
+// The record-input context whose method the command runs in; null outside one (a method of
+// the process while a form waits, a method without a form).
+saisierec* GetCommandEntryContext(CommandCallBlock& ioBlock);
 // A new pointer to the variable or field a designation cell refers to, resolved in the
 // language context (a local variable is its own); null for any other cell.
 VQzPointer* MakeDesignatedPointer(VDBLanguageContext* inContext, const LanguageValue* inCell);

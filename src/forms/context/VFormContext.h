@@ -197,6 +197,8 @@ public:
 	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) const;
 	// The first shown active object of the current list whose shortcut is the key.
 	VFormObject* FindObjectByShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
+	// ... whose shortcut is the named key of the code.
+	VFormObject* FindObjectByShortcutCode(int32_t inCode, uint16_t inModifiers) const;
 	// The tab order of the current page: the manager's entries that take the focus, from the
 	// first one round to the last.
 	std::vector<VFormObject*> GetTabOrder() const;

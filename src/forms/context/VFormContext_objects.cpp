@@ -276,6 +276,14 @@ VFormObject* VFormContext::FindObjectByShortcut(const VString& inKey, uint16_t i
 	return nullptr;
 }
 
+VFormObject* VFormContext::FindObjectByShortcutCode(int32_t inCode, uint16_t inModifiers) const
+{
+	for (VFormObject* object : GetCurrentObjects())
+		if (object->IsShown() && object->MatchesShortcutCode(inCode, inModifiers))
+			return object;
+	return nullptr;
+}
+
 std::vector<VFormObject*> VFormContext::GetTabOrder() const
 {
 	std::vector<VFormObject*> order;

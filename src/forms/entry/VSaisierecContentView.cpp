@@ -21,6 +21,7 @@ VSaisierecContentView::VSaisierecContentView(saisierec& inEntry, VWindow* inWind
 
 bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText)
 {
+	fTipObject = nullptr;
 	VFormContext* context = fEntry.GetFormContext();
 	if (!context)
 		return false;
@@ -35,5 +36,6 @@ bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect,
 		return false;
 	const MacRect rect = context->ConvertRectToWindow(object->GetRect());
 	outRect = { double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
+	fTipObject = object;
 	return true;
 }

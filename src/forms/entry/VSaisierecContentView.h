@@ -14,7 +14,10 @@ public:
 	VSaisierecContentView(saisierec& inEntry, ulmo::VWindow* inWindow);
 
 	bool GetTipAtPoint(const ulmo::VPoint& inPoint, ulmo::VRect& outRect, ulmo::VString& outText) override;
+	// The object whose tip GetTipAtPoint gave last.
+	const void* GetTipCustomData() const override { return fTipObject; }
 
 private:
 	saisierec& fEntry;
+	const void* fTipObject = nullptr;
 };

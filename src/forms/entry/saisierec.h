@@ -762,6 +762,9 @@ public:
 	VSaisierecContentView* GetContentView() const { return fContentView.get(); }
 	void DisposeContentView();
 	void CloseOwnTip();
+	// The object's help tip changed: when the open tip is the object's, an empty tip closes it
+	// and another shows again with the new text over the object.
+	void ObjectTipChanged(VFormObject& inObject);
 
 private:
 	// The key the context takes before the object: Escape cancels, Enter accepts; neither

@@ -10,6 +10,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
 #include "forms/lists/VFormListContext.h"
+#include "forms/menus/ShortcutKeys.h"
 #include "forms/entry/IFormHelp.h"
 #include "forms/entry/VFormDurations.h"
 #include "forms/entry/VSaisierecContentView.h"
@@ -397,7 +398,9 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 		if (const auto* text = dynamic_cast<const VFormObject_TextEdit*>(fCurrent); text && text->IsMultilineView())
 			defaultButton = false;
 	const bool keyed = (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000;
-	if (!target && (keyed || defaultButton)) {
+	// A function, editing or arrow key may be an object's named shortcut ("[F1]").
+	const int32_t namedCode = ShortcutKeyCodeOfKey(inKey);
+	if (!target && (keyed || namedCode != 0 || defaultButton)) {
 		// The description's shortcut modifiers: 0x10 Control (Command), 0x02 Shift, 0x08 Alt.
 		const uint16_t modifiers = uint16_t((command ? 0x10 : 0) | ((inModifiers & kShiftKey) ? 0x02 : 0) | ((inModifiers & kAltKey) ? 0x08 : 0));
 		const VString key{ UniChar(inKey) };
@@ -406,6 +409,9 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 				return nullptr;
 			if (keyed)
 				if (VFormObject* found = inContext->FindObjectByShortcut(key, modifiers))
+					return found;
+			if (namedCode != 0)
+				if (VFormObject* found = inContext->FindObjectByShortcutCode(namedCode, modifiers))
 					return found;
 			if (defaultButton)
 				for (VFormObject* object : inContext->GetCurrentObjects())

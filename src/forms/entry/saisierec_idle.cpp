@@ -232,6 +232,22 @@ void saisierec::CloseOwnTip()
 	fTipAsked = false;
 }
 
+void saisierec::ObjectTipChanged(VFormObject& inObject)
+{
+	VToolTipsManager& tips = VToolTipsManager::Get();
+	if (!tips.IsTipShown() || tips.GetCustomData() != &inObject)
+		return;
+	const VString text = inObject.GetTip();
+	VFormContext* context = inObject.GetContext() ? inObject.GetContext() : fContext;
+	CreateContentView();
+	if (text.IsEmpty() || !fContentView || !context) {
+		tips.CloseTip(0);
+		return;
+	}
+	const MacRect rect = context->ConvertRectToWindow(inObject.GetRect());
+	tips.ShowTip(fContentView.get(), { double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) }, text, &inObject);
+}
+
 void saisierec::DisposeContentView()
 {
 	if (!fContentView)

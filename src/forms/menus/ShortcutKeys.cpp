@@ -3,6 +3,8 @@
 #include "platform/emulation/MacMenus.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <utility>
+
 using namespace ulmo;
 
 namespace {
@@ -30,6 +32,19 @@ int32_t ShortcutKeyCodeFromName(const VString& inText)
 		if (inText == key.fName)
 			return key.fCode;
 	}
+	return 0;
+}
+
+int32_t ShortcutKeyCodeOfKey(uint32_t inKey)
+{
+	if (inKey >= kFirstFunctionKey && inKey < kFirstFunctionKey + 15)
+		return 0x70 + int32_t(inKey - kFirstFunctionKey);
+	static constexpr std::pair<uint32_t, int32_t> kPressedKeys[] = { { 13, 0x0D }, { 3, 0x2B }, { 8, 0x08 }, { 9, 0x09 }, { 27, 0x1B },
+		{ 127, 0x2E }, { kKeyHome, 0x24 }, { kKeyEnd, 0x23 }, { kKeyHelp, 0x2F }, { kKeyPageUp, 0x21 }, { kKeyPageDown, 0x22 },
+		{ kKeyLeftArrow, 0x25 }, { kKeyRightArrow, 0x27 }, { kKeyUpArrow, 0x26 }, { kKeyDownArrow, 0x28 } };
+	for (const auto& [key, code] : kPressedKeys)
+		if (key == inKey)
+			return code;
 	return 0;
 }
 

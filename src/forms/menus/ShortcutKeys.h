@@ -7,6 +7,9 @@
 
 // The Windows virtual-key code of a named special key; 0 for any other text.
 int32_t ShortcutKeyCodeFromName(const ulmo::VString& inText);
+// The virtual-key code of a pressed key (the window server's key code) that has a bracketed
+// name: function, editing and arrow keys, Return, Enter, Tab, Escape; 0 for another key.
+int32_t ShortcutKeyCodeOfKey(uint32_t inKey);
 // The name of a special key's code; empty for another code.
 ulmo::VString ShortcutKeyName(int32_t inKeyCode);
 

@@ -277,6 +277,12 @@ VString VFormObject::GetTip() const
 	return record && record->fParts && record->fParts->fTip ? record->fParts->fTip->GetTipText() : VString();
 }
 
+void VFormObject::SetHelpTip(const VString& inText)
+{
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
+		record->fParts->fTip = inText.IsEmpty() ? VRefPtr<VTipRef>() : VRefPtr<VTipRef>(new VTipRef(0, 0, 0, inText), false);
+}
+
 VString VFormObject::GetFontName() const
 {
 	ObjectDescriptionRecord* record = GetRecord();
@@ -414,6 +420,12 @@ bool VFormObject::MatchesShortcut(const VString& inKey, uint16_t inModifiers) co
 	lower(key);
 	lower(wanted);
 	return key == wanted && record->fShortcutModifiers == inModifiers;
+}
+
+bool VFormObject::MatchesShortcutCode(int32_t inCode, uint16_t inModifiers) const
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	return record && GetKind() == kRecordKindVariable && inCode != 0 && record->fShortcutCode == inCode && record->fShortcutModifiers == inModifiers;
 }
 
 bool VFormObject::DoEditCommand(EFormEditCommand) { return false; }

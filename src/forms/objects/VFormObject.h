@@ -200,6 +200,8 @@ public:
 	const ulmo::VString& GetAction() const;
 	// The help tip's literal text; empty when the description has none.
 	ulmo::VString GetTip() const;
+	// The help tip becomes the literal text; the empty text leaves the object without one.
+	void SetHelpTip(const ulmo::VString& inText);
 	// The font family of the description; empty when it names none.
 	ulmo::VString GetFontName() const;
 	// The text alignment code of the description's font: 0 automatic, 8 left, 9 right, 11
@@ -356,6 +358,8 @@ public:
 	bool IsTracking() const { return fTracking; }
 	// The shortcut the description gives: its key text (lower-case letter) and modifiers.
 	bool MatchesShortcut(const ulmo::VString& inKey, uint16_t inModifiers) const;
+	// The shortcut the description gives as a named key's code ("[F1]") and modifiers.
+	bool MatchesShortcutCode(int32_t inCode, uint16_t inModifiers) const;
 	// Whether the command was done.
 	virtual bool DoEditCommand(EFormEditCommand inCommand);
 	// A context click at a point of the window's content: true when the object showed its

@@ -23,6 +23,14 @@ bool FindKeyOfName(std::string_view inName, uint32_t& outKey, uint32_t& outModif
 			return true;
 		}
 	}
+	// The function keys F1 to F15.
+	if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
+		const uint32_t number = name.size() == 2 ? uint32_t(name[1] - '0') : name[2] >= '0' && name[2] <= '9' ? uint32_t(name[1] - '0') * 10 + uint32_t(name[2] - '0') : 0;
+		if (number >= 1 && number <= 15) {
+			outKey = kFirstFunctionKey + number - 1;
+			return true;
+		}
+	}
 	outModifiers = 0;
 	return false;
 }

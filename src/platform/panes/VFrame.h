@@ -130,6 +130,8 @@ public:
 	// The tip at a point of the frame as it shows (its top left corner at 0, 0): its text and
 	// the rectangle it covers in the frame's coordinates. None by default.
 	virtual bool GetTipAtPoint(const VPoint&, VRect&, VString&) { return false; }
+	// Whose the tip the last GetTipAtPoint gave is (the tips manager keeps it with the tip).
+	virtual const void* GetTipCustomData() const { return nullptr; }
 
 protected:
 	virtual void DoDraw() {}

@@ -40,12 +40,12 @@ void VToolTipsManager::MouseRested(VFrame* inFrame, const VPoint& inGlobal)
 	VRect rect;
 	VString text;
 	if (inFrame->GetTipAtPoint(GlobalToShown(*inFrame, inGlobal), rect, text) && !text.IsEmpty())
-		ShowTip(inFrame, rect, text);
+		ShowTip(inFrame, rect, text, inFrame->GetTipCustomData());
 	else
 		CloseTip(0);
 }
 
-void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText)
+void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText, const void* inCustomData)
 {
 	CloseTip(0);
 	VWindow* owner = inFrame ? inFrame->GetWindow() : nullptr;
@@ -63,6 +63,7 @@ void VToolTipsManager::ShowTip(VFrame* inFrame, const VRect& inRect, const VStri
 	fWindow = server.NewWindow(frame, frame, kTipWindowLayer, owner);
 	fWindow->SetStyle(kWindowPopupStyle);
 	fText = inText;
+	fCustomData = inCustomData;
 	{
 		std::unique_ptr<VImageGraphicContext> context = fWindow->NewContentContext();
 		VRect bounds = VRect::FromSize(0, 0, frame.GetWidth(), frame.GetHeight());
@@ -87,6 +88,7 @@ void VToolTipsManager::CloseTip(sLONG)
 		server.CloseWindow(fWindow);
 	fWindow = nullptr;
 	fText.Clear();
+	fCustomData = nullptr;
 }
 
 } // namespace ulmo

@@ -21,12 +21,15 @@ public:
 	// The mouse rests at a global point over the frame: the frame's tip there shows (over the
 	// rectangle the frame gives, in its own coordinates), or the open tip closes.
 	void MouseRested(VFrame* inFrame, const VPoint& inGlobal);
-	// Shows the text over a rectangle of the frame, replacing an open tip.
-	void ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText);
+	// Shows the text over a rectangle of the frame, replacing an open tip; the custom data
+	// says whose tip it is (compared, never read).
+	void ShowTip(VFrame* inFrame, const VRect& inRect, const VString& inText, const void* inCustomData = nullptr);
 	// Closes the open tip (the option is the toolkit's: 0 at once).
 	void CloseTip(sLONG inOption);
 	bool IsTipShown() const { return fWindow != nullptr; }
 	const VString& GetTipText() const { return fText; }
+	// Whose the open tip is, as its shower said; null without a tip.
+	const void* GetCustomData() const { return fCustomData; }
 	VWindow* GetTipWindow() const { return fWindow; }
 
 private:
@@ -34,6 +37,7 @@ private:
 
 	VWindow* fWindow = nullptr; // the server's, closed with the tip
 	VString fText;
+	const void* fCustomData = nullptr;
 };
 
 } // namespace ulmo

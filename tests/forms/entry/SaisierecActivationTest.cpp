@@ -313,7 +313,8 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheProcesssFloatingWindow
 TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 {
 	VRefPtr<VJSONForm> json(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"events": ["onMouseMove"], "pages": [{"objects": {
-		"pad": {"type": "button", "text": "Pad", "tooltip": "Press here", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave", "onMouseMove"]}}}]})").Get()), false);
+		"pad": {"type": "button", "text": "Pad", "tooltip": "Press here", "left": 200, "top": 10, "width": 60, "height": 20, "events": ["onMouseEnter", "onMouseLeave", "onMouseMove"]},
+		"far": {"type": "text", "text": "Far", "tooltip": "Far tip", "left": 10, "top": 100, "width": 40, "height": 20}}}]})").Get()), false);
 	VRefPtr<VFormInfo> info(json->MakeFormInfo(0), false);
 	ASSERT_TRUE(info);
 	VFormContext context(nullptr, fLanguage.Get(), nullptr, false);
@@ -345,6 +346,29 @@ TEST_F(SaisierecActivationTest, IdleFollowsTheMouseOverTheWindowInFront)
 	EXPECT_TRUE(events(from).empty());
 	ASSERT_TRUE(tips.IsTipShown());
 	EXPECT_EQ(tips.GetTipText(), VString("Press here"));
+	// The tip changed while it shows: the new text over the object; another object's change
+	// leaves it; an empty tip closes it, and a new tip then shows at the next rest only.
+	VFormObject* pad = context.FindReferencedFormObject(VString("pad"));
+	ASSERT_NE(pad, nullptr);
+	EXPECT_EQ(tips.GetCustomData(), pad);
+	const VRect shownAt = tips.GetTipWindow()->GetContentRect();
+	pad->SetHelpTip(VString("Pressed"));
+	entry.ObjectTipChanged(*pad);
+	ASSERT_TRUE(tips.IsTipShown());
+	EXPECT_EQ(tips.GetTipText(), VString("Pressed"));
+	EXPECT_EQ(tips.GetTipWindow()->GetContentRect().fLeft, shownAt.fLeft);
+	EXPECT_EQ(tips.GetTipWindow()->GetContentRect().fTop, shownAt.fTop);
+	VFormObject* far = context.FindReferencedFormObject(VString("far"));
+	ASSERT_NE(far, nullptr);
+	far->SetHelpTip(VString("Far away"));
+	entry.ObjectTipChanged(*far);
+	EXPECT_EQ(tips.GetTipText(), VString("Pressed"));
+	pad->SetHelpTip(VString());
+	entry.ObjectTipChanged(*pad);
+	EXPECT_FALSE(tips.IsTipShown());
+	pad->SetHelpTip(VString("Press here"));
+	entry.ObjectTipChanged(*pad);
+	EXPECT_FALSE(tips.IsTipShown());
 	server.InjectMouseMoved({ 220, 16 });
 	entry.Idle(false);
 	EXPECT_EQ(events(from), (std::vector<std::string>{ "pad 37" }));

@@ -31,6 +31,13 @@ TEST(ShortcutKeyNames, NamesCodesAndEmulationKeys)
 	EXPECT_EQ(text.ToUTF8(), "[Page down]");
 	EXPECT_TRUE(IsNamedShortcutKeyCode(9));
 	EXPECT_FALSE(IsNamedShortcutKeyCode(65));
+	// Pressed keys to the codes of their names; a letter or F16 has none.
+	const std::pair<uint32_t, const char*> pressed[] = { { kFirstFunctionKey, "[F1]" }, { kFirstFunctionKey + 14, "[F15]" }, { 13, "[Return]" },
+		{ 3, "[Enter]" }, { 27, "[Esc]" }, { 127, "[Del]" }, { kKeyPageDown, "[Page down]" }, { kKeyLeftArrow, "[left arrow]" }, { kKeyHelp, "[Help]" } };
+	for (const auto& [pressedKey, name] : pressed)
+		EXPECT_EQ(ShortcutKeyCodeOfKey(pressedKey), ShortcutKeyCodeFromName(VString(name))) << name;
+	EXPECT_EQ(ShortcutKeyCodeOfKey('a'), 0);
+	EXPECT_EQ(ShortcutKeyCodeOfKey(kFirstFunctionKey + 15), 0);
 
 	int16_t key = 0;
 	EXPECT_TRUE(CharacterToEmulationKey(UniChar('Q'), key));
