@@ -342,8 +342,11 @@ void MarkStatement(MethodCompiler& compiler, const CompiledMethod& method, const
 		line.fSlot = compiler.Slot(tokens[0] + 2, BoundScopeOf(tokens[0][0]));
 		MarkInPlaceUpdates(method, line);
 	} else if (line.fKind != CompiledLineKind::kCall && line.fKind != CompiledLineKind::kAssignElement && line.fKind != CompiledLineKind::kCommand && line.fKind != CompiledLineKind::kAssignField && line.fKind != CompiledLineKind::kAssignMember && line.fKind != CompiledLineKind::kMemberCall && line.fKind != CompiledLineKind::kAssignPointed && line.fKind != CompiledLineKind::kAssignPointedElement) {
-		line.fKind = CompiledLineKind::kTokenWalk;
-		line.fValue = CompiledExpression();
+		// Nothing a failed try compiled stays: its index and path expressions may hold calls
+		// that the new start drops.
+		const uint16_t readOffset = line.fReadOffset;
+		line = CompiledLine();
+		line.fReadOffset = readOffset;
 		compiler.StartExpression(false);
 		std::string reason = compiler.fReason;
 		if (reason.empty())
