@@ -172,7 +172,7 @@ fuzz_all() { # seconds
     [ -x "$fuzzer" ] || continue
     local name="${fuzzer##*/fuzz_}"
     echo "== $name ($seconds s)"
-    cmake -DFUZZER="$fuzzer" -DCORPUS="$ROOT/fuzz/corpus/$name" -DWORK="$findings/$name" \
+    ASAN_SYMBOLIZER_PATH="$(asan_symbolizer)" cmake -DFUZZER="$fuzzer" -DCORPUS="$ROOT/fuzz/corpus/$name" -DWORK="$findings/$name" \
       -DSECONDS="$seconds" -DRUNS=-1 -DSEED=0 -DDICT="$ROOT/fuzz/$name.dict" \
       -P "$ROOT/cmake/QzRunFuzzer.cmake" || failed+=("$name")
   done
@@ -183,8 +183,17 @@ fuzz_all() { # seconds
   echo "No crash; the grown corpora are in $findings/TARGET/corpus"
 }
 
+# clang-16's sanitizer runtime finds no symbolizer by itself: without one a failure's stack
+# shows addresses only.
+asan_symbolizer() {
+  local candidate
+  for candidate in /usr/lib/llvm-16/bin/llvm-symbolizer "$(command -v llvm-symbolizer 2>/dev/null)"; do
+    [ -n "$candidate" ] && [ -x "$candidate" ] && { echo "$candidate"; return; }
+  done
+}
+
 run_asan_tests() {
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+  ASAN_SYMBOLIZER_PATH="$(asan_symbolizer)" ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
 }
 
 case "$cmd" in
