@@ -4,7 +4,7 @@ a second window open the text goes to the cursor of the front one (300 by 200). 
 the method waits on an alert: 200 "x" wrap into lines of the same width, none past the right
 edge, the last shorter; a carriage return starts the next line at the left; once the window is
 full one more line scrolls the content up by exactly one line height; message_cursor_move(-1;-1)
-starts at the top left; message_window_erase whitens the content.
+starts at the top left; message_window_erase whitens the content; message_record_display draws\nthe current record through the table's input form.
 
   message_window_checks.py QZ QZAPP FIXTURE
 """
@@ -49,10 +49,18 @@ message_cursor_move(-1;-1)
 message_write("Z")
 event_log_write(1;"stage homed "+value_to_text($b))
 alert_show("homed";"Go")
+message_window_erase
+table_input_form_set([Customers];"Forms/Customer.json")
+record_create([Customers])
+[Customers]Name:="Ada Lovelace"
+record_save([Customers])
+message_record_display([Customers])
+event_log_write(1;"stage record "+value_to_text($b))
+alert_show("record";"Go")
 event_log_write(1;"done")
 """ % ("x" * 200)
 
-STAGES = ["wrapped", "erased", "returned", "full", "scrolled", "homed"]
+STAGES = ["wrapped", "erased", "returned", "full", "scrolled", "homed", "record"]
 
 CLIENT = r"""
 import json, os, sys
@@ -144,6 +152,11 @@ def main():
 		check(len(homed) == 1 and homed[0][0] < 4, f"the cursor moved to (-1;-1) writes at the top: {homed}")
 		if homed:
 			check(min(x for y in range(homed[0][0], homed[0][1] + 1) for x, ink in enumerate(shots["homed"][y]) if ink) < 4, "and at the left")
+		record = shots["record"]
+		def inked(x0, y0, x1, y1):
+			return sum(1 for y in range(y0, y1) for x in range(x0, x1) if record[y][x])
+		check(inked(100, 20, 300, 40) > 20, "the record's name drawn in its input through the input form")
+		check(inked(180, 150, 250, 174) > 5 and inked(0, 100, 99, 140) == 0, "the form's button drawn, nothing where the form has nothing")
 		if os.environ.get("QZ_KEEP_CAPTURES"):
 			for stage in STAGES:
 				shutil.copy(report[stage]["path"], os.path.join(os.environ["QZ_KEEP_CAPTURES"], "message_" + stage + ".png"))
