@@ -6,26 +6,16 @@
 // The counter tells how many lines the window's cursor went through; the timing is refused
 // unless every line was written.
 
-#include "app/ProgramEntry.h"
-#include "app/win32/ShellTraps.h"
-#include "database/access/VDBBaseContext.h"
-#include "database/application/VQzDatabase.h"
+#include "CommandProcess.h"
+#include "HeadlessDesk.h"
+
 #include "forms/commands/MessageWindow.h"
 #include "forms/commands/WindowCommands.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/VDBLanguageContext.h"
-#include "language/context/VDBLanguageContext_modeinterp.h"
-#include "language/context/VDBLanguageRoot.h"
-#include "language/interpreter/VDBLanguageRoot_interpreted.h"
-#include "language/interpreter/calcblock.h"
-#include "language/registry/LanguageCatalog.h"
-#include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
-#include "values/LanguageConversions.h"
-#include "values/LanguageValue.h"
-#include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VFont.h"
 #include "platform/panes/VWindow.h"
@@ -64,100 +54,38 @@ const std::vector<std::string>& Lines()
 	return sLines;
 }
 
-class MessageBenchDatabase : public VQzDatabase {
-public:
-	MessageBenchDatabase()
-		: VQzDatabase(nullptr)
-	{}
-};
-
-// A language context of a bare database over the headless window server with a screen, the
-// shell's traps, a window manager and the painters, as the program has them.
-class MessageDesk {
-public:
-	MessageDesk()
-	{
-		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
-		VQzWindowManager::SetApplicationManager(&fManager);
-		InstallShellTraps();
-		VI_Manager::Create();
-		fRoot = VRefPtr<VDBLanguageRoot>(NewInterpretedModeRoot(NewInterpretedRoot(&fDatabase, nullptr)), false);
-		fDatabase.SetLanguageRoot(fRoot.Get());
-		fBase = VRefPtr<VDBBaseContext>(new VDBBaseContext, false);
-		fContext = VRefPtr<VDBLanguageContext>(fDatabase.CreateLanguageContext(fBase.Get(), nullptr), false);
-		fFrame = std::make_unique<calcblock>(fContext.Get(), nullptr, 0, nullptr);
-	}
-	~MessageDesk()
-	{
-		fFrame.reset();
-		fContext = nullptr;
-		fDatabase.SetLanguageRoot(nullptr);
-		VI_Manager::Destroy();
-		RemoveShellTraps();
-		VQzWindowManager::SetApplicationManager(nullptr);
-		VWindowMgr::Get().Reset();
-		VWindowMgr::Get().SetScreens({});
-	}
-	MessageDesk(const MessageDesk&) = delete;
-	MessageDesk& operator=(const MessageDesk&) = delete;
-
-	VDBLanguageContext* GetContext() const { return fContext.Get(); }
-	// A plain window of the content size on the context's stack; null when none opens.
-	VWindow* OpenWindow(int16_t inLeft, int16_t inTop, int16_t inWidth, int16_t inHeight)
-	{
-		MacRect rect;
-		rect.fLeft = inLeft;
-		rect.fTop = inTop;
-		rect.fRight = int16_t(inLeft + inWidth);
-		rect.fBottom = int16_t(inTop + inHeight);
-		const LanguageWindowType type = DecodeLanguageWindowType(8);
-		return GetWindowByReference(FormWindowOpenerSlot().Get().OpenLanguageWindow(fContext.Get(), rect, type.fDefinitionCode, type.fKind, false, type.fStyle, VString(), VString()));
-	}
-	// The command's body on one text parameter.
-	void Command(int32_t inNumber, LanguageValue& ioParameter)
-	{
-		LanguageValue* parameters[] = { &ioParameter };
-		StLanguageValue result;
-		CommandCallBlock block;
-		block.result = &result.Get();
-		block.frame = fFrame.get();
-		block.params = parameters;
-		block.count = 1;
-		block.commandNumber = inNumber;
-		GetLanguageCommandTable(false).fHandlers[inNumber - 1](block);
-	}
-
-private:
-	VQzWindowManager fManager;
-	MessageBenchDatabase fDatabase;
-	VRefPtr<VDBLanguageRoot> fRoot;
-	VRefPtr<VDBBaseContext> fBase;
-	VRefPtr<VDBLanguageContext> fContext;
-	std::unique_ptr<calcblock> fFrame;
-};
+// A plain window of the content size on the process's stack; null when none opens.
+VWindow* OpenPlainWindow(VDBLanguageContext* inContext, int16_t inLeft, int16_t inTop, int16_t inWidth, int16_t inHeight)
+{
+	MacRect rect;
+	rect.fLeft = inLeft;
+	rect.fTop = inTop;
+	rect.fRight = int16_t(inLeft + inWidth);
+	rect.fBottom = int16_t(inTop + inHeight);
+	const LanguageWindowType type = DecodeLanguageWindowType(8);
+	return GetWindowByReference(FormWindowOpenerSlot().Get().OpenLanguageWindow(inContext, rect, type.fDefinitionCode, type.fKind, false, type.fStyle, VString(), VString()));
+}
 
 void BM_MessageWrite_Lines(benchmark::State& ioState)
 {
-	static const bool sStarted = StartRuntime();
-	if (!sStarted) {
-		ioState.SkipWithError("the runtime did not start");
+	if (!StartRuntimeOrSkip(ioState))
 		return;
-	}
-	MessageDesk desk;
-	if (!desk.OpenWindow(20, 60, 200, 100) || !desk.OpenWindow(300, 60, kWidth, kHeight)) {
+	HeadlessDesk desk;
+	qzbench::CommandProcess process('m');
+	if (!process.IsReady(kMessageWriteCommand) || !OpenPlainWindow(process.GetContext(), 20, 60, 200, 100) || !OpenPlainWindow(process.GetContext(), 300, 60, kWidth, kHeight)) {
 		ioState.SkipWithError("no window opens");
 		return;
 	}
-	std::vector<StLanguageValue> texts(kLines);
-	for (int i = 0; i < kLines; ++i)
-		SetLanguageValueFromString(VString(Lines()[size_t(i)] + "\r"), texts[size_t(i)].Get());
+	std::vector<std::unique_ptr<qzbench::TextCell>> texts;
+	for (const std::string& line : Lines())
+		texts.push_back(std::make_unique<qzbench::TextCell>(line + "\r"));
 	int64_t lines = 0, runs = 0;
 	for (auto _ : ioState) {
-		for (StLanguageValue& text : texts)
-			desk.Command(kMessageWriteCommand, text.Get());
+		for (const auto& text : texts)
+			process.CallWith(kMessageWriteCommand, { text->Get() });
 		++runs;
 		// Past the bottom every line scrolls: the cursor ends on the last whole line.
-		saisierec* entry = GetMessageWindowContext(desk.GetContext());
+		saisierec* entry = GetMessageWindowContext(process.GetContext());
 		VMessageDialogInfo* info = entry ? GetMessageDialogInfo(*entry) : nullptr;
 		if (info && info->GetCursor().fY == std::floor((kHeight - info->GetLineHeight()) / info->GetLineHeight()) * info->GetLineHeight())
 			lines += kLines;
@@ -181,15 +109,11 @@ void BM_MessageWrite_PlainCairo(benchmark::State& ioState)
 		pango_cairo_context_set_resolution(pango, 72);
 		PangoLayout* layout = pango_layout_new(pango);
 		pango_layout_set_font_description(layout, pangoFont);
+		// The line height of the font, as an empty line measures.
 		pango_layout_set_text(layout, "", -1);
-		int ascent = 0, lineHeight = 0;
-		{
-			PangoRectangle logical;
-			pango_layout_get_pixel_extents(layout, nullptr, &logical);
-			lineHeight = logical.height;
-			ascent = pango_layout_get_baseline(layout) / PANGO_SCALE;
-		}
-		benchmark::DoNotOptimize(ascent);
+		PangoRectangle empty;
+		pango_layout_get_pixel_extents(layout, nullptr, &empty);
+		const int lineHeight = empty.height;
 		cairo_set_source_rgb(cairo, 1, 1, 1);
 		cairo_paint(cairo);
 		int y = 0;
