@@ -87,21 +87,21 @@ VWindow* OpenMessageWindow(VDBLanguageContext* inContext)
 	return reference ? GetWindowByReference(reference) : nullptr;
 }
 
-// The width of the text's first inCount units, memoised by the caller's search.
-double PrefixWidth(const VFont& inFont, std::u16string_view inText, size_t inCount)
+// The width of the text's first inCount units.
+double MessagePrefixWidth(const VFont& inFont, std::u16string_view inText, size_t inCount)
 {
 	return inFont.GetTextWidth(VString(inText.substr(0, inCount)));
 }
 
 // The number of units of the piece that fit between inX and inRight: the longest prefix whose
 // width keeps within the edge (widths grow with the prefix), never splitting a surrogate pair.
-size_t FittingPrefix(const VFont& inFont, std::u16string_view inPiece, double inX, double inRight)
+size_t FittingMessagePrefix(const VFont& inFont, std::u16string_view inPiece, double inX, double inRight)
 {
 	size_t fits = 0;
 	size_t over = inPiece.size();
 	while (over - fits > 1) {
 		const size_t middle = fits + (over - fits) / 2;
-		if (inX + PrefixWidth(inFont, inPiece, middle) <= inRight)
+		if (inX + MessagePrefixWidth(inFont, inPiece, middle) <= inRight)
 			fits = middle;
 		else
 			over = middle;
@@ -112,13 +112,13 @@ size_t FittingPrefix(const VFont& inFont, std::u16string_view inPiece, double in
 }
 
 // One character (both units of a surrogate pair) at the piece's start.
-size_t FirstCharacterLength(std::u16string_view inPiece)
+size_t FirstMessageCharacter(std::u16string_view inPiece)
 {
 	return inPiece.size() > 1 && inPiece[0] >= 0xD800 && inPiece[0] <= 0xDBFF ? 2 : 1;
 }
 
 // The rows of the content from inShift down move up by inShift rows.
-void ShiftRowsUp(VImage& ioImage, sLONG inShift)
+void ShiftMessageRowsUp(VImage& ioImage, sLONG inShift)
 {
 	const sLONG height = ioImage.GetHeight();
 	if (inShift <= 0 || inShift >= height)
@@ -129,19 +129,19 @@ void ShiftRowsUp(VImage& ioImage, sLONG inShift)
 	ioImage.MarkDirty();
 }
 
-VRect ContentBounds(const VWindow& inWindow)
+VRect MessageContentBounds(const VWindow& inWindow)
 {
 	const VRect content = inWindow.GetContentRect();
 	return VRect::FromSize(0, 0, content.GetWidth(), content.GetHeight());
 }
 
 // Whether the point lies in the rectangle (its right and bottom edges outside).
-bool ContainsPoint(const VRect& inRect, const VPoint& inPoint)
+bool HoldsMessageCursor(const VRect& inRect, const VPoint& inPoint)
 {
 	return inPoint.fX >= inRect.fLeft && inPoint.fX < inRect.fRight && inPoint.fY >= inRect.fTop && inPoint.fY < inRect.fBottom;
 }
 
-MacRect ToMacRect(const VRect& inRect)
+MacRect MessageMacRect(const VRect& inRect)
 {
 	MacRect rect;
 	rect.fLeft = int16_t(std::lround(inRect.fLeft));
@@ -155,11 +155,11 @@ MacRect ToMacRect(const VRect& inRect)
 // form's background and framed with a one-point shadow, the text laid out inside it.
 void WriteMessageInBox(saisierec& ioEntry, VWindow& ioWindow, const VMessageDialogInfo& inInfo, const VString& inText)
 {
-	const VRect content = ContentBounds(ioWindow);
+	const VRect content = MessageContentBounds(ioWindow);
 	const VRect box = VRect::FromSize(60, 40, content.GetWidth() - 120, 180);
 	std::unique_ptr<VImageGraphicContext> context = ioWindow.NewContentContext();
 	if (VFormContext* form = ioEntry.GetFormContext())
-		form->DrawBackground(context.get(), ToMacRect(box), false, true);
+		form->DrawBackground(context.get(), MessageMacRect(box), false, true);
 	else
 		context->EraseRect(box, kWhiteColor);
 	const VRect frame = box.Inset(2, 2);
@@ -216,8 +216,6 @@ const VFormInfo* GetMessageZoneForm()
 	return sForm.Get();
 }
 
-bool IsMessageWindowContext(const saisierec& inEntry) { return inEntry.IsMessageWindow(); }
-
 saisierec* GetMessageWindowContext(VDBLanguageContext* inContext)
 {
 	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
@@ -267,7 +265,7 @@ void ScrollMessageLine(VMessageDialogInfo& ioInfo, VWindow& ioWindow)
 	const double height = ioWindow.GetContentRect().GetHeight();
 	if (double(y) + double(line) > height) {
 		VImage& buffer = ioWindow.GetBackBuffer();
-		ShiftRowsUp(buffer, sLONG(line));
+		ShiftMessageRowsUp(buffer, sLONG(line));
 		y -= line;
 		VImageGraphicContext context(buffer);
 		context.EraseRect(VRect::FromSize(0, height - double(line), ioWindow.GetContentRect().GetWidth(), double(line)), kWhiteColor);
@@ -286,8 +284,8 @@ void WriteMessage(saisierec& ioEntry, size_t inStackWindows, const VString& inTe
 		window->Present();
 		return;
 	}
-	const VRect content = ContentBounds(*window);
-	if (!ContainsPoint(content, info.GetCursor())) {
+	const VRect content = MessageContentBounds(*window);
+	if (!HoldsMessageCursor(content, info.GetCursor())) {
 		info.SetCursor(0, 0);
 		VImageGraphicContext(window->GetBackBuffer()).EraseRect(content, kWhiteColor);
 	}
@@ -308,10 +306,10 @@ void WriteMessage(saisierec& ioEntry, size_t inStackWindows, const VString& inTe
 			bool wrap = false;
 			if (x + font.GetTextWidth(VString(piece)) > right) {
 				wrap = true;
-				taken = FittingPrefix(font, piece, x, right);
+				taken = FittingMessagePrefix(font, piece, x, right);
 				// Not one character fits at the start of a line: it goes on a line of its own.
 				if (taken == 0 && x <= 0)
-					taken = FirstCharacterLength(piece);
+					taken = FirstMessageCharacter(piece);
 			}
 			if (taken > 0) {
 				const VString text(piece.substr(0, taken));
@@ -341,13 +339,13 @@ void EraseMessageWindow(saisierec& ioEntry, size_t inStackWindows)
 	if (!window || !VWindowMgr::Get().IsWindow(window))
 		return;
 	GetMessageDialogInfo(ioEntry)->SetCursor(0, 0);
-	const VRect content = ContentBounds(*window);
+	const VRect content = MessageContentBounds(*window);
 	std::unique_ptr<VImageGraphicContext> context = window->NewContentContext();
 	VFormContext* form = ioEntry.GetFormContext();
 	if (inStackWindows >= 2 || !form)
 		context->EraseRect(content, kWhiteColor);
 	else
-		form->DrawBackground(context.get(), ToMacRect(content), false, true);
+		form->DrawBackground(context.get(), MessageMacRect(content), false, true);
 	context.reset();
 	window->Present();
 }

@@ -63,8 +63,6 @@ const VFormInfo* GetMessageZoneForm();
 // for), shown when hidden. A front window without a context takes a message context; with no
 // window on the stack a message window opens on it. Null when none can be had.
 saisierec* GetMessageWindowContext(VDBLanguageContext* inContext);
-// Whether the context is a message window's own (made by GetMessageWindowContext).
-bool IsMessageWindowContext(const saisierec& inEntry);
 
 // The context's text state, made at the first need from the general font of the context's
 // database.

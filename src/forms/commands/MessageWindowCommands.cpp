@@ -30,7 +30,7 @@ using namespace ulmo;
 
 namespace {
 
-size_t CountStackWindows(VDBLanguageContext* inContext)
+size_t CountMessageStackWindows(VDBLanguageContext* inContext)
 {
 	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
 	return stack ? stack->GetCount() : 0;
@@ -42,14 +42,14 @@ void MessageWrite(CommandCallBlock& ioBlock)
 	(void)GetParamString(ioBlock, 1, text);
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (saisierec* entry = GetMessageWindowContext(context))
-		WriteMessage(*entry, CountStackWindows(context), text);
+		WriteMessage(*entry, CountMessageStackWindows(context), text);
 }
 
 void MessageWindowErase(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (saisierec* entry = GetMessageWindowContext(context))
-		EraseMessageWindow(*entry, CountStackWindows(context));
+		EraseMessageWindow(*entry, CountMessageStackWindows(context));
 }
 
 void MessageCursorMove(CommandCallBlock& ioBlock)
@@ -93,7 +93,7 @@ private:
 };
 
 // The table context's current input form (a form file's designation included).
-bool FindCurrentInputForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const VDBTableContext& inTableContext, VFormInfo& outForm)
+bool FindDisplayedInputForm(VQzDatabase& inDatabase, VDBQzTableProxy* inTable, const VDBTableContext& inTableContext, VFormInfo& outForm)
 {
 	const sLONG id = inTableContext.GetInputFormID();
 	VString path;
@@ -115,7 +115,7 @@ void MessageRecordDisplay(CommandCallBlock& ioBlock)
 	VDBQzTableProxy* table = database->GetTableProxy(number);
 	VRefPtr<VDBTableContext> tableContext(table ? base->RetainTableContext(table) : nullptr, false);
 	VFormInfo form;
-	if (!tableContext || !tableContext->HasCurrentRecord() || !FindCurrentInputForm(*database, table, *tableContext, form))
+	if (!tableContext || !tableContext->HasCurrentRecord() || !FindDisplayedInputForm(*database, table, *tableContext, form))
 		return;
 	if (!form.CheckAccess()) {
 		VString text, second;
