@@ -159,13 +159,34 @@ TEST_F(MessageWindowCommandsTest, TheCursorMovesOnItsGridWithinTheContent)
 
 TEST_F(MessageWindowCommandsTest, AWindowTooNarrowForACharacterStillEnds)
 {
-	// A content 11 points wide: "W" does not fit, each goes on a line of its own.
-	ASSERT_EQ(Run("$a:=window_open(40;80;240;180;8;\"A\")\r$b:=window_open(300;80;311;280;8;\"B\")\rmessage_write(\"WWW\")"), 0);
-	VMessageDialogInfo* info = Info();
-	ASSERT_NE(info, nullptr);
-	ASSERT_LT(fWindow->GetContentRect().GetWidth(), RetainGeneralPrefsFont(nullptr, 0).GetTextWidth(VString("W")));
-	EXPECT_EQ(info->GetCursor().fY, 3 * info->GetLineHeight()) << "three lines taken, the last wrap too";
-	EXPECT_EQ(info->GetCursor().fX, 0);
+	const double wide = RetainGeneralPrefsFont(nullptr, 0).GetTextWidth(VString("W"));
+	const struct {
+		const char* fWhat;
+		int fWidth;          // of the second window's content
+		const char* fText;   // the argument of message_write
+		int fLines;          // the lines the cursor went down, ending at the left
+	} kCases[] = {
+		// Too narrow to write in at all: the text is dropped, the cursor stays.
+		{ "1 point", 1, "\"WWW\"", 0 },
+		// "W" does not fit: each goes on a line of its own, the last wrap too.
+		{ "11 points", 11, "\"WWW\"", 3 },
+		// A return after a lone character ends the line that character's wrap opened.
+		{ "11 points, a return", 11, "\"W\"+text_from_character_code(13)+\"W\"", 3 },
+	};
+	for (const auto& test : kCases) {
+		const std::string method = "$a:=window_open(40;80;240;180;8;\"A\")\r$b:=window_open(300;80;" + std::to_string(300 + test.fWidth) + ";280;8;\"B\")\r"
+		                           "message_write(" + std::string(test.fText) + ")";
+		ASSERT_EQ(Run(method), 0) << test.fWhat;
+		VMessageDialogInfo* info = Info();
+		ASSERT_NE(info, nullptr) << test.fWhat;
+		ASSERT_EQ(fWindow->GetContentRect().GetWidth(), test.fWidth) << test.fWhat;
+		ASSERT_LT(test.fWidth, wide) << test.fWhat;
+		EXPECT_EQ(info->GetCursor().fY, test.fLines * info->GetLineHeight()) << test.fWhat;
+		EXPECT_EQ(info->GetCursor().fX, 0) << test.fWhat;
+		if (test.fLines == 0) {
+			EXPECT_FALSE(HasInk(0, 200)) << test.fWhat << ": nothing drawn";
+		}
+	}
 }
 
 TEST_F(MessageWindowCommandsTest, AloneOnItsStackTheTextGoesInTheBoxAndErasingWhitens)
