@@ -3,8 +3,8 @@
 its control channel: an invoice of 30 lines whose list, at its first row shown, measures the
 subform it shows in (subform_container_size_get) and asks for position 20 (in other runs 0 and
 99). The rows shown stay from the first until the subform's page is left and shown again: then
-the list shows line 20, and a later showing keeps it there; 0 and a position past the rows move
-nothing.
+the list shows line 20, and a later showing keeps it there (each showing draws its rows); 0
+and a position past the rows move nothing.
 
   subform_position_checks.py QZ QZAPP FIXTURE
 """
@@ -36,18 +36,24 @@ End if
 
 CLIENT = r"""
 import json, sys, time
-from qzcontrol import connect, wait_line, log_lines
+from qzcontrol import connect, wait_line, wait_count, log_lines
 path, out = sys.argv[1], sys.argv[2]
 channel = connect(path)
 w = channel.window("Invoice")
 wait_line(out, "asked ")
 objects = channel.objects(w)
+def shown_count():
+    return sum(1 for l in log_lines(out) if l.startswith("line "))
 marks = []
 for name in ("Two", "One", "Two", "One"):
     time.sleep(0.3)
     marks.append(len(log_lines(out)))
+    before = shown_count()
     channel.click_object(objects[name])
-time.sleep(0.6)
+    # The subform's page shown again draws its rows.
+    if name == "One":
+        wait_count(out, "line ", before + 1)
+time.sleep(0.3)
 marks.append(len(log_lines(out)))
 assert channel.ask(do="key", key=3)["ok"]
 wait_line(out, "modify ")
@@ -99,7 +105,7 @@ def main():
 			check(asked == [f"asked {position} 400 170"], f"{position}: the list's method measures its subform: {asked}")
 			if moves:
 				check(20 in back and 1 not in back, f"{position}: shown again, the list shows line 20: {back}")
-				check(again == [] or again[:1] == back[:1], f"{position}: a later showing keeps the list where it is: {again} after {back}")
+				check(again[:1] == back[:1], f"{position}: a later showing keeps the list where it is: {again} after {back}")
 			else:
 				check(back and set(back) == set(first), f"{position}: nothing moved: {back} against {first}")
 	for failure in failures:
