@@ -88,17 +88,23 @@ public:
 	{
 		std::vector<LanguageValue*> parameters = std::move(inOthers);
 		parameters.insert(parameters.begin() + std::ptrdiff_t(inVariableAt - 1), &fReference);
+		CallWith(inCommand, parameters);
+	}
+	// Calls the command with the cells as its parameters; the result is dropped.
+	void CallWith(int32_t inCommand, std::vector<LanguageValue*> inParameters)
+	{
 		LanguageValue result;
 		result.fKind = lkUndefined;
 		CommandCallBlock block;
 		block.result = &result;
 		block.frame = fFrame.get();
-		block.params = parameters.data();
-		block.count = int32_t(parameters.size());
+		block.params = inParameters.data();
+		block.count = int32_t(inParameters.size());
 		block.commandNumber = inCommand;
 		GetLanguageCommandTable(false).fHandlers[inCommand - 1](block);
 		ClearLanguageValue(result);
 	}
+	VDBLanguageContext* GetContext() const { return fContext.Get(); }
 
 private:
 	VQzDatabase fDatabase;

@@ -5,18 +5,16 @@
 // times into an image surface. Target: within 3x. The counters tell how many alerts were shown,
 // drawn and accepted; the timing is refused unless every one was.
 
+#include "HeadlessDesk.h"
 #include "SchedulerScope.h"
 
 #include "app/ProgramEntry.h"
-#include "app/win32/ShellTraps.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "platform/paint/VImage.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/tasks/VQzTask.h"
-#include "runtime/windows/VQzWindowManager.h"
-#include "widgets/painters/VI_Manager.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -91,39 +89,10 @@ private:
 	bool fAccepted = false;
 };
 
-// The headless window server with a screen, the shell's traps, a window manager and the
-// objects' painters, as the program has them.
-class HeadlessDesk {
-public:
-	HeadlessDesk()
-	{
-		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
-		VQzWindowManager::SetApplicationManager(&fManager);
-		InstallShellTraps();
-		VI_Manager::Create();
-	}
-	~HeadlessDesk()
-	{
-		VI_Manager::Destroy();
-		RemoveShellTraps();
-		VQzWindowManager::SetApplicationManager(nullptr);
-		VWindowMgr::Get().Reset();
-		VWindowMgr::Get().SetScreens({});
-	}
-	HeadlessDesk(const HeadlessDesk&) = delete;
-	HeadlessDesk& operator=(const HeadlessDesk&) = delete;
-
-private:
-	VQzWindowManager fManager;
-};
-
 void BM_AlertDialog_OpenDrawAcceptClose(benchmark::State& state)
 {
-	static const bool sStarted = StartRuntime();
-	if (!sStarted) {
-		state.SkipWithError("the runtime did not start");
+	if (!StartRuntimeOrSkip(state))
 		return;
-	}
 	HeadlessDesk desk;
 	SchedulerScope scope;
 	// The window server's input goes to the scheduler's queue, as the program's does.

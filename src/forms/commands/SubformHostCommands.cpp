@@ -1,10 +1,12 @@
 // The subforms of the current form and the one that hosts it: 1139 a subform object's table
-// and forms, 1148 the size of the area the current form shows in.
+// and forms, 1148 the size of the area the current form shows in, 1086 the position the
+// hosting subform goes to when its page is shown next.
 
 #include "forms/commands/FormObjectParams.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject_Subform.h"
 #include "database/access/StructureAccess.h"
 #include "language/commands/CommandBodies.h"
@@ -18,6 +20,14 @@
 using namespace ulmo;
 
 namespace {
+
+// The form whose method runs: a subform's list while its methods run, else the running entry's.
+VFormContext* GetHostedFormContext(CommandCallBlock& ioBlock)
+{
+	if (VFormListContext* list = StRunningList::Find(GetCommandContext(ioBlock)))
+		return list;
+	return GetCommandFormContext(ioBlock);
+}
 
 bool IsGiven(const CommandCallBlock& inBlock, int32_t inNumber) { return inNumber >= 1 && inNumber <= inBlock.count && inBlock.params && inBlock.params[inNumber - 1]; }
 
@@ -48,7 +58,7 @@ void SubformPropertiesGet(CommandCallBlock& ioBlock)
 // content size of the data-entry window; nothing without either.
 void SubformContainerSizeGet(CommandCallBlock& ioBlock)
 {
-	VFormContext* form = GetCommandFormContext(ioBlock);
+	VFormContext* form = GetHostedFormContext(ioBlock);
 	int32_t width = 0;
 	int32_t height = 0;
 	if (VFormObject* host = form ? form->GetEnclosingObject() : nullptr) {
@@ -70,9 +80,21 @@ void SubformContainerSizeGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, 2, height);
 }
 
+// 1086: the value kept by the subform that hosts the current form; nothing without one.
+void HostSubformPositionSet(CommandCallBlock& ioBlock)
+{
+	const int32_t position = GetParamLong(ioBlock, 1);
+	VFormContext* form = GetHostedFormContext(ioBlock);
+	if (HasPendingLanguageError(ioBlock) || !form)
+		return;
+	if (auto* host = dynamic_cast<VFormObject_Subform*>(form->GetEnclosingObject()))
+		host->SetPendingPosition(position);
+}
+
 } // namespace
 
 const CommandRow kSubformHostRows[] = {
+	{ 1086, &HostSubformPositionSet, 0 },
 	{ 1139, &SubformPropertiesGet, 0 },
 	{ 1148, &SubformContainerSizeGet, 0 },
 };

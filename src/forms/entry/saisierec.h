@@ -654,6 +654,12 @@ public:
 	bool IsOffscreenDirty() const { return fOffscreenDirty; }
 	// A drawing-only window keeps what drawing commands drew.
 	void SetDrawingOnly(bool inDrawingOnly) { fDrawingOnly = inDrawingOnly; }
+	// A message window's context (its process's methods write text into it) and the text
+	// state kept for the messages written into its window, whichever context it is.
+	bool IsMessageWindow() const { return fMessageWindow; }
+	void SetMessageWindow(bool inMessage) { fMessageWindow = inMessage; }
+	ulmo::IRefCountable* GetMessageState() const { return fMessageState.Get(); }
+	void SetMessageState(ulmo::IRefCountable* inState) { fMessageState = ulmo::VRefPtr<ulmo::IRefCountable>(inState); }
 	// The end of an action: a form window's offscreen copy goes and the form is drawn again.
 	void DropDirtyOffscreen();
 	// One more draw serial; both logs made when missing.
@@ -866,6 +872,8 @@ private:
 	std::unique_ptr<ulmo::VImageGraphicContext> fOffscreenContext;
 	ulmo::VRect fOffscreenRect;
 	bool fDrawingOnly = false;
+	bool fMessageWindow = false;
+	ulmo::VRefPtr<ulmo::IRefCountable> fMessageState;
 	bool fOffscreenDirty = false;
 	ulmo::VRefPtr<VFormDurations> fPaintDurations;
 	ulmo::VRefPtr<VFormDurations> fResizeDurations;

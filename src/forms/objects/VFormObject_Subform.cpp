@@ -13,6 +13,8 @@
 
 #include "platform/paint/VGraphicContext.h"
 
+#include <utility>
+
 using namespace ulmo;
 
 VString VFormObject_Subform::GetDetailFormName() const
@@ -157,4 +159,12 @@ int32_t VFormObject_Subform::CheckDataChange(bool& outRan)
 		return 0;
 	outRan = true;
 	return ExecuteObjectMethod(kFormEventDataChange);
+}
+
+void VFormObject_Subform::Activate()
+{
+	VFormObject::Activate();
+	const int32_t position = std::exchange(fPendingPosition, 0);
+	if (position != 0 && AcceptsPosition(position))
+		GotoPosition(position);
 }

@@ -37,6 +37,12 @@ public:
 	// chain shows it.
 	int32_t SetForms(int16_t inTable, const FormDesignation& inDetail, const FormDesignation& inList);
 
+	// --- The position a method of the inner form asks for: kept until the subform's page
+	// is shown again, which takes it (it is cleared) and, when it is not 0 and the subform
+	// accepts it, goes there.
+	void SetPendingPosition(int32_t inPosition) { fPendingPosition = inPosition; }
+	void Activate() override;
+
 	// --- Changes (over the inner form, when it is open). Its own context's bound-variable
 	// changes first; when none ran and the bound variable changed, the inner form's event 54
 	// (when the form has it), the value seen, the enclosing subforms told.
@@ -50,6 +56,10 @@ public:
 protected:
 	// The forms changed: what the subform made of the old ones goes.
 	virtual void FormsChanged() {}
+	// Whether the subform can go to the position, and going there: a subform that shows no
+	// list has no positions.
+	virtual bool AcceptsPosition(int32_t) const { return false; }
+	virtual void GotoPosition(int32_t) {}
 	// The border style through the painter, else a plain grey line.
 	void DrawFrame(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags);
 
@@ -67,4 +77,5 @@ private:
 	FoundForm fListForm;
 	uint32_t fSeenBoundStamp = 0;
 	uint32_t fNotedDataStamp = 0;
+	int32_t fPendingPosition = 0;
 };

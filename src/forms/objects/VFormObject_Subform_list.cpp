@@ -46,6 +46,16 @@ void VFormObject_Subform_list::FormsChanged()
 	fListTried = false;
 }
 
+bool VFormObject_Subform_list::AcceptsPosition(int32_t inPosition) const { return fList && inPosition >= 1 && inPosition <= fList->GetRecordCount(); }
+
+void VFormObject_Subform_list::GotoPosition(int32_t inPosition)
+{
+	if (!fList)
+		return;
+	fList->ScrollToRow(inPosition - 1);
+	Invalidate();
+}
+
 void VFormObject_Subform_list::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	DrawFrame(inContext, inFlags);

@@ -38,6 +38,9 @@ public:
 protected:
 	// The list of the old list form goes; the next call makes one of the new.
 	void FormsChanged() override;
+	// A row of the list (from 1 to its record count), scrolled into view.
+	bool AcceptsPosition(int32_t inPosition) const override;
+	void GotoPosition(int32_t inPosition) override;
 
 private:
 	std::unique_ptr<sousrec> fList;
