@@ -87,7 +87,7 @@ table_first_record([People])
 [People]Name:="Changed"
 event_log_write(1;"adding")
 table_record_add_with_form([People];"Forms/Wizard input.json")
-event_log_write(1;"added "+value_to_text(OK)+" "+[People]Name+" "+value_to_text(selection_count([People])))
+event_log_write(1;"added "+value_to_text(OK)+" "+[People]Name+" "+value_to_text(selection_count([People]))+" "+value_to_text(selection_position([People]))+" "+value_to_text(record_current_number([People]))+" "+value_to_text(record_is_loaded([People])))
 table_first_record([People])
 table_previous_record([People])
 table_record_modify_with_form([People];"Forms/Wizard input.json")
@@ -111,23 +111,21 @@ import qzcontrol
 path, out = sys.argv[1], sys.argv[2]
 channel = qzcontrol.connect(path)
 ask = channel.ask
-def new_window(before):
+def wizard_shown(window):
+    # Record input runs in the front window: the wizard's form takes the Entry window.
     for _ in range(400):
-        found = [w for w in ask(do="windows")["windows"] if w["visible"] and w["reference"] not in before and not w["frame_window"]]
-        if found:
-            return found[0]
+        answer = ask(do="objects", window=window["reference"])
+        if answer["ok"] and any(o["name"] == "Field1" for o in answer["objects"]):
+            return {o["name"]: o for o in answer["objects"]}
         time.sleep(0.05)
-    raise AssertionError("no new window")
+    raise AssertionError("no wizard form")
 report = {}
 qzcontrol.wait_line(out, "adding")
 entry = channel.window("Entry")
-before = {w["reference"] for w in ask(do="windows")["windows"]}
-wizard = new_window(before)
-report["objects"] = sorted(channel.objects(wizard))
+report["objects"] = sorted(wizard_shown(entry))
 assert ask(do="key", key="Escape")["ok"]
 qzcontrol.wait_line(out, "modifying")
-wizard = new_window(before)
-objects = channel.objects(wizard)
+objects = wizard_shown(entry)
 channel.click_object(objects["Field1"])
 assert ask(do="key", key="End")["ok"]
 for _ in "Ada":
@@ -181,7 +179,7 @@ def main():
 		check(logged(lines, "wizard ") == "wizard input 1 list 1 five 0 fancy 0 outside 0 exists 0", f"the wizard: {logged(lines, 'wizard ')}")
 		check(not os.path.exists(os.path.join(package, "Outside.json")) and not os.path.exists(os.path.join(package, "Forms", "Wizard five.json")), "no file for a refused form")
 		# Cancelled: no record added, the first record read again from the data file.
-		check(logged(lines, "added ") == "added 0 Ada 2", f"the cancelled addition: {logged(lines, 'added ')}")
+		check(logged(lines, "added ") == "added 0 Ada 2 1 0 True", f"the cancelled addition: {logged(lines, 'added ')}")
 		check(logged(lines, "no record ") == "no record 0", f"no current record: {logged(lines, 'no record ')}")
 		check(logged(lines, "modified ") == "modified 1 Bea legacy 0", f"the modification: {logged(lines, 'modified ')}")
 		check(report.get("objects") == ["Cancel", "Field1", "Field1_label", "Field2", "Field2_label", "OK"], f"the wizard form's objects: {report}")

@@ -128,7 +128,10 @@ void RecordInputWithForm(CommandCallBlock& ioBlock, bool inNew)
 		return;
 	const sLONG position = context->GetPositionInSelection();
 	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, inNew ? kNewInputRecord : context->GetCurrentRecordNumber(), true, false, scrollBars);
-	if (inNew && !accepted && position >= 0 && context->GetPositionInSelection() == position && context->HasCurrentRecord()) {
+	// The cancelled new record leaves the selection without a current record: the one at the
+	// earlier position is loaded again (also when the position stayed).
+	const sLONG now = context->GetPositionInSelection();
+	if (inNew && !accepted && position >= 0 && (now == position || now < 0) && position < context->CountRecordsInSelection()) {
 		(void)context->UnloadCurrentRecord(true);
 		(void)context->GoToSelectedRecord(position, kReloadWithRelated);
 	}
