@@ -2,7 +2,7 @@
 """User forms, the wizard's table forms and record input through a named form, seen from
 outside in qz driven headless through its control channel: user_form_create twice raises
 -9758, a name of 32 bytes -9755, user_form_list gives the names, deleting twice raises -9757,
-and once qz has quit the index in the alternate store (qzapp res get) is a count and 34-byte
+user_form_edit refuses a missing form, a path it cannot prepare and two open windows, and once qz has quit the index in the alternate store (qzapp res get) is a count and 34-byte
 entries; "_Qz CREATE TABLE FORM" writes a form file with the fields in a column (kind 1) or a
 row (kind 2) and fails for kind 5, another template, a name that leaves the forms folder and a
 form that exists; table_record_add_with_form on the made form, cancelled with Escape, gives
@@ -62,6 +62,25 @@ $steps:=$steps+" twice "+value_to_text(OK)+" "+value_to_text(<>vError)
 user_form_list("Forms/Entry.json";$names)
 $steps:=$steps+" left "+value_to_text(array_size($names))+" "+$names{1}
 event_log_write(1;"deleted"+$steps)
+// The editor is not there: past its checks nothing is accepted
+$steps:=""
+<>vError:=0
+user_form_edit("Forms/None.json")
+$steps:=$steps+" none "+value_to_text(OK)+" "+value_to_text(<>vError)
+<>vError:=0
+user_form_edit("Forms/Entry.json";"/no/such/folder/Mine.json")
+$steps:=$steps+" path "+value_to_text(OK)+" "+value_to_text(<>vError)
+<>vError:=0
+user_form_edit("Forms/Entry.json")
+$steps:=$steps+" plain "+value_to_text(OK)+" "+value_to_text(<>vError)
+$x:=window_open(40;80;240;180;8;"One")
+$y:=window_open(300;80;500;180;8;"Two")
+<>vError:=0
+user_form_edit("Forms/Entry.json")
+$steps:=$steps+" windows "+value_to_text(OK)+" "+value_to_text(<>vError)
+window_close
+window_close
+event_log_write(1;"edit"+$steps)
 // The wizard's forms
 array_declare_pointer($fields;2)
 $fields{1}:=->[People]Name
@@ -176,6 +195,7 @@ def main():
 		check(logged(lines, "users ") == "users create 1 0 again 0 -9758 long 0 -9755 none 0 -9753", f"creating: {logged(lines, 'users ')} {errors[-1500:]}")
 		check(logged(lines, "listed ") == "listed 1 Mine Yours", f"the list: {logged(lines, 'listed ')}")
 		check(logged(lines, "deleted ") == "deleted delete 1 0 twice 0 -9757 left 1 Mine", f"deleting: {logged(lines, 'deleted ')}")
+		check(logged(lines, "edit ") == "edit none 0 -9753 path 0 -9759 plain 0 0 windows 0 -9754", f"editing: {logged(lines, 'edit ')}")
 		check(logged(lines, "wizard ") == "wizard input 1 list 1 five 0 fancy 0 outside 0 exists 0", f"the wizard: {logged(lines, 'wizard ')}")
 		check(not os.path.exists(os.path.join(package, "Outside.json")) and not os.path.exists(os.path.join(package, "Forms", "Wizard five.json")), "no file for a refused form")
 		# Cancelled: no record added, the first record read again from the data file.

@@ -1,8 +1,10 @@
-// The user form index as stored bytes, and the user forms of a form file kept in a real
-// alternate store: made, listed, refused twice, out of date once the form changes, made again
-// under the same number, deleted, and the index gone with its last entry.
+// The user form index as stored bytes, and the user forms of a form file and of a stored form
+// kept in a real alternate store: made, listed, refused twice, out of date once the form
+// changes, made again under the same number, deleted, and the index gone with its last entry.
 
 #include "forms/layout/UserForms.h"
+
+#include "database/application/FormServices.h"
 
 #include "resources/ResourceTestSupport.h"
 
@@ -183,6 +185,66 @@ TEST_F(UserFormsOfAFile, NeedTheUserFormContainer)
 	EXPECT_EQ(ForEachUserForm(fSource, [](const VString&) {}), kUserFormNoList);
 	EXPECT_EQ(CreateUserForm(fSource, VString("Mine")), kUserFormNoList);
 	EXPECT_EQ(DeleteUserForm(fSource, VString("Mine")), kUserFormUnknown);
+}
+
+// A stored layout in this machine's byte order holding only its "Vers" chunk with the marker.
+std::string StoredLayout(int32_t inMarker)
+{
+	auto word = [](int16_t inValue) { return std::string(reinterpret_cast<const char*>(&inValue), 2); };
+	auto longWord = [](int32_t inValue) { return std::string(reinterpret_cast<const char*>(&inValue), 4); };
+	const std::string vers = std::string("sreV") + longWord(8) + word(6) + longWord(inMarker) + word(15);
+	const std::string body = std::string("OYAL") + vers;
+	return std::string("MROF") + longWord(int32_t(body.size())) + body;
+}
+
+class UserFormsOfAStoredForm : public restest::StoreFixture {
+protected:
+	void SetUp() override
+	{
+		fStore = MakeAndOpen();
+		ASSERT_NE(fStore, nullptr);
+		fSource.fContainer = fStore->OpenAlternateContainer(0, 0);
+		fSource.fStructure = fStore;
+		fSource.fFormNumber = 5;
+		fSource.fCopyType = kFormLayoutResType;
+		SetLayout(7);
+	}
+	void TearDown() override
+	{
+		if (fStore)
+			fStore->CloseAndDelete(true);
+	}
+	void SetLayout(int32_t inMarker)
+	{
+		ASSERT_EQ(Add(fStore, kFormLayoutResType, 5, StoredLayout(inMarker)), 0);
+		fSource.fMarker = inMarker;
+	}
+
+	CPseudoResDBQz* fStore = nullptr;
+	UserFormSource fSource;
+};
+
+TEST_F(UserFormsOfAStoredForm, CopyTheLayoutAndFollowItsVersionMarker)
+{
+	ASSERT_EQ(CreateUserForm(fSource, VString("Mine")), kUserFormOK);
+	EXPECT_EQ(CreateUserForm(fSource, VString("Mine")), kUserFormExists);
+	const int16_t number = GetUserFormNumber(fSource, VString("Mine"), false);
+	ASSERT_GT(number, 0);
+	EXPECT_EQ(restest::Bytes(fSource.fContainer->GetResource(kFormLayoutResType, number, nullptr)), StoredLayout(7));
+	// The index lies under the form's own number.
+	UserFormIndex index;
+	ASSERT_TRUE(LoadUserFormIndex(fSource, index));
+	EXPECT_EQ(Names(index), std::to_string(number) + ":Mine ");
+	EXPECT_TRUE(fSource.fContainer->HasResource(kUserFormIndexResType, 5));
+	SetLayout(8);
+	std::string listed;
+	EXPECT_EQ(ForEachUserForm(fSource, [&](const VString& inName) { listed += inName.ToUTF8(); }), kUserFormOK);
+	EXPECT_EQ(listed, "") << "a copy of the older layout";
+	EXPECT_EQ(CreateUserForm(fSource, VString("Mine")), kUserFormOK);
+	EXPECT_EQ(GetUserFormNumber(fSource, VString("Mine"), false), number);
+	EXPECT_EQ(restest::Bytes(fSource.fContainer->GetResource(kFormLayoutResType, number, nullptr)), StoredLayout(8));
+	EXPECT_EQ(DeleteUserForm(fSource, VString("Mine")), kUserFormOK);
+	EXPECT_FALSE(fSource.fContainer->HasResource(kUserFormIndexResType, 5));
 }
 
 } // namespace
