@@ -4,6 +4,7 @@
 // (40); the outside call to a process's forms (329); what the running form's methods read
 // of it: its name (1298), its table (627) and its form data object (1466).
 
+#include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
@@ -50,15 +51,22 @@ bool HasStarAfterTable(const CommandCallBlock& inBlock, bool inTableTaken)
 	return IsGivenParam(inBlock, number) && IsParamStar(inBlock, number);
 }
 
-// 56: a new record of the table entered through its input form.
-void RecordAdd(CommandCallBlock& ioBlock)
+// The success flag cleared; false while the task ends (after a yield) and in a process state
+// that allows no record input.
+bool MayStartRecordInput(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
 	if (IsTaskEnding()) {
 		VTask::YieldNow();
-		return;
+		return false;
 	}
-	if (!CheckCommandAllowedInProcessState(ioBlock))
+	return CheckCommandAllowedInProcessState(ioBlock);
+}
+
+// 56: a new record of the table entered through its input form.
+void RecordAdd(CommandCallBlock& ioBlock)
+{
+	if (!MayStartRecordInput(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -74,12 +82,7 @@ void RecordAdd(CommandCallBlock& ioBlock)
 // without a current record.
 void RecordModify(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
-	if (IsTaskEnding()) {
-		VTask::YieldNow();
-		return;
-	}
-	if (!CheckCommandAllowedInProcessState(ioBlock))
+	if (!MayStartRecordInput(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -99,12 +102,7 @@ void RecordModify(CommandCallBlock& ioBlock)
 // gives the selection's record at the earlier position back, loaded again.
 void RecordInputWithForm(CommandCallBlock& ioBlock, bool inNew)
 {
-	SetSuccessFlag(ioBlock, 0);
-	if (IsTaskEnding()) {
-		VTask::YieldNow();
-		return;
-	}
-	if (!CheckCommandAllowedInProcessState(ioBlock))
+	if (!MayStartRecordInput(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);

@@ -64,11 +64,17 @@ int32_t ReadUserFormSource(CommandCallBlock& ioBlock, UserFormSource& outSource,
 	return MakeUserFormSource(*form, path, outSource);
 }
 
-// 808
-void UserFormCreate(CommandCallBlock& ioBlock)
+// The success flag cleared; false when the command may not run in the calling component.
+bool MayChangeUserForms(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
-	if (!CheckCommandAllowedInComponent(ioBlock))
+	return CheckCommandAllowedInComponent(ioBlock);
+}
+
+// 808 and 810: the form's user form of the name made or deleted.
+void ChangeUserForm(CommandCallBlock& ioBlock, int32_t (*inOperation)(UserFormSource&, const VString&))
+{
+	if (!MayChangeUserForms(ioBlock))
 		return;
 	UserFormSource source;
 	int32_t next = 0;
@@ -76,24 +82,18 @@ void UserFormCreate(CommandCallBlock& ioBlock)
 	VString name;
 	(void)GetParamString(ioBlock, next, name);
 	if (code == kUserFormOK)
-		code = CreateUserForm(source, name);
+		code = inOperation(source, name);
 	FinishUserFormCommand(ioBlock, code);
 }
 
-// 810
+void UserFormCreate(CommandCallBlock& ioBlock)
+{
+	ChangeUserForm(ioBlock, &CreateUserForm);
+}
+
 void UserFormDelete(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
-	if (!CheckCommandAllowedInComponent(ioBlock))
-		return;
-	UserFormSource source;
-	int32_t next = 0;
-	int32_t code = ReadUserFormSource(ioBlock, source, &next);
-	VString name;
-	(void)GetParamString(ioBlock, next, name);
-	if (code == kUserFormOK)
-		code = DeleteUserForm(source, name);
-	FinishUserFormCommand(ioBlock, code);
+	ChangeUserForm(ioBlock, &DeleteUserForm);
 }
 
 // 809: the text array gets the names of the form's current user forms, in their order.
@@ -144,12 +144,12 @@ bool CanPreparePath(CommandCallBlock& ioBlock, const VString& inPath)
 	return folder->Exists();
 }
 
-// 807: the form's user form of the given name (made when missing) in the user form editor.
-// The editor is not part of this program: it accepts nothing, and the flag stays false.
+// 807: the form's user forms in the user form editor, with the path of a file to prepare.
+// The editor is not part of this program: past the checks it accepts nothing, and the flag
+// stays false.
 void UserFormEdit(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
-	if (!CheckCommandAllowedInComponent(ioBlock))
+	if (!MayChangeUserForms(ioBlock))
 		return;
 	UserFormSource source;
 	int32_t next = 0;
