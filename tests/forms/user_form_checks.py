@@ -3,7 +3,7 @@
 outside in qz driven headless through its control channel: user_form_create twice raises
 -9758, a name of 32 bytes -9755, user_form_list gives the names, deleting twice raises -9757,
 user_form_edit refuses a missing form, a path it cannot prepare and two open windows, and once qz has quit the index in the alternate store (qzapp res get) is a count and 34-byte
-entries; "_Qz CREATE TABLE FORM" writes a form file with the fields in a column (kind 1) or a
+entries, and the next run lists the user form again; "_Qz CREATE TABLE FORM" writes a form file with the fields in a column (kind 1) or a
 row (kind 2) and fails for kind 5, another template, a name that leaves the forms folder and a
 form that exists; table_record_add_with_form on the made form, cancelled with Escape, gives
 OK 0 and the current record loaded again; table_record_modify_with_form without a current
@@ -210,6 +210,13 @@ def main():
 			same, moved = ("left", "top") if column else ("top", "left")
 			check(first[same] == second[same] and first[moved] < second[moved] and first["dataSource"] == "[People]Name", f"{name}: {first} {second}")
 		indexes, listed = read_index(QZAPP, os.path.join(package, "People.QzA"))
+		# A build over the package keeps the store; the next run finds the user form again.
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write('array_declare_text($names;0)\nuser_form_list("Forms/Entry.json";$names)\nevent_log_write(1;"again "+value_to_text(array_size($names))+" "+$names{1})\napplication_quit\n')
+		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
+			return 1
+		again = subprocess.run([QZ, package], capture_output=True, text=True, timeout=90, env=qzcontrol.run_env(os.path.join(work, "again")))
+		check("again 1 Mine" in again.stdout.split("\n"), f"the next run's list: {again.stdout[-800:]} {again.stderr[-800:]}")
 		check(indexes.get("Forms/Entry.json", (0, 0, []))[:2] == (1, 4 + 34), f"the index's count and size: {indexes} {listed}")
 		entries = indexes.get("Forms/Entry.json", (0, 0, []))[2]
 		check([e[1] for e in entries] == ["Mine"] and entries[0][0] > 0, f"the index's entry: {entries}")
