@@ -31,7 +31,7 @@ using namespace ulmo;
 namespace {
 
 // Loads a record with its related records, as the navigation commands do.
-constexpr sLONG kReloadWithRelated = 0x03;
+constexpr sLONG kRecordInputReloadFlags = 0x03;
 
 bool IsTaskEnding()
 {
@@ -131,7 +131,7 @@ void RecordInputWithForm(CommandCallBlock& ioBlock, bool inNew)
 	const sLONG now = context->GetPositionInSelection();
 	if (inNew && !accepted && position >= 0 && (now == position || now < 0) && position < context->CountRecordsInSelection()) {
 		(void)context->UnloadCurrentRecord(true);
-		(void)context->GoToSelectedRecord(position, kReloadWithRelated);
+		(void)context->GoToSelectedRecord(position, kRecordInputReloadFlags);
 	}
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }

@@ -121,7 +121,7 @@ void UserFormList(CommandCallBlock& ioBlock)
 }
 
 // Refused while the process shows more than its one document or floating window.
-bool HasOtherWindowsOpen(CommandCallBlock& ioBlock)
+bool HasOtherWindowsForUserForms(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
@@ -132,7 +132,7 @@ bool HasOtherWindowsOpen(CommandCallBlock& ioBlock)
 }
 
 // A path to prepare must name a file in an existing folder of the database's namespace.
-bool CanPreparePath(CommandCallBlock& ioBlock, const VString& inPath)
+bool CanPrepareUserFormPath(CommandCallBlock& ioBlock, const VString& inPath)
 {
 	VFilePath path;
 	if (!ResolvePathText(ioBlock, inPath, path, false) || !path.IsFile())
@@ -161,11 +161,11 @@ void UserFormEdit(CommandCallBlock& ioBlock)
 		FinishUserFormCommand(ioBlock, code);
 		return;
 	}
-	if (HasOtherWindowsOpen(ioBlock))
+	if (HasOtherWindowsForUserForms(ioBlock))
 		code = kUserFormWindowsOpen;
 	else if (code == kUserFormOK && !source.fContainer)
 		code = kUserFormNoList;
-	else if (code == kUserFormOK && !path.IsEmpty() && !CanPreparePath(ioBlock, path))
+	else if (code == kUserFormOK && !path.IsEmpty() && !CanPrepareUserFormPath(ioBlock, path))
 		code = kUserFormBadPath;
 	// Past the checks the editor would run; it accepts nothing and the flag stays false.
 	if (code != kUserFormOK)

@@ -56,7 +56,7 @@ std::string WizardSource(const TableFormField& inField)
 	return WizardQuoted(VString("[") + inField.fTable + VString("]") + inField.fField);
 }
 
-bool IsListFormKind(int32_t inKind)
+bool IsWizardListKind(int32_t inKind)
 {
 	return inKind == 2 || inKind == 4;
 }
@@ -91,7 +91,7 @@ std::string BuildTableFormDescription(const std::vector<TableFormField>& inField
 	int32_t width = 0;
 	int32_t height = 0;
 	std::string markers;
-	if (IsListFormKind(inKind)) {
+	if (IsWizardListKind(inKind)) {
 		for (int32_t i = 0; i < count; ++i) {
 			const int32_t left = kWizardMargin + i * kWizardColumnStep;
 			const std::string name = "Field" + std::to_string(i + 1);

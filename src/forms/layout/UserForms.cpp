@@ -30,12 +30,12 @@ uint16_t ReadUserFormWord16(const uint8_t* inBytes, bool inSwapped)
 	return inSwapped ? __builtin_bswap16(value) : value;
 }
 
-bool CountMatchesSize(uint32_t inCount, size_t inSize)
+bool UserFormCountMatchesSize(uint32_t inCount, size_t inSize)
 {
 	return inSize >= 4 && (inSize - 4) % kUserFormEntryBytes == 0 && (inSize - 4) / kUserFormEntryBytes == inCount;
 }
 
-std::vector<uint8_t> CopyResourceBytes(CPseudoResContainer* inContainer, ResType inType, sLONG inNumber)
+std::vector<uint8_t> CopyUserFormResourceBytes(CPseudoResContainer* inContainer, ResType inType, sLONG inNumber)
 {
 	int16_t error = 0;
 	MemHandle data = inContainer && inNumber != 0 ? inContainer->GetResource(inType, inNumber, &error) : nullptr;
@@ -46,27 +46,27 @@ std::vector<uint8_t> CopyResourceBytes(CPseudoResContainer* inContainer, ResType
 }
 
 // The source's current data: a form file's text, a stored form's layout.
-std::vector<uint8_t> SourceData(const UserFormSource& inSource)
+std::vector<uint8_t> UserFormSourceData(const UserFormSource& inSource)
 {
-	return inSource.fFormNumber != 0 ? CopyResourceBytes(inSource.fStructure, kFormLayoutResType, inSource.fFormNumber) : inSource.fData;
+	return inSource.fFormNumber != 0 ? CopyUserFormResourceBytes(inSource.fStructure, kFormLayoutResType, inSource.fFormNumber) : inSource.fData;
 }
 
-int32_t CopyMarker(const UserFormSource& inSource, int16_t inNumber)
+int32_t UserFormCopyMarker(const UserFormSource& inSource, int16_t inNumber)
 {
 	if (inSource.fCopyType == kFormLayoutResType)
 		return ReadFormResourceVersion(inSource.fContainer, inNumber);
-	const std::vector<uint8_t> text = CopyResourceBytes(inSource.fContainer, inSource.fCopyType, inNumber);
+	const std::vector<uint8_t> text = CopyUserFormResourceBytes(inSource.fContainer, inSource.fCopyType, inNumber);
 	return text.empty() ? 0 : UserFormTextMarker(text);
 }
 
-bool IsCurrentCopy(const UserFormSource& inSource, int16_t inNumber)
+bool IsCurrentUserFormCopy(const UserFormSource& inSource, int16_t inNumber)
 {
-	return inNumber != 0 && inSource.fMarker != 0 && CopyMarker(inSource, inNumber) == inSource.fMarker;
+	return inNumber != 0 && inSource.fMarker != 0 && UserFormCopyMarker(inSource, inNumber) == inSource.fMarker;
 }
 
 // The index's number: a stored form's own; a form file's the one named after its path (0 when
 // it has none yet).
-sLONG IndexNumber(const UserFormSource& inSource)
+sLONG UserFormIndexNumber(const UserFormSource& inSource)
 {
 	if (inSource.fFormNumber != 0)
 		return inSource.fFormNumber;
@@ -82,7 +82,7 @@ sLONG IndexNumber(const UserFormSource& inSource)
 }
 
 // A new negative number for a form file's index, below every one taken.
-sLONG NewFileIndexNumber(CPseudoResContainer* inContainer)
+sLONG NewUserFormFileIndexNumber(CPseudoResContainer* inContainer)
 {
 	std::unique_ptr<std::vector<sLONG>> ids(inContainer->NewResourceIDList(kUserFormIndexResType));
 	sLONG lowest = 0;
@@ -91,11 +91,11 @@ sLONG NewFileIndexNumber(CPseudoResContainer* inContainer)
 	return lowest - 1;
 }
 
-bool StoreIndex(UserFormSource& ioSource, const UserFormIndex& inIndex)
+bool StoreUserFormIndex(UserFormSource& ioSource, const UserFormIndex& inIndex)
 {
-	sLONG number = IndexNumber(ioSource);
+	sLONG number = UserFormIndexNumber(ioSource);
 	if (number == 0)
-		number = NewFileIndexNumber(ioSource.fContainer);
+		number = NewUserFormFileIndexNumber(ioSource.fContainer);
 	const std::vector<uint8_t> bytes = WriteUserFormIndex(inIndex);
 	VString name;
 	if (ioSource.fFormNumber == 0)
@@ -107,7 +107,7 @@ bool StoreIndex(UserFormSource& ioSource, const UserFormIndex& inIndex)
 	return ioSource.fContainer->AddResourceData(bytes.data(), sLONG(bytes.size()), kUserFormIndexResType, number, &info, &stamp, true) == kPseudoResOK;
 }
 
-bool StoreCopy(UserFormSource& ioSource, int16_t inNumber, const std::vector<uint8_t>& inData)
+bool StoreUserFormCopy(UserFormSource& ioSource, int16_t inNumber, const std::vector<uint8_t>& inData)
 {
 	VString name;
 	name.SetNull(true);
@@ -142,10 +142,10 @@ bool ReadUserFormIndex(const void* inBytes, size_t inSize, UserFormIndex& outInd
 	const uint8_t* bytes = static_cast<const uint8_t*>(inBytes);
 	bool swapped = false;
 	uint32_t count = ReadUserFormWord32(bytes, false);
-	if (!CountMatchesSize(count, inSize)) {
+	if (!UserFormCountMatchesSize(count, inSize)) {
 		swapped = true;
 		count = ReadUserFormWord32(bytes, true);
-		if (!CountMatchesSize(count, inSize))
+		if (!UserFormCountMatchesSize(count, inSize))
 			return false;
 	}
 	UserFormIndex index;
@@ -228,10 +228,10 @@ int32_t MakeUserFormSource(const VFormInfo& inForm, const VString& inPath, UserF
 bool LoadUserFormIndex(const UserFormSource& inSource, UserFormIndex& outIndex)
 {
 	outIndex.clear();
-	const sLONG number = IndexNumber(inSource);
+	const sLONG number = UserFormIndexNumber(inSource);
 	if (number == 0)
 		return false;
-	const std::vector<uint8_t> bytes = CopyResourceBytes(inSource.fContainer, kUserFormIndexResType, number);
+	const std::vector<uint8_t> bytes = CopyUserFormResourceBytes(inSource.fContainer, kUserFormIndexResType, number);
 	return !bytes.empty() && ReadUserFormIndex(bytes.data(), bytes.size(), outIndex);
 }
 
@@ -242,14 +242,14 @@ int16_t GetUserFormNumber(UserFormSource& ioSource, const VString& inName, bool 
 	UserFormIndex index;
 	(void)LoadUserFormIndex(ioSource, index);
 	if (const int16_t number = FindUserFormByName(index, inName); number != 0) {
-		if (IsCurrentCopy(ioSource, number))
+		if (IsCurrentUserFormCopy(ioSource, number))
 			return number;
 		if (!inCreate)
 			return 0;
-		const std::vector<uint8_t> data = SourceData(ioSource);
+		const std::vector<uint8_t> data = UserFormSourceData(ioSource);
 		if (data.empty())
 			return number;
-		return StoreCopy(ioSource, number, data) ? number : 0;
+		return StoreUserFormCopy(ioSource, number, data) ? number : 0;
 	}
 	if (!inCreate || !IsValidUserFormName(inName))
 		return 0;
@@ -257,11 +257,11 @@ int16_t GetUserFormNumber(UserFormSource& ioSource, const VString& inName, bool 
 	const sLONG number = ioSource.fContainer->GetUniqueID(ioSource.fCopyType, &error);
 	if (number < 1 || number > 0x7FFF)
 		return 0;
-	const std::vector<uint8_t> data = SourceData(ioSource);
-	if (data.empty() || !StoreCopy(ioSource, int16_t(number), data))
+	const std::vector<uint8_t> data = UserFormSourceData(ioSource);
+	if (data.empty() || !StoreUserFormCopy(ioSource, int16_t(number), data))
 		return 0;
 	index.push_back(UserFormEntry{ int16_t(number), inName });
-	if (!StoreIndex(ioSource, index)) {
+	if (!StoreUserFormIndex(ioSource, index)) {
 		(void)ioSource.fContainer->RemoveResource(ioSource.fCopyType, number);
 		return 0;
 	}
@@ -275,7 +275,7 @@ int32_t ForEachUserForm(const UserFormSource& inSource, const std::function<void
 	UserFormIndex index;
 	(void)LoadUserFormIndex(inSource, index);
 	for (const UserFormEntry& entry : index) {
-		if (IsCurrentCopy(inSource, entry.fNumber))
+		if (IsCurrentUserFormCopy(inSource, entry.fNumber))
 			inVisit(entry.fName);
 	}
 	return kUserFormOK;
@@ -292,9 +292,9 @@ void RemoveUserForm(UserFormSource& ioSource, const VString& inName)
 	(void)ioSource.fContainer->RemoveResource(ioSource.fCopyType, found->fNumber);
 	index.erase(found);
 	if (index.empty())
-		(void)ioSource.fContainer->RemoveResource(kUserFormIndexResType, IndexNumber(ioSource));
+		(void)ioSource.fContainer->RemoveResource(kUserFormIndexResType, UserFormIndexNumber(ioSource));
 	else
-		(void)StoreIndex(ioSource, index);
+		(void)StoreUserFormIndex(ioSource, index);
 }
 
 int32_t CreateUserForm(UserFormSource& ioSource, const VString& inName)
@@ -304,7 +304,7 @@ int32_t CreateUserForm(UserFormSource& ioSource, const VString& inName)
 		return kUserFormBadName;
 	UserFormIndex index;
 	(void)LoadUserFormIndex(ioSource, index);
-	if (IsCurrentCopy(ioSource, FindUserFormByName(index, inName)))
+	if (IsCurrentUserFormCopy(ioSource, FindUserFormByName(index, inName)))
 		return kUserFormExists;
 	const int16_t number = GetUserFormNumber(ioSource, inName, true);
 	if (!ioSource.fContainer)
@@ -319,7 +319,7 @@ int32_t DeleteUserForm(UserFormSource& ioSource, const VString& inName)
 	UserFormIndex index;
 	if (inName.IsEmpty() || !ioSource.fContainer || !LoadUserFormIndex(ioSource, index))
 		return kUserFormUnknown;
-	if (!IsCurrentCopy(ioSource, FindUserFormByName(index, inName)))
+	if (!IsCurrentUserFormCopy(ioSource, FindUserFormByName(index, inName)))
 		return kUserFormUnknown;
 	RemoveUserForm(ioSource, inName);
 	return kUserFormOK;
