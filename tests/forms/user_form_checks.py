@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """User forms, the wizard's table forms and record input through a named form, seen from
 outside in qz driven headless through its control channel: user_form_create twice raises
--9758, a name of 32 bytes -9755, user_form_list gives the names, deleting twice raises -9757,
+-9758, a name of 32 bytes -9755 (one of 31 is made), user_form_list gives the names, deleting twice raises -9757,
 user_form_edit refuses a missing form, a path it cannot prepare and two open windows, and once qz has quit the index in the alternate store (qzapp res get) is a count and 34-byte
 entries, and the next run lists the user form again; "_Qz CREATE TABLE FORM" writes a form file with the fields in a column (kind 1) or a
 row (kind 2) and fails for kind 5, another template, a name that leaves the forms folder and a
@@ -39,8 +39,12 @@ $steps:=$steps+" again "+value_to_text(OK)+" "+value_to_text(<>vError)
 <>vError:=0
 user_form_create("Forms/Entry.json";"Yours")
 <>vError:=0
-user_form_create("Forms/Entry.json";"ééééééééééééééééx")
+// 16 characters of 2 bytes: cut to 31 bytes it would name another form
+user_form_create("Forms/Entry.json";"éééééééééééééééé")
 $steps:=$steps+" long "+value_to_text(OK)+" "+value_to_text(<>vError)
+<>vError:=0
+user_form_create("Forms/Entry.json";"ééééééééééééééé")
+$steps:=$steps+" fits "+value_to_text(OK)+" "+value_to_text(<>vError)
 <>vError:=0
 user_form_create("Forms/None.json";"Mine")
 $steps:=$steps+" none "+value_to_text(OK)+" "+value_to_text(<>vError)
@@ -53,6 +57,7 @@ For ($i;1;array_size($names))
 End for
 event_log_write(1;"listed "+value_to_text(OK)+$t)
 $steps:=""
+user_form_delete("Forms/Entry.json";"ééééééééééééééé")
 <>vError:=0
 user_form_delete("Forms/Entry.json";"Yours")
 $steps:=$steps+" delete "+value_to_text(OK)+" "+value_to_text(<>vError)
@@ -183,7 +188,7 @@ def main():
 	with tempfile.TemporaryDirectory() as work:
 		src = os.path.join(work, "src")
 		shutil.copytree(FIXTURE, src)
-		with open(os.path.join(src, "methods", "User_form_steps.qzm"), "w") as out:
+		with open(os.path.join(src, "methods", "User_form_steps.qzm"), "w", encoding="utf-8") as out:
 			out.write(METHOD)
 		with open(os.path.join(src, "database", "onStartup.qzm"), "a") as out:
 			out.write('$p:=process_start("User_form_steps";0;"Steps")\n')
@@ -192,8 +197,8 @@ def main():
 		package = os.path.join(work, "out", "People.qzbase")
 		report, log, errors = qzcontrol.run_with_client(checks, QZ, package, work, CLIENT)
 		lines = [line for line in log if line]
-		check(logged(lines, "users ") == "users create 1 0 again 0 -9758 long 0 -9755 none 0 -9753", f"creating: {logged(lines, 'users ')} {errors[-1500:]}")
-		check(logged(lines, "listed ") == "listed 1 Mine Yours", f"the list: {logged(lines, 'listed ')}")
+		check(logged(lines, "users ") == "users create 1 0 again 0 -9758 long 0 -9755 fits 1 0 none 0 -9753", f"creating: {logged(lines, 'users ')} {errors[-1500:]}")
+		check(logged(lines, "listed ") == "listed 1 Mine Yours ééééééééééééééé", f"the list: {logged(lines, 'listed ')}")
 		check(logged(lines, "deleted ") == "deleted delete 1 0 twice 0 -9757 left 1 Mine", f"deleting: {logged(lines, 'deleted ')}")
 		check(logged(lines, "edit ") == "edit none 0 -9753 path 0 -9759 plain 0 0 windows 0 -9754", f"editing: {logged(lines, 'edit ')}")
 		check(logged(lines, "wizard ") == "wizard input 1 list 1 five 0 fancy 0 outside 0 exists 0", f"the wizard: {logged(lines, 'wizard ')}")
