@@ -53,7 +53,7 @@ bool FindNamedForm(VQzDatabase& ioDatabase, bool inTableGiven, VDBQzTableProxy* 
 
 } // namespace
 
-int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm)
+int32_t FindFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm)
 {
 	int16_t tableNumber = 0;
 	const int32_t position = GetTableParam(ioBlock, inNumber, tableNumber, false);
@@ -74,11 +74,17 @@ int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& 
 		}
 	}
 	ioForm.SetFromFormInfo(found.Get());
-	if (!found)
-		RaiseCommandError(kErrorFormNotFound, ioBlock);
-	else if (tableGiven && !ioForm.GetTable())
+	if (found && tableGiven && !ioForm.GetTable())
 		ioForm.SetTable(table); // a project form shown for the table given
 	return position + 1;
+}
+
+int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm)
+{
+	const int32_t next = FindFormParam(ioBlock, inNumber, ioForm);
+	if (!ioForm.IsDefined())
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	return next;
 }
 
 int32_t GetLeadingFormParam(CommandCallBlock& ioBlock, VCurrentForm& ioForm)

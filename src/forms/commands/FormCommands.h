@@ -15,5 +15,7 @@ class VCurrentForm;
 // it designates nothing and error 81 is raised. Answers the number of the parameter after the
 // form.
 int32_t GetFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm);
+// GetFormParam without the error: ioForm designates nothing when nothing is found.
+int32_t FindFormParam(CommandCallBlock& ioBlock, int32_t inNumber, VCurrentForm& ioForm);
 // GetFormParam at parameter 1.
 int32_t GetLeadingFormParam(CommandCallBlock& ioBlock, VCurrentForm& ioForm);

@@ -1,11 +1,14 @@
 // The commands that start a modal run of a form in the calling process: a new record (56)
-// or the current one (57) entered through the table's input form, a form shown as a dialog
+// or the current one (57) entered through the table's input form, or through a form named
+// (202, 203; 361 is kept for older methods and enters nothing), a form shown as a dialog
 // (40); the outside call to a process's forms (329); what the running form's methods read
 // of it: its name (1298), its table (627) and its form data object (1466).
 
+#include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/VFrameEntryContexts.h"
@@ -27,6 +30,9 @@ using namespace ulmo;
 
 namespace {
 
+// Loads a record with its related records, as the navigation commands do.
+constexpr sLONG kRecordInputReloadFlags = 0x03;
+
 bool IsTaskEnding()
 {
 	VTask* task = VTask::GetCurrent();
@@ -45,15 +51,22 @@ bool HasStarAfterTable(const CommandCallBlock& inBlock, bool inTableTaken)
 	return IsGivenParam(inBlock, number) && IsParamStar(inBlock, number);
 }
 
-// 56: a new record of the table entered through its input form.
-void RecordAdd(CommandCallBlock& ioBlock)
+// The success flag cleared; false while the task ends (after a yield) and in a process state
+// that allows no record input.
+bool MayStartRecordInput(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
 	if (IsTaskEnding()) {
 		VTask::YieldNow();
-		return;
+		return false;
 	}
-	if (!CheckCommandAllowedInProcessState(ioBlock))
+	return CheckCommandAllowedInProcessState(ioBlock);
+}
+
+// 56: a new record of the table entered through its input form.
+void RecordAdd(CommandCallBlock& ioBlock)
+{
+	if (!MayStartRecordInput(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -69,12 +82,7 @@ void RecordAdd(CommandCallBlock& ioBlock)
 // without a current record.
 void RecordModify(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
-	if (IsTaskEnding()) {
-		VTask::YieldNow();
-		return;
-	}
-	if (!CheckCommandAllowedInProcessState(ioBlock))
+	if (!MayStartRecordInput(ioBlock))
 		return;
 	bool taken = false;
 	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
@@ -87,6 +95,61 @@ void RecordModify(CommandCallBlock& ioBlock)
 		return;
 	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, context->GetCurrentRecordNumber(), true, false, !HasStarAfterTable(ioBlock, taken));
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 202 and 203: the named form of the table becomes its input form, then record input runs on
+// a new record (202) or on the current one (203; nothing without one). A cancelled new record
+// gives the selection's record at the earlier position back, loaded again.
+void RecordInputWithForm(CommandCallBlock& ioBlock, bool inNew)
+{
+	if (!MayStartRecordInput(ioBlock))
+		return;
+	bool taken = false;
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
+	VDBTableContext* context = table ? GetCommandTableContextOfProxy(ioBlock, table) : nullptr;
+	VQzDatabase* database = table ? table->GetDatabase() : nullptr;
+	if (!table || !context || !database) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	const int32_t formParam = taken ? 2 : 1;
+	VString name;
+	VFormInfo form;
+	if (!GetParamString(ioBlock, formParam, name) || !database->FindFormInfo(table, name, form)) {
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+		return;
+	}
+	// A form file has no number of its own: the context keeps its path's designation.
+	context->SetInputFormID(form.fID != 0 ? form.fID : GetFormFileDesignation(name));
+	const bool scrollBars = !(IsGivenParam(ioBlock, formParam + 1) && IsParamStar(ioBlock, formParam + 1));
+	if (!inNew && !context->HasCurrentRecord())
+		return;
+	const sLONG position = context->GetPositionInSelection();
+	const bool accepted = RunRecordInput(GetCommandContext(ioBlock), table, inNew ? kNewInputRecord : context->GetCurrentRecordNumber(), true, false, scrollBars);
+	// The cancelled new record leaves the selection without a current record: the one at the
+	// earlier position is loaded again (also when the position stayed).
+	const sLONG now = context->GetPositionInSelection();
+	if (inNew && !accepted && position >= 0 && (now == position || now < 0) && position < context->CountRecordsInSelection()) {
+		(void)context->UnloadCurrentRecord(true);
+		(void)context->GoToSelectedRecord(position, kRecordInputReloadFlags);
+	}
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+void TableRecordAddWithForm(CommandCallBlock& ioBlock)
+{
+	RecordInputWithForm(ioBlock, true);
+}
+
+void TableRecordModifyWithForm(CommandCallBlock& ioBlock)
+{
+	RecordInputWithForm(ioBlock, false);
+}
+
+// 361: kept for older methods; it enters nothing and always fails.
+void RecordInputLegacy(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
 }
 
 // 40: the form as a modal dialog with its form data object; true when accepted. With the
@@ -159,7 +222,10 @@ const CommandRow kFormInputRows[] = {
 	{ 40, &FormDialogShow, 0 },
 	{ 56, &RecordAdd, 0 },
 	{ 57, &RecordModify, 0 },
+	{ 202, &TableRecordAddWithForm, 0 },
+	{ 203, &TableRecordModifyWithForm, 0 },
 	{ 329, &ProcessFormsNotify, 0 },
+	{ 361, &RecordInputLegacy, 0 },
 	{ 627, &FormTableCurrent, kCommandSideEffectFree },
 	{ 1298, &FormNameCurrent, 0 },
 	{ 1466, &FormDataGet, kCommandSideEffectFree },
