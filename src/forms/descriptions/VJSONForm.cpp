@@ -32,7 +32,49 @@ ReaderTable& Readers()
 	return sTable;
 }
 
+// Set while this thread reads a header: whether a reader looked something up in the database.
+thread_local bool* tHeaderDatabaseLookups = nullptr;
+
 } // namespace
+
+VFormHeaderKeeper::~VFormHeaderKeeper()
+{
+	if (fHeader)
+		DisposeFormHeaderRecord(fHeader);
+}
+
+MemHandle VFormHeaderKeeper::Copy() const
+{
+	std::lock_guard lock(fMutex);
+	return fHeader ? DuplicateFormHeaderRecord(fHeader) : nullptr;
+}
+
+void VFormHeaderKeeper::Keep(MemHandle inHeader)
+{
+	MemHandle copy = DuplicateFormHeaderRecord(inHeader);
+	if (!copy)
+		return;
+	{
+		std::lock_guard lock(fMutex);
+		if (!fHeader) {
+			fHeader = copy;
+			return;
+		}
+	}
+	DisposeFormHeaderRecord(copy);
+}
+
+bool VFormHeaderKeeper::IsKeeping() const
+{
+	std::lock_guard lock(fMutex);
+	return fHeader != nullptr;
+}
+
+void VJSONForm::NoteDatabaseLookup()
+{
+	if (tHeaderDatabaseLookups)
+		*tHeaderDatabaseLookups = true;
+}
 
 void RegisterJSONObjectReader(const VString& inType, JSONObjectReader inReader)
 {
@@ -94,6 +136,34 @@ MemHandle VJSONForm::BuildFormHeader() const
 {
 	if (!fDescription)
 		return nullptr;
+	if (fHeaderKeeper) {
+		if (MemHandle copy = fHeaderKeeper->Copy())
+			return copy;
+	}
+	bool lookedUp = false;
+	MemHandle header = ReadFormHeader(lookedUp);
+	// What the database answered may change: such a header is read again each time.
+	if (fHeaderKeeper && header && !lookedUp)
+		fHeaderKeeper->Keep(header);
+	return header;
+}
+
+MemHandle VJSONForm::ReadFormHeader(bool& outLookedUp) const
+{
+	outLookedUp = false;
+	bool* const outer = tHeaderDatabaseLookups;
+	tHeaderDatabaseLookups = &outLookedUp;
+	// A header read while another is (an inherited or nested form) tells the outer one too.
+	struct Restore {
+		bool* fOuter;
+		const bool& fLookedUp;
+		~Restore()
+		{
+			tHeaderDatabaseLookups = fOuter;
+			if (fOuter && fLookedUp)
+				*fOuter = true;
+		}
+	} restore{ outer, outLookedUp };
 	const VJSONObject& description = *fDescription;
 	std::vector<VRefPtr<VJSONObject>> pages;
 	CollectPages(description, pages);

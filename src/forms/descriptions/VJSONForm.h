@@ -1,8 +1,9 @@
 #pragma once
 
 // A form described in JSON: the description object stays the source, and every request for
-// the form's records reads it again (nothing is cached). Made by the project form loader
-// (VJSONFormLoader.h), kept by the form's VFormInfo.
+// the form's records reads it again, unless the form shares a header keeper (forms of a
+// description nobody changes: then the first header built is kept and the next are copies of
+// it). Made by the project form loader (VJSONFormLoader.h), kept by the form's VFormInfo.
 
 #include "database/application/FormServices.h"
 #include "forms/records/FormRecords.h"
@@ -10,6 +11,8 @@
 #include "platform/base/VString.h"
 #include "resources/MacGeometry.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ulmo {
@@ -26,6 +29,29 @@ struct VDragDropSettings;
 class VQzColor;
 
 class VJSONForm;
+
+// The header built from one description that nobody changes, shared by every form made of it
+// (whatever their database): the first build that looked nothing up in its database is kept,
+// and each later build is a copy of it (DuplicateFormHeaderRecord), which costs a fraction of
+// reading the objects again.
+class VFormHeaderKeeper {
+public:
+	VFormHeaderKeeper() = default;
+	~VFormHeaderKeeper();
+	VFormHeaderKeeper(const VFormHeaderKeeper&) = delete;
+	VFormHeaderKeeper& operator=(const VFormHeaderKeeper&) = delete;
+
+	// A new copy of the kept header (the caller disposes of it); null when none is kept or the
+	// copy cannot be made.
+	MemHandle Copy() const;
+	// Keeps a copy of inHeader unless one is kept already.
+	void Keep(MemHandle inHeader);
+	bool IsKeeping() const;
+
+private:
+	mutable std::mutex fMutex;
+	MemHandle fHeader = nullptr;
+};
 
 // Reads one object of a page into its description record (the object's name is its key in
 // the page's "objects" map); null leaves the object out.
@@ -78,8 +104,12 @@ public:
 	// it cannot be made.
 	VFormInfo* MakeFormInfo(ulmo::sWORD inFlag);
 	// A new form header with every page's object chain (the caller disposes of it with
-	// DisposeFormHeaderRecord); null when the description has no page.
+	// DisposeFormHeaderRecord); null when the description has no page. With a keeper, a copy of
+	// the header it keeps, or one read from the description that it keeps.
 	MemHandle BuildFormHeader() const;
+	// The keeper of the headers built from this form's description, which the caller
+	// guarantees nobody changes while the keeper lives; null reads the description each time.
+	void ShareHeaderKeeper(std::shared_ptr<VFormHeaderKeeper> inKeeper) { fHeaderKeeper = std::move(inKeeper); }
 	// One page's "objects" map, in description order: the first record of the chain.
 	MemHandle ReadPageObjects(const ulmo::VJSONObject* inObjects) const;
 	// One object through the reader of its "type"; null without a type, a reader or memory.
@@ -155,6 +185,12 @@ public:
 	static ulmo::VValueBag* ReadDynamicHeightBag(const ulmo::VString& inSizeText);
 
 private:
+	// The header read from the description; outLookedUp tells whether a reader looked a method
+	// or a table up in the database.
+	MemHandle ReadFormHeader(bool& outLookedUp) const;
+	// Told by the readers that look something up in the database while a header is read.
+	static void NoteDatabaseLookup();
+
 	// Web and spreadsheet areas share their reader.
 	MemHandle ReadWebOrSpreadsheetArea(const ulmo::VString& inName, const ulmo::VJSONObject& inObject, bool inSpreadsheet) const;
 
@@ -163,4 +199,5 @@ private:
 	ulmo::VString fName;
 	ulmo::VFolder* fFormFolder; // retained, may be null
 	ulmo::VJSONObject* fDescription; // retained
+	std::shared_ptr<VFormHeaderKeeper> fHeaderKeeper;
 };

@@ -89,7 +89,11 @@ void VJSONForm::ReadMarkers(const VJSONObject& inObject, sWORD& outBreakCount, s
 sLONG VJSONForm::ReadMethodReference(const VJSONObject& inObject) const
 {
 	VString name;
-	if (!fDatabase || !inObject.GetPropertyAsString("method", name) || name.IsEmpty())
+	if (!inObject.GetPropertyAsString("method", name) || name.IsEmpty())
+		return 0;
+	// Named, whether or not this form has a database to look it up in.
+	NoteDatabaseLookup();
+	if (!fDatabase)
 		return 0;
 	VRefPtr<VMethodInfo_resource> method(fDatabase->FindMethodByName(name), false);
 	return method ? method->GetMethodID() : 0;
@@ -97,9 +101,11 @@ sLONG VJSONForm::ReadMethodReference(const VJSONObject& inObject) const
 
 sWORD VJSONForm::FindTableNumber(const VJSONObject& inObject, const VString& inProperty) const
 {
+	VJSONValue value = inObject.GetProperty(inProperty);
+	if (value.IsString() || value.IsNumber())
+		NoteDatabaseLookup();
 	if (!fDatabase)
 		return 0;
-	VJSONValue value = inObject.GetProperty(inProperty);
 	sWORD slots = fDatabase->CountTableSlots();
 	if (value.IsString()) {
 		VString wanted = value.GetString();

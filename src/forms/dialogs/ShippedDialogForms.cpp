@@ -55,13 +55,14 @@ FileStamp TakeStamp(const std::string& inPath)
 }
 
 // A shipped form as read from its file: its description (references resolved) and folder,
-// shared by every form made of it, and its window settings once worked out; none when the
-// file held no form.
+// shared by every form made of it, the header built from it and its window settings once
+// worked out; none when the file held no form.
 struct ReadForm {
 	FileStamp fStamp;
 	VRefPtr<VJSONObject> fDescription;
 	VRefPtr<VFolder> fFolder;
 	VString fName;
+	std::shared_ptr<VFormHeaderKeeper> fHeaders = std::make_shared<VFormHeaderKeeper>();
 	std::shared_ptr<std::optional<VFormWindowSettings>> fSettings = std::make_shared<std::optional<VFormWindowSettings>>();
 };
 
@@ -136,6 +137,7 @@ bool FindShippedDialogForm(VQzDatabase* inDatabase, const VString& inName, VForm
 	if (!Cache().Find(inDatabase, path, read))
 		return false;
 	VRefPtr<VJSONForm> form(new VJSONForm(inDatabase, nullptr, read.fName, read.fFolder.Get(), read.fDescription.Get()), false);
+	form->ShareHeaderKeeper(read.fHeaders);
 	VFormInfo* info = form->MakeFormInfo(0);
 	if (!info)
 		return false;

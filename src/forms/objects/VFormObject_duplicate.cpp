@@ -20,63 +20,10 @@
 
 using namespace ulmo;
 
-namespace {
-
-template <typename T>
-std::unique_ptr<T> CopyPart(const std::unique_ptr<T>& inPart)
-{
-	return inPart ? std::make_unique<T>(*inPart) : nullptr;
-}
-
-template <typename T>
-VRecordPart<T> CopyRecordPart(const VRecordPart<T>& inPart)
-{
-	return inPart ? VRecordPart<T>(new T(*inPart)) : VRecordPart<T>();
-}
-
-void CopyParts(const ObjectDescriptionParts& inSource, ObjectDescriptionParts& ioTarget)
-{
-	ioTarget.fVariableName = inSource.fVariableName;
-	ioTarget.fText = inSource.fText;
-	ioTarget.CopyTextsFrom(inSource);
-	ioTarget.fFormat = CopyPart(inSource.fFormat);
-	ioTarget.fDrawingSpec = CopyRecordPart(inSource.fDrawingSpec);
-	ioTarget.fFontSpec = CopyRecordPart(inSource.fFontSpec);
-	ioTarget.fDocumentStyle = CopyPart(inSource.fDocumentStyle);
-	ioTarget.fPicture = CopyPart(inSource.fPicture);
-	// Shared: the tip is read only; the copy's settings bag is its own.
-	ioTarget.fTip = inSource.fTip;
-	if (inSource.fBag)
-		ioTarget.fBag.Adopt(inSource.fBag->Clone());
-	ioTarget.fLists = inSource.fLists;
-}
-
-} // namespace
-
 MemHandle VFormObject::DuplicateDescription() const
 {
 	const ObjectDescriptionRecord* source = GetRecord();
-	if (!source || !source->fParts)
-		return nullptr;
-	MemHandle copy = NewObjectDescriptionRecord(source->fHeader.fKind);
-	ObjectDescriptionRecord* target = GetObjectRecord(copy);
-	if (!target) {
-		DisposeDescriptionRecord(copy);
-		return nullptr;
-	}
-	// The plain fields as they are; the header's links, name and the owned parts the copy's own.
-	const RecordHeader header = target->fHeader;
-	ObjectDescriptionParts* parts = target->fParts;
-	std::memcpy(static_cast<void*>(target), source, sizeof(ObjectDescriptionRecord));
-	target->fHeader = header;
-	target->fHeader.fFlags = source->fHeader.fFlags;
-	target->fHeader.fReserved[1] = source->fHeader.fReserved[1];
-	if (source->fHeader.fName && target->fHeader.fName)
-		*target->fHeader.fName = *source->fHeader.fName;
-	target->fParts = parts;
-	target->fEntryControl = source->fEntryControl ? DuplicateEntryControlHandle(source->fEntryControl) : nullptr;
-	CopyParts(*source->fParts, *parts);
-	return copy;
+	return source && source->fParts ? DuplicateObjectDescriptionRecord(fDescription, false) : nullptr;
 }
 
 std::unique_ptr<VFormObject> VFormObject::Duplicate(const VDuplicateFromObjectParam& inParams) const

@@ -1,6 +1,7 @@
 #include "forms/objects/VTabOrderManager.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/records/FormRecords.h"
 
 using namespace ulmo;
@@ -58,7 +59,7 @@ void VTabOrderManager::BuildPageOrder(TabPageOrder& outOrder)
 		while (next < chain.size() && outOrder.fLinks.count(chain[next]->GetName()) != 0)
 			++next;
 		VString nextName = next < chain.size() ? chain[next]->GetName() : VString();
-		outOrder.fLinks[current] = TabLink{ nextName, processed ? previous : VString() };
+		outOrder.fLinks[current] = TabLink{ nextName, processed ? previous : VString(), entry->GetDescription() };
 		processed = true;
 		previous = current;
 		last = current;
@@ -92,6 +93,17 @@ MemHandle VTabOrderManager::FindObjectNamed(const VString& inName) const
 	return object ? object->GetDescription() : nullptr;
 }
 
+MemHandle VTabOrderManager::FindEntryObject(const TabPageOrder& inOrder, const VString& inName) const
+{
+	auto entry = inOrder.fLinks.find(inName);
+	if (entry != inOrder.fLinks.end() && entry->second.fObject && fFormContext) {
+		const VFormObject* object = fFormContext->GetObjectOf(entry->second.fObject);
+		if (object && object->GetName().EqualToStringRaw(inName))
+			return entry->second.fObject;
+	}
+	return FindObjectNamed(inName);
+}
+
 bool VTabOrderManager::IsFocusable(MemHandle inObject) const
 {
 	if (!inObject || !GetRecordHeader(inObject))
@@ -119,7 +131,7 @@ MemHandle VTabOrderManager::GetAdjacentObject(MemHandle inObject, int32_t inPage
 	const size_t limit = order->fLinks.size() + 2;
 	VString candidate = inForward ? start->second.fNext : start->second.fPrevious;
 	for (size_t steps = 0;; ++steps) {
-		MemHandle reference = FindObjectNamed(candidate);
+		MemHandle reference = FindEntryObject(*order, candidate);
 		if (!reference || candidate == stop)
 			return nullptr;
 		VFormObject* object = fFormContext->GetObjectOf(reference);
@@ -140,7 +152,7 @@ MemHandle VTabOrderManager::GetFirstObject(int32_t inPage)
 	TabPageOrder* order = GetPageOrder(inPage);
 	if (!order || !order->fHasFirst)
 		return nullptr;
-	MemHandle reference = FindObjectNamed(order->fFirst);
+	MemHandle reference = FindEntryObject(*order, order->fFirst);
 	if (!reference)
 		return nullptr;
 	VFormObject* object = fFormContext->GetObjectOf(reference);
@@ -155,7 +167,7 @@ MemHandle VTabOrderManager::GetRingLast(int32_t inPage)
 	if (!order || !order->fHasFirst || order->fLinks.empty())
 		return nullptr;
 	auto first = order->fLinks.find(order->fFirst);
-	return first == order->fLinks.end() ? nullptr : FindObjectNamed(first->second.fPrevious);
+	return first == order->fLinks.end() ? nullptr : FindEntryObject(*order, first->second.fPrevious);
 }
 
 MemHandle VTabOrderManager::GetLastObject(int32_t inPage)
@@ -195,8 +207,9 @@ void VTabOrderManager::GetOrderNames(std::vector<VString>& outNames, int32_t inP
 void VTabOrderManager::GetEnterableNames(std::vector<VString>& outNames, int32_t inPage)
 {
 	GetOrderNames(outNames, inPage);
-	std::erase_if(outNames, [this](const VString& inName) {
-		MemHandle reference = FindObjectNamed(inName);
+	const TabPageOrder* order = GetPageOrder(inPage);
+	std::erase_if(outNames, [this, order](const VString& inName) {
+		MemHandle reference = order ? FindEntryObject(*order, inName) : nullptr;
 		VFormObject* object = reference ? fFormContext->GetObjectOf(reference) : nullptr;
 		return !object || !object->CanTakeFocus(2, -1, nullptr, true);
 	});
@@ -219,34 +232,37 @@ void VTabOrderManager::SetOrder(const std::vector<VString>& inNames, int32_t inP
 	std::vector<VString>& declared = fDeclaredOrders[size_t(inPage - 1)];
 	declared.clear();
 	std::vector<VString> kept;
+	std::vector<MemHandle> keptObjects;
 	for (const VString& name : inNames) {
 		declared.push_back(name);
 		MemHandle reference = FindObjectNamed(name);
 		VFormObject* object = reference ? fFormContext->GetObjectOf(reference) : nullptr;
-		if (object && (object->GetPage() == 0 || object->GetPage() == inPage) && std::find(kept.begin(), kept.end(), name) == kept.end())
+		if (object && (object->GetPage() == 0 || object->GetPage() == inPage) && std::find(kept.begin(), kept.end(), name) == kept.end()) {
 			kept.push_back(name);
+			keptObjects.push_back(reference);
+		}
 	}
 	const size_t count = kept.size();
 	for (size_t k = 0; k < count; ++k)
-		order->fLinks[kept[k]] = TabLink{ kept[(k + 1) % count], kept[(k + count - 1) % count] };
+		order->fLinks[kept[k]] = TabLink{ kept[(k + 1) % count], kept[(k + count - 1) % count], keptObjects[k] };
 	if (count > 0) {
 		order->fFirst = kept[0];
 		order->fHasFirst = true;
 	}
 }
 
-void VTabOrderManager::LinkAfter(TabPageOrder& ioOrder, const VString* inPosition, const VString& inName)
+void VTabOrderManager::LinkAfter(TabPageOrder& ioOrder, const VString* inPosition, const VString& inName, MemHandle inObject)
 {
 	auto position = inPosition ? ioOrder.fLinks.find(*inPosition) : ioOrder.fLinks.end();
 	if (position == ioOrder.fLinks.end()) {
 		if (ioOrder.fLinks.empty())
-			ioOrder.fLinks[inName] = TabLink{ inName, inName };
+			ioOrder.fLinks[inName] = TabLink{ inName, inName, inObject };
 		return;
 	}
 	const VString next = position->second.fNext;
 	const VString previous = position->first;
 	position->second.fNext = inName;
-	ioOrder.fLinks[inName] = TabLink{ next, previous };
+	ioOrder.fLinks[inName] = TabLink{ next, previous, inObject };
 	ioOrder.fLinks[next].fPrevious = inName;
 }
 
@@ -261,7 +277,7 @@ void VTabOrderManager::InsertFirst(MemHandle inObject, int32_t inPage)
 	order->fFirst = name;
 	order->fHasFirst = true;
 	const VString lastName = GetObjectName(last);
-	LinkAfter(*order, last ? &lastName : nullptr, name);
+	LinkAfter(*order, last ? &lastName : nullptr, name, inObject);
 }
 
 void VTabOrderManager::InsertAfter(MemHandle inObject, MemHandle inAfter, int32_t inPage)
@@ -275,7 +291,7 @@ void VTabOrderManager::InsertAfter(MemHandle inObject, MemHandle inAfter, int32_
 	const VString afterName = GetObjectName(inAfter ? inAfter : GetLastObject(inPage));
 	const bool known = order->fLinks.count(afterName) != 0;
 	const bool wasEmpty = order->fLinks.empty();
-	LinkAfter(*order, known ? &afterName : nullptr, name);
+	LinkAfter(*order, known ? &afterName : nullptr, name, inObject);
 	if (wasEmpty && order->fLinks.count(name) != 0) {
 		order->fFirst = name;
 		order->fHasFirst = true;
@@ -297,11 +313,11 @@ void VTabOrderManager::InsertLast(MemHandle inObject, int32_t inPage)
 	MemHandle last = GetRingLast(inPage);
 	if (last) {
 		const VString lastName = GetObjectName(last);
-		LinkAfter(*order, &lastName, name);
+		LinkAfter(*order, &lastName, name, inObject);
 	} else {
 		order->fFirst = name;
 		order->fHasFirst = true;
-		LinkAfter(*order, nullptr, name);
+		LinkAfter(*order, nullptr, name, inObject);
 	}
 }
 

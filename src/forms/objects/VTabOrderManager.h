@@ -4,7 +4,9 @@
 // the page's first name, built once from the description order of each page's object list
 // (page 0's objects, then the page's own), then changed only by SetOrder and the inserts.
 // Objects are referenced by their description handle; a walk never takes more steps than the
-// ring has entries (plus a small margin), so a damaged ring cannot loop.
+// ring has entries (plus a small margin), so a damaged ring cannot loop. Each entry keeps the
+// object it was linked for, so that a walk finds it without a lookup by name while that object
+// is still the context's under that name.
 
 #include "platform/base/VString.h"
 #include "runtime/memory/MemHandles.h"
@@ -45,6 +47,7 @@ private:
 	struct TabLink {
 		ulmo::VString fNext;
 		ulmo::VString fPrevious;
+		MemHandle fObject = nullptr; // the description the entry was linked for; null: by name
 	};
 	struct TabPageOrder {
 		ulmo::VString fFirst;
@@ -58,10 +61,13 @@ private:
 	void BuildPageOrder(TabPageOrder& outOrder);
 	ulmo::VString GetObjectName(MemHandle inObject) const;
 	MemHandle FindObjectNamed(const ulmo::VString& inName) const;
+	// The object of the ring's entry of that name: the one it was linked for while the context
+	// still has it under that name, else FindObjectNamed's.
+	MemHandle FindEntryObject(const TabPageOrder& inOrder, const ulmo::VString& inName) const;
 	bool IsFocusable(MemHandle inObject) const;
 	// The last name of the ring (the first entry's previous); null when the ring is empty.
 	MemHandle GetRingLast(int32_t inPage);
-	void LinkAfter(TabPageOrder& ioOrder, const ulmo::VString* inPosition, const ulmo::VString& inName);
+	void LinkAfter(TabPageOrder& ioOrder, const ulmo::VString* inPosition, const ulmo::VString& inName, MemHandle inObject);
 
 	std::vector<TabPageOrder> fPages;
 	std::vector<std::vector<ulmo::VString>> fDeclaredOrders;

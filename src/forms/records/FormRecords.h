@@ -104,3 +104,10 @@ void DisposeDescriptionRecord(MemHandle inRecord);
 void DisposeRecordChain(MemHandle inFirst);
 // The header with every page's chain.
 void DisposeFormHeaderRecord(MemHandle inFormHeader);
+
+// --- Copies (FormRecordCopies.cpp).
+// A new form header with the source's fields, names and pages, each page's chain (from its
+// first to its last record) copied record by record with lists of its own, in an arena of its
+// own; the caller disposes of it. Null when the source is no form header, a record of its
+// chains is of another layout, or memory runs out.
+MemHandle DuplicateFormHeaderRecord(MemHandle inSource);

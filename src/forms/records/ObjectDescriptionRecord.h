@@ -258,6 +258,14 @@ inline ObjectDescriptionRecord& NewObjectRecordFields(MemHandle inRecord)
 // The parts and entry-control record of a record of this layout (called by the disposal of
 // FormRecords.h); nothing for another record.
 void DisposeObjectRecordParts(MemHandle inRecord);
+// The source's parts copied into the target's, which belong to inTarget: the texts, format,
+// drawing and font settings, picture and style of their own, the settings bag cloned, the tip
+// shared (read only); the hierarchical lists copied with inOwnLists, else shared.
+void CopyObjectDescriptionParts(MemHandle inTarget, const ObjectDescriptionParts& inSource, ObjectDescriptionParts& ioTarget, bool inOwnLists);
+// A copy of a record of this layout: its fields and flags as they are, its links cleared, its
+// name, entry control (lists cloned) and parts its own (CopyObjectDescriptionParts). Made in
+// the current arena when there is one. Null for another record or when memory runs out.
+MemHandle DuplicateObjectDescriptionRecord(MemHandle inSource, bool inOwnLists);
 
 // --- Fields of the entry-control record (MemHandles.h).
 // A limit: kind 5 none, 1 number, 11 time (seconds), 4 date (day, month, year).

@@ -2,7 +2,11 @@
 
 #include "JSONFormTestSupport.h"
 
+#include "database/application/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 
 #include <string>
 #include <vector>
@@ -149,6 +153,61 @@ TEST(JSONFormHeader, EveryRequestReadsTheDescriptionAgain)
 	EXPECT_EQ(GetFormHeader(second)->fHeader.fName->ToUTF8(), "changed");
 	DisposeFormHeaderRecord(first);
 	DisposeFormHeaderRecord(second);
+}
+
+// Forms of one description sharing a keeper: the first header read is kept and the next
+// builds are copies of it, whichever form asks; a header whose reading looked a method up in
+// the database is read again each time, so that it follows the database.
+TEST(JSONFormHeader, AKeeperGivesCopiesOfTheFirstHeaderThatLookedNothingUp)
+{
+	RegisterJSONFormObjectReaders();
+	VQzDatabase database(nullptr);
+	struct Case {
+		const char* fObjects;
+		bool fKept;
+	};
+	const Case cases[] = {
+		{ R"({"a": {"type": "text", "text": "A"}, "b": {"type": "button", "text": "B"}})", true },
+		{ R"({"a": {"type": "text", "text": "A"}, "b": {"type": "button", "text": "B", "method": "Later"}})", false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fObjects);
+		VRefPtr<VJSONObject> description = ParseObject(std::string(R"({"windowTitle": "T", "objects": )") + c.fObjects + "}");
+		auto keeper = std::make_shared<VFormHeaderKeeper>();
+		VRefPtr<VJSONForm> form(new VJSONForm(&database, nullptr, "f", nullptr, description.Get()), false);
+		VRefPtr<VJSONForm> other(new VJSONForm(nullptr, nullptr, "f", nullptr, description.Get()), false);
+		form->ShareHeaderKeeper(keeper);
+		other->ShareHeaderKeeper(keeper);
+
+		MemHandle first = form->BuildFormHeader();
+		ASSERT_NE(first, nullptr);
+		EXPECT_EQ(keeper->IsKeeping(), c.fKept);
+		// What a running form changes in its header stays in it.
+		MemHandle a = GetFormPage(first, 1)->fFirst;
+		GetRecordHeader(a)->fFlags |= kRecordFlagHidden;
+		*GetRecordHeader(a)->fName = "renamed";
+		database.AddMethod(VRefPtr<VMethodInfo_resource>::Make(&database, 42, VString("Later")).Get());
+
+		MemHandle second = form->BuildFormHeader();
+		MemHandle third = other->BuildFormHeader();
+		ASSERT_TRUE(second && third);
+		for (MemHandle header : { second, third }) {
+			EXPECT_EQ(GetFormHeader(header)->fHeader.fName->ToUTF8(), "T");
+			MemHandle record = GetFormPage(header, 1)->fFirst;
+			ASSERT_NE(record, a);
+			EXPECT_EQ(GetRecordHeader(record)->fName->ToUTF8(), "a");
+			EXPECT_FALSE(GetRecordHeader(record)->fFlags & kRecordFlagHidden);
+			EXPECT_EQ(GetObjectRecord(record)->fParts->fText.ToUTF8(), "A");
+			ASSERT_NE(GetRecordHeader(record)->fNext, nullptr);
+		}
+		if (!c.fKept) {
+			EXPECT_EQ(GetObjectRecord(GetRecordHeader(GetFormPage(second, 1)->fFirst)->fNext)->fMethodReference, 42) << "read again: the method added is found";
+			EXPECT_FALSE(keeper->IsKeeping());
+		}
+		DisposeFormHeaderRecord(first);
+		DisposeFormHeaderRecord(second);
+		DisposeFormHeaderRecord(third);
+	}
 }
 
 TEST(JSONFormHeader, FailedAllocationsGiveNoHeaderAndLeakNothing)

@@ -1,7 +1,7 @@
 // Dialogs run for real on a headless desk: the shipped alert in a window of its own and in a
 // window that exists already (which the dialog leaves open), the objects a controller hides
-// before the form shows never drawn nor focused, the refusals of a host window, and the
-// sizing of a shipped form as its file was read.
+// before the form shows never drawn nor focused, the refusals of a host window, the sizing of
+// a shipped form as its file was read, and openings that never see what an earlier one changed.
 
 #include "support/DialogProcessFixture.h"
 
@@ -14,7 +14,10 @@
 #include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
+#include "forms/menus/ShortcutKeys.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/records/VTipRef.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintPNG.h"
@@ -424,5 +427,83 @@ TEST_F(DialogRuns, ShownObjectsAndPictureInputsAreDrawn)
 		EXPECT_EQ(delegate.fBoxPixel == kBlackColor, show) << "drawn exactly when it says it is visible";
 		EXPECT_EQ(delegate.fPicturePixel, VColor::FromRGB(0xFF0000)) << "the picture at the centre of its input";
 		EXPECT_NE(delegate.fPictureEdge, VColor::FromRGB(0xFF0000)) << "the 20 by 20 picture is not stretched";
+	}
+}
+
+namespace {
+
+// What one opening of the "Changing" form saw of its objects before it changed them.
+struct SeenObjects {
+	bool fBoxVisible = true;
+	std::string fTip;
+	std::string fShortcut;
+	int32_t fShortcutCode = -1;
+	bool fAccepted = false;
+};
+
+// At its first idle pass notes the box's visibility and the button's tip and shortcut, then
+// changes all three in its running objects (shows the box, sets the tip as the help-tip
+// command does and a shortcut through the object), and types Return.
+class ChangingDelegate : public IQzDialogDelegate {
+public:
+	explicit ChangingDelegate(SeenObjects& outSeen)
+		: fSeen(outSeen)
+	{}
+	void OnDialogShown(VQzDialog* inDialog) override { inDialog->SetIdlePeriod(-1, 0); }
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		inDialog->StopIdleTimer();
+		fSeen.fBoxVisible = inDialog->IsObjectVisible("box", false);
+		if (VFormObject* button = inDialog->FindFormObject("bOK")) {
+			fSeen.fTip = button->GetTip().ToUTF8();
+			VString key;
+			uint16_t modifiers = 0;
+			button->GetShortcut(key, fSeen.fShortcutCode, modifiers);
+			fSeen.fShortcut = key.ToUTF8();
+			if (ObjectDescriptionRecord* record = button->GetRecord(); record && record->fParts)
+				record->fParts->fTip = VRefPtr<VTipRef>(new VTipRef(0, 0, 0, VString("Changed tip")), false);
+			button->SetShortcut(VString("[F5]"), 5, 0);
+		}
+		inDialog->SetObjectsVisible("box", false, true);
+		uint32_t key = 0, modifiers = 0;
+		if (FindKeyOfName("Return", key, modifiers)) {
+			VWindowMgr::Get().InjectKey(key, modifiers, true);
+			VWindowMgr::Get().InjectKey(key, modifiers, false);
+		}
+	}
+	void OnDialogAccepted(VQzDialog*) override { fSeen.fAccepted = true; }
+
+private:
+	SeenObjects& fSeen;
+};
+
+} // namespace
+
+// A shipped form is read once and each opening runs a copy of its own: what one opening
+// changes in its objects (a box shown, a tip, a shortcut) never shows in the next, whether the
+// form is copied from the kept header or read again (a form naming a method follows the
+// database, so it is read each time).
+TEST_F(DialogRuns, WhatAnOpeningChangesInItsObjectsIsNotInTheNext)
+{
+	const ProbeShare share("qz_dialog_changing");
+	for (const char* method : { "", R"("method": "NoSuchMethod", )" }) {
+		SCOPED_TRACE(*method ? "read each time" : "copied");
+		share.WriteForm("Changing", std::string(R"({"width": 200, "height": 80, )") + method + R"("pages": [{"objects": {
+			"box": {"type": "rectangle", "fill": "#000000", "visibility": "hidden", "left": 10, "top": 10, "width": 40, "height": 40},
+			"bOK": {"type": "button", "text": "OK", "action": "accept", "defaultButton": true, "tooltip": "Accept", "shortcutKey": "[Enter]", "left": 110, "top": 50, "width": 80, "height": 24}}}]})");
+		for (int opening = 0; opening < 3; ++opening) {
+			SCOPED_TRACE(opening);
+			SeenObjects seen;
+			ChangingDelegate delegate(seen);
+			bool ran = false;
+			RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Changing"), delegate, nullptr); });
+			ASSERT_TRUE(ran);
+			EXPECT_TRUE(seen.fAccepted);
+			EXPECT_FALSE(seen.fBoxVisible) << "described hidden";
+			EXPECT_EQ(seen.fTip, "Accept");
+			// A named key: its code, no text.
+			EXPECT_EQ(seen.fShortcut, "");
+			EXPECT_EQ(seen.fShortcutCode, ShortcutKeyCodeFromName(VString("[Enter]")));
+		}
 	}
 }

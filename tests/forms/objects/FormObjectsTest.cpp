@@ -181,6 +181,36 @@ TEST_F(FormObjectsTest, TabOrderRingsTheDescriptionOrder)
 	EXPECT_EQ(order.GetLastObject(1), nullptr);
 }
 
+// Names that a lookup by name takes for one ("Name", "name", "Nâme": equal without case and
+// diacritics): the ring still walks each object once, in description order.
+TEST_F(FormObjectsTest, TabOrderWalksObjectsWhoseNamesLookAlike)
+{
+	Load(R"({"pages": [{"objects": {}}, {"objects": {
+		"Name": {"type": "input", "left": 10, "top": 10, "width": 80, "height": 20},
+		"name": {"type": "input", "left": 10, "top": 40, "width": 80, "height": 20},
+		"Nâme": {"type": "input", "left": 10, "top": 70, "width": 80, "height": 20},
+		"zip": {"type": "input", "left": 10, "top": 100, "width": 80, "height": 20}}}]})");
+	std::vector<MemHandle> objects;
+	for (VFormObject* object : fContext.GetCurrentObjects())
+		objects.push_back(object->GetDescription());
+	ASSERT_EQ(objects.size(), 4u);
+	VTabOrderManager& order = fContext.GetTabOrderManager();
+	EXPECT_EQ(order.GetFirstObject(1), objects[0]);
+	EXPECT_EQ(order.GetLastObject(1), objects[3]);
+	for (size_t i = 0; i < objects.size(); ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(order.GetAdjacentObject(objects[i], 1, true, true), objects[(i + 1) % objects.size()]);
+		EXPECT_EQ(order.GetAdjacentObject(objects[i], 1, false, true), objects[(i + objects.size() - 1) % objects.size()]);
+	}
+	fEntry.KeyDown('\t', 0);
+	std::vector<MemHandle> focused;
+	for (size_t i = 0; i < objects.size(); ++i) {
+		focused.push_back(fEntry.GetCurrentObject() ? fEntry.GetCurrentObject()->GetDescription() : nullptr);
+		fEntry.KeyDown('\t', 0);
+	}
+	EXPECT_EQ(focused, objects);
+}
+
 TEST_F(FormObjectsTest, TabAndShiftTabMoveTheFocusWithTheirEvents)
 {
 	Load(kFocusForm);
