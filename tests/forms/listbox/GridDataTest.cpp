@@ -1,0 +1,390 @@
+// Column data sources: the sources texts make, variable scopes, array cells and rows, the
+// bag forms and their formula blobs.
+
+#include "app/ProgramEntry.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/parser/ICodeDatabase.h"
+#include "language/parser/VListCodeDatabase.h"
+#include "values/LanguageValue.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VValueBag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+struct GridDataReleaser {
+	void operator()(VGridData* inData) const
+	{
+		if (inData)
+			inData->Release();
+	}
+};
+using GridDataPtr = std::unique_ptr<VGridData, GridDataReleaser>;
+
+VString Text(const char* inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+std::string NameOf(const VGridVariable& inVariable)
+{
+	VString name;
+	inVariable.GetStoredName(name);
+	return name.ToUTF8();
+}
+
+TEST(GridVariableTest, ScopeComesFromTheNamePrefix)
+{
+	struct Case {
+		const char* fName;
+		uint8_t fScope;
+		const char* fStored;
+	};
+	const Case cases[] = {
+		{ "$x", kGridLocalScope, "x" },
+		{ "\xE2\x97\x8Ax", kGridInterprocessScope, "x" },
+		{ "<>x", kGridInterprocessScope, "x" },
+		{ "<x", kGridProcessScope, "<x" },
+		{ "x", kGridProcessScope, "x" },
+		{ "", kGridProcessScope, "" },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<VGridVariable> variable(new VGridVariable(Text(c.fName), kGridUnknownScope), false);
+		EXPECT_EQ(variable->GetScope(), c.fScope) << c.fName;
+		EXPECT_EQ(NameOf(*variable), c.fStored) << c.fName;
+		// Saved with its prefix, loaded back the same.
+		VValueBag bag;
+		variable->SaveToBag(bag);
+		VRefPtr<VGridVariable> loaded(new VGridVariable(), false);
+		loaded->LoadFromBag(bag);
+		EXPECT_EQ(loaded->GetScope(), c.fScope) << c.fName;
+		EXPECT_EQ(NameOf(*loaded), c.fStored) << c.fName;
+	}
+}
+
+class GridDataFromText : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(StartRuntime()); }
+	void SetUp() override
+	{
+		fCode.SetAcceptsDotSyntax(true);
+		fPreviousCode = GetHostCodeDatabase();
+		SetHostCodeDatabase(&fCode);
+	}
+	void TearDown() override { SetHostCodeDatabase(fPreviousCode); }
+
+	VListCodeDatabase fCode;
+	ICodeDatabase* fPreviousCode = nullptr;
+};
+
+TEST_F(GridDataFromText, KindByWhatTheTextNames)
+{
+	struct Case {
+		const char* fText;
+		bool fAsArray;
+		int32_t fKind; // -1: no source
+		uint8_t fScope;
+		const char* fName;
+		bool fValid = true;
+	};
+	const Case cases[] = {
+		{ "$x", false, kGridDataVariable, kGridLocalScope, "x" },
+		{ "<>x", false, kGridDataVariable, kGridInterprocessScope, "x" },
+		{ "x", false, kGridDataVariable, kGridProcessScope, "x" },
+		{ "x{2}", false, kGridDataVariable, kGridProcessScope, "x" },
+		{ "x", true, kGridDataArray, kGridProcessScope, "x" },
+		{ "$t{1}", true, kGridDataArray, kGridLocalScope, "t" },
+		{ "x+1", false, kGridDataExpression, 0, "" },
+		{ "x{y}", false, kGridDataExpression, 0, "" },
+		{ "a+(b", false, kGridDataExpression, 0, "", false },
+		{ "", false, -1, 0, "" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		GridDataPtr data(MakeGridDataFromText(Text(c.fText), c.fAsArray));
+		if (c.fKind < 0) {
+			EXPECT_EQ(data, nullptr);
+			continue;
+		}
+		ASSERT_NE(data, nullptr);
+		EXPECT_EQ(data->GetDataKind(), c.fKind);
+		if (c.fKind == kGridDataVariable) {
+			const VGridVariable& variable = *static_cast<VGridDataVariable&>(*data).GetVariable();
+			EXPECT_EQ(variable.GetScope(), c.fScope);
+			EXPECT_EQ(NameOf(variable), c.fName);
+		} else if (c.fKind == kGridDataArray) {
+			auto& array = static_cast<VGridDataArray&>(*data);
+			EXPECT_EQ(array.GetLevelScope(0), c.fScope);
+			VString name;
+			array.GetLevelNameWithoutPrefix(name, 0);
+			EXPECT_EQ(name.ToUTF8(), c.fName);
+		} else {
+			EXPECT_EQ(static_cast<VGridDataExpression&>(*data).IsValid(), c.fValid);
+		}
+	}
+}
+
+// A blob of the tag, a size and the bytes given.
+VBlobWithPtr FormulaBlob(int32_t inTag, int32_t inSize, const std::vector<uBYTE>& inBytes)
+{
+	std::vector<uBYTE> bytes(8);
+	std::memcpy(bytes.data(), &inTag, 4);
+	std::memcpy(bytes.data() + 4, &inSize, 4);
+	bytes.insert(bytes.end(), inBytes.begin(), inBytes.end());
+	return VBlobWithPtr(bytes.data(), bytes.size());
+}
+
+TEST_F(GridDataFromText, FormulaBlobsAreCheckedAgainstTheirBytes)
+{
+	GridDataPtr made(MakeGridDataFromText(VString("x+1"), false));
+	ASSERT_NE(made, nullptr);
+	VValueBag saved;
+	made->SaveToBag(saved);
+	MemHandle formula = nullptr;
+	int32_t tag = 0;
+	ASSERT_EQ(ReadFormulaFromBag(saved, &formula, &tag), VE_OK);
+	ASSERT_NE(formula, nullptr);
+	EXPECT_EQ(tag, kGridFormulaTag);
+	MemHandle original = static_cast<VGridDataExpression&>(*made).GetFormula();
+	ASSERT_EQ(GetMemHandleSize(formula), GetMemHandleSize(original));
+	EXPECT_EQ(std::memcmp(*formula, *original, size_t(GetMemHandleSize(formula))), 0);
+	DisposeMemHandleAndClear(&formula);
+
+	struct Case {
+		const char* fWhat;
+		std::function<void(VValueBag&)> fSetData;
+	};
+	const Case cases[] = {
+		{ "2 GB claimed in 10 bytes", [](VValueBag& ioBag) { ioBag.SetAttribute(VValueBag::CDataAttributeName, FormulaBlob(kGridFormulaTag, 0x7FFFFFFF, { 1, 2 })); } },
+		{ "a negative size", [](VValueBag& ioBag) { ioBag.SetAttribute(VValueBag::CDataAttributeName, FormulaBlob(kGridFormulaTag, -8, { 1, 2 })); } },
+		{ "tokens that do not read", [](VValueBag& ioBag) { ioBag.SetAttribute(VValueBag::CDataAttributeName, FormulaBlob(kGridFormulaTag, 20, std::vector<uBYTE>(20, 0xFF))); } },
+		{ "no room for the tag", [](VValueBag& ioBag) { ioBag.SetAttribute(VValueBag::CDataAttributeName, VBlobWithPtr("\x18\0", 2)); } },
+		{ "text that is no base64", [](VValueBag& ioBag) { ioBag.SetCData(VString("not a blob!")); } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		VValueBag bag;
+		c.fSetData(bag);
+		formula = reinterpret_cast<MemHandle>(1);
+		EXPECT_NE(ReadFormulaFromBag(bag, &formula, &tag), VE_OK);
+		EXPECT_EQ(formula, reinterpret_cast<MemHandle>(1));
+		// The element's text is parsed in place of the formula.
+		bag.SetString("string", VString("x+1"));
+		for (VGridData* made : { static_cast<VGridData*>(new VGridDataExpression()), static_cast<VGridData*>(new VGridDataField()) }) {
+			GridDataPtr loaded(made);
+			loaded->LoadFromBag(bag);
+			VValueBag again;
+			loaded->SaveToBag(again);
+			MemHandle reparsed = nullptr;
+			EXPECT_EQ(ReadFormulaFromBag(again, &reparsed, &tag), VE_OK);
+			EXPECT_NE(reparsed, nullptr);
+			DisposeMemHandleAndClear(&reparsed);
+		}
+	}
+}
+
+TEST_F(GridDataFromText, AnExpressionThatDoesNotParseShowsTheMessageOnItsFirstRow)
+{
+	VValueBag bag;
+	bag.SetString("string", VString("a+(b"));
+	GridDataPtr expression(new VGridDataExpression());
+	expression->LoadFromBag(bag);
+	EXPECT_FALSE(static_cast<VGridDataExpression&>(*expression).IsValid());
+	const char* expected[] = { "Invalid Expression", "", "" };
+	for (int32_t row = 1; row <= 3; ++row) {
+		std::unique_ptr<VGridCellValue> cell(expression->GetCellValue(row, 0));
+		ASSERT_NE(cell, nullptr);
+		VString text;
+		cell->GetString(text);
+		EXPECT_EQ(text.ToUTF8(), expected[row - 1]) << row;
+	}
+	// A valid one reads its rows from the cache.
+	GridDataPtr valid(MakeGridDataFromText(VString("x+1"), false));
+	auto& cached = static_cast<VGridDataExpression&>(*valid);
+	cached.Resize(2);
+	cached.StoreValueForRow(2, VGridCellValue(VLong(42)));
+	std::unique_ptr<VGridCellValue> row2(valid->GetCellValue(2, 0));
+	std::unique_ptr<VGridCellValue> row1(valid->GetCellValue(1, 0));
+	EXPECT_EQ(row2->GetLong(), 42);
+	EXPECT_EQ(row1->GetKind(), VK_EMPTY);
+}
+
+// A language array held in a cell, read and written through a data source over it.
+class ArrayCell {
+public:
+	explicit ArrayCell(uBYTE inKind, const std::function<void(VDataSource_array&)>& inFill)
+	{
+		VDataSource_array array(inKind, 0);
+		inFill(array);
+		(void)array.TakeValue(fCell.Get());
+		fSource = new VDataSource_cell(fCell.Get());
+	}
+	~ArrayCell() { fSource->Release(); }
+	VDataSource* Source() const { return fSource; }
+	int32_t Size() const
+	{
+		VDataSource_array array(fSource);
+		return array.GetArraySize();
+	}
+
+private:
+	StLanguageValue fCell;
+	VDataSource* fSource;
+};
+
+TEST(GridDataArrayTest, CellsByArrayKindAndDeclaredType)
+{
+	ArrayCell longs(lkLongArray, [](VDataSource_array& ioArray) {
+		(void)ioArray.AppendNumber(5);
+		(void)ioArray.AppendNumber(3600);
+	});
+	GridDataPtr data(MakeArrayDataFromSource(longs.Source()));
+	struct Case {
+		uint8_t fDeclared;
+		uint8_t fValueKind;
+		ValueKind fCellKind;
+	};
+	for (const Case& c : { Case{ 3, lkLongInteger, VK_LONG }, Case{ kDeclaredTime, lkTime, VK_DURATION } }) {
+		SCOPED_TRACE(int(c.fDeclared));
+		data->SetDeclaredType(c.fDeclared);
+		EXPECT_EQ(data->GetValueKind(), c.fValueKind);
+		std::unique_ptr<VGridCellValue> cell(data->GetCellValue(2, 0));
+		ASSERT_NE(cell, nullptr);
+		EXPECT_EQ(cell->GetKind(), c.fCellKind);
+	}
+	EXPECT_EQ(std::unique_ptr<VGridCellValue>(data->GetCellValue(3, 0)), nullptr);
+	EXPECT_EQ(std::unique_ptr<VGridCellValue>(data->GetCellValue(-1, 0)), nullptr);
+
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	object->SetProperty(VString("valueType"), VJSONValue(VString("integer")));
+	ArrayCell objects(lkObjectArray, [&](VDataSource_array& ioArray) { (void)ioArray.AppendObject(object.Get()); });
+	GridDataPtr objectColumn(MakeArrayDataFromSource(objects.Source()));
+	std::unique_ptr<VGridCellValue> objectCell(objectColumn->GetCellValue(1, 0));
+	ASSERT_NE(objectCell, nullptr);
+	EXPECT_TRUE(objectCell->HasObject());
+	EXPECT_EQ(objectCell->GetValueType(), kGridLongInteger);
+	EXPECT_EQ(objectColumn->GetValueType(), kGridObject);
+}
+
+TEST(GridDataArrayTest, RowsLevelsAndCounts)
+{
+	ArrayCell shared(lkTextArray, [](VDataSource_array& ioArray) {
+		(void)ioArray.AppendString(VString("a"));
+		(void)ioArray.AppendString(VString("b"));
+	});
+	ArrayCell other(lkRealArray, [](VDataSource_array& ioArray) { (void)ioArray.AppendReal(1.5); });
+	GridDataPtr first(MakeArrayDataFromSource(shared.Source()));
+	GridDataPtr second(MakeArrayDataFromSource(shared.Source()));
+	// One list of handled arrays: the array both columns show grows once.
+	std::vector<VDataSource*> handled;
+	EXPECT_TRUE(first->InsertRows(1, 2, &handled));
+	EXPECT_TRUE(second->InsertRows(1, 2, &handled));
+	EXPECT_EQ(shared.Size(), 4);
+	EXPECT_TRUE(second->DeleteRows(1, 1, nullptr));
+	EXPECT_EQ(shared.Size(), 3);
+
+	auto& array = static_cast<VGridDataArray&>(*first);
+	VRefPtr<VGridVariable> level(new VGridVariable(other.Source()), false);
+	array.AddLevel(level.Get());
+	// Not hierarchical: the first level alone counts.
+	EXPECT_EQ(array.GetLevelCount(), 1);
+	EXPECT_EQ(array.GetLevelVariable(-1), array.GetLevelVariable(0));
+	array.SetHierarchical(true);
+	EXPECT_EQ(array.GetLevelCount(), 2);
+	EXPECT_EQ(array.GetLevelVariable(-1), level.Get());
+	EXPECT_EQ(array.GetLevelVariable(2), nullptr);
+	EXPECT_EQ(array.GetElementCount(true), 3);
+	EXPECT_EQ(array.GetElementCount(false), 1);
+	GridDataPtr copy(array.Clone());
+	EXPECT_FALSE(copy->IsHierarchical());
+	copy->SetHierarchical(true);
+	EXPECT_EQ(copy->GetLevelCount(), 2);
+	array.SetHierarchical(false);
+	array.DropExtraLevels();
+	array.SetHierarchical(true);
+	EXPECT_EQ(array.GetLevelCount(), 1);
+
+	GridDataPtr empty(MakeEmptyArrayData());
+	auto& none = static_cast<VGridDataArray&>(*empty);
+	EXPECT_EQ(none.GetElementCount(false), 2147483647);
+	EXPECT_EQ(none.GetElementCount(true), -1);
+	EXPECT_EQ(none.GetValueKind(), lkFixedPascalText);
+	EXPECT_EQ(std::unique_ptr<VGridCellValue>(none.GetCellValue(1, 0)), nullptr);
+}
+
+// A column's "datasource" element of that kind with the child given.
+VValueBag SourceBag(sLONG inKind, const char* inChild, const std::function<void(VValueBag&)>& inFill)
+{
+	VValueBag column;
+	VValueBag* source = column.AddNewElement("datasource");
+	source->SetLong("kind", inKind);
+	if (inChild)
+		inFill(*source->AddNewElement(inChild));
+	return column;
+}
+
+TEST(GridDataBagTest, SourcesOfTheDatasourceElement)
+{
+	VValueBag arrays = SourceBag(kGridDataArray, "array", [](VValueBag& ioArray) {
+		ioArray.AddNewElement("variable")->SetString("name", VString("<>level1"));
+		ioArray.AddNewElement("variable")->SetString("name", VString("$level2"));
+		ioArray.SetLong("value_kind", 3);
+	});
+	GridDataPtr array(MakeGridDataFromBag("datasource", arrays));
+	ASSERT_NE(array, nullptr);
+	ASSERT_EQ(array->GetDataKind(), kGridDataArray);
+	auto& levels = static_cast<VGridDataArray&>(*array);
+	EXPECT_EQ(levels.GetLevelScope(0), kGridInterprocessScope);
+	EXPECT_EQ(levels.GetLevelScope(1), kGridLocalScope);
+	EXPECT_EQ(levels.GetLevelScope(2), kGridUnknownScope);
+	EXPECT_EQ(array->GetDeclaredType(), 3);
+	VValueBag saved;
+	array->SaveToBag(saved);
+	const VBagArray* variables = saved.GetElements("variable");
+	ASSERT_NE(variables, nullptr);
+	ASSERT_EQ(variables->GetCount(), 2);
+	VString name;
+	variables->GetNth(2)->GetString("name", name);
+	EXPECT_EQ(name.ToUTF8(), "$level2");
+	sLONG kind = 0;
+	EXPECT_TRUE(saved.GetLong("value_kind", kind));
+	EXPECT_EQ(kind, 3);
+
+	// An array element without variables is its own level; the default type is not saved.
+	GridDataPtr single(MakeGridDataFromBag("datasource", SourceBag(kGridDataArray, "array", [](VValueBag& ioArray) { ioArray.SetString("name", VString("names")); })));
+	ASSERT_NE(single, nullptr);
+	single->GetDataName(name);
+	EXPECT_EQ(name.ToUTF8(), "names");
+	VValueBag singleSaved;
+	single->SaveToBag(singleSaved);
+	EXPECT_FALSE(singleSaved.GetLong("value_kind", kind));
+
+	GridDataPtr variable(MakeGridDataFromBag("datasource", SourceBag(kGridDataVariable, "variable", [](VValueBag& ioVariable) { ioVariable.SetString("name", VString("$v")); })));
+	ASSERT_NE(variable, nullptr);
+	EXPECT_EQ(static_cast<VGridDataVariable&>(*variable).GetVariable()->GetScope(), kGridLocalScope);
+
+	// Another kind, or a missing element of the kind, makes no source.
+	EXPECT_EQ(GridDataPtr(MakeGridDataFromBag("datasource", SourceBag(7, "array", [](VValueBag&) {}))), nullptr);
+	EXPECT_EQ(GridDataPtr(MakeGridDataFromBag("datasource", SourceBag(kGridDataVariable, "array", [](VValueBag&) {}))), nullptr);
+	EXPECT_EQ(GridDataPtr(MakeGridDataFromBag("datasource", SourceBag(kGridDataField, nullptr, [](VValueBag&) {}))), nullptr);
+	EXPECT_EQ(GridDataPtr(MakeGridDataFromBag("datasource", VValueBag())), nullptr);
+}
+
+} // namespace
