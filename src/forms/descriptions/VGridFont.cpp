@@ -3,6 +3,7 @@
 #include "printing/iff/IFFChunkStream.h"
 #include "resources/MacFontNames.h"
 #include "runtime/bags/TypedBagWriters.h"
+#include "widgets/painters/VQzColor.h"
 
 using namespace ulmo;
 
@@ -54,11 +55,11 @@ void VGridFont::SaveToBag(VValueBag& ioBag) const
 void VGridFont::LoadFromBag(const VValueBag& inBag)
 {
 	fStyleSheet = GetBagShortOrDefault(kStyleSheet, &inBag);
-	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag) != 0;
+	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag);
 	fName = GetBagStringOrDefault(kName, &inBag);
 	sLONG number = 0;
 	if (GetBagLong(kSize, &inBag, number))
-		fSize = number;
+		fSize = int16_t(number);
 	if (GetBagLong(kFace, &inBag, number))
 		SetFace(number);
 	else
@@ -84,11 +85,11 @@ void VGridFont::CopyFrom(const VGridFont& inOther, uint32_t inMask)
 	if (inMask & kCopySize)
 		fSize = inOther.fSize;
 	if (inMask & kCopyBold)
-		fBold = inOther.fBold;
+		SetBold(inOther.IsBold());
 	if (inMask & kCopyItalic)
-		fItalic = inOther.fItalic;
+		SetItalic(inOther.IsItalic());
 	if (inMask & kCopyUnderline)
-		fUnderline = inOther.fUnderline;
+		SetUnderline(inOther.IsUnderline());
 	if (inMask & kCopyColor)
 		fColor = inOther.fColor;
 	if (inMask & kCopyHorizontalAlignment)
@@ -116,6 +117,17 @@ int32_t VGridFont::ReadLegacy(IFFContext& ioContext)
 	SetFace(FaceOfLegacyStyle(styleAndAlignment[0]));
 	fHorizontalAlignment = ConvertLegacyAlignment(styleAndAlignment[1]);
 	fColor.SetFromLegacyLong(color);
-	fAutomatic = false;
+	fAutomatic = 0;
 	return 0;
+}
+
+void VGridFont::GetQzColor(VQzColor& outColor) const
+{
+	outColor = VQzColor(sWORD(fColor.GetCode()), fColor.GetColor());
+}
+
+VFont VGridFont::RetainFont() const
+{
+	const uint32_t face = (IsBold() ? uint32_t(kFontBold) : 0u) | (IsItalic() ? uint32_t(kFontItalic) : 0u);
+	return VFont::RetainFont(fName, face, fSize);
 }

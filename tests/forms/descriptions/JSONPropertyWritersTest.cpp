@@ -181,17 +181,18 @@ TEST(JSONPropertyWriters, ListBoxColoursAndFonts)
 		const char* fJSON;
 	};
 	VGridFont automatic;
+	automatic.SetAutomatic(1);
 	VGridFont named;
-	named.fAutomatic = false;
-	named.fName = "Serif";
-	named.fSize = 13;
-	named.fHorizontalAlignment = 3;
-	named.fVerticalAlignment = 1;
-	named.fBold = named.fUnderline = true;
+	named.SetName(VString("Serif"));
+	named.SetSize(13);
+	named.SetHorizontalAlignment(3);
+	named.SetVerticalAlignment(1);
+	named.SetFace(VGridFont::kBold | VGridFont::kUnderline);
 	VGridFont unknownAlignments;
-	unknownAlignments.fHorizontalAlignment = 5;
-	unknownAlignments.fVerticalAlignment = 3;
-	unknownAlignments.fItalic = true;
+	unknownAlignments.SetAutomatic(1);
+	unknownAlignments.SetHorizontalAlignment(5);
+	unknownAlignments.SetVerticalAlignment(3);
+	unknownAlignments.SetItalic(true);
 	const FontCase fonts[] = {
 		{ automatic, R"({"textAlign":"automatic","verticalAlign":"automatic"})" },
 		{ named, R"({"textAlign":"justify","verticalAlign":"middle","fontFamily":"Serif","fontSize":13,"fontWeight":"bold","textDecoration":"underline"})" },
