@@ -1,16 +1,14 @@
 // The older forms' list box style chunks from untrusted bytes, in either byte order: the
 // format, font and background colour readers and the strings they read never crash, never
 // read past their chunk, answer 0 or a stream error, and allocate nothing from a length read.
+#include "FormChunks.h"
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridFormat.h"
-#include "printing/iff/IFFChunkStream.h"
-#include "platform/base/VErrorContext.h"
 #include "platform/base/VString.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -47,35 +45,6 @@ int32_t ReadStyleChunk(int32_t inID, IFFContext& ioGroup)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size == 0 || size > (1 << 16))
-		return 0;
-	ulmo::StErrorContextInstaller errors(false);
-	// The first byte picks the byte order of the FORM around the bytes; the rest are chunks.
-	bool big = data[0] & 1;
-	uint32_t body = uint32_t(size - 1 + 4);
-	uint8_t header[12];
-	const uint32_t words[3] = { uint32_t(kIFF_FORM), body, uint32_t(MakeIFFID("LBOX")) };
-	for (int w = 0; w < 3; ++w)
-		for (int i = 0; i < 4; ++i)
-			header[w * 4 + i] = big ? uint8_t(words[w] >> (8 * (3 - i))) : uint8_t(words[w] >> (8 * i));
-	MemHandle h = NewMemHandle(int32_t(12 + size - 1));
-	if (!h)
-		return 0;
-	std::memcpy(*h, header, 12);
-	std::memcpy(*h + 12, data + 1, size - 1);
-	IFFContext root, group;
-	if (OpenIFFOnHandle(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0) {
-		for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group)) {
-			int32_t left = IFFChunkBytesLeft(group);
-			int32_t err = ReadStyleChunk(id, group);
-			if (err > 0 || err < kIFFBadIFF)
-				__builtin_trap(); // not an answer of the stream
-			if (IFFChunkBytesLeft(group) < 0 || IFFChunkBytesLeft(group) > left)
-				__builtin_trap(); // a reader went past its chunk
-		}
-		CloseReadGroup(group);
-	}
-	(void)CloseIFF(root);
-	DisposeMemHandle(h);
+	ReadFormChunks(data, size, MakeIFFID("LBOX"), ReadStyleChunk);
 	return 0;
 }

@@ -1,6 +1,7 @@
 // The property writers as inverses of the readers.
 
 #include "JSONFormTestSupport.h"
+#include "../FormulaNamesTest.h"
 
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
@@ -221,17 +222,8 @@ public:
 	VRefPtr<VTreeCommands> fRegistry;
 };
 
-class JSONFormulaWriters : public ::testing::Test {
+class JSONFormulaWriters : public FormulaNamesTest {
 protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(StartRuntime()); }
-	void SetUp() override
-	{
-		fCode.SetAcceptsDotSyntax(true);
-		fPreviousCode = GetHostCodeDatabase();
-		SetHostCodeDatabase(&fCode);
-	}
-	void TearDown() override { SetHostCodeDatabase(fPreviousCode); }
-
 	std::string Formula(const char* inSource)
 	{
 		VRefPtr<VJSONObject> json(new VJSONObject, false);
@@ -241,8 +233,6 @@ protected:
 		return text.ToUTF8();
 	}
 
-	VListCodeDatabase fCode;
-	ICodeDatabase* fPreviousCode = nullptr;
 	VQzDatabase fDatabase{ nullptr };
 };
 

@@ -1,12 +1,10 @@
 // Column data sources: the sources texts make, variable scopes, array cells and rows, the
 // bag forms and their formula blobs.
 
-#include "app/ProgramEntry.h"
+#include "../FormulaNamesTest.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
-#include "language/parser/ICodeDatabase.h"
-#include "language/parser/VListCodeDatabase.h"
 #include "values/LanguageValue.h"
 
 #include "platform/base/VBlob.h"
@@ -79,20 +77,7 @@ TEST(GridVariableTest, ScopeComesFromTheNamePrefix)
 	}
 }
 
-class GridDataFromText : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(StartRuntime()); }
-	void SetUp() override
-	{
-		fCode.SetAcceptsDotSyntax(true);
-		fPreviousCode = GetHostCodeDatabase();
-		SetHostCodeDatabase(&fCode);
-	}
-	void TearDown() override { SetHostCodeDatabase(fPreviousCode); }
-
-	VListCodeDatabase fCode;
-	ICodeDatabase* fPreviousCode = nullptr;
-};
+using GridDataFromText = FormulaNamesTest;
 
 TEST_F(GridDataFromText, KindByWhatTheTextNames)
 {
