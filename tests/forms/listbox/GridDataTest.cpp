@@ -34,7 +34,7 @@ struct GridDataReleaser {
 };
 using GridDataPtr = std::unique_ptr<VGridData, GridDataReleaser>;
 
-VString Text(const char* inUTF8)
+VString TextOfUTF8(const char* inUTF8)
 {
 	VString text;
 	text.FromUTF8(inUTF8);
@@ -64,7 +64,7 @@ TEST(GridVariableTest, ScopeComesFromTheNamePrefix)
 		{ "", kGridProcessScope, "" },
 	};
 	for (const Case& c : cases) {
-		VRefPtr<VGridVariable> variable(new VGridVariable(Text(c.fName), kGridUnknownScope), false);
+		VRefPtr<VGridVariable> variable(new VGridVariable(TextOfUTF8(c.fName), kGridUnknownScope), false);
 		EXPECT_EQ(variable->GetScope(), c.fScope) << c.fName;
 		EXPECT_EQ(NameOf(*variable), c.fStored) << c.fName;
 		// Saved with its prefix, loaded back the same.
@@ -103,7 +103,7 @@ TEST_F(GridDataFromText, KindByWhatTheTextNames)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fText);
-		GridDataPtr data(MakeGridDataFromText(Text(c.fText), c.fAsArray));
+		GridDataPtr data(MakeGridDataFromText(TextOfUTF8(c.fText), c.fAsArray));
 		if (c.fKind < 0) {
 			EXPECT_EQ(data, nullptr);
 			continue;
@@ -312,6 +312,74 @@ TEST(GridDataArrayTest, RowsLevelsAndCounts)
 	EXPECT_EQ(none.GetElementCount(true), -1);
 	EXPECT_EQ(none.GetValueKind(), lkFixedPascalText);
 	EXPECT_EQ(std::unique_ptr<VGridCellValue>(none.GetCellValue(1, 0)), nullptr);
+}
+
+std::vector<std::string> CellTexts(VGridData& ioData, int32_t inRows)
+{
+	std::vector<std::string> texts;
+	for (int32_t row = 1; row <= inRows; ++row) {
+		std::unique_ptr<VGridCellValue> cell(ioData.GetCellValue(row, 0));
+		VString text;
+		if (cell)
+			cell->GetString(text);
+		texts.push_back(text.ToUTF8());
+	}
+	return texts;
+}
+
+TEST(GridDataArrayTest, CellsWrittenAndRowsMoved)
+{
+	ArrayCell texts(lkTextArray, [](VDataSource_array& ioArray) {
+		for (const char* text : { "a", "b", "c" })
+			(void)ioArray.AppendString(VString(text));
+	});
+	GridDataPtr column(MakeArrayDataFromSource(texts.Source()));
+	EXPECT_FALSE(column->IsReadOnly());
+	EXPECT_EQ(column->SetCellVValue(2, new VString("B"), 0), 0);
+	EXPECT_EQ(column->SetCellVValue(4, new VString("past the end"), 0), kGridCellRefused);
+	EXPECT_EQ(column->SetCellValue(1, VGridCellValue(), 0), kGridCellRefused);
+	EXPECT_TRUE(column->MoveRow(1, 3));
+	EXPECT_EQ(CellTexts(*column, 3), (std::vector<std::string>{ "B", "c", "a" }));
+
+	// An object array's element takes the cell's properties over its own.
+	VRefPtr<VJSONObject> element(new VJSONObject, false);
+	element->SetProperty(VString("valueType"), VJSONValue(VString("integer")));
+	element->SetProperty(VString("value"), VJSONValue(1.0));
+	ArrayCell objects(lkObjectArray, [&](VDataSource_array& ioArray) { (void)ioArray.AppendObject(element.Get()); });
+	GridDataPtr objectColumn(MakeArrayDataFromSource(objects.Source()));
+	VRefPtr<VJSONObject> written(new VJSONObject, false);
+	written->SetProperty(VString("value"), VJSONValue(7.0));
+	written->SetProperty(VString("max"), VJSONValue(5.0));
+	EXPECT_EQ(objectColumn->SetCellValue(1, VGridCellValue(written.Get()), 0), 0);
+	std::unique_ptr<VGridCellValue> read(objectColumn->GetCellValue(1, 0));
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(read->GetValueType(), kGridLongInteger);
+	EXPECT_EQ(read->GetLong(), 7);
+	EXPECT_FALSE(read->IsInRange());
+	EXPECT_EQ(objectColumn->SetCellValue(1, VGridCellValue(VLong(3)), 0), kGridCellRefused);
+}
+
+TEST(GridDataArrayTest, PerRecordSourcesWriteThroughTheirSource)
+{
+	StLanguageValue value;
+	VRefPtr<VDataSource> cell(new VDataSource_cell(value.Get()), false);
+	GridDataPtr variable(new VGridDataVariable(new VGridVariable(cell.Get())));
+	auto& cache = static_cast<VGridDataVariable&>(*variable);
+	cache.Resize(3);
+	EXPECT_EQ(variable->SetCellValue(2, VGridCellValue(VLong(7)), 0), 0);
+	EXPECT_EQ(value->fKind, lkLongInteger);
+	EXPECT_EQ(std::unique_ptr<VGridCellValue>(variable->GetCellValue(2, 0))->GetLong(), 7);
+	EXPECT_EQ(variable->GetValueKind(), lkLongInteger);
+
+	// Unbound: refused, and nothing cached.
+	GridDataPtr expression(new VGridDataExpression());
+	static_cast<VGridDataExpression&>(*expression).Resize(3);
+	EXPECT_EQ(expression->SetCellValue(2, VGridCellValue(VLong(7)), 0), kGridCellRefused);
+	EXPECT_EQ(std::unique_ptr<VGridCellValue>(expression->GetCellValue(2, 0))->GetKind(), VK_EMPTY);
+	EXPECT_TRUE(expression->IsReadOnly());
+	GridDataPtr field(new VGridDataField());
+	EXPECT_TRUE(field->IsReadOnly());
+	EXPECT_EQ(field->SetCellValue(1, VGridCellValue(VLong(7)), 0), kGridCellRefused);
 }
 
 // A column's "datasource" element of that kind with the child given.

@@ -3,10 +3,14 @@
 #include "database/access/StructureAccess.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
+#include "database/access/FieldProperties.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_ds.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 #include "values/VQzPointer.h"
 #include "values/tokens/TokenFormat.h"
 
@@ -15,6 +19,7 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -42,6 +47,21 @@ VGridCellValue* CachedCell(const IGridDataCache& inCache, int32_t inRow)
 	VGridCellValue* cached = nullptr;
 	inCache.GetCachedValueForRow(inRow, cached);
 	return cached ? cached : NewEmptyCell();
+}
+
+// Writes the cell's value through the source; the cache then holds it for the row.
+int32_t WriteCellThrough(VDataSource* inSource, IGridDataCache& ioCache, int32_t inRow, const VGridCellValue& inValue)
+{
+	std::unique_ptr<VValueSingle> value(inValue.MakeVValue());
+	if (!inSource || !value)
+		return kGridCellRefused;
+	StLanguageValue cell;
+	if (SetLanguageValueFromVValue(*value, cell.Get()) != 0)
+		return kGridCellRefused;
+	if (inSource->SetValue(cell.Get(), int32_t(inSource->GetOptionFlags() | VDataSource::kNotify)) != kDsOK)
+		return kGridCellRefused;
+	ioCache.StoreValueForRow(inRow, inValue);
+	return 0;
 }
 
 void ReplacePointer(VQzPointer*& ioPointer, VDataSource* inSource)
@@ -233,6 +253,27 @@ bool VGridData::IsNumeric()
 	return type == kGridInteger || type == kGridLongInteger || type == kGridReal;
 }
 
+int32_t VGridData::SetCellVValue(int32_t inRow, VValueSingle* inValue, int32_t inLevel)
+{
+	std::unique_ptr<VValueSingle> owned(inValue);
+	if (!inValue)
+		return kGridCellRefused;
+	return SetCellValue(inRow, VGridCellValue(*inValue), inLevel);
+}
+
+bool VGridData::MoveRow(int32_t inFrom, int32_t inTo)
+{
+	std::vector<std::unique_ptr<VGridCellValue>> cells;
+	for (int32_t level = 0; level < GetLevelCount(); ++level)
+		cells.emplace_back(GetCellValue(inFrom, level));
+	if (!DeleteRows(inFrom, 1, nullptr) || !InsertRows(inTo, 1, nullptr))
+		return false;
+	for (int32_t level = 0; level < int32_t(cells.size()); ++level)
+		if (cells[size_t(level)])
+			(void)SetCellValue(inTo, *cells[size_t(level)], level);
+	return true;
+}
+
 void VGridData::GetPointer(VQzPointer*& ioPointer)
 {
 	ReplacePointer(ioPointer, nullptr);
@@ -279,6 +320,16 @@ VGridCellValue* VGridDataExpression::GetCellValue(int32_t inRow, int32_t)
 	if (!manager || !manager->GetListString(kGridMessagesList, kInvalidExpressionItem, message))
 		message = VString("Invalid Expression");
 	return new VGridCellValue(message);
+}
+
+int32_t VGridDataExpression::SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t)
+{
+	return WriteCellThrough(fSource, *this, inRow, inValue);
+}
+
+bool VGridDataExpression::IsReadOnly() const
+{
+	return dynamic_cast<VDataSource_ds*>(fSource) == nullptr;
 }
 
 void VGridDataExpression::GetDataName(VString& outName) const
@@ -358,6 +409,18 @@ void VGridDataField::SetDataSource(VDataSource* inSource, int32_t)
 VGridCellValue* VGridDataField::GetCellValue(int32_t inRow, int32_t)
 {
 	return CachedCell(*this, inRow);
+}
+
+int32_t VGridDataField::SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t)
+{
+	return WriteCellThrough(fSource, *this, inRow, inValue);
+}
+
+bool VGridDataField::IsReadOnly() const
+{
+	int16_t field = -1;
+	VDBQzTableProxy* table = GetTableAndField(field);
+	return !table || IsFieldMissing(table, field) || !IsFieldEnterable(table, field);
 }
 
 VDBQzTableProxy* VGridDataField::GetTableAndField(int16_t& outField) const
@@ -450,6 +513,11 @@ void VGridDataVariable::SetDataSource(VDataSource* inSource, int32_t)
 VGridCellValue* VGridDataVariable::GetCellValue(int32_t inRow, int32_t)
 {
 	return CachedCell(*this, inRow);
+}
+
+int32_t VGridDataVariable::SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t)
+{
+	return WriteCellThrough(fVariable->GetSource(), *this, inRow, inValue);
 }
 
 uint8_t VGridDataVariable::GetValueKind()

@@ -37,6 +37,9 @@ constexpr uint8_t kDeclaredTime = 5;
 // The language kind a declared type stands for (5, undefined, for an unknown one).
 uint8_t ValueKindOfDeclaredType(uint8_t inDeclaredType);
 
+// SetCellValue's answer when the write was refused.
+constexpr int32_t kGridCellRefused = -9;
+
 // The tag the field and expression sources write their formula blob with.
 constexpr int32_t kGridFormulaTag = 24;
 
@@ -49,6 +52,16 @@ public:
 	virtual void SetDataSource(VDataSource* inSource, int32_t inLevel) = 0;
 	// A new cell value the caller deletes, or null.
 	virtual VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) = 0;
+	// Writes a cell: an array element from the cell's toolkit value (an object array's element
+	// takes the properties of the cell's object), or through the bound source of the other
+	// kinds, whose row value cache then holds the value. 0, or kGridCellRefused.
+	virtual int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) = 0;
+	// SetCellValue of a toolkit value, which is deleted.
+	int32_t SetCellVValue(int32_t inRow, ulmo::VValueSingle* inValue, int32_t inLevel);
+	// The cells of row from (every level) deleted there and written into a row inserted at to;
+	// true when the deletion and the insertion succeeded.
+	bool MoveRow(int32_t inFrom, int32_t inTo);
+	virtual bool IsReadOnly() const = 0;
 	virtual int32_t GetLevelCount() const { return 1; }
 	// Inserts (deletes) count empty elements at start in every level's array; a source met
 	// in ioHandled already is skipped and each one changed is added to it. True when all did.
@@ -105,6 +118,8 @@ public:
 	VDataSource* GetDataSource(int32_t inLevel) const override;
 	void SetDataSource(VDataSource* inSource, int32_t inLevel) override;
 	VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) override;
+	int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) override;
+	bool IsReadOnly() const override { return false; }
 	int32_t GetLevelCount() const override;
 	bool InsertRows(int32_t inStart, int32_t inCount, std::vector<VDataSource*>* ioHandled) override;
 	bool DeleteRows(int32_t inStart, int32_t inCount, std::vector<VDataSource*>* ioHandled) override;
@@ -159,6 +174,9 @@ public:
 	VDataSource* GetDataSource(int32_t) const override { return fSource; }
 	void SetDataSource(VDataSource* inSource, int32_t inLevel) override;
 	VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) override;
+	int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) override;
+	// Only a source of the newer data model takes writes.
+	bool IsReadOnly() const override;
 	uint8_t GetValueKind() override { return ValueKindOfDeclaredType(fDeclaredType); }
 	void GetDataName(ulmo::VString& outName) const override;
 	VGridData* Clone() const override;
@@ -194,6 +212,9 @@ public:
 	VDataSource* GetDataSource(int32_t inLevel) const override;
 	void SetDataSource(VDataSource* inSource, int32_t inLevel) override;
 	VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) override;
+	int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) override;
+	// A missing field, or one not enterable.
+	bool IsReadOnly() const override;
 	uint8_t GetValueKind() override;
 	void SetDeclaredType(uint8_t) override {}
 	uint8_t GetDeclaredType() const override { return 0; }
@@ -233,6 +254,8 @@ public:
 	VDataSource* GetDataSource(int32_t) const override { return fVariable->GetSource(); }
 	void SetDataSource(VDataSource* inSource, int32_t inLevel) override;
 	VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) override;
+	int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) override;
+	bool IsReadOnly() const override { return false; }
 	uint8_t GetValueKind() override;
 	bool HasVariableChanged() override { return fVariable->HasChanged(); }
 	void GetPointer(VQzPointer*& ioPointer) override;

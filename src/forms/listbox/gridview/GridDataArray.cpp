@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 using namespace ulmo;
 
@@ -118,6 +119,7 @@ VGridCellValue* VGridDataArray::GetCellValue(int32_t inRow, int32_t inLevel)
 		VJSONObject* object = nullptr;
 		if (array.GetElementObject(inRow, object) != kDsOK)
 			return nullptr;
+		VRefPtr<VJSONObject> element(object, false);
 		return new VGridCellValue(object);
 	}
 	auto* cell = new VGridCellValue();
@@ -128,6 +130,48 @@ VGridCellValue* VGridDataArray::GetCellValue(int32_t inRow, int32_t inLevel)
 	}
 	cell->SetVValue(element);
 	return cell;
+}
+
+int32_t VGridDataArray::SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel)
+{
+	VDataSource* source = GetDataSource(inLevel);
+	if (!source)
+		return kGridCellRefused;
+	VDataSource_array array(source);
+	if (!array.IsValidIndex(inRow))
+		return kGridCellRefused;
+	int32_t result = kDsOK;
+	if (array.GetValueKind(nullptr) == lkObjectArray) {
+		VJSONObject* cell = inValue.GetObject();
+		if (!cell)
+			return kGridCellRefused;
+		VJSONObject* read = nullptr;
+		if (array.GetElementObject(inRow, read) != kDsOK)
+			return kGridCellRefused;
+		VRefPtr<VJSONObject> element(read, false);
+		if (read == cell)
+			return 0; // the cell is the element's own object
+		const bool made = !element;
+		if (made)
+			element = VRefPtr<VJSONObject>(new VJSONObject, false);
+		for (VIndex i = 0; i < cell->GetCount(); ++i)
+			element->SetProperty(cell->GetNameAt(i), cell->GetValueAt(i));
+		if (made)
+			result = array.SetElementObject(inRow, element.Get());
+	} else {
+		const VValueSingle* value = inValue.GetValueSingle();
+		std::unique_ptr<VValueSingle> made;
+		if (!value) {
+			made.reset(inValue.MakeVValue());
+			value = made.get();
+		}
+		if (!value)
+			return kGridCellRefused;
+		result = array.SetElementVValue(inRow, *value);
+	}
+	if (result != kDsOK || array.Flush() != kDsOK)
+		return kGridCellRefused;
+	return 0;
 }
 
 bool VGridDataArray::ChangeRows(int32_t inStart, int32_t inCount, bool inInsert, std::vector<VDataSource*>* ioHandled)
