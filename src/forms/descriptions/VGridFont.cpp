@@ -5,6 +5,9 @@
 #include "runtime/bags/TypedBagWriters.h"
 #include "widgets/painters/VQzColor.h"
 
+#include <algorithm>
+#include <climits>
+
 using namespace ulmo;
 
 namespace {
@@ -43,7 +46,7 @@ int32_t ConvertLegacyAlignment(int32_t inAlignment)
 void VGridFont::SaveToBag(VValueBag& ioBag) const
 {
 	SetBagShortUnlessDefault(kStyleSheet, &ioBag, fStyleSheet);
-	SetBagByteUnlessDefault(kFontAutomatic, &ioBag, fAutomatic ? 1 : 0);
+	SetBagByteUnlessDefault(kFontAutomatic, &ioBag, sBYTE(fAutomatic));
 	SetBagValue(kName, &ioBag, fName);
 	SetBagLongAlways(kSize, &ioBag, sLONG(fSize));
 	SetBagLongAlways(kFace, &ioBag, GetFace());
@@ -58,8 +61,9 @@ void VGridFont::LoadFromBag(const VValueBag& inBag)
 	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag);
 	fName = GetBagStringOrDefault(kName, &inBag);
 	sLONG number = 0;
+	// A size beyond 16 bits is cut to the nearest one, never wrapped.
 	if (GetBagLong(kSize, &inBag, number))
-		fSize = int16_t(number);
+		fSize = int16_t(std::clamp<sLONG>(number, INT16_MIN, INT16_MAX));
 	if (GetBagLong(kFace, &inBag, number))
 		SetFace(number);
 	else

@@ -81,6 +81,8 @@ using GridDataFromText = FormulaNamesTest;
 
 TEST_F(GridDataFromText, KindByWhatTheTextNames)
 {
+	fCode.AddTable(1, VString("People"));
+	fCode.AddField(1, 2, VString("Name"));
 	struct Case {
 		const char* fText;
 		bool fAsArray;
@@ -96,6 +98,8 @@ TEST_F(GridDataFromText, KindByWhatTheTextNames)
 		{ "x{2}", false, kGridDataVariable, kGridProcessScope, "x" },
 		{ "x", true, kGridDataArray, kGridProcessScope, "x" },
 		{ "$t{1}", true, kGridDataArray, kGridLocalScope, "t" },
+		{ "[People]Name", false, kGridDataField, 0, "" },
+		{ "[People]Name+\"!\"", false, kGridDataExpression, 0, "" },
 		{ "x+1", false, kGridDataExpression, 0, "" },
 		{ "x{y}", false, kGridDataExpression, 0, "" },
 		{ "a+(b", false, kGridDataExpression, 0, "", false },
@@ -120,6 +124,8 @@ TEST_F(GridDataFromText, KindByWhatTheTextNames)
 			VString name;
 			array.GetLevelNameWithoutPrefix(name, 0);
 			EXPECT_EQ(name.ToUTF8(), c.fName);
+		} else if (c.fKind == kGridDataField) {
+			EXPECT_EQ(data->GetDeclaredType(), 0);
 		} else {
 			EXPECT_EQ(static_cast<VGridDataExpression&>(*data).IsValid(), c.fValid);
 		}

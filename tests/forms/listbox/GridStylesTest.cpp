@@ -87,6 +87,17 @@ TEST(GridStylesTest, AFontAsToolkitFontAndFormColour)
 	}
 }
 
+TEST(GridStylesTest, AFontSizeBeyond16BitsIsCutNotWrapped)
+{
+	for (const auto& [stored, expected] : { std::pair<sLONG, sWORD>{ 70000, 32767 }, { -70000, -32768 }, { 40, 40 } }) {
+		VValueBag bag;
+		bag.SetLong("size", stored);
+		VGridFont font;
+		font.LoadFromBag(bag);
+		EXPECT_EQ(font.GetSize(), expected) << stored;
+	}
+}
+
 struct OlderFontCase {
 	const char* fName;
 	std::vector<std::pair<const char*, sLONG>> fAttributes;
