@@ -2,6 +2,7 @@
 // bag forms and their formula blobs.
 
 #include "../FormulaNamesTest.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
@@ -54,27 +55,45 @@ TEST(GridVariableTest, ScopeComesFromTheNamePrefix)
 		const char* fName;
 		uint8_t fScope;
 		const char* fStored;
+		// The name saved while "<>" is the interprocess prefix in force, then while "◊" is.
+		const char* fSaved;
+		const char* fSavedWithLozenge;
 	};
 	const Case cases[] = {
-		{ "$x", kGridLocalScope, "x" },
-		{ "\xE2\x97\x8Ax", kGridInterprocessScope, "x" },
-		{ "<>x", kGridInterprocessScope, "x" },
-		{ "<x", kGridProcessScope, "<x" },
-		{ "x", kGridProcessScope, "x" },
-		{ "", kGridProcessScope, "" },
+		{ "$x", kGridLocalScope, "x", "$x", "$x" },
+		{ "\xE2\x97\x8Ax", kGridInterprocessScope, "x", "<>x", "\xE2\x97\x8Ax" },
+		{ "<>hdr", kGridInterprocessScope, "hdr", "<>hdr", "\xE2\x97\x8Ahdr" },
+		{ "<x", kGridProcessScope, "<x", "<x", "<x" },
+		{ "x", kGridProcessScope, "x", "x", "x" },
+		{ "", kGridProcessScope, "", "", "" },
 	};
-	for (const Case& c : cases) {
-		VRefPtr<VGridVariable> variable(new VGridVariable(TextOfUTF8(c.fName), kGridUnknownScope), false);
-		EXPECT_EQ(variable->GetScope(), c.fScope) << c.fName;
-		EXPECT_EQ(NameOf(*variable), c.fStored) << c.fName;
-		// Saved with its prefix, loaded back the same.
-		VValueBag bag;
-		variable->SaveToBag(bag);
-		VRefPtr<VGridVariable> loaded(new VGridVariable(), false);
-		loaded->LoadFromBag(bag);
-		EXPECT_EQ(loaded->GetScope(), c.fScope) << c.fName;
-		EXPECT_EQ(NameOf(*loaded), c.fStored) << c.fName;
+	VQzDatabase* previous = VQzDatabase::GetHostDatabase();
+	VQzDatabase host(nullptr);
+	VQzDatabase::SetHostDatabase(&host);
+	for (bool lozenge : { false, true }) {
+		if (lozenge) {
+			VRefPtr<VValueBag> settings(new VValueBag, false);
+			settings->AddNewElement("com.qz")->AddNewElement("database")->AddNewElement("misc")->SetString("interprocess_prefix", VString(u"\u25CA"));
+			host.SetSettings(settings.Get());
+		}
+		for (const Case& c : cases) {
+			SCOPED_TRACE(std::string(c.fName) + (lozenge ? " (lozenge in force)" : ""));
+			VRefPtr<VGridVariable> variable(new VGridVariable(TextOfUTF8(c.fName), kGridUnknownScope), false);
+			EXPECT_EQ(variable->GetScope(), c.fScope);
+			EXPECT_EQ(NameOf(*variable), c.fStored);
+			// Saved with the prefix in force, loaded back the same.
+			VValueBag bag;
+			variable->SaveToBag(bag);
+			VString saved;
+			bag.GetString("name", saved);
+			EXPECT_EQ(saved.ToUTF8(), lozenge ? c.fSavedWithLozenge : c.fSaved);
+			VRefPtr<VGridVariable> loaded(new VGridVariable(), false);
+			loaded->LoadFromBag(bag);
+			EXPECT_EQ(loaded->GetScope(), c.fScope);
+			EXPECT_EQ(NameOf(*loaded), c.fStored);
+		}
 	}
+	VQzDatabase::SetHostDatabase(previous);
 }
 
 using GridDataFromText = FormulaNamesTest;
