@@ -384,6 +384,154 @@ TEST(GridDataArrayTest, CellsWrittenAndRowsMoved)
 	EXPECT_EQ(objectColumn->SetCellValue(1, VGridCellValue(VLong(3)), 0), kGridCellRefused);
 }
 
+std::vector<int> Booleans(VDataSource* inSource)
+{
+	VDataSource_array array(inSource);
+	std::vector<int> values;
+	for (int32_t i = 1; i <= array.GetArraySize(); ++i) {
+		uBYTE value = 2;
+		(void)array.GetElementBoolean(i, &value);
+		values.push_back(value);
+	}
+	return values;
+}
+
+std::vector<int32_t> Longs(VDataSource* inSource)
+{
+	VDataSource_array array(inSource);
+	std::vector<int32_t> values;
+	for (int32_t i = 1; i <= array.GetArraySize(); ++i) {
+		int32_t value = -1;
+		(void)array.GetElementLong(i, &value);
+		values.push_back(value);
+	}
+	return values;
+}
+
+void AppendBooleans(VDataSource_array& ioArray, std::initializer_list<bool> inValues)
+{
+	for (bool value : inValues)
+		(void)ioArray.AppendBoolean(value);
+}
+
+TEST(GridDataArrayTest, SelectionsKeptInBooleanArrays)
+{
+	struct Case {
+		int32_t fStart;
+		int32_t fCount;
+		int32_t fMode;
+		std::vector<int> fAfter;
+		bool fChanged;
+	};
+	// Each case starts from 1 0 1 0 0.
+	const Case cases[] = {
+		{ 2, 2, 0, { 0, 1, 1, 0, 0 }, true },
+		{ 0, 2, 0, { 1, 1, 1, 1, 1 }, true }, // start 0: the whole array, whatever the count
+		{ 1, 0, 0, { 0, 0, 0, 0, 0 }, true },
+		{ 4, 10, 1, { 1, 0, 1, 1, 1 }, true }, // cut at the array's end
+		{ 1, 1, 2, { 0, 0, 1, 0, 0 }, true },
+		{ -3, 1, 2, { 0, 0, 0, 0, 0 }, true },
+		{ 1, 1, 1, { 1, 0, 1, 0, 0 }, false }, // already selected
+		{ 6, 3, 1, { 1, 0, 1, 0, 0 }, false }, // beyond the end
+		{ 1, 2147483647, 1, { 1, 1, 1, 1, 1 }, true },
+		{ 0, 5, 3, { 1, 0, 1, 0, 0 }, false }, // no such mode
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "start " << c.fStart << " count " << c.fCount << " mode " << c.fMode);
+		ArrayCell selection(lkBooleanArray, [](VDataSource_array& ioArray) { AppendBooleans(ioArray, { true, false, true, false, false }); });
+		bool changed = !c.fChanged;
+		SelectRangeInBooleanArray(selection.Source(), c.fStart, c.fCount, c.fMode, changed);
+		EXPECT_EQ(Booleans(selection.Source()), c.fAfter);
+		EXPECT_EQ(changed, c.fChanged);
+	}
+	// Only a boolean array keeps a selection.
+	ArrayCell longs(lkLongArray, [](VDataSource_array& ioArray) { (void)ioArray.AppendNumber(0); });
+	bool changed = true;
+	SelectRangeInBooleanArray(longs.Source(), 1, 1, 1, changed);
+	EXPECT_FALSE(changed);
+	EXPECT_EQ(Longs(longs.Source()), (std::vector<int32_t>{ 0 }));
+}
+
+// A cell whose variable is made anew each time its stamp moves.
+class StampedCell : public VDataSource_cell {
+public:
+	using VDataSource_cell::VDataSource_cell;
+	uint32_t GetVariableInfo() override { return fStamp; }
+	uint32_t fStamp = 5;
+};
+
+TEST(GridDataArrayTest, ArrayRoutinesOfTheFirstLevelAndOfEveryLevel)
+{
+	ArrayCell flags(lkBooleanArray, [](VDataSource_array& ioArray) { AppendBooleans(ioArray, { false, true, false }); });
+	GridDataPtr flagColumn(MakeArrayDataFromSource(flags.Source()));
+	auto& flagArray = static_cast<VGridDataArray&>(*flagColumn);
+	flagArray.FillBooleans(true);
+	EXPECT_EQ(Booleans(flags.Source()), (std::vector<int>{ 1, 1, 1 }));
+	flagArray.SetBooleanAt(2, false);
+	flagArray.SetBooleanAt(4, false); // no element 4: nothing grows
+	flagArray.SetNumberAt(1, 0); // not a number array
+	EXPECT_EQ(Booleans(flags.Source()), (std::vector<int>{ 1, 0, 1 }));
+
+	ArrayCell numbers(lkLongArray, [](VDataSource_array& ioArray) {
+		(void)ioArray.AppendNumber(1);
+		(void)ioArray.AppendNumber(2);
+	});
+	ArrayCell reals(lkRealArray, [](VDataSource_array& ioArray) { (void)ioArray.AppendReal(0.5); });
+	GridDataPtr numberColumn(MakeArrayDataFromSource(numbers.Source()));
+	auto& numberArray = static_cast<VGridDataArray&>(*numberColumn);
+	numberArray.SetNumberAt(2, 6);
+	numberArray.SetNumberAt(3, 9);
+	numberArray.FillBooleans(true);
+	numberArray.SetBooleanAt(1, true);
+	EXPECT_EQ(Longs(numbers.Source()), (std::vector<int32_t>{ 1, 6 }));
+	GridDataPtr realColumn(MakeArrayDataFromSource(reals.Source()));
+	static_cast<VGridDataArray&>(*realColumn).SetNumberAt(1, 4);
+	double real = 0;
+	EXPECT_EQ(VDataSource_array(reals.Source()).GetElementReal(1, &real), kDsOK);
+	EXPECT_EQ(real, 4.0);
+
+	// Levels: the long array (2 elements), the boolean array (3), then a cell holding no array.
+	StLanguageValue plain;
+	plain->fKind = lkLongInteger;
+	VRefPtr<VDataSource> notArray(new VDataSource_cell(plain.Get()), false);
+	VRefPtr<VGridVariable> second(new VGridVariable(flags.Source()), false);
+	VRefPtr<VGridVariable> third(new VGridVariable(notArray.Get()), false);
+	numberArray.AddLevel(second.Get());
+	// Not hierarchical: the first level alone.
+	EXPECT_EQ(numberArray.SetCurrentElements(2, false), 1);
+	EXPECT_EQ(VDataSource_array(numbers.Source()).GetCurrentElement(), 2);
+	EXPECT_EQ(VDataSource_array(flags.Source()).GetCurrentElement(), 0);
+	EXPECT_TRUE(numberArray.ResizeArrays(4));
+	EXPECT_EQ(numbers.Size(), 4);
+	EXPECT_EQ(flags.Size(), 3);
+	numberArray.SetHierarchical(true);
+	EXPECT_EQ(numberArray.SetCurrentElements(3, true), 3); // the smallest count of the arrays
+	EXPECT_EQ(VDataSource_array(flags.Source()).GetCurrentElement(), 3);
+	EXPECT_EQ(numberArray.SetCurrentElements(5, false), 2); // no array that long
+	EXPECT_EQ(VDataSource_array(numbers.Source()).GetCurrentElement(), 3);
+	EXPECT_EQ(numberArray.SetCurrentElements(-1, true), 3);
+	// A third level that cannot be resized: the two before it are, then it stops.
+	numberArray.AddLevel(third.Get());
+	EXPECT_FALSE(numberArray.ResizeArrays(6));
+	EXPECT_EQ(numbers.Size(), 6);
+	EXPECT_EQ(flags.Size(), 6);
+	EXPECT_EQ(plain->fKind, lkLongInteger);
+
+	// Current variables: each bound level's stamp is the one its change test last saw.
+	StLanguageValue stampedValue;
+	VRefPtr<StampedCell> stamped(new StampedCell(stampedValue.Get()), false);
+	GridDataPtr stampedColumn(MakeArrayDataFromSource(stamped.Get()));
+	auto& stampedArray = static_cast<VGridDataArray&>(*stampedColumn);
+	EXPECT_FALSE(stampedArray.AreVariablesCurrent());
+	EXPECT_FALSE(stampedArray.AreVariablesCurrent()); // asking remembers nothing
+	EXPECT_TRUE(stampedArray.HasVariableChanged());
+	EXPECT_TRUE(stampedArray.AreVariablesCurrent());
+	stamped->fStamp = 6;
+	EXPECT_FALSE(stampedArray.AreVariablesCurrent());
+	GridDataPtr unbound(MakeArrayData(VString("names"), kGridProcessScope));
+	EXPECT_TRUE(static_cast<VGridDataArray&>(*unbound).AreVariablesCurrent());
+}
+
 TEST(GridDataArrayTest, PerRecordSourcesWriteThroughTheirSource)
 {
 	StLanguageValue value;

@@ -152,6 +152,21 @@ public:
 	uint8_t GetLevelScope(int32_t inLevel) const;
 	// Element row of the first level's boolean array.
 	bool GetBooleanElement(int32_t inRow, bool& outValue) const;
+	// The first level's array: every element of a boolean array takes the flag; element
+	// inIndex, when it exists, of a boolean array, or of a real, integer or long integer array.
+	void FillBooleans(bool inFlag);
+	void SetBooleanAt(int32_t inIndex, bool inFlag);
+	void SetNumberAt(int32_t inIndex, int32_t inValue);
+	// Each level's array resized to that many elements, up to the first failure; true when
+	// all were.
+	bool ResizeArrays(int32_t inCount);
+	// For a number of 0 or more, the current element of each level's array that has that many
+	// elements. Returns the row count (the smallest element count) when asked, else the level
+	// count.
+	int32_t SetCurrentElements(int32_t inNumber, bool inReturnRowCount);
+	// False when the variable behind a bound level was made anew since its change was last
+	// looked at (HasVariableChanged); nothing is remembered.
+	bool AreVariablesCurrent() const;
 
 protected:
 	~VGridDataArray() override;
@@ -295,3 +310,10 @@ ulmo::VError WriteFormulaToBag(ulmo::VValueBag& ioBag, MemHandle inFormula, int3
 ulmo::VError ReadFormulaFromBag(const ulmo::VValueBag& inBag, MemHandle* outFormula, int32_t* outTag);
 // Parentheses, brackets and braces balance.
 bool CheckFormulaBrackets(MemHandle inFormula);
+
+// The selection a language boolean array keeps, element N for row N: mode 0 selects only the
+// range (every element outside it becomes false), 1 adds the range, 2 removes it, any other
+// does nothing. The range is start to start + count - 1 within the array for a start above 0,
+// else the whole array. outChanged tells whether an element changed; an array of another kind
+// is left alone.
+void SelectRangeInBooleanArray(VDataSource* inArray, int32_t inStart, int32_t inCount, int32_t inMode, bool& outChanged);

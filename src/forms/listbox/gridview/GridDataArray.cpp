@@ -286,6 +286,107 @@ bool VGridDataArray::GetBooleanElement(int32_t inRow, bool& outValue) const
 	return true;
 }
 
+void VGridDataArray::FillBooleans(bool inFlag)
+{
+	VDataSource* source = GetDataSource(0);
+	if (!source)
+		return;
+	VDataSource_array array(source);
+	if (array.GetValueKind(nullptr) == lkBooleanArray && array.SetAllBooleans(inFlag) == kDsOK)
+		(void)array.Flush();
+}
+
+void VGridDataArray::SetBooleanAt(int32_t inIndex, bool inFlag)
+{
+	VDataSource* source = GetDataSource(0);
+	if (!source)
+		return;
+	VDataSource_array array(source);
+	if (array.GetValueKind(nullptr) == lkBooleanArray && array.IsValidIndex(inIndex) && array.SetElementBoolean(inIndex, inFlag) == kDsOK)
+		(void)array.Flush();
+}
+
+void VGridDataArray::SetNumberAt(int32_t inIndex, int32_t inValue)
+{
+	VDataSource* source = GetDataSource(0);
+	if (!source)
+		return;
+	VDataSource_array array(source);
+	const uBYTE kind = array.GetValueKind(nullptr);
+	if (kind != lkRealArray && kind != lkIntegerArray && kind != lkLongArray)
+		return;
+	if (array.IsValidIndex(inIndex) && array.SetElementLong8(inIndex, inValue) == kDsOK)
+		(void)array.Flush();
+}
+
+bool VGridDataArray::ResizeArrays(int32_t inCount)
+{
+	for (int32_t level = 0; level < GetLevelCount(); ++level) {
+		VDataSource* source = GetDataSource(level);
+		if (!source)
+			continue;
+		VDataSource_array array(source);
+		if (array.Resize(inCount) != kDsOK || array.Flush() != kDsOK)
+			return false;
+	}
+	return true;
+}
+
+int32_t VGridDataArray::SetCurrentElements(int32_t inNumber, bool inReturnRowCount)
+{
+	if (inNumber >= 0) {
+		for (int32_t level = 0; level < GetLevelCount(); ++level) {
+			VDataSource* source = GetDataSource(level);
+			if (!source)
+				continue;
+			VDataSource_array array(source);
+			if (array.GetArraySize() >= inNumber) {
+				array.SetCurrentElement(inNumber);
+				(void)array.Flush();
+			}
+		}
+	}
+	return inReturnRowCount ? GetElementCount(false) : GetLevelCount();
+}
+
+bool VGridDataArray::AreVariablesCurrent() const
+{
+	return std::all_of(fLevels.begin(), fLevels.end(), [](const VGridVariable* inLevel) { return inLevel->IsCurrent(); });
+}
+
+void SelectRangeInBooleanArray(VDataSource* inArray, int32_t inStart, int32_t inCount, int32_t inMode, bool& outChanged)
+{
+	outChanged = false;
+	if (!inArray || inMode < 0 || inMode > 2)
+		return;
+	VDataSource_array array(inArray);
+	if (array.GetValueKind(nullptr) != lkBooleanArray)
+		return;
+	const int32_t size = array.GetArraySize();
+	int32_t first = 1;
+	int32_t last = size;
+	if (inStart > 0) {
+		first = inStart;
+		last = int32_t(std::min<int64_t>(int64_t(inStart) + inCount - 1, size));
+	}
+	auto set = [&](int32_t inIndex, bool inValue) {
+		uBYTE current = 0;
+		if (array.GetElementBoolean(inIndex, &current) != kDsOK || (current != 0) == inValue)
+			return;
+		if (array.SetElementBoolean(inIndex, inValue) == kDsOK)
+			outChanged = true;
+	};
+	if (inMode == 0) {
+		for (int32_t i = size; i >= 1; --i)
+			set(i, i >= first && i <= last);
+	} else {
+		for (int32_t i = first; i <= last; ++i)
+			set(i, inMode == 1);
+	}
+	if (outChanged)
+		(void)array.Flush();
+}
+
 VGridData* VGridDataArray::Clone() const
 {
 	auto* copy = new VGridDataArray();

@@ -91,6 +91,11 @@ bool VGridVariable::HasChanged()
 	return true;
 }
 
+bool VGridVariable::IsCurrent() const
+{
+	return !fSource || fSource->GetVariableInfo() == fStamp;
+}
+
 GridValueType VGridVariable::GetValueType() const
 {
 	return GridValueTypeOfLanguageKind(fSource ? fSource->GetKind(nullptr) : uint8_t(lkUndefined));

@@ -47,6 +47,8 @@ public:
 	void SetSource(VDataSource* inSource);
 	// True when the variable behind the source was made anew since the last call.
 	bool HasChanged();
+	// Unbound, or bound to the variable HasChanged last saw.
+	bool IsCurrent() const;
 	// The grid value type of the source's kind (of the undefined kind without a source).
 	virtual GridValueType GetValueType() const;
 
