@@ -382,6 +382,27 @@ TEST(GridDataArrayTest, CellsWrittenAndRowsMoved)
 	EXPECT_EQ(read->GetLong(), 7);
 	EXPECT_FALSE(read->IsInRange());
 	EXPECT_EQ(objectColumn->SetCellValue(1, VGridCellValue(VLong(3)), 0), kGridCellRefused);
+
+	// Element 0 takes a copy of the object in place of its own: nothing of the object it held
+	// stays, and later changes of the cell's object stay out of it.
+	{
+		VRefPtr<VJSONObject> held(new VJSONObject, false);
+		held->SetProperty(VString("label"), VJSONValue(VString("held")));
+		VDataSource_array array(objects.Source());
+		ASSERT_EQ(array.SetElementObject(0, held.Get()), kDsOK);
+		ASSERT_EQ(array.Flush(), kDsOK);
+	}
+	EXPECT_EQ(objectColumn->SetCellValue(0, VGridCellValue(written.Get()), 0), 0);
+	written->SetProperty(VString("value"), VJSONValue(8.0));
+	std::unique_ptr<VGridCellValue> zero(objectColumn->GetCellValue(0, 0));
+	ASSERT_NE(zero, nullptr);
+	EXPECT_NE(zero->GetObject(), written.Get());
+	EXPECT_EQ(zero->GetLong(), 7);
+	Real max = 0;
+	EXPECT_TRUE(zero->GetObject()->GetPropertyAsReal(VString("max"), max));
+	EXPECT_EQ(max, 5.0);
+	VString label;
+	EXPECT_FALSE(zero->GetObject()->GetPropertyAsString(VString("label"), label)) << label.ToUTF8();
 }
 
 std::vector<int> Booleans(VDataSource* inSource)

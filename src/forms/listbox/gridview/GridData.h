@@ -53,8 +53,9 @@ public:
 	// A new cell value the caller deletes, or null.
 	virtual VGridCellValue* GetCellValue(int32_t inRow, int32_t inLevel) = 0;
 	// Writes a cell: an array element from the cell's toolkit value (an object array's element
-	// takes the properties of the cell's object), or through the bound source of the other
-	// kinds, whose row value cache then holds the value. 0, or kGridCellRefused.
+	// takes the properties of the cell's object; element 0 a copy of the object), or through
+	// the bound source of the other kinds, whose row value cache then holds the value. 0, or
+	// kGridCellRefused.
 	virtual int32_t SetCellValue(int32_t inRow, const VGridCellValue& inValue, int32_t inLevel) = 0;
 	// SetCellValue of a toolkit value, which is deleted.
 	int32_t SetCellVValue(int32_t inRow, ulmo::VValueSingle* inValue, int32_t inLevel);

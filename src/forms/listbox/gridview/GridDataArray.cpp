@@ -4,7 +4,9 @@
 #include "language/datasources/VDataSource_array.h"
 #include "values/VQzPointer.h"
 
+#include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 
@@ -145,6 +147,14 @@ int32_t VGridDataArray::SetCellValue(int32_t inRow, const VGridCellValue& inValu
 		VJSONObject* cell = inValue.GetObject();
 		if (!cell)
 			return kGridCellRefused;
+		if (inRow == 0) {
+			// Element 0 holds a copy of its own, not shared with the cell.
+			VJSONCloner cloner;
+			VJSONValue copy;
+			if (cloner.CloneObject(cell, copy) != VE_OK || array.SetElementObject(0, copy.GetObject()) != kDsOK || array.Flush() != kDsOK)
+				return kGridCellRefused;
+			return 0;
+		}
 		VJSONObject* read = nullptr;
 		if (array.GetElementObject(inRow, read) != kDsOK)
 			return kGridCellRefused;
