@@ -165,6 +165,20 @@ TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
 	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
 }
 
+TEST(GridStylesTest, BackgroundColoursFromFormColourValues)
+{
+	VGridColor colors;
+	colors.SetQzColors(VQzColor(0, VColor{ 1, 2, 3, 255 }), VQzColor(-5, VColor{ 9, 9, 9, 255 }));
+	EXPECT_EQ(colors.GetEvenColor(), VGridDynamicColor(VColor{ 1, 2, 3, 255 }));
+	// A symbolic code is taken without the colour beside it.
+	EXPECT_EQ(colors.GetOddColor(), VGridDynamicColor(sLONG(-5)));
+	colors.SetOddQzColor(VQzColor(0, VColor{ 4, 5, 6, 255 }));
+	EXPECT_EQ(colors.GetOddColor(), VGridDynamicColor(VColor{ 4, 5, 6, 255 }));
+	colors.SetEvenQzColor(VQzColor(-3, VColor{ 1, 2, 3, 255 }));
+	EXPECT_EQ(colors.GetEvenColor().GetCode(), -3);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), (VColor{ 4, 5, 6, 255 }));
+}
+
 TEST(GridStylesTest, AFontReadsTheOlderChunk)
 {
 	// Style sheet 5, font number 0, size 14, style bold and italic, older alignment 5, red.
