@@ -5,6 +5,8 @@
 #include "runtime/bags/TypedBagWriters.h"
 #include "widgets/painters/VQzColor.h"
 
+#include "platform/panes/VView.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -134,4 +136,10 @@ VFont VGridFont::RetainFont() const
 {
 	const uint32_t face = (IsBold() ? uint32_t(kFontBold) : 0u) | (IsItalic() ? uint32_t(kFontItalic) : 0u);
 	return VFont::RetainFont(fName, face, fSize);
+}
+
+void VGridFont::ApplyToView(VView* ioView) const
+{
+	if (ioView)
+		ioView->SetFont(RetainFont());
 }

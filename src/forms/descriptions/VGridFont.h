@@ -12,6 +12,9 @@
 
 struct IFFContext;
 class VQzColor;
+namespace ulmo {
+class VView;
+}
 
 class VGridFont {
 public:
@@ -58,6 +61,8 @@ public:
 	void GetQzColor(VQzColor& outColor) const;
 	// The toolkit font of the name, face and size.
 	ulmo::VFont RetainFont() const;
+	// That font becomes the view's (a null view is left alone).
+	void ApplyToView(ulmo::VView* ioView) const;
 
 	// Copy masks: which properties CopyFrom takes (-1 all).
 	enum : uint32_t {

@@ -9,6 +9,7 @@
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VView.h"
 
 #include "BagNames.h"
 #include "StyleChunk.h"
@@ -65,6 +66,10 @@ TEST(GridStylesTest, AFontAsToolkitFontAndFormColour)
 	EXPECT_EQ(toolkit.GetFamily(), VString("Serif"));
 	EXPECT_EQ(toolkit.GetSize(), 13);
 	EXPECT_EQ(toolkit.GetStyle(), uint32_t(kFontBold));
+	VView view;
+	font.ApplyToView(&view);
+	EXPECT_EQ(view.GetFont(), toolkit);
+	font.ApplyToView(nullptr);
 	font.SetBold(false);
 	EXPECT_EQ(font.GetFace(), VGridFont::kUnderline);
 	struct Case {
