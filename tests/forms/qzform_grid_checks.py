@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """List box cell values through `qzform grid cell`: the grid value type and toolkit kind of
-the JSON forms, their range, the localized range messages and the entry filters.
+the JSON forms, their range, the localized range messages and the entry filters; and the
+column data sources `qzform grid source` makes of texts, with and without a structure.
 
-  qzform_grid_checks.py QZFORM
+  qzform_grid_checks.py QZFORM QZAPP FIXTURE
 """
 import json
 import os
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-QZFORM = sys.argv[1]
+QZFORM, QZAPP, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
 
 failures = []
 
@@ -65,6 +66,46 @@ with tempfile.TemporaryDirectory() as folder:
 	answer = cell('{"valueType":"integer","value":12,"min":0,"max":10}', dict(os.environ, QZ_SHARE_DIR=str(share)))
 	if answer.get("message") != "From 0 to 10 only.":
 		failures.append(f"the localized range message: got {answer.get('message')!r}")
+
+
+def source(*args):
+	run = subprocess.run([QZFORM, "grid", "source", *args], capture_output=True, text=True)
+	try:
+		return json.loads(run.stdout)
+	except json.JSONDecodeError:
+		return {"exit": run.returncode, "stdout": run.stdout, "stderr": run.stderr}
+
+
+with tempfile.TemporaryDirectory() as work:
+	built = subprocess.run([QZAPP, "build", FIXTURE, work], capture_output=True, text=True)
+	if built.returncode != 0:
+		failures.append(f"qzapp build: {built.stderr}")
+	structure = os.path.join(work, "Grid.qzbase", "Grid.QzB")
+	# The arguments, then the members the source must have (None: no source).
+	SOURCES = [
+		(["$x"], {"kind": 3, "scope": 0, "name": "x", "declaredType": 1}),
+		(["\u25cax"], {"kind": 3, "scope": 2, "name": "x"}),
+		(["<>x"], {"kind": 3, "scope": 2, "name": "x"}),
+		(["x"], {"kind": 3, "scope": 1, "name": "x"}),
+		(["x{2}"], {"kind": 3, "scope": 1, "name": "x"}),
+		(["--array", "x"], {"kind": 0, "scope": 1, "name": "x", "declaredType": 1}),
+		(["--array", "x+1"], {"kind": 2, "valid": True}),
+		(["--structure", structure, "[People]Name"], {"kind": 1, "table": 1, "field": 2, "name": "[People]Name", "valueType": 1}),
+		(["--structure", structure, "[People]Name+\"!\""], {"kind": 2, "valid": True}),
+		(["a+b"], {"kind": 2, "valid": True, "name": "a+b", "declaredType": 1}),
+		(["a+(b"], {"kind": 2, "valid": False}),
+		([""], None),
+	]
+	for args, expected in SOURCES:
+		answer = source(*args)
+		if expected is None:
+			if answer is not None:
+				failures.append(f"source {args}: no source expected, got {answer}")
+			continue
+		for key, value in expected.items():
+			if not isinstance(answer, dict) or answer.get(key) != value:
+				failures.append(f"source {args}: {key} expected {value!r}, got {answer}")
+				break
 
 # Not an object: refused.
 bad = subprocess.run([QZFORM, "grid", "cell", "[1,2]"], capture_output=True, text=True)

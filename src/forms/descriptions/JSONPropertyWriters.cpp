@@ -258,25 +258,25 @@ void WriteGridFont(VJSONObject& ioJSON, const VGridFont& inFont)
 {
 	static const char* const kHorizontal[] = { "left", "center", "right", "justify" };
 	static const char* const kVertical[] = { "top", "middle", "bottom" };
-	int32_t horizontal = inFont.fHorizontalAlignment;
+	int32_t horizontal = inFont.GetHorizontalAlignment();
 	if (horizontal >= 0 && horizontal < 4)
 		SetTextProperty(ioJSON, "textAlign", kHorizontal[horizontal]);
 	else if (horizontal == VGridFont::kAutomaticAlignment)
 		SetTextProperty(ioJSON, "textAlign", "automatic");
-	int32_t vertical = inFont.fVerticalAlignment;
+	int32_t vertical = inFont.GetVerticalAlignment();
 	if (vertical >= 0 && vertical < 3)
 		SetTextProperty(ioJSON, "verticalAlign", kVertical[vertical]);
 	else if (vertical == VGridFont::kAutomaticAlignment)
 		SetTextProperty(ioJSON, "verticalAlign", "automatic");
-	if (!inFont.fAutomatic) {
-		ioJSON.SetPropertyAsString("fontFamily", inFont.fName);
-		SetNumberProperty(ioJSON, "fontSize", inFont.fSize);
+	if (!inFont.IsAutomatic()) {
+		ioJSON.SetPropertyAsString("fontFamily", inFont.GetName());
+		SetNumberProperty(ioJSON, "fontSize", inFont.GetSize());
 	}
-	if (inFont.fBold)
+	if (inFont.IsBold())
 		SetTextProperty(ioJSON, "fontWeight", "bold");
-	if (inFont.fItalic)
+	if (inFont.IsItalic())
 		SetTextProperty(ioJSON, "fontStyle", "italic");
-	if (inFont.fUnderline)
+	if (inFont.IsUnderline())
 		SetTextProperty(ioJSON, "textDecoration", "underline");
 }
 

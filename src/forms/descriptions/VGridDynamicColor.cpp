@@ -27,9 +27,11 @@ VGridDynamicColor::VGridDynamicColor(sLONG inValue)
 }
 
 VGridDynamicColor::VGridDynamicColor(const VQzColor& inColor)
-	: fColor(inColor.GetColor())
-	, fCode(inColor.GetCode())
-{}
+	: fCode(inColor.GetCode())
+{
+	if (fCode == 0)
+		fColor = inColor.GetColor();
+}
 
 sLONG VGridDynamicColor::GetColorValue() const { return fCode < 0 ? fCode : sLONG(VQzColor::RGBAFromColor(fColor)); }
 

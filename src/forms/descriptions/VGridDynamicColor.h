@@ -24,6 +24,7 @@ public:
 	{}
 	// A negative value is the code; otherwise an 0xRRGGBBAA colour made opaque, code 0.
 	explicit VGridDynamicColor(ulmo::sLONG inValue);
+	// The form colour's code; its colour only when the code is 0.
 	explicit VGridDynamicColor(const VQzColor& inColor);
 
 	const ulmo::VColor& GetColor() const { return fColor; }

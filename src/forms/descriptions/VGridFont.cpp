@@ -3,6 +3,12 @@
 #include "printing/iff/IFFChunkStream.h"
 #include "resources/MacFontNames.h"
 #include "runtime/bags/TypedBagWriters.h"
+#include "widgets/painters/VQzColor.h"
+
+#include "platform/panes/VView.h"
+
+#include <algorithm>
+#include <climits>
 
 using namespace ulmo;
 
@@ -42,7 +48,7 @@ int32_t ConvertLegacyAlignment(int32_t inAlignment)
 void VGridFont::SaveToBag(VValueBag& ioBag) const
 {
 	SetBagShortUnlessDefault(kStyleSheet, &ioBag, fStyleSheet);
-	SetBagByteUnlessDefault(kFontAutomatic, &ioBag, fAutomatic ? 1 : 0);
+	SetBagByteUnlessDefault(kFontAutomatic, &ioBag, sBYTE(fAutomatic));
 	SetBagValue(kName, &ioBag, fName);
 	SetBagLongAlways(kSize, &ioBag, sLONG(fSize));
 	SetBagLongAlways(kFace, &ioBag, GetFace());
@@ -54,11 +60,12 @@ void VGridFont::SaveToBag(VValueBag& ioBag) const
 void VGridFont::LoadFromBag(const VValueBag& inBag)
 {
 	fStyleSheet = GetBagShortOrDefault(kStyleSheet, &inBag);
-	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag) != 0;
+	fAutomatic = GetBagByteOrDefault(kFontAutomatic, &inBag);
 	fName = GetBagStringOrDefault(kName, &inBag);
 	sLONG number = 0;
+	// A size beyond 16 bits is cut to the nearest one, never wrapped.
 	if (GetBagLong(kSize, &inBag, number))
-		fSize = number;
+		fSize = int16_t(std::clamp<sLONG>(number, INT16_MIN, INT16_MAX));
 	if (GetBagLong(kFace, &inBag, number))
 		SetFace(number);
 	else
@@ -84,11 +91,11 @@ void VGridFont::CopyFrom(const VGridFont& inOther, uint32_t inMask)
 	if (inMask & kCopySize)
 		fSize = inOther.fSize;
 	if (inMask & kCopyBold)
-		fBold = inOther.fBold;
+		SetBold(inOther.IsBold());
 	if (inMask & kCopyItalic)
-		fItalic = inOther.fItalic;
+		SetItalic(inOther.IsItalic());
 	if (inMask & kCopyUnderline)
-		fUnderline = inOther.fUnderline;
+		SetUnderline(inOther.IsUnderline());
 	if (inMask & kCopyColor)
 		fColor = inOther.fColor;
 	if (inMask & kCopyHorizontalAlignment)
@@ -116,6 +123,23 @@ int32_t VGridFont::ReadLegacy(IFFContext& ioContext)
 	SetFace(FaceOfLegacyStyle(styleAndAlignment[0]));
 	fHorizontalAlignment = ConvertLegacyAlignment(styleAndAlignment[1]);
 	fColor.SetFromLegacyLong(color);
-	fAutomatic = false;
+	fAutomatic = 0;
 	return 0;
+}
+
+void VGridFont::GetQzColor(VQzColor& outColor) const
+{
+	outColor = VQzColor(sWORD(fColor.GetCode()), fColor.GetColor());
+}
+
+VFont VGridFont::RetainFont() const
+{
+	const uint32_t face = (IsBold() ? uint32_t(kFontBold) : 0u) | (IsItalic() ? uint32_t(kFontItalic) : 0u);
+	return VFont::RetainFont(fName, face, fSize);
+}
+
+void VGridFont::ApplyToView(VView* ioView) const
+{
+	if (ioView)
+		ioView->SetFont(RetainFont());
 }

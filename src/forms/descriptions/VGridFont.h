@@ -6,10 +6,15 @@
 
 #include "forms/descriptions/VGridDynamicColor.h"
 #include "platform/base/VString.h"
+#include "platform/paint/VFont.h"
 
 #include <cstdint>
 
 struct IFFContext;
+class VQzColor;
+namespace ulmo {
+class VView;
+}
 
 class VGridFont {
 public:
@@ -24,13 +29,40 @@ public:
 	// The element a font is saved under.
 	static constexpr const char* kElementName = "font";
 
-	int32_t GetFace() const { return (fItalic ? kItalic : 0) | (fBold ? kBold : 0) | (fUnderline ? kUnderline : 0); }
-	void SetFace(int32_t inFace)
-	{
-		fItalic = (inFace & kItalic) != 0;
-		fBold = (inFace & kBold) != 0;
-		fUnderline = (inFace & kUnderline) != 0;
-	}
+	int16_t GetStyleSheet() const { return fStyleSheet; }
+	void SetStyleSheet(int16_t inStyleSheet) { fStyleSheet = inStyleSheet; }
+	// Automatic: the list box's own font (the name and size do not count).
+	int32_t GetAutomatic() const { return fAutomatic; }
+	bool IsAutomatic() const { return fAutomatic != 0; }
+	void SetAutomatic(int32_t inAutomatic) { fAutomatic = inAutomatic; }
+	const ulmo::VString& GetName() const { return fName; }
+	void SetName(const ulmo::VString& inName) { fName = inName; }
+	// -1 while unset.
+	int16_t GetSize() const { return fSize; }
+	void SetSize(int16_t inSize) { fSize = inSize; }
+	int32_t GetFace() const { return fFace; }
+	void SetFace(int32_t inFace) { fFace = inFace & (kItalic | kBold | kUnderline); }
+	bool IsItalic() const { return (fFace & kItalic) != 0; }
+	void SetItalic(bool inOn) { SetFaceBit(kItalic, inOn); }
+	bool IsBold() const { return (fFace & kBold) != 0; }
+	void SetBold(bool inOn) { SetFaceBit(kBold, inOn); }
+	bool IsUnderline() const { return (fFace & kUnderline) != 0; }
+	void SetUnderline(bool inOn) { SetFaceBit(kUnderline, inOn); }
+	int32_t GetHorizontalAlignment() const { return fHorizontalAlignment; }
+	void SetHorizontalAlignment(int32_t inAlignment) { fHorizontalAlignment = inAlignment; }
+	int32_t GetVerticalAlignment() const { return fVerticalAlignment; }
+	void SetVerticalAlignment(int32_t inAlignment) { fVerticalAlignment = inAlignment; }
+	// The text colour.
+	const VGridDynamicColor& GetColor() const { return fColor; }
+	void SetColor(const VGridDynamicColor& inColor) { fColor = inColor; }
+	// The text colour's 0xRRGGBBAA value (its code when symbolic).
+	ulmo::sLONG GetRGBAColor() const { return fColor.GetColorValue(); }
+	// The text colour as a form colour value: its colour and code.
+	void GetQzColor(VQzColor& outColor) const;
+	// The toolkit font of the name, face and size.
+	ulmo::VFont RetainFont() const;
+	// That font becomes the view's (a null view is left alone).
+	void ApplyToView(ulmo::VView* ioView) const;
 
 	// Copy masks: which properties CopyFrom takes (-1 all).
 	enum : uint32_t {
@@ -59,15 +91,16 @@ public:
 
 	bool operator==(const VGridFont&) const = default;
 
+private:
+	void SetFaceBit(int32_t inBit, bool inOn) { fFace = inOn ? (fFace | inBit) : (fFace & ~inBit); }
+
 	int16_t fStyleSheet = kNoStyleSheet;
-	bool fAutomatic = true;
+	int32_t fAutomatic = 0;
 	ulmo::VString fName;
-	double fSize = 0;
+	int16_t fSize = -1;
+	int32_t fFace = 0;
 	int32_t fHorizontalAlignment = kAutomaticAlignment;
 	int32_t fVerticalAlignment = kAutomaticAlignment;
-	bool fBold = false;
-	bool fItalic = false;
-	bool fUnderline = false;
 	VGridDynamicColor fColor;
 };
 

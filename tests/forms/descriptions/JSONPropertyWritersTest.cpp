@@ -1,6 +1,7 @@
 // The property writers as inverses of the readers.
 
 #include "JSONFormTestSupport.h"
+#include "../FormulaNamesTest.h"
 
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
@@ -181,17 +182,18 @@ TEST(JSONPropertyWriters, ListBoxColoursAndFonts)
 		const char* fJSON;
 	};
 	VGridFont automatic;
+	automatic.SetAutomatic(1);
 	VGridFont named;
-	named.fAutomatic = false;
-	named.fName = "Serif";
-	named.fSize = 13;
-	named.fHorizontalAlignment = 3;
-	named.fVerticalAlignment = 1;
-	named.fBold = named.fUnderline = true;
+	named.SetName(VString("Serif"));
+	named.SetSize(13);
+	named.SetHorizontalAlignment(3);
+	named.SetVerticalAlignment(1);
+	named.SetFace(VGridFont::kBold | VGridFont::kUnderline);
 	VGridFont unknownAlignments;
-	unknownAlignments.fHorizontalAlignment = 5;
-	unknownAlignments.fVerticalAlignment = 3;
-	unknownAlignments.fItalic = true;
+	unknownAlignments.SetAutomatic(1);
+	unknownAlignments.SetHorizontalAlignment(5);
+	unknownAlignments.SetVerticalAlignment(3);
+	unknownAlignments.SetItalic(true);
 	const FontCase fonts[] = {
 		{ automatic, R"({"textAlign":"automatic","verticalAlign":"automatic"})" },
 		{ named, R"({"textAlign":"justify","verticalAlign":"middle","fontFamily":"Serif","fontSize":13,"fontWeight":"bold","textDecoration":"underline"})" },
@@ -220,17 +222,8 @@ public:
 	VRefPtr<VTreeCommands> fRegistry;
 };
 
-class JSONFormulaWriters : public ::testing::Test {
+class JSONFormulaWriters : public FormulaNamesTest {
 protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(StartRuntime()); }
-	void SetUp() override
-	{
-		fCode.SetAcceptsDotSyntax(true);
-		fPreviousCode = GetHostCodeDatabase();
-		SetHostCodeDatabase(&fCode);
-	}
-	void TearDown() override { SetHostCodeDatabase(fPreviousCode); }
-
 	std::string Formula(const char* inSource)
 	{
 		VRefPtr<VJSONObject> json(new VJSONObject, false);
@@ -240,8 +233,6 @@ protected:
 		return text.ToUTF8();
 	}
 
-	VListCodeDatabase fCode;
-	ICodeDatabase* fPreviousCode = nullptr;
 	VQzDatabase fDatabase{ nullptr };
 };
 

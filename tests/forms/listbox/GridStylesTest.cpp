@@ -5,9 +5,11 @@
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "resources/MacFontNames.h"
+#include "widgets/painters/VQzColor.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VView.h"
 
 #include "BagNames.h"
 #include "StyleChunk.h"
@@ -25,9 +27,9 @@ namespace {
 TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 {
 	VGridFont font;
-	font.fAutomatic = false;
-	font.fName = VString("Arial");
-	font.fSize = 12;
+	font.SetAutomatic(0);
+	font.SetName(VString("Arial"));
+	font.SetSize(12);
 	font.SetFace(VGridFont::kBold | VGridFont::kUnderline);
 	VValueBag bag;
 	font.SaveToBag(bag);
@@ -38,10 +40,10 @@ TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 	EXPECT_EQ(read, font);
 
 	VGridFont styled = font;
-	styled.fStyleSheet = 3;
-	styled.fAutomatic = true;
-	styled.fHorizontalAlignment = 2;
-	styled.fColor = VGridDynamicColor(sLONG(-5));
+	styled.SetStyleSheet(3);
+	styled.SetAutomatic(1);
+	styled.SetHorizontalAlignment(2);
+	styled.SetColor(VGridDynamicColor(sLONG(-5)));
 	VValueBag styledBag;
 	styled.SaveToBag(styledBag);
 	EXPECT_EQ(BagNames(styledBag), (std::vector<std::string>{ "style_sheet", "font_automatic", "name", "size", "face", "horizontal_alignment", "<dynColor>" }));
@@ -51,7 +53,54 @@ TEST(GridStylesTest, AFontSavesWhatDiffersAndReadsBack)
 	VGridFont styledRead;
 	styledRead.LoadFromBag(styledBag);
 	EXPECT_EQ(styledRead, styled);
-	EXPECT_EQ(styledRead.fColor.GetCode(), -5);
+	EXPECT_EQ(styledRead.GetColor().GetCode(), -5);
+}
+
+TEST(GridStylesTest, AFontAsToolkitFontAndFormColour)
+{
+	VGridFont font;
+	font.SetName(VString("Serif"));
+	font.SetSize(13);
+	font.SetFace(VGridFont::kBold | VGridFont::kUnderline);
+	const VFont toolkit = font.RetainFont();
+	EXPECT_EQ(toolkit.GetFamily(), VString("Serif"));
+	EXPECT_EQ(toolkit.GetSize(), 13);
+	EXPECT_EQ(toolkit.GetStyle(), uint32_t(kFontBold));
+	VView view;
+	font.ApplyToView(&view);
+	EXPECT_EQ(view.GetFont(), toolkit);
+	font.ApplyToView(nullptr);
+	font.SetBold(false);
+	EXPECT_EQ(font.GetFace(), VGridFont::kUnderline);
+	struct Case {
+		VGridDynamicColor fColor;
+		sWORD fCode;
+		VColor fRGB;
+	};
+	const Case cases[] = {
+		{ VGridDynamicColor(sLONG(-5)), -5, kBlackColor },
+		{ VGridDynamicColor(VColor{ 1, 2, 3, 255 }), 0, VColor{ 1, 2, 3, 255 } },
+	};
+	for (const Case& c : cases) {
+		font.SetColor(c.fColor);
+		VQzColor qz;
+		font.GetQzColor(qz);
+		EXPECT_EQ(qz.GetCode(), c.fCode);
+		EXPECT_EQ(qz.GetColor(), c.fRGB);
+		// And back: a symbolic code leaves the colour alone.
+		EXPECT_EQ(VGridDynamicColor(qz), c.fColor);
+	}
+}
+
+TEST(GridStylesTest, AFontSizeBeyond16BitsIsCutNotWrapped)
+{
+	for (const auto& [stored, expected] : { std::pair<sLONG, sWORD>{ 70000, 32767 }, { -70000, -32768 }, { 40, 40 } }) {
+		VValueBag bag;
+		bag.SetLong("size", stored);
+		VGridFont font;
+		font.LoadFromBag(bag);
+		EXPECT_EQ(font.GetSize(), expected) << stored;
+	}
 }
 
 struct OlderFontCase {
@@ -78,14 +127,14 @@ TEST(GridStylesTest, AFontReadsTheOlderAttributes)
 		for (const auto& [name, value] : c.fAttributes)
 			bag.SetLong(name, value);
 		VGridFont font;
-		font.fName = VString("kept?");
-		font.fSize = 9;
+		font.SetName(VString("kept?"));
+		font.SetSize(9);
 		font.LoadFromBag(bag);
 		EXPECT_EQ(font.GetFace(), c.fFace);
-		EXPECT_EQ(font.fHorizontalAlignment, c.fHorizontal);
+		EXPECT_EQ(font.GetHorizontalAlignment(), c.fHorizontal);
 		// A missing name empties it, a missing size keeps it.
-		EXPECT_TRUE(font.fName.IsEmpty());
-		EXPECT_EQ(font.fSize, 9);
+		EXPECT_TRUE(font.GetName().IsEmpty());
+		EXPECT_EQ(font.GetSize(), 9);
 	}
 }
 
@@ -121,6 +170,20 @@ TEST(GridStylesTest, BackgroundColoursTakeTheNewerElementFirst)
 	EXPECT_EQ(partial.GetEvenColor().GetCode(), -7);
 }
 
+TEST(GridStylesTest, BackgroundColoursFromFormColourValues)
+{
+	VGridColor colors;
+	colors.SetQzColors(VQzColor(0, VColor{ 1, 2, 3, 255 }), VQzColor(-5, VColor{ 9, 9, 9, 255 }));
+	EXPECT_EQ(colors.GetEvenColor(), VGridDynamicColor(VColor{ 1, 2, 3, 255 }));
+	// A symbolic code is taken without the colour beside it.
+	EXPECT_EQ(colors.GetOddColor(), VGridDynamicColor(sLONG(-5)));
+	colors.SetOddQzColor(VQzColor(0, VColor{ 4, 5, 6, 255 }));
+	EXPECT_EQ(colors.GetOddColor(), VGridDynamicColor(VColor{ 4, 5, 6, 255 }));
+	colors.SetEvenQzColor(VQzColor(-3, VColor{ 1, 2, 3, 255 }));
+	EXPECT_EQ(colors.GetEvenColor().GetCode(), -3);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), (VColor{ 4, 5, 6, 255 }));
+}
+
 TEST(GridStylesTest, AFontReadsTheOlderChunk)
 {
 	// Style sheet 5, font number 0, size 14, style bold and italic, older alignment 5, red.
@@ -129,20 +192,21 @@ TEST(GridStylesTest, AFontReadsTheOlderChunk)
 		StyleChunk chunk(data);
 		VGridFont font;
 		ASSERT_EQ(font.ReadLegacy(chunk.fGroup), 0);
-		EXPECT_EQ(font.fStyleSheet, 5);
-		EXPECT_EQ(font.fName, GetMacFontName(0));
-		EXPECT_EQ(font.fSize, 14);
+		EXPECT_EQ(font.GetStyleSheet(), 5);
+		EXPECT_EQ(font.GetName(), GetMacFontName(0));
+		EXPECT_EQ(font.GetSize(), 14);
 		EXPECT_EQ(font.GetFace(), VGridFont::kBold | VGridFont::kItalic);
-		EXPECT_EQ(font.fHorizontalAlignment, 3);
-		EXPECT_EQ(font.fColor.GetColor(), (VColor{ 255, 0, 0, 255 }));
-		EXPECT_FALSE(font.fAutomatic);
+		EXPECT_EQ(font.GetHorizontalAlignment(), 3);
+		EXPECT_EQ(font.GetColor().GetColor(), (VColor{ 255, 0, 0, 255 }));
+		EXPECT_FALSE(font.IsAutomatic());
 	}
 	{
 		SCOPED_TRACE("cut before the colour");
 		StyleChunk chunk(std::vector<uint8_t>(data.begin(), data.begin() + 10));
 		VGridFont font;
+		font.SetAutomatic(1);
 		EXPECT_EQ(font.ReadLegacy(chunk.fGroup), kIFFChunkTooShort);
-		EXPECT_TRUE(font.fAutomatic);
+		EXPECT_TRUE(font.IsAutomatic());
 	}
 	{
 		SCOPED_TRACE("background colours");
@@ -198,16 +262,16 @@ TEST(GridStylesTest, CopiesTakeWhatTheirMaskNames)
 	CheckCopies(otherFormat, formatCases);
 
 	VGridFont otherFont;
-	otherFont.fStyleSheet = 2;
-	otherFont.fName = VString("Times");
+	otherFont.SetStyleSheet(2);
+	otherFont.SetName(VString("Times"));
 	otherFont.SetFace(7);
-	otherFont.fColor = VGridDynamicColor(sLONG(-4));
-	otherFont.fAutomatic = false;
+	otherFont.SetColor(VGridDynamicColor(sLONG(-4)));
+	otherFont.SetAutomatic(1);
 	const CopyCase<VGridFont> fontCases[] = {
-		{ VGridFont::kCopyBold, [](VGridFont& e, const VGridFont&) { e.fBold = true; } },
-		{ VGridFont::kCopyItalic | VGridFont::kCopyUnderline, [](VGridFont& e, const VGridFont&) { e.fItalic = e.fUnderline = true; } },
-		{ VGridFont::kCopyName | VGridFont::kCopyColor, [](VGridFont& e, const VGridFont& o) { e.fName = o.fName; e.fColor = o.fColor; } },
-		{ VGridFont::kCopyAutomatic | VGridFont::kCopyStyleSheet, [](VGridFont& e, const VGridFont&) { e.fAutomatic = false; e.fStyleSheet = 2; } },
+		{ VGridFont::kCopyBold, [](VGridFont& e, const VGridFont&) { e.SetBold(true); } },
+		{ VGridFont::kCopyItalic | VGridFont::kCopyUnderline, [](VGridFont& e, const VGridFont&) { e.SetItalic(true); e.SetUnderline(true); } },
+		{ VGridFont::kCopyName | VGridFont::kCopyColor, [](VGridFont& e, const VGridFont& o) { e.SetName(o.GetName()); e.SetColor(o.GetColor()); } },
+		{ VGridFont::kCopyAutomatic | VGridFont::kCopyStyleSheet, [](VGridFont& e, const VGridFont&) { e.SetAutomatic(1); e.SetStyleSheet(2); } },
 		{ 0xFFFFFFFF, [](VGridFont& e, const VGridFont& o) { e = o; } },
 	};
 	CheckCopies(otherFont, fontCases);

@@ -17,6 +17,14 @@ public:
 	const VGridDynamicColor& GetOddColor() const { return fOdd; }
 	void SetEvenColor(const VGridDynamicColor& inColor) { fEven = inColor; }
 	void SetOddColor(const VGridDynamicColor& inColor) { fOdd = inColor; }
+	// From form colour values: the code, and the colour too when the code is 0.
+	void SetEvenQzColor(const VQzColor& inColor) { fEven = VGridDynamicColor(inColor); }
+	void SetOddQzColor(const VQzColor& inColor) { fOdd = VGridDynamicColor(inColor); }
+	void SetQzColors(const VQzColor& inEven, const VQzColor& inOdd)
+	{
+		SetEvenQzColor(inEven);
+		SetOddQzColor(inOdd);
+	}
 	// Copy masks: 0x1 the even colour, 0x2 the odd one (-1 both).
 	enum : uint32_t { kCopyEven = 0x1, kCopyOdd = 0x2 };
 	void CopyFrom(const VGridColor& inOther, uint32_t inMask)
