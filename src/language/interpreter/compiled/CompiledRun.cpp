@@ -403,7 +403,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		// The line wrote no register past its own; a moved result may have gone through
 		// register 0.
 		ClearRegistersFrom(0, 1);
-		ClearRegistersFrom(std::max<size_t>(1, FirstRegisterLeft(inLine)), inLine.fValue.fRegisters);
+		ClearRegistersFrom(inLine.fFirstRegisterLeft, inLine.fValue.fRegisters);
 		fRegistersUsed = inUsedBefore;
 		EndCalls();
 	} else {
@@ -735,8 +735,7 @@ void CompiledRun::HandOver()
 		// CallOperand), and the text grows in place as on the lines without calls. A made
 		// run binds the line now, as its calls would; a callee not made is bound only when
 		// something reads the line (its frame is not made for it).
-		const CompiledOperation& first = inLine.fValue.fOperations[0];
-		if (first.fCode == Instruction::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+		if (inLine.fLoadsTargetFirst) {
 			if (fMade)
 				BindCurrentLine();
 			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)

@@ -1100,17 +1100,6 @@ private:
 			if (cell->fKind != lkUndefined)
 				DropCell(*cell);
 	}
-	// The registers a line's value may leave holding something once it is stored: all of its
-	// own, or for a value that is one project method's call (fMovesResult), those past the
-	// call's window (the call, made on any road, leaves its window undefined, and nothing of
-	// the line writes below it).
-	[[gnu::always_inline]] size_t FirstRegisterLeft(const CompiledLine& inLine) const
-	{
-		if (!inLine.fMovesResult)
-			return 0;
-		const CompiledOperation& call = inLine.fValue.fOperations[inLine.fValue.fOperations.size() - 2];
-		return fMethod.fCalls[call.fOperand.fIndex]->fCommand == 0 ? size_t(call.fTarget + call.fOperator) : 0;
-	}
 	// --- Stores
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
