@@ -1615,7 +1615,12 @@ private:
 	// The task's errors after a call that left none of its own: the error method may run.
 	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
 	// --- Lines with calls
+	// What a line with calls stores into, where its caller knows it from the line's kind: a
+	// variable (an assignment or update of one), a parameter, nothing (a kCall line); kAny:
+	// read from the line.
+	enum class LineStore : uint8_t { kVariable, kParameter, kNothing, kAny };
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
+	template <LineStore kStore>
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls); inUsedBefore: fRegistersUsed as the line found it.
@@ -1627,6 +1632,7 @@ private:
 	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore);
 	// The line's value evaluated (inEvaluated) or not: stored, or the line walked. Stored, only
 	// the line's own registers are cleared, the mark of those an earlier line left kept.
+	template <LineStore kStore = LineStore::kAny>
 	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore);
 	// The token walk over a line, taking the results of the calls already made (out of the
 	// lines' loop: the walk costs more than the call).
