@@ -340,10 +340,13 @@ template <CompiledRun::LineStore kStore>
 {
 	// Registers an earlier line left for the run's end (a command line's) stay marked.
 	const bool usedBefore = fRegistersUsed;
+	// (A parameter's line takes the general store: specialised as well, it costs the line loop
+	// more, in registers, than it saves.)
+	constexpr LineStore kStored = kStore == LineStore::kVariable ? kStore : LineStore::kAny;
 	// A value the number roads decline whatever its operands hold (a text constant in it) is
 	// the cells' at once, as one whose roads missed is for a while.
 	if (inLine.fValue.fTakesTextConstant && kStore != LineStore::kNothing) {
-		StoreEvaluated<kStore>(inLine, Evaluate(inLine.fValue), usedBefore);
+		StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
 		return;
 	}
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
@@ -353,7 +356,7 @@ template <CompiledRun::LineStore kStore>
 		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
 		if (missed != 0) {
 			--missed;
-			StoreEvaluated<kStore>(inLine, Evaluate(inLine.fValue), usedBefore);
+			StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
 			return;
 		}
 	}
