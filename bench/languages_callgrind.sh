@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Instructions a turn of bench_languages' works under callgrind, qzlang against python3 (the
 # Python inside functions): each program is run for N and 2N turns and the difference is
-# divided by N, so that the start and the end cancel out.
+# divided by N, so that the start and the end cancel out. As in bench_languages, a work ends
+# by taking the length of what it built and emptying the large values: qzlang prints every
+# variable a run leaves, which is no part of the work (the Python returns them).
 #   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
 # callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects
@@ -122,7 +124,9 @@ For ($i;1;@N@)
       $label:="two"
   End case
   $out:=$out+"Item "+value_to_text($i)+" "+$label+" "+value_to_text($i*1.5;"#######0.00")+"\r"
-End for'
+End for
+$n:=text_length($out)
+$out:=""'
 PY[textlines]='def run():
     out = ""
     for i in range(1, @N@ + 1):
@@ -139,12 +143,14 @@ TURNS[text]=20000
 QZ[text]='$s:=""
 For ($i;1;@N@)
   $s:=$s+"x"
-End for'
+End for
+$n:=text_length($s)
+$s:=""'
 PY[text]='def run():
     s = ""
     for i in range(@N@):
         s = s + "x"
-    return s
+    return len(s)
 run()'
 TURNS[arraywords]=10000
 QZ[arraywords]='array_declare_text($words;@N@)
@@ -155,7 +161,10 @@ $pos:=array_find($words;"w7919")
 $out:=""
 For ($i;1;array_size($words))
   $out:=$out+$words{$i}+","
-End for'
+End for
+$n:=text_length($out)
+$out:=""
+array_declare_text($words;0)'
 PY[arraywords]='def run():
     words = ["w" + str((i * 7919) % 1000003) for i in range(1, @N@ + 1)]
     pos = words.index("w7919") + 1
@@ -175,7 +184,9 @@ $pos:=text_find("v 1";$t)
 While ($pos>0)
   $count:=$count+1
   $pos:=text_find("v 1";$t;$pos+1)
-End while'
+End while
+$n:=text_length($t)
+$t:=""'
 PY[textfind]='def run():
     t = ""
     for i in range(1, @N@ + 1):
@@ -202,7 +213,11 @@ For each ($o;$c)
   End if
 End for each
 $top:=$c.orderBy("score desc")
-$text:=json_text_from_value($c)'
+$text:=json_text_from_value($c)
+$len:=text_length($text)
+$text:=""
+$c:=collection_create
+$top:=$c'
 PY[objects]='import json
 def run():
     c = []
