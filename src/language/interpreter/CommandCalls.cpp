@@ -20,6 +20,7 @@
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
@@ -763,7 +764,7 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 			RaiseEvalError(kErrorNumberExpected, &ioCursor);
 			return false;
 		}
-		outNumber = -indirect;
+		outNumber = operators::Negated(indirect); // wraps: the smallest long names no parameter
 		return true;
 	}
 	if (number >= 0 && number <= ioCursor.GetParameterCount() && ioCursor.GetParameters()) {
