@@ -16,8 +16,9 @@ export PYTHONHASHSEED=0 # the same count each run
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-# Each work: its turns N, the qz method (@N@ the turns), a called method or nothing, the Python.
-declare -A TURNS QZ CALLED PY
+# Each work: its turns N, the qz method (@N@ the turns), a called method or nothing, the Python;
+# DOT marks a qz method written in object notation.
+declare -A TURNS QZ CALLED PY DOT
 TURNS[methodcommand]=20000
 QZ[methodcommand]='$n:=0
 For ($i;1;@N@)
@@ -200,6 +201,7 @@ PY[textfind]='def run():
     return count, len(t)
 run()'
 TURNS[objects]=5000
+DOT[objects]=1
 QZ[objects]='$c:=collection_create
 For ($i;1;@N@)
   $c.push(object_create("id";$i;"name";"n"+value_to_text($i%1000);"score";($i*7919)%1000))
@@ -240,14 +242,33 @@ instructions() {
   grep -m1 -E '^(summary|totals):' "$WORK/cg" | awk '{print $2}'
 }
 
-qz_run() {
-  local work=$1 n=$2 method=()
+# The qzlang command of a work for N turns, its files written.
+qz_command() {
+  local work=$1 n=$2
   printf '%s\n' "${QZ[$work]//@N@/$n}" > "$WORK/main.qz"
+  QZ_COMMAND=("$BUILD/tools/qzlang")
+  [ -n "${DOT[$work]:-}" ] && QZ_COMMAND+=(--dot)
+  QZ_COMMAND+=(run)
   if [ -n "${CALLED[$work]:-}" ]; then
     printf '%s\n' "${CALLED[$work]#*=}" > "$WORK/called.qz"
-    method=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
+    QZ_COMMAND+=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
   fi
-  instructions "$BUILD/tools/qzlang" run "${method[@]}" "$WORK/main.qz"
+  QZ_COMMAND+=("$WORK/main.qz")
+}
+
+qz_run() {
+  qz_command "$1" "$2"
+  instructions "${QZ_COMMAND[@]}"
+}
+
+# A work qzlang warns about or fails (read another way than it is written) counts nothing.
+qz_check() {
+  qz_command "$1" 1
+  local warned
+  if ! warned=$("${QZ_COMMAND[@]}" 2>&1 >/dev/null) || [ -n "$warned" ]; then
+    echo "qzlang does not run $1 as written: $warned" >&2
+    exit 1
+  fi
 }
 
 py_run() {
@@ -260,6 +281,7 @@ works=("$@")
 printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}
+  qz_check "$work"
   qz=$(( ($(qz_run "$work" $((2 * n))) - $(qz_run "$work" "$n")) / n ))
   py=$(( ($(py_run "$work" $((2 * n))) - $(py_run "$work" "$n")) / n ))
   printf '%-14s %12d %12d %7s\n' "$work" "$qz" "$py" "$(awk -v a="$qz" -v b="$py" 'BEGIN { printf "%.3f", a / b }')"
