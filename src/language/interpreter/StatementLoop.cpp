@@ -47,10 +47,8 @@ constexpr int16_t kCommandSqlExecute = 947;
 constexpr int16_t kCommandSqlBlockBegin = 948;
 constexpr int16_t kCommandSqlBlockEnd = 949;
 constexpr int32_t kForEachToEnd = -2000000000;
-// Set-variable flags: the start value of For is handed over and converted; For each converts.
-constexpr int32_t kForStartFlags = 6;
+// A For step is assigned as any value (no option).
 constexpr int32_t kForStepFlags = 0;
-constexpr int32_t kForEachFlags = 4;
 
 // The kinds a For loop can count with.
 bool IsLoopNumber(uBYTE inKind)
