@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Instructions a turn of bench_languages' works under callgrind, qzlang against python3 (the
 # Python inside functions): each program is run for N and 2N turns and the difference is
-# divided by N, so that the start and the end cancel out.
+# divided by N, so that the start and the end cancel out. As in bench_languages, a work ends
+# by taking the length of what it built and emptying the large values: qzlang prints every
+# variable a run leaves, which is no part of the work (the Python returns them).
 #   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
 # callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects
@@ -14,8 +16,9 @@ export PYTHONHASHSEED=0 # the same count each run
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-# Each work: its turns N, the qz method (@N@ the turns), a called method or nothing, the Python.
-declare -A TURNS QZ CALLED PY
+# Each work: its turns N, the qz method (@N@ the turns), a called method or nothing, the Python;
+# DOT marks a qz method written in object notation.
+declare -A TURNS QZ CALLED PY DOT
 TURNS[methodcommand]=20000
 QZ[methodcommand]='$n:=0
 For ($i;1;@N@)
@@ -122,7 +125,9 @@ For ($i;1;@N@)
       $label:="two"
   End case
   $out:=$out+"Item "+value_to_text($i)+" "+$label+" "+value_to_text($i*1.5;"#######0.00")+"\r"
-End for'
+End for
+$n:=text_length($out)
+$out:=""'
 PY[textlines]='def run():
     out = ""
     for i in range(1, @N@ + 1):
@@ -139,12 +144,14 @@ TURNS[text]=20000
 QZ[text]='$s:=""
 For ($i;1;@N@)
   $s:=$s+"x"
-End for'
+End for
+$n:=text_length($s)
+$s:=""'
 PY[text]='def run():
     s = ""
     for i in range(@N@):
         s = s + "x"
-    return s
+    return len(s)
 run()'
 TURNS[arraywords]=10000
 QZ[arraywords]='array_declare_text($words;@N@)
@@ -155,7 +162,10 @@ $pos:=array_find($words;"w7919")
 $out:=""
 For ($i;1;array_size($words))
   $out:=$out+$words{$i}+","
-End for'
+End for
+$n:=text_length($out)
+$out:=""
+array_declare_text($words;0)'
 PY[arraywords]='def run():
     words = ["w" + str((i * 7919) % 1000003) for i in range(1, @N@ + 1)]
     pos = words.index("w7919") + 1
@@ -175,7 +185,9 @@ $pos:=text_find("v 1";$t)
 While ($pos>0)
   $count:=$count+1
   $pos:=text_find("v 1";$t;$pos+1)
-End while'
+End while
+$n:=text_length($t)
+$t:=""'
 PY[textfind]='def run():
     t = ""
     for i in range(1, @N@ + 1):
@@ -189,6 +201,7 @@ PY[textfind]='def run():
     return count, len(t)
 run()'
 TURNS[objects]=5000
+DOT[objects]=1
 QZ[objects]='$c:=collection_create
 For ($i;1;@N@)
   $c.push(object_create("id";$i;"name";"n"+value_to_text($i%1000);"score";($i*7919)%1000))
@@ -202,7 +215,11 @@ For each ($o;$c)
   End if
 End for each
 $top:=$c.orderBy("score desc")
-$text:=json_text_from_value($c)'
+$text:=json_text_from_value($c)
+$len:=text_length($text)
+$text:=""
+$c:=collection_create
+$top:=$c'
 PY[objects]='import json
 def run():
     c = []
@@ -225,14 +242,33 @@ instructions() {
   grep -m1 -E '^(summary|totals):' "$WORK/cg" | awk '{print $2}'
 }
 
-qz_run() {
-  local work=$1 n=$2 method=()
+# The qzlang command of a work for N turns, its files written.
+qz_command() {
+  local work=$1 n=$2
   printf '%s\n' "${QZ[$work]//@N@/$n}" > "$WORK/main.qz"
+  QZ_COMMAND=("$BUILD/tools/qzlang")
+  [ -n "${DOT[$work]:-}" ] && QZ_COMMAND+=(--dot)
+  QZ_COMMAND+=(run)
   if [ -n "${CALLED[$work]:-}" ]; then
     printf '%s\n' "${CALLED[$work]#*=}" > "$WORK/called.qz"
-    method=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
+    QZ_COMMAND+=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
   fi
-  instructions "$BUILD/tools/qzlang" run "${method[@]}" "$WORK/main.qz"
+  QZ_COMMAND+=("$WORK/main.qz")
+}
+
+qz_run() {
+  qz_command "$1" "$2"
+  instructions "${QZ_COMMAND[@]}"
+}
+
+# A work qzlang warns about or fails (read another way than it is written) counts nothing.
+qz_check() {
+  qz_command "$1" 1
+  local warned
+  if ! warned=$("${QZ_COMMAND[@]}" 2>&1 >/dev/null) || [ -n "$warned" ]; then
+    echo "qzlang does not run $1 as written: $warned" >&2
+    exit 1
+  fi
 }
 
 py_run() {
@@ -245,6 +281,7 @@ works=("$@")
 printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}
+  qz_check "$work"
   qz=$(( ($(qz_run "$work" $((2 * n))) - $(qz_run "$work" "$n")) / n ))
   py=$(( ($(py_run "$work" $((2 * n))) - $(py_run "$work" "$n")) / n ))
   printf '%-14s %12d %12d %7s\n' "$work" "$qz" "$py" "$(awk -v a="$qz" -v b="$py" 'BEGIN { printf "%.3f", a / b }')"

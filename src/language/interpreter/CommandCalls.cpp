@@ -1,6 +1,5 @@
 // Index of this file (sections marked "// ---"):
 //  - Cells of calls
-//  - Command syntax
 //  - Matching arguments to syntax items
 //  - Syntax providers and member finders
 //  - Commands called from tokens
@@ -17,9 +16,11 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/context/debuglog/DebugLogTexts.h"
+#include "language/interpreter/CommandSyntax.h"
 #include "language/interpreter/Evaluate.h"
 #include "language/interpreter/EvaluateSupport.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/Statements.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
 #include "language/interpreter/calcblock.h"
@@ -51,8 +52,6 @@ using namespace ulmo;
 namespace {
 
 constexpr int16_t kCommandRangeCheck = 1129;
-constexpr int32_t kSyntaxNodeBytes = 12;
-constexpr int32_t kSyntaxHeaderBytes = 4;
 
 // IsContextUnicode, inline where each call asks it.
 [[gnu::always_inline]] inline bool IsUnicodeContext(VDBLanguageContext* inContext)
@@ -199,52 +198,6 @@ void GiveBackCell(LanguageValue* inCell)
 		delete inCell;
 }
 
-struct SyntaxNode {
-	uBYTE fItem;
-	int16_t fAlt;
-	bool fOptional;
-	uBYTE fPlace;
-	bool fValue;
-	int16_t fNext;
-	int16_t fLoop; // -1 when not set
-};
-
-// --- Command syntax
-
-SyntaxNode ReadSyntaxNode(const uBYTE* inSyntax, int32_t inNumber)
-{
-	const uBYTE* at = inSyntax + kSyntaxHeaderBytes + kSyntaxNodeBytes * (inNumber - 1);
-	SyntaxNode node;
-	node.fItem = at[0];
-	node.fAlt = CellGet<int16_t>(at, 2);
-	node.fOptional = at[4] != 0;
-	node.fPlace = at[5];
-	node.fValue = at[6] != 0;
-	node.fNext = CellGet<int16_t>(at, 8);
-	uint16_t loop = CellGet<uint16_t>(at, 10);
-	node.fLoop = loop == 0xAAAA || loop == 0 ? int16_t(-1) : int16_t(loop);
-	return node;
-}
-
-// The command's syntax buffer and its node count (0 when it has none or it is malformed);
-// false when the command is unknown.
-bool LookUpCommandSyntax(int16_t inCommand, const uBYTE** outSyntax, int32_t* outCount, bool* outAvailable)
-{
-	const uBYTE* syntax = nullptr;
-	int32_t size = 0;
-	*outAvailable = true;
-	*outCount = 0;
-	if (!CommandSyntaxProviderSlot().Get().GetCommandSyntax(inCommand, &syntax, &size, outAvailable))
-		return false;
-	if (syntax && size >= kSyntaxHeaderBytes) {
-		int32_t count = CellGet<int16_t>(syntax, 0);
-		if (count >= 0 && kSyntaxHeaderBytes + kSyntaxNodeBytes * count <= size)
-			*outCount = count;
-	}
-	*outSyntax = syntax;
-	return true;
-}
-
 struct CallState {
 	int16_t fCommand;
 	calcblock& fFrame;
@@ -279,7 +232,7 @@ struct CallState {
 	}
 	bool Failed() const { return fContext && fContext->GetLanguageErrorCode() != 0; }
 
-	SyntaxNode Node(int32_t inNumber) const { return ReadSyntaxNode(fSyntax, inNumber); }
+	command_syntax::SyntaxNode Node(int32_t inNumber) const { return command_syntax::ReadSyntaxNode(fSyntax, inNumber); }
 	int32_t Normalize(int32_t inLink) const { return inLink < 1 || inLink > fNodeCount ? -1 : inLink; }
 
 	// Whether no argument is left: past a ")" that closed the call, or at a ")" or the end.
@@ -386,41 +339,10 @@ struct CallState {
 
 // --- Matching arguments to syntax items
 
-uBYTE OperatorForItem(uBYTE inItem, uBYTE inCode)
-{
-	switch (inItem) {
-		case 23: return OpMultiply;
-		case 24: return OpGreater;
-		case 25: return OpLess;
-		case 26: return OpGreaterOrEqual;
-		case 27: return OpLessOrEqual;
-		case 28: return OpNotEqual;
-		case 29: return OpAnd;
-		case 30: return OpOr;
-		case 31: return OpEqual;
-		case 32: return OpPlusMinus;
-		case 33: return inCode == OpLess || inCode == OpGreater ? inCode : uBYTE(OpLess);
-		case 35: return OpModulo;
-		default: return 255;
-	}
-}
-
 // A parameter reference cell holds 16 bits; a number beyond them designates no parameter.
 int16_t ParameterNumber(int32_t inNumber)
 {
 	return inNumber >= -32767 && inNumber <= 32767 ? int16_t(inNumber) : int16_t(32767);
-}
-
-bool IsOperatorItem(uBYTE inItem)
-{
-	return (inItem >= 23 && inItem <= 33) || inItem == 35;
-}
-
-// Items a value matches by its kind ("e" takes a lone array variable as the variable, its
-// tokens read: an array value is left to the walk).
-bool IsValueOnlyItem(uBYTE inItem)
-{
-	return inItem >= 1 && inItem <= 13;
 }
 
 // A reference argument: a variable, a field, a $n or a pointer expression followed by "->".
@@ -628,7 +550,7 @@ bool MatchOperator(uBYTE inItem, CallState& ioState)
 	if (token[0] != TokenOperator)
 		return false;
 	uBYTE code = token[2];
-	uBYTE wanted = OperatorForItem(inItem, code);
+	uBYTE wanted = command_syntax::OperatorForItem(inItem, code);
 	if (code != wanted)
 		return false;
 	cursor.NextToken();
@@ -676,7 +598,7 @@ bool MatchCommandParameter(uBYTE inItem, CallState& ioState, bool inMember)
 		return false;
 	if (inItem == 34)
 		return MatchRawTokens(ioState);
-	if (IsOperatorItem(inItem))
+	if (command_syntax::IsOperatorItem(inItem))
 		return MatchOperator(inItem, ioState);
 	if (inItem >= 14 && inItem <= 22)
 		return MatchReference(inItem, ioState);
@@ -763,7 +685,7 @@ bool ReadParameterReference(int16_t inCommand, calculLink& ioCursor, int32_t& ou
 			RaiseEvalError(kErrorNumberExpected, &ioCursor);
 			return false;
 		}
-		outNumber = -indirect;
+		outNumber = operators::Negated(indirect); // wraps: the smallest long names no parameter
 		return true;
 	}
 	if (number >= 0 && number <= ioCursor.GetParameterCount() && ioCursor.GetParameters()) {
@@ -816,9 +738,9 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 		known = CommandSyntaxProviderSlot().Get().GetCommandSyntax(inCommand, &syntax, &size, &available);
 	}
 	int32_t count = 0;
-	if (known && syntax && size >= kSyntaxHeaderBytes) {
+	if (known && syntax && size >= command_syntax::kSyntaxHeaderBytes) {
 		count = CellGet<int16_t>(syntax, 0);
-		if (count < 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+		if (count < 0 || command_syntax::kSyntaxHeaderBytes + command_syntax::kSyntaxNodeBytes * count > size)
 			count = 0;
 	}
 	state.fSyntax = syntax;
@@ -852,7 +774,7 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 				RaiseParameterSyntaxError(&ioCursor, state.fTried.data(), int32_t(state.fTried.size()));
 				break;
 			}
-			SyntaxNode current = state.Node(node);
+			command_syntax::SyntaxNode current = state.Node(node);
 			state.fTried.push_back(current.fItem);
 			bool matched = MatchCommandParameter(current.fItem, state, inMember != nullptr);
 			if (matched) {
@@ -954,58 +876,6 @@ int16_t CallCommandWithTokens(int16_t inCommand, LanguageValue& outResult, calcb
 
 namespace {
 
-// The walk over a command's syntax nodes that CallCommandWithTokens takes, for arguments
-// already made: inMatch(node, pending argument) answers 1 when the node's item takes the argument
-// (for item 0: when the arguments ended), 0 when it does not and -1 when only the walk can tell.
-template <class Match>
-bool WalkSyntaxNodes(const uBYTE* inSyntax, int32_t inNodeCount, int32_t inCount, Match&& inMatch)
-{
-	auto normalize = [&](int32_t inLink) { return inLink < 1 || inLink > inNodeCount ? -1 : inLink; };
-	int32_t next = 0; // the pending argument
-	int32_t node = 1;
-	for (int32_t steps = 0; node != -1 && node <= inNodeCount; ++steps) {
-		if (steps > 100000)
-			return false;
-		const SyntaxNode current = ReadSyntaxNode(inSyntax, node);
-		const int matched = inMatch(current, next);
-		if (matched < 0)
-			return false;
-		if (matched) {
-			if (current.fItem == 0)
-				return true;
-			++next;
-			if ((current.fPlace == 2 || current.fPlace == 3) && current.fLoop > 0)
-				node = normalize(current.fLoop);
-			else if (!(current.fPlace == 1 && (current.fLoop < 0 || current.fNext < 1 || current.fNext == current.fLoop)))
-				node = normalize(current.fNext);
-			continue;
-		}
-		// As in the walk, an optional item that finds the arguments ended is left out, its
-		// alternative link notwithstanding.
-		const bool ended = next == inCount;
-		if (current.fAlt > 0 && !(current.fOptional && ended)) {
-			node = normalize(current.fAlt);
-			continue;
-		}
-		if (current.fOptional) {
-			const int32_t following = current.fPlace == 3 ? normalize(node + 1) : current.fPlace == 2 ? normalize(current.fLoop) : normalize(current.fNext);
-			if (following == -1)
-				return ended;
-			node = following;
-			continue;
-		}
-		if (current.fPlace == 1 && current.fLoop > 0)
-			node = normalize(current.fLoop);
-		else if (current.fPlace == 2)
-			node = normalize(current.fNext);
-		else if (current.fPlace == 3)
-			node = normalize(node + 1);
-		else
-			return false;
-	}
-	return next == inCount;
-}
-
 // The walk of CallCommandWithTokens over arguments already evaluated: false, with no error
 // raised, where the walk would raise one or would read the arguments' tokens.
 bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValue* ioValues, int32_t inCount, bool inUnicode, bool inMember = false)
@@ -1014,13 +884,13 @@ bool MatchCommandValues(const uBYTE* inSyntax, int32_t inNodeCount, LanguageValu
 		return inCount == 0;
 	// "name()" of a member has no argument: its optional items are left out, as the walk
 	// leaves them at ")"; a command's call without arguments is the walk's.
-	if (inCount == 0 && !inMember && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+	if (inCount == 0 && !inMember && command_syntax::ReadSyntaxNode(inSyntax, 1).fItem != 0)
 		return false;
-	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
+	return command_syntax::WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const command_syntax::SyntaxNode& current, int32_t next) -> int {
 		bool matched;
 		if (current.fItem == 0)
 			matched = next == inCount;
-		else if (!IsValueOnlyItem(current.fItem) || next >= kMaxCommandArguments)
+		else if (!command_syntax::IsValueOnlyItem(current.fItem) || next >= kMaxCommandArguments)
 			return -1;
 		else if (current.fItem == 10 && next < inCount && IsArrayKind(ioValues[next].fKind))
 			return -1;
@@ -1300,11 +1170,11 @@ bool CommandTakesValuesOnly(int16_t inCommand)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !(CommandChangesNothing(inCommand) || CommandMakesValueOnly(inCommand)) || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (inCommand == kCommandRangeCheck || !(CommandChangesNothing(inCommand) || CommandMakesValueOnly(inCommand)) || !command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
-		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
-		if (item != 0 && !IsValueOnlyItem(item))
+		const uBYTE item = command_syntax::ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !command_syntax::IsValueOnlyItem(item))
 			return false;
 	}
 	return true;
@@ -1364,7 +1234,7 @@ namespace {
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (!command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	if (!MatchCommandValues(syntax, count, ioArguments, inCount, inUnicode))
 		return false;
@@ -1477,8 +1347,8 @@ bool CallMemberWithValues(VQzMemberFunction& inFunction, VJSONArray* inReceiver,
 		const auto* syntax = static_cast<const uBYTE*>(inFunction.GetSyntaxBuffer().GetDataPtr());
 		const int32_t size = int32_t(inFunction.GetSyntaxBuffer().GetDataSize());
 		// A member without parameters has no nodes: it takes no argument, as in the walk.
-		const int32_t count = syntax && size >= kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
-		if (count < 0 || kSyntaxHeaderBytes + kSyntaxNodeBytes * count > size)
+		const int32_t count = syntax && size >= command_syntax::kSyntaxHeaderBytes ? CellGet<int16_t>(syntax, 0) : 0;
+		if (count < 0 || command_syntax::kSyntaxHeaderBytes + command_syntax::kSyntaxNodeBytes * count > size)
 			return false; // the walk's errors
 		if (!MatchCommandValues(syntax, count, ioArguments, inCount, unicode, true))
 			return false;
@@ -1539,7 +1409,7 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 {
 	if (inNodeCount == 0 || inCount > kMaxCommandArguments)
 		return false; // no syntax: the walk's own errors
-	if (inCount == 0 && ReadSyntaxNode(inSyntax, 1).fItem != 0)
+	if (inCount == 0 && command_syntax::ReadSyntaxNode(inSyntax, 1).fItem != 0)
 		return false;
 	// A lone variable read for a value item, once: the walk evaluates an argument once.
 	auto valueOf = [&](CommandArgument& ioArgument) -> LanguageValue* {
@@ -1554,7 +1424,7 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 		ioArgument.fValue.fMode = 0;
 		return &ioArgument.fValue;
 	};
-	return WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const SyntaxNode& current, int32_t next) -> int {
+	return command_syntax::WalkSyntaxNodes(inSyntax, inNodeCount, inCount, [&](const command_syntax::SyntaxNode& current, int32_t next) -> int {
 		const uBYTE item = current.fItem;
 		bool matched = false;
 		if (item == 0) {
@@ -1565,8 +1435,8 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 			// A lone operator matches an operator item as the walk's MatchOperator does, and no
 			// variable or field item (the walk reads no reference from it); what the walk makes
 			// of it for a value item ("*" as a value's star) is the walk's.
-			if (IsOperatorItem(item))
-				matched = OperatorForItem(item, ioArguments[next].fOperator) == ioArguments[next].fOperator;
+			if (command_syntax::IsOperatorItem(item))
+				matched = command_syntax::OperatorForItem(item, ioArguments[next].fOperator) == ioArguments[next].fOperator;
 			else if (item >= 14 && item <= 22)
 				matched = false;
 			else
@@ -1602,14 +1472,14 @@ bool MatchCommandArguments(const uBYTE* inSyntax, int32_t inNodeCount, CommandAr
 					return -1;
 				matched = FitValueToItem(item, argument.fValue, inUnicode, false, true);
 			}
-		} else if (IsValueOnlyItem(item)) {
+		} else if (command_syntax::IsValueOnlyItem(item)) {
 			LanguageValue* value = valueOf(ioArguments[next]);
 			if (!value)
 				return -1;
 			matched = FitValueToItem(item, *value, inUnicode, false, true);
 			if (matched)
 				outByReference[next] = false;
-		} else if (IsOperatorItem(item)) {
+		} else if (command_syntax::IsOperatorItem(item)) {
 			matched = false; // an evaluated argument or a variable is no operator
 		} else {
 			return -1; // raw tokens
@@ -1625,11 +1495,11 @@ bool CommandTakesArguments(int16_t inCommand)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
+	if (inCommand == kCommandRangeCheck || !command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
-		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
-		if (item != 0 && !IsValueOnlyItem(item) && !(item >= 14 && item <= 22) && !IsOperatorItem(item))
+		const uBYTE item = command_syntax::ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !command_syntax::IsValueOnlyItem(item) && !(item >= 14 && item <= 22) && !command_syntax::IsOperatorItem(item))
 			return false;
 	}
 	return true;
@@ -1645,11 +1515,11 @@ bool CommandTakesNoVariables(int16_t inCommand)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (inCommand == kCommandRangeCheck || !LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (inCommand == kCommandRangeCheck || !command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t node = 1; node <= count; ++node) {
-		const uBYTE item = ReadSyntaxNode(syntax, node).fItem;
-		if (item != 0 && !IsValueOnlyItem(item) && !IsOperatorItem(item))
+		const uBYTE item = command_syntax::ReadSyntaxNode(syntax, node).fItem;
+		if (item != 0 && !command_syntax::IsValueOnlyItem(item) && !command_syntax::IsOperatorItem(item))
 			return false;
 	}
 	return true;
@@ -1711,7 +1581,7 @@ bool ReadLoneValue(CommandArgument& ioArgument)
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
+	if (!command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available)
 		return false;
 	for (int32_t i = 0; i < inCount; ++i)
 		if (CommandArgument& argument = ioArguments[i]; argument.fLent) {
@@ -1915,17 +1785,17 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 	const uBYTE* syntax = nullptr;
 	int32_t count = 0;
 	bool available = true;
-	if (!LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
+	if (!command_syntax::LookUpCommandSyntax(inCommand, &syntax, &count, &available) || !available || count == 0)
 		return false;
 	// The walk of CallCommandWithTokens as MatchCommandArguments follows it, stopped where it
 	// evaluates the argument (its arguments do not end before it: inBefore + 1 at least).
 	bool reached = false;
-	WalkSyntaxNodes(syntax, count, inBefore + 1, [&](const SyntaxNode& current, int32_t next) -> int {
+	command_syntax::WalkSyntaxNodes(syntax, count, inBefore + 1, [&](const command_syntax::SyntaxNode& current, int32_t next) -> int {
 		const uBYTE item = current.fItem;
 		if (next == inBefore) {
-			if (item == 0 || IsOperatorItem(item))
+			if (item == 0 || command_syntax::IsOperatorItem(item))
 				return 0; // neither ends nor is an operator: the walk goes on, reading nothing
-			if (IsValueOnlyItem(item)) {
+			if (command_syntax::IsValueOnlyItem(item)) {
 				reached = true;
 				return -1;
 			}
@@ -1936,17 +1806,17 @@ bool CommandEvaluatesArgument(int16_t inCommand, const CommandArgument* inArgume
 		if (item == 0)
 			return 0;
 		if (argument.fOperator != CommandArgument::kNoOperatorArgument) {
-			if (IsOperatorItem(item))
-				return OperatorForItem(item, argument.fOperator) == argument.fOperator ? 1 : 0;
+			if (command_syntax::IsOperatorItem(item))
+				return command_syntax::OperatorForItem(item, argument.fOperator) == argument.fOperator ? 1 : 0;
 			return item >= 14 && item <= 22 ? 0 : -1;
 		}
 		if (item == 14 || item == 16 || item == 21 || item == 22)
 			return argument.fName ? 1 : -1;
 		if (item == 15 || (item >= 17 && item <= 20))
 			return argument.fName ? 0 : -1;
-		if (IsOperatorItem(item))
+		if (command_syntax::IsOperatorItem(item))
 			return 0;
-		if (!IsValueOnlyItem(item))
+		if (!command_syntax::IsValueOnlyItem(item))
 			return -1;
 		uBYTE kind = argument.fValue.fKind;
 		if (argument.fName) {

@@ -46,16 +46,34 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 	return double(truncated) == inValue ? truncated : NearestLong(inValue);
 }
 
+// The sign applied to a number: a whole one wraps (the smallest value stays the smallest).
+template <class T>
+[[gnu::always_inline]] inline T Negated(T inValue)
+{
+	if constexpr (std::is_floating_point_v<T>) {
+		return -inValue;
+	} else {
+		using U = std::make_unsigned_t<T>;
+		return T(U(0) - U(inValue));
+	}
+}
+
+// An operand with the sign before it: negated when inMinus.
+template <class T>
+[[gnu::always_inline]] inline T Signed(T inValue, bool inMinus)
+{
+	return inMinus ? Negated(inValue) : inValue;
+}
+
 // Quotient and remainder that never trap: 0 for a zero divisor, and -1 handled apart (the
 // smallest value divided by -1 stays the smallest value, with remainder 0).
 template <class T>
 [[gnu::always_inline]] inline T SafeQuotient(T inLeft, T inRight)
 {
-	using U = std::make_unsigned_t<T>;
 	if (inRight == 0)
 		return 0;
 	if (inRight == -1)
-		return T(U(0) - U(inLeft));
+		return Negated(inLeft);
 	return inLeft / inRight;
 }
 
@@ -154,6 +172,22 @@ template <class T>
 	double quotient = double(inLeft);
 	CombineReals(quotient, double(inRight), OpDivide);
 	return quotient;
+}
+
+// A For loop's variable steps by the loop's step and the loop goes on while the variable has
+// not passed the end (by more than kForEndTolerance, in the step's direction).
+constexpr double kForEndTolerance = 0.000001;
+
+[[gnu::always_inline]] inline bool ForGoesOn(double inValue, double inEnd, double inStep)
+{
+	return inStep >= 0 ? inValue <= inEnd + kForEndTolerance : inValue >= inEnd - kForEndTolerance;
+}
+
+// A whole variable's step into outNext; false when the next value is outside the variable's
+// range (inLimit its largest value, -inLimit - 1 its smallest), which is past any end.
+[[gnu::always_inline]] inline bool StepWhole(int64_t inValue, int64_t inStep, int64_t inLimit, int64_t& outNext)
+{
+	return !__builtin_add_overflow(inValue, inStep, &outNext) && outNext <= inLimit && outNext >= -inLimit - 1;
 }
 
 // What an operator on two numbers gave: a long, a real, a boolean, or nothing (an operator

@@ -204,7 +204,7 @@ int16_t MoveDate(const LanguageValue& inDate, double inDays, uBYTE inOperator, L
 		return kErrorOperandKinds;
 	int64_t days = RoundToLong(inDays);
 	if (inOperator == OpMinus)
-		days = -days;
+		days = operators::Negated(days);
 	DateFields moved;
 	AddDaysToDate(GetDate(inDate), int32_t(std::clamp<int64_t>(days, INT32_MIN, INT32_MAX)), moved);
 	SetDate(outResult, moved);
@@ -231,9 +231,9 @@ int16_t ComparePointers(const LanguageValue& inLeft, const LanguageValue& inRigh
 void Negate(LanguageValue& ioCell)
 {
 	switch (ioCell.fKind) {
-		case lkReal: CellSet<double>(&ioCell, kValueOffset, -CellGet<double>(&ioCell, kValueOffset)); break;
-		case lkLongInteger: CellSet<int32_t>(&ioCell, kValueOffset, int32_t(0u - uint32_t(CellGet<int32_t>(&ioCell, kValueOffset)))); break;
-		case lkInt64: CellSet<int64_t>(&ioCell, kValueOffset, int64_t(0ull - uint64_t(CellGet<int64_t>(&ioCell, kValueOffset)))); break;
+		case lkReal: CellSet<double>(&ioCell, kValueOffset, operators::Negated(CellGet<double>(&ioCell, kValueOffset))); break;
+		case lkLongInteger: CellSet<int32_t>(&ioCell, kValueOffset, operators::Negated(CellGet<int32_t>(&ioCell, kValueOffset))); break;
+		case lkInt64: CellSet<int64_t>(&ioCell, kValueOffset, operators::Negated(CellGet<int64_t>(&ioCell, kValueOffset))); break;
 		default: break;
 	}
 }

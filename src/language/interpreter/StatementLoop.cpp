@@ -16,6 +16,7 @@
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/MethodExecState.h"
+#include "language/interpreter/OperatorKernels.h"
 #include "language/interpreter/calcblock.h"
 #include "language/interpreter/calculLink.h"
 #include "language/interpreter/VDBLanguageContext_interpreted.h"
@@ -46,11 +47,8 @@ constexpr int16_t kCommandSqlExecute = 947;
 constexpr int16_t kCommandSqlBlockBegin = 948;
 constexpr int16_t kCommandSqlBlockEnd = 949;
 constexpr int32_t kForEachToEnd = -2000000000;
-constexpr double kForEndTolerance = 0.000001;
-// Set-variable flags: the start value of For is handed over and converted; For each converts.
-constexpr int32_t kForStartFlags = 6;
+// A For step is assigned as any value (no option).
 constexpr int32_t kForStepFlags = 0;
-constexpr int32_t kForEachFlags = 4;
 
 // The kinds a For loop can count with.
 bool IsLoopNumber(uBYTE inKind)
@@ -738,30 +736,34 @@ void StatementLoop::DoEndFor()
 		// any end. A step of 0 (or one the kind rounds to 0) leaves the variable to the body.
 		bool beyond = false;
 		switch (value.fKind) {
-			case lkReal:
-				CellSet<double>(&value, kValueOffset, CellGet<double>(&value, kValueOffset) + record.fStep);
+			case lkReal: {
+				double next = CellGet<double>(&value, kValueOffset);
+				operators::CombineReals(next, record.fStep, OpPlus);
+				CellSet<double>(&value, kValueOffset, next);
 				break;
+			}
 			case lkInteger:
 			case lkLongInteger:
 			case lkTime: {
-				int64_t step = IntegerStep(record.fStep, 2147483647.0, true);
-				int64_t next = (value.fKind == lkInteger ? int64_t(CellGet<int16_t>(&value, kValueOffset)) : int64_t(CellGet<int32_t>(&value, kValueOffset))) + step;
-				int64_t limit = value.fKind == lkInteger ? 32767 : 2147483647;
+				const int64_t step = IntegerStep(record.fStep, 2147483647.0, true);
 				if (step == 0)
 					break; // a step of 0 leaves the moving to the body
-				beyond = next > limit || next < -limit - 1;
-				if (value.fKind == lkInteger)
+				int64_t next = 0;
+				if (value.fKind == lkInteger) {
+					beyond = !operators::StepWhole(CellGet<int16_t>(&value, kValueOffset), step, 32767, next);
 					CellSet<int16_t>(&value, kValueOffset, int16_t(beyond ? 0 : next));
-				else
+				} else {
+					beyond = !operators::StepWhole(CellGet<int32_t>(&value, kValueOffset), step, 2147483647, next);
 					CellSet<int32_t>(&value, kValueOffset, int32_t(beyond ? 0 : next));
+				}
 				break;
 			}
 			default: {
-				int64_t step = IntegerStep(record.fStep, 9.2e18, false);
-				int64_t next = 0;
+				const int64_t step = IntegerStep(record.fStep, 9.2e18, false);
 				if (step == 0)
 					break; // a step of 0 leaves the moving to the body
-				beyond = __builtin_add_overflow(CellGet<int64_t>(&value, kValueOffset), step, &next);
+				int64_t next = 0;
+				beyond = !operators::StepWhole(CellGet<int64_t>(&value, kValueOffset), step, INT64_MAX, next);
 				CellSet<int64_t>(&value, kValueOffset, next);
 				break;
 			}
@@ -778,8 +780,7 @@ void StatementLoop::DoEndFor()
 	}
 	double current = 0;
 	LanguageValueToReal(value, &current, false);
-	bool body = record.fStep >= 0 ? current <= record.fEnd + kForEndTolerance : current >= record.fEnd - kForEndTolerance;
-	if (body) {
+	if (operators::ForGoesOn(current, record.fEnd, record.fStep)) {
 		fNext = record.fReturnLine;
 		return;
 	}

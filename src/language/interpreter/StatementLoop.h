@@ -5,6 +5,7 @@
 // Use, SQL blocks) and handing every other line to the statement executor. Blocks are
 // found by scanning the lines forward and counting nesting; nothing is compiled.
 
+#include "language/objects/VQzVariables.h"
 #include "platform/base/VTypes.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/memory/MemHandles.h"
@@ -43,6 +44,11 @@ struct ForHeader {
 // its variable: the start, end and step evaluated in that order. False when it fails (the
 // error raised): no loop is open then.
 [[nodiscard]] bool OpenForLoop(MethodExecState& ioRun, ForHeader& outHeader);
+
+// How the loops assign their variables (VQzVariables::SetVariable's options): For's start value
+// handed over and converted, each value of For each converted.
+constexpr int32_t kForStartFlags = kSetVariableHandOver | kSetVariableConvert;
+constexpr int32_t kForEachFlags = kSetVariableConvert;
 
 // A For step as an integer of the loop variable's width: rounded for longs and times, cut for
 // 64-bit integers; steps beyond the width (inLimit) are clamped. FiniteIntegerStep takes a

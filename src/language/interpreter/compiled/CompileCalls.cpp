@@ -94,26 +94,7 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		fReason = "calls";
 		return false;
 	}
-	auto call = std::make_shared<CompiledCall>();
-	if (command) {
-		call->fCommand = CellGet<int16_t>(inName, 2);
-		call->fBodyAlone = RunsBodyAlone(call->fCommand);
-		call->fKernelFirst = HasCommandKernel(call->fCommand);
-		call->fResultKind = CommandResultKind(call->fCommand);
-	} else
-		ConvertFromPascalUTF8(inName + 2, call->fName);
-	// A command changes nothing: where the syntax as compiled leads the walk to its argument
-	// whatever the kinds, it is made unchecked (a method is checked: its effects are seen).
-	for (const std::shared_ptr<ArgumentsBefore>& before : fBeforeStack)
-		if (!(command && before->fStaticKey != 0))
-			call->fBefore.push_back(before);
-	call->fInArgument = inArgument;
-	if (inArgument && !place.fFirst && place.fOfMethod) {
-		call->fValuesBefore = place.fBefore;
-		call->fValuesFrom = place.fFirstRegister;
-	}
-	call->fAfterLocals = !command && (readsBefore & kLocalRead) != 0;
-	call->fMet = uint8_t(fLineMet++);
+	const std::shared_ptr<CompiledCall> call = NewCall(inName, inArgument, place, readsBefore);
 	// Calls in its arguments are made before it: its place among the made calls (fOrdinal) is
 	// known past them. Until then the commands nested in its values know it by a mark.
 	const uint16_t mark = uint16_t(0x8000 | fMakerMarks++);
@@ -237,23 +218,59 @@ bool MethodCompiler::CallOperand(const uBYTE* inName, const std::vector<const uB
 		fReason = "maker arguments";
 		return false;
 	}
+	return AddCall(call, count, first, mark, callsBefore, ioExpression, outOperand);
+}
+
+// A call of the command or method named by inName, before its arguments are read.
+std::shared_ptr<CompiledCall> MethodCompiler::NewCall(const uBYTE* inName, bool inArgument, const ArgumentPlace& inPlace, uint8_t inReadsBefore)
+{
+	const bool command = inName[0] == TokenCommand;
+	auto call = std::make_shared<CompiledCall>();
+	if (command) {
+		call->fCommand = CellGet<int16_t>(inName, 2);
+		call->fBodyAlone = RunsBodyAlone(call->fCommand);
+		call->fKernelFirst = HasCommandKernel(call->fCommand);
+		call->fResultKind = CommandResultKind(call->fCommand);
+	} else
+		ConvertFromPascalUTF8(inName + 2, call->fName);
+	// A command changes nothing: where the syntax as compiled leads the walk to its argument
+	// whatever the kinds, it is made unchecked (a method is checked: its effects are seen).
+	for (const std::shared_ptr<ArgumentsBefore>& before : fBeforeStack)
+		if (!(command && before->fStaticKey != 0))
+			call->fBefore.push_back(before);
+	call->fInArgument = inArgument;
+	if (inArgument && !inPlace.fFirst && inPlace.fOfMethod) {
+		call->fValuesBefore = inPlace.fBefore;
+		call->fValuesFrom = inPlace.fFirstRegister;
+	}
+	call->fAfterLocals = !command && (inReadsBefore & kLocalRead) != 0;
+	call->fMet = uint8_t(fLineMet++);
+	return call;
+}
+
+// A call whose inCount arguments (from register inFirst) were read: its place among the line's
+// calls, given to the commands nested in its values (marked inMark among the method's calls
+// from inCallsBefore on), and its operation.
+bool MethodCompiler::AddCall(const std::shared_ptr<CompiledCall>& ioCall, size_t inCount, uint16_t inFirst, uint16_t inMark, size_t inCallsBefore, CompiledExpression& ioExpression, CompiledOperand& outOperand)
+{
+	CompiledCall& call = *ioCall;
 	if (fLineCalls == kMaxLineCalls) {
 		fReason = "calls";
 		return false;
 	}
-	call->fOrdinal = uint16_t(fLineCalls++);
-	call->fMetInside = uint8_t(fLineMet - call->fMet - 1);
-	call->fChecksBefore = call->fValuesBefore != 0 || !call->fBefore.empty();
+	call.fOrdinal = uint16_t(fLineCalls++);
+	call.fMetInside = uint8_t(fLineMet - call.fMet - 1);
+	call.fChecksBefore = call.fValuesBefore != 0 || !call.fBefore.empty();
 	// (The calls made since are this compiler's own, not yet shared.)
-	for (size_t i = callsBefore; i < fMethod.fCalls.size(); ++i)
-		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == mark)
-			const_cast<CompiledCall&>(*fMethod.fCalls[i]).fOuter = call->fOrdinal;
-	fMethod.fCalls.push_back(call);
-	ioExpression.fOperations.push_back({ Instruction::kCall, uBYTE(count), false, Instruction::kRealCall, first, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
+	for (size_t i = inCallsBefore; i < fMethod.fCalls.size(); ++i)
+		if (fMethod.fCalls[i]->fNested && fMethod.fCalls[i]->fOuter == inMark)
+			const_cast<CompiledCall&>(*fMethod.fCalls[i]).fOuter = call.fOrdinal;
+	fMethod.fCalls.push_back(ioCall);
+	ioExpression.fOperations.push_back({ Instruction::kCall, uBYTE(inCount), false, Instruction::kRealCall, inFirst, { CompiledSource::kCallResult, uint16_t(fMethod.fCalls.size() - 1) } });
 	ioExpression.fHasCalls = true;
-	if (inArgument)
+	if (call.fInArgument)
 		ioExpression.fHasNestedCalls = true;
-	outOperand = { CompiledSource::kCallResult, call->fOrdinal };
+	outOperand = { CompiledSource::kCallResult, call.fOrdinal };
 	return true;
 }
 

@@ -520,9 +520,10 @@ bool CompiledRun::SizeWithConstantAtOnce(const CompiledExpression& inValues)
 	const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
 	// The usual literal, a real: the sum or difference OperateReals makes.
 	if (constant.fKind == lkReal && (combine.fOperator == OpPlus || combine.fOperator == OpMinus)) [[likely]] {
-		const double operand = combine.fMinus ? -constant.fReal : constant.fReal;
+		double real = double(inCount);
+		operators::CombineReals(real, operators::Signed(constant.fReal, combine.fMinus), combine.fOperator);
 		outNumber.fKind = lkReal;
-		outNumber.fReal = combine.fOperator == OpPlus ? double(inCount) + operand : double(inCount) - operand;
+		outNumber.fReal = real;
 		return true;
 	}
 	return CombineSizeWithConstant(combine, constant, inCount, outNumber);
@@ -534,7 +535,7 @@ bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, co
 	if (inConstant.fKind == lkLongInteger) {
 		int32_t whole = inCount;
 		double quotient = 0;
-		const int32_t operand = inCombine.fMinus ? int32_t(0u - uint32_t(inConstant.fLong)) : inConstant.fLong;
+		const int32_t operand = operators::Signed(inConstant.fLong, inCombine.fMinus);
 		if (operators::OperateLongs(whole, operand, inCombine.fOperator, quotient, answer) != operators::Outcome::kLong)
 			return false;
 		outNumber.fKind = lkLongInteger;
@@ -542,7 +543,7 @@ bool CompiledRun::CombineSizeWithConstant(const CompiledOperation& inCombine, co
 		return true;
 	}
 	double real = double(inCount);
-	if (operators::OperateReals(real, inCombine.fMinus ? -inConstant.fReal : inConstant.fReal, inCombine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
+	if (operators::OperateReals(real, operators::Signed(inConstant.fReal, inCombine.fMinus), inCombine.fOperator, answer, [this] { return Precision(); }) != operators::Outcome::kReal)
 		return false;
 	outNumber.fKind = lkReal;
 	outNumber.fReal = real;

@@ -37,7 +37,7 @@ namespace compiled {
 		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
 		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
 		if (inMinus)
-			b = int32_t(0u - uint32_t(b));
+			b = operators::Negated(b);
 		double quotient = 0;
 		switch (operators::OperateLongs(a, b, inOperator, quotient, answer)) {
 			case operators::Outcome::kLong: CellSet<int32_t>(&ioAccumulated, kValueOffset, a); return true;
@@ -51,7 +51,7 @@ namespace compiled {
 	double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
 	double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 	if (inMinus)
-		b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+		b = right == lkReal ? operators::Negated(b) : double(operators::Negated(CellGet<int32_t>(&inOperand, kValueOffset)));
 	switch (operators::OperateReals(a, b, inOperator, answer, [this] { return Precision(); }, right == lkReal && !inMinus ? inRealLong : nullptr)) {
 		case operators::Outcome::kReal: operators::SetReal(ioAccumulated, a); return true;
 		case operators::Outcome::kBoolean: operators::SetBoolean(ioAccumulated, answer); return true;

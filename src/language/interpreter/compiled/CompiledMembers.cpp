@@ -193,9 +193,9 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 	if (inCount == 3 && combine.fOperand.fSource == CompiledSource::kConstant) {
 		const CompiledConstant& constant = fMethod.GetConstant(combine.fOperand.fIndex);
 		if (constant.fKind == lkReal)
-			by = combine.fMinus ? -constant.fReal : constant.fReal;
+			by = operators::Signed(constant.fReal, combine.fMinus);
 		else if (constant.fKind == lkLongInteger)
-			by = double(combine.fMinus ? int32_t(0u - uint32_t(constant.fLong)) : constant.fLong);
+			by = double(operators::Signed(constant.fLong, combine.fMinus));
 		else
 			return false;
 	} else if (inCount == 4 && combine.fOperand.fSource == CompiledSource::kRegister) {
@@ -204,9 +204,9 @@ bool UpdatesOwnProperty(const CompiledLine& inLine)
 			return false;
 		const NumberValue& read = fNumbers[member.fTarget];
 		if (read.fKind == lkReal)
-			by = combine.fMinus ? -read.fReal : read.fReal;
+			by = operators::Signed(read.fReal, combine.fMinus);
 		else if (read.fKind == lkLongInteger)
-			by = double(combine.fMinus ? int32_t(0u - uint32_t(read.fLong)) : read.fLong);
+			by = double(operators::Signed(read.fLong, combine.fMinus));
 		else
 			return false;
 	} else {

@@ -352,6 +352,14 @@ struct CompiledLine {
 	// value but by a copy of its own): its variable, a local, may hold each element of a
 	// collection without a reference of its own (CompiledRun::StepForEachInPlace).
 	bool fBorrowsElement = false;
+	// An assignment of a variable with calls whose value first loads that variable ("$s:=$s+
+	// f(x)"): a text it holds grows in place, as the line's append target.
+	bool fLoadsTargetFirst = false;
+	// The first register past register 0 a stored value may leave holding something: 1, or for
+	// a value that is one project method's call (fMovesResult), the first past the call's window
+	// (the call, made on any road, leaves its window undefined, and nothing of the line writes
+	// below it).
+	uint16_t fFirstRegisterLeft = 1;
 	// The value assigned, the condition (empty: evaluated by the token walk), or For's start.
 	CompiledExpression fValue;
 	CompiledExpression fEnd; // For

@@ -206,10 +206,6 @@ namespace compiled {
 
 using namespace ulmo;
 
-constexpr int32_t kForStartFlags = 6; // as the token walk hands For's start value over
-constexpr int32_t kForEachFlags = kSetVariableConvert; // as the token walk assigns For each's values
-constexpr double kForEndTolerance = 0.000001;
-
 inline bool IsControlKeyword(uBYTE inKind)
 {
 	return (inKind >= TokenWhile && inKind <= TokenEndCase) || (inKind >= TokenFor && inKind <= TokenUntil) || inKind == TokenForEach || inKind == TokenEndForEach;

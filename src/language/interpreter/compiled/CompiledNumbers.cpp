@@ -90,7 +90,7 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 	bool answer = false;
 	if (target.fKind == lkLongInteger && operand.fKind == lkLongInteger) {
 		int32_t a = target.fLong;
-		const int32_t b = minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong;
+		const int32_t b = operators::Signed(operand.fLong, minus);
 		double quotient = 0;
 		switch (operators::OperateLongs(a, b, op, quotient, answer)) {
 			case operators::Outcome::kLong: target.fLong = a; return true;
@@ -109,9 +109,9 @@ void SetNumberCell(const NumberValue& inValue, LanguageValue& outCell)
 		double a = target.fKind == lkReal ? target.fReal : double(target.fLong);
 		double b;
 		if (operand.fKind == lkReal)
-			b = minus ? -operand.fReal : operand.fReal;
+			b = operators::Signed(operand.fReal, minus);
 		else
-			b = double(minus ? int32_t(0u - uint32_t(operand.fLong)) : operand.fLong);
+			b = double(operators::Signed(operand.fLong, minus));
 		switch (operators::OperateReals(a, b, op, answer, [this] { return Precision(); })) {
 			case operators::Outcome::kReal:
 				target.fKind = lkReal;

@@ -99,7 +99,7 @@ bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageVal
 		double a = left == lkReal ? CellGet<double>(&ioAccumulated, kValueOffset) : double(CellGet<int32_t>(&ioAccumulated, kValueOffset));
 		double b = right == lkReal ? CellGet<double>(&inOperand, kValueOffset) : double(CellGet<int32_t>(&inOperand, kValueOffset));
 		if (inMinus)
-			b = right == lkReal ? -b : double(int32_t(0u - uint32_t(CellGet<int32_t>(&inOperand, kValueOffset))));
+			b = right == lkReal ? operators::Negated(b) : double(operators::Negated(CellGet<int32_t>(&inOperand, kValueOffset)));
 		if (operators::CombineReals(a, b, inOperator)) {
 			operators::SetReal(ioAccumulated, a);
 			return true;
@@ -112,7 +112,7 @@ bool CompiledRun::CombineOperand(LanguageValue& ioAccumulated, const LanguageVal
 		int32_t a = CellGet<int32_t>(&ioAccumulated, kValueOffset);
 		int32_t b = CellGet<int32_t>(&inOperand, kValueOffset);
 		if (inMinus)
-			b = int32_t(0u - uint32_t(b));
+			b = operators::Negated(b);
 		if (operators::CombineLongs(a, b, inOperator)) {
 			operators::SetLong(ioAccumulated, a);
 			return true;

@@ -335,29 +335,33 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	WalkLine();
 }
 
+template <CompiledRun::LineStore kStore>
 [[gnu::always_inline]] inline void CompiledRun::ExecuteWithCalls(const CompiledLine& inLine)
 {
 	// Registers an earlier line left for the run's end (a command line's) stay marked.
 	const bool usedBefore = fRegistersUsed;
+	// (A parameter's line takes the general store: specialised as well, it costs the line loop
+	// more, in registers, than it saves.)
+	constexpr LineStore kStored = kStore == LineStore::kVariable ? kStore : LineStore::kAny;
 	// A value the number roads decline whatever its operands hold (a text constant in it) is
 	// the cells' at once, as one whose roads missed is for a while.
-	if (inLine.fValue.fTakesTextConstant && inLine.fKind != CompiledLineKind::kCall) {
-		StoreEvaluated(inLine, Evaluate(inLine.fValue), usedBefore);
+	if (inLine.fValue.fTakesTextConstant && kStore != LineStore::kNothing) {
+		StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
 		return;
 	}
 	// A line whose number roads stopped at an operand of another kind ("$n:=$n+text_length($t)")
 	// goes to the cells for a while: the roads give what the cells give, only slower there.
-	if (fNumbersMissed && inLine.fKind != CompiledLineKind::kCall) [[unlikely]] {
+	if (fNumbersMissed && kStore != LineStore::kNothing) [[unlikely]] {
 		// A count for each of the method's lines (NoteNumbersMissed made them all).
 		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
 		if (missed != 0) {
 			--missed;
-			StoreEvaluated(inLine, Evaluate(inLine.fValue), usedBefore);
+			StoreEvaluated<kStored>(inLine, Evaluate(inLine.fValue), usedBefore);
 			return;
 		}
 	}
 	// Reals first: a call's arguments and result as reals, without cells in between.
-	if (inLine.fKind != CompiledLineKind::kCall && inLine.fValue.fReals) {
+	if (kStore != LineStore::kNothing && inLine.fValue.fReals) {
 		NumberValue real;
 		if (RunReals<true>(inLine.fValue, real) && StoreNumber(inLine, real)) {
 			// Every call's result was read as a real.
@@ -371,8 +375,11 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	ExecuteWithCallsOtherwise(inLine, usedBefore);
 }
 
+template <CompiledRun::LineStore kStore>
 [[gnu::always_inline]] inline void CompiledRun::StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore)
 {
+	const bool variable = kStore == LineStore::kAny ? inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember : kStore == LineStore::kVariable;
+	const bool parameter = kStore == LineStore::kAny ? inLine.fKind == CompiledLineKind::kAssignParameter : kStore == LineStore::kParameter;
 	// A value that is one call's result: the result taken from the call (the evaluation
 	// passed over its load); a local stores it from the call's cell, a declined store leaving
 	// it there for the walk.
@@ -381,7 +388,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 	if (evaluated && inLine.fMovesResult) {
 		const CompiledOperation& load = inLine.fValue.fOperations.back();
 		LanguageValue& result = fCallResults[load.fOperand.fIndex];
-		if (inLine.fKind == CompiledLineKind::kAssignVariable && IsMovedResultKind(result.fKind)) [[likely]]
+		if (variable && inLine.fKind == CompiledLineKind::kAssignVariable && IsMovedResultKind(result.fKind)) [[likely]]
 			value = &result;
 		else
 			evaluated = MoveCallResult(load.fOperand.fIndex, fRegisters[0]) || TakeMovedResult(load);
@@ -392,9 +399,9 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		return;
 	}
 	bool done = evaluated;
-	if (evaluated && (inLine.fKind == CompiledLineKind::kAssignVariable || inLine.fKind == CompiledLineKind::kUpdateVariable || inLine.fKind == CompiledLineKind::kUpdateByMember))
+	if (evaluated && variable)
 		done = StoreLocal(inLine, *value);
-	else if (evaluated && inLine.fKind == CompiledLineKind::kAssignParameter)
+	else if (evaluated && parameter)
 		done = StoreParameterValueInline(inLine.fSlot, fRegisters[0]);
 	// A declined store left the value as it was: a moved result goes back for the walk.
 	if (!done && inLine.fMovesResult && evaluated)
@@ -403,7 +410,7 @@ void CompiledRun::ExecuteCommand(const CompiledLine& inLine)
 		// The line wrote no register past its own; a moved result may have gone through
 		// register 0.
 		ClearRegistersFrom(0, 1);
-		ClearRegistersFrom(std::max<size_t>(1, FirstRegisterLeft(inLine)), inLine.fValue.fRegisters);
+		ClearRegistersFrom(inLine.fFirstRegisterLeft, inLine.fValue.fRegisters);
 		fRegistersUsed = inUsedBefore;
 		EndCalls();
 	} else {
@@ -735,14 +742,13 @@ void CompiledRun::HandOver()
 		// CallOperand), and the text grows in place as on the lines without calls. A made
 		// run binds the line now, as its calls would; a callee not made is bound only when
 		// something reads the line (its frame is not made for it).
-		const CompiledOperation& first = inLine.fValue.fOperations[0];
-		if (first.fCode == Instruction::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == inLine.fSlot) {
+		if (inLine.fLoadsTargetFirst) {
 			if (fMade)
 				BindCurrentLine();
 			if (const VQzVariable* variable = Bind(inLine.fSlot); variable && variable->GetCell().fKind == lkUnicodeText && fMethod.GetSlotScope(inLine.fSlot) != kInterprocessScope)
 				fAppendTarget = &variable->GetCell();
 		}
-		ExecuteWithCalls(inLine);
+		ExecuteWithCalls<LineStore::kVariable>(inLine);
 		if (fAppendTarget)
 			EndAppendTarget(inLine.fSlot);
 		CheckStop();
@@ -974,7 +980,7 @@ void CompiledRun::Run()
 	lineAssignParameter:
 		if (line.fValue.fHasCalls) {
 			fBindPending = true;
-			ExecuteWithCalls(line);
+			ExecuteWithCalls<LineStore::kParameter>(line);
 		} else if (!StoreParameter(line))
 			WalkLine();
 		CheckStop();
@@ -1010,7 +1016,7 @@ void CompiledRun::Run()
 		goto lineDone;
 	lineCall:
 		fBindPending = true;
-		ExecuteWithCalls(line);
+		ExecuteWithCalls<LineStore::kNothing>(line);
 		CheckStop();
 		goto lineDone;
 	lineCommand:

@@ -1100,17 +1100,6 @@ private:
 			if (cell->fKind != lkUndefined)
 				DropCell(*cell);
 	}
-	// The registers a line's value may leave holding something once it is stored: all of its
-	// own, or for a value that is one project method's call (fMovesResult), those past the
-	// call's window (the call, made on any road, leaves its window undefined, and nothing of
-	// the line writes below it).
-	[[gnu::always_inline]] size_t FirstRegisterLeft(const CompiledLine& inLine) const
-	{
-		if (!inLine.fMovesResult)
-			return 0;
-		const CompiledOperation& call = inLine.fValue.fOperations[inLine.fValue.fOperations.size() - 2];
-		return fMethod.fCalls[call.fOperand.fIndex]->fCommand == 0 ? size_t(call.fTarget + call.fOperator) : 0;
-	}
 	// --- Stores
 	// The value (register 0's, or a call's result a fMovesResult line takes as it stands) into
 	// the line's local; false, the value left where it is, when the walk must store it.
@@ -1626,7 +1615,12 @@ private:
 	// The task's errors after a call that left none of its own: the error method may run.
 	[[gnu::noinline]] int16_t CheckErrorsAfterDirectCall();
 	// --- Lines with calls
+	// What a line with calls stores into, where its caller knows it from the line's kind: a
+	// variable (an assignment or update of one), a parameter, nothing (a kCall line); kAny:
+	// read from the line.
+	enum class LineStore : uint8_t { kVariable, kParameter, kNothing, kAny };
 	// A line whose expression holds calls: evaluated, then assigned or run as a call alone.
+	template <LineStore kStore>
 	void ExecuteWithCalls(const CompiledLine& inLine);
 	// The rest of it, when the reals alone did not take the line (fMadeCalls tells whether
 	// they made calls); inUsedBefore: fRegistersUsed as the line found it.
@@ -1638,6 +1632,7 @@ private:
 	[[gnu::noinline]] void ExecutePastCalls(const CompiledLine& inLine, bool inUsedBefore);
 	// The line's value evaluated (inEvaluated) or not: stored, or the line walked. Stored, only
 	// the line's own registers are cleared, the mark of those an earlier line left kept.
+	template <LineStore kStore = LineStore::kAny>
 	void StoreEvaluated(const CompiledLine& inLine, bool inEvaluated, bool inUsedBefore);
 	// The token walk over a line, taking the results of the calls already made (out of the
 	// lines' loop: the walk costs more than the call).

@@ -309,16 +309,17 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 	if (record.fStarted) {
 		// The walk's step, written back as its typed assignment does: counted when it changes.
 		if (kind == lkReal) {
-			double before = CellGet<double>(&cell, kValueOffset);
-			double after = before + record.fStep;
+			const double before = CellGet<double>(&cell, kValueOffset);
+			double after = before;
+			operators::CombineReals(after, record.fStep, OpPlus);
 			CellSet<double>(&cell, kValueOffset, after);
 			if (!(before == after))
 				++variable->GetRecord().fCounter;
 		} else {
 			int32_t before = CellGet<int32_t>(&cell, kValueOffset);
 			// The walk's rounding; NumberOf and DoWalkedFor keep the steps run here finite.
-			int64_t next = int64_t(before) + FiniteIntegerStep(record.fStep, 2147483647.0, true);
-			if (next > 2147483647 || next < -2147483647 - 1) {
+			int64_t next = 0;
+			if (!operators::StepWhole(before, FiniteIntegerStep(record.fStep, 2147483647.0, true), 2147483647, next)) {
 				// A value the long cannot hold is past any end: the variable stays, as in the walk.
 				fLoops.pop_back();
 				return;
@@ -333,8 +334,7 @@ inline void CompiledRun::StepFor(RunLoop& ioRecord, VQzVariable& ioVariable, uBY
 		record.fStarted = true;
 	}
 	double value = kind == lkReal ? CellGet<double>(&cell, kValueOffset) : double(CellGet<int32_t>(&cell, kValueOffset));
-	bool body = record.fStep >= 0 ? value <= record.fEnd + kForEndTolerance : value >= record.fEnd - kForEndTolerance;
-	if (body) {
+	if (operators::ForGoesOn(value, record.fEnd, record.fStep)) {
 		fNext = record.fReturnLine;
 		return;
 	}

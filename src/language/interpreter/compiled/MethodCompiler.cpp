@@ -416,6 +416,15 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		line.fKind = CompiledLineKind::kUpdateByMember;
 		line.fUpdateOperator = line.fValue.fOperations[2].fOperator;
 	}
+	if (line.fMovesResult) {
+		const CompiledOperation& call = line.fValue.fOperations[line.fValue.fOperations.size() - 2];
+		if (method.fCalls[call.fOperand.fIndex]->fCommand == 0)
+			line.fFirstRegisterLeft = uint16_t(std::max(1, call.fTarget + call.fOperator));
+	}
+	if (line.fValue.fHasCalls && !line.fValue.fOperations.empty()) {
+		const CompiledOperation& first = line.fValue.fOperations[0];
+		line.fLoadsTargetFirst = first.fCode == Instruction::kLoad && first.fOperand.fSource == CompiledSource::kVariable && first.fOperand.fIndex == line.fSlot;
+	}
 }
 
 // Once every line's kind is known: the stores that take the step of the End for after them,

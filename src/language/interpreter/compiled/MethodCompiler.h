@@ -191,6 +191,9 @@ private:
 		bool fCommandBefore = false; // a command's later argument, checked (fBeforeStack)
 	};
 	ArgumentPlace fArgumentPlace;
+	// CallOperand's call made before its arguments are read, and added once they are.
+	std::shared_ptr<CompiledCall> NewCall(const uBYTE* inName, bool inArgument, const ArgumentPlace& inPlace, uint8_t inReadsBefore);
+	bool AddCall(const std::shared_ptr<CompiledCall>& ioCall, size_t inCount, uint16_t inFirst, uint16_t inMark, size_t inCallsBefore, CompiledExpression& ioExpression, CompiledOperand& outOperand);
 	// The later arguments of commands being read, outermost first: every call in them is made
 	// only once the arguments before lead the walk there (CompiledCall::fBefore).
 	std::vector<std::shared_ptr<ArgumentsBefore>> fBeforeStack;
