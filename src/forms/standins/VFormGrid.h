@@ -5,7 +5,7 @@
 // records. VFormGrid_Array is the list box over arrays (it joins the link of its key),
 // VFormGrid_Field the one over a table's records or a collection.
 
-#include "forms/listbox/VFormGrid.h"
+#include "forms/listbox/VFormGridObject.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 
-#include "forms/listbox/VFormGrid.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/gridview/VGridView.h"
 
 #include "platform/base/VValueBag.h"

@@ -1,4 +1,4 @@
-#include "forms/listbox/VFormGrid.h"
+#include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/gridview/VGridColumn.h"
