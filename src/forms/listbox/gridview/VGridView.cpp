@@ -178,24 +178,13 @@ bool VGridView::IsColumnResizable(int32_t inPosition) const
 	return column && column->IsResizable();
 }
 
-int32_t VGridView::GetColumnMinWidth(int32_t inPosition) const
+std::pair<int32_t, int32_t> VGridView::GetColumnLimits(int32_t inPosition) const
 {
-	const VGridColumn* column = GetGridColumn(inPosition);
 	double minWidth = 0;
 	double maxWidth = 0;
-	if (column)
+	if (const VGridColumn* column = GetGridColumn(inPosition))
 		column->GetLimits(minWidth, maxWidth);
-	return int32_t(minWidth);
-}
-
-int32_t VGridView::GetColumnMaxWidth(int32_t inPosition) const
-{
-	const VGridColumn* column = GetGridColumn(inPosition);
-	double minWidth = 0;
-	double maxWidth = 0;
-	if (column)
-		column->GetLimits(minWidth, maxWidth);
-	return int32_t(maxWidth);
+	return { int32_t(minWidth), int32_t(maxWidth) };
 }
 
 VFakeColumn* VGridView::GetFakeColumn() const { return dynamic_cast<VFakeColumn*>(GetCellColumn(GetColumnCount() + 1)); }

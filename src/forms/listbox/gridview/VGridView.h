@@ -13,6 +13,8 @@
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
+#include <utility>
+
 class VGridColumn;
 class VGridHeader;
 class VGridFooter;
@@ -52,8 +54,10 @@ public:
 	int32_t GetColumnWidth(int32_t inPosition) const;
 	bool IsColumnVisible(int32_t inPosition) const;
 	bool IsColumnResizable(int32_t inPosition) const;
-	int32_t GetColumnMinWidth(int32_t inPosition) const;
-	int32_t GetColumnMaxWidth(int32_t inPosition) const;
+	int32_t GetColumnMinWidth(int32_t inPosition) const { return GetColumnLimits(inPosition).first; }
+	int32_t GetColumnMaxWidth(int32_t inPosition) const { return GetColumnLimits(inPosition).second; }
+	// Minimum and maximum; 0 and 0 without such a column.
+	std::pair<int32_t, int32_t> GetColumnLimits(int32_t inPosition) const;
 	VFakeColumn* GetFakeColumn() const;
 	bool IsFillerEmpty() const;
 	bool IsPastLastColumn(int32_t inPosition) const { return inPosition == GetColumnCount() + 1; }
