@@ -53,14 +53,16 @@ VRefPtr<VValueBag> ThreeColumnBag()
 	view->SetLong("bag_version", 1);
 	VValueBag* first = view->AddNewElement("column");
 	first->SetString("object_name", VString("c1"));
-	VValueBag* sizing = first->AddNewElement("sizing");
-	sizing->SetLong("width", 5);
-	sizing->SetLong("min_width", 10);
+	first->AddNewElement("sizing");
+	first->SetLong("width", 5);
+	first->SetLong("min_width", 10);
 	first->AddNewElement("header")->SetString("title", VString("First"));
 	VValueBag* second = view->AddNewElement("column");
-	second->AddNewElement("sizing")->SetLong("width", 40000);
+	second->AddNewElement("sizing");
+	second->SetLong("width", 40000);
 	VValueBag* third = view->AddNewElement("column");
 	third->SetLong("width", 300);
+	third->AddNewElement("language")->SetString("script_flags", VString("0101"));
 	third->AddNewElement("footer")->SetString("object_name", VString("f3"));
 	view->SetLong("row_height", 25);
 	VValueBag* grid = view->AddNewElement("grid");
@@ -118,6 +120,7 @@ TEST(VGridViewTest, TheViewBagIsReadAndWrittenBack)
 	EXPECT_EQ(view.GetColumnMinWidth(1), 10);
 	EXPECT_EQ(view.GetColumnMaxWidth(2), 32000);
 	EXPECT_EQ(view.GetDefaultRowHeight(), 25);
+	EXPECT_EQ(view.GetGridColumn(3)->GetEventMask(), 0b1010u);
 	EXPECT_EQ(view.FindColumnByName(VString("c1")), view.GetGridColumn(1));
 	EXPECT_EQ(view.GetHeaderPosition(view.GetGridHeader(1)), 1);
 	EXPECT_EQ(view.GetGridHeader(1)->GetTitle(), VString("First"));
@@ -133,6 +136,15 @@ TEST(VGridViewTest, TheViewBagIsReadAndWrittenBack)
 	ASSERT_NE(saved.GetUniqueElement("grid"), nullptr);
 	EXPECT_NE(saved.GetUniqueElement("grid")->GetUniqueElement("h_grid_ulmo"), nullptr);
 	EXPECT_EQ(saved.GetUniqueElement("grid")->GetUniqueElement("h_grid"), nullptr);
+	// Widths on the column beside an empty "sizing", only where they differ from the default.
+	const VValueBag* savedFirst = saved.GetNthElement("column", 1);
+	EXPECT_EQ(savedFirst->GetLongOrDefault("width", 0), 10);
+	EXPECT_NE(savedFirst->GetUniqueElement("sizing"), nullptr);
+	EXPECT_EQ(saved.GetNthElement("column", 3)->GetLongOrDefault("width", 0), 120);
+	EXPECT_FALSE(saved.GetNthElement("column", 3)->AttributeExists("min_width"));
+	VString flags;
+	EXPECT_TRUE(saved.GetNthElement("column", 3)->GetUniqueElement("language")->GetString("script_flags", flags));
+	EXPECT_EQ(flags, VString("0101000000000000000000000000000000000000000000000000000000000000"));
 	VGridView again(nullptr, nullptr, 0);
 	again.LoadFromBag(saved);
 	VValueBag resaved;
@@ -151,6 +163,7 @@ TEST(VGridViewTest, WidthsPastSixteenBitsAreHeldNotWrapped)
 	for (const auto& [width, expected] : std::initializer_list<std::pair<sLONG, int32_t>>{ { 70000, 32767 }, { -70000, 0 }, { 300, 300 } }) {
 		VRefPtr<VValueBag> bag(new VValueBag, false);
 		bag->SetLong("bag_version", 1);
+		// Inside "sizing", as a description made from a JSON form has them.
 		VValueBag* sizing = bag->AddNewElement("column")->AddNewElement("sizing");
 		sizing->SetLong("width", width);
 		sizing->SetLong("max_width", 70000);
@@ -158,6 +171,64 @@ TEST(VGridViewTest, WidthsPastSixteenBitsAreHeldNotWrapped)
 		view.LoadFromBag(*bag);
 		EXPECT_EQ(view.GetColumnWidth(1), expected) << width;
 		EXPECT_EQ(view.GetColumnMaxWidth(1), 32767) << width;
+	}
+}
+
+TEST(VGridViewTest, TheAlternateBackgroundIsKeptInTheViewBag)
+{
+	VGridView plain(nullptr, nullptr, 0);
+	VGridColor colors;
+	plain.GetBackColor(colors);
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), kWhiteColor);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), kWhiteColor);
+	VValueBag saved;
+	plain.SaveToBag(saved);
+	EXPECT_EQ(saved.GetUniqueElement(VGridColor::kElementName), nullptr);
+
+	// An older odd colour (red in the low byte) and the even one left white.
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("bag_version", 1);
+	bag->AddNewElement(VGridColor::kElementName)->AddNewElement("odd")->SetLong("color", 0x0000FF);
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(*bag);
+	view.GetBackColor(colors);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), VColor::FromRGB(0xFF0000));
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), kWhiteColor);
+	VValueBag written;
+	view.SaveToBag(written);
+	VGridView again(nullptr, nullptr, 0);
+	again.LoadFromBag(written);
+	VGridColor reloaded;
+	again.GetBackColor(reloaded);
+	EXPECT_EQ(reloaded, colors);
+	VGridView copy(nullptr, nullptr, 0);
+	copy.CopySettingsFrom(view);
+	copy.GetBackColor(reloaded);
+	EXPECT_EQ(reloaded, colors);
+}
+
+TEST(VGridViewTest, ScriptFlagsSetAndClearTheirEventBits)
+{
+	// Each text read over a column whose events are 0 to 6.
+	struct Case {
+		const char* fText;
+		uint64_t fMask;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "0101", 0b1111010 }, // bits 0 and 2 cleared, 1 and 3 set, 4 to 6 left
+			 { "", 0b1111111 },
+			 { "x0", 0b1111101 }, // other characters leave their bit
+			 { "1,3", 0b1010 }, // event numbers, as a description made from a JSON form has them
+			 { "63", uint64_t(1) << 63 },
+			 { "64,2", 0b100 } }) {
+		VGridColumn column(nullptr);
+		VValueBag bag;
+		bag.AddNewElement("language")->SetString("script_flags", VString("1111111"));
+		column.LoadFromBag(bag);
+		ASSERT_EQ(column.GetEventMask(), 0b1111111u);
+		bag.GetUniqueElement("language")->SetString("script_flags", VString(c.fText));
+		column.LoadFromBag(bag);
+		EXPECT_EQ(column.GetEventMask(), c.fMask) << c.fText;
 	}
 }
 
@@ -288,6 +359,18 @@ TEST(VGridViewTest, HoverFollowsTheHeaderUnderThePointer)
 	view.TrackHeaderHover({ 250, 5 });
 	EXPECT_EQ(view.GetGridHeader(2)->GetState(), VGridHeader::kStateNormal);
 	EXPECT_EQ(view.GetGridHeader(3)->GetState(), VGridHeader::kStateHovered);
+	// The hovered header is drawn lighter than the others.
+	VRecordingGraphicContext context;
+	const std::vector<std::string> calls = controller.fCalls;
+	view.Draw(context);
+	controller.fCalls = calls;
+	std::vector<VColor> headerFills;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "FillRect" && call.fColor != kWhiteColor)
+			headerFills.push_back(call.fColor);
+	ASSERT_EQ(headerFills.size(), 3u);
+	EXPECT_EQ(headerFills[0], headerFills[1]);
+	EXPECT_NE(headerFills[2], headerFills[0]);
 	view.TrackHeaderHover({ 250, 60 }); // out of the header band
 	EXPECT_EQ(view.GetHoveredHeader(), -1);
 	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "hover -1 2", "hover 2 3", "hover 3 -1" }));

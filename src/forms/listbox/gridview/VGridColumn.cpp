@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 using namespace ulmo;
 
@@ -17,6 +18,50 @@ int32_t ReadBagWidth(const VValueBag& inBag, const char* inName, int32_t inDefau
 {
 	const sLONG value = inBag.GetLongOrDefault(inName, inDefault);
 	return std::clamp<sLONG>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+}
+
+// "script_flags": character i "1" sets event bit i and "0" clears it, other characters leave
+// it (64 at most). A description made from a JSON form lists the event numbers instead,
+// separated by commas.
+void ReadColumnEventMask(const VString& inText, uint64_t& ioMask)
+{
+	const std::string text = inText.ToUTF8();
+	if (text.find_first_not_of("01") != std::string::npos && text.find_first_not_of("0123456789, ") == std::string::npos) {
+		ioMask = 0;
+		size_t start = 0;
+		while (start < text.size()) {
+			size_t end = text.find(',', start);
+			if (end == std::string::npos)
+				end = text.size();
+			int number = 0;
+			size_t digits = 0;
+			for (size_t i = start; i < end; ++i) {
+				if (text[i] >= '0' && text[i] <= '9' && digits < 3) {
+					number = number * 10 + (text[i] - '0');
+					++digits;
+				}
+			}
+			if (digits > 0 && number < 64)
+				ioMask |= uint64_t(1) << number;
+			start = end + 1;
+		}
+		return;
+	}
+	for (size_t i = 0; i < text.size() && i < 64; ++i) {
+		if (text[i] == '1')
+			ioMask |= uint64_t(1) << i;
+		else if (text[i] == '0')
+			ioMask &= ~(uint64_t(1) << i);
+	}
+}
+
+VString WriteColumnEventMask(uint64_t inMask)
+{
+	std::string text(64, '0');
+	for (size_t i = 0; i < 64; ++i)
+		if (inMask & (uint64_t(1) << i))
+			text[i] = '1';
+	return VString(text.c_str());
 }
 
 void SaveFontIfAny(const std::unique_ptr<VGridFont>& inFont, VValueBag& ioBag)
@@ -166,7 +211,7 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 	fFont = inOther.fFont ? std::make_unique<VGridFont>(*inOther.fFont) : nullptr;
 	fEnterable = inOther.fEnterable;
 	fContextualMenu = inOther.fContextualMenu;
-	fScriptFlags = inOther.fScriptFlags;
+	fEventMask = inOther.fEventMask;
 	VCellColumn::SetWidth(inOther.GetWidth());
 	fScript = inOther.fScript;
 }
@@ -174,13 +219,21 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 void VGridColumn::LoadFromBag(const VValueBag& inBag)
 {
 	(void)inBag.GetString("object_name", fName);
+	// The sizing attributes count only beside a "sizing" element. They sit on the column (a
+	// missing one takes the column's default); a description made from a JSON form keeps them
+	// inside "sizing" instead, where a missing width or minimum is 0 and a missing maximum
+	// none.
 	if (const VValueBag* sizing = inBag.GetUniqueElement("sizing")) {
-		const int32_t minWidth = std::max(0, ReadBagWidth(*sizing, "min_width", 0));
-		const int32_t maxWidth = ReadBagWidth(*sizing, "max_width", 0);
-		SetLimits(minWidth, maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
-		VCellColumn::SetWidth(ReadBagWidth(*sizing, "width", 0));
+		const bool onColumn = inBag.AttributeExists("width") || inBag.AttributeExists("min_width") || inBag.AttributeExists("max_width") || inBag.AttributeExists("resizable");
+		const VValueBag& from = onColumn ? inBag : *sizing;
+		fResizable = from.GetBoolOrDefault("resizable", true);
+		const int32_t width = ReadBagWidth(from, "width", onColumn ? kDefaultWidth : 0);
+		const int32_t maxWidth = ReadBagWidth(from, "max_width", onColumn ? kDefaultMaxWidth : 0);
+		SetLimits(ReadBagWidth(from, "min_width", onColumn ? kDefaultMinWidth : 0), onColumn || maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
+		VCellColumn::SetWidth(width);
 		SetDefaultWidth(GetWidth());
-		fResizable = sizing->GetBoolOrDefault("resizable", true);
+		if (GetWidth() != width && fView)
+			fView->DoColsWidthChanged(1);
 	}
 	if (const VValueBag* entry = inBag.GetUniqueElement("enterability")) {
 		fEnterable = entry->GetBoolOrDefault("enterable", true);
@@ -192,7 +245,9 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	}
 	if (const VValueBag* language = inBag.GetUniqueElement("language")) {
 		fScript = language->GetLongOrDefault("script", 0);
-		fScriptFlags = uint32_t(language->GetLongOrDefault("script_flags", 0));
+		VString flags;
+		if (language->GetString("script_flags", flags))
+			ReadColumnEventMask(flags, fEventMask);
 	}
 	LoadFontIfAny(inBag, fFont);
 	if (const VValueBag* header = inBag.GetUniqueElement("header"))
@@ -203,19 +258,19 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 
 void VGridColumn::SaveToBag(VValueBag& ioBag) const
 {
-	if (!fName.IsEmpty())
-		ioBag.SetString("object_name", fName);
+	ioBag.SetString("object_name", fName);
 	double minWidth = 0;
 	double maxWidth = 0;
 	GetLimits(minWidth, maxWidth);
-	VValueBag* sizing = ioBag.AddNewElement("sizing");
-	sizing->SetLong("width", sLONG(GetWidth()));
-	if (minWidth != 0)
-		sizing->SetLong("min_width", sLONG(minWidth));
-	if (maxWidth != kDefaultMaxWidth)
-		sizing->SetLong("max_width", sLONG(maxWidth));
 	if (!fResizable)
-		sizing->SetBool("resizable", false);
+		ioBag.SetBool("resizable", false);
+	// Always: a column without sizing attributes reads as a description made from a JSON form.
+	ioBag.SetLong("width", sLONG(GetWidth()));
+	if (minWidth != kDefaultMinWidth)
+		ioBag.SetLong("min_width", sLONG(minWidth));
+	if (maxWidth != kDefaultMaxWidth)
+		ioBag.SetLong("max_width", sLONG(maxWidth));
+	ioBag.AddNewElement("sizing");
 	if (!fEnterable || fContextualMenu) {
 		VValueBag* entry = ioBag.AddNewElement("enterability");
 		if (!fEnterable)
@@ -230,11 +285,10 @@ void VGridColumn::SaveToBag(VValueBag& ioBag) const
 		if (fFormatKind != 1)
 			display->SetLong("format_kind", fFormatKind);
 	}
-	if (fScript != 0 || fScriptFlags != 0) {
-		VValueBag* language = ioBag.AddNewElement("language");
+	VValueBag* language = ioBag.AddNewElement("language");
+	if (fScript != 0)
 		language->SetLong("script", fScript);
-		language->SetLong("script_flags", sLONG(fScriptFlags));
-	}
+	language->SetString("script_flags", WriteColumnEventMask(fEventMask));
 	SaveFontIfAny(fFont, ioBag);
 	GetHeader()->SaveToBag(*ioBag.AddNewElement("header"));
 	GetFooter()->SaveToBag(*ioBag.AddNewElement("footer"));

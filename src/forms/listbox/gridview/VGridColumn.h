@@ -102,7 +102,8 @@ public:
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
 	int32_t GetFormatKind() const { return fFormatKind; }
 	int32_t GetScript() const { return fScript; }
-	uint32_t GetScriptFlags() const { return fScriptFlags; }
+	// Bit n for event number n.
+	uint64_t GetEventMask() const { return fEventMask; }
 	bool IsEditing() const { return fEditing; }
 	void SetEditMode(bool inEditing) { fEditing = inEditing; }
 	// The column's font (the process-wide default cell font when it has none).
@@ -125,7 +126,7 @@ private:
 	bool fResizable = true;
 	bool fVisibleSetting = true;
 	int32_t fScript = 0;
-	uint32_t fScriptFlags = 0;
+	uint64_t fEventMask = 0;
 	bool fEditing = false;
 	std::unique_ptr<VGridFont> fFont;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VLookHelper.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
@@ -98,6 +99,17 @@ const VGridFont& VGridView::GetDefaultCellFont()
 {
 	static const VGridFont font;
 	return font;
+}
+
+const VGridColor& VGridView::GetDefaultBackColor()
+{
+	static const VGridColor colors = [] {
+		VGridColor white;
+		white.SetEvenColor(VGridDynamicColor(kWhiteColor));
+		white.SetOddColor(VGridDynamicColor(kWhiteColor));
+		return white;
+	}();
+	return colors;
 }
 
 const VGridFont& VGridView::GetDefaultHeaderFont()
@@ -340,6 +352,7 @@ void VGridView::CopySettingsFrom(const VGridView& inOther)
 	fVerticalLines = inOther.fVerticalLines;
 	fVerticalColor = inOther.fVerticalColor;
 	fFont = inOther.fFont;
+	fBackColor = inOther.fBackColor;
 	SetTransparent(inOther.fTransparent);
 	SetHierarchical(inOther.fHierarchical);
 }
@@ -586,8 +599,11 @@ void VGridView::DoPaintRowHeaderContent(const VRegion& inRegion, VCellScrolledVi
 
 void VGridView::DoPaintColHeaderBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
 {
-	if (!IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
-		VCellView::DoPaintColHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags);
+	if (IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
+		return;
+	// A hovered header shows it.
+	const VGridHeader* header = GetGridHeader(inColumn);
+	VLookHelper::DrawListHeader(ioFrame, inRect, header ? header->GetState() : VGridHeader::kStateNormal);
 }
 
 void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
@@ -703,13 +719,17 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	SetRowHeight(rowHeight ? ReadHeightElement(rowHeight, kGridRowMargins, kGridDefaultRowHeight) : std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
 	if (const VValueBag* font = inBag.GetUniqueElement(VGridFont::kElementName))
 		fFont.LoadFromBag(*font);
+	if (const VValueBag* back = inBag.GetUniqueElement(VGridColor::kElementName))
+		fBackColor.LoadFromBag(*back);
 	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
 		ShowColHeaders(display->GetBoolOrDefault("show_headers", true));
 		ShowColFooters(display->GetBoolOrDefault("show_footers", false));
 		fHScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("h_scrollbar_mode", display->GetBoolOrDefault("show_h_scrollbar", true) ? 2 : 0), 0, 2);
 		fVScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("v_scrollbar_mode", display->GetBoolOrDefault("show_v_scrollbar", true) ? 1 : 0), 0, 2);
 		ApplyScrollbarModes();
-		SetHeaderHeight(ReadHeightElement(display->GetUniqueElement("headers_dynamic_height"), kGridHeaderMargins, kGridLineHeight + kGridHeaderMargins));
+		// Headers never below the look's least header height.
+		const int32_t header = ReadHeightElement(display->GetUniqueElement("headers_dynamic_height"), kGridHeaderMargins, kGridLineHeight + kGridHeaderMargins);
+		SetHeaderHeight(std::max(header, int32_t(VLookHelper::GetMinHeaderHeight())));
 		SetFooterHeight(ReadHeightElement(display->GetUniqueElement("footers_dynamic_height"), kGridFooterMargins, kGridLineHeight + kGridFooterMargins));
 	}
 	const VValueBag* grid = inBag.GetUniqueElement("grid");
@@ -747,6 +767,8 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 	SaveHeightElement(ioBag, "rows_dynamic_height", GetDefaultRowHeight());
 	if (!(fFont == VGridFont()))
 		fFont.SaveToBag(*ioBag.AddNewElement(VGridFont::kElementName));
+	if (!(fBackColor == GetDefaultBackColor()))
+		fBackColor.SaveToBag(*ioBag.AddNewElement(VGridColor::kElementName));
 	VValueBag* display = ioBag.AddNewElement("display");
 	display->SetBool("show_headers", IsColHeadersVisible());
 	display->SetBool("show_footers", IsColFootersVisible());

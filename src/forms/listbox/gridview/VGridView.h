@@ -10,6 +10,7 @@
 #include "forms/descriptions/VGridDynamicColor.h"
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/IGridViewController.h"
+#include "forms/listbox/cells/VGridColor.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
@@ -40,6 +41,8 @@ public:
 	static const VGridFont& GetDefaultCellFont();
 	static const VGridFont& GetDefaultHeaderFont();
 	static const VGridFont& GetDefaultFooterFont();
+	// Both colours white.
+	static const VGridColor& GetDefaultBackColor();
 
 	// --- Columns (1-based; outside 1..count: null, 0 or false).
 	int32_t GetColumnCount() const { return GetCellColCount(); }
@@ -101,6 +104,9 @@ public:
 	void SetVerticalLineColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
+	// The rows' alternate background: the even and the odd rows' colours.
+	void GetBackColor(VGridColor& outColor) const { outColor = fBackColor; }
+	void ApplyBackColor(const VGridColor& inColor, uint32_t inMask) { fBackColor.CopyFrom(inColor, inMask); }
 	// 0 hidden, 1 shown, 2 shown when needed.
 	int32_t GetVScrollbarMode() const { return fVScrollbarMode; }
 	int32_t GetHScrollbarMode() const { return fHScrollbarMode; }
@@ -226,6 +232,7 @@ private:
 	VGridDynamicColor fHorizontalColor;
 	VGridDynamicColor fVerticalColor;
 	VGridFont fFont;
+	VGridColor fBackColor = GetDefaultBackColor();
 	int32_t fVScrollbarMode = 0;
 	int32_t fHScrollbarMode = 0;
 	bool fMemorizeValue = false;

@@ -1,5 +1,6 @@
 #include "platform/panes/cells/VCellView.h"
 
+#include "platform/panes/VLookHelper.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
@@ -7,9 +8,6 @@
 namespace ulmo {
 
 namespace {
-
-constexpr VColor kCellHeaderFill = VColor::FromRGB(0xE8E8E8);
-constexpr VColor kCellHeaderEdge = VColor::FromRGB(0xB0B0B0);
 
 // The pane's visible part in its content coordinates.
 VRect VisibleContent(const VCellScrolledView& inFrame)
@@ -461,9 +459,7 @@ void VCellView::DoPaintColFooterPrepare(const VRegion& inRegion, VCellScrolledVi
 
 void VCellView::DoPaintColHeaderBackground(const VRegion&, VCellScrolledView& ioFrame, sLONG, sLONG, const VRect& inRect, uWORD)
 {
-	ioFrame.SetFillColor(kCellHeaderFill);
-	ioFrame.SetLineColor(kCellHeaderEdge);
-	ioFrame.DrawRect(inRect);
+	VLookHelper::DrawListHeader(ioFrame, inRect, 0);
 }
 
 void VCellView::DoPaintForeColHeader(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, bool, uWORD inFlags) { DoPaintColHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); }
