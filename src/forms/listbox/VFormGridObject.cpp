@@ -436,6 +436,43 @@ bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 	return true;
 }
 
+void VFormGrid::ClearSortIndicators()
+{
+	fSortKeys.clear();
+	fSortColumn = 0;
+	if (VGridView* grid = GetGridView())
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			grid->GetGridHeader(i)->SetSortIndicator(0);
+	Invalidate();
+}
+
+void VFormGrid::ApplyDefaultColumnStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column)
+		return;
+	column->SetLimits(VGridColumn::kDefaultMinWidth, VGridColumn::kDefaultMaxWidth);
+	column->ulmo::VCellColumn::SetWidth(VGridColumn::kDefaultWidth);
+	column->SetDefaultWidth(VGridColumn::kDefaultWidth);
+	column->ApplyFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
+	grid->DoColsWidthChanged(1);
+}
+
+void VFormGrid::ApplyDefaultHeaderStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (VGridHeader* header = grid ? grid->GetGridHeader(inColumn) : nullptr)
+		header->ApplyFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
+}
+
+void VFormGrid::ApplyDefaultFooterStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (VGridFooter* footer = grid ? grid->GetGridFooter(inColumn) : nullptr)
+		footer->ApplyFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
+}
+
 void VFormGrid::SetGridLines(bool inHorizontal, bool inVertical, const VFormObjectRef*)
 {
 	if (VGridView* grid = GetGridView()) {

@@ -139,6 +139,8 @@ public:
 	// descending, 0 none); false (nothing kept) for a column outside the list box or another
 	// direction.
 	bool SortByColumns(const std::vector<GridSortKey>& inKeys);
+	// No header shows a sort order any more.
+	void ClearSortIndicators();
 	const std::vector<GridSortKey>& GetSortKeys() const { return fSortKeys; }
 	int32_t GetSortColumn() const { return fSortColumn; }
 	// The grid view's two display flags: horizontal and vertical lines shown.
@@ -149,6 +151,13 @@ public:
 	void SetGridLineColors(int32_t inHorizontal, int32_t inVertical, const VFormObjectRef* inRef);
 	int32_t GetHorizontalLineColor() const;
 	int32_t GetVerticalLineColor() const;
+
+	// A column (1-based) back to the defaults: width 120 within 10 to 32000, the default
+	// width 120 and the process-wide default font; a header and a footer to their default
+	// fonts. Nothing for a position outside the columns.
+	void ApplyDefaultColumnStyle(int32_t inColumn);
+	void ApplyDefaultHeaderStyle(int32_t inColumn);
+	void ApplyDefaultFooterStyle(int32_t inColumn);
 
 	// --- What the kinds answer or override
 	// Scrolls the row into view (to the top with the flag); true when it scrolled.

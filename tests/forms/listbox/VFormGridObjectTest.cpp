@@ -228,3 +228,39 @@ TEST_F(ListBoxFormObjectTest, WidthChangesRaiseTheResizeEventOnlyWhileTheMouseMo
 	EXPECT_EQ(fArrays->GetColumns()[0].fWidth, 150);
 	EXPECT_FALSE(fArrays->ReportColumnResize(column));
 }
+
+TEST_F(ListBoxFormObjectTest, DefaultStylesAndClearedSortIndicatorsUndoWhatWasSet)
+{
+	VGridView* grid = fArrays->GetGridView();
+	ASSERT_TRUE(fArrays->SetColumnWidth(300, 200, 400, Ref("c2").Get()));
+	VGridFont bold;
+	bold.SetFace(VGridFont::kBold);
+	grid->GetGridColumn(2)->ApplyFont(bold, 0xFFFFFFFF);
+	grid->GetGridHeader(2)->ApplyFont(bold, 0xFFFFFFFF);
+	grid->GetGridFooter(2)->ApplyFont(bold, 0xFFFFFFFF);
+	fArrays->ApplyDefaultColumnStyle(2);
+	fArrays->ApplyDefaultHeaderStyle(2);
+	fArrays->ApplyDefaultFooterStyle(2);
+	EXPECT_EQ(grid->GetColumnWidth(2), 120);
+	EXPECT_EQ(grid->GetColumnLimits(2), std::make_pair(10, 32000));
+	EXPECT_EQ(grid->GetGridColumn(2)->GetDefaultWidth(), 120);
+	VGridFont font;
+	grid->GetGridColumn(2)->GetFont(font);
+	EXPECT_EQ(font, VGridView::GetDefaultCellFont());
+	grid->GetGridHeader(2)->GetFont(font);
+	EXPECT_EQ(font, VGridView::GetDefaultHeaderFont());
+	grid->GetGridFooter(2)->GetFont(font);
+	EXPECT_EQ(font, VGridView::GetDefaultFooterFont());
+	// The other columns keep theirs; a position outside the columns changes nothing.
+	EXPECT_EQ(grid->GetColumnWidth(1), 100);
+	fArrays->ApplyDefaultColumnStyle(4);
+	EXPECT_EQ(grid->GetColumnCount(), 3);
+
+	ASSERT_TRUE(fArrays->SortByColumns({ { 1, 1 }, { 3, 2 } }));
+	EXPECT_EQ(grid->GetGridHeader(3)->GetSortOrder(), 2);
+	fArrays->ClearSortIndicators();
+	for (int32_t column = 1; column <= 3; ++column)
+		EXPECT_EQ(grid->GetGridHeader(column)->GetSortOrder(), 0) << column;
+	EXPECT_TRUE(fArrays->GetSortKeys().empty());
+	EXPECT_EQ(fArrays->GetSortColumn(), 0);
+}
