@@ -119,11 +119,53 @@ void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)
 	inContext.SetAntiAliasing(antiAliasing);
 }
 
+template <typename THandling>
+void VFormGrid::NotifyScrollAround(THandling&& inHandling)
+{
+	const VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	const VPoint before = cells ? VPoint{ cells->GetVirtualX(), cells->GetVirtualY() } : VPoint{};
+	inHandling();
+	// The handling may have rebuilt the view.
+	grid = GetGridView();
+	cells = grid ? grid->GetUserFrame() : nullptr;
+	if (!cells || (cells->GetVirtualX() == before.fX && cells->GetVirtualY() == before.fY))
+		return;
+	fScrollX = cells->GetVirtualX();
+	fScrollY = cells->GetVirtualY();
+	(void)SignalEvent(kFormEventScroll);
+}
+
 void VFormGrid::MouseMove(int16_t inX, int16_t inY)
 {
-	fColumnResizeEventMode = 1;
-	VFormFrame_Base::MouseMove(inX, inY);
-	fColumnResizeEventMode = 0;
+	NotifyScrollAround([&] {
+		fColumnResizeEventMode = 1;
+		VFormFrame_Base::MouseMove(inX, inY);
+		fColumnResizeEventMode = 0;
+	});
+}
+
+void VFormGrid::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	NotifyScrollAround([&] { VFormFrame_Base::MouseDown(inX, inY, inModifiers, inClickCount); });
+}
+
+void VFormGrid::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	NotifyScrollAround([&] { VFormFrame_Base::MouseUp(inX, inY, inModifiers); });
+}
+
+bool VFormGrid::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->GetUserFrame())
+		return false;
+	const double step = inSmooth ? 1 : grid->GetDefaultRowHeight();
+	bool moved = false;
+	NotifyScrollAround([&] { moved = grid->Scroll(kScrollUnitPixel, sLONG(std::lround(-inDeltaX * step)), sLONG(std::lround(-inDeltaY * step)), false); });
+	if (moved)
+		Invalidate();
+	return moved;
 }
 
 void VFormGrid::SetHidden(bool inHidden, const VFormObjectRef* inRef)

@@ -39,6 +39,8 @@ enum : int32_t {
 
 // The list box's form event for a column's width change.
 constexpr int32_t kFormEventColumnResize = 33;
+// The list box's form event for its rows or columns scrolled by the mouse.
+constexpr int32_t kFormEventScroll = 59;
 // The standard action that selects the row of the form's page.
 constexpr int32_t kGridActionGotoPage = 15;
 
@@ -75,8 +77,13 @@ public:
 	void Activate() override;
 	// Drawn with anti-aliasing off; a list box not yet activated is activated first.
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
-	// Column widths changed by the mouse report the column-resize event.
+	// Column widths changed by the mouse report the column-resize event. A press, a release,
+	// a move or a wheel that scrolls the cells raises the scroll event.
 	void MouseMove(int16_t inX, int16_t inY) override;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	// A notch scrolls a row's height (a smooth wheel by pixels); false when nothing moved.
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
 	// Without a reference, or with one naming the list box: the whole list box. A reference
 	// naming a column shows or hides that column (the whole list box too when it extends the
 	// visibility of its single column); one naming a header the headers; a footer the footers.
@@ -228,6 +235,9 @@ private:
 	bool fActivatedOnce = false;
 
 	// The position language code and linked list boxes give.
+	// Runs the mouse handling; the scroll event follows when the cells moved.
+	template <typename THandling>
+	void NotifyScrollAround(THandling&& inHandling);
 	double fScrollX = 0;
 	double fScrollY = 0;
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;

@@ -6,6 +6,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -23,7 +24,7 @@ using namespace ulmo;
 namespace {
 
 const char* const kListBoxForm = R"({"pages": [{"objects": {
-	"arrays": {"type": "listbox", "left": 10, "top": 10, "width": 400, "height": 100, "singleClickEdit": true, "hideExtraBlankRows": true,
+	"arrays": {"type": "listbox", "left": 10, "top": 10, "width": 400, "height": 100, "singleClickEdit": true, "hideExtraBlankRows": true, "events": ["onScroll"],
 		"columns": [{"name": "c1", "width": 100, "header": {"name": "h1"}, "footer": {"name": "f1"}},
 			{"name": "c2", "width": 100, "resizable": false}, {"name": "c3", "width": 100}]},
 	"current": {"type": "listbox", "listboxType": "currentSelection", "table": 1, "left": 10, "top": 150, "width": 200, "height": 100, "columns": [{"name": "only"}]},
@@ -263,4 +264,28 @@ TEST_F(ListBoxFormObjectTest, DefaultStylesAndClearedSortIndicatorsUndoWhatWasSe
 		EXPECT_EQ(grid->GetGridHeader(column)->GetSortOrder(), 0) << column;
 	EXPECT_TRUE(fArrays->GetSortKeys().empty());
 	EXPECT_EQ(fArrays->GetSortColumn(), 0);
+}
+
+TEST_F(ListBoxFormObjectTest, AWheelThatScrollsTheRowsRaisesTheScrollEvent)
+{
+	saisierec entry{ &fContext };
+	fArrays->ApplyRowState({ 20, 50, 0 });
+	auto scrolls = [&] { return std::count_if(entry.GetEventLog().begin(), entry.GetEventLog().end(), [](const FormEventLogEntry& inEntry) { return inEntry.fEvent == kFormEventScroll; }); };
+	// wheel turn, smooth, whether it moved, the top reached, scroll events so far
+	struct Case {
+		double fDeltaY;
+		bool fSmooth, fMoved;
+		double fTop;
+		long fEvents;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { -2, false, true, 40, 1 }, // two notches of a row each
+			 { 5, true, true, 35, 2 },
+			 { 3, false, true, 0, 3 }, // stops at the first row
+			 { 1, false, false, 0, 3 }, // nothing left to scroll: no event
+			 { -5000, false, true, 1000 - fArrays->GetGridView()->GetUserFrame()->GetHeight(), 4 } }) {
+		EXPECT_EQ(fArrays->MouseWheel(0, c.fDeltaY, c.fSmooth), c.fMoved) << c.fDeltaY;
+		EXPECT_EQ(fArrays->GetScrollY(), c.fTop) << c.fDeltaY;
+		EXPECT_EQ(scrolls(), c.fEvents) << c.fDeltaY;
+	}
 }
