@@ -676,6 +676,17 @@ int32_t VFormGrid::GetDatabase(VQzDatabase*& outDatabase)
 	return kGridAnswerHandled;
 }
 
+int32_t VFormGrid::MouseDownInColFooter(VCellScrolledView&, int32_t, int32_t, const VMouseEvent&, const VPoint&)
+{
+	(void)SignalEvent(kFormEventFooterClick);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::MouseDownInForeColFooter(VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	return MouseDownInColFooter(ioFrame, inColumn, inRow, inEvent, inPoint);
+}
+
 int32_t VFormGrid::HeaderHoverChanged(int32_t inPrevious, int32_t inColumn)
 {
 	const VGridView* grid = GetGridView();

@@ -39,6 +39,8 @@ enum : int32_t {
 
 // The list box's form event for a column's width change.
 constexpr int32_t kFormEventColumnResize = 33;
+// The list box's form event for a press in its footers.
+constexpr int32_t kFormEventFooterClick = 57;
 // The list box's form event for its rows or columns scrolled by the mouse.
 constexpr int32_t kFormEventScroll = 59;
 // The standard action that selects the row of the form's page.
@@ -203,6 +205,10 @@ public:
 	int32_t ViewColumnsDeleted(int32_t inFirst, int32_t inCount) override;
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override;
+	// A press on a column's footer, on a locked column's or in the footers past the last
+	// column raises the footer-click event.
+	int32_t MouseDownInColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	int32_t MouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t InvalidateOwner() override;
 	int32_t UpdateOwner() override;
 

@@ -24,7 +24,7 @@ using namespace ulmo;
 namespace {
 
 const char* const kListBoxForm = R"({"pages": [{"objects": {
-	"arrays": {"type": "listbox", "left": 10, "top": 10, "width": 400, "height": 100, "singleClickEdit": true, "hideExtraBlankRows": true, "events": ["onScroll"],
+	"arrays": {"type": "listbox", "left": 10, "top": 10, "width": 400, "height": 100, "singleClickEdit": true, "hideExtraBlankRows": true, "events": ["onScroll", "onFooterClick"],
 		"columns": [{"name": "c1", "width": 100, "header": {"name": "h1"}, "footer": {"name": "f1"}},
 			{"name": "c2", "width": 100, "resizable": false}, {"name": "c3", "width": 100}]},
 	"current": {"type": "listbox", "listboxType": "currentSelection", "table": 1, "left": 10, "top": 150, "width": 200, "height": 100, "columns": [{"name": "only"}]},
@@ -288,4 +288,20 @@ TEST_F(ListBoxFormObjectTest, AWheelThatScrollsTheRowsRaisesTheScrollEvent)
 		EXPECT_EQ(fArrays->GetScrollY(), c.fTop) << c.fDeltaY;
 		EXPECT_EQ(scrolls(), c.fEvents) << c.fDeltaY;
 	}
+}
+
+TEST_F(ListBoxFormObjectTest, APressInTheFootersRaisesTheFooterClickEvent)
+{
+	saisierec entry{ &fContext };
+	VGridView* grid = fArrays->GetGridView();
+	grid->ShowColFooters(true);
+	auto clicks = [&] { return std::count_if(entry.GetEventLog().begin(), entry.GetEventLog().end(), [](const FormEventLogEntry& inEntry) { return inEntry.fEvent == kFormEventFooterClick; }); };
+	VMouseEvent press;
+	// On column 2's footer, then past the last column; a press in the cells raises nothing.
+	grid->MouseDownInFrame(*grid->GetFrame(kCellVGroupMain, kCellHGroupFooters), press, { 150, 5 });
+	EXPECT_EQ(clicks(), 1);
+	grid->MouseDownInFrame(*grid->GetFrame(kCellVGroupMain, kCellHGroupFooters), press, { 350, 5 });
+	EXPECT_EQ(clicks(), 2);
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { 150, 5 });
+	EXPECT_EQ(clicks(), 2);
 }
