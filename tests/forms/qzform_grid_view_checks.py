@@ -56,7 +56,9 @@ with tempfile.TemporaryDirectory() as work:
 		got = (column["name"], column["width"], column["min_width"], column["max_width"], column["events"])
 		check(f"column {name}", got, (name, width, min_width, max_width, events))
 	check("header title", columns[0]["header"]["title"], "First")
-	check("footer name", columns[2]["footer"]["name"], "f3")
+	check("footer", (columns[2]["footer"]["name"], columns[2]["footer"]["value_kind"]), ("f3", 3))
+	check("header icon", columns[0]["header"]["icon"], {"source": 7, "location": 1, "name": "up.png"})
+	check("default values", columns[0]["default_values"], "one\rtwo")
 	settings = view["settings"]
 	check("row height", settings["row_height"], 25)
 	check("horizontal line", settings["horizontal_lines"], {"visible": False, "code": 0, "rgba": "#0000FFFF"})

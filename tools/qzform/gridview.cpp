@@ -63,13 +63,19 @@ nlohmann::ordered_json ColumnToJSON(const VGridColumn& inColumn)
 		if (inColumn.GetEventMask() & (uint64_t(1) << bit))
 			events.push_back(bit);
 	column["events"] = events;
+	VString text;
+	inColumn.GetDefaultValuesText(text);
+	column["default_values"] = text.ToUTF8();
 	nlohmann::ordered_json header;
 	header["name"] = inColumn.GetHeader()->GetName().ToUTF8();
 	header["title"] = inColumn.GetHeader()->GetTitle().ToUTF8();
+	inColumn.GetHeader()->GetIconName(text);
+	header["icon"] = { { "source", inColumn.GetHeader()->GetIconSource() }, { "location", inColumn.GetHeader()->GetIconLocation() }, { "name", text.ToUTF8() } };
 	column["header"] = header;
 	nlohmann::ordered_json footer;
 	footer["name"] = inColumn.GetFooter()->GetName().ToUTF8();
 	footer["content"] = inColumn.GetFooter()->GetContentKind();
+	footer["value_kind"] = inColumn.GetFooter()->GetFooterValueKind();
 	column["footer"] = footer;
 	return column;
 }

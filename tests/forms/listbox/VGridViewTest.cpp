@@ -207,6 +207,58 @@ TEST(VGridViewTest, TheAlternateBackgroundIsKeptInTheViewBag)
 	EXPECT_EQ(reloaded, colors);
 }
 
+TEST(VGridViewTest, IconsDefaultValuesAndListsOfColumnsAreKeptInTheViewBag)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("bag_version", 1);
+	VValueBag* column = bag->AddNewElement("column");
+	VValueBag* icon = column->AddNewElement("header")->AddNewElement("icon");
+	icon->SetLong("source", 7);
+	icon->SetLong("location", 2);
+	icon->SetString("name_id", VString("up.png"));
+	column->AddNewElement("footer")->SetLong("value_kind", 3);
+	VValueBag* entry = column->AddNewElement("enterability");
+	entry->SetLong("excluded_list", 5);
+	entry->SetLong("excluded_list_ref", 9);
+	for (const char* value : { "one", "two" })
+		column->AddNewElement("default_values")->SetString("default_value", VString(value));
+	// A second column with none of them.
+	bag->AddNewElement("column");
+
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(*bag);
+	VValueBag saved;
+	view.SaveToBag(saved);
+	VGridView again(nullptr, nullptr, 0);
+	again.LoadFromBag(saved);
+	for (const VGridView* loaded : { &view, &again }) {
+		const VGridHeader& header = *loaded->GetGridHeader(1);
+		EXPECT_EQ(header.GetIconSource(), 7);
+		EXPECT_EQ(header.GetIconLocation(), 2);
+		VString text;
+		header.GetIconName(text);
+		EXPECT_EQ(text, VString("up.png"));
+		EXPECT_EQ(loaded->GetGridFooter(1)->GetFooterValueKind(), 3);
+		loaded->GetGridColumn(1)->GetDefaultValuesText(text);
+		EXPECT_EQ(text, VString("one\rtwo"));
+		EXPECT_EQ(loaded->GetGridFooter(2)->GetFooterValueKind(), 1);
+		EXPECT_EQ(loaded->GetGridHeader(2)->GetIconLocation(), 1);
+		loaded->GetGridColumn(2)->GetDefaultValuesText(text);
+		EXPECT_TRUE(text.IsEmpty());
+	}
+	// The list's reference is read, never written; its number is written back.
+	EXPECT_EQ(view.GetGridColumn(1)->GetExcludedListRef(), 9);
+	EXPECT_EQ(again.GetGridColumn(1)->GetExcludedListRef(), 0);
+	EXPECT_EQ(saved.GetNthElement("column", 1)->GetUniqueElement("enterability")->GetLongOrDefault("excluded_list", -1), 5);
+	EXPECT_EQ(saved.GetNthElement("column", 2)->GetUniqueElement("enterability"), nullptr);
+	// A copy of another header takes its icon and counts the change once.
+	VGridHeader& other = *again.GetGridHeader(2);
+	other.CopySettingsFrom(view.GetGridHeader(1));
+	other.CopySettingsFrom(view.GetGridHeader(1));
+	EXPECT_EQ(other.GetIconSource(), 7);
+	EXPECT_EQ(other.GetChangeCount(), 1);
+}
+
 TEST(VGridViewTest, ScriptFlagsSetAndClearTheirEventBits)
 {
 	// Each text read over a column whose events are 0 to 6.

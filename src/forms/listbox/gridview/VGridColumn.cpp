@@ -105,6 +105,12 @@ void VGridHeader::CopySettingsFrom(const VGridHeader* inOther)
 	inOther->GetFont(font);
 	ApplyFont(font, 0xFFFFFFFF);
 	fTitle = inOther->fTitle;
+	if (fIconSource != inOther->fIconSource || fIconName != inOther->fIconName) {
+		fIconSource = inOther->fIconSource;
+		fIconName = inOther->fIconName;
+		++fChangeCount;
+	}
+	fIconLocation = inOther->fIconLocation;
 }
 
 void VGridHeader::LoadFromBag(const VValueBag& inBag)
@@ -112,6 +118,12 @@ void VGridHeader::LoadFromBag(const VValueBag& inBag)
 	(void)inBag.GetString("object_name", fName);
 	(void)inBag.GetString("title", fTitle);
 	LoadFontIfAny(inBag, fFont);
+	if (const VValueBag* icon = inBag.GetUniqueElement("icon")) {
+		fIconSource = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("source", 0), 0, 7));
+		fIconLocation = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("location", 1), 0, 255));
+		if (!icon->GetString("name_id", fIconName))
+			fIconName.Clear();
+	}
 }
 
 void VGridHeader::SaveToBag(VValueBag& ioBag) const
@@ -121,6 +133,14 @@ void VGridHeader::SaveToBag(VValueBag& ioBag) const
 	if (!fTitle.IsEmpty())
 		ioBag.SetString("title", fTitle);
 	SaveFontIfAny(fFont, ioBag);
+	if (!fIconName.IsEmpty()) {
+		VValueBag* icon = ioBag.AddNewElement("icon");
+		if (fIconSource != 0)
+			icon->SetLong("source", fIconSource);
+		if (fIconLocation != 1)
+			icon->SetLong("location", fIconLocation);
+		icon->SetString("name_id", fIconName);
+	}
 }
 
 // --- Footer
@@ -145,6 +165,7 @@ void VGridFooter::LoadFromBag(const VValueBag& inBag)
 {
 	(void)inBag.GetString("object_name", fName);
 	fContentKind = inBag.GetLongOrDefault("footercontent", 0);
+	fValueKind = uint8_t(std::clamp<sLONG>(inBag.GetLongOrDefault("value_kind", 1), 0, 255));
 	LoadFontIfAny(inBag, fFont);
 }
 
@@ -154,6 +175,8 @@ void VGridFooter::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetString("object_name", fName);
 	if (fContentKind != 0)
 		ioBag.SetLong("footercontent", fContentKind);
+	if (fValueKind != 1)
+		ioBag.SetLong("value_kind", fValueKind);
 	SaveFontIfAny(fFont, ioBag);
 }
 
@@ -179,6 +202,16 @@ void VGridColumn::SetWidth(double inWidth)
 		return;
 	if (auto* listBox = dynamic_cast<VFormGrid*>(fView->GetController()))
 		(void)listBox->ReportColumnResize(*this);
+}
+
+void VGridColumn::GetDefaultValuesText(VString& outText) const
+{
+	outText.Clear();
+	for (size_t i = 0; i < fDefaultValues.size(); ++i) {
+		if (i > 0)
+			outText.AppendUniChar(13);
+		outText.AppendString(fDefaultValues[i]);
+	}
 }
 
 void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultCellFont(); }
@@ -238,6 +271,14 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	if (const VValueBag* entry = inBag.GetUniqueElement("enterability")) {
 		fEnterable = entry->GetBoolOrDefault("enterable", true);
 		fContextualMenu = entry->GetBoolOrDefault("contextualmenu", false);
+		if (const sLONG reference = entry->GetLongOrDefault("excluded_list_ref", 0); reference != 0)
+			fExcludedListRef = reference;
+		fExcludedList = std::clamp<sLONG>(entry->GetLongOrDefault("excluded_list", -1), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+	}
+	for (VIndex i = 1; i <= inBag.GetElementsCount("default_values"); ++i) {
+		VString value;
+		(void)inBag.GetNthElement("default_values", i)->GetString("default_value", value);
+		fDefaultValues.push_back(value);
 	}
 	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
 		fVisibleSetting = display->GetBoolOrDefault("visible", true);
@@ -271,13 +312,17 @@ void VGridColumn::SaveToBag(VValueBag& ioBag) const
 	if (maxWidth != kDefaultMaxWidth)
 		ioBag.SetLong("max_width", sLONG(maxWidth));
 	ioBag.AddNewElement("sizing");
-	if (!fEnterable || fContextualMenu) {
+	if (!fEnterable || fContextualMenu || fExcludedList != -1) {
 		VValueBag* entry = ioBag.AddNewElement("enterability");
 		if (!fEnterable)
 			entry->SetBool("enterable", false);
 		if (fContextualMenu)
 			entry->SetBool("contextualmenu", true);
+		if (fExcludedList != -1)
+			entry->SetLong("excluded_list", fExcludedList);
 	}
+	for (const VString& value : fDefaultValues)
+		ioBag.AddNewElement("default_values")->SetString("default_value", value);
 	if (!fVisibleSetting || fFormatKind != 1) {
 		VValueBag* display = ioBag.AddNewElement("display");
 		if (!fVisibleSetting)

@@ -10,6 +10,7 @@
 #include "platform/panes/cells/VCellColumn.h"
 
 #include <memory>
+#include <vector>
 
 namespace ulmo {
 class VValueBag;
@@ -33,6 +34,14 @@ public:
 	void GetFont(VGridFont& outFont) const;
 	// Copied under the mask into the header's own font (made from the default when missing).
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	// The icon: its source (0 none, 1 a picture variable, 2 to 7 pictures by library entry,
+	// number, name or path, stored, of the dialogs or of the form's resources), where it sits
+	// (1 at construction) and its name. The change count grows as a copy changes the source
+	// or the name.
+	int32_t GetIconSource() const { return fIconSource; }
+	void GetIconName(ulmo::VString& outName) const { outName = fIconName; }
+	int32_t GetIconLocation() const { return fIconLocation; }
+	int32_t GetChangeCount() const { return fChangeCount; }
 	int32_t GetState() const { return fState; }
 	void SetState(int32_t inState) { fState = inState; }
 	// 0 not sorted, else 1 or 2.
@@ -48,6 +57,10 @@ private:
 	ulmo::VString fName;
 	ulmo::VString fTitle;
 	std::unique_ptr<VGridFont> fFont;
+	uint8_t fIconSource = 0;
+	ulmo::VString fIconName;
+	uint8_t fIconLocation = 1;
+	int32_t fChangeCount = 0;
 	int32_t fState = kStateNormal;
 	int32_t fSortOrder = 0;
 };
@@ -59,6 +72,8 @@ public:
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	int32_t GetContentKind() const { return fContentKind; }
+	// The kind of value the footer's variable holds (1 at construction).
+	int32_t GetFooterValueKind() const { return fValueKind; }
 	// The footer's font: its own, or the process-wide default footer font.
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
@@ -71,6 +86,7 @@ private:
 	VGridColumn* fColumn;
 	ulmo::VString fName;
 	int32_t fContentKind = 0;
+	uint8_t fValueKind = 1;
 	std::unique_ptr<VGridFont> fFont;
 };
 
@@ -106,6 +122,13 @@ public:
 	uint64_t GetEventMask() const { return fEventMask; }
 	bool IsEditing() const { return fEditing; }
 	void SetEditMode(bool inEditing) { fEditing = inEditing; }
+	// The values a new row's cell offers.
+	void AddDefaultValue(const ulmo::VString& inText) { fDefaultValues.push_back(inText); }
+	void ClearDefaultValues() { fDefaultValues.clear(); }
+	// Joined with carriage returns.
+	void GetDefaultValuesText(ulmo::VString& outText) const;
+	// The reference number of the list of values the column refuses (0 none).
+	int32_t GetExcludedListRef() const { return fExcludedListRef; }
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
@@ -128,6 +151,9 @@ private:
 	int32_t fScript = 0;
 	uint64_t fEventMask = 0;
 	bool fEditing = false;
+	std::vector<ulmo::VString> fDefaultValues;
+	int32_t fExcludedList = -1;
+	int32_t fExcludedListRef = 0;
 	std::unique_ptr<VGridFont> fFont;
 };
 
