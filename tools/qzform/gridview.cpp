@@ -95,6 +95,7 @@ nlohmann::ordered_json GridViewToJSON(const VGridView& inView)
 	settings["transparent"] = inView.IsTransparent();
 	settings["go_to_page"] = inView.GoesToPage();
 	settings["memorize_value"] = inView.IsValueMemorized();
+	settings["quick_report_features"] = inView.AreQuickReportFeaturesEnabled();
 	settings["column_resizing"] = inView.GetColumnResizing();
 	settings["row_height"] = inView.GetDefaultRowHeight();
 	settings["header_height"] = int32_t(inView.GetColHeaderHeight());

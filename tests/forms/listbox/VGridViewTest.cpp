@@ -207,7 +207,7 @@ TEST(VGridViewTest, TheAlternateBackgroundIsKeptInTheViewBag)
 	EXPECT_EQ(reloaded, colors);
 }
 
-TEST(VGridViewTest, IconsDefaultValuesAndListsOfColumnsAreKeptInTheViewBag)
+TEST(VGridViewTest, IconsDefaultValuesListsAndQuickReportsAreKeptInTheViewBag)
 {
 	VRefPtr<VValueBag> bag(new VValueBag, false);
 	bag->SetLong("bag_version", 1);
@@ -222,6 +222,7 @@ TEST(VGridViewTest, IconsDefaultValuesAndListsOfColumnsAreKeptInTheViewBag)
 	entry->SetLong("excluded_list_ref", 9);
 	for (const char* value : { "one", "two" })
 		column->AddNewElement("default_values")->SetString("default_value", VString(value));
+	bag->SetBool("enable_qr_features", true);
 	// A second column with none of them.
 	bag->AddNewElement("column");
 
@@ -232,6 +233,7 @@ TEST(VGridViewTest, IconsDefaultValuesAndListsOfColumnsAreKeptInTheViewBag)
 	VGridView again(nullptr, nullptr, 0);
 	again.LoadFromBag(saved);
 	for (const VGridView* loaded : { &view, &again }) {
+		EXPECT_TRUE(loaded->AreQuickReportFeaturesEnabled());
 		const VGridHeader& header = *loaded->GetGridHeader(1);
 		EXPECT_EQ(header.GetIconSource(), 7);
 		EXPECT_EQ(header.GetIconLocation(), 2);

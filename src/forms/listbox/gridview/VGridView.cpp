@@ -712,6 +712,7 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	fGoToPage = inBag.GetBoolOrDefault("gotopage", false);
 	fMoveableRows = inBag.GetBoolOrDefault("moveable_rows", true);
 	fMemorizeValue = inBag.GetBoolOrDefault("memorize_value", false);
+	fQuickReportFeatures = inBag.GetBoolOrDefault("enable_qr_features", false);
 	fTransparent = inBag.GetBoolOrDefault("transparent", false);
 	SetHierarchical(inBag.GetBoolOrDefault("hierarchical", false));
 	fColumnResizing = inBag.GetLongOrDefault("column_resizing", 1);
@@ -759,6 +760,8 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetBool("moveable_rows", false);
 	if (fMemorizeValue)
 		ioBag.SetBool("memorize_value", true);
+	if (fQuickReportFeatures)
+		ioBag.SetBool("enable_qr_features", true);
 	if (fTransparent)
 		ioBag.SetBool("transparent", true);
 	if (fHierarchical)

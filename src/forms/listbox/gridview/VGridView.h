@@ -113,6 +113,8 @@ public:
 	void SetVScrollbarMode(int32_t inMode);
 	void SetHScrollbarMode(int32_t inMode);
 	bool IsValueMemorized() const { return fMemorizeValue; }
+	// The quick report features offered on the list box.
+	bool AreQuickReportFeaturesEnabled() const { return fQuickReportFeatures; }
 	bool IsTransparent() const { return fTransparent; }
 	// The controller learns of it.
 	void SetTransparent(bool inTransparent);
@@ -236,6 +238,7 @@ private:
 	int32_t fVScrollbarMode = 0;
 	int32_t fHScrollbarMode = 0;
 	bool fMemorizeValue = false;
+	bool fQuickReportFeatures = false;
 	bool fTransparent = false;
 	bool fHierarchical = false;
 	int32_t fHierarchyDirection = 1;
