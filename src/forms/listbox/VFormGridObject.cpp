@@ -6,12 +6,15 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace ulmo;
 
@@ -476,6 +479,69 @@ bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 	fSortColumn = inKeys.empty() ? 0 : inKeys.front().fColumn;
 	Invalidate();
 	return true;
+}
+
+namespace {
+
+VString GridColorHex(const VColor& inColor)
+{
+	char text[8];
+	std::snprintf(text, sizeof text, "#%02x%02x%02x", unsigned(inColor.fRed), unsigned(inColor.fGreen), unsigned(inColor.fBlue));
+	return VString(text);
+}
+
+const char* GridScrollbarModeName(int32_t inMode) { return inMode == 1 ? "visible" : inMode == 2 ? "automatic" : "hidden"; }
+
+} // namespace
+
+void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
+{
+	VFormFrame_Base::GetDescriptionJSONBase(ioJSON);
+	const auto setBool = [&](const char* inName, bool inValue) { ioJSON.SetProperty(VString(inName), VJSONValue(inValue)); };
+	const auto setText = [&](const char* inName, const VString& inText) { ioJSON.SetPropertyAsString(VString(inName), inText); };
+	const auto setNumber = [&](const char* inName, int32_t inValue) { ioJSON.SetProperty(VString(inName), VJSONValue(sLONG(inValue))); };
+	setBool("hideFocusRing", IsFocusRingHidden());
+	setBool("hideExtraBlankRows", fHideEmptyRows);
+	setBool("singleClickEdit", fSingleClickEdit);
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	setBool("memorizeValue", grid->IsValueMemorized());
+	setText("action", VString(grid->GoesToPage() ? "gotoPage" : ""));
+	setBool("focusable", grid->IsFocusable());
+	setText("scrollbarHorizontal", VString(GridScrollbarModeName(grid->GetHScrollbarMode())));
+	setText("scrollbarVertical", VString(GridScrollbarModeName(grid->GetVScrollbarMode())));
+	setBool("showHeaders", grid->IsColHeadersVisible());
+	setBool("showFooters", grid->IsColFootersVisible());
+	if (grid->IsTransparent()) {
+		setText("fill", VString("transparent"));
+		setText("alternateFill", VString("transparent"));
+	} else {
+		VGridColor colors;
+		grid->GetBackColor(colors);
+		setText("fill", GridColorHex(colors.GetEvenColor().GetColor()));
+		setText("alternateFill", GridColorHex(colors.GetOddColor().GetColor()));
+	}
+	setNumber("staticColumnCount", grid->GetFixedColumnCount());
+	setNumber("lockedColumnCount", grid->GetLockedColumnCount());
+	setBool("sortable", grid->IsSortable());
+	setBool("movableRows", grid->CanMoveRows());
+	// Heights are kept in pixels.
+	const auto setPixels = [&](const char* inName, double inPixels) {
+		VString text;
+		text.AppendLong(sLONG(inPixels));
+		text.AppendCString("px");
+		setText(inName, text);
+	};
+	setPixels("rowHeight", grid->GetDefaultRowHeight());
+	setPixels("headerHeight", grid->GetColHeaderHeight());
+	setPixels("footerHeight", grid->GetColFooterHeight());
+	// Lines without a colour of their own are drawn in the default grey.
+	const auto lineColor = [](const VGridDynamicColor& inColor) { return inColor.GetCode() == VGridDynamicColor::kUnset ? VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF) : inColor.GetColor(); };
+	setText("horizontalLineStroke", grid->HasHorizontalLines() ? GridColorHex(lineColor(grid->GetHorizontalLineColor())) : VString("transparent"));
+	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
+	const int32_t mode = grid->GetCellSelectionMode();
+	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
 }
 
 void VFormGrid::ClearSortIndicators()

@@ -168,6 +168,12 @@ public:
 	void ApplyDefaultHeaderStyle(int32_t inColumn);
 	void ApplyDefaultFooterStyle(int32_t inColumn);
 
+	// The list box described as JSON: the form object's properties, then the grid view's
+	// settings ("hideExtraBlankRows", "singleClickEdit", scroll bars, fills, line strokes,
+	// heights, column counts, selection mode ...). The kinds add their own.
+	virtual void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const;
+	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override { GetDescriptionJSON(ioJSON); }
+
 	// --- What the kinds answer or override
 	// Scrolls the row into view (to the top with the flag); true when it scrolled.
 	virtual bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);

@@ -305,3 +305,63 @@ TEST_F(ListBoxFormObjectTest, APressInTheFootersRaisesTheFooterClickEvent)
 	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { 150, 5 });
 	EXPECT_EQ(clicks(), 2);
 }
+
+TEST_F(ListBoxFormObjectTest, TheDescriptionJSONTellsTheGridSettings)
+{
+	// A value as text: strings as they are, booleans and numbers written out.
+	auto describe = [](const VFormGrid& inGrid) {
+		VRefPtr<VJSONObject> json(new VJSONObject, false);
+		inGrid.GetDescriptionJSONBase(*json);
+		return json;
+	};
+	auto text = [](const VJSONObject& inJSON, const char* inName) {
+		const VJSONValue value = inJSON.GetProperty(VString(inName));
+		if (value.IsString())
+			return value.GetString().ToUTF8();
+		if (value.IsNumber())
+			return std::to_string(int(value.GetNumber()));
+		return std::string(value.IsTrue() ? "true" : value.IsUndefined() ? "undefined" : "false");
+	};
+	VGridView* grid = fArrays->GetGridView();
+	VRefPtr<VJSONObject> plain = describe(*fArrays);
+	VGridColor colors;
+	colors.SetOddColor(VGridDynamicColor(VColor::FromRGB(0x102030)));
+	grid->ApplyBackColor(colors, VGridColor::kCopyOdd);
+	grid->SetVerticalLinesVisible(false);
+	grid->SetHorizontalLineColor(VGridDynamicColor(VColor::FromRGB(0x00FF00)));
+	grid->SetLockedColumnCount(1);
+	grid->SetVScrollbarMode(2);
+	grid->SetCellSelectionMode(kCellSelectionSingle);
+	VRefPtr<VJSONObject> changed = describe(*fArrays);
+	grid->SetTransparent(true);
+	VRefPtr<VJSONObject> transparent = describe(*fArrays);
+	VRefPtr<VJSONObject> paged = describe(*Grid("paged"));
+	struct Case {
+		const VJSONObject* fJSON;
+		const char* fKey;
+		const char* fText;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { plain.Get(), "name", "arrays" },
+			 { plain.Get(), "hideExtraBlankRows", "true" },
+			 { plain.Get(), "singleClickEdit", "true" },
+			 { plain.Get(), "action", "" },
+			 { plain.Get(), "fill", "#ffffff" },
+			 { plain.Get(), "horizontalLineStroke", "#aaaaaa" },
+			 { plain.Get(), "selectionMode", "multiple" },
+			 { plain.Get(), "lockedColumnCount", "0" },
+			 { plain.Get(), "scrollbarVertical", "visible" },
+			 { plain.Get(), "sortable", "true" },
+			 { changed.Get(), "alternateFill", "#102030" },
+			 { changed.Get(), "fill", "#ffffff" },
+			 { changed.Get(), "horizontalLineStroke", "#00ff00" },
+			 { changed.Get(), "verticalLineStroke", "transparent" },
+			 { changed.Get(), "lockedColumnCount", "1" },
+			 { changed.Get(), "scrollbarVertical", "automatic" },
+			 { changed.Get(), "selectionMode", "single" },
+			 { transparent.Get(), "alternateFill", "transparent" },
+			 { paged.Get(), "action", "gotoPage" },
+			 { paged.Get(), "singleClickEdit", "false" } })
+		EXPECT_EQ(text(*c.fJSON, c.fKey), c.fText) << c.fKey;
+	EXPECT_EQ(text(*plain, "rowHeight"), std::to_string(grid->GetDefaultRowHeight()) + "px");
+}
