@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 using namespace ulmo;
 
@@ -542,6 +543,44 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
 	const int32_t mode = grid->GetCellSelectionMode();
 	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
+}
+
+bool VFormGrid::LayoutPrintPage(int16_t inHeight)
+{
+	const VGridView* grid = GetGridView();
+	const int32_t rows = GetRowCount();
+	const auto nextShown = [&](int32_t inAfter) {
+		int32_t row = inAfter + 1;
+		while (row <= rows && !IsRowVisible(row))
+			++row;
+		return row;
+	};
+	const int32_t first = nextShown(fPrintLastRow);
+	if (!grid || first > rows) {
+		fPrintLastRow = rows;
+		return false;
+	}
+	const int32_t rowHeight = GetRowHeight();
+	const int32_t wanted = std::max(1, rowHeight > 0 ? inHeight / rowHeight : 0);
+	int32_t count = 0;
+	int32_t last = first;
+	for (int32_t row = first; row <= rows && count < wanted; row = nextShown(row)) {
+		last = row;
+		++count;
+	}
+	int32_t height = count * rowHeight;
+	if (grid->IsColHeadersVisible())
+		height += int32_t(grid->GetColHeaderHeight());
+	if (grid->IsColFootersVisible())
+		height += int32_t(grid->GetColFooterHeight());
+	MacRect rect = GetRect();
+	rect.fBottom = int16_t(std::min<int32_t>(rect.fTop + height, std::numeric_limits<int16_t>::max()));
+	SetQDRect(rect);
+	fPrintedHeight = height;
+	fPrintRowCount = count;
+	fPrintPageLastRow = last;
+	fPrintLastRow = nextShown(last) <= rows ? last : rows;
+	return RevealCell(first, true, 0);
 }
 
 void VFormGrid::ClearSortIndicators()

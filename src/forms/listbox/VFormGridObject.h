@@ -168,6 +168,16 @@ public:
 	void ApplyDefaultHeaderStyle(int32_t inColumn);
 	void ApplyDefaultFooterStyle(int32_t inColumn);
 
+	// Lays out the next printed page: the shown rows after the last one printed that fit in
+	// the height (at least one, so that every page moves on), the object's rectangle cut to
+	// them and the rows scrolled to the first; the answer is whether they scrolled. False, and
+	// the last printed row the row count, when no shown row is left.
+	bool LayoutPrintPage(int16_t inHeight);
+	int32_t GetPrintedHeight() const { return fPrintedHeight; }
+	int32_t GetPrintRowCount() const { return fPrintRowCount; }
+	int32_t GetPrintPageLastRow() const { return fPrintPageLastRow; }
+	int32_t GetPrintLastRow() const { return fPrintLastRow; }
+
 	// The list box described as JSON: the form object's properties, then the grid view's
 	// settings ("hideExtraBlankRows", "singleClickEdit", scroll bars, fills, line strokes,
 	// heights, column counts, selection mode ...). The kinds add their own.
@@ -252,6 +262,10 @@ private:
 	void NotifyScrollAround(THandling&& inHandling);
 	double fScrollX = 0;
 	double fScrollY = 0;
+	int32_t fPrintedHeight = 0;
+	int32_t fPrintRowCount = 0;
+	int32_t fPrintPageLastRow = 0;
+	int32_t fPrintLastRow = 0;
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
 	int32_t fViewRefreshes = 0;

@@ -365,3 +365,37 @@ TEST_F(ListBoxFormObjectTest, TheDescriptionJSONTellsTheGridSettings)
 		EXPECT_EQ(text(*c.fJSON, c.fKey), c.fText) << c.fKey;
 	EXPECT_EQ(text(*plain, "rowHeight"), std::to_string(grid->GetDefaultRowHeight()) + "px");
 }
+
+TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
+{
+	fArrays->ApplyRowState({ 20, 8, 0 });
+	VGridView* grid = fArrays->GetGridView();
+	grid->SetRowVisible(3, false);
+	const int32_t header = int32_t(grid->GetColHeaderHeight());
+	const int16_t top = fArrays->GetRect().fTop;
+	// height given; whether the rows scroll to the page's first (-1: as far as they can, not
+	// checked), rows on the page, its last row, the last printed row
+	struct Case {
+		int16_t fHeight;
+		int fScrolls;
+		int32_t fRows, fPageLast, fLast;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { 75, 0, 3, 4, 4 }, // rows 1, 2 and 4: the hidden row takes no place
+			 { 60, 1, 3, 7, 7 },
+			 { 5, -1, 1, 8, 8 }, // lower than a row: one row all the same
+		 }) {
+		const bool scrolled = fArrays->LayoutPrintPage(c.fHeight);
+		if (c.fScrolls >= 0) {
+			EXPECT_EQ(scrolled, c.fScrolls == 1) << c.fHeight;
+		}
+		EXPECT_EQ(fArrays->GetPrintRowCount(), c.fRows) << c.fHeight;
+		EXPECT_EQ(fArrays->GetPrintPageLastRow(), c.fPageLast) << c.fHeight;
+		EXPECT_EQ(fArrays->GetPrintLastRow(), c.fLast) << c.fHeight;
+		EXPECT_EQ(fArrays->GetPrintedHeight(), c.fRows * 20 + header) << c.fHeight;
+		EXPECT_EQ(fArrays->GetRect().fBottom - top, c.fRows * 20 + header) << c.fHeight;
+	}
+	// Every shown row printed: nothing left.
+	EXPECT_FALSE(fArrays->LayoutPrintPage(100));
+	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
+}
