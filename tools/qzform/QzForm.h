@@ -36,6 +36,8 @@ int Source(const std::string& inMethod, const std::string& inExpression, const s
 
 // qzform grid SUBCOMMAND ...: list box grid views and their parts (grid.cpp lists them).
 int Grid(const std::vector<std::string>& inArgs, std::ostream& outStream);
+// qzform grid load | new: a grid view built from a "view" element, or without one (gridview.cpp).
+int GridView(const std::vector<std::string>& inArgs, std::ostream& outStream);
 
 // qzform context: the application opened as the program opens it, the table's records
 // selected (the first current), the form loaded into a form context of process 1.

@@ -8,6 +8,8 @@
 //                                           after a method's run, read (and written) as JSON
 //   qzform grid cell JSON                   a list box cell value of that JSON form (grid.cpp)
 //   qzform grid source [--array] [--structure S.QzB] TEXT   the column data source of a text
+//   qzform grid load VIEW.xml [--save OUT.xml] | qzform grid new [--save OUT.xml]   a list
+//                                           box's grid view as JSON (gridview.cpp)
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
@@ -106,6 +108,8 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("context wants --app APP.QzB and a form");
 			return qzform::Context(options, std::cout);
 		}
+		if (args.size() >= 2 && args[0] == "grid" && (args[1] == "load" || args[1] == "new"))
+			return qzform::GridView(std::vector<std::string>(args.begin() + 1, args.end()), std::cout);
 		if (!args.empty() && args[0] == "grid")
 			return qzform::Grid(std::vector<std::string>(args.begin() + 1, args.end()), std::cout);
 		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")

@@ -25,7 +25,6 @@
 #include "widgets/painters/VQzColor.h"
 
 #include "platform/base/VAssert.h"
-#include "platform/base/VValueBag.h"
 
 #include <array>
 
@@ -56,15 +55,13 @@ std::unique_ptr<VFormObject> MakeSubform(VFormContext* inContext, MemHandle inDe
 	return Make<VFormObject_Subform_list>(inContext, inDescription, inPage, inSource);
 }
 
-// Arrays (list box kind 34), records of a selection or a set, or a collection (data kind 3).
+// Arrays (list box kind 34); otherwise records of a selection or a set, or the elements of a
+// collection.
 std::unique_ptr<VFormObject> MakeListBox(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 {
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
 	if (record && record->fListBoxKind == 34)
 		return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, GridMakeOption{});
-	const ulmo::VValueBag* bag = record && record->fParts ? record->fParts->fBag.Get() : nullptr;
-	if (bag && bag->GetLongOrDefault("data_kind", 0) == 3)
-		return Make<VFormGrid>(inContext, inDescription, inPage, inSource);
 	return std::make_unique<VFormGrid_Field>(inContext, inDescription, inPage, inSource, GridMakeOption{});
 }
 

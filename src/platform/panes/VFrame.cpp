@@ -131,6 +131,10 @@ void VFrame::Draw(VGraphicContext& inContext)
 	inContext.RestoreState();
 	for (const std::unique_ptr<VFrame>& child : fChildren)
 		child->Draw(inContext);
+	inContext.SaveState();
+	inContext.ClipRect(visible);
+	DoDrawOver();
+	inContext.RestoreState();
 	sPaintContext = previous;
 }
 

@@ -135,6 +135,8 @@ public:
 
 protected:
 	virtual void DoDraw() {}
+	// Over the children, once they are drawn.
+	virtual void DoDrawOver() {}
 
 private:
 	VFrame* fParent = nullptr;

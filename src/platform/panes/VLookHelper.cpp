@@ -1,6 +1,7 @@
 #include "platform/panes/VLookHelper.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VView.h"
 
 #include <cmath>
 
@@ -13,6 +14,9 @@ constexpr VColor kInactiveSelection = VColor::FromRGB(0xD4D4D4);
 constexpr VColor kHoverBackground = VColor::FromRGB(0xE5EEFB);
 constexpr VColor kMark = VColor::FromRGB(0x6E6E6E);
 constexpr VColor kMarkHover = VColor::FromRGB(0x1F4E9A);
+constexpr VColor kHeaderFill = VColor::FromRGB(0xE8E8E8);
+constexpr VColor kHeaderHoverFill = VColor::FromRGB(0xF6F8FC);
+constexpr VColor kHeaderEdge = VColor::FromRGB(0xB0B0B0);
 
 } // namespace
 
@@ -20,6 +24,13 @@ void VLookHelper::DrawItemBackground(VGraphicContext& inContext, sLONG inState, 
 {
 	inContext.SetFillColor(inState == kPaintStatusActive ? kActiveSelection : inState == kPaintStatusHover ? kHoverBackground : kInactiveSelection);
 	inContext.FillRect(inRect);
+}
+
+void VLookHelper::DrawListHeader(VView& ioView, const VRect& inRect, sLONG inState)
+{
+	ioView.SetFillColor(inState == 2 ? kHeaderHoverFill : kHeaderFill);
+	ioView.SetLineColor(kHeaderEdge);
+	ioView.DrawRect(inRect);
 }
 
 void VLookHelper::DrawCollapseExpand(VGraphicContext& inContext, sLONG inState, const VRect& inRect, bool inSelected, bool inActive)

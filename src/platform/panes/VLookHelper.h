@@ -12,6 +12,7 @@
 namespace ulmo {
 
 class VGraphicContext;
+class VView;
 
 enum EPaintStatus : sLONG {
 	kPaintStatusNormal = 0,
@@ -28,6 +29,10 @@ public:
 	static VColor GetItemTextColor(sLONG inState);
 	// The look's colours by number; 54 is the background of lists.
 	static VColor GetLookColor(sLONG inNumber);
+	// List headers: the least height that shows a line of header text, and a header cell's
+	// background and edge drawn in the view (state 0 normal, 2 under the mouse).
+	static double GetMinHeaderHeight() { return 17; }
+	static void DrawListHeader(VView& ioView, const VRect& inRect, sLONG inState);
 };
 
 } // namespace ulmo

@@ -16,7 +16,7 @@ using namespace ulmo;
 namespace {
 
 const char* const kGridForm = R"({"pages": [{"objects": {
-	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100, "rowHeight": "25px",
+	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 200, "height": 100, "rowHeight": "25px", "showHeaders": false,
 		"columns": [{"name": "c1", "header": {"name": "h1", "text": "A"}, "footer": {"name": "f1"}}, {"name": "c2", "header": {"name": "h2"}}]},
 	"records": {"type": "listbox", "listboxType": "namedSelection", "selectionName": "Chosen", "highlightSet": "Marked", "table": 3,
 		"left": 10, "top": 150, "width": 200, "height": 100, "columns": [{"name": "name"}]},
@@ -51,8 +51,8 @@ TEST_F(VFormGridTest, KindsAndColumnsComeFromTheDescription)
 {
 	EXPECT_STREQ(fGrid->GetClassName(), "VFormGrid_Array");
 	EXPECT_STREQ(fRecords->GetClassName(), "VFormGrid_Field");
-	// A collection list box is neither kind.
-	EXPECT_STREQ(fContext.FindReferencedFormObject("items")->GetClassName(), "VFormGrid");
+	// A collection list box is a list box over records.
+	EXPECT_STREQ(fContext.FindReferencedFormObject("items")->GetClassName(), "VFormGrid_Field");
 	ASSERT_EQ(fGrid->GetColumns().size(), 2u);
 	EXPECT_EQ(fGrid->GetColumns()[0].fHeaderName, VString("h1"));
 	EXPECT_EQ(fGrid->GetColumns()[0].fFooterName, VString("f1"));
@@ -97,7 +97,7 @@ TEST_F(VFormGridTest, RowsSelectByAction)
 
 TEST_F(VFormGridTest, ViewScrollsWithinItsRowsAndTellsWhatItShows)
 {
-	// 10 rows of 20 in a view 100 high: at most 100 of scroll.
+	// 10 rows of 20 in a view 100 high (no headers): at most 100 of scroll.
 	fGrid->ApplyRowState({ 20, 10, 0 });
 	fGrid->ScrollView(15, 500, false);
 	EXPECT_EQ(fGrid->GetScrollX(), 15);

@@ -1,0 +1,100 @@
+#pragma once
+
+// What a grid view asks its owner: painting, presses, keys, cursors, scrolling, sizes, column
+// changes and the services the view draws with. Status answers: 0 handled with a negative
+// answer, 1 handled, 2 not handled (the view applies its own default), 3 unsupported (taken
+// as 2; also assumed without a controller). Every operation has a default body.
+
+#include "platform/base/VString.h"
+#include "platform/panes/VFrame.h"
+
+class VGridFont;
+class VQzDatabase;
+
+namespace ulmo {
+class VCellScrolledView;
+class VRegion;
+} // namespace ulmo
+
+enum : int32_t {
+	kGridAnswerRefused = 0,
+	kGridAnswerHandled = 1,
+	kGridAnswerNotHandled = 2,
+	kGridAnswerUnsupported = 3
+};
+
+class IGridViewController {
+public:
+	using Region = ulmo::VRegion;
+	using Frame = ulmo::VCellScrolledView;
+	using Rect = ulmo::VRect;
+	using Point = ulmo::VPoint;
+	using Mouse = ulmo::VMouseEvent;
+
+	virtual ~IGridViewController() = default;
+
+	// --- Painting
+	virtual int32_t PaintCellsPrepare(const Region&, Frame&, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintCellBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, bool, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintCellContent(const Region&, Frame&, int32_t, int32_t, const Rect&, bool, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintCellsRestore(const Region&, Frame&, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PostDraw(const Region&) { return kGridAnswerNotHandled; }
+	virtual int32_t IsRowSpanningColumns(int32_t, bool&) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintColHeaderBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintColHeaderContent(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintColFooterBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintColFooterContent(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintForeColHeader(const Region&, Frame&, int32_t, int32_t, const Rect&, bool, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintForeColFooter(const Region&, Frame&, int32_t, int32_t, const Rect&, bool, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintRowHeaderBackground(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaintRowHeaderContent(const Region&, Frame&, int32_t, int32_t, const Rect&, uint16_t) { return kGridAnswerNotHandled; }
+
+	// --- Presses, cursors, keys
+	virtual int32_t MouseDownInCell(Frame&, int32_t, int32_t, const Mouse&, const Point&) { return kGridAnswerNotHandled; }
+	virtual int32_t MouseDownInColHeader(Frame&, int32_t, int32_t, const Mouse&, const Point&) { return kGridAnswerNotHandled; }
+	virtual int32_t MouseDownInRowHeader(Frame&, int32_t, int32_t, const Mouse&, const Point&) { return kGridAnswerNotHandled; }
+	virtual int32_t MouseDownInColFooter(Frame&, int32_t, int32_t, const Mouse&, const Point&) { return kGridAnswerNotHandled; }
+	virtual int32_t MouseDownInForeColFooter(Frame&, int32_t, int32_t, const Mouse&, const Point&) { return kGridAnswerNotHandled; }
+	virtual int32_t FindCursorInColHeader(Frame&, const Point&, int32_t&) { return kGridAnswerNotHandled; }
+	virtual int32_t FindCursorInColFooter(Frame&, const Point&, int32_t&) { return kGridAnswerNotHandled; }
+	virtual int32_t KeyDown(const ulmo::VKeyEvent&, bool&) { return kGridAnswerNotHandled; }
+	virtual int32_t FocusLost(void*) { return kGridAnswerNotHandled; }
+
+	// --- Scrolling and sizes
+	virtual int32_t DidScroll(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t ScrollLater(int32_t, int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t PaneScrollDone(double, double) { return kGridAnswerNotHandled; }
+	virtual int32_t SizeChanged(double, double) { return kGridAnswerNotHandled; }
+	virtual int32_t AllowsStyledTextTools(bool& outAllows)
+	{
+		outAllows = false;
+		return kGridAnswerNotHandled;
+	}
+	virtual int32_t FrameMessage(int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }
+	virtual int32_t ViewColumnsInserted(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }
+
+	// --- Services
+	virtual int32_t LocalizeText(ulmo::VString&, void*) { return kGridAnswerNotHandled; }
+	virtual int32_t ResolveStyleSheetFont(const VGridFont&, ulmo::VString&, double&, int32_t&) { return kGridAnswerNotHandled; }
+	virtual int32_t GetDatabase(VQzDatabase*&) { return kGridAnswerNotHandled; }
+	virtual int32_t HeaderHoverChanged(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	virtual int32_t SetTransparent(bool) { return kGridAnswerNotHandled; }
+	virtual int32_t InvalidateOwner() { return kGridAnswerNotHandled; }
+	virtual int32_t UpdateOwner() { return kGridAnswerNotHandled; }
+
+	// --- Pre-press hooks: true when the controller took the press.
+	virtual bool PreMouseDownInCell(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInForeColHeader(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInColHeader(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInAfterColHeader(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInRowHeader(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInForeColFooter(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInColFooter(Frame&, const Mouse&, const Point&) { return false; }
+	virtual bool PreMouseDownInAfterColFooter(Frame&, const Mouse&, const Point&) { return false; }
+
+	// Settings saved before version 1 are being loaded.
+	virtual int32_t ConvertLegacySettings() { return kGridAnswerNotHandled; }
+	virtual void SelectionLookChanged() {}
+};

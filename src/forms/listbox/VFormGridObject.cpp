@@ -1,0 +1,814 @@
+#include "forms/listbox/VFormGridObject.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/datasources/VDataSource.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+using namespace ulmo;
+
+namespace {
+
+// A column, header or footer name designated by a name reference.
+bool PartNameMatches(const VString& inName, const VFormObjectRef& inRef)
+{
+	return !inRef.IsByPointer() && !inRef.IsByVariable() && !inRef.GetName().IsEmpty() && !inName.IsEmpty() && inName.EqualToString_Like(inRef.GetName());
+}
+
+const VValueBag* DescriptionBag(const ObjectDescriptionRecord* inRecord) { return inRecord && inRecord->fParts ? inRecord->fParts->fBag.Get() : nullptr; }
+
+int32_t ToRGB(const VGridDynamicColor& inColor)
+{
+	const VColor& color = inColor.GetColor();
+	return (int32_t(color.fRed) << 16) | (int32_t(color.fGreen) << 8) | int32_t(color.fBlue);
+}
+
+constexpr int32_t kGridCursorPass = kGridAnswerUnsupported;
+
+} // namespace
+
+VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormFrame_Base(inContext, inDescription, inPage, inSource)
+{
+	const VValueBag* root = DescriptionBag(GetRecord());
+	if (const VValueBag* common = root ? root->GetUniqueElement("common") : nullptr) {
+		fExtendsSingleColumnVisibility = common->GetBoolOrDefault("extends_single_col_vis", false);
+		fDragColumn = common->GetBoolOrDefault("drag_column", false);
+		fDrawScrollbarWhenLinked = common->GetBoolOrDefault("draw_scrollbar_when_linked", false);
+		fSingleClickEdit = common->GetBoolOrDefault("single_click_edit", false);
+		fHideEmptyRows = common->GetBoolOrDefault("hide_empty_rows", false);
+	}
+}
+
+VFormGrid::~VFormGrid()
+{
+	if (IsActivated())
+		Deactivate();
+	fColumnResizeEventMode = 0;
+	// The view goes before its controller.
+	SetHostedFrame(nullptr);
+	fGridViewReady = false;
+}
+
+VGridView* VFormGrid::GetGridView() const { return fGridViewReady ? static_cast<VGridView*>(GetHostedFrame()) : nullptr; }
+
+void VFormGrid::BuildGridView()
+{
+	if (GetHostedFrame())
+		return;
+	auto view = std::make_unique<VGridView>(nullptr, this, 0);
+	VGridView* grid = view.get();
+	const VValueBag* root = DescriptionBag(GetRecord());
+	if (const VValueBag* settings = root ? root->GetUniqueElement("view") : nullptr)
+		grid->LoadFromBag(*settings);
+	SetHostedFrame(std::move(view));
+	// Finalized at once, so that its geometry answers before the form shows it.
+	grid->FinalizeInit();
+	fColumnSelection.assign(size_t(grid->GetColumnCount()), false);
+	fGridViewReady = true;
+}
+
+bool VFormGrid::DesignatesListBox(const VFormObjectRef* inRef) const { return !inRef || VFormObject::MatchesRef(*inRef); }
+
+bool VFormGrid::MatchesRef(const VFormObjectRef& inRef) const { return VFormObject::MatchesRef(inRef) || !FindColumns(&inRef).empty(); }
+
+// --- Form object
+
+void VFormGrid::Activate()
+{
+	VFormFrame_Base::Activate();
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	BoundsChanged();
+	grid->FinalizeInit();
+	if (!fActivatedOnce)
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+			VGridColumn* column = grid->GetGridColumn(i);
+			grid->SetColumnVisible(i, column->GetVisible(), false);
+			if (column->GetDefaultWidth() > 0)
+				column->SetWidth(column->GetDefaultWidth());
+		}
+	grid->DoColsWidthChanged(1);
+	bool redrawn = false;
+	(void)SynchronizeWithData(redrawn, fActivatedOnce ? 0 : 1);
+	if (!fActivatedOnce) {
+		SelectionLookChanged();
+		fActivatedOnce = true;
+	}
+	const int32_t rows = GetDisplayRowCount();
+	if (grid->GoesToPage() && rows > 0 && fContext)
+		SelectRows(std::clamp(fContext->GetCurrentPage(), 1, rows), 1, kGridRowReplace, true);
+}
+
+void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	if (!IsActivated())
+		Activate();
+	const bool antiAliasing = inContext.IsAntiAliasing();
+	inContext.SetAntiAliasing(false);
+	VFormFrame_Base::Draw(inContext, inFlags);
+	inContext.SetAntiAliasing(antiAliasing);
+}
+
+template <typename THandling>
+void VFormGrid::NotifyScrollAround(THandling&& inHandling)
+{
+	const VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	const VPoint before = cells ? VPoint{ cells->GetVirtualX(), cells->GetVirtualY() } : VPoint{};
+	inHandling();
+	// The handling may have rebuilt the view.
+	grid = GetGridView();
+	cells = grid ? grid->GetUserFrame() : nullptr;
+	if (!cells || (cells->GetVirtualX() == before.fX && cells->GetVirtualY() == before.fY))
+		return;
+	fScrollX = cells->GetVirtualX();
+	fScrollY = cells->GetVirtualY();
+	(void)SignalEvent(kFormEventScroll);
+}
+
+void VFormGrid::MouseMove(int16_t inX, int16_t inY)
+{
+	NotifyScrollAround([&] {
+		fColumnResizeEventMode = 1;
+		VFormFrame_Base::MouseMove(inX, inY);
+		fColumnResizeEventMode = 0;
+	});
+}
+
+void VFormGrid::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	NotifyScrollAround([&] { VFormFrame_Base::MouseDown(inX, inY, inModifiers, inClickCount); });
+}
+
+void VFormGrid::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	NotifyScrollAround([&] { VFormFrame_Base::MouseUp(inX, inY, inModifiers); });
+}
+
+bool VFormGrid::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->GetUserFrame())
+		return false;
+	const double step = inSmooth ? 1 : grid->GetDefaultRowHeight();
+	bool moved = false;
+	NotifyScrollAround([&] { moved = grid->Scroll(kScrollUnitPixel, sLONG(std::lround(-inDeltaX * step)), sLONG(std::lround(-inDeltaY * step)), false); });
+	if (moved)
+		Invalidate();
+	return moved;
+}
+
+void VFormGrid::SetHidden(bool inHidden, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (DesignatesListBox(inRef) || !grid) {
+		VFormObject::SetHidden(inHidden);
+		return;
+	}
+	bool changed = false;
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+		VGridColumn* column = grid->GetGridColumn(i);
+		if (PartNameMatches(column->GetName(), *inRef)) {
+			column->SetVisibleSetting(!inHidden);
+			grid->SetColumnVisible(i, !inHidden, false);
+			if (fExtendsSingleColumnVisibility && grid->GetColumnCount() == 1)
+				VFormObject::SetHidden(inHidden);
+			changed = true;
+		}
+		if (PartNameMatches(column->GetHeader()->GetName(), *inRef)) {
+			grid->ShowColHeaders(!inHidden);
+			changed = true;
+		}
+		if (PartNameMatches(column->GetFooter()->GetName(), *inRef)) {
+			grid->ShowColFooters(!inHidden);
+			changed = true;
+		}
+	}
+	if (changed)
+		Invalidate();
+}
+
+bool VFormGrid::IsHidden(const VFormObjectRef* inRef) const
+{
+	const VGridView* grid = GetGridView();
+	if (grid && !DesignatesListBox(inRef))
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+			const VGridColumn* column = grid->GetGridColumn(i);
+			if (PartNameMatches(column->GetName(), *inRef))
+				return !column->IsVisible();
+			if (PartNameMatches(column->GetHeader()->GetName(), *inRef))
+				return !grid->IsColHeadersVisible();
+			if (PartNameMatches(column->GetFooter()->GetName(), *inRef))
+				return !grid->IsColFootersVisible();
+		}
+	return VFormObject::IsHidden();
+}
+
+void VFormGrid::SetActionCode(int32_t inCode)
+{
+	if (VGridView* grid = GetGridView())
+		grid->SetGoToPage(inCode == kGridActionGotoPage);
+}
+
+int32_t VFormGrid::GetActionCode() const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->GoesToPage() ? kGridActionGotoPage : 0;
+}
+
+void VFormGrid::SetActionName(const VString& inName)
+{
+	VString name = inName;
+	if (const VIndex question = name.FindUniChar('?'); question > 0)
+		name.Truncate(question - 1);
+	if (VGridView* grid = GetGridView())
+		grid->SetGoToPage(name == "gotoPage");
+}
+
+VString VFormGrid::GetActionName() const { return GetActionCode() == kGridActionGotoPage ? VString("gotoPage") : VString(); }
+
+bool VFormGrid::IsValueMemorized() const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->IsValueMemorized();
+}
+
+bool VFormGrid::ReportColumnResize(const VGridColumn&)
+{
+	if (fColumnResizeEventMode != 1)
+		return false;
+	(void)SignalEvent(kFormEventColumnResize);
+	return true;
+}
+
+// --- Row state
+
+GridRowState VFormGrid::GetRowState() const { return { GetRowHeight(), GetRowCount(), fScrollY }; }
+
+void VFormGrid::ApplyRowState(const GridRowState& inState)
+{
+	SetRowCount(inState.fRowCount);
+	if (VGridView* grid = GetGridView())
+		grid->SetRowHeight(std::max(1, inState.fRowHeight));
+	fScrollY = std::max(0.0, inState.fScrollY);
+	ApplyScrollToView();
+	Invalidate();
+}
+
+int32_t VFormGrid::GetRowCount() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? grid->GetCellRowCount() : 0;
+}
+
+int32_t VFormGrid::GetRowHeight() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? grid->GetDefaultRowHeight() : 0;
+}
+
+void VFormGrid::SetRowCount(int32_t inCount)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	grid->SetCellRowCount(std::max(0, inCount));
+	DoRowCountChanged(grid->GetCellRowCount());
+}
+
+// --- Rows
+
+void VFormGrid::SelectRow(int32_t inRow, int32_t inAction, const VFormObjectRef*)
+{
+	const int32_t count = GetRowCount();
+	if (inRow < 0 || inRow > count)
+		return;
+	if (inRow == 0)
+		SelectRows(1, count, inAction, false);
+	else
+		SelectRows(inRow, 1, inAction, false);
+	if (inRow > 0 && inAction == kGridRowReplace) {
+		fCurrentCellColumn = 0;
+		fCurrentCellRow = inRow;
+	}
+	Invalidate();
+}
+
+int32_t VFormGrid::GetCurrentRow() const
+{
+	for (int32_t row = 1; row <= GetRowCount(); ++row)
+		if (IsRowSelected(row))
+			return row;
+	return 0;
+}
+
+// --- View
+
+double VFormGrid::GetCellsHeight() const
+{
+	const VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	return cells ? cells->GetHeight() : 0;
+}
+
+void VFormGrid::ApplyScrollToView()
+{
+	VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	if (!cells)
+		return;
+	const double dx = fScrollX - cells->GetVirtualX();
+	const double dy = fScrollY - cells->GetVirtualY();
+	if (dx != 0 || dy != 0)
+		(void)grid->VCellView::Scroll(kScrollUnitPixel, sLONG(std::lround(dx)), sLONG(std::lround(dy)), false);
+}
+
+void VFormGrid::ScrollView(int32_t inHorizontal, int32_t inVertical, bool inRedraw)
+{
+	const VGridView* grid = GetGridView();
+	const double rows = grid ? grid->GetCVRowTop(grid->GetCellRowCount() + 1) : 0;
+	const double maxY = std::max(0.0, rows - GetCellsHeight());
+	if (inHorizontal >= 0)
+		fScrollX = inHorizontal;
+	if (inVertical >= 0)
+		fScrollY = std::min(double(inVertical), maxY);
+	ApplyScrollToView();
+	if (inRedraw)
+		Invalidate();
+}
+
+bool VFormGrid::IsCellVisible(int32_t inColumn, int32_t inRow, bool inWholly) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || inRow < 1 || inRow > grid->GetCellRowCount() || inColumn < 0 || inColumn > grid->GetColumnCount())
+		return false;
+	const double top = grid->GetCVRowTop(inRow) - fScrollY;
+	const double bottom = top + grid->GetRowHeight(inRow);
+	const double height = GetCellsHeight();
+	return inWholly ? top >= 0 && bottom <= height : bottom > 0 && top < height;
+}
+
+void VFormGrid::RefreshView()
+{
+	++fViewRefreshes;
+	if (VGridView* grid = GetGridView())
+		grid->DoColsWidthChanged(1);
+	Invalidate();
+}
+
+bool VFormGrid::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->RevealCell(inRow, inToTop, inRedrawMode))
+		return false;
+	fScrollY = grid->GetUserFrame()->GetVirtualY();
+	return true;
+}
+
+// --- Columns
+
+std::vector<VFormGrid::Column> VFormGrid::GetColumns() const
+{
+	std::vector<Column> columns;
+	const VGridView* grid = GetGridView();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		columns.push_back({ column->GetName(), column->GetHeader()->GetName(), column->GetFooter()->GetName(), grid->GetColumnWidth(i), grid->GetColumnMinWidth(i), grid->GetColumnMaxWidth(i) });
+	}
+	return columns;
+}
+
+std::vector<int32_t> VFormGrid::FindColumns(const VFormObjectRef* inRef) const
+{
+	std::vector<int32_t> found;
+	const VGridView* grid = GetGridView();
+	const bool all = DesignatesListBox(inRef);
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		if (all || PartNameMatches(column->GetName(), *inRef) || PartNameMatches(column->GetHeader()->GetName(), *inRef) || PartNameMatches(column->GetFooter()->GetName(), *inRef))
+			found.push_back(i);
+	}
+	return found;
+}
+
+bool VFormGrid::SetColumnWidth(int32_t inWidth, int32_t inMin, int32_t inMax, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	const std::vector<int32_t> columns = FindColumns(inRef);
+	for (int32_t index : columns) {
+		VGridColumn* column = grid->GetGridColumn(index);
+		const int32_t minWidth = std::max(0, inMin);
+		column->SetLimits(minWidth, inMax > 0 ? std::max(inMax, minWidth) : VGridColumn::kDefaultMaxWidth);
+		column->SetWidth(std::max(0, inWidth));
+	}
+	if (!columns.empty()) {
+		grid->DoColsWidthChanged(1);
+		Invalidate();
+	}
+	return !columns.empty();
+}
+
+bool VFormGrid::SetHeaderFooterHeight(int32_t inHeight, int32_t inUnit, int32_t inWhich, const VFormObjectRef*)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || inHeight < 0 || (inWhich != 0 && inWhich != 1))
+		return false;
+	const int32_t pixels = inUnit == 1 ? inHeight * grid->GetDefaultRowHeight() : inHeight;
+	if (inWhich == 0)
+		grid->SetHeaderHeight(pixels);
+	else
+		grid->SetFooterHeight(pixels);
+	Invalidate();
+	return true;
+}
+
+int32_t VFormGrid::GetHeaderHeight() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? int32_t(grid->GetColHeaderHeight()) : 0;
+}
+
+int32_t VFormGrid::GetFooterHeight() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? int32_t(grid->GetColFooterHeight()) : 0;
+}
+
+void VFormGrid::SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef*)
+{
+	std::erase_if(fRowArrays, [&](const auto& inEntry) { return inEntry.first == inProperty; });
+	if (inArray)
+		fRowArrays.emplace_back(inProperty, VRefPtr<VDataSource>(inArray));
+	Invalidate();
+}
+
+VDataSource* VFormGrid::GetRowArray(int32_t inProperty) const
+{
+	for (const auto& entry : fRowArrays)
+		if (entry.first == inProperty)
+			return entry.second.Get();
+	return nullptr;
+}
+
+bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return false;
+	for (const GridSortKey& key : inKeys)
+		if (!grid->IsColumnIndexValid(key.fColumn) || key.fDirection < 0 || key.fDirection > 2)
+			return false;
+	fSortKeys = inKeys;
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+		grid->GetGridHeader(i)->SetSortIndicator(0);
+	for (const GridSortKey& key : inKeys)
+		grid->GetGridHeader(key.fColumn)->SetSortIndicator(key.fDirection);
+	fSortColumn = inKeys.empty() ? 0 : inKeys.front().fColumn;
+	Invalidate();
+	return true;
+}
+
+namespace {
+
+VString GridColorHex(const VColor& inColor)
+{
+	char text[8];
+	std::snprintf(text, sizeof text, "#%02x%02x%02x", unsigned(inColor.fRed), unsigned(inColor.fGreen), unsigned(inColor.fBlue));
+	return VString(text);
+}
+
+const char* GridScrollbarModeName(int32_t inMode) { return inMode == 1 ? "visible" : inMode == 2 ? "automatic" : "hidden"; }
+
+} // namespace
+
+void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
+{
+	VFormFrame_Base::GetDescriptionJSONBase(ioJSON);
+	const auto setBool = [&](const char* inName, bool inValue) { ioJSON.SetProperty(VString(inName), VJSONValue(inValue)); };
+	const auto setText = [&](const char* inName, const VString& inText) { ioJSON.SetPropertyAsString(VString(inName), inText); };
+	const auto setNumber = [&](const char* inName, int32_t inValue) { ioJSON.SetProperty(VString(inName), VJSONValue(sLONG(inValue))); };
+	setBool("hideFocusRing", IsFocusRingHidden());
+	setBool("hideExtraBlankRows", fHideEmptyRows);
+	setBool("singleClickEdit", fSingleClickEdit);
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	setBool("memorizeValue", grid->IsValueMemorized());
+	setText("action", VString(grid->GoesToPage() ? "gotoPage" : ""));
+	setBool("focusable", grid->IsFocusable());
+	setText("scrollbarHorizontal", VString(GridScrollbarModeName(grid->GetHScrollbarMode())));
+	setText("scrollbarVertical", VString(GridScrollbarModeName(grid->GetVScrollbarMode())));
+	setBool("showHeaders", grid->IsColHeadersVisible());
+	setBool("showFooters", grid->IsColFootersVisible());
+	if (grid->IsTransparent()) {
+		setText("fill", VString("transparent"));
+		setText("alternateFill", VString("transparent"));
+	} else {
+		VGridColor colors;
+		grid->GetBackColor(colors);
+		setText("fill", GridColorHex(colors.GetEvenColor().GetColor()));
+		setText("alternateFill", GridColorHex(colors.GetOddColor().GetColor()));
+	}
+	setNumber("staticColumnCount", grid->GetFixedColumnCount());
+	setNumber("lockedColumnCount", grid->GetLockedColumnCount());
+	setBool("sortable", grid->IsSortable());
+	setBool("movableRows", grid->CanMoveRows());
+	// Heights are kept in pixels.
+	const auto setPixels = [&](const char* inName, double inPixels) {
+		VString text;
+		text.AppendLong(sLONG(inPixels));
+		text.AppendCString("px");
+		setText(inName, text);
+	};
+	setPixels("rowHeight", grid->GetDefaultRowHeight());
+	setPixels("headerHeight", grid->GetColHeaderHeight());
+	setPixels("footerHeight", grid->GetColFooterHeight());
+	// Lines without a colour of their own are drawn in the default grey.
+	const auto lineColor = [](const VGridDynamicColor& inColor) { return inColor.GetCode() == VGridDynamicColor::kUnset ? VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF) : inColor.GetColor(); };
+	setText("horizontalLineStroke", grid->HasHorizontalLines() ? GridColorHex(lineColor(grid->GetHorizontalLineColor())) : VString("transparent"));
+	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
+	const int32_t mode = grid->GetCellSelectionMode();
+	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
+}
+
+bool VFormGrid::LayoutPrintPage(int16_t inHeight)
+{
+	const VGridView* grid = GetGridView();
+	const int32_t rows = GetRowCount();
+	const auto nextShown = [&](int32_t inAfter) {
+		int32_t row = inAfter + 1;
+		while (row <= rows && !IsRowVisible(row))
+			++row;
+		return row;
+	};
+	const int32_t first = nextShown(fPrintLastRow);
+	if (!grid || first > rows) {
+		fPrintLastRow = rows;
+		return false;
+	}
+	const int32_t rowHeight = GetRowHeight();
+	const int32_t wanted = std::max(1, rowHeight > 0 ? inHeight / rowHeight : 0);
+	int32_t count = 0;
+	int32_t last = first;
+	for (int32_t row = first; row <= rows && count < wanted; row = nextShown(row)) {
+		last = row;
+		++count;
+	}
+	int32_t height = count * rowHeight;
+	if (grid->IsColHeadersVisible())
+		height += int32_t(grid->GetColHeaderHeight());
+	if (grid->IsColFootersVisible())
+		height += int32_t(grid->GetColFooterHeight());
+	MacRect rect = GetRect();
+	rect.fBottom = int16_t(std::min<int32_t>(rect.fTop + height, std::numeric_limits<int16_t>::max()));
+	SetQDRect(rect);
+	fPrintedHeight = height;
+	fPrintRowCount = count;
+	fPrintPageLastRow = last;
+	fPrintLastRow = nextShown(last) <= rows ? last : rows;
+	return RevealCell(first, true, 0);
+}
+
+void VFormGrid::ClearSortIndicators()
+{
+	fSortKeys.clear();
+	fSortColumn = 0;
+	if (VGridView* grid = GetGridView())
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			grid->GetGridHeader(i)->SetSortIndicator(0);
+	Invalidate();
+}
+
+void VFormGrid::ApplyDefaultColumnStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column)
+		return;
+	column->SetLimits(VGridColumn::kDefaultMinWidth, VGridColumn::kDefaultMaxWidth);
+	column->ulmo::VCellColumn::SetWidth(VGridColumn::kDefaultWidth);
+	column->SetDefaultWidth(VGridColumn::kDefaultWidth);
+	column->ApplyFont(VGridView::GetDefaultCellFont(), 0xFFFFFFFF);
+	grid->DoColsWidthChanged(1);
+}
+
+void VFormGrid::ApplyDefaultHeaderStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (VGridHeader* header = grid ? grid->GetGridHeader(inColumn) : nullptr)
+		header->ApplyFont(VGridView::GetDefaultHeaderFont(), 0xFFFFFFFF);
+}
+
+void VFormGrid::ApplyDefaultFooterStyle(int32_t inColumn)
+{
+	VGridView* grid = GetGridView();
+	if (VGridFooter* footer = grid ? grid->GetGridFooter(inColumn) : nullptr)
+		footer->ApplyFont(VGridView::GetDefaultFooterFont(), 0xFFFFFFFF);
+}
+
+void VFormGrid::SetGridLines(bool inHorizontal, bool inVertical, const VFormObjectRef*)
+{
+	if (VGridView* grid = GetGridView()) {
+		grid->SetHorizontalLinesVisible(inHorizontal);
+		grid->SetVerticalLinesVisible(inVertical);
+	}
+	Invalidate();
+}
+
+bool VFormGrid::ShowsHorizontalLines() const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->HasHorizontalLines();
+}
+
+bool VFormGrid::ShowsVerticalLines() const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->HasVerticalLines();
+}
+
+void VFormGrid::SetGridLineColors(int32_t inHorizontal, int32_t inVertical, const VFormObjectRef*)
+{
+	if (VGridView* grid = GetGridView()) {
+		grid->SetHorizontalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inHorizontal))));
+		grid->SetVerticalLineColor(VGridDynamicColor(VColor::FromRGBColor(uint32_t(inVertical))));
+	}
+	Invalidate();
+}
+
+int32_t VFormGrid::GetHorizontalLineColor() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? ToRGB(grid->GetHorizontalLineColor()) : 0;
+}
+
+int32_t VFormGrid::GetVerticalLineColor() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? ToRGB(grid->GetVerticalLineColor()) : 0;
+}
+
+// --- Kind interface
+
+void VFormGrid::SelectColumns(int32_t inFirst, int32_t inCount, int32_t inMode, bool& outChanged)
+{
+	outChanged = false;
+	const int32_t size = int32_t(fColumnSelection.size());
+	const int32_t first = std::max(inFirst, 1);
+	const int32_t last = std::min(size, inFirst + inCount - 1);
+	for (int32_t column = 1; column <= size; ++column) {
+		const bool inRange = column >= first && column <= last;
+		bool selected = fColumnSelection[size_t(column - 1)];
+		if (inRange)
+			selected = inMode != kGridRowRemove;
+		else if (inMode == kGridRowReplace)
+			selected = false;
+		if (selected != fColumnSelection[size_t(column - 1)]) {
+			fColumnSelection[size_t(column - 1)] = selected;
+			outChanged = true;
+		}
+	}
+}
+
+bool VFormGrid::ClearColumnSelection()
+{
+	const bool any = CountSelectedColumns() > 0;
+	std::fill(fColumnSelection.begin(), fColumnSelection.end(), false);
+	return any;
+}
+
+bool VFormGrid::IsColumnSelected(int32_t inColumn) const { return inColumn >= 1 && inColumn <= int32_t(fColumnSelection.size()) && fColumnSelection[size_t(inColumn - 1)]; }
+
+int32_t VFormGrid::CountSelectedColumns() const { return int32_t(std::count(fColumnSelection.begin(), fColumnSelection.end(), true)); }
+
+bool VFormGrid::IsRowVisible(int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->IsRowVisible(inRow);
+}
+
+bool VFormGrid::IsColumnVisible(int32_t inColumn) const
+{
+	const VGridView* grid = GetGridView();
+	return grid && grid->IsColumnVisible(inColumn);
+}
+
+bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const
+{
+	outColumn = fCurrentCellColumn;
+	outRow = fCurrentCellRow;
+	return true;
+}
+
+bool VFormGrid::ShowsHorizontalGridLines() const { return ShowsHorizontalLines(); }
+
+bool VFormGrid::ShowsVerticalGridLines(int32_t) const { return ShowsVerticalLines(); }
+
+// --- Controller answers
+
+int32_t VFormGrid::FindCursorAtColumnEdge(VCellScrolledView& ioFrame, const VPoint& inPoint, int32_t& outCursor) const
+{
+	outCursor = kCellCursorStandard;
+	const VGridView* grid = GetGridView();
+	if (!grid || !grid->IsColsSizeable())
+		return kGridAnswerHandled;
+	const sLONG group = ioFrame.GetVGroup();
+	const double x = std::trunc(inPoint.fX);
+	int32_t column = grid->FindCol(x, group);
+	if (column <= 0)
+		return kGridAnswerHandled;
+	const double left = ioFrame.GetColLeft(column);
+	const int32_t before = grid->FindCol(left - 1, group);
+	if (x - left <= VCellView::kColumnEdgeSlop && before > 0) {
+		// The edge belongs to the column on its left: the nearest one that can be sized, not
+		// past the one under the pixel left of the edge.
+		int32_t search = column - 1;
+		while (search > before && (!grid->GetGridColumn(search) || !grid->IsColumnVisible(search) || !grid->IsColumnResizable(search)))
+			--search;
+		column = search;
+	}
+	return grid->IsColumnResizable(column) ? kGridCursorPass : kGridAnswerHandled;
+}
+
+int32_t VFormGrid::FindCursorInColHeader(VCellScrolledView& ioFrame, const VPoint& inPoint, int32_t& outCursor) { return FindCursorAtColumnEdge(ioFrame, inPoint, outCursor); }
+
+int32_t VFormGrid::FindCursorInColFooter(VCellScrolledView& ioFrame, const VPoint& inPoint, int32_t& outCursor) { return FindCursorAtColumnEdge(ioFrame, inPoint, outCursor); }
+
+int32_t VFormGrid::AllowsStyledTextTools(bool& outAllows)
+{
+	outAllows = true;
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::InvalidateArea(const VRect&)
+{
+	Invalidate();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::ViewColumnsInserted(int32_t inFirst, int32_t inCount)
+{
+	const size_t at = size_t(std::clamp(inFirst, 1, int32_t(fColumnSelection.size()) + 1) - 1);
+	fColumnSelection.insert(fColumnSelection.begin() + std::ptrdiff_t(at), size_t(std::max(0, inCount)), false);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::ViewColumnsDeleted(int32_t inFirst, int32_t inCount)
+{
+	const int32_t size = int32_t(fColumnSelection.size());
+	if (inFirst >= 1 && inFirst <= size && inCount > 0)
+		fColumnSelection.erase(fColumnSelection.begin() + (inFirst - 1), fColumnSelection.begin() + std::min(size, inFirst - 1 + inCount));
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::GetDatabase(VQzDatabase*& outDatabase)
+{
+	outDatabase = VFormObject::GetDatabase();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::MouseDownInColFooter(VCellScrolledView&, int32_t, int32_t, const VMouseEvent&, const VPoint&)
+{
+	(void)SignalEvent(kFormEventFooterClick);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::MouseDownInForeColFooter(VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	return MouseDownInColFooter(ioFrame, inColumn, inRow, inEvent, inPoint);
+}
+
+int32_t VFormGrid::HeaderHoverChanged(int32_t inPrevious, int32_t inColumn)
+{
+	const VGridView* grid = GetGridView();
+	if (grid && (grid->IsColumnIndexValid(inPrevious) || grid->IsColumnIndexValid(inColumn)))
+		Invalidate();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::InvalidateOwner()
+{
+	Invalidate();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::UpdateOwner()
+{
+	if (VGridView* grid = GetGridView())
+		grid->Redraw();
+	return kGridAnswerHandled;
+}

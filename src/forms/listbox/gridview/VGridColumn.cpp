@@ -1,0 +1,406 @@
+#include "forms/listbox/gridview/VGridColumn.h"
+
+#include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/gridview/VGridView.h"
+
+#include "platform/base/VValueBag.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+// Widths are 16-bit: a long read from a bag is clamped before it narrows.
+int32_t ReadBagWidth(const VValueBag& inBag, const char* inName, int32_t inDefault)
+{
+	const sLONG value = inBag.GetLongOrDefault(inName, inDefault);
+	return std::clamp<sLONG>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+}
+
+// "script_flags": character i "1" sets event bit i and "0" clears it, other characters leave
+// it (64 at most). A description made from a JSON form lists the event numbers instead,
+// separated by commas.
+void ReadColumnEventMask(const VString& inText, uint64_t& ioMask)
+{
+	const std::string text = inText.ToUTF8();
+	if (text.find_first_not_of("01") != std::string::npos && text.find_first_not_of("0123456789, ") == std::string::npos) {
+		ioMask = 0;
+		size_t start = 0;
+		while (start < text.size()) {
+			size_t end = text.find(',', start);
+			if (end == std::string::npos)
+				end = text.size();
+			int number = 0;
+			size_t digits = 0;
+			for (size_t i = start; i < end; ++i) {
+				if (text[i] >= '0' && text[i] <= '9' && digits < 3) {
+					number = number * 10 + (text[i] - '0');
+					++digits;
+				}
+			}
+			if (digits > 0 && number < 64)
+				ioMask |= uint64_t(1) << number;
+			start = end + 1;
+		}
+		return;
+	}
+	for (size_t i = 0; i < text.size() && i < 64; ++i) {
+		if (text[i] == '1')
+			ioMask |= uint64_t(1) << i;
+		else if (text[i] == '0')
+			ioMask &= ~(uint64_t(1) << i);
+	}
+}
+
+VString WriteColumnEventMask(uint64_t inMask)
+{
+	std::string text(64, '0');
+	for (size_t i = 0; i < 64; ++i)
+		if (inMask & (uint64_t(1) << i))
+			text[i] = '1';
+	return VString(text.c_str());
+}
+
+void SaveFontIfAny(const std::unique_ptr<VGridFont>& inFont, VValueBag& ioBag)
+{
+	if (inFont)
+		inFont->SaveToBag(*ioBag.AddNewElement(VGridFont::kElementName));
+}
+
+void LoadFontIfAny(const VValueBag& inBag, std::unique_ptr<VGridFont>& ioFont)
+{
+	if (const VValueBag* font = inBag.GetUniqueElement(VGridFont::kElementName)) {
+		ioFont = std::make_unique<VGridFont>();
+		ioFont->LoadFromBag(*font);
+	}
+}
+
+void ApplyFontTo(std::unique_ptr<VGridFont>& ioFont, const VGridFont& inDefault, const VGridFont& inFont, uint32_t inMask)
+{
+	if (!ioFont)
+		ioFont = std::make_unique<VGridFont>(inDefault);
+	ioFont->CopyFrom(inFont, inMask);
+}
+
+} // namespace
+
+// --- Header
+
+VGridHeader::VGridHeader(VGridColumn* inColumn)
+	: fColumn(inColumn)
+{}
+
+void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
+
+void VGridHeader::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
+
+void VGridHeader::CopySettingsFrom(const VGridHeader* inOther)
+{
+	if (!inOther)
+		return;
+	VGridFont font;
+	inOther->GetFont(font);
+	ApplyFont(font, 0xFFFFFFFF);
+	fTitle = inOther->fTitle;
+	if (fIconSource != inOther->fIconSource || fIconName != inOther->fIconName) {
+		fIconSource = inOther->fIconSource;
+		fIconName = inOther->fIconName;
+		++fChangeCount;
+	}
+	fIconLocation = inOther->fIconLocation;
+}
+
+void VGridHeader::LoadFromBag(const VValueBag& inBag)
+{
+	(void)inBag.GetString("object_name", fName);
+	(void)inBag.GetString("title", fTitle);
+	LoadFontIfAny(inBag, fFont);
+	if (const VValueBag* icon = inBag.GetUniqueElement("icon")) {
+		fIconSource = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("source", 0), 0, 7));
+		fIconLocation = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("location", 1), 0, 255));
+		if (!icon->GetString("name_id", fIconName))
+			fIconName.Clear();
+	}
+}
+
+void VGridHeader::SaveToBag(VValueBag& ioBag) const
+{
+	if (!fName.IsEmpty())
+		ioBag.SetString("object_name", fName);
+	if (!fTitle.IsEmpty())
+		ioBag.SetString("title", fTitle);
+	SaveFontIfAny(fFont, ioBag);
+	if (!fIconName.IsEmpty()) {
+		VValueBag* icon = ioBag.AddNewElement("icon");
+		if (fIconSource != 0)
+			icon->SetLong("source", fIconSource);
+		if (fIconLocation != 1)
+			icon->SetLong("location", fIconLocation);
+		icon->SetString("name_id", fIconName);
+	}
+}
+
+// --- Footer
+
+VGridFooter::VGridFooter(VGridColumn* inColumn)
+	: fColumn(inColumn)
+{}
+
+void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultFooterFont(); }
+
+void VGridFooter::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultFooterFont(), inFont, inMask); }
+
+void VGridFooter::CopySettingsFrom(const VGridFooter* inOther)
+{
+	if (!inOther)
+		return;
+	fContentKind = inOther->fContentKind;
+	fFont = inOther->fFont ? std::make_unique<VGridFont>(*inOther->fFont) : nullptr;
+}
+
+void VGridFooter::LoadFromBag(const VValueBag& inBag)
+{
+	(void)inBag.GetString("object_name", fName);
+	fContentKind = inBag.GetLongOrDefault("footercontent", 0);
+	fValueKind = uint8_t(std::clamp<sLONG>(inBag.GetLongOrDefault("value_kind", 1), 0, 255));
+	LoadFontIfAny(inBag, fFont);
+}
+
+void VGridFooter::SaveToBag(VValueBag& ioBag) const
+{
+	if (!fName.IsEmpty())
+		ioBag.SetString("object_name", fName);
+	if (fContentKind != 0)
+		ioBag.SetLong("footercontent", fContentKind);
+	if (fValueKind != 1)
+		ioBag.SetLong("value_kind", fValueKind);
+	SaveFontIfAny(fFont, ioBag);
+}
+
+// --- Column
+
+VGridColumn::VGridColumn(VGridView* inView)
+	: fView(inView)
+{
+	SetHeaderVCell(std::make_unique<VGridHeader>(this));
+	SetFooterVCell(std::make_unique<VGridFooter>(this));
+	SetLimits(kDefaultMinWidth, kDefaultMaxWidth);
+	VCellColumn::SetWidth(kDefaultWidth);
+	SetDefaultWidth(kDefaultWidth);
+}
+
+VGridColumn::~VGridColumn() = default;
+
+void VGridColumn::SetWidth(double inWidth)
+{
+	const double before = GetWidth();
+	VCellColumn::SetWidth(inWidth);
+	if (GetWidth() == before || !fView)
+		return;
+	if (auto* listBox = dynamic_cast<VFormGrid*>(fView->GetController()))
+		(void)listBox->ReportColumnResize(*this);
+}
+
+void VGridColumn::GetDefaultValuesText(VString& outText) const
+{
+	outText.Clear();
+	for (size_t i = 0; i < fDefaultValues.size(); ++i) {
+		if (i > 0)
+			outText.AppendUniChar(13);
+		outText.AppendString(fDefaultValues[i]);
+	}
+}
+
+void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultCellFont(); }
+
+void VGridColumn::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultCellFont(), inFont, inMask); }
+
+void VGridColumn::ApplyWidthLimits()
+{
+	double minWidth = 0;
+	double maxWidth = 0;
+	GetLimits(minWidth, maxWidth);
+	const double width = std::clamp(GetWidth(), minWidth, maxWidth);
+	if (width == GetWidth())
+		return;
+	VCellColumn::SetWidth(width);
+	if (fView)
+		fView->DoColsWidthChanged(1);
+}
+
+void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
+{
+	fResizable = inOther.fResizable;
+	double minWidth = 0;
+	double maxWidth = 0;
+	inOther.GetLimits(minWidth, maxWidth);
+	SetLimits(minWidth, maxWidth);
+	SetVisible(inOther.IsVisible());
+	fVisibleSetting = inOther.fVisibleSetting;
+	fFormatKind = inOther.fFormatKind;
+	fFont = inOther.fFont ? std::make_unique<VGridFont>(*inOther.fFont) : nullptr;
+	fEnterable = inOther.fEnterable;
+	fContextualMenu = inOther.fContextualMenu;
+	fEventMask = inOther.fEventMask;
+	VCellColumn::SetWidth(inOther.GetWidth());
+	fScript = inOther.fScript;
+}
+
+void VGridColumn::LoadFromBag(const VValueBag& inBag)
+{
+	(void)inBag.GetString("object_name", fName);
+	// The sizing attributes count only beside a "sizing" element. They sit on the column (a
+	// missing one takes the column's default); a description made from a JSON form keeps them
+	// inside "sizing" instead, where a missing width or minimum is 0 and a missing maximum
+	// none.
+	if (const VValueBag* sizing = inBag.GetUniqueElement("sizing")) {
+		const bool onColumn = inBag.AttributeExists("width") || inBag.AttributeExists("min_width") || inBag.AttributeExists("max_width") || inBag.AttributeExists("resizable");
+		const VValueBag& from = onColumn ? inBag : *sizing;
+		fResizable = from.GetBoolOrDefault("resizable", true);
+		const int32_t width = ReadBagWidth(from, "width", onColumn ? kDefaultWidth : 0);
+		const int32_t maxWidth = ReadBagWidth(from, "max_width", onColumn ? kDefaultMaxWidth : 0);
+		SetLimits(ReadBagWidth(from, "min_width", onColumn ? kDefaultMinWidth : 0), onColumn || maxWidth > 0 ? maxWidth : kDefaultMaxWidth);
+		VCellColumn::SetWidth(width);
+		SetDefaultWidth(GetWidth());
+		if (GetWidth() != width && fView)
+			fView->DoColsWidthChanged(1);
+	}
+	if (const VValueBag* entry = inBag.GetUniqueElement("enterability")) {
+		fEnterable = entry->GetBoolOrDefault("enterable", true);
+		fContextualMenu = entry->GetBoolOrDefault("contextualmenu", false);
+		if (const sLONG reference = entry->GetLongOrDefault("excluded_list_ref", 0); reference != 0)
+			fExcludedListRef = reference;
+		fExcludedList = std::clamp<sLONG>(entry->GetLongOrDefault("excluded_list", -1), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+	}
+	for (VIndex i = 1; i <= inBag.GetElementsCount("default_values"); ++i) {
+		VString value;
+		(void)inBag.GetNthElement("default_values", i)->GetString("default_value", value);
+		fDefaultValues.push_back(value);
+	}
+	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
+		fVisibleSetting = display->GetBoolOrDefault("visible", true);
+		fFormatKind = display->GetLongOrDefault("format_kind", 1);
+	}
+	if (const VValueBag* language = inBag.GetUniqueElement("language")) {
+		fScript = language->GetLongOrDefault("script", 0);
+		VString flags;
+		if (language->GetString("script_flags", flags))
+			ReadColumnEventMask(flags, fEventMask);
+	}
+	LoadFontIfAny(inBag, fFont);
+	if (const VValueBag* header = inBag.GetUniqueElement("header"))
+		GetHeader()->LoadFromBag(*header);
+	if (const VValueBag* footer = inBag.GetUniqueElement("footer"))
+		GetFooter()->LoadFromBag(*footer);
+}
+
+void VGridColumn::SaveToBag(VValueBag& ioBag) const
+{
+	ioBag.SetString("object_name", fName);
+	double minWidth = 0;
+	double maxWidth = 0;
+	GetLimits(minWidth, maxWidth);
+	if (!fResizable)
+		ioBag.SetBool("resizable", false);
+	// Always: a column without sizing attributes reads as a description made from a JSON form.
+	ioBag.SetLong("width", sLONG(GetWidth()));
+	if (minWidth != kDefaultMinWidth)
+		ioBag.SetLong("min_width", sLONG(minWidth));
+	if (maxWidth != kDefaultMaxWidth)
+		ioBag.SetLong("max_width", sLONG(maxWidth));
+	ioBag.AddNewElement("sizing");
+	if (!fEnterable || fContextualMenu || fExcludedList != -1) {
+		VValueBag* entry = ioBag.AddNewElement("enterability");
+		if (!fEnterable)
+			entry->SetBool("enterable", false);
+		if (fContextualMenu)
+			entry->SetBool("contextualmenu", true);
+		if (fExcludedList != -1)
+			entry->SetLong("excluded_list", fExcludedList);
+	}
+	for (const VString& value : fDefaultValues)
+		ioBag.AddNewElement("default_values")->SetString("default_value", value);
+	if (!fVisibleSetting || fFormatKind != 1) {
+		VValueBag* display = ioBag.AddNewElement("display");
+		if (!fVisibleSetting)
+			display->SetBool("visible", false);
+		if (fFormatKind != 1)
+			display->SetLong("format_kind", fFormatKind);
+	}
+	VValueBag* language = ioBag.AddNewElement("language");
+	if (fScript != 0)
+		language->SetLong("script", fScript);
+	language->SetString("script_flags", WriteColumnEventMask(fEventMask));
+	SaveFontIfAny(fFont, ioBag);
+	GetHeader()->SaveToBag(*ioBag.AddNewElement("header"));
+	GetFooter()->SaveToBag(*ioBag.AddNewElement("footer"));
+}
+
+// --- Filler
+
+VFakeColumn::VFakeColumn() { SetLimits(0, kMaxWidth); }
+
+// --- Type tables
+
+int32_t GetEditorAlignmentOfType(int32_t inValueType) { return inValueType >= 3 && inValueType <= 5 ? 2 : 0; }
+
+int32_t GetDefaultAlignmentOfType(int16_t inValueType)
+{
+	switch (inValueType) {
+	case 3:
+	case 4:
+	case 5:
+	case 6:
+	case 8:
+	case 9:
+		return 2;
+	default:
+		return 0;
+	}
+}
+
+int32_t GetAlignmentOfType(int32_t inValueType) { return inValueType >= 3 && inValueType <= 8 ? 2 : 0; }
+
+int32_t GetDeclaredTypeOfKind(uint8_t inValueKind)
+{
+	switch (inValueKind) {
+	case 0:
+	case 21:
+	case 24:
+		return 1;
+	case 2:
+	case 18:
+	case 33:
+	case 34:
+		return 2;
+	case 1:
+	case 8:
+	case 9:
+	case 14:
+	case 15:
+	case 16:
+	case 25:
+	case 26:
+		return 3;
+	case 4:
+	case 17:
+		return 4;
+	case 11:
+	case 32:
+		return 5;
+	case 3:
+	case 10:
+	case 19:
+		return 6;
+	case 6:
+	case 22:
+		return 7;
+	case 39:
+		return 8;
+	default:
+		return 0;
+	}
+}

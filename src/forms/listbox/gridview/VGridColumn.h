@@ -1,0 +1,170 @@
+#pragma once
+
+// The columns of a grid view with their header and footer cells, and the filler column that
+// closes the list. A column carries its object name, its sizing (width limits, resizable),
+// its entry and display settings and its script settings; its header a name, a title, an
+// optional font and a hover state; its footer a name and a content kind. Each reads and
+// writes its value-bag form.
+
+#include "forms/descriptions/VGridFont.h"
+#include "platform/panes/cells/VCellColumn.h"
+
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+class VValueBag;
+}
+
+class VGridView;
+class VGridColumn;
+
+class VGridHeader : public ulmo::VCell {
+public:
+	// Hover states.
+	enum : int32_t { kStateNormal = 0, kStateHovered = 2 };
+
+	explicit VGridHeader(VGridColumn* inColumn);
+	VGridColumn* GetGridColumn() const { return fColumn; }
+	const ulmo::VString& GetName() const { return fName; }
+	void SetName(const ulmo::VString& inName) { fName = inName; }
+	const ulmo::VString& GetTitle() const { return fTitle; }
+	void SetTitle(const ulmo::VString& inTitle) { fTitle = inTitle; }
+	// The header's font, or the process-wide default header font.
+	void GetFont(VGridFont& outFont) const;
+	// Copied under the mask into the header's own font (made from the default when missing).
+	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	// The icon: its source (0 none, 1 a picture variable, 2 to 7 pictures by library entry,
+	// number, name or path, stored, of the dialogs or of the form's resources), where it sits
+	// (1 at construction) and its name. The change count grows as a copy changes the source
+	// or the name.
+	int32_t GetIconSource() const { return fIconSource; }
+	void GetIconName(ulmo::VString& outName) const { outName = fIconName; }
+	int32_t GetIconLocation() const { return fIconLocation; }
+	int32_t GetChangeCount() const { return fChangeCount; }
+	int32_t GetState() const { return fState; }
+	void SetState(int32_t inState) { fState = inState; }
+	// 0 not sorted, else 1 or 2.
+	int32_t GetSortOrder() const { return fSortOrder; }
+	void SetSortIndicator(int32_t inOrder) { fSortOrder = inOrder; }
+	void CopySettingsFrom(const VGridHeader* inOther);
+
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+
+private:
+	VGridColumn* fColumn;
+	ulmo::VString fName;
+	ulmo::VString fTitle;
+	std::unique_ptr<VGridFont> fFont;
+	uint8_t fIconSource = 0;
+	ulmo::VString fIconName;
+	uint8_t fIconLocation = 1;
+	int32_t fChangeCount = 0;
+	int32_t fState = kStateNormal;
+	int32_t fSortOrder = 0;
+};
+
+class VGridFooter : public ulmo::VCell {
+public:
+	explicit VGridFooter(VGridColumn* inColumn);
+	VGridColumn* GetGridColumn() const { return fColumn; }
+	const ulmo::VString& GetName() const { return fName; }
+	void SetName(const ulmo::VString& inName) { fName = inName; }
+	int32_t GetContentKind() const { return fContentKind; }
+	// The kind of value the footer's variable holds (1 at construction).
+	int32_t GetFooterValueKind() const { return fValueKind; }
+	// The footer's font: its own, or the process-wide default footer font.
+	void GetFont(VGridFont& outFont) const;
+	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	void CopySettingsFrom(const VGridFooter* inOther);
+
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+
+private:
+	VGridColumn* fColumn;
+	ulmo::VString fName;
+	int32_t fContentKind = 0;
+	uint8_t fValueKind = 1;
+	std::unique_ptr<VGridFont> fFont;
+};
+
+class VGridColumn : public ulmo::VCellColumn {
+public:
+	static constexpr int32_t kDefaultWidth = 120;
+	static constexpr int32_t kDefaultMinWidth = 10;
+	static constexpr int32_t kDefaultMaxWidth = 32000;
+
+	explicit VGridColumn(VGridView* inView);
+	~VGridColumn() override;
+
+	VGridView* GetGridView() const { return fView; }
+	const ulmo::VString& GetName() const { return fName; }
+	void SetName(const ulmo::VString& inName) { fName = inName; }
+	VGridHeader* GetHeader() const { return static_cast<VGridHeader*>(GetHeaderVCell()); }
+	VGridFooter* GetFooter() const { return static_cast<VGridFooter*>(GetFooterVCell()); }
+
+	// A changed width is applied and, for a list box's column, reported (the column-resize
+	// event).
+	void SetWidth(double inWidth) override;
+	bool IsResizable() const { return fResizable; }
+	void SetResizable(bool inResizable) { fResizable = inResizable; }
+	bool IsEnterable() const { return fEnterable; }
+	void SetEnterable(bool inEnterable) { fEnterable = inEnterable; }
+	bool HasContextualMenu() const { return fContextualMenu; }
+	// The column's own visible setting (the view's shown state follows it at activation).
+	bool GetVisible() const { return fVisibleSetting; }
+	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
+	int32_t GetFormatKind() const { return fFormatKind; }
+	int32_t GetScript() const { return fScript; }
+	// Bit n for event number n.
+	uint64_t GetEventMask() const { return fEventMask; }
+	bool IsEditing() const { return fEditing; }
+	void SetEditMode(bool inEditing) { fEditing = inEditing; }
+	// The values a new row's cell offers.
+	void AddDefaultValue(const ulmo::VString& inText) { fDefaultValues.push_back(inText); }
+	void ClearDefaultValues() { fDefaultValues.clear(); }
+	// Joined with carriage returns.
+	void GetDefaultValuesText(ulmo::VString& outText) const;
+	// The reference number of the list of values the column refuses (0 none).
+	int32_t GetExcludedListRef() const { return fExcludedListRef; }
+	// The column's font (the process-wide default cell font when it has none).
+	void GetFont(VGridFont& outFont) const;
+	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+
+	// The width back within the limits; the view lays its panes out again when it moved.
+	void ApplyWidthLimits();
+	void CopySettingsFrom(const VGridColumn& inOther);
+
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+
+private:
+	VGridView* fView;
+	ulmo::VString fName;
+	bool fEnterable = true;
+	bool fContextualMenu = false;
+	int32_t fFormatKind = 1;
+	bool fResizable = true;
+	bool fVisibleSetting = true;
+	int32_t fScript = 0;
+	uint64_t fEventMask = 0;
+	bool fEditing = false;
+	std::vector<ulmo::VString> fDefaultValues;
+	int32_t fExcludedList = -1;
+	int32_t fExcludedListRef = 0;
+	std::unique_ptr<VGridFont> fFont;
+};
+
+// The column that closes the list: no data, no settings of its own.
+class VFakeColumn : public ulmo::VCellColumn {
+public:
+	VFakeColumn();
+};
+
+// Alignment and declared-type tables by grid value type and language value kind.
+int32_t GetEditorAlignmentOfType(int32_t inValueType);
+int32_t GetDefaultAlignmentOfType(int16_t inValueType);
+int32_t GetAlignmentOfType(int32_t inValueType);
+int32_t GetDeclaredTypeOfKind(uint8_t inValueKind);

@@ -1,0 +1,785 @@
+#include "forms/listbox/gridview/VGridView.h"
+
+#include "forms/listbox/gridview/VGridColumn.h"
+
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VLookHelper.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace ulmo;
+
+namespace {
+
+// Heights given in lines: a line of 15 pixels and two margins.
+constexpr int32_t kGridLineHeight = 15;
+constexpr int32_t kGridRowMargins = 2 + 2;
+constexpr int32_t kGridHeaderMargins = 1 + 1;
+constexpr int32_t kGridFooterMargins = 2 + 2;
+constexpr int32_t kGridDefaultRowHeight = 20;
+constexpr int32_t kGridHeightUnitLines = 2;
+
+// A height element ("dh_unit" 2: "dh_line" lines, else "dh_height" pixels), or the default.
+int32_t ReadHeightElement(const VValueBag* inBag, int32_t inMargins, int32_t inDefault)
+{
+	if (!inBag)
+		return inDefault;
+	if (inBag->GetLongOrDefault("dh_unit", 1) == kGridHeightUnitLines)
+		return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_line", 1), 1, 1000) * kGridLineHeight + inMargins;
+	return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_height", inDefault), 1, 32767);
+}
+
+void SaveHeightElement(VValueBag& ioBag, const char* inName, int32_t inPixels) { ioBag.AddNewElement(inName)->SetLong("dh_height", inPixels); }
+
+void LoadLineColor(const VValueBag* inGrid, const char* inName, const char* inOlderName, bool& ioVisible, VGridDynamicColor& ioColor)
+{
+	const VValueBag* line = inGrid ? inGrid->GetUniqueElement(inName) : nullptr;
+	if (line) {
+		ioColor.LoadFromBag(*line);
+	} else if (const VValueBag* older = inGrid ? inGrid->GetUniqueElement(inOlderName) : nullptr) {
+		line = older;
+		ioColor.LoadFromLegacyBag(*older);
+	}
+	if (line)
+		ioVisible = line->GetBoolOrDefault("visible", true);
+}
+
+void SaveLineColor(VValueBag& ioGrid, const char* inName, bool inVisible, const VGridDynamicColor& inColor)
+{
+	VValueBag* line = ioGrid.AddNewElement(inName);
+	inColor.SaveToBag(*line);
+	if (!inVisible)
+		line->SetBool("visible", false);
+}
+
+// Drawing steps by speed, pixels.
+constexpr std::array<double, 9> kAutoScrollSteps = { 0, 2, 4, 8, 16, 32, 32, 48, 64 };
+
+bool IsHandled(int32_t inAnswer) { return inAnswer == kGridAnswerRefused || inAnswer == kGridAnswerHandled; }
+
+} // namespace
+
+VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_t)
+	: fController(inController)
+{
+	if (inParent)
+		inParent->AddChild(this);
+	// Text draws in the current rendering unless a database asks for the older one.
+	SetUseTextLegacy(false);
+	SetPaintOrder(1);
+	SetFixedColumnCount(0);
+	SetLockedColumnCount(0);
+	_InsertColumn(1, std::make_unique<VFakeColumn>());
+	SetCellSelectionMode(kCellSelectionMultiple);
+	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
+	SetColHeaderHeight(kGridLineHeight + kGridHeaderMargins);
+	SetColFooterHeight(kGridLineHeight + kGridFooterMargins);
+}
+
+VGridView::~VGridView() = default;
+
+bool VGridView::IsRuntime() const
+{
+	bool allows = false;
+	(void)Ask([&](IGridViewController& inController) { return inController.AllowsStyledTextTools(allows); });
+	return allows;
+}
+
+VQzDatabase* VGridView::GetDatabase() const
+{
+	VQzDatabase* database = nullptr;
+	(void)Ask([&](IGridViewController& inController) { return inController.GetDatabase(database); });
+	return database;
+}
+
+const VGridFont& VGridView::GetDefaultCellFont()
+{
+	static const VGridFont font;
+	return font;
+}
+
+const VGridColor& VGridView::GetDefaultBackColor()
+{
+	static const VGridColor colors = [] {
+		VGridColor white;
+		white.SetEvenColor(VGridDynamicColor(kWhiteColor));
+		white.SetOddColor(VGridDynamicColor(kWhiteColor));
+		return white;
+	}();
+	return colors;
+}
+
+const VGridFont& VGridView::GetDefaultHeaderFont()
+{
+	static const VGridFont font;
+	return font;
+}
+
+const VGridFont& VGridView::GetDefaultFooterFont()
+{
+	static const VGridFont font;
+	return font;
+}
+
+// --- Columns
+
+VGridColumn* VGridView::GetGridColumn(int32_t inPosition) const { return IsColumnIndexValid(inPosition) ? dynamic_cast<VGridColumn*>(GetCellColumn(inPosition)) : nullptr; }
+
+VGridHeader* VGridView::GetGridHeader(int32_t inPosition) const
+{
+	const VGridColumn* column = GetGridColumn(inPosition);
+	return column ? column->GetHeader() : nullptr;
+}
+
+VGridFooter* VGridView::GetGridFooter(int32_t inPosition) const
+{
+	const VGridColumn* column = GetGridColumn(inPosition);
+	return column ? column->GetFooter() : nullptr;
+}
+
+VGridColumn* VGridView::FindColumnByName(const VString& inName) const
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (GetGridColumn(i)->GetName() == inName)
+			return GetGridColumn(i);
+	return nullptr;
+}
+
+VGridHeader* VGridView::FindHeaderByName(const VString& inName) const
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (GetGridHeader(i)->GetName() == inName)
+			return GetGridHeader(i);
+	return nullptr;
+}
+
+VGridFooter* VGridView::FindFooterByName(const VString& inName) const
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (GetGridFooter(i)->GetName() == inName)
+			return GetGridFooter(i);
+	return nullptr;
+}
+
+int32_t VGridView::GetColumnPosition(const VGridColumn* inColumn) const
+{
+	const int32_t position = GetCellColumnPosition(inColumn);
+	return IsColumnIndexValid(position) ? position : 0;
+}
+
+int32_t VGridView::GetHeaderPosition(const VGridHeader* inHeader) const { return inHeader ? GetColumnPosition(inHeader->GetGridColumn()) : 0; }
+
+int32_t VGridView::GetColumnWidth(int32_t inPosition) const
+{
+	const VGridColumn* column = GetGridColumn(inPosition);
+	return column ? int32_t(column->GetWidth()) : 0;
+}
+
+bool VGridView::IsColumnVisible(int32_t inPosition) const
+{
+	const VGridColumn* column = GetGridColumn(inPosition);
+	return column && column->IsVisible();
+}
+
+bool VGridView::IsColumnResizable(int32_t inPosition) const
+{
+	const VGridColumn* column = GetGridColumn(inPosition);
+	return column && column->IsResizable();
+}
+
+std::pair<int32_t, int32_t> VGridView::GetColumnLimits(int32_t inPosition) const
+{
+	double minWidth = 0;
+	double maxWidth = 0;
+	if (const VGridColumn* column = GetGridColumn(inPosition))
+		column->GetLimits(minWidth, maxWidth);
+	return { int32_t(minWidth), int32_t(maxWidth) };
+}
+
+VFakeColumn* VGridView::GetFakeColumn() const { return dynamic_cast<VFakeColumn*>(GetCellColumn(GetColumnCount() + 1)); }
+
+bool VGridView::IsFillerEmpty() const
+{
+	const VFakeColumn* filler = GetFakeColumn();
+	return !filler || filler->GetWidth() == 0;
+}
+
+int32_t VGridView::GetLastVisibleColumn() const
+{
+	for (int32_t i = GetColumnCount(); i >= 1; --i)
+		if (IsColumnVisible(i))
+			return i;
+	return 0;
+}
+
+int32_t VGridView::GetVisibleColumnsWidth() const
+{
+	int32_t width = 0;
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (IsColumnVisible(i))
+			width += GetColumnWidth(i);
+	return width;
+}
+
+void VGridView::InsertCols(int32_t inPosition, int32_t inCount)
+{
+	if (inCount <= 0)
+		return;
+	const int32_t at = std::clamp(inPosition, 1, GetColumnCount() + 1);
+	for (int32_t i = 0; i < inCount; ++i)
+		_InsertColumn(at + i, std::make_unique<VGridColumn>(this));
+	if (IsFinalized())
+		LinkColumnsToFrames();
+	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnsInserted(at, inCount); });
+}
+
+void VGridView::DelCols(int32_t inPosition, int32_t inCount)
+{
+	if (!IsColumnIndexValid(inPosition) || inCount <= 0)
+		return;
+	const int32_t count = std::min(inCount, GetColumnCount() - inPosition + 1);
+	for (int32_t i = 0; i < count; ++i)
+		(void)_RemoveColumn(inPosition);
+	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
+	DoColsWidthChanged(1);
+	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnsDeleted(inPosition, count); });
+}
+
+void VGridView::SetColumnWidth(int32_t inColumn, int32_t inWidth, bool inScroll, bool inSetDefault)
+{
+	const int32_t first = inColumn == 0 ? 1 : inColumn;
+	const int32_t last = inColumn == 0 ? GetColumnCount() : inColumn;
+	SkipReset();
+	for (int32_t i = first; i <= last; ++i)
+		if (VGridColumn* column = GetGridColumn(i)) {
+			column->SetWidth(inWidth);
+			if (inSetDefault)
+				column->SetDefaultWidth(column->GetWidth());
+		}
+	StopToSkipReset();
+	if (inScroll && IsColumnIndexValid(inColumn))
+		if (VCellScrolledView* pane = GetFrame(GetGridColumn(inColumn)->GetVGroup(), kCellHGroupCells); pane && pane == GetUserFrame())
+			pane->SetVirtualPos(pane->GetColLeft(inColumn), pane->GetVirtualY());
+}
+
+void VGridView::SetColumnVisible(int32_t inColumn, bool inVisible, bool inRedraw)
+{
+	VGridColumn* column = GetGridColumn(inColumn);
+	if (!column)
+		return;
+	column->SetVisible(inVisible);
+	DoColsWidthChanged(1);
+	if (inRedraw)
+		Redraw();
+}
+
+bool VGridView::CanMoveColumn(int32_t inFrom, int32_t inTo) const
+{
+	if (inFrom == inTo || (fHierarchical && (inFrom == 1 || inTo == 1)))
+		return false;
+	if ((inFrom <= fLockedColumns) != (inTo <= fLockedColumns))
+		return false;
+	return inFrom > GetFixedColumnCount() && inTo > GetFixedColumnCount();
+}
+
+// --- Settings
+
+void VGridView::SetLockedColumnCount(int32_t inCount)
+{
+	fLockedColumns = std::clamp(inCount, 0, std::max(0, GetColumnCount() - 1));
+	SetHasRowHeaders(fLockedColumns != 0);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		GetGridColumn(i)->SetVGroup(i <= fLockedColumns ? kCellVGroupLocked : kCellVGroupMain);
+	if (IsFinalized())
+		LinkColumnsToFrames();
+}
+
+void VGridView::SetVScrollbarMode(int32_t inMode)
+{
+	fVScrollbarMode = std::clamp(inMode, 0, 2);
+	ApplyScrollbarModes();
+}
+
+void VGridView::SetHScrollbarMode(int32_t inMode)
+{
+	fHScrollbarMode = std::clamp(inMode, 0, 2);
+	ApplyScrollbarModes();
+}
+
+void VGridView::ApplyScrollbarModes()
+{
+	ShowVScrollBars(fVScrollbarMode != 0);
+	SetAutoHideVScrollbars(fVScrollbarMode == 2);
+	ShowHScrollBars(fHScrollbarMode != 0);
+	SetAutoHideHScrollbars(fHScrollbarMode == 2);
+	DoColsWidthChanged(0);
+}
+
+void VGridView::SetTransparent(bool inTransparent)
+{
+	fTransparent = inTransparent;
+	(void)Ask([&](IGridViewController& inController) { return inController.SetTransparent(inTransparent); });
+}
+
+void VGridView::SetHierarchical(bool inHierarchical)
+{
+	fHierarchical = inHierarchical;
+	SetPaintOrder(inHierarchical ? 0 : 1);
+}
+
+void VGridView::CopySettingsFrom(const VGridView& inOther)
+{
+	fFixedColumns = inOther.fFixedColumns;
+	SetLockedColumnCount(inOther.fLockedColumns);
+	SetCellSelectionMode(inOther.GetCellSelectionMode());
+	fSortable = inOther.fSortable;
+	fFocusable = inOther.fFocusable;
+	fGoToPage = inOther.fGoToPage;
+	fMoveableRows = inOther.fMoveableRows;
+	SetRowHeight(inOther.GetDefaultRowHeight());
+	ShowColHeaders(inOther.IsColHeadersVisible());
+	ShowColFooters(inOther.IsColFootersVisible());
+	fVScrollbarMode = inOther.fVScrollbarMode;
+	fHScrollbarMode = inOther.fHScrollbarMode;
+	ApplyScrollbarModes();
+	SetColHeaderHeight(inOther.GetColHeaderHeight());
+	SetColFooterHeight(inOther.GetColFooterHeight());
+	fHorizontalLines = inOther.fHorizontalLines;
+	fHorizontalColor = inOther.fHorizontalColor;
+	fVerticalLines = inOther.fVerticalLines;
+	fVerticalColor = inOther.fVerticalColor;
+	fFont = inOther.fFont;
+	fBackColor = inOther.fBackColor;
+	SetTransparent(inOther.fTransparent);
+	SetHierarchical(inOther.fHierarchical);
+}
+
+// --- Header hover
+
+void VGridView::SetHoveredHeader(int32_t inColumn)
+{
+	const int32_t previous = fHoveredHeader;
+	if (previous == inColumn)
+		return;
+	if (VGridHeader* header = GetGridHeader(previous))
+		header->SetState(VGridHeader::kStateNormal);
+	if (VGridHeader* header = GetGridHeader(inColumn))
+		header->SetState(VGridHeader::kStateHovered);
+	fHoveredHeader = GetGridHeader(inColumn) ? inColumn : -1;
+	if (fHoveredHeader != previous)
+		(void)Ask([&](IGridViewController& inController) { return inController.HeaderHoverChanged(previous, fHoveredHeader); });
+}
+
+void VGridView::TrackHeaderHover(const VPoint& inPoint)
+{
+	if (!fHeaderHoverEnabled || !IsColHeadersVisible() || HasPendingAction(kPendingHoverSuspended))
+		return;
+	const VCellScrolledView* user = GetUserFrame();
+	const double right = user ? user->GetX() + user->GetWidth() : 0;
+	sLONG column = 0;
+	sLONG row = 0;
+	if (inPoint.fY >= 0 && inPoint.fY < GetColHeaderHeight() && inPoint.fX <= right && FindCellAtPos(inPoint, column, row))
+		SetHoveredHeader(column);
+	else
+		SetHoveredHeader(-1);
+}
+
+void VGridView::EndHeaderHover()
+{
+	if (fHeaderHoverEnabled && fHoveredHeader != -1 && !HasPendingAction(kPendingHoverSuspended))
+		SetHoveredHeader(-1);
+}
+
+// --- Scrolling
+
+void VGridView::ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag)
+{
+	if (Ask([&](IGridViewController& inController) { return inController.ScrollLater(inUnit, inDX, inDY); }) != kGridAnswerHandled)
+		(void)Scroll(inUnit, inDX, inDY, inFlag);
+}
+
+bool VGridView::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
+{
+	VCellScrolledView* user = GetUserFrame();
+	if (!user || !IsRowVisible(inRow))
+		return false;
+	const double top = GetCVRowTop(inRow);
+	const double bottom = top + GetRowHeight(inRow);
+	double y = user->GetVirtualY();
+	if (inToTop)
+		y = top;
+	else if (top < y)
+		y = top;
+	else if (bottom > y + user->GetHeight())
+		y = bottom - user->GetHeight();
+	return Scroll(kScrollUnitPixel, 0, sLONG(y - user->GetVirtualY()), inRedrawMode != 0);
+}
+
+bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inRedraw)
+{
+	const bool moved = VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
+	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
+	return moved;
+}
+
+void VGridView::_DoScrollDone(double inDX, double inDY)
+{
+	VCellView::_DoScrollDone(inDX, inDY);
+	(void)Ask([&](IGridViewController& inController) { return inController.PaneScrollDone(inDX, inDY); });
+}
+
+void VGridView::InvalidateArea(const VRect& inArea)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.InvalidateArea(inArea); });
+}
+
+bool VGridView::IsFullWidthRow(int32_t inRow) const
+{
+	bool spans = false;
+	(void)Ask([&](IGridViewController& inController) { return inController.IsRowSpanningColumns(inRow, spans); });
+	return spans;
+}
+
+double VGridView::IScrollable_GetStep(sLONG inSpeed) const { return kAutoScrollSteps[size_t(std::clamp<sLONG>(inSpeed, 0, sLONG(kAutoScrollSteps.size()) - 1))]; }
+
+void VGridView::IScrollable_GetBounds(VRect& outRect) const
+{
+	outRect = {};
+	const VCellScrolledView* user = GetUserFrame();
+	if (!user)
+		return;
+	outRect = user->FrameToHwnd(VRect::FromSize(user->GetVirtualX(), user->GetVirtualY(), user->GetWidth(), user->GetHeight()));
+	if (HasRowHeaders())
+		outRect.fLeft -= GetFrame(kCellVGroupLocked, kCellHGroupCells)->GetWidth();
+}
+
+void VGridView::IScrollable_DoScroll(const VMouseEvent*, double inDX, double inDY) { ScrollBy(kScrollUnitStep, int32_t(inDX), int32_t(inDY), true); }
+
+// --- Frames, focus and messages
+
+void VGridView::LinkColumnsToFrames()
+{
+	double lockedWidth = 0;
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridColumn* column = GetGridColumn(i);
+		const bool locked = i <= fLockedColumns;
+		LinkColumnToFrame(column, locked ? kCellVGroupLocked : kCellVGroupMain, locked ? i : i - fLockedColumns);
+		if (locked && column->IsVisible())
+			lockedWidth += column->GetWidth();
+	}
+	SetRowHeaderWidth(lockedWidth);
+}
+
+void VGridView::DoFinalizeInit()
+{
+	for (int32_t i = 1; i <= std::min(fLockedColumns, GetColumnCount()); ++i)
+		GetGridColumn(i)->SetVGroup(kCellVGroupLocked);
+	VCellView::DoFinalizeInit();
+	ApplyScrollbarModes();
+	if (GetActivePane())
+		LinkColumnsToFrames();
+}
+
+void VGridView::DoColsWidthChanged(sLONG inMode)
+{
+	if (IsFinalized() && HasRowHeaders()) {
+		double lockedWidth = 0;
+		for (int32_t i = 1; i <= fLockedColumns; ++i)
+			if (IsColumnVisible(i))
+				lockedWidth += GetColumnWidth(i);
+		SetRowHeaderWidth(lockedWidth);
+	}
+	VCellView::DoColsWidthChanged(inMode);
+}
+
+void VGridView::DoSizeChangedBy(double inDX, double inDY, bool inFlag)
+{
+	VCellView::DoSizeChangedBy(inDX, inDY, inFlag);
+	(void)Ask([&](IGridViewController& inController) { return inController.SizeChanged(inDX, inDY); });
+}
+
+bool VGridView::DoKeyDown(const VKeyEvent& inEvent)
+{
+	bool handled = false;
+	(void)Ask([&](IGridViewController& inController) { return inController.KeyDown(inEvent, handled); });
+	return handled;
+}
+
+bool VGridView::DoAllowTakeFocus(VFrame* inOther) { return fFocusable && VCellView::DoAllowTakeFocus(inOther); }
+
+void VGridView::DoPutOffDuty()
+{
+	VCellView::DoPutOffDuty();
+	(void)Ask([&](IGridViewController& inController) { return inController.FocusLost(this); });
+}
+
+bool VGridView::DoFrameMessage(sLONG inMessage)
+{
+	const int32_t answer = Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage); });
+	if (IsHandled(answer))
+		return answer == kGridAnswerHandled;
+	const bool handled = VCellView::DoFrameMessage(inMessage);
+	if (fController && inMessage >= kPaneMessageStepUp && inMessage <= kPaneMessagePageUp) {
+		(void)fController->UpdateOwner();
+		(void)fController->InvalidateOwner();
+	}
+	return handled;
+}
+
+void VGridView::DoDraw()
+{
+	// Lines without a colour of their own take the default one.
+	if (fHorizontalColor.GetCode() == VGridDynamicColor::kUnset)
+		fHorizontalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
+	if (fVerticalColor.GetCode() == VGridDynamicColor::kUnset)
+		fVerticalColor = VGridDynamicColor(VColor::FromRGB(kDefaultLineRGBA & 0xFFFFFF, uint8_t(kDefaultLineRGBA >> 24)));
+	VCellView::DoDraw();
+}
+
+// --- Painting
+
+void VGridView::FillWhite(VView& ioView, const VRect& inRect)
+{
+	VGraphicContext* context = GetPaintContext();
+	const bool antiAliasing = context && context->IsAntiAliasing();
+	if (context)
+		context->SetAntiAliasing(false);
+	ioView.SetFillColor(kWhiteColor);
+	ioView.FillRect(inRect);
+	if (context)
+		context->SetAntiAliasing(antiAliasing);
+}
+
+void VGridView::DoPaintCellPrepare(const VRegion& inRegion, VCellScrolledView& ioFrame, const VRect& inRect, uWORD inFlags)
+{
+	if (!fTransparent)
+		FillWhite(ioFrame, inRect);
+	fPaintFont = VGridFont();
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintCellsPrepare(inRegion, ioFrame, inRect, inFlags); });
+}
+
+void VGridView::DoPaintRowHeaderPrepare(const VRegion&, VCellScrolledView& ioFrame, const VRect& inRect, uWORD)
+{
+	if (!fTransparent)
+		FillWhite(ioFrame, inRect);
+	fPaintFont = VGridFont();
+}
+
+void VGridView::DoPaintColHeaderPrepare(const VRegion&, VCellScrolledView& ioFrame, const VRect& inRect, uWORD) { FillWhite(ioFrame, inRect); }
+
+void VGridView::DoPaintColFooterPrepare(const VRegion&, VCellScrolledView& ioFrame, const VRect& inRect, uWORD) { FillWhite(ioFrame, inRect); }
+
+void VGridView::DoPaintCellBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, bool inRowHeader, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintCellBackground(inRegion, ioFrame, inColumn, inRow, inRect, inRowHeader, inFlags); });
+}
+
+void VGridView::DoPaintCellContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, bool inRowHeader, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintCellContent(inRegion, ioFrame, inColumn, inRow, inRect, inRowHeader, inFlags); });
+}
+
+void VGridView::DoPaintCellRestore(const VRegion& inRegion, VCellScrolledView& ioFrame, const VRect& inRect, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintCellsRestore(inRegion, ioFrame, inRect, inFlags); });
+}
+
+void VGridView::DoPaintRowHeaderBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintRowHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); });
+}
+
+void VGridView::DoPaintRowHeaderContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintRowHeaderContent(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); });
+}
+
+void VGridView::DoPaintColHeaderBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	if (IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
+		return;
+	// A hovered header shows it.
+	const VGridHeader* header = GetGridHeader(inColumn);
+	VLookHelper::DrawListHeader(ioFrame, inRect, header ? header->GetState() : VGridHeader::kStateNormal);
+}
+
+void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	if (IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderContent(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
+		return;
+	// The title, centred.
+	if (const VGridHeader* header = GetGridHeader(inColumn); header && !header->GetTitle().IsEmpty())
+		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, inRect, 0);
+}
+
+void VGridView::DoPaintColFooterBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintColFooterBackground(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); });
+}
+
+void VGridView::DoPaintColFooterContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintColFooterContent(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); });
+}
+
+void VGridView::DoPaintForeColHeader(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, bool inFlag, uWORD inFlags)
+{
+	if (!IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintForeColHeader(inRegion, ioFrame, inColumn, inRow, inRect, inFlag, inFlags); })))
+		VCellView::DoPaintForeColHeader(inRegion, ioFrame, inColumn, inRow, inRect, inFlag, inFlags);
+}
+
+void VGridView::DoPaintForeColFooter(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, bool inFlag, uWORD inFlags)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PaintForeColFooter(inRegion, ioFrame, inColumn, inRow, inRect, inFlag, inFlags); });
+}
+
+void VGridView::DoPostDraw(const VRegion& inRegion)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.PostDraw(inRegion); });
+}
+
+// --- Presses and cursors
+
+bool VGridView::DoPreMouseDownInCell(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInCell(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInRowHeader(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInRowHeader(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInColHeader(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInColHeader(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInAfterColHeader(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInAfterColHeader(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInForeColHeader(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInForeColHeader(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInColFooter(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInColFooter(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInAfterColFooter(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInAfterColFooter(ioFrame, inEvent, inPoint); }
+bool VGridView::DoPreMouseDownInForeColFooter(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint) { return fController && fController->PreMouseDownInForeColFooter(ioFrame, inEvent, inPoint); }
+
+void VGridView::DoMouseDownInCell(VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.MouseDownInCell(ioFrame, inColumn, inRow, inEvent, inPoint); });
+}
+
+void VGridView::DoMouseDownInRowHeader(VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.MouseDownInRowHeader(ioFrame, inColumn, inRow, inEvent, inPoint); });
+}
+
+void VGridView::DoMouseDownInColHeader(VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.MouseDownInColHeader(ioFrame, inColumn, inRow, inEvent, inPoint); });
+}
+
+void VGridView::DoMouseDownInColFooter(VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.MouseDownInColFooter(ioFrame, inColumn, inRow, inEvent, inPoint); });
+}
+
+void VGridView::DoMouseDownInForeColFooter(VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.MouseDownInForeColFooter(ioFrame, inColumn, inRow, inEvent, inPoint); });
+}
+
+sLONG VGridView::DoFindCursorInColHeader(VCellScrolledView& ioFrame, const VPoint& inPoint)
+{
+	int32_t cursor = kCellCursorStandard;
+	if (Ask([&](IGridViewController& inController) { return inController.FindCursorInColHeader(ioFrame, inPoint, cursor); }) == kGridAnswerHandled)
+		return cursor;
+	return VCellView::DoFindCursorInColHeader(ioFrame, inPoint);
+}
+
+sLONG VGridView::DoFindCursorInColFooter(VCellScrolledView& ioFrame, const VPoint& inPoint)
+{
+	int32_t cursor = kCellCursorStandard;
+	if (Ask([&](IGridViewController& inController) { return inController.FindCursorInColFooter(ioFrame, inPoint, cursor); }) == kGridAnswerHandled)
+		return cursor;
+	return VCellView::DoFindCursorInColFooter(ioFrame, inPoint);
+}
+
+// --- Value bag
+
+void VGridView::LoadFromBag(const VValueBag& inBag)
+{
+	if (inBag.GetLongOrDefault("bag_version", 0) < 1)
+		(void)Ask([&](IGridViewController& inController) { return inController.ConvertLegacySettings(); });
+	for (VIndex i = 1; i <= inBag.GetElementsCount("column"); ++i) {
+		InsertCols(GetColumnCount() + 1, 1);
+		GetGridColumn(GetColumnCount())->LoadFromBag(*inBag.GetNthElement("column", i));
+	}
+	fFixedColumns = std::max<sLONG>(0, inBag.GetLongOrDefault("fixed_columns", 0));
+	SetLockedColumnCount(inBag.GetLongOrDefault("locked_columns", 0));
+	const sLONG selection = inBag.GetLongOrDefault("selection", kCellSelectionMultiple);
+	SetCellSelectionMode(selection == kCellSelectionNone || selection == kCellSelectionSingle ? selection : kCellSelectionMultiple);
+	fSortable = inBag.GetBoolOrDefault("sortable", true);
+	fFocusable = inBag.GetBoolOrDefault("focusable", true);
+	fGoToPage = inBag.GetBoolOrDefault("gotopage", false);
+	fMoveableRows = inBag.GetBoolOrDefault("moveable_rows", true);
+	fMemorizeValue = inBag.GetBoolOrDefault("memorize_value", false);
+	fQuickReportFeatures = inBag.GetBoolOrDefault("enable_qr_features", false);
+	fTransparent = inBag.GetBoolOrDefault("transparent", false);
+	SetHierarchical(inBag.GetBoolOrDefault("hierarchical", false));
+	fColumnResizing = inBag.GetLongOrDefault("column_resizing", 1);
+	const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height");
+	SetRowHeight(rowHeight ? ReadHeightElement(rowHeight, kGridRowMargins, kGridDefaultRowHeight) : std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
+	if (const VValueBag* font = inBag.GetUniqueElement(VGridFont::kElementName))
+		fFont.LoadFromBag(*font);
+	if (const VValueBag* back = inBag.GetUniqueElement(VGridColor::kElementName))
+		fBackColor.LoadFromBag(*back);
+	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
+		ShowColHeaders(display->GetBoolOrDefault("show_headers", true));
+		ShowColFooters(display->GetBoolOrDefault("show_footers", false));
+		fHScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("h_scrollbar_mode", display->GetBoolOrDefault("show_h_scrollbar", true) ? 2 : 0), 0, 2);
+		fVScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("v_scrollbar_mode", display->GetBoolOrDefault("show_v_scrollbar", true) ? 1 : 0), 0, 2);
+		ApplyScrollbarModes();
+		// Headers never below the look's least header height.
+		const int32_t header = ReadHeightElement(display->GetUniqueElement("headers_dynamic_height"), kGridHeaderMargins, kGridLineHeight + kGridHeaderMargins);
+		SetHeaderHeight(std::max(header, int32_t(VLookHelper::GetMinHeaderHeight())));
+		SetFooterHeight(ReadHeightElement(display->GetUniqueElement("footers_dynamic_height"), kGridFooterMargins, kGridLineHeight + kGridFooterMargins));
+	}
+	const VValueBag* grid = inBag.GetUniqueElement("grid");
+	LoadLineColor(grid, "h_grid_ulmo", "h_grid", fHorizontalLines, fHorizontalColor);
+	LoadLineColor(grid, "v_grid_ulmo", "v_grid", fVerticalLines, fVerticalColor);
+}
+
+void VGridView::SaveToBag(VValueBag& ioBag) const
+{
+	ioBag.SetLong("bag_version", 1);
+	ioBag.SetLong("columns", GetColumnCount() + 1);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		GetGridColumn(i)->SaveToBag(*ioBag.AddNewElement("column"));
+	if (fFixedColumns != 0)
+		ioBag.SetLong("fixed_columns", fFixedColumns);
+	if (fLockedColumns != 0)
+		ioBag.SetLong("locked_columns", fLockedColumns);
+	if (GetCellSelectionMode() != kCellSelectionMultiple)
+		ioBag.SetLong("selection", GetCellSelectionMode());
+	if (!fSortable)
+		ioBag.SetBool("sortable", false);
+	if (!fFocusable)
+		ioBag.SetBool("focusable", false);
+	if (fGoToPage)
+		ioBag.SetBool("gotopage", true);
+	if (!fMoveableRows)
+		ioBag.SetBool("moveable_rows", false);
+	if (fMemorizeValue)
+		ioBag.SetBool("memorize_value", true);
+	if (fQuickReportFeatures)
+		ioBag.SetBool("enable_qr_features", true);
+	if (fTransparent)
+		ioBag.SetBool("transparent", true);
+	if (fHierarchical)
+		ioBag.SetBool("hierarchical", true);
+	ioBag.SetLong("column_resizing", fColumnResizing);
+	SaveHeightElement(ioBag, "rows_dynamic_height", GetDefaultRowHeight());
+	if (!(fFont == VGridFont()))
+		fFont.SaveToBag(*ioBag.AddNewElement(VGridFont::kElementName));
+	if (!(fBackColor == GetDefaultBackColor()))
+		fBackColor.SaveToBag(*ioBag.AddNewElement(VGridColor::kElementName));
+	VValueBag* display = ioBag.AddNewElement("display");
+	display->SetBool("show_headers", IsColHeadersVisible());
+	display->SetBool("show_footers", IsColFootersVisible());
+	display->SetLong("h_scrollbar_mode", fHScrollbarMode);
+	display->SetLong("v_scrollbar_mode", fVScrollbarMode);
+	SaveHeightElement(*display, "headers_dynamic_height", int32_t(GetColHeaderHeight()));
+	SaveHeightElement(*display, "footers_dynamic_height", int32_t(GetColFooterHeight()));
+	VValueBag* grid = ioBag.AddNewElement("grid");
+	SaveLineColor(*grid, "h_grid_ulmo", fHorizontalLines, fHorizontalColor);
+	SaveLineColor(*grid, "v_grid_ulmo", fVerticalLines, fVerticalColor);
+}

@@ -1,0 +1,250 @@
+#pragma once
+
+// The view of a list box: a cell view whose columns are grid columns with headers and
+// footers, closed by the filler column, with locked and fixed columns, grid lines, header
+// hover, scroll bar modes and the grid's settings from its value bag. It decides nothing
+// about data: painting, presses, keys, cursors, scrolling and size changes go to its
+// controller first, and the view's own default applies when the controller does not handle
+// them (or when there is none).
+
+#include "forms/descriptions/VGridDynamicColor.h"
+#include "forms/descriptions/VGridFont.h"
+#include "forms/listbox/IGridViewController.h"
+#include "forms/listbox/cells/VGridColor.h"
+#include "platform/panes/VScrollView.h"
+#include "platform/panes/cells/VCellView.h"
+
+#include <utility>
+
+class VGridColumn;
+class VGridHeader;
+class VGridFooter;
+class VFakeColumn;
+
+class VGridView : public ulmo::VCellView, public ulmo::IScrollable {
+public:
+	// Grid lines without a colour of their own are drawn in this one.
+	static constexpr uint32_t kDefaultLineRGBA = 0xFFAAAAAA;
+	// Pending-action bit that suspends header hover tracking.
+	static constexpr uint32_t kPendingHoverSuspended = 1;
+
+	// The parent frame may be null; the controller is not owned and may be null.
+	VGridView(ulmo::VFrame* inParent, IGridViewController* inController, int32_t inFlag);
+	~VGridView() override;
+
+	IGridViewController* GetController() const { return fController; }
+	// The controller allows styled-text tools: a running list box.
+	bool IsRuntime() const;
+	VQzDatabase* GetDatabase() const;
+
+	// --- Process-wide default styles.
+	static const VGridFont& GetDefaultCellFont();
+	static const VGridFont& GetDefaultHeaderFont();
+	static const VGridFont& GetDefaultFooterFont();
+	// Both colours white.
+	static const VGridColor& GetDefaultBackColor();
+
+	// --- Columns (1-based; outside 1..count: null, 0 or false).
+	int32_t GetColumnCount() const { return GetCellColCount(); }
+	VGridColumn* GetGridColumn(int32_t inPosition) const;
+	VGridHeader* GetGridHeader(int32_t inPosition) const;
+	VGridFooter* GetGridFooter(int32_t inPosition) const;
+	VGridColumn* FindColumnByName(const ulmo::VString& inName) const;
+	VGridHeader* FindHeaderByName(const ulmo::VString& inName) const;
+	VGridFooter* FindFooterByName(const ulmo::VString& inName) const;
+	int32_t GetColumnPosition(const VGridColumn* inColumn) const;
+	int32_t GetHeaderPosition(const VGridHeader* inHeader) const;
+	int32_t GetColumnWidth(int32_t inPosition) const;
+	bool IsColumnVisible(int32_t inPosition) const;
+	bool IsColumnResizable(int32_t inPosition) const;
+	int32_t GetColumnMinWidth(int32_t inPosition) const { return GetColumnLimits(inPosition).first; }
+	int32_t GetColumnMaxWidth(int32_t inPosition) const { return GetColumnLimits(inPosition).second; }
+	// Minimum and maximum; 0 and 0 without such a column.
+	std::pair<int32_t, int32_t> GetColumnLimits(int32_t inPosition) const;
+	VFakeColumn* GetFakeColumn() const;
+	bool IsFillerEmpty() const;
+	bool IsPastLastColumn(int32_t inPosition) const { return inPosition == GetColumnCount() + 1; }
+	int32_t GetLastVisibleColumn() const;
+	int32_t GetVisibleColumnsWidth() const;
+	bool IsColumnIndexValid(int32_t inColumn) const { return inColumn >= 1 && inColumn <= GetColumnCount(); }
+	bool IsRowIndexValid(int32_t inRow) const { return inRow >= 1 && inRow <= GetCellRowCount(); }
+	// Count new columns (default width and limits, a header and a footer) at the position
+	// (held within 1..count + 1); the controller learns of them.
+	void InsertCols(int32_t inPosition, int32_t inCount);
+	// The columns from the position on (as many as there are); the controller learns of them.
+	void DelCols(int32_t inPosition, int32_t inCount);
+	// Column 0 sets every column; within each column's limits. With inSetDefault it also
+	// becomes the width the column goes back to.
+	void SetColumnWidth(int32_t inColumn, int32_t inWidth, bool inScroll, bool inSetDefault);
+	void SetColumnVisible(int32_t inColumn, bool inVisible, bool inRedraw);
+	// Whether a column can move from one position to the other: both past the fixed columns,
+	// on the same side of the locked ones, neither the first of a hierarchical list.
+	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
+
+	// --- Settings
+	bool IsSortable() const { return fSortable; }
+	void SetSortable(bool inSortable) { fSortable = inSortable; }
+	bool CanMoveRows() const { return fMoveableRows && !fHierarchical; }
+	void SetMoveableRows(bool inMoveable) { fMoveableRows = inMoveable; }
+	bool IsFocusable() const { return fFocusable; }
+	void SetFocusable(bool inFocusable) { fFocusable = inFocusable; }
+	// A hierarchical list without fixed columns fixes its first one.
+	int32_t GetFixedColumnCount() const { return fHierarchical && fFixedColumns == 0 ? 1 : fFixedColumns; }
+	void SetFixedColumnCount(int32_t inCount) { fFixedColumns = std::max(0, inCount); }
+	int32_t GetLockedColumnCount() const { return fLockedColumns; }
+	// Held within 0..count - 1; columns 1..count go to the locked panes.
+	void SetLockedColumnCount(int32_t inCount);
+	bool HasHorizontalLines() const { return fHorizontalLines; }
+	bool HasVerticalLines() const { return fVerticalLines; }
+	void SetHorizontalLinesVisible(bool inVisible) { fHorizontalLines = inVisible; }
+	void SetVerticalLinesVisible(bool inVisible) { fVerticalLines = inVisible; }
+	const VGridDynamicColor& GetHorizontalLineColor() const { return fHorizontalColor; }
+	const VGridDynamicColor& GetVerticalLineColor() const { return fVerticalColor; }
+	void SetHorizontalLineColor(const VGridDynamicColor& inColor) { fHorizontalColor = inColor; }
+	void SetVerticalLineColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
+	void GetFont(VGridFont& outFont) const { outFont = fFont; }
+	void ApplyFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
+	// The rows' alternate background: the even and the odd rows' colours.
+	void GetBackColor(VGridColor& outColor) const { outColor = fBackColor; }
+	void ApplyBackColor(const VGridColor& inColor, uint32_t inMask) { fBackColor.CopyFrom(inColor, inMask); }
+	// 0 hidden, 1 shown, 2 shown when needed.
+	int32_t GetVScrollbarMode() const { return fVScrollbarMode; }
+	int32_t GetHScrollbarMode() const { return fHScrollbarMode; }
+	void SetVScrollbarMode(int32_t inMode);
+	void SetHScrollbarMode(int32_t inMode);
+	bool IsValueMemorized() const { return fMemorizeValue; }
+	// The quick report features offered on the list box.
+	bool AreQuickReportFeaturesEnabled() const { return fQuickReportFeatures; }
+	bool IsTransparent() const { return fTransparent; }
+	// The controller learns of it.
+	void SetTransparent(bool inTransparent);
+	bool IsHierarchical() const { return fHierarchical; }
+	// A hierarchical list paints column by column.
+	void SetHierarchical(bool inHierarchical);
+	int32_t GetHierarchyDirection() const { return fHierarchyDirection; }
+	void SetHierarchyDirection(int32_t inDirection) { fHierarchyDirection = inDirection; }
+	bool GoesToPage() const { return fGoToPage; }
+	void SetGoToPage(bool inGoToPage) { fGoToPage = inGoToPage; }
+	int32_t GetColumnResizing() const { return fColumnResizing; }
+	// Pixels.
+	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
+	void SetRowHeight(int32_t inHeight) { SetDefaultRowHeightPixels(inHeight); }
+	void SetHeaderHeight(int32_t inHeight) { SetColHeaderHeight(inHeight); }
+	void SetFooterHeight(int32_t inHeight) { SetColFooterHeight(inHeight); }
+	// Settings as another grid view has them (the editor's copy of a list box).
+	void CopySettingsFrom(const VGridView& inOther);
+
+	void SetPendingActions(uint32_t inBits) { fPendingActions |= inBits; }
+	void ClearPendingActions(uint32_t inBits) { fPendingActions &= ~inBits; }
+	void ClearAllPendingActions() { fPendingActions = 0; }
+	bool HasPendingAction(uint32_t inBits) const { return (fPendingActions & inBits) != 0; }
+
+	// --- Header hover
+	void SetHeaderHoverEnabled(bool inEnabled) { fHeaderHoverEnabled = inEnabled; }
+	bool IsHeaderHoverEnabled() const { return fHeaderHoverEnabled; }
+	int32_t GetHoveredHeader() const { return fHoveredHeader; }
+	// The point in the view's coordinates; the controller learns of a change.
+	virtual void TrackHeaderHover(const ulmo::VPoint& inPoint);
+	virtual void EndHeaderHover();
+
+	// --- Scrolling
+	// The controller takes it to run later; when it does not, the view scrolls at once.
+	virtual void ScrollBy(int32_t inUnit, int32_t inDX, int32_t inDY, bool inFlag);
+	// The rows scroll so that the row shows (at the top with the flag); true when they moved.
+	bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
+	bool Scroll(ulmo::sLONG inUnit, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRedraw) override;
+	virtual void InvalidateArea(const ulmo::VRect& inArea);
+	bool IsFullWidthRow(int32_t inRow) const;
+
+	// Automatic scrolling while a drag passes: steps by speed, over the cells.
+	double IScrollable_GetStep(ulmo::sLONG inSpeed) const override;
+	void IScrollable_GetBounds(ulmo::VRect& outRect) const override;
+	void IScrollable_DoScroll(const ulmo::VMouseEvent* inEvent, double inDX, double inDY) override;
+
+	// --- Value bag (the "view" element of a list box's description).
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+
+	bool DoFrameMessage(ulmo::sLONG inMessage) override;
+	bool DoKeyDown(const ulmo::VKeyEvent& inEvent) override;
+	bool DoAllowTakeFocus(ulmo::VFrame* inOther) override;
+	void DoColsWidthChanged(ulmo::sLONG inMode) override;
+
+protected:
+	void DoFinalizeInit() override;
+	void DoSizeChangedBy(double inDX, double inDY, bool inFlag) override;
+	void DoPutOffDuty() override;
+	void DoDraw() override;
+	void _DoScrollDone(double inDX, double inDY) override;
+
+	void DoPaintCellPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inRowHeader, ulmo::uWORD inFlags) override;
+	void DoPaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inRowHeader, ulmo::uWORD inFlags) override;
+	void DoPaintCellRestore(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintRowHeaderPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintRowHeaderBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintRowHeaderContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColHeaderPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColHeaderBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColHeaderContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColFooterPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColFooterBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
+	void DoPaintForeColHeader(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inFlag, ulmo::uWORD inFlags) override;
+	void DoPaintForeColFooter(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inFlag, ulmo::uWORD inFlags) override;
+	void DoPostDraw(const ulmo::VRegion& inRegion) override;
+
+	bool DoPreMouseDownInCell(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInRowHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInAfterColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInForeColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInColFooter(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInAfterColFooter(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	bool DoPreMouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	void DoMouseDownInCell(ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	void DoMouseDownInRowHeader(ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	void DoMouseDownInColHeader(ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	void DoMouseDownInColFooter(ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	void DoMouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	ulmo::sLONG DoFindCursorInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint) override;
+	ulmo::sLONG DoFindCursorInColFooter(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint) override;
+
+private:
+	// The controller's status, 3 without a controller.
+	template <typename TCall>
+	int32_t Ask(TCall&& inCall) const
+	{
+		return fController ? inCall(*fController) : kGridAnswerUnsupported;
+	}
+	void FillWhite(ulmo::VView& ioView, const ulmo::VRect& inRect);
+	void ApplyScrollbarModes();
+	void LinkColumnsToFrames();
+	void SetHoveredHeader(int32_t inColumn);
+
+	VGridFont fPaintFont;
+	IGridViewController* fController;
+	bool fSortable = true;
+	bool fMoveableRows = true;
+	bool fFocusable = true;
+	int32_t fFixedColumns = 0;
+	int32_t fLockedColumns = 0;
+	bool fHorizontalLines = true;
+	bool fVerticalLines = true;
+	VGridDynamicColor fHorizontalColor;
+	VGridDynamicColor fVerticalColor;
+	VGridFont fFont;
+	VGridColor fBackColor = GetDefaultBackColor();
+	int32_t fVScrollbarMode = 0;
+	int32_t fHScrollbarMode = 0;
+	bool fMemorizeValue = false;
+	bool fQuickReportFeatures = false;
+	bool fTransparent = false;
+	bool fHierarchical = false;
+	int32_t fHierarchyDirection = 1;
+	bool fHeaderHoverEnabled = true;
+	int32_t fHoveredHeader = -1;
+	bool fGoToPage = false;
+	uint32_t fPendingActions = 0;
+	int32_t fColumnResizing = 1;
+};

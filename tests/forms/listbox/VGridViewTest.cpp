@@ -1,0 +1,460 @@
+// The grid view: a new view's settings, the "view" bag read and written back (widths held to
+// 16 bits and to their limits), column moves, forwarding to the controller (and the view's
+// own defaults when it does not handle them), header hover, frame messages and automatic
+// scrolling steps.
+
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class RecordingController : public IGridViewController {
+public:
+	std::vector<std::string> fCalls;
+	int32_t fAnswer = kGridAnswerNotHandled;
+
+	int32_t PaintColHeaderBackground(const Region&, Frame&, int32_t inColumn, int32_t, const Rect&, uint16_t) override { return Note("header background " + std::to_string(inColumn)); }
+	int32_t FrameMessage(int32_t inMessage) override { return Note("message " + std::to_string(inMessage)); }
+	int32_t UpdateOwner() override { return Note("update"); }
+	int32_t InvalidateOwner() override { return Note("invalidate"); }
+	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override { return Note("hover " + std::to_string(inPrevious) + " " + std::to_string(inColumn)); }
+	int32_t ScrollLater(int32_t, int32_t, int32_t inDY) override { return Note("scroll later " + std::to_string(inDY)); }
+	int32_t ViewColumnsInserted(int32_t inFirst, int32_t inCount) override { return Note("inserted " + std::to_string(inFirst) + " " + std::to_string(inCount)); }
+	int32_t AllowsStyledTextTools(bool& outAllows) override
+	{
+		outAllows = true;
+		return kGridAnswerHandled;
+	}
+
+private:
+	int32_t Note(std::string inCall)
+	{
+		fCalls.push_back(std::move(inCall));
+		return fAnswer;
+	}
+};
+
+// A "view" bag of three columns: limits that hold the width, a width past 16 bits, and one
+// without sizing; a row height in pixels and an older horizontal grid line.
+VRefPtr<VValueBag> ThreeColumnBag()
+{
+	VRefPtr<VValueBag> view(new VValueBag, false);
+	view->SetLong("bag_version", 1);
+	VValueBag* first = view->AddNewElement("column");
+	first->SetString("object_name", VString("c1"));
+	first->AddNewElement("sizing");
+	first->SetLong("width", 5);
+	first->SetLong("min_width", 10);
+	first->AddNewElement("header")->SetString("title", VString("First"));
+	VValueBag* second = view->AddNewElement("column");
+	second->AddNewElement("sizing");
+	second->SetLong("width", 40000);
+	VValueBag* third = view->AddNewElement("column");
+	third->SetLong("width", 300);
+	third->AddNewElement("language")->SetString("script_flags", VString("0101"));
+	third->AddNewElement("footer")->SetString("object_name", VString("f3"));
+	view->SetLong("row_height", 25);
+	VValueBag* grid = view->AddNewElement("grid");
+	VValueBag* line = grid->AddNewElement("h_grid");
+	line->SetLong("color", 0x00FF00);
+	line->SetBool("visible", false);
+	return view;
+}
+
+} // namespace
+
+TEST(VGridViewTest, ANewViewHoldsOnlyTheFiller)
+{
+	VGridView view(nullptr, nullptr, 0);
+	EXPECT_EQ(view.GetColumnCount(), 0);
+	EXPECT_EQ(view.GetCellColsList().size(), 1u);
+	EXPECT_NE(view.GetFakeColumn(), nullptr);
+	EXPECT_TRUE(view.IsFillerEmpty());
+	EXPECT_EQ(view.GetCellSelectionMode(), kCellSelectionMultiple);
+	EXPECT_TRUE(view.IsSortable());
+	EXPECT_TRUE(view.CanMoveRows());
+	EXPECT_EQ(view.GetPaintOrder(), 1);
+	EXPECT_EQ(view.GetColHeaderHeight(), 17); // one line of 15 and two margins of 1
+	EXPECT_EQ(view.GetHorizontalLineColor().GetCode(), VGridDynamicColor::kUnset);
+	// Without a controller: no runtime, no database, no press taken.
+	EXPECT_FALSE(view.IsRuntime());
+	EXPECT_EQ(view.GetDatabase(), nullptr);
+	EXPECT_EQ(view.GetGridColumn(1), nullptr);
+	// Inserted columns come with the default width and limits, a header and a footer.
+	view.InsertCols(5, 2);
+	ASSERT_EQ(view.GetColumnCount(), 2);
+	EXPECT_EQ(view.GetColumnWidth(1), VGridColumn::kDefaultWidth);
+	EXPECT_EQ(view.GetColumnMinWidth(2), VGridColumn::kDefaultMinWidth);
+	EXPECT_EQ(view.GetColumnMaxWidth(2), VGridColumn::kDefaultMaxWidth);
+	EXPECT_NE(view.GetGridHeader(2), nullptr);
+	EXPECT_TRUE(view.IsPastLastColumn(3));
+	EXPECT_EQ(view.GetVisibleColumnsWidth(), 240);
+	view.DelCols(1, 5);
+	EXPECT_EQ(view.GetColumnCount(), 0);
+	EXPECT_NE(view.GetFakeColumn(), nullptr);
+}
+
+TEST(VGridViewTest, TheViewBagIsReadAndWrittenBack)
+{
+	RecordingController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.LoadFromBag(*ThreeColumnBag());
+	ASSERT_EQ(view.GetColumnCount(), 3);
+	EXPECT_EQ(controller.fCalls.front(), "inserted 1 1");
+	// Width 5 held by its minimum; 40000 held to 16 bits then by the default maximum; no
+	// sizing: the default column.
+	EXPECT_EQ(view.GetColumnWidth(1), 10);
+	EXPECT_EQ(view.GetColumnWidth(2), 32000);
+	EXPECT_EQ(view.GetColumnWidth(3), 120);
+	EXPECT_EQ(view.GetColumnMinWidth(1), 10);
+	EXPECT_EQ(view.GetColumnMaxWidth(2), 32000);
+	EXPECT_EQ(view.GetDefaultRowHeight(), 25);
+	EXPECT_EQ(view.GetGridColumn(3)->GetEventMask(), 0b1010u);
+	EXPECT_EQ(view.FindColumnByName(VString("c1")), view.GetGridColumn(1));
+	EXPECT_EQ(view.GetHeaderPosition(view.GetGridHeader(1)), 1);
+	EXPECT_EQ(view.GetGridHeader(1)->GetTitle(), VString("First"));
+	EXPECT_EQ(view.FindFooterByName(VString("f3")), view.GetGridFooter(3));
+	EXPECT_EQ(view.FindColumnByName(VString("C1")), nullptr);
+	// The older line element gives the horizontal line's flag and colour.
+	EXPECT_FALSE(view.HasHorizontalLines());
+	EXPECT_EQ(view.GetHorizontalLineColor().GetColor(), VColor::FromRGB(0x00FF00));
+	// Written back: the newer element only, and the same bag again once reloaded.
+	VValueBag saved;
+	view.SaveToBag(saved);
+	EXPECT_EQ(saved.GetLongOrDefault("columns", 0), 4);
+	ASSERT_NE(saved.GetUniqueElement("grid"), nullptr);
+	EXPECT_NE(saved.GetUniqueElement("grid")->GetUniqueElement("h_grid_ulmo"), nullptr);
+	EXPECT_EQ(saved.GetUniqueElement("grid")->GetUniqueElement("h_grid"), nullptr);
+	// Widths on the column beside an empty "sizing", only where they differ from the default.
+	const VValueBag* savedFirst = saved.GetNthElement("column", 1);
+	EXPECT_EQ(savedFirst->GetLongOrDefault("width", 0), 10);
+	EXPECT_NE(savedFirst->GetUniqueElement("sizing"), nullptr);
+	EXPECT_EQ(saved.GetNthElement("column", 3)->GetLongOrDefault("width", 0), 120);
+	EXPECT_FALSE(saved.GetNthElement("column", 3)->AttributeExists("min_width"));
+	VString flags;
+	EXPECT_TRUE(saved.GetNthElement("column", 3)->GetUniqueElement("language")->GetString("script_flags", flags));
+	EXPECT_EQ(flags, VString("0101000000000000000000000000000000000000000000000000000000000000"));
+	VGridView again(nullptr, nullptr, 0);
+	again.LoadFromBag(saved);
+	VValueBag resaved;
+	again.SaveToBag(resaved);
+	VString first;
+	VString second;
+	saved.DumpXML(first, VString("view"), true);
+	resaved.DumpXML(second, VString("view"), true);
+	EXPECT_EQ(first, second);
+	EXPECT_FALSE(again.HasHorizontalLines());
+	EXPECT_EQ(again.GetColumnWidth(2), 32000);
+}
+
+TEST(VGridViewTest, WidthsPastSixteenBitsAreHeldNotWrapped)
+{
+	for (const auto& [width, expected] : std::initializer_list<std::pair<sLONG, int32_t>>{ { 70000, 32767 }, { -70000, 0 }, { 300, 300 } }) {
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		bag->SetLong("bag_version", 1);
+		// Inside "sizing", as a description made from a JSON form has them.
+		VValueBag* sizing = bag->AddNewElement("column")->AddNewElement("sizing");
+		sizing->SetLong("width", width);
+		sizing->SetLong("max_width", 70000);
+		VGridView view(nullptr, nullptr, 0);
+		view.LoadFromBag(*bag);
+		EXPECT_EQ(view.GetColumnWidth(1), expected) << width;
+		EXPECT_EQ(view.GetColumnMaxWidth(1), 32767) << width;
+	}
+}
+
+TEST(VGridViewTest, TheAlternateBackgroundIsKeptInTheViewBag)
+{
+	VGridView plain(nullptr, nullptr, 0);
+	VGridColor colors;
+	plain.GetBackColor(colors);
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), kWhiteColor);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), kWhiteColor);
+	VValueBag saved;
+	plain.SaveToBag(saved);
+	EXPECT_EQ(saved.GetUniqueElement(VGridColor::kElementName), nullptr);
+
+	// An older odd colour (red in the low byte) and the even one left white.
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("bag_version", 1);
+	bag->AddNewElement(VGridColor::kElementName)->AddNewElement("odd")->SetLong("color", 0x0000FF);
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(*bag);
+	view.GetBackColor(colors);
+	EXPECT_EQ(colors.GetOddColor().GetColor(), VColor::FromRGB(0xFF0000));
+	EXPECT_EQ(colors.GetEvenColor().GetColor(), kWhiteColor);
+	VValueBag written;
+	view.SaveToBag(written);
+	VGridView again(nullptr, nullptr, 0);
+	again.LoadFromBag(written);
+	VGridColor reloaded;
+	again.GetBackColor(reloaded);
+	EXPECT_EQ(reloaded, colors);
+	VGridView copy(nullptr, nullptr, 0);
+	copy.CopySettingsFrom(view);
+	copy.GetBackColor(reloaded);
+	EXPECT_EQ(reloaded, colors);
+}
+
+TEST(VGridViewTest, IconsDefaultValuesListsAndQuickReportsAreKeptInTheViewBag)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetLong("bag_version", 1);
+	VValueBag* column = bag->AddNewElement("column");
+	VValueBag* icon = column->AddNewElement("header")->AddNewElement("icon");
+	icon->SetLong("source", 7);
+	icon->SetLong("location", 2);
+	icon->SetString("name_id", VString("up.png"));
+	column->AddNewElement("footer")->SetLong("value_kind", 3);
+	VValueBag* entry = column->AddNewElement("enterability");
+	entry->SetLong("excluded_list", 5);
+	entry->SetLong("excluded_list_ref", 9);
+	for (const char* value : { "one", "two" })
+		column->AddNewElement("default_values")->SetString("default_value", VString(value));
+	bag->SetBool("enable_qr_features", true);
+	// A second column with none of them.
+	bag->AddNewElement("column");
+
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(*bag);
+	VValueBag saved;
+	view.SaveToBag(saved);
+	VGridView again(nullptr, nullptr, 0);
+	again.LoadFromBag(saved);
+	for (const VGridView* loaded : { &view, &again }) {
+		EXPECT_TRUE(loaded->AreQuickReportFeaturesEnabled());
+		const VGridHeader& header = *loaded->GetGridHeader(1);
+		EXPECT_EQ(header.GetIconSource(), 7);
+		EXPECT_EQ(header.GetIconLocation(), 2);
+		VString text;
+		header.GetIconName(text);
+		EXPECT_EQ(text, VString("up.png"));
+		EXPECT_EQ(loaded->GetGridFooter(1)->GetFooterValueKind(), 3);
+		loaded->GetGridColumn(1)->GetDefaultValuesText(text);
+		EXPECT_EQ(text, VString("one\rtwo"));
+		EXPECT_EQ(loaded->GetGridFooter(2)->GetFooterValueKind(), 1);
+		EXPECT_EQ(loaded->GetGridHeader(2)->GetIconLocation(), 1);
+		loaded->GetGridColumn(2)->GetDefaultValuesText(text);
+		EXPECT_TRUE(text.IsEmpty());
+	}
+	// The list's reference is read, never written; its number is written back.
+	EXPECT_EQ(view.GetGridColumn(1)->GetExcludedListRef(), 9);
+	EXPECT_EQ(again.GetGridColumn(1)->GetExcludedListRef(), 0);
+	EXPECT_EQ(saved.GetNthElement("column", 1)->GetUniqueElement("enterability")->GetLongOrDefault("excluded_list", -1), 5);
+	EXPECT_EQ(saved.GetNthElement("column", 2)->GetUniqueElement("enterability"), nullptr);
+	// A copy of another header takes its icon and counts the change once.
+	VGridHeader& other = *again.GetGridHeader(2);
+	other.CopySettingsFrom(view.GetGridHeader(1));
+	other.CopySettingsFrom(view.GetGridHeader(1));
+	EXPECT_EQ(other.GetIconSource(), 7);
+	EXPECT_EQ(other.GetChangeCount(), 1);
+}
+
+TEST(VGridViewTest, ScriptFlagsSetAndClearTheirEventBits)
+{
+	// Each text read over a column whose events are 0 to 6.
+	struct Case {
+		const char* fText;
+		uint64_t fMask;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "0101", 0b1111010 }, // bits 0 and 2 cleared, 1 and 3 set, 4 to 6 left
+			 { "", 0b1111111 },
+			 { "x0", 0b1111101 }, // other characters leave their bit
+			 { "1,3", 0b1010 }, // event numbers, as a description made from a JSON form has them
+			 { "63", uint64_t(1) << 63 },
+			 { "64,2", 0b100 } }) {
+		VGridColumn column(nullptr);
+		VValueBag bag;
+		bag.AddNewElement("language")->SetString("script_flags", VString("1111111"));
+		column.LoadFromBag(bag);
+		ASSERT_EQ(column.GetEventMask(), 0b1111111u);
+		bag.GetUniqueElement("language")->SetString("script_flags", VString(c.fText));
+		column.LoadFromBag(bag);
+		EXPECT_EQ(column.GetEventMask(), c.fMask) << c.fText;
+	}
+}
+
+TEST(VGridViewTest, ColumnsMoveWithinTheirSideOfTheLockedAndFixedColumns)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 5);
+	view.SetLockedColumnCount(2);
+	view.SetFixedColumnCount(1);
+	struct Case {
+		int32_t fFrom, fTo;
+		bool fCan;
+	};
+	for (const Case& c : std::initializer_list<Case>{ { 3, 5, true }, { 2, 3, false }, { 4, 2, false }, { 1, 2, false }, { 2, 1, false }, { 4, 4, false } })
+		EXPECT_EQ(view.CanMoveColumn(c.fFrom, c.fTo), c.fCan) << c.fFrom << " to " << c.fTo;
+	// A hierarchical list fixes its first column and never moves it.
+	view.SetFixedColumnCount(0);
+	view.SetLockedColumnCount(0);
+	EXPECT_TRUE(view.CanMoveColumn(1, 3));
+	view.SetHierarchical(true);
+	EXPECT_EQ(view.GetFixedColumnCount(), 1);
+	EXPECT_FALSE(view.CanMoveColumn(1, 3));
+	EXPECT_FALSE(view.CanMoveColumn(3, 1));
+	EXPECT_FALSE(view.CanMoveRows());
+	// Locked counts are held below the column count.
+	view.SetLockedColumnCount(9);
+	EXPECT_EQ(view.GetLockedColumnCount(), 4);
+	EXPECT_EQ(view.GetGridColumn(4)->GetVGroup(), kCellVGroupLocked);
+	EXPECT_EQ(view.GetGridColumn(5)->GetVGroup(), kCellVGroupMain);
+}
+
+TEST(VGridViewTest, LockedColumnsShowInTheLeftPaneAndStayWhenTheListScrolls)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 5);
+	view.SetLockedColumnCount(2);
+	view.SetCellRowCount(3);
+	view.SetCoordsBy(0, 0, 300, 200);
+	view.FinalizeInit();
+	EXPECT_EQ(view.GetRowHeaderWidth(), 240);
+	EXPECT_TRUE(view.GetFrame(kCellVGroupLocked, kCellHGroupCells)->HasColumn(view.GetGridColumn(2)));
+	EXPECT_TRUE(view.GetUserFrame()->HasColumn(view.GetGridColumn(3)));
+	view.SetColumnWidth(1, 50, false, false);
+	EXPECT_EQ(view.GetRowHeaderWidth(), 170);
+	const VRect before = view.GetCellRect(1, 1);
+	EXPECT_TRUE(view.Scroll(kScrollUnitPixel, 100, 0, false));
+	EXPECT_EQ(view.GetCellRect(1, 1).fLeft, before.fLeft);
+	EXPECT_EQ(view.GetCellRect(3, 1).fLeft, 170 - 100);
+}
+
+TEST(VGridViewTest, ThePaneKeepsItsBackgroundWhenTransparent)
+{
+	for (bool transparent : { false, true }) {
+		VGridView view(nullptr, nullptr, 0);
+		view.InsertCols(1, 1);
+		view.SetCellRowCount(1);
+		view.ShowColFooters(true);
+		view.SetCoordsBy(0, 0, 100, 100);
+		view.FinalizeInit();
+		view.SetTransparent(transparent);
+		VRecordingGraphicContext context;
+		view.Draw(context);
+		// The header and footer bands fill white always; the cells unless transparent.
+		int whiteFills = 0;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "FillRect" && call.fColor == kWhiteColor)
+				++whiteFills;
+		EXPECT_EQ(whiteFills, transparent ? 2 : 3) << transparent;
+		// Lines without a colour of their own take the default grey once drawn.
+		EXPECT_EQ(view.GetVerticalLineColor().GetColor(), VColor::FromRGB(0xAAAAAA));
+	}
+}
+
+TEST(VGridViewTest, TheControllerIsAskedFirstAndTheViewsDefaultFollows)
+{
+	RecordingController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.InsertCols(1, 2);
+	view.SetCellRowCount(20);
+	view.SetCoordsBy(0, 0, 200, 100);
+	view.FinalizeInit();
+	EXPECT_TRUE(view.IsRuntime());
+	VRecordingGraphicContext context;
+	// Not handled: the view draws its own header background (a filled, framed cell).
+	controller.fCalls.clear();
+	view.Draw(context);
+	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "header background 1", "header background 2" }));
+	auto grey = [&] {
+		int count = 0;
+		for (const VDrawCall& call : context.GetCalls())
+			count += call.fOperation == "FillRect" && call.fColor == VColor::FromRGB(0xE8E8E8);
+		return count;
+	};
+	EXPECT_EQ(grey(), 2);
+	controller.fAnswer = kGridAnswerHandled;
+	context.ClearCalls();
+	view.Draw(context);
+	EXPECT_EQ(grey(), 0);
+	// A frame message the controller takes: nothing more. One it leaves: the view's own
+	// handling, then the owner is updated and invalidated, in that order.
+	controller.fCalls.clear();
+	EXPECT_TRUE(view.DoFrameMessage(kPaneMessageStepDown));
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 0);
+	controller.fAnswer = kGridAnswerNotHandled;
+	EXPECT_TRUE(view.DoFrameMessage(kPaneMessageStepDown));
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
+	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "message 4", "message 4", "update", "invalidate" }));
+	// Scrolling by an amount goes to the controller to run later; left to the view, at once.
+	controller.fCalls.clear();
+	controller.fAnswer = kGridAnswerHandled;
+	view.IScrollable_DoScroll(nullptr, 0, 2);
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 20);
+	controller.fAnswer = kGridAnswerNotHandled;
+	view.IScrollable_DoScroll(nullptr, 0, 2);
+	EXPECT_EQ(view.GetUserFrame()->GetVirtualY(), 60);
+	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "scroll later 2", "scroll later 2" }));
+}
+
+TEST(VGridViewTest, HoverFollowsTheHeaderUnderThePointer)
+{
+	RecordingController controller;
+	VGridView view(nullptr, &controller, 0);
+	view.InsertCols(1, 3);
+	view.SetCoordsBy(0, 0, 400, 100);
+	view.FinalizeInit();
+	controller.fCalls.clear();
+	view.TrackHeaderHover({ 130, 5 });
+	view.TrackHeaderHover({ 250, 5 });
+	EXPECT_EQ(view.GetGridHeader(2)->GetState(), VGridHeader::kStateNormal);
+	EXPECT_EQ(view.GetGridHeader(3)->GetState(), VGridHeader::kStateHovered);
+	// The hovered header is drawn lighter than the others.
+	VRecordingGraphicContext context;
+	const std::vector<std::string> calls = controller.fCalls;
+	view.Draw(context);
+	controller.fCalls = calls;
+	std::vector<VColor> headerFills;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "FillRect" && call.fColor != kWhiteColor)
+			headerFills.push_back(call.fColor);
+	ASSERT_EQ(headerFills.size(), 3u);
+	EXPECT_EQ(headerFills[0], headerFills[1]);
+	EXPECT_NE(headerFills[2], headerFills[0]);
+	view.TrackHeaderHover({ 250, 60 }); // out of the header band
+	EXPECT_EQ(view.GetHoveredHeader(), -1);
+	EXPECT_EQ(controller.fCalls, (std::vector<std::string>{ "hover -1 2", "hover 2 3", "hover 3 -1" }));
+	// Suspended by the pending action, or with hover off: nothing changes.
+	view.SetPendingActions(VGridView::kPendingHoverSuspended);
+	view.TrackHeaderHover({ 130, 5 });
+	view.ClearAllPendingActions();
+	view.SetHeaderHoverEnabled(false);
+	view.TrackHeaderHover({ 130, 5 });
+	EXPECT_EQ(controller.fCalls.size(), 3u);
+	view.SetHeaderHoverEnabled(true);
+	view.TrackHeaderHover({ 130, 5 });
+	view.EndHeaderHover();
+	EXPECT_EQ(controller.fCalls.back(), "hover 2 -1");
+}
+
+TEST(VGridViewTest, AutomaticScrollStepsAndTypeTables)
+{
+	VGridView view(nullptr, nullptr, 0);
+	const double steps[] = { 0, 2, 4, 8, 16, 32, 32, 48, 64, 64 };
+	for (sLONG speed = 0; speed <= 9; ++speed)
+		EXPECT_EQ(view.IScrollable_GetStep(speed), steps[speed]) << speed;
+	struct Case {
+		int32_t fType, fEditor, fDefault, fAlignment;
+	};
+	for (const Case& c : std::initializer_list<Case>{ { 1, 0, 0, 0 }, { 3, 2, 2, 2 }, { 5, 2, 2, 2 }, { 6, 0, 2, 2 }, { 7, 0, 0, 2 }, { 9, 0, 2, 0 }, { 11, 0, 0, 0 } }) {
+		EXPECT_EQ(GetEditorAlignmentOfType(c.fType), c.fEditor) << c.fType;
+		EXPECT_EQ(GetDefaultAlignmentOfType(int16_t(c.fType)), c.fDefault) << c.fType;
+		EXPECT_EQ(GetAlignmentOfType(c.fType), c.fAlignment) << c.fType;
+	}
+	for (const auto& [kind, declared] : std::initializer_list<std::pair<uint8_t, int32_t>>{ { 0, 1 }, { 24, 1 }, { 34, 2 }, { 26, 3 }, { 17, 4 }, { 32, 5 }, { 19, 6 }, { 22, 7 }, { 39, 8 }, { 5, 0 }, { 38, 0 } })
+		EXPECT_EQ(GetDeclaredTypeOfKind(kind), declared) << int(kind);
+}
