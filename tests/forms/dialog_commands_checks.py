@@ -42,8 +42,9 @@ def type_name(o, text):
     assert ask(do="text", text=text)["ok"]
     assert ask(do="key", key=13)["ok"]
 d, o = dialog()
-report["pick"] = [d.get("title"), o["vPrompt"]["value"]]
-type_name(o, "a.txt")
+report["pick"] = [d.get("title"), o["vPrompt"]["value"], o["vName"]["focused"]]
+assert ask(do="text", text="a.txt")["ok"]
+assert ask(do="key", key=13)["ok"]
 qzcontrol.wait_line(out, "select ")
 d, o = dialog()
 type_name(o, "b.png")
@@ -141,7 +142,7 @@ def main():
 		a_txt = os.path.join(documents, "a.txt")
 		saved = os.path.join(base, "saved") + "/"
 		sub = os.path.join(documents, "sub") + "/"
-		check(report.get("pick") == ["Pick", "Pick"], f"the open dialog {report.get('pick')}")
+		check(report.get("pick") == ["Pick", "Pick", True], f"the open dialog {report.get('pick')}")
 		check(report.get("save") == ["c.txt", saved], f"the save dialog {report.get('save')}")
 		check(report.get("folder") == [sub, False], f"the folder dialog {report.get('folder')}")
 		check(report.get("again") == sub, f"the remembered folder {report.get('again')}")
