@@ -32,6 +32,7 @@ PACKAGES=(
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
   fonts-wqy-microhei
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine
+  adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
 )
 

@@ -71,13 +71,18 @@ bool VQzDialog::AskDelegateToClose()
 {
 	if (!fDelegate)
 		return true;
+	const bool accepting = !fCancelled;
 	const bool agreed = fCancelled ? fDelegate->CanCancel(this) : fDelegate->CanAccept(this);
 	RefreshIfChanged();
 	if (!agreed) {
 		fCloseRequested = false;
 		fCancelled = false;
-		if (fEntry)
+		if (fEntry) {
 			fEntry->ClearEnd();
+			// The accept ended the current object's editing: it takes the typing again.
+			if (VFormObject* current = fEntry->GetCurrentObject(); current && accepting)
+				current->OnFocusGained();
+		}
 	}
 	return agreed;
 }
@@ -87,6 +92,12 @@ bool VQzDialog::ConfirmClose()
 	if (fEntry && fEntry->IsEndRequested()) {
 		fCloseRequested = true;
 		fCancelled = fEntry->IsEndCancel();
+		// An accept takes the text being typed: the controller reads it in its variable.
+		if (!fCancelled && !fEntry->CommitCurrentObject(1)) {
+			fCloseRequested = false;
+			fEntry->ClearEnd();
+			return false;
+		}
 	}
 	return AskDelegateToClose();
 }

@@ -8,6 +8,7 @@
 #include "forms/objects/VFormObject_Control.h"
 #include "language/commands/QueryEditors.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/context/FormulaFilter.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
@@ -33,9 +34,13 @@ constexpr int32_t kEmptyFormulaSize = 24;
 
 MemHandle NewEmptyFormula() { return NewMemHandleFilled(kEmptyFormulaSize, 0); }
 
+// A formula typed by the user names only what the program's filter allows.
 MemHandle ParseFormula(VDBQzTableProxy* inTable, const VString& inText, sLONG inFlags)
 {
-	return inTable ? ParseFormulaText(inTable, inText, inTable->GetDatabase(), false, (inFlags & kVirtualStructureFlag) ? kFormulaVirtualStructure : 0) : nullptr;
+	if (!inTable)
+		return nullptr;
+	const ACommandEnabler* filter = IsFormulaFilterOff() ? nullptr : GetCommandEnabler();
+	return ParseFormulaText(inTable, inText, inTable->GetDatabase(), false, (inFlags & kVirtualStructureFlag) ? kFormulaVirtualStructure : 0, filter);
 }
 
 VDBLanguageContext* CurrentLanguageContext()
@@ -126,6 +131,24 @@ void VEditCalcDelegate::OnDialogClosed(VQzDialog* inDialog)
 		fText = inDialog->GetTextVariable("vFormula");
 }
 
+bool VEditCalcDelegate::CanAccept(VQzDialog* inDialog)
+{
+	const VString text = inDialog->GetTextVariable("vFormula");
+	if (text.IsEmpty() || !fTable)
+		return true;
+	VString message;
+	if (MemHandle formula = ParseFormula(fTable, text, fFlags)) {
+		(void)CheckFormulaTokens(formula, fPurpose == kFormulaPurposeStrict, message);
+		(void)DisposeMemHandle(formula);
+	} else {
+		(void)GetListStringOrId(872, 8, message);
+	}
+	if (message.IsEmpty())
+		return true;
+	(void)ShowAlert(message, nullptr, false);
+	return false;
+}
+
 VString VEditCalcDelegate::CheckFormulaText(const VString& inText) const
 {
 	VString message;
@@ -163,16 +186,24 @@ void VEditCalcDelegate::LoadFormulaFile(VQzDialog* inDialog) const
 		inDialog->SetTextVariable("vFormula", text);
 }
 
+bool EditFormulaText(VDBQzTableProxy* inTable, VString& ioText, sLONG inPurpose, sLONG inFlags, VWindow* inParent)
+{
+	VEditCalcDelegate delegate(inTable, inPurpose, inFlags, ioText);
+	if (!RunInternalDialog(VString("Calc Editor"), delegate, inParent) || !delegate.IsAccepted())
+		return false;
+	ioText = delegate.GetFormulaText();
+	return true;
+}
+
 bool EditFormula(VDBQzTableProxy* inTable, MemHandle* ioFormula, sLONG inPurpose, sLONG inFlags, VWindow* inParent)
 {
 	VString text;
 	if (ioFormula && *ioFormula)
 		TokensToText(*ioFormula, CurrentLanguageContext(), 0, text);
-	VEditCalcDelegate delegate(inTable, inPurpose, inFlags, text);
-	if (!RunInternalDialog(VString("Calc Editor"), delegate, inParent) || !delegate.IsAccepted())
+	if (!EditFormulaText(inTable, text, inPurpose, inFlags, inParent))
 		return false;
 	if (ioFormula) {
-		MemHandle edited = ParseFormula(inTable, delegate.GetFormulaText(), inFlags);
+		MemHandle edited = ParseFormula(inTable, text, inFlags);
 		if (!edited)
 			edited = NewEmptyFormula();
 		if (*ioFormula)

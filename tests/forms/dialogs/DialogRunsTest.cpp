@@ -1,7 +1,8 @@
 // Dialogs run for real on a headless desk: the shipped alert in a window of its own and in a
 // window that exists already (which the dialog leaves open), the objects a controller hides
 // before the form shows never drawn nor focused, the refusals of a host window, the sizing of
-// a shipped form as its file was read, and openings that never see what an earlier one changed.
+// a shipped form as its file was read, openings that never see what an earlier one changed,
+// and the text being typed taken by an accept.
 
 #include "support/DialogProcessFixture.h"
 
@@ -477,6 +478,41 @@ private:
 	SeenObjects& fSeen;
 };
 
+// Types a name into "Ent0" and Return at once, the text still being typed; the controller's
+// accept reads the variable, refusing the first name.
+class TypingDelegate : public IQzDialogDelegate {
+public:
+	void OnDialogShown(VQzDialog* inDialog) override
+	{
+		inDialog->GotoObject("Ent0");
+		inDialog->SetIdlePeriod(-1, 0);
+	}
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		inDialog->StopIdleTimer();
+		uint32_t key = 0, modifiers = 0;
+		if (!FindKeyOfName("Return", key, modifiers))
+			return;
+		inDialog->GotoObject("Ent0");
+		VWindowMgr::Get().InjectText(VString(fSeen.empty() ? "Ada" : "Bob"));
+		VWindowMgr::Get().InjectKey(key, modifiers, true);
+		VWindowMgr::Get().InjectKey(key, modifiers, false);
+	}
+	bool CanAccept(VQzDialog* inDialog) override
+	{
+		fSeen.push_back(inDialog->GetTextVariable("Ent0").ToUTF8());
+		if (fSeen.size() > 1)
+			return true;
+		inDialog->SetTextVariable("Ent0", VString());
+		inDialog->SetIdlePeriod(-1, 0);
+		return false;
+	}
+	void OnDialogAccepted(VQzDialog*) override { fAccepted = true; }
+
+	std::vector<std::string> fSeen;
+	bool fAccepted = false;
+};
+
 } // namespace
 
 // A shipped form is read once and each opening runs a copy of its own: what one opening
@@ -506,4 +542,16 @@ TEST_F(DialogRuns, WhatAnOpeningChangesInItsObjectsIsNotInTheNext)
 			EXPECT_EQ(seen.fShortcutCode, ShortcutKeyCodeFromName(VString("[Enter]")));
 		}
 	}
+}
+
+// Return ending a dialog takes the text being typed: the controller's check sees it, and a
+// refusal keeps the dialog open for the next one.
+TEST_F(DialogRuns, AnAcceptSeesTheTextBeingTyped)
+{
+	TypingDelegate delegate;
+	bool ran = false;
+	RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Ask2"), delegate, nullptr); });
+	ASSERT_TRUE(ran);
+	EXPECT_TRUE(delegate.fAccepted);
+	EXPECT_EQ(delegate.fSeen, (std::vector<std::string>{ "Ada", "Bob" }));
 }
