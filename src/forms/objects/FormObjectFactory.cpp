@@ -4,6 +4,7 @@
 #include "language/datasources/VDataSource.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/VI_Manager.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ public:
 	const char* GetClassName() const override { return "VFormObject"; }
 	bool HitTest(int16_t, int16_t) const override { return false; }
 	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
-	// Indicators show their value on the default range; the other kinds their plain widget.
+	// Indicators show their value on the range of their format; the other kinds their plain
+	// widget.
 	VIObj MakeWidgetPaintObject() const override
 	{
 		VIObj object = VFormObject::MakeWidgetPaintObject();
@@ -23,6 +25,7 @@ public:
 			int32_t value = 0;
 			if (fSource && fSource->GetLong(value) != 0)
 				value = 0;
+			(void)GetIndicatorRange(fThermo.fMinimum, fThermo.fMaximum);
 			fThermo.fValue = value;
 			// A progress indicator whose end is not known sweeps; an asynchronous one spins.
 			const ulmo::sLONG mode = GetIndicatorMode();
@@ -32,6 +35,15 @@ public:
 		}
 		object.fScrollInfo = &fScroll;
 		return object;
+	}
+	bool AnimateIndicator() override
+	{
+		VI_Manager* painters = VI_Manager::Get();
+		ulmo::sLONG interval = 0;
+		if (GetIndicatorMode() < 2 || !painters || !painters->GetScreenPainter().NextAnimationStep(fThermo, interval))
+			return false;
+		Invalidate();
+		return true;
 	}
 
 private:
