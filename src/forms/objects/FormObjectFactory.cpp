@@ -8,6 +8,9 @@
 
 namespace {
 
+// The position (percent of the track) past which a sweep starts again from the left.
+constexpr ulmo::sLONG kSweepRestart = 200;
+
 // Kinds whose behaviour comes with their own Parts: drawn by the painter of their class,
 // no click and no focus.
 class VFormObject_Generic final : public VFormObject {
@@ -42,6 +45,10 @@ public:
 		ulmo::sLONG interval = 0;
 		if (GetIndicatorMode() < 2 || !painters || !painters->GetScreenPainter().NextAnimationStep(fThermo, interval))
 			return false;
+		// The painter starts a sweep again once it has left the track when the object's value
+		// is above 0; one at 0 goes round all the same once far past the end.
+		if (fThermo.fIndeterminatePosition > kSweepRestart)
+			fThermo.fIndeterminatePosition = 0;
 		Invalidate();
 		return true;
 	}
