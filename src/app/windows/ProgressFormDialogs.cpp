@@ -25,20 +25,9 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kFormLevels = 3;
+constexpr sLONG kFormLevels = kProgressDialogLevels;
 // The form event of a click.
 constexpr int32_t kProgressClickEvent = 4;
-
-struct FormLevel {
-	const char* fMessage;
-	const char* fThermometer;
-	const char* fCounter;
-};
-constexpr FormLevel kFormLevelObjects[kFormLevels] = {
-	{ "Txt_Message", "0.1.Thermo", "Txt_Thermo" },
-	{ "Txt_Message_1", "0.2.Thermo", "Txt_Thermo_1" },
-	{ "Txt_Message_2", "0.3.Thermo", "Txt_Thermo_2" },
-};
 const char* const kStopButton = "bCancel";
 
 // The forms of the dialogs of no process are made and turned under no process number (-1),
@@ -243,7 +232,7 @@ void VProgressFormDialog::Idle()
 		ApplyLayout();
 	fDialog->RefreshIfChanged();
 	// The bars of levels whose end is not known sweep on: the work goes on.
-	for (const FormLevel& level : kFormLevelObjects)
+	for (const VProgressLevelNames& level : kProgressLevelNames)
 		if (VFormObject* bar = fDialog->IsObjectVisible(level.fThermometer, false) ? fDialog->FindFormObject(level.fThermometer) : nullptr)
 			(void)bar->AnimateIndicator();
 	if (std::exchange(fRedraw, false))
@@ -260,15 +249,15 @@ void VProgressFormDialog::ReadFormPlaces()
 		if (VFormObject* object = fDialog->FindFormObject(inName))
 			fPlaces.push_back({ inName, object->GetRect() });
 	};
-	for (const FormLevel& level : kFormLevelObjects) {
+	for (const VProgressLevelNames& level : kProgressLevelNames) {
 		keep(level.fMessage);
 		keep(level.fThermometer);
 		keep(level.fCounter);
 	}
 	keep(kStopButton);
 	// The levels' pitch: from the first message to the second.
-	VFormObject* first = fDialog->FindFormObject(kFormLevelObjects[0].fMessage);
-	VFormObject* second = fDialog->FindFormObject(kFormLevelObjects[1].fMessage);
+	VFormObject* first = fDialog->FindFormObject(kProgressLevelNames[0].fMessage);
+	VFormObject* second = fDialog->FindFormObject(kProgressLevelNames[1].fMessage);
 	fLevelPitch = first && second ? second->GetRect().fTop - first->GetRect().fTop : 0;
 	VWindow* window = GetWindow();
 	fFormHeight = window ? sLONG(std::lround(window->GetContentRect().GetHeight())) : 0;
@@ -297,7 +286,7 @@ void VProgressFormDialog::ApplyLayout()
 	// The shown levels one under the other from the top, the button under the last.
 	const sLONG rows = std::max<sLONG>(count - first, 1);
 	for (sLONG level = 0; level < kFormLevels; ++level) {
-		const FormLevel& names = kFormLevelObjects[level];
+		const VProgressLevelNames& names = kProgressLevelNames[level];
 		const bool shown = level >= first && level < count;
 		const sLONG up = first * fLevelPitch;
 		fDialog->SetObjectsVisible(names.fMessage, false, shown);
