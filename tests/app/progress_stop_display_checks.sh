@@ -2,10 +2,10 @@
 # The engine's progress dialog on a display: its own Xvfb, the SDL backend. An application's
 # onStartup builds an index over five million names; the progress dialog (the form "Cadran_1"
 # in a palette of no process, in the control channel's windows) appears while it runs with the
-# engine's message, its bar and its Stop button; screenshots of the display show the bar sweep
-# on; xdotool clicks Stop, and the build ends at once as interrupted: the method's error
-# handler sees the engine's error, OK is 0, the window goes, and the data file holds no index
-# afterwards. Headless, the build runs to its end with the dialog in the list meanwhile.
+# engine's message, its bar and its Stop button, in the middle of the display; screenshots of
+# the display show the bar sweep on; xdotool clicks Stop, and the build ends at once as
+# interrupted: the method's error handler sees the engine's error, OK is 0, the window goes,
+# and the data file holds no index afterwards. Headless, the build runs to its end with the dialog in the list meanwhile.
 # usage: progress_stop_display_checks.sh QZ QZAPP FIXTURE COLLATION_EXTENSION
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -68,6 +68,10 @@ if not dialog:
     sys.exit(0)
 def check(condition, what):
     print(("ok " if condition else "FAIL ") + what)
+# Placed in the middle of the display (the display's own size, not a default one).
+frame = dialog["frame"]
+middle = (frame["left"] + frame["width"] / 2, frame["top"] + frame["height"] / 2)
+check(abs(middle[0] - 640) <= 2 and abs(middle[1] - 512) <= 12, "the dialog is centred on the 1280x1024 display: %s" % frame)
 answer = ask(do="objects", window=dialog["reference"])
 objects = {o["name"]: o for o in answer.get("objects", [])}
 check(answer["ok"], "the progress window shows a form: %s" % answer.get("error", ""))
