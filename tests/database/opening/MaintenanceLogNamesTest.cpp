@@ -3,7 +3,9 @@
 
 #include "database/opening/MaintenanceLogNames.h"
 #include "database/opening/OpeningStandIns.h"
+#include "database/opening/VSettingsLevels.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
 #include "support/TempFolder.h"
@@ -131,12 +133,33 @@ public:
 	{
 		if (inKind == MakeOsType("EXEC") || inKind == MakeOsType("BNDL"))
 			return new VFolder(VString((fRoot / "bin").string() + "/"), FPS_POSIX);
+		if (inKind == MakeOsType("RSRC"))
+			return new VFolder(VString((fRoot / fResources).string() + "/"), FPS_POSIX);
 		return VProcess::RetainFolder(inKind);
 	}
+	std::string fResources = "share";
 
 private:
 	fs::path fRoot;
 };
+
+// The defaults' settings file of the resources folder: one object while the folder stays,
+// a new one once the folder moved; the folder is made.
+TEST(DefaultSettingsFile, OneObjectPerResourcesFolder)
+{
+	qztest::TempFolder temp{ "qz-default-settings" };
+	ClientProcess process(temp.GetPath());
+	VRefPtr<VFile> first(GetDefaultSettingsFile(), false);
+	ASSERT_TRUE(first);
+	EXPECT_EQ(first->GetPath().GetNativePath(), (temp.GetPath() / "share" / "default.QzSettings").string());
+	EXPECT_TRUE(fs::is_directory(temp.GetPath() / "share"));
+	VRefPtr<VFile> again(GetDefaultSettingsFile(), false);
+	EXPECT_EQ(again.Get(), first.Get());
+	process.fResources = "other";
+	VRefPtr<VFile> moved(GetDefaultSettingsFile(), false);
+	ASSERT_TRUE(moved);
+	EXPECT_EQ(moved->GetPath().GetNativePath(), (temp.GetPath() / "other" / "default.QzSettings").string());
+}
 
 // The program's own "ClientLocal" when it has one; else the named folder in the product's
 // cache folder, which is made (the folder itself is not).
