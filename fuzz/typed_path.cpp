@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize)
 {
 	VString text;
 	text.FromUTF8(reinterpret_cast<const char*>(inData), inSize);
-	VFilePath file = ResolveStoredDataPath(text, VFilePath(VString("/base/folder/")));
+	VFilePath file = FileFromTypedPath(VFilePath(VString("/base/folder/")), text);
 	const std::string typed = text.ToUTF8();
 	if (file.IsValid() && !typed.empty() && typed[0] != '/' && file.GetNativePath().compare(0, 13, "/base/folder/") != 0)
 		std::abort();

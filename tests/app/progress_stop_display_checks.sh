@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The engine's progress window on a display: its own Xvfb, the SDL backend. An application's
-# onStartup builds an index over two million names; the progress window (a palette of no process,
-# in the control channel's windows) appears while it runs, xdotool clicks its Stop button, and
-# the build ends at once as interrupted: the method's error handler sees the engine's error,
-# OK is 0, the window goes, and the data file holds no index afterwards.
+# The engine's progress dialog on a display: its own Xvfb, the SDL backend. An application's
+# onStartup builds an index over five million names; the progress dialog (the form "Cadran_1"
+# in a palette of no process, in the control channel's windows) appears while it runs with the
+# engine's message, its bar and its Stop button, in the middle of the display; screenshots of
+# the display show the bar sweep on; xdotool clicks Stop, and the build ends at once as
+# interrupted: the method's error handler sees the engine's error, OK is 0, the window goes,
+# and the data file holds no index afterwards. Headless, the build runs to its end with the dialog in the list meanwhile.
 # usage: progress_stop_display_checks.sh QZ QZAPP FIXTURE COLLATION_EXTENSION
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -20,9 +22,9 @@ cd "$WORK"
 "$QZAPP" build "$FIXTURE" out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
 DATA="$WORK/out/Progress.qzbase/Progress.QzD"
 sql() { sqlite3 -batch -cmd ".load ${EXTENSION%.so}" "$DATA" "$1"; }
-sql "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000)
-  INSERT INTO t1(f1, f2) SELECT x, 'person number ' || (x * 7919 % 2000000) || ' of the list' FROM c;"
-[ "$(sql 'SELECT count(*) FROM t1')" = "2000000" ] || { echo "FAIL: the data file was not filled"; exit 1; }
+sql "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000000)
+  INSERT INTO t1(f1, f2) SELECT x, 'person number ' || (x * 7919 % 5000000) || ' of the list' FROM c;"
+[ "$(sql 'SELECT count(*) FROM t1')" = "5000000" ] || { echo "FAIL: the data file was not filled"; exit 1; }
 INDEXES_BEFORE="$(sql "SELECT count(*) FROM sqlite_master WHERE type = 'index'")"
 
 cat >display.sh <<'INNER'
@@ -36,12 +38,16 @@ QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >out.txt 2>err.txt &
 PID=$!
 ( sleep 90; kill -KILL $PID ) >/dev/null 2>&1 &
 GUARD=$!
-# The progress window's content once it shows (a palette no process owns), printed as
-# "left top width height"; "none" when the build ended without one.
-/usr/bin/python3 - "$PWD/c.sock" >progress.txt <<'PYEOF'
-import sys, time
+# The progress dialog once it shows (the form "Cadran_1" in a palette of no process): its
+# objects, two screenshots of the display half a second apart (the bar sweeps on, the end of
+# an index build not known), then xdotool clicks its Stop button. Prints one "ok ..." or
+# "FAIL ..." line per check; "none" when the build ended without a dialog.
+/usr/bin/python3 - "$PWD/c.sock" >progress.txt 2>&1 <<'PYEOF'
+import subprocess, sys, time
+from PIL import Image
 from qzcontrol import connect
 ask = None
+dialog = None
 for _ in range(1200):
     try:
         ask = ask or connect(sys.argv[1]).ask
@@ -49,32 +55,73 @@ for _ in range(1200):
     except Exception:
         time.sleep(0.05)
         continue
-    shown = [w for w in windows if w["layer"] == 3 and w["visible"] and w["process"] == -1 and w["reference"] == 0]
+    shown = [w for w in windows if w["layer"] == 3 and w["visible"] and w["process"] == -1 and w["kind_code"] == "DLQz"]
     if shown:
-        c = shown[0]["content"]
-        print(int(c["left"]), int(c["top"]), int(c["width"]), int(c["height"]))
+        dialog = shown[0]
+        came = time.time()
         break
     if "built" in open("out.txt").read():
-        print("none")
         break
     time.sleep(0.05)
+if not dialog:
+    print("none")
+    sys.exit(0)
+def check(condition, what):
+    print(("ok " if condition else "FAIL ") + what)
+# Placed in the middle of the display (the display's own size, not a default one).
+frame = dialog["frame"]
+middle = (frame["left"] + frame["width"] / 2, frame["top"] + frame["height"] / 2)
+check(abs(middle[0] - 640) <= 2 and abs(middle[1] - 512) <= 12, "the dialog is centred on the 1280x1024 display: %s" % frame)
+answer = ask(do="objects", window=dialog["reference"])
+objects = {o["name"]: o for o in answer.get("objects", [])}
+check(answer["ok"], "the progress window shows a form: %s" % answer.get("error", ""))
+message = objects.get("Txt_Message", {})
+check(message.get("visible") and message.get("value") == "Building indexes...", "the first level's message: %s" % message)
+bar = objects.get("0.1.Thermo", {})
+check(bar.get("visible") and bar.get("type") == "progress", "the first level's bar: %s" % bar)
+check(not objects.get("0.2.Thermo", {}).get("visible", True), "one level only")
+stop = objects.get("bCancel", {})
+check(stop.get("visible") and stop.get("title") == "Stop", "the Stop button: %s" % stop)
+# The bar's middle row on the display: where its blocks are, in two shots.
+def blocks(shot):
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    r = bar["rect"]
+    image = Image.open(shot).convert("RGB")
+    y = int((r["top"] + r["bottom"]) / 2)
+    row = [image.getpixel((x, y)) for x in range(int(r["left"]) + 3, int(r["right"]) - 3)]
+    track = row[-1]
+    return [i for i, p in enumerate(row) if p != track]
+if bar.get("rect"):
+    # Shots until two show the blocks at different places (a sweep is out of sight for a
+    # while past the track's end).
+    seen = []
+    for shot in range(6):
+        found = blocks("shot%d.png" % shot)
+        if found:
+            seen.append(found)
+        if len(seen) >= 2 and seen[0] != seen[-1]:
+            break
+        time.sleep(0.15)
+    check(len(seen) >= 2 and seen[0] != seen[-1], "the bar is drawn and sweeps on: %s" % [s[:2] for s in seen])
+if stop.get("rect"):
+    r = stop["rect"]
+    subprocess.run(["xdotool", "mousemove", str(int((r["left"] + r["right"]) / 2)), str(int((r["top"] + r["bottom"]) / 2))], check=True)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "click", "1"], check=True)
+    print("clicked %.1f s after the dialog came" % (time.time() - came))
 PYEOF
-read -r X Y W H <progress.txt || true
-if [ "${X:-none}" = "none" ] || [ -z "${H:-}" ]; then
-  fail "no progress window came: $(cat progress.txt) $(cat out.txt) $(cat err.txt)"
+grep '^FAIL' progress.txt >&2 && failures=$((failures + $(grep -c '^FAIL' progress.txt)))
+if ! grep -q '^clicked' progress.txt; then
+  fail "no progress dialog came or it had no Stop button: $(cat progress.txt) $(cat out.txt) $(cat err.txt)"
 else
-  # The Stop button sits in the content's bottom-right corner.
-  sleep 0.5
-  xdotool mousemove $((X + W - 14 - 38)) $((Y + H - 14 - 11)); sleep 0.2
-  xdotool click 1
   for _ in $(seq 400); do grep -q '^built' out.txt && break; sleep 0.05; done
-  grep -qE '^built 0 -?[0-9]+;$' out.txt || fail "the build did not end as interrupted: $(cat out.txt)"
+  grep -qE '^built 0 -?[0-9]+;$' out.txt || fail "the build did not end as interrupted: $(cat out.txt) $(cat progress.txt)"
   /usr/bin/python3 - "$PWD/c.sock" <<'PYEOF' || fail "the progress window stayed after the build ended"
 import sys, time
 from qzcontrol import connect
 ask = connect(sys.argv[1]).ask
 for _ in range(200):
-    if not [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1 and w["reference"] == 0]:
+    if not [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1]:
         sys.exit(0)
     time.sleep(0.05)
 sys.exit(1)
@@ -91,6 +138,45 @@ status=0
 INDEXES_AFTER="$(sql "SELECT count(*) FROM sqlite_master WHERE type = 'index'")"
 if [ "$INDEXES_AFTER" != "$INDEXES_BEFORE" ]; then
   echo "FAIL: the stopped build left an index ($INDEXES_BEFORE before, $INDEXES_AFTER after)"; status=$((status + 1))
+fi
+
+# Headless, the same build runs to its end: nothing is shown, but the manager's dialog is in
+# the control channel's list (the form and its message) while it runs, and goes with it.
+mkdir -p headless && cd headless
+( source "$QZ_SUPPORT/qzcontrol.sh"; qz_display_env '{"bounds":{"left":0,"top":0,"width":1200,"height":800}}'
+  QZ_CONTROL="$PWD/c.sock" exec "$QZ" "$WORK/out/Progress.qzbase" >out.txt 2>err.txt ) &
+PID=$!
+/usr/bin/python3 - "$PWD/c.sock" >listed.txt 2>&1 <<'PYEOF'
+import sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[1]).ask
+listed = gone = False
+for _ in range(1200):
+    dialogs = [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1 and w["kind_code"] == "DLQz"]
+    if dialogs and not listed:
+        objects = {o["name"]: o for o in ask(do="objects", window=dialogs[0]["reference"]).get("objects", [])}
+        listed = objects.get("Txt_Message", {}).get("value") == "Building indexes..."
+    if "built" in open("out.txt").read():
+        for _ in range(200):
+            if not [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1]:
+                gone = True
+                break
+            time.sleep(0.05)
+        break
+    time.sleep(0.05)
+print("listed" if listed else "not listed", "gone" if gone else "stayed")
+ask(do="quit")
+PYEOF
+( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
+GUARD=$!
+wait $PID 2>/dev/null
+kill $GUARD 2>/dev/null
+cd "$WORK"
+if [ "$(cat headless/listed.txt)" != "listed gone" ] || ! grep -q '^built 1' headless/out.txt; then
+  echo "FAIL: headless, the dialog was not listed while the build ran or stayed after it: $(cat headless/listed.txt) $(cat headless/out.txt)"; status=$((status + 1))
+fi
+if [ "$(sql "SELECT count(*) FROM sqlite_master WHERE type = 'index'")" != "$((INDEXES_BEFORE + 1))" ]; then
+  echo "FAIL: the headless build left no index"; status=$((status + 1))
 fi
 [ "$status" -eq 0 ] && echo "a long index build stopped from its progress window: all checks passed" || echo "a long index build stopped from its progress window: $status failed"
 exit "$status"

@@ -51,6 +51,14 @@ public:
 	// or the built application's settings are invalid, the reason printed and the exit status
 	// set.
 	bool PrepareStartup();
+	// The start-up option "custom-dialog" shown with its "custom-dialog-param" (empty when
+	// absent), whatever the choice of the database gave.
+	void RunCustomStartupDialog();
+	// The internal dialogs' form of that name run modally, its text variable "C_DIALOG_PARAM"
+	// the parameter, in a process of its own that the main task serves until it ends; whether
+	// it showed. Nothing shows when no one is there to answer it (headless without a control
+	// channel); a quit asked for stops the waiting.
+	bool ShowCustomDialog(const ulmo::VString& inName, const ulmo::VString& inParameter);
 	// The turns of the run loop (PrepareStartup first).
 	void DoRun();
 	// The only way to change the open database: the parameters (retained; null clears) become

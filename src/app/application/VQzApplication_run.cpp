@@ -18,11 +18,13 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "forms/dialogs/AlertDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "language/context/MethodErrorReport.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageValue.h"
 #include "platform/base/VFolder.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VWindow.h"
 #include "platform/base/VErrorContext.h"
@@ -42,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace ulmo;
 
@@ -153,6 +156,44 @@ VFilePath GetOpenedDataFile(const VApplicationOpenRequest& inRequest)
 bool IsSomeoneThere() { return VWindowMgr::Get().GetBackend().GetName() != "headless" || VControlChannel::IsAnyOpen(); }
 
 } // namespace
+
+void VQzApplication::RunCustomStartupDialog()
+{
+	VString dialog;
+	if (!fStartupOptions || !fStartupOptions->GetPropertyAsString(VString("custom-dialog"), dialog) || dialog.IsEmpty())
+		return;
+	VString parameter;
+	(void)fStartupOptions->GetPropertyAsString(VString("custom-dialog-param"), parameter);
+	(void)ShowCustomDialog(dialog, parameter);
+}
+
+bool VQzApplication::ShowCustomDialog(const VString& inName, const VString& inParameter)
+{
+	if (!IsSomeoneThere()) {
+		std::fprintf(stderr, "qz: the dialog \"%s\" is not shown: no one is there to answer it\n", inName.ToUTF8().c_str());
+		return false;
+	}
+	// Before any database is open the dialog's process borrows the internal dialogs' contexts.
+	auto shown = std::make_shared<bool>(false);
+	const sLONG number = NewLanguageProcess(
+		[inName, inParameter, shown](VQzTask*, IRefCountable*) {
+			VRefPtr<VJSONObject> variables(new VJSONObject, false);
+			variables->SetPropertyAsString(VString("C_DIALOG_PARAM"), inParameter);
+			VStandardDialogDelegate delegate(inName, variables.Get());
+			*shown = RunInternalDialog(inName, delegate, nullptr);
+		},
+		0, inName, kNewProcessType, 0, nullptr);
+	if (number < 0)
+		return false;
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	// An ended process keeps its number until it is looked up.
+	auto running = [number] { return bool(VRefPtr<VQzTask>(FindProcessByNumber(number), false)); };
+	while (running() && !IsQuitRequested())
+		scheduler->MainIdlePass(true, true);
+	if (!*shown)
+		std::fprintf(stderr, "qz: the dialog \"%s\" is not one of the internal dialogs\n", inName.ToUTF8().c_str());
+	return *shown;
+}
 
 void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 {

@@ -293,12 +293,9 @@ bool VQzApplication::PrepareStartup()
 	// The design environment's processes choose among the design menu bars.
 	if (ready && IsDesignEnvironmentPresent() && BuildDesignMenus())
 		RebuildOpenRecentMenu();
-	// A custom dialog would be shown whatever came before; headless there is no one to show
-	// it to.
-	VString dialog;
-	if (fStartupOptions && fStartupOptions->GetPropertyAsString(VString("custom-dialog"), dialog) && !dialog.IsEmpty())
-		std::fprintf(stderr, "qz: the dialog \"%s\" is not shown: no one is there to answer it\n", dialog.ToUTF8().c_str());
-	return ready;
+	RunCustomStartupDialog();
+	// A quit asked for meanwhile ends the run before it opens anything.
+	return ready && !IsQuitRequested();
 }
 
 VFilePath VQzApplication::GetExecutablePath() const

@@ -10,7 +10,7 @@
 #include "app/application/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
-#include "app/windows/ProgressWindows.h"
+#include "app/windows/ProgressFormDialogs.h"
 #include "language/objects/VQzConstantsManager.h"
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VIntlMgr.h"
@@ -465,7 +465,7 @@ bool VQzCoreApplication::IsRightToLeftInterface() const
 void VQzCoreApplication::ShowProgressDialogs(bool inShow)
 {
 	if (inShow && !fProgressWindows) {
-		fProgressWindows = std::make_unique<VProgressWindows>();
+		fProgressWindows = std::make_unique<VProgressFormDialogs>();
 		ProgressDialogsSlot().Install(fProgressWindows.get());
 	} else if (!inShow && fProgressWindows) {
 		if (&ProgressDialogsSlot().Get() == fProgressWindows.get())

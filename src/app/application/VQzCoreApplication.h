@@ -23,7 +23,7 @@ class VPreferences;
 }
 class CDBQzManager;
 class VHeadlessEventSource;
-class VProgressWindows;
+class VProgressFormDialogs;
 class VQzTaskManager;
 class VQzLocalizationManager;
 class VResourceChain;
@@ -225,7 +225,7 @@ private:
 	IQzWindowManager* fWindowManager = nullptr;
 	VQzDatabase* fInternalDialogs = nullptr;
 	// The progress dialogs, shown from the end of the start-up to the shutdown.
-	std::unique_ptr<VProgressWindows> fProgressWindows;
+	std::unique_ptr<VProgressFormDialogs> fProgressWindows;
 	VUniToMacConverter* fSystemConverter = nullptr;
 	ulmo::sLONG fGraphicsMode = 0;
 	ulmo::sLONG fRequestedGraphicsMode = 0;

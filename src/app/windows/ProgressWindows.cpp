@@ -22,7 +22,7 @@ constexpr double kStripe = 12;
 constexpr double kButtonWidth = 76;
 constexpr double kButtonHeight = 22;
 constexpr double kButtonGap = 8;
-constexpr sLONG kMaxLevels = 3;
+constexpr sLONG kMaxLevels = kProgressDialogLevels;
 // Window layers and frame insets of the window server: palettes (type 4) and modal windows.
 constexpr sLONG kPaletteLayer = 3;
 constexpr sLONG kModalLayer = 4;
@@ -30,17 +30,6 @@ constexpr sLONG kModalWindowType = 1;
 constexpr VRect kPaletteInsets{ 1, 16, 1, 1 };
 constexpr VRect kModalInsets{ 1, 22, 1, 1 };
 
-struct LevelNames {
-	const char* fValue;
-	const char* fThermometer;
-	const char* fCounter;
-	const char* fMessage;
-};
-constexpr LevelNames kLevels[kMaxLevels] = {
-	{ "Lon_Thermo", "0.1.Thermo", "Txt_Thermo", "Txt_Message" },
-	{ "Lon_Thermo_1", "0.2.Thermo", "Txt_Thermo_1", "Txt_Message_1" },
-	{ "Lon_Thermo_2", "0.3.Thermo", "Txt_Thermo_2", "Txt_Message_2" },
-};
 
 double ContentHeight(sLONG inLevels, bool inStopButton)
 {
@@ -83,7 +72,7 @@ void VProgressWindow::SetText(const VString& inVariable, const VString& inText)
 
 bool VProgressWindow::HasObject(const VString& inObject)
 {
-	return std::any_of(std::begin(kLevels), std::end(kLevels), [&](const LevelNames& inLevel) { return inObject.EqualToStringRaw(VString(inLevel.fThermometer)); });
+	return std::any_of(std::begin(kProgressLevelNames), std::end(kProgressLevelNames), [&](const VProgressLevelNames& inLevel) { return inObject.EqualToStringRaw(VString(inLevel.fThermometer)); });
 }
 
 void VProgressWindow::SetThermometer(const VString& inObject, bool inIndeterminate, sLONG inMaximum)
@@ -174,7 +163,7 @@ void VProgressWindow::Draw()
 	context->SetTextColor(VColor::FromRGB(0x202020));
 	double top = kMargin;
 	for (sLONG level = first; level < count; ++level, top += kLevelHeight) {
-		const LevelNames& names = kLevels[level];
+		const VProgressLevelNames& names = kProgressLevelNames[level];
 		context->DrawText(GetText(names.fMessage), { kMargin, top + font.GetAscent() });
 		const VRect bar = VRect::FromSize(kMargin, top + 18, kWidth - 2 * kMargin, kBarHeight);
 		context->SetFillColor(VColor::FromRGB(0xFFFFFF));

@@ -118,12 +118,15 @@ VStructureInfo GetStructureInfo(const VFilePath& inStructure, const VFilePath& i
 	}
 	info.fVersion = header->GetLong8OrDefault("structure_version", 0);
 	if (header->GetString("data_file_path", info.fDataPathText))
-		info.fDataPath = ResolveStoredDataPath(info.fDataPathText, inBundleFolder);
+		info.fDataPath = FileFromTypedPath(inBundleFolder, info.fDataPathText);
 	return info;
 }
 
-VFilePath ResolveStoredDataPath(const VString& inText, const VFilePath& inBundleFolder)
+VFilePath FileFromTypedPath(const VFilePath& inBasePath, const VString& inText)
 {
+	VFilePath folder(inBasePath);
+	if (folder.IsFile())
+		folder.ToFolder();
 	std::string text = inText.ToUTF8();
 	// A NUL would end the path early where the file system reads it: "..\0/a" names the parent.
 	if (text.empty() || text.find('\0') != std::string::npos)
@@ -137,11 +140,11 @@ VFilePath ResolveStoredDataPath(const VString& inText, const VFilePath& inBundle
 		relative = false;
 	if (!relative)
 		return PathOf(fs::path(text).lexically_normal());
-	if (!inBundleFolder.IsValid() || text.empty())
+	if (!folder.IsValid() || text.empty())
 		return VFilePath();
 	std::replace(text.begin(), text.end(), '\\', '/');
 	// Each step is checked on its own: "a/../../b" climbs out although it ends inside.
-	fs::path result = fs::path(inBundleFolder.GetNativePath()).lexically_normal();
+	fs::path result = fs::path(folder.GetNativePath()).lexically_normal();
 	if (!result.has_filename())
 		result = result.parent_path();
 	int depth = 0;

@@ -49,13 +49,14 @@ using StructureHeaderReader = std::function<ulmo::VError(const ulmo::VFilePath& 
 ulmo::VError ReadStructureHeaderFromEngine(const ulmo::VFilePath& inStructure, ulmo::VValueBag** outHeader);
 
 // The data path, code kind, last opening mode and version of a structure file; the stored
-// data path is resolved against inBundleFolder (see ResolveStoredDataPath). A missing file
+// data path is resolved against inBundleFolder (see FileFromTypedPath). A missing file
 // gives kind 3 and no error; a header the engine cannot read gives the kind of the extension
 // (1 for QzC, else 0) and the engine's error.
 VStructureInfo GetStructureInfo(const ulmo::VFilePath& inStructure, const ulmo::VFilePath& inBundleFolder, const StructureHeaderReader& inReader = ReadStructureHeaderFromEngine);
 
-// A data path as a structure stores it: ":a:b" (colons for separators) and "\a\b" are taken
-// inside the bundle folder, an absolute path as it stands; another text is taken inside the
-// bundle folder too. A relative text never leaves the folder: one that would (a ".." step
-// above it) gives an empty path. An empty text gives an empty path.
-ulmo::VFilePath ResolveStoredDataPath(const ulmo::VString& inText, const ulmo::VFilePath& inBundleFolder);
+// A path typed or stored in the older notations: ":a:b" (colons for separators) and "\a\b"
+// are taken inside the folder of the base path (the base itself when it is a folder), an
+// absolute path as it stands; another text is taken inside that folder too. A relative text
+// never leaves the folder: one that would (a ".." step above it) gives an empty path. An
+// empty text gives an empty path.
+ulmo::VFilePath FileFromTypedPath(const ulmo::VFilePath& inBasePath, const ulmo::VString& inText);

@@ -2,7 +2,12 @@
 
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/DatabaseLocation.h"
+#include "database/opening/OpeningStandIns.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VFolder.h"
+#include "resources/SpecialFolders.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -144,4 +149,38 @@ VFilePath GetDefaultDataFilePath(const VFilePath& inStructure)
 	path.ToFolder();
 	path.ToSubFolder(VString(kDefaultDataFolderName));
 	return path.ToSubFile(VString(kDefaultDataFileName) + VString(".") + VString(kDataFileExtension));
+}
+
+VString MakeClientLocalFolderName(const VString& inDatabaseName, const VDatabaseStartupParameters& inParameters)
+{
+	if (!inParameters.GetCacheFolderName().IsEmpty())
+		return MakeFolderNameStep(inParameters.GetCacheFolderName());
+	std::string address;
+	if (const VNetAddress* server = inParameters.GetServerAddress())
+		address = server->GetHost().ToUTF8() + ":" + std::to_string(server->GetPort());
+	else
+		address = inParameters.GetServerPath().ToUTF8();
+	std::replace_if(address.begin(), address.end(), [](char inChar) { return inChar == ',' || inChar == '.' || inChar == '/' || inChar == ':' || inChar == '\\'; }, '_');
+	VString name(inDatabaseName);
+	name += VString("_");
+	name += VString(address.c_str());
+	return MakeFolderNameStep(name);
+}
+
+VFolder* RetainClientLocalFolder(const VString& inDatabaseName, const VDatabaseStartupParameters& inParameters, const ISpecialFolderDatabase* inDatabase)
+{
+	if (VRefPtr<VFolder> own(RetainSpecialFolder(1, false, inDatabase), false); own) {
+		VFilePath path = own->GetPath();
+		VRefPtr<VFolder> local(new VFolder(path.ToSubFolder(VString("ClientLocal"))), false);
+		if (local->Exists())
+			return local.Forget();
+	}
+	VRefPtr<VFolder> product(RetainSpecialFolder(45, true, inDatabase), false);
+	if (!product)
+		return nullptr;
+	const VString name = MakeClientLocalFolderName(inDatabaseName, inParameters);
+	if (name.IsEmpty())
+		return nullptr;
+	VFilePath path = product->GetPath();
+	return new VFolder(path.ToSubFolder(name));
 }

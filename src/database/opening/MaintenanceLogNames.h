@@ -1,13 +1,20 @@
 #pragma once
 
 // The names of the maintenance logs ("Db_Verify_Log_2019-03-01 00-00-00.xml") and how the
-// latest of a database is found; the logs folder and the default data file beside a structure.
+// latest of a database is found; the logs folder and the default data file beside a structure;
+// the folder of a client's local copies.
 
 #include "platform/base/VFilePath.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 
 #include <ctime>
+
+class ISpecialFolderDatabase;
+class VDatabaseStartupParameters;
+namespace ulmo {
+class VFolder;
+}
 
 enum EMaintenanceLogKind : ulmo::sLONG {
 	kVerifyLog = 1,
@@ -33,3 +40,13 @@ ulmo::VFilePath GetLogsFolderBeside(const ulmo::VFilePath& inFile, bool inCreate
 // "Default Data/Default.QzD" in the structure's folder.
 ulmo::VFilePath GetDefaultDataFilePath(const ulmo::VFilePath& inStructure);
 
+
+// The name of a client's local folder: the parameters' own (their cache folder name) when they
+// give one, else the database's name, "_" and the server's address ("host:port") with ',',
+// '.', '/', ':' and '\\' as '_'. Always one step of a path: what no file name may hold, a
+// leading dot and ".." become '_' too.
+ulmo::VString MakeClientLocalFolderName(const ulmo::VString& inDatabaseName, const VDatabaseStartupParameters& inParameters);
+// "ClientLocal" in the database's folder of kind 1 when it is there; else the folder of that
+// name in the product's folder of kind 45 (made when missing; the folder itself is not made).
+// One reference, or null when there is no such folder.
+ulmo::VFolder* RetainClientLocalFolder(const ulmo::VString& inDatabaseName, const VDatabaseStartupParameters& inParameters, const ISpecialFolderDatabase* inDatabase);

@@ -77,7 +77,7 @@ void FindBuiltApplicationData(VDatabaseStartupParameters& ioParameters, const VF
 			Report(outReport, nullptr, "stored in the structure");
 			return;
 		}
-		if (UseExistingDataFile(ioParameters, ResolveStoredDataPath(info.fDataPathText, structureFolder))) {
+		if (UseExistingDataFile(ioParameters, FileFromTypedPath(structureFolder, info.fDataPathText))) {
 			Report(outReport, nullptr, "stored, beside the structure");
 			return;
 		}

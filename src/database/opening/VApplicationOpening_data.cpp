@@ -144,7 +144,7 @@ VRefPtr<VFile> ResolveDataFile(VQzDatabase_application_impl& ioDatabase, bool* o
 		// Read in every notation structures store (colons, backslashes, relative, full), as the
 		// start-up location reads it.
 		VFilePath folder(structure->GetPath());
-		VFilePath path = ResolveStoredDataPath(stored, folder.ToFolder());
+		VFilePath path = FileFromTypedPath(folder.ToFolder(), stored);
 		std::error_code ec;
 		if (path.IsFile() && fs::exists(path.GetNativePath(), ec))
 			return FileAt(path.GetNativePath());

@@ -45,17 +45,27 @@ std::string FolderOf(const VFile* inFile)
 	return std::filesystem::weakly_canonical(std::filesystem::absolute(inFile->GetPath().GetNativePath(), ec).parent_path(), ec).string();
 }
 
-// The program's defaults ("default.QzSettings" of the Resources folder), a new bag.
+// The program's defaults (GetDefaultSettingsFile), a new bag.
 VValueBag* RetainDefaultSettings()
 {
 	auto* settings = new VValueBag;
-	VRefPtr<VFolder> folder(RetainSpecialFolder(34, false, nullptr), false);
-	VRefPtr<VFile> defaults(folder ? new VFile(*folder, VString("default.QzSettings")) : nullptr, false);
+	VRefPtr<VFile> defaults(GetDefaultSettingsFile(), false);
 	if (defaults && defaults->Exists()) {
 		VRefPtr<VValueBag> bag(RetainXMLSettings(defaults.Get()), false);
 		MergeSettingsBag(*settings, *bag);
 	}
 	return settings;
+}
+
+struct DefaultSettingsFile {
+	std::mutex fMutex;
+	VRefPtr<VFile> fFile;
+};
+
+DefaultSettingsFile& DefaultSettings()
+{
+	static DefaultSettingsFile sFile;
+	return sFile;
 }
 
 // The stored block into the bag: an empty or missing block is an empty bag; false when the
@@ -106,6 +116,21 @@ void StoredSettingsChanged(ResType, sLONG, int16_t inAction)
 }
 
 } // namespace
+
+VFile* GetDefaultSettingsFile()
+{
+	DefaultSettingsFile& kept = DefaultSettings();
+	std::lock_guard<std::mutex> lock(kept.fMutex);
+	VRefPtr<VFolder> folder(RetainSpecialFolder(34, true, nullptr), false);
+	if (!folder) {
+		kept.fFile = nullptr;
+		return nullptr;
+	}
+	VFilePath keptFolder = kept.fFile ? kept.fFile->GetPath() : VFilePath();
+	if (!kept.fFile || keptFolder.ToFolder().GetNativePath() != folder->GetPath().GetNativePath())
+		kept.fFile = VRefPtr<VFile>(new VFile(*folder, VString("default.QzSettings")), false);
+	return RetainRefCountable(kept.fFile.Get());
+}
 
 // --- The structure's settings resource
 

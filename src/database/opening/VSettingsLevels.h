@@ -126,6 +126,11 @@ private:
 	const VSettingsLevels& fLevels;
 };
 
+// "default.QzSettings" in the program's resources folder (kind 34, made when missing): one
+// file object, made at the first call and again only when that folder moved. One reference,
+// or null without the folder. Any task may call it.
+ulmo::VFile* GetDefaultSettingsFile();
+
 // Copies the attributes and elements of the overlay into the bag, recursively: an
 // attribute of the overlay replaces the bag's, a single element merges into the bag's.
 void MergeSettingsBag(ulmo::VValueBag& ioBag, const ulmo::VValueBag& inOverlay);

@@ -4,8 +4,12 @@
 #include "language/datasources/VDataSource.h"
 #include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "widgets/painters/VI_Manager.h"
 
 namespace {
+
+// The position (percent of the track) past which a sweep starts again from the left.
+constexpr ulmo::sLONG kSweepRestart = 200;
 
 // Kinds whose behaviour comes with their own Parts: drawn by the painter of their class,
 // no click and no focus.
@@ -15,7 +19,8 @@ public:
 	const char* GetClassName() const override { return "VFormObject"; }
 	bool HitTest(int16_t, int16_t) const override { return false; }
 	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
-	// Indicators show their value on the default range; the other kinds their plain widget.
+	// Indicators show their value on the range of their format; the other kinds their plain
+	// widget.
 	VIObj MakeWidgetPaintObject() const override
 	{
 		VIObj object = VFormObject::MakeWidgetPaintObject();
@@ -23,6 +28,7 @@ public:
 			int32_t value = 0;
 			if (fSource && fSource->GetLong(value) != 0)
 				value = 0;
+			(void)GetIndicatorRange(fThermo.fMinimum, fThermo.fMaximum);
 			fThermo.fValue = value;
 			// A progress indicator whose end is not known sweeps; an asynchronous one spins.
 			const ulmo::sLONG mode = GetIndicatorMode();
@@ -32,6 +38,19 @@ public:
 		}
 		object.fScrollInfo = &fScroll;
 		return object;
+	}
+	bool AnimateIndicator() override
+	{
+		VI_Manager* painters = VI_Manager::Get();
+		ulmo::sLONG interval = 0;
+		if (GetIndicatorMode() < 2 || !painters || !painters->GetScreenPainter().NextAnimationStep(fThermo, interval))
+			return false;
+		// The painter starts a sweep again once it has left the track when the object's value
+		// is above 0; one at 0 goes round all the same once far past the end.
+		if (fThermo.fIndeterminatePosition > kSweepRestart)
+			fThermo.fIndeterminatePosition = 0;
+		Invalidate();
+		return true;
 	}
 
 private:

@@ -258,6 +258,14 @@ public:
 	// asynchronous spinner; 0 for any other object. SetIndicatorMode ignores other modes.
 	ulmo::sLONG GetIndicatorMode() const;
 	void SetIndicatorMode(ulmo::sLONG inMode);
+	// A progress indicator's range, from its format (0 to 100 when the format gives none or
+	// no range above its minimum); false for any other object. SetIndicatorMaximum keeps the
+	// minimum.
+	bool GetIndicatorRange(double& outMinimum, double& outMaximum) const;
+	void SetIndicatorMaximum(ulmo::sLONG inMaximum);
+	// A sweeping or spinning indicator moves one step on, as the screen's painter moves it,
+	// and draws again; false for other objects, or when the painter does not animate.
+	virtual bool AnimateIndicator() { return false; }
 	// Whether the object is a progress indicator (the kinds that show an indicator mode).
 	bool IsProgressIndicator() const;
 

@@ -31,6 +31,8 @@ const VLayoutObjectFontSpec* FontSpecToRead(const ObjectDescriptionRecord* inRec
 // An indicator's settings are the fields of its format text: minimum; maximum; graduation
 // step; step; flags; number format; asynchronous ("1"). Flag 256: the bar sweeps, its end not
 // known (the description's flag 128, no maximum given, leaves the bar as it is).
+constexpr size_t kIndicatorMinimumField = 0;
+constexpr size_t kIndicatorMaximumField = 1;
 constexpr size_t kIndicatorFlagsField = 4;
 constexpr size_t kIndicatorAsynchronousField = 6;
 constexpr size_t kIndicatorFieldCount = 7;
@@ -150,6 +152,47 @@ void VFormObject::SetIndicatorMode(sLONG inMode)
 		flags |= kIndicatorSweeps;
 	fields[kIndicatorFlagsField].FromLong(flags);
 	fields[kIndicatorAsynchronousField] = VString(inMode == 3 ? "1" : "0");
+	format.fIsRecord = false;
+	format.fText = JoinFields(fields);
+	InvalidateCache();
+	Invalidate();
+}
+
+bool VFormObject::GetIndicatorRange(double& outMinimum, double& outMaximum) const
+{
+	outMinimum = 0;
+	outMaximum = 100;
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!IsProgressIndicator())
+		return false;
+	const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr;
+	const std::vector<VString> fields = SplitFields(format && !format->fIsRecord ? format->fText : VString());
+	const double minimum = fields.size() > kIndicatorMinimumField ? fields[kIndicatorMinimumField].GetReal() : 0;
+	const bool hasMaximum = fields.size() > kIndicatorMaximumField && !fields[kIndicatorMaximumField].IsEmpty();
+	const double maximum = hasMaximum ? fields[kIndicatorMaximumField].GetReal() : 0;
+	if (hasMaximum && maximum > minimum) {
+		outMinimum = minimum;
+		outMaximum = maximum;
+	}
+	return true;
+}
+
+void VFormObject::SetIndicatorMaximum(sLONG inMaximum)
+{
+	ObjectDescriptionRecord* record = GetRecord();
+	if (!IsProgressIndicator() || !record || !record->fParts)
+		return;
+	if (!record->fParts->fFormat)
+		record->fParts->fFormat = std::make_unique<FormatField>();
+	FormatField& format = *record->fParts->fFormat;
+	std::vector<VString> fields = SplitFields(format.fIsRecord ? VString() : format.fText);
+	if (fields.size() < kIndicatorFieldCount)
+		fields.resize(kIndicatorFieldCount);
+	VString maximum;
+	maximum.FromLong(inMaximum);
+	if (fields[kIndicatorMaximumField].EqualToStringRaw(maximum) && !format.fIsRecord)
+		return;
+	fields[kIndicatorMaximumField] = maximum;
 	format.fIsRecord = false;
 	format.fText = JoinFields(fields);
 	InvalidateCache();

@@ -7,11 +7,13 @@
 
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/paint/VRect.h"
 
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,8 @@ public:
 	// The window's icons changed (VWindow::SetIcons); the server's cursor changed.
 	virtual void WindowIconChanged(VWindow*) {}
 	virtual void CursorChanged(sLONG) {}
+	// The display's screens, the main one first; false when it has none to tell.
+	virtual bool GetScreens(std::vector<VRect>&) const { return false; }
 	// Rings the display's bell; any task may call it.
 	virtual void RingBell() {}
 	// The display's clipboard, which holds bytes under type names (ClipboardKinds.h). Without

@@ -259,6 +259,11 @@ public:
 void VWindowMgr::SetBackend(std::unique_ptr<IPaneBackend> inBackend)
 {
 	fBackend = inBackend ? std::move(inBackend) : std::make_unique<VHeadlessPaneBackend>();
+	// The display's own screens, unless the environment names others.
+	std::vector<VRect> screens;
+	const char* named = std::getenv("QZ_SCREENS");
+	if ((!named || !*named) && fBackend->GetScreens(screens))
+		fScreens = std::move(screens);
 	static VWindowServerBell sBell;
 	SystemBellSlot().Install(&sBell);
 	for (auto it = fOrder.rbegin(); it != fOrder.rend(); ++it) {

@@ -25,6 +25,21 @@ struct VProgressRect {
 	bool operator==(const VProgressRect&) const = default;
 };
 
+// The variables and objects a progress dialog's form gives each of its three levels: the
+// value, the thermometer, the counter and the message.
+struct VProgressLevelNames {
+	const char* fValue;
+	const char* fThermometer;
+	const char* fCounter;
+	const char* fMessage;
+};
+inline constexpr ulmo::sLONG kProgressDialogLevels = 3;
+inline constexpr VProgressLevelNames kProgressLevelNames[kProgressDialogLevels] = {
+	{ "Lon_Thermo", "0.1.Thermo", "Txt_Thermo", "Txt_Message" },
+	{ "Lon_Thermo_1", "0.2.Thermo", "Txt_Thermo_1", "Txt_Message_1" },
+	{ "Lon_Thermo_2", "0.3.Thermo", "Txt_Thermo_2", "Txt_Message_2" },
+};
+
 // One open dialog form. Called on the task that runs the dialogs.
 class IProgressDialog : public ulmo::IRefCountable {
 public:

@@ -28,18 +28,6 @@ constexpr sLONG kMaxPlacementTries = 1000;
 constexpr sLONG kModalDialogWindow = 1;
 constexpr sLONG kFloatingDialogWindow = 4;
 
-struct LevelNames {
-	const char* fValue;
-	const char* fThermometer;
-	const char* fCounter;
-	const char* fMessage;
-};
-constexpr LevelNames kLevels[3] = {
-	{ "Lon_Thermo", "0.1.Thermo", "Txt_Thermo", "Txt_Message" },
-	{ "Lon_Thermo_1", "0.2.Thermo", "Txt_Thermo_1", "Txt_Message_1" },
-	{ "Lon_Thermo_2", "0.3.Thermo", "Txt_Thermo_2", "Txt_Message_2" },
-};
-
 bool CanInterruptInnermost(const VProgressSessionInfo& inInfo)
 {
 	const VProgressIndicatorInfo* innermost = inInfo.GetInfo(inInfo.GetInfoCount() - 1);
@@ -70,10 +58,10 @@ void VQzProgressIndicatorDelegate::OnDialogCreated(IProgressDialog* inDialog)
 void VQzProgressIndicatorDelegate::OnFormLoaded(IProgressDialog* inDialog)
 {
 	for (size_t i = 0; i < 3; ++i) {
-		inDialog->SetText(VString(kLevels[i].fCounter), VString());
-		inDialog->SetText(VString(kLevels[i].fMessage), VString());
-		inDialog->SetLong(VString(kLevels[i].fValue), 0);
-		fThermometers[i] = fType == kProgressThermometers && inDialog->HasObject(VString(kLevels[i].fThermometer));
+		inDialog->SetText(VString(kProgressLevelNames[i].fCounter), VString());
+		inDialog->SetText(VString(kProgressLevelNames[i].fMessage), VString());
+		inDialog->SetLong(VString(kProgressLevelNames[i].fValue), 0);
+		fThermometers[i] = fType == kProgressThermometers && inDialog->HasObject(VString(kProgressLevelNames[i].fThermometer));
 	}
 	inDialog->SetWindowTitle(fIndicator->GetTitle());
 	Refresh(inDialog);
@@ -163,7 +151,7 @@ void VQzProgressIndicatorDelegate::UpdateLevel(IProgressDialog* inDialog, sLONG 
 {
 	if (inLevel > 2)
 		return;
-	const LevelNames& names = kLevels[inLevel];
+	const VProgressLevelNames& names = kProgressLevelNames[inLevel];
 	sLONG8 maximum = inInfo.fMax;
 	sLONG8 value = inInfo.fValue;
 	ScaleProgressRange(maximum, value);

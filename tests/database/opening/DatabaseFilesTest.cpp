@@ -165,13 +165,16 @@ TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 		{ ":", "" },
 		{ "", "" },
 	};
-	for (const Case& c : cases)
-		EXPECT_EQ(Text(ResolveStoredDataPath(VString(c.fStored), bundle)), c.fExpected) << c.fStored;
+	for (const Case& c : cases) {
+		EXPECT_EQ(Text(FileFromTypedPath(bundle, VString(c.fStored))), c.fExpected) << c.fStored;
+		// A file as the base: the same inside its folder.
+		EXPECT_EQ(Text(FileFromTypedPath(VFilePath(VString("/apps/Shop.qzbase/Shop.QzB")), VString(c.fStored))), c.fExpected) << c.fStored;
+	}
 	// A NUL inside ends the path where the file system reads it: refused, relative or full.
 	for (const std::string& stored : { std::string("..\0/M\\bb", 8), std::string("/etc/passwd\0.QzD", 16) }) {
 		VString text;
 		text.FromUTF8(stored.data(), stored.size());
-		EXPECT_EQ(Text(ResolveStoredDataPath(text, bundle)), "") << stored.size();
+		EXPECT_EQ(Text(FileFromTypedPath(bundle, text)), "") << stored.size();
 	}
 }
 

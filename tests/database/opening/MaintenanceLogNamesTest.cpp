@@ -2,11 +2,18 @@
 // colon notation and the client's folder for a server.
 
 #include "database/opening/MaintenanceLogNames.h"
+#include "database/opening/OpeningStandIns.h"
+#include "database/opening/VSettingsLevels.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VProcess.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +90,104 @@ TEST(MaintenanceLogs, TheLatestIsFoundByItsDateUnlessTheUndatedOneIsNewer)
 TEST(DefaultDataFile, IsDefaultDataBesideTheStructure)
 {
 	EXPECT_EQ(GetDefaultDataFilePath(VFilePath(VString("/B/App.QzB"))).GetNativePath(), "/B/Default Data/Default.QzD");
+}
+
+// A client's local folder is named after the database and the server's address, unless the
+// parameters name it; a name from a server never reaches outside the folder it is made in.
+TEST(ClientLocalFolder, NamedAfterTheDatabaseAndTheServer)
+{
+	const struct {
+		const char* fDatabase;
+		const char* fHost;
+		sLONG fPort;
+		const char* fPath;
+		const char* fOwnName;
+		const char* fExpected;
+	} cases[] = {
+		{ "Sales", "192.168.0.1", 19813, "", "", "Sales_192_168_0_1_19813" },
+		{ "Sales", "fe80::1", 19813, "", "", "Sales_fe80__1_19813" },
+		{ "Sales", nullptr, 0, "srv.example,19813/x\\y", "", "Sales_srv_example_19813_x_y" },
+		{ "Sales", "192.168.0.1", 19813, "", "Kept", "Kept" },
+		{ "../../etc", "10.0.0.1", 1, "", "", "___.._etc_10_0_0_1_1" },
+		{ "Sales", "10.0.0.1", 1, "", "../x", "___x" },
+	};
+	for (const auto& test : cases) {
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		parameters->SetServer(VString(test.fDatabase), VString(test.fPath), test.fHost ? new VNetAddress(VString(test.fHost), test.fPort) : nullptr);
+		parameters->SetCacheFolderName(VString(test.fOwnName));
+		const std::string name = MakeClientLocalFolderName(VString(test.fDatabase), *parameters).ToUTF8();
+		EXPECT_EQ(name, test.fExpected) << test.fDatabase << " " << test.fOwnName;
+		EXPECT_EQ(name.find('/'), std::string::npos);
+	}
+}
+
+// A process whose program folder is "bin" in a folder of the test's own.
+class ClientProcess : public VProcess {
+public:
+	explicit ClientProcess(const fs::path& inRoot)
+		: fRoot(inRoot)
+	{
+		SetProductFolderName(VString("qz"));
+	}
+	VFolder* RetainFolder(OsType inKind) const override
+	{
+		if (inKind == MakeOsType("EXEC") || inKind == MakeOsType("BNDL"))
+			return new VFolder(VString((fRoot / "bin").string() + "/"), FPS_POSIX);
+		if (inKind == MakeOsType("RSRC"))
+			return new VFolder(VString((fRoot / fResources).string() + "/"), FPS_POSIX);
+		return VProcess::RetainFolder(inKind);
+	}
+	std::string fResources = "share";
+
+private:
+	fs::path fRoot;
+};
+
+// The defaults' settings file of the resources folder: one object while the folder stays,
+// a new one once the folder moved; the folder is made.
+TEST(DefaultSettingsFile, OneObjectPerResourcesFolder)
+{
+	qztest::TempFolder temp{ "qz-default-settings" };
+	ClientProcess process(temp.GetPath());
+	VRefPtr<VFile> first(GetDefaultSettingsFile(), false);
+	ASSERT_TRUE(first);
+	EXPECT_EQ(first->GetPath().GetNativePath(), (temp.GetPath() / "share" / "default.QzSettings").string());
+	EXPECT_TRUE(fs::is_directory(temp.GetPath() / "share"));
+	VRefPtr<VFile> again(GetDefaultSettingsFile(), false);
+	EXPECT_EQ(again.Get(), first.Get());
+	process.fResources = "other";
+	VRefPtr<VFile> moved(GetDefaultSettingsFile(), false);
+	ASSERT_TRUE(moved);
+	EXPECT_EQ(moved->GetPath().GetNativePath(), (temp.GetPath() / "other" / "default.QzSettings").string());
+}
+
+// The program's own "ClientLocal" when it has one; else the named folder in the product's
+// cache folder, which is made (the folder itself is not).
+TEST(ClientLocalFolder, TheProgramsOwnElseOneInTheCache)
+{
+	qztest::TempFolder temp{ "qz-client-local" };
+	const char* saved = std::getenv("XDG_CACHE_HOME");
+	const std::string kept = saved ? saved : "";
+	setenv("XDG_CACHE_HOME", (temp.GetPath() / "cache").c_str(), 1);
+	fs::create_directories(temp.GetPath() / "bin");
+	{
+		ClientProcess process(temp.GetPath());
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		parameters->SetServer(VString("Sales"), VString(), new VNetAddress(VString("192.168.0.1"), 19813));
+		VRefPtr<VFolder> folder(RetainClientLocalFolder(VString("Sales"), *parameters, nullptr), false);
+		ASSERT_TRUE(folder);
+		EXPECT_EQ(folder->GetPath().GetNativePath(), (temp.GetPath() / "cache" / "qz" / "Sales_192_168_0_1_19813").string() + "/");
+		EXPECT_TRUE(fs::is_directory(temp.GetPath() / "cache" / "qz"));
+		EXPECT_FALSE(folder->Exists());
+		fs::create_directories(temp.GetPath() / "bin" / "ClientLocal");
+		folder = VRefPtr<VFolder>(RetainClientLocalFolder(VString("Sales"), *parameters, nullptr), false);
+		ASSERT_TRUE(folder);
+		EXPECT_EQ(folder->GetPath().GetNativePath(), (temp.GetPath() / "bin" / "ClientLocal").string() + "/");
+	}
+	if (saved)
+		setenv("XDG_CACHE_HOME", kept.c_str(), 1);
+	else
+		unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

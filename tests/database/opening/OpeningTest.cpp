@@ -493,7 +493,7 @@ TEST(OpeningPaths, JournalAndStoredDataPathsStayInTheirFolders)
 		{ "/srv/other/App.QzD", "/srv/other/App.QzD" },
 	};
 	for (const Case& c : stored)
-		EXPECT_EQ(ResolveStoredDataPath(VString(c.fStored), structureFolder).GetNativePath(), c.fResolved) << c.fStored;
+		EXPECT_EQ(FileFromTypedPath(structureFolder, VString(c.fStored)).GetNativePath(), c.fResolved) << c.fStored;
 }
 
 TEST(HostApplication, NamesAndDelay)

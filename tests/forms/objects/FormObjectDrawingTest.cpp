@@ -268,3 +268,82 @@ TEST(PicturePlacementTest, EachFormatPlacesThePicture)
 	EXPECT_FALSE(PlacePicture(2, 40, std::nan(""), area, place)) << "no height";
 	EXPECT_FALSE(PlacePicture(2, 40, 20, VRect::FromSize(10, 10, 0, 50), place)) << "no area";
 }
+
+// A progress indicator's range is its format's (0 to 100 without one, or without a maximum
+// above its minimum); setting the maximum keeps the minimum and the mode. Other objects have
+// no range.
+TEST_F(FormObjectDrawingTest, ProgressIndicatorsTakeTheirRangeFromTheirFormat)
+{
+	Load(R"("given": {"type": "progress", "max": 200, "left": 0, "top": 0, "width": 150, "height": 14},
+		"both": {"type": "progress", "min": 10, "max": 50, "left": 0, "top": 20, "width": 150, "height": 14},
+		"none": {"type": "progress", "left": 0, "top": 40, "width": 150, "height": 14},
+		"sweeping": {"type": "progress", "min": 5, "max": 40, "left": 0, "top": 100, "width": 150, "height": 14},
+		"upside": {"type": "progress", "min": 60, "max": 50, "left": 0, "top": 60, "width": 150, "height": 14},
+		"button": {"type": "button", "text": "B", "left": 0, "top": 80, "width": 60, "height": 20})");
+	const struct {
+		const char* fName;
+		double fMinimum, fMaximum;
+		sLONG fMode;
+		double fKeptMinimum; // once the maximum is 500
+	} cases[] = { { "given", 0, 200, 1, 0 }, { "both", 10, 50, 1, 10 }, { "none", 0, 100, 1, 0 }, { "upside", 0, 100, 1, 60 } };
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.fName);
+		VFormObject* object = Object(test.fName);
+		ASSERT_NE(object, nullptr);
+		double minimum = -1, maximum = -1;
+		ASSERT_TRUE(object->GetIndicatorRange(minimum, maximum));
+		EXPECT_EQ(minimum, test.fMinimum);
+		EXPECT_EQ(maximum, test.fMaximum);
+		EXPECT_EQ(object->GetIndicatorMode(), test.fMode);
+		object->SetIndicatorMaximum(500);
+		ASSERT_TRUE(object->GetIndicatorRange(minimum, maximum));
+		EXPECT_EQ(maximum, 500);
+		EXPECT_EQ(minimum, test.fKeptMinimum) << "the minimum kept";
+		EXPECT_EQ(object->GetIndicatorMode(), test.fMode);
+	}
+	VFormObject* sweeping = Object("sweeping");
+	sweeping->SetIndicatorMode(2);
+	sweeping->SetIndicatorMaximum(70);
+	EXPECT_EQ(sweeping->GetIndicatorMode(), 2) << "a sweeping bar keeps sweeping";
+	double minimum = -1, maximum = -1;
+	ASSERT_TRUE(sweeping->GetIndicatorRange(minimum, maximum));
+	EXPECT_EQ(minimum, 5);
+	EXPECT_EQ(maximum, 70);
+	EXPECT_FALSE(Object("button")->GetIndicatorRange(minimum, maximum));
+}
+
+// A bar whose end is not known moves on at each step, goes out of sight past the track's end
+// and comes round again from the left; a bar with an end does not animate.
+TEST_F(FormObjectDrawingTest, SweepingBarsGoRound)
+{
+	Load(R"("sweep": {"type": "progress", "left": 0, "top": 0, "width": 150, "height": 14},
+		"bar": {"type": "progress", "max": 100, "left": 0, "top": 20, "width": 150, "height": 14})");
+	VFormObject* sweep = Object("sweep");
+	ASSERT_NE(sweep, nullptr);
+	sweep->SetIndicatorMode(2);
+	EXPECT_FALSE(Object("bar")->AnimateIndicator());
+	// The columns of the bar's middle row that differ from its right end (the track).
+	auto blocks = [&] {
+		VRefPtr<VImage> image = Drawn("sweep");
+		std::vector<sLONG> found;
+		const VColor track = image->GetPixel(146, 7);
+		for (sLONG x = 3; x < 147; ++x)
+			if (image->GetPixel(x, 7) != track)
+				found.push_back(x);
+		return found;
+	};
+	const std::vector<sLONG> first = blocks();
+	ASSERT_TRUE(sweep->AnimateIndicator());
+	ASSERT_TRUE(sweep->AnimateIndicator());
+	const std::vector<sLONG> moved = blocks();
+	ASSERT_FALSE(moved.empty());
+	EXPECT_GT(moved.back(), first.empty() ? 0 : first.back()) << "its head moves right";
+	int steps = 0;
+	while (!blocks().empty() && steps < 100)
+		(void)sweep->AnimateIndicator(), ++steps;
+	ASSERT_LT(steps, 100) << "it leaves the track";
+	while (blocks().empty() && steps < 200)
+		(void)sweep->AnimateIndicator(), ++steps;
+	ASSERT_LT(steps, 200) << "and comes round";
+	EXPECT_LT(blocks().front(), 20) << "from the left";
+}

@@ -1,10 +1,14 @@
 // The headless window server: the front-to-back order with its layers, hits, the iterator,
-// the keyboard focus and injected input.
+// the keyboard focus and injected input; the screens a display tells.
 
+#include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -260,6 +264,58 @@ TEST(RegionTest, UnionsKeepNoRectangleInsideAnother)
 	EXPECT_EQ(region.Intersection({ 15, 15, 35, 35 }).GetRects().size(), 2u);
 	EXPECT_TRUE(region.Contains({ 39, 39 }));
 	EXPECT_FALSE(region.Contains({ 25, 25 }));
+}
+
+// A display that tells its screens (none: it cannot tell).
+class ScreensBackend : public IPaneBackend {
+public:
+	explicit ScreensBackend(std::vector<VRect> inScreens)
+		: fScreens(std::move(inScreens))
+	{}
+	std::string_view GetName() const override { return "screens"; }
+	void WindowCreated(VWindow*) override {}
+	void WindowClosed(VWindow*) override {}
+	void WindowShown(VWindow*, bool) override {}
+	void WindowFrameChanged(VWindow*) override {}
+	void WindowRaised(VWindow*) override {}
+	void WindowTitleChanged(VWindow*) override {}
+	void WindowPresented(VWindow*) override {}
+	bool GetScreens(std::vector<VRect>& outScreens) const override
+	{
+		outScreens = fScreens;
+		return !fScreens.empty();
+	}
+	void Flush() override {}
+	bool WaitForInput(sLONG) override { return false; }
+	void Wake() override {}
+
+private:
+	std::vector<VRect> fScreens;
+};
+
+// The screens are the display's own unless the environment names others; a display that
+// cannot tell leaves them as they were.
+TEST_F(WindowServerTest, TheScreensAreTheDisplaysUnlessTheEnvironmentNamesThem)
+{
+	const char* named = std::getenv("QZ_SCREENS");
+	const std::string kept = named ? named : "";
+	unsetenv("QZ_SCREENS");
+	const std::vector<VRect> display{ VRect{ 0, 0, 1280, 1024 }, VRect{ 1280, 0, 2080, 600 } };
+	fServer.SetScreens({ VRect{ 0, 0, 1920, 1080 } });
+	fServer.SetBackend(std::make_unique<ScreensBackend>(display));
+	EXPECT_EQ(fServer.GetScreens(), display);
+	fServer.SetBackend(std::make_unique<ScreensBackend>(std::vector<VRect>{}));
+	EXPECT_EQ(fServer.GetScreens(), display) << "a display that cannot tell changes nothing";
+	setenv("QZ_SCREENS", "800x600", 1);
+	fServer.SetScreens({ VRect{ 0, 0, 800, 600 } });
+	fServer.SetBackend(std::make_unique<ScreensBackend>(display));
+	EXPECT_EQ(fServer.GetScreens(), (std::vector<VRect>{ VRect{ 0, 0, 800, 600 } })) << "the environment wins";
+	fServer.SetBackend(nullptr);
+	fServer.SetScreens({});
+	if (named)
+		setenv("QZ_SCREENS", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SCREENS");
 }
 
 } // namespace

@@ -183,6 +183,17 @@ public:
 		MarkDirty(inWindow);
 	}
 	void CursorChanged(sLONG inCursor) override { fCursor = inCursor; }
+	bool GetScreens(std::vector<VRect>& outScreens) const override
+	{
+		outScreens.clear();
+		const int count = SDL_GetNumVideoDisplays();
+		for (int display = 0; display < count; ++display) {
+			SDL_Rect bounds;
+			if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+				outScreens.push_back(VRect::FromSize(bounds.x, bounds.y, bounds.w, bounds.h));
+		}
+		return !outScreens.empty();
+	}
 	bool HasClipboard() const override { return true; }
 	bool SetClipboard(const std::map<std::string, std::string>& inTypes) override
 	{
