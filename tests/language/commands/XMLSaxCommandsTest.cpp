@@ -267,8 +267,16 @@ TEST(XMLSaxCommands, EventsAsPythonReportsThem)
 {
 	qztest::TempFolder folder("qz-sax-read");
 	std::ofstream(folder.Path("events.py")) << kPythonEvents;
+	// A UTF-16 document, made here: the fixture folders hold only UTF-8 texts.
+	const std::u16string utf16 = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<mots langue=\"fr\"><mot genre=\"f\">\u00e9cole</mot><mot>\u00e2me</mot></mots>\n";
+	std::string bytes;
+	for (char16_t unit : utf16) {
+		bytes += char(unit & 0xFF);
+		bytes += char(unit >> 8);
+	}
+	qztest::WriteFile(folder.Path("utf16.xml"), bytes);
 	for (const char* name : { "catalog.xml", "prefixes.xml", "empties.xml", "long.xml", "utf16.xml" }) {
-		const std::string path = (fs::path(QZ_FIXTURES_DIR) / "sax" / name).string();
+		const std::string path = name == std::string("utf16.xml") ? folder.Path(name) : (fs::path(QZ_FIXTURES_DIR) / "sax" / name).string();
 		qztest::CommandResult python = qztest::RunCommand("python3 " + Quote(folder.Path("events.py")) + " " + Quote(path));
 		ASSERT_EQ(python.fStatus, 0) << name;
 		ASSERT_FALSE(python.fOutput.empty()) << name;
