@@ -4,6 +4,8 @@
 // document.
 
 #include "language/commands/MethodRun.h"
+#include "language/commands/ShippedCatalogTest.h"
+#include "values/LanguageArray.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -325,4 +327,61 @@ TEST(XMLSaxCommands, ReadingEdgeCases)
 		for (const std::string& absent : c.fAbsent)
 			EXPECT_EQ(output.find(absent), std::string::npos) << c.fName << ": " << absent << "\n" << output;
 	}
+}
+
+namespace {
+
+// Command 921 called with hand-made call blocks: the call syntax of its pairs of arrays is
+// not one the interpreter's walk of parameters takes.
+class SaxArrayBodies : public ShippedCatalogTest {
+protected:
+	LanguageValue& TextArray(const std::string& inName, const std::vector<std::string>& inTexts)
+	{
+		LanguageValue array;
+		EXPECT_EQ(MakeLanguageArrayValue(array, lkUnicodeTextArray, 0, int32_t(inTexts.size())), kLvOK);
+		for (size_t i = 0; i < inTexts.size(); ++i) {
+			ulmo::VString text;
+			text.FromUTF8(inTexts[i]);
+			SetTextArrayElement(array, int32_t(i + 1), text);
+		}
+		LanguageValue& reference = Var(inName, array);
+		ClearLanguageValue(array);
+		return reference;
+	}
+
+	// Creates the document, opens element "e" with the parameters after the name, closes the
+	// document; answers its bytes after the declaration line and the errors raised.
+	std::string Write(std::vector<LanguageValue*> inAttributes, std::vector<int32_t>& outErrors)
+	{
+		const std::string path = fFolder.Path("a.xml");
+		Run(266, { &Text(path.c_str()) });
+		const int32_t reference = CellGet<int32_t>(&fResult, kValueOffset);
+		std::vector<LanguageValue*> parameters = { &Time(reference), &Text("e") };
+		parameters.insert(parameters.end(), inAttributes.begin(), inAttributes.end());
+		Run(921, parameters);
+		outErrors = TakeErrors();
+		Run(267, { &Time(reference) });
+		const std::string bytes = qztest::ReadFile(path);
+		const size_t body = bytes.find("?>\r\n");
+		return body == std::string::npos ? bytes : bytes.substr(body + 4);
+	}
+
+	qztest::TempFolder fFolder{ "qz-sax-921" };
+};
+
+} // namespace
+
+TEST_F(SaxArrayBodies, AttributesFromPairsOfArraysAndOfValues)
+{
+	std::vector<int32_t> errors;
+	EXPECT_EQ(Write({ &TextArray("n", { "a", "b" }), &TextArray("v", { "1", "<&\"" }), &Text("c"), &Text("3") }, errors), "<e a=\"1\" b=\"&lt;&amp;&quot;\" c=\"3\"/>\r\n");
+	EXPECT_TRUE(errors.empty());
+
+	// A names array longer than its values: what both hold is written, then -9922.
+	EXPECT_EQ(Write({ &TextArray("n3", { "a", "b", "c" }), &TextArray("v2", { "1", "2" }) }, errors), "<e a=\"1\" b=\"2\"/>\r\n");
+	EXPECT_EQ(errors, std::vector<int32_t>{ -9922 });
+
+	// A name in an array that is no XML name.
+	EXPECT_EQ(Write({ &TextArray("bad", { "a b" }), &TextArray("bv", { "1" }) }, errors), "<e/>\r\n");
+	EXPECT_EQ(errors, std::vector<int32_t>{ -9918 });
 }
