@@ -7,6 +7,7 @@
 
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/registry/DocumentClosing.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
@@ -24,6 +25,8 @@
 #include <limits>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IDocumentClosing, VNothingKeptOnDocuments, DocumentClosingSlot);
 
 namespace {
 
@@ -184,8 +187,9 @@ void OpenDocumentCommand(CommandCallBlock& ioBlock)
 void CloseDocument(CommandCallBlock& ioBlock)
 {
 	int32_t reference = GetParamDocumentRef(ioBlock, 1);
-	// No XML reader or writer is ever bound to a document here: closing tells nobody.
-	if (VQzFileManager* files = GetCommandFileManager(ioBlock))
+	VQzFileManager* files = GetCommandFileManager(ioBlock);
+	DocumentClosingSlot().Get().DocumentClosing(GetCommandContext(ioBlock), reference);
+	if (files)
 		files->CloseFileDesc(reference);
 }
 

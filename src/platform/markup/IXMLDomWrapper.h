@@ -6,6 +6,7 @@
 // answers none or false instead.
 
 #include "platform/base/VString.h"
+#include "platform/markup/IXMLSaxStreams.h"
 
 #include <cstdint>
 #include <string>
@@ -161,6 +162,12 @@ public:
 	// The Name production of XML 1.0.
 	virtual bool IsValidXmlName(const VString& inName) = 0;
 	virtual bool IsSupportedEncoding(const VString& inEncoding) = 0;
+	// A formatter into the encoding for the sink (which it does not own); null when the
+	// library cannot write the encoding.
+	virtual IXMLSaxFormatter* CreateSaxFormatter(const VString& inEncoding, IXMLByteSink* inSink) = 0;
+	// A scanner over the request's source and events (it owns neither); null when the library
+	// refuses.
+	virtual IXMLSaxScanner* CreateSaxScanner(const VXMLSaxScanRequest& inRequest) = 0;
 };
 
 // The DOM of the parsers' module, loaded once; null when it cannot be loaded.

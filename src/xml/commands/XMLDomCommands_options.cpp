@@ -1,14 +1,16 @@
 // The XML option commands: the output options of a DOM document (by one of its node
-// references) or of a SAX writer (by its document reference), and the process's permission
-// to resolve external entities.
+// references) or of a SAX writer (by its document reference, made when there is none), and
+// the process's permission to resolve external entities.
 
 #include "xml/commands/XMLDomCommands.h"
+#include "xml/commands/XMLSaxCommands.h"
 
 #include "language/registry/LanguageCatalog.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
 #include "xml/dom/VXMLMgr.h"
+#include "xml/sax/XMLQzSaxWriter.h"
 
 #include <array>
 
@@ -84,12 +86,15 @@ int32_t GetXmlOptionValue(const VXMLSettings& inSettings, const VXMLMgr* inManag
 	}
 }
 
-// The command's target: a DOM document by node reference. A document reference (a time
-// value) names a SAX writer; the SAX writer commands are not part of this runtime, so no
-// such document is ever open.
+// The command's target: the SAX writer of a document reference (a time value), made when
+// there is none, or the DOM document of a node reference.
 struct XmlOptionTarget {
 	bool fSaxTarget = false;
+	XMLQzSaxWriter* fWriter = nullptr;
 	XMLQzDoc* fDocument = nullptr;
+	int32_t fStatus = 0; // making the writer
+
+	VXMLSettings* GetSettings() const { return fWriter ? &fWriter->GetSettings() : fDocument ? &fDocument->GetSettings() : nullptr; }
 };
 
 XmlOptionTarget ResolveXmlOptionTarget(CommandCallBlock& ioBlock)
@@ -97,6 +102,7 @@ XmlOptionTarget ResolveXmlOptionTarget(CommandCallBlock& ioBlock)
 	XmlOptionTarget target;
 	if (GetParamKind(ioBlock, 1) == lkTime) {
 		target.fSaxTarget = true;
+		target.fWriter = GetSaxWriterParam(ioBlock, target.fStatus);
 		return target;
 	}
 	GetNodeParam(ioBlock, 1, true, target.fDocument);
@@ -109,25 +115,27 @@ void FinishXmlOptionCommand(CommandCallBlock& ioBlock, const XmlOptionTarget& in
 		RaiseXmlCommandError(ioBlock, inStatus);
 	SetSuccessFlag(ioBlock, inStatus == 0);
 	UnbindDocumentContext(inTarget.fDocument);
+	if (inTarget.fWriter)
+		inTarget.fWriter->Bind(nullptr);
 }
 
 void SetXmlDocumentOptions(CommandCallBlock& ioBlock)
 {
 	XmlOptionTarget target = ResolveXmlOptionTarget(ioBlock);
-	if (target.fSaxTarget) {
-		FinishXmlOptionCommand(ioBlock, target, kXmlOptionNoDocument);
+	if (target.fSaxTarget && !target.fWriter) {
+		FinishXmlOptionCommand(ioBlock, target, target.fStatus);
 		return;
 	}
 	XmlOptionSlots values;
-	int32_t status = CollectOptionValues(ioBlock, true, values);
-	if (status == 0 && !target.fDocument && AnyXmlOptionNamed(values))
+	int32_t status = CollectOptionValues(ioBlock, !target.fSaxTarget, values);
+	VXMLSettings* settings = target.GetSettings();
+	if (status == 0 && !settings && AnyXmlOptionNamed(values))
 		status = kXmlOptionNoDocument;
-	if (status == 0 && target.fDocument) {
+	if (status == 0 && settings) {
 		VXMLMgr* manager = GetCommandXMLManager(ioBlock);
-		VXMLSettings& settings = target.fDocument->GetSettings();
 		for (int32_t selector = 1; selector <= kXmlOptionCount && status == 0; ++selector)
 			if (values[size_t(selector)] != 0)
-				status = settings.SetOption(selector, values[size_t(selector)], manager, true);
+				status = settings->SetOption(selector, values[size_t(selector)], manager, !target.fSaxTarget);
 	}
 	FinishXmlOptionCommand(ioBlock, target, status);
 }
@@ -135,19 +143,20 @@ void SetXmlDocumentOptions(CommandCallBlock& ioBlock)
 void GetXmlDocumentOptions(CommandCallBlock& ioBlock)
 {
 	XmlOptionTarget target = ResolveXmlOptionTarget(ioBlock);
-	if (target.fSaxTarget) {
-		FinishXmlOptionCommand(ioBlock, target, kXmlOptionNoDocument);
+	if (target.fSaxTarget && !target.fWriter) {
+		FinishXmlOptionCommand(ioBlock, target, target.fStatus);
 		return;
 	}
 	XmlOptionSlots variables;
-	int32_t status = CollectOptionVariables(ioBlock, true, variables);
-	if (status == 0 && !target.fDocument && AnyXmlOptionNamed(variables))
+	int32_t status = CollectOptionVariables(ioBlock, !target.fSaxTarget, variables);
+	const VXMLSettings* settings = target.GetSettings();
+	if (status == 0 && !settings && AnyXmlOptionNamed(variables))
 		status = kXmlOptionNoDocument;
-	if (status == 0 && target.fDocument) {
+	if (status == 0 && settings) {
 		const VXMLMgr* manager = GetCommandXMLManager(ioBlock);
 		for (int32_t selector = 1; selector <= kXmlOptionCount; ++selector)
 			if (variables[size_t(selector)] != 0)
-				SetParamLong(ioBlock, variables[size_t(selector)], GetXmlOptionValue(target.fDocument->GetSettings(), manager, selector));
+				SetParamLong(ioBlock, variables[size_t(selector)], GetXmlOptionValue(*settings, manager, selector));
 	}
 	FinishXmlOptionCommand(ioBlock, target, status);
 }

@@ -4,6 +4,8 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "xml/dom/DOMQzImplErrorHandler.h"
 #include "xml/dom/XMLQzDoc.h"
+#include "xml/sax/XMLQzSaxReader.h"
+#include "xml/sax/XMLQzSaxWriter.h"
 
 #include <atomic>
 
@@ -24,6 +26,8 @@ VXMLMgr::VXMLMgr() = default;
 VXMLMgr::~VXMLMgr()
 {
 	fDocuments.clear();
+	fSaxWriters.clear();
+	fSaxReaders.clear();
 }
 
 XMLQzDoc* VXMLMgr::RegisterDocument(IXMLDomDocument* inDocument, XMLDomNode inRootNode, DOMQzImplErrorHandler* inErrorHandler)

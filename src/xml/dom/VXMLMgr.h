@@ -1,7 +1,8 @@
 #pragma once
 
-// The DOM documents of one language process, by identifier, and its permission to resolve
-// external entities; used only by the process's own commands.
+// The DOM documents of one language process, by identifier, its SAX writers and readers, by
+// document reference, and its permission to resolve external entities; used only by the
+// process's own commands.
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -13,6 +14,9 @@
 class VDBLanguageContext;
 class XMLQzDoc;
 class DOMQzImplErrorHandler;
+class VXMLSettings;
+class XMLQzSaxReader;
+class XMLQzSaxWriter;
 
 namespace ulmo {
 class IXMLDomDocument;
@@ -33,6 +37,20 @@ public:
 	XMLQzDoc* FindDocumentByRoot(ulmo::XMLDomNodeTag* inRootNode) const;
 	size_t CountDocuments() const { return fDocuments.size(); }
 
+	// A writer with a copy of the settings over the open document of the reference, which must
+	// be at its first byte; none with outError -9915 (no such document), -9921 (not at its
+	// first byte), -9919 (the encoding cannot be written) or -108.
+	XMLQzSaxWriter* CreateSaxWriter(VDBLanguageContext* inContext, int32_t inDocumentRef, const VXMLSettings& inSettings, int32_t& outError);
+	// The reference's writer; a new one (default settings but the encoding) has written its
+	// byte order mark and declaration for the command of inContext.
+	XMLQzSaxWriter* GetOrCreateSaxWriter(VDBLanguageContext* inContext, int32_t inDocumentRef, const ulmo::VString& inEncoding, int32_t& outError);
+	XMLQzSaxWriter* FindSaxWriter(int32_t inDocumentRef) const;
+	// A reader opened on the reference's document; none when it cannot be opened.
+	XMLQzSaxReader* CreateSaxReader(VDBLanguageContext* inContext, int32_t inDocumentRef);
+	XMLQzSaxReader* FindSaxReader(int32_t inDocumentRef) const;
+	void CloseSaxWriter(int32_t inDocumentRef);
+	void CloseSaxReader(int32_t inDocumentRef);
+
 	bool GetResolveExternalEntities() const { return fResolveExternalEntities; }
 	void SetResolveExternalEntities(bool inValue) { fResolveExternalEntities = inValue; }
 
@@ -41,6 +59,8 @@ protected:
 
 private:
 	std::map<uint32_t, std::unique_ptr<XMLQzDoc>> fDocuments;
+	std::map<int32_t, std::unique_ptr<XMLQzSaxWriter>> fSaxWriters;
+	std::map<int32_t, std::unique_ptr<XMLQzSaxReader>> fSaxReaders;
 	bool fResolveExternalEntities = false;
 };
 

@@ -3,6 +3,7 @@
 // so the parser never opens a file or a connection of its own; entity expansion is bounded.
 
 #include "platform/markup/IXMLDomWrapper.h"
+#include "platform/markup/module/XercesSax.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
@@ -788,6 +789,16 @@ public:
 		} catch (...) {
 			return false;
 		}
+	}
+
+	IXMLSaxFormatter* CreateSaxFormatter(const VString& inEncoding, IXMLByteSink* inSink) override
+	{
+		return MakeXercesSaxFormatter(inEncoding, inSink);
+	}
+
+	IXMLSaxScanner* CreateSaxScanner(const VXMLSaxScanRequest& inRequest) override
+	{
+		return MakeXercesSaxScanner(inRequest);
 	}
 };
 

@@ -1,0 +1,296 @@
+// Documents written through Xerces-C's XMLFormatter and read with its SAX parser in
+// progressive scan. The scanner reads only what its caller's source gives; unless the caller
+// allows the library's own resolution, external entities and DTDs resolve to nothing.
+
+#include "platform/markup/module/XercesSax.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/framework/XMLEntityDecl.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <memory>
+#include <string>
+
+namespace ulmo {
+
+namespace {
+
+using namespace XERCES_CPP_NAMESPACE;
+
+constexpr XMLSize_t kSaxEntityExpansionLimit = 10000;
+
+std::u16string SaxChars(const VString& inText)
+{
+	return std::u16string(reinterpret_cast<const char16_t*>(inText.GetCPointer()), size_t(inText.GetLength()));
+}
+
+VString SaxText(const XMLCh* inChars)
+{
+	return inChars ? VString(std::u16string_view(reinterpret_cast<const char16_t*>(inChars))) : VString();
+}
+
+// --- Writing
+
+struct SinkFailed {};
+
+class SinkTarget final : public XMLFormatTarget {
+public:
+	explicit SinkTarget(IXMLByteSink* inSink)
+		: fSink(inSink)
+	{}
+
+	void writeChars(const XMLByte* const inBytes, const XMLSize_t inCount, XMLFormatter* const) override
+	{
+		if (!fSink->PutBytes(inBytes, size_t(inCount)))
+			throw SinkFailed();
+	}
+
+private:
+	IXMLByteSink* fSink;
+};
+
+class XercesSaxFormatter final : public IXMLSaxFormatter {
+public:
+	XercesSaxFormatter(const VString& inEncoding, IXMLByteSink* inSink)
+		: fTarget(inSink)
+	{
+		static const XMLCh kVersion[] = { chDigit_1, chPeriod, chDigit_0, chNull };
+		std::u16string encoding = SaxChars(inEncoding);
+		fFormatter = std::make_unique<XMLFormatter>(reinterpret_cast<const XMLCh*>(encoding.c_str()), kVersion, &fTarget, XMLFormatter::NoEscapes, XMLFormatter::UnRep_CharRef);
+	}
+
+	bool Write(const VString& inText, bool inEscape) override
+	{
+		if (inText.IsEmpty())
+			return true;
+		std::u16string chars = SaxChars(inText);
+		try {
+			fFormatter->formatBuf(reinterpret_cast<const XMLCh*>(chars.c_str()), XMLSize_t(chars.size()), inEscape ? XMLFormatter::StdEscapes : XMLFormatter::NoEscapes, XMLFormatter::UnRep_CharRef);
+			return true;
+		} catch (...) {
+			return false;
+		}
+	}
+
+private:
+	SinkTarget fTarget;
+	std::unique_ptr<XMLFormatter> fFormatter;
+};
+
+// --- Reading
+
+class SourceStream final : public BinInputStream {
+public:
+	explicit SourceStream(IXMLByteSource* inSource)
+		: fSource(inSource)
+	{}
+
+	XMLFilePos curPos() const override { return XMLFilePos(fSource->GetPosition()); }
+
+	XMLSize_t readBytes(XMLByte* const outBuffer, const XMLSize_t inMax) override
+	{
+		size_t read = 0;
+		if (!fSource->ReadBytes(outBuffer, size_t(inMax), read))
+			ThrowXML(XMLPlatformUtilsException, XMLExcepts::File_CouldNotReadFromFile);
+		return XMLSize_t(read);
+	}
+
+	const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+	IXMLByteSource* fSource;
+};
+
+class SourceInput final : public InputSource {
+public:
+	SourceInput(IXMLByteSource* inSource, const VString& inSystemId)
+		: fSource(inSource)
+	{
+		std::u16string systemId = SaxChars(inSystemId);
+		setSystemId(reinterpret_cast<const XMLCh*>(systemId.c_str()));
+	}
+
+	BinInputStream* makeStream() const override { return new SourceStream(fSource); }
+
+private:
+	IXMLByteSource* fSource;
+};
+
+class EventsAdapter final : public XMLDocumentHandler, public ErrorHandler {
+public:
+	explicit EventsAdapter(IXMLSaxEvents* inEvents)
+		: fEvents(inEvents)
+	{}
+
+	void docCharacters(const XMLCh* const inChars, const XMLSize_t inLength, const bool inCData) override
+	{
+		fEvents->Characters(reinterpret_cast<const UniChar*>(inChars), size_t(inLength), inCData);
+	}
+	void docComment(const XMLCh* const inComment) override { fEvents->Comment(SaxText(inComment)); }
+	void docPI(const XMLCh* const inTarget, const XMLCh* const inData) override { fEvents->ProcessingInstruction(SaxText(inTarget), SaxText(inData)); }
+	void endDocument() override { fEvents->EndDocument(); }
+	void endElement(const XMLElementDecl& inDecl, const unsigned int, const bool, const XMLCh* const inPrefix) override
+	{
+		fEvents->EndElement(SaxText(inDecl.getBaseName()), SaxText(inPrefix));
+	}
+	void endEntityReference(const XMLEntityDecl& inDecl) override
+	{
+		fEvents->EndEntityReference(SaxText(inDecl.getName()), SaxText(inDecl.getValue()), SaxText(inDecl.getNotationName()));
+	}
+	void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+	void resetDocument() override {}
+	void startDocument() override {}
+	void startElement(const XMLElementDecl& inDecl, const unsigned int, const XMLCh* const inPrefix, const RefVectorOf<XMLAttr>& inAttributes, const XMLSize_t inCount, const bool inEmpty, const bool) override
+	{
+		fNames.clear();
+		fValues.clear();
+		for (XMLSize_t i = 0; i < inCount; ++i) {
+			const XMLAttr* attribute = inAttributes.elementAt(i);
+			fNames.push_back(SaxText(attribute->getName()));
+			fValues.push_back(SaxText(attribute->getValue()));
+		}
+		fEvents->StartElement(SaxText(inDecl.getBaseName()), SaxText(inPrefix), fNames, fValues, inEmpty);
+	}
+	void startEntityReference(const XMLEntityDecl&) override {}
+	void XMLDecl(const XMLCh* const inVersion, const XMLCh* const inEncoding, const XMLCh* const inStandalone, const XMLCh* const) override
+	{
+		fEvents->XmlDeclaration(SaxText(inVersion), SaxText(inEncoding), SaxText(inStandalone));
+	}
+
+	void warning(const SAXParseException& inProblem) override { Report(1, inProblem); }
+	void error(const SAXParseException& inProblem) override { Report(2, inProblem); }
+	void fatalError(const SAXParseException& inProblem) override { Report(3, inProblem); }
+	void resetErrors() override {}
+
+private:
+	void Report(int32_t inSeverity, const SAXParseException& inProblem)
+	{
+		fEvents->Problem(inSeverity, SaxText(inProblem.getMessage()), uint64_t(inProblem.getLineNumber()), uint64_t(inProblem.getColumnNumber()));
+	}
+
+	IXMLSaxEvents* fEvents;
+	std::vector<VString> fNames;
+	std::vector<VString> fValues;
+};
+
+// Every external entity and DTD resolves to an empty resource.
+class NothingExternal final : public EntityResolver {
+public:
+	InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+	{
+		static const XMLByte kNothing[1] = { 0 };
+		return new MemBufInputSource(kNothing, 0, "", false);
+	}
+};
+
+class XercesSaxScanner final : public IXMLSaxScanner {
+public:
+	explicit XercesSaxScanner(const VXMLSaxScanRequest& inRequest)
+		: fInput(inRequest.fSource, inRequest.fSystemId)
+		, fAdapter(inRequest.fEvents)
+	{
+		fParser = std::make_unique<SAXParser>();
+		fParser->installAdvDocHandler(&fAdapter);
+		fParser->setErrorHandler(&fAdapter);
+		fParser->setValidationScheme(SAXParser::Val_Never);
+		// Element names come as local name and prefix.
+		fParser->setDoNamespaces(true);
+		fParser->setLoadExternalDTD(false);
+		fParser->setDisableDefaultEntityResolution(!inRequest.fResolveExternalEntities);
+		if (!inRequest.fResolveExternalEntities)
+			fParser->setEntityResolver(&fNothing);
+		fSecurity.setEntityExpansionLimit(kSaxEntityExpansionLimit);
+		fParser->setSecurityManager(&fSecurity);
+	}
+
+	~XercesSaxScanner() override
+	{
+		try {
+			if (fScanning)
+				fParser->parseReset(fToken);
+			fParser.reset();
+		} catch (...) {
+		}
+	}
+
+	bool ScanStep(bool& outException, VString& outMessage) override
+	{
+		outException = false;
+		outMessage.Clear();
+		if (fEnded)
+			return false;
+		bool going = false;
+		try {
+			if (!fStarted) {
+				fStarted = true;
+				fScanning = true;
+				going = fParser->parseFirst(fInput, fToken);
+			} else {
+				going = fParser->parseNext(fToken);
+			}
+		} catch (const XMLException& e) {
+			outException = true;
+			outMessage = SaxText(e.getMessage());
+		} catch (const SAXParseException& e) {
+			// The error handler saw it first.
+			outMessage = SaxText(e.getMessage());
+		} catch (...) {
+			outException = true;
+		}
+		if (!going) {
+			fEnded = true;
+			fScanning = false;
+		}
+		return going;
+	}
+
+private:
+	SourceInput fInput;
+	EventsAdapter fAdapter;
+	NothingExternal fNothing;
+	SecurityManager fSecurity;
+	std::unique_ptr<SAXParser> fParser;
+	XMLPScanToken fToken;
+	bool fStarted = false;
+	bool fScanning = false;
+	bool fEnded = false;
+};
+
+} // namespace
+
+IXMLSaxFormatter* MakeXercesSaxFormatter(const VString& inEncoding, IXMLByteSink* inSink)
+{
+	if (inEncoding.IsEmpty() || !inSink)
+		return nullptr;
+	try {
+		return new XercesSaxFormatter(inEncoding, inSink);
+	} catch (...) {
+		return nullptr;
+	}
+}
+
+IXMLSaxScanner* MakeXercesSaxScanner(const VXMLSaxScanRequest& inRequest)
+{
+	if (!inRequest.fSource || !inRequest.fEvents)
+		return nullptr;
+	try {
+		return new XercesSaxScanner(inRequest);
+	} catch (...) {
+		return nullptr;
+	}
+}
+
+} // namespace ulmo
