@@ -30,11 +30,9 @@ namespace {
 
 int32_t CurrentEvent(CommandCallBlock& ioBlock) { return GetCurrentFormEvent(GetCommandContext(ioBlock)); }
 
-saisierec* RunningEntry(CommandCallBlock& ioBlock) { return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr; }
-
 VFormContext* RunningEntryForm(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	return entry ? entry->GetFormContext() : nullptr;
 }
 
@@ -70,7 +68,7 @@ int32_t RequestedOrCurrentPage(saisierec& inEntry)
 void PageGoto(CommandCallBlock& ioBlock)
 {
 	int32_t page = GetParamLong(ioBlock, 1);
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
 	if (!form)
 		return;
@@ -82,7 +80,7 @@ void PageGoto(CommandCallBlock& ioBlock)
 
 void PageNext(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext()) {
+	if (saisierec* entry = GetCommandEntryContext(ioBlock); entry && entry->GetFormContext()) {
 		const int32_t page = RequestedOrCurrentPage(*entry);
 		if (page < entry->GetFormContext()->GetPageCount())
 			entry->RequestPage(page + 1);
@@ -91,7 +89,7 @@ void PageNext(CommandCallBlock& ioBlock)
 
 void PagePrevious(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext()) {
+	if (saisierec* entry = GetCommandEntryContext(ioBlock); entry && entry->GetFormContext()) {
 		const int32_t page = RequestedOrCurrentPage(*entry);
 		if (page > 1)
 			entry->RequestPage(page - 1);
@@ -100,13 +98,13 @@ void PagePrevious(CommandCallBlock& ioBlock)
 
 void PageFirst(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext())
+	if (saisierec* entry = GetCommandEntryContext(ioBlock); entry && entry->GetFormContext())
 		entry->RequestPage(1);
 }
 
 void PageLast(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock); entry && entry->GetFormContext() && entry->GetFormContext()->GetPageCount() > 0)
+	if (saisierec* entry = GetCommandEntryContext(ioBlock); entry && entry->GetFormContext() && entry->GetFormContext()->GetPageCount() > 0)
 		entry->RequestPage(entry->GetFormContext()->GetPageCount());
 }
 
@@ -119,13 +117,13 @@ void PageCurrent(CommandCallBlock& ioBlock)
 // --- The entry's end
 void EntryAccept(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock))
+	if (saisierec* entry = GetCommandEntryContext(ioBlock))
 		(void)entry->HandleAction(VString("accept"));
 }
 
 void EntryCancel(CommandCallBlock& ioBlock)
 {
-	if (saisierec* entry = RunningEntry(ioBlock))
+	if (saisierec* entry = GetCommandEntryContext(ioBlock))
 		(void)entry->HandleAction(VString("cancel"));
 }
 
@@ -133,7 +131,7 @@ void EntryCancel(CommandCallBlock& ioBlock)
 void TimerSet(CommandCallBlock& ioBlock)
 {
 	const int32_t ticks = GetParamLong(ioBlock, 1);
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	// A subform's list running its method sets its own timer and joins the entry's timers.
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
 	if (VFormListContext* list = entry ? StRunningList::Find(GetCommandContext(ioBlock)) : nullptr; list && list != form) {
@@ -153,7 +151,7 @@ void TimerSet(CommandCallBlock& ioBlock)
 // syntax error 1004.
 void FieldFocusRequest(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	if (!entry || !entry->GetFormContext()) {
 		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorOutsideEntryForm, 0);
 		return;
@@ -182,7 +180,7 @@ void FieldFocusRequest(CommandCallBlock& ioBlock)
 // an empty name only validates the current object.
 void ObjectFocusGoto(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	int32_t next = 0;
 	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
 	if (!reference)
@@ -196,13 +194,13 @@ void KeystrokeTextSet(CommandCallBlock& ioBlock)
 {
 	VString text;
 	(void)GetParamString(ioBlock, 1, text);
-	if (saisierec* entry = RunningEntry(ioBlock))
+	if (saisierec* entry = GetCommandEntryContext(ioBlock))
 		entry->SetKeystrokeText(text);
 }
 
 void KeystrokeTextGet(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	SetResultString(ioBlock, entry ? entry->GetKeystrokeText() : VString());
 }
 
@@ -210,7 +208,7 @@ void KeystrokeTextGet(CommandCallBlock& ioBlock)
 // without one.
 void FocusedObjectVariable(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = RunningEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
 	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
 	SetResultPointer(ioBlock, pointer.Get());

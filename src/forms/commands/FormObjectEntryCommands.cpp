@@ -302,7 +302,7 @@ void ObjectEntryFilterSet(CommandCallBlock& ioBlock)
 // The text typed so far in the focused object; empty without one being edited.
 void EntryEditedText(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr;
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	auto* control = dynamic_cast<VFormObject_Control*>(entry ? entry->GetCurrentObject() : nullptr);
 	SetResultString(ioBlock, control && control->IsEditing() ? control->GetEntryText() : VString());
 }
@@ -606,7 +606,7 @@ void ObjectSpellcheckGet(CommandCallBlock& ioBlock)
 void ObjectSpellcheckSet(CommandCallBlock& ioBlock)
 {
 	const bool on = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
-	if (!ioBlock.frame || !ioBlock.frame->GetEntryContext())
+	if (!GetCommandEntryContext(ioBlock))
 		return;
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
 		if (auto* text = dynamic_cast<VFormObject_TextEdit*>(&ioObject); text && text->IsSpellCheckOn() != on)

@@ -41,8 +41,6 @@ using namespace ulmo;
 
 namespace {
 
-saisierec* GeometryCommandEntry(CommandCallBlock& ioBlock) { return ioBlock.frame ? ioBlock.frame->GetEntryContext() : nullptr; }
-
 // A pointer (new, for the caller) to the variable or field the first parameter refers to;
 // null for anything else.
 VQzPointer* GeometryDesignatedPointer(CommandCallBlock& ioBlock)
@@ -80,7 +78,7 @@ void ObjectReposition(CommandCallBlock& ioBlock)
 	(void)GetOptionalParamLong(ioBlock, next + 2, third);
 	(void)GetOptionalParamLong(ioBlock, next + 3, fourth);
 	const bool absolute = ioBlock.count >= next + 2 && IsStarParam(ioBlock, ioBlock.count);
-	saisierec* entry = GeometryCommandEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
 	if (!form)
 		return; // outside a record-entry form only the printing events move objects
@@ -173,7 +171,7 @@ void ObjectDuplicate(CommandCallBlock& ioBlock)
 // 174: the objects showing the variable or field are drawn again.
 void ObjectRedraw(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = GeometryCommandEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
 	VRefPtr<VQzPointer> pointer(GeometryDesignatedPointer(ioBlock), false);
 	if (!form || !pointer)
@@ -193,7 +191,7 @@ void ObjectRedraw(CommandCallBlock& ioBlock)
 // 456: the window of the running form (the reference names it or not) is drawn again whole.
 void WindowRedraw(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = GeometryCommandEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	if (!entry)
 		return;
 	entry->Invalidate();
@@ -286,12 +284,11 @@ void SubformFormsSet(CommandCallBlock& ioBlock)
 	if (!subform)
 		return;
 	const int32_t code = subform->SetForms(table, detail, list);
-	if (saisierec* entry = GeometryCommandEntry(ioBlock))
+	if (saisierec* entry = GetCommandEntryContext(ioBlock))
 		entry->Invalidate();
 	if (code != 0)
 		RaiseCommandError(code, ioBlock);
 }
-
 
 // --- Bounds, coordinates and best size (window coordinates)
 
@@ -337,7 +334,7 @@ void ObjectCoordinatesSet(CommandCallBlock& ioBlock)
 		request.fRect = { hold(newTop), hold(newLeft), hold(newBottom), hold(newRight) };
 		moved = MoveResizeObject(ioObject, request, true) || moved;
 	});
-	if (saisierec* entry = GeometryCommandEntry(ioBlock); entry && moved)
+	if (saisierec* entry = GetCommandEntryContext(ioBlock); entry && moved)
 		entry->Invalidate();
 }
 
@@ -369,7 +366,7 @@ void ObjectBestSizeGet(CommandCallBlock& ioBlock)
 // the optional item (-1: none); one that matches nothing is asked too.
 void ObjectFocusSet(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = GeometryCommandEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	int32_t next = 0;
 	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
 	if (!entry || !entry->GetFormContext() || !reference)
@@ -395,7 +392,7 @@ void CurrentObjectIsFocused(CommandCallBlock& ioBlock)
 // (characters from 1, the end exclusive plus one; a start below 1 is 1).
 void ObjectTextHighlight(CommandCallBlock& ioBlock)
 {
-	saisierec* entry = GeometryCommandEntry(ioBlock);
+	saisierec* entry = GetCommandEntryContext(ioBlock);
 	int32_t next = 0;
 	VRefPtr<VFormObjectRef> reference(GetParamFormObjectRef(ioBlock, next), false);
 	const int32_t start = std::max(GetParamLong(ioBlock, next), 1);
@@ -443,7 +440,6 @@ void ExecuteContextMenuCommand(CommandCallBlock& ioBlock)
 	ForEachMatchingFormObject(form, nullptr, name, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { (void)ioObject.HandleAction(command); });
 }
 
-
 // --- Scroll bars: 0 none, 1 shown, 2 shown while the content does not fit.
 
 // 1076: a text input's modes, or with a boolean first variable whether its bars show; other
@@ -482,7 +478,7 @@ void ObjectScrollbarsGet(CommandCallBlock& ioBlock)
 // 843: two booleans (shown or none) or two modes; a mode out of 0 to 2 keeps that bar's.
 void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 {
-	if (!GeometryCommandEntry(ioBlock))
+	if (!GetCommandEntryContext(ioBlock))
 		return;
 	const int32_t next = GetParamAfterDesignation(ioBlock);
 	auto mode = [&](int32_t inNumber) {
@@ -501,7 +497,6 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 			text->SetScrollBars(horizontal, vertical);
 	});
 }
-
 
 // --- Scrolling: hierarchical lists scroll by rows (the number of the first visible one).
 

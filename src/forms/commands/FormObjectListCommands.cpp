@@ -21,8 +21,6 @@ using namespace ulmo;
 
 namespace {
 
-bool HasEntryContext(CommandCallBlock& ioBlock) { return ioBlock.frame && ioBlock.frame->GetEntryContext(); }
-
 bool IsNumericKind(uint8_t inKind) { return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger || inKind == lkInt64; }
 
 // --- Lists: selector 0 the choice list, 1 the required list, 2 the excluded list.
@@ -108,7 +106,7 @@ void ObjectKeyboardLayoutSet(CommandCallBlock& ioBlock)
 {
 	VString tag;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), tag);
-	if (!HasEntryContext(ioBlock))
+	if (!GetCommandEntryContext(ioBlock))
 		return;
 	DialectCode dialect = DialectCode(-2);
 	if (!tag.IsEmpty() && !VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(tag, dialect))
