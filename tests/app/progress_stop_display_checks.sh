@@ -5,7 +5,8 @@
 # engine's message, its bar and its Stop button, in the middle of the display; screenshots of
 # the display show the bar sweep on; xdotool clicks Stop, and the build ends at once as
 # interrupted: the method's error handler sees the engine's error, OK is 0, the window goes,
-# and the data file holds no index afterwards. Headless, the build runs to its end with the dialog in the list meanwhile.
+# and the data file holds no index afterwards. Headless, the dialog is in the list meanwhile and
+# the channel's click on Stop ends the build the same way.
 # usage: progress_stop_display_checks.sh QZ QZAPP FIXTURE COLLATION_EXTENSION
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
@@ -140,43 +141,50 @@ if [ "$INDEXES_AFTER" != "$INDEXES_BEFORE" ]; then
   echo "FAIL: the stopped build left an index ($INDEXES_BEFORE before, $INDEXES_AFTER after)"; status=$((status + 1))
 fi
 
-# Headless, the same build runs to its end: nothing is shown, but the manager's dialog is in
-# the control channel's list (the form and its message) while it runs, and goes with it.
+# Headless, the same build: nothing is shown, but the manager's dialog is in the control
+# channel's list (the form and its message) while it runs; a click on its Stop button through
+# the channel ends the build as interrupted, and the dialog goes with it.
 mkdir -p headless && cd headless
 ( source "$QZ_SUPPORT/qzcontrol.sh"; qz_display_env '{"bounds":{"left":0,"top":0,"width":1200,"height":800}}'
   QZ_CONTROL="$PWD/c.sock" exec "$QZ" "$WORK/out/Progress.qzbase" >out.txt 2>err.txt ) &
 PID=$!
+( sleep 120; kill -KILL $PID ) >/dev/null 2>&1 &
+GUARD=$!
 /usr/bin/python3 - "$PWD/c.sock" >listed.txt 2>&1 <<'PYEOF'
 import sys, time
 from qzcontrol import connect
-ask = connect(sys.argv[1]).ask
-listed = gone = False
-for _ in range(1200):
-    dialogs = [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1 and w["kind_code"] == "DLQz"]
-    if dialogs and not listed:
+ask = None
+listed = clicked = gone = False
+deadline = time.time() + 100
+while time.time() < deadline and not gone:
+    try:
+        ask = ask or connect(sys.argv[1]).ask
+        windows = ask(do="windows")["windows"]
+    except Exception:
+        time.sleep(0.05)
+        continue
+    dialogs = [w for w in windows if w["layer"] == 3 and w["process"] == -1 and w["kind_code"] == "DLQz"]
+    if dialogs and not clicked:
         objects = {o["name"]: o for o in ask(do="objects", window=dialogs[0]["reference"]).get("objects", [])}
-        listed = objects.get("Txt_Message", {}).get("value") == "Building indexes..."
+        listed = listed or objects.get("Txt_Message", {}).get("value") == "Building indexes..."
+        r = objects.get("bCancel", {}).get("rect")
+        if listed and r:
+            ask(do="click", x=(r["left"] + r["right"]) / 2, y=(r["top"] + r["bottom"]) / 2)
+            clicked = True
     if "built" in open("out.txt").read():
-        for _ in range(200):
-            if not [w for w in ask(do="windows")["windows"] if w["layer"] == 3 and w["process"] == -1]:
-                gone = True
-                break
-            time.sleep(0.05)
-        break
+        gone = not [w for w in windows if w["layer"] == 3 and w["process"] == -1]
     time.sleep(0.05)
-print("listed" if listed else "not listed", "gone" if gone else "stayed")
+print("listed" if listed else "not listed", "clicked" if clicked else "not clicked", "gone" if gone else "stayed")
 ask(do="quit")
 PYEOF
-( sleep 60; kill -KILL $PID ) >/dev/null 2>&1 &
-GUARD=$!
 wait $PID 2>/dev/null
 kill $GUARD 2>/dev/null
 cd "$WORK"
-if [ "$(cat headless/listed.txt)" != "listed gone" ] || ! grep -q '^built 1' headless/out.txt; then
-  echo "FAIL: headless, the dialog was not listed while the build ran or stayed after it: $(cat headless/listed.txt) $(cat headless/out.txt)"; status=$((status + 1))
+if [ "$(cat headless/listed.txt)" != "listed clicked gone" ] || ! grep -qE '^built 0 -?[0-9]+;$' headless/out.txt; then
+  echo "FAIL: headless, the dialog was not listed, not stopped or stayed after the build: $(cat headless/listed.txt) $(cat headless/out.txt)"; status=$((status + 1))
 fi
-if [ "$(sql "SELECT count(*) FROM sqlite_master WHERE type = 'index'")" != "$((INDEXES_BEFORE + 1))" ]; then
-  echo "FAIL: the headless build left no index"; status=$((status + 1))
+if [ "$(sql "SELECT count(*) FROM sqlite_master WHERE type = 'index'")" != "$INDEXES_BEFORE" ]; then
+  echo "FAIL: the build stopped headless left an index"; status=$((status + 1))
 fi
 [ "$status" -eq 0 ] && echo "a long index build stopped from its progress window: all checks passed" || echo "a long index build stopped from its progress window: $status failed"
 exit "$status"
