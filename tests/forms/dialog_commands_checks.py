@@ -11,7 +11,6 @@ cancelled, it keeps the text and OK 0.
 
   dialog_commands_checks.py QZ QZAPP FIXTURE
 """
-import json
 import os
 import subprocess
 import sys
@@ -119,25 +118,10 @@ def main():
 			open(os.path.join(documents, name), "w").close()
 		os.makedirs(os.path.join(base, "saved"))
 		open(os.path.join(base, "x.pdf"), "w").close()
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		env["HOME"] = os.path.join(work, "home")
-		env.pop("XDG_DOCUMENTS_DIR", None)
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=90)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(qz)
-		log = qzcontrol.log_lines(run_out)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
+		def home_of_the_run(env):
+			env["HOME"] = os.path.join(work, "home")
+			env.pop("XDG_DOCUMENTS_DIR", None)
+		report, log, errors = qzcontrol.run_with_client(checks, QZ, base, work, CLIENT, edit_env=home_of_the_run)
 
 		a_txt = os.path.join(documents, "a.txt")
 		saved = os.path.join(base, "saved") + "/"

@@ -11,7 +11,6 @@ editor opens and the queries fail.
   query_editor_checks.py QZ QZAPP FIXTURE
 """
 import glob
-import json
 import os
 import subprocess
 import sys
@@ -80,23 +79,7 @@ def main():
 		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "QueryEditor.qzbase")
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		qzcontrol.write_mdi_bounds(env)
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=90)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, "the client did not finish")
-			status = qzcontrol.stop(qz)
-		log = qzcontrol.log_lines(run_out)
-		errors = open(os.path.join(work, "run.err")).read()
-		check(status < 128, f"qz ended with status {status}: {errors}")
+		report, log, errors = qzcontrol.run_with_client(checks, QZ, base, work, CLIENT)
 		check(report.get("formula") == {"title": "Formula Editor", "names": ["bLoad", "bOK", "bSave", "vFormula", "vMessage"], "text": ""}, f"the formula editor {report}")
 		data = glob.glob(os.path.join(work, "out", "*.qzbase", "*.QzD"))
 		check(len(data) == 1, f"the data file {data}")

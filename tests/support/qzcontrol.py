@@ -69,12 +69,15 @@ def run_client(code, *args, timeout=40, cwd=None):
 	return subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, timeout=timeout, env=env, cwd=cwd)
 
 
-def run_with_client(checks, qz, base, work, client, timeout=90):
+def run_with_client(checks, qz, base, work, client, timeout=90, edit_env=None):
 	"""Runs qz on the base with its control channel while the client's source (run_client, given
 	the socket and the run's output) drives it; the client's last line read as JSON, the run's
 	status once stopped, its output lines and standard error. A failed client, a status of 128 or
-	more and a sanitizer's report are failures of checks."""
+	more and a sanitizer's report are failures of checks. edit_env, when given, changes the run's
+	environment before the window places are written into it."""
 	env = run_env(work, os.path.join(work, "c.sock"))
+	if edit_env:
+		edit_env(env)
 	write_mdi_bounds(env)
 	run_out = os.path.join(work, "run.out")
 	report = {}
