@@ -311,14 +311,13 @@ bool RunTextDialog(const char* inFormName, const VString& inText, VWindow* inWin
 
 void ShowAlertPascal(const uBYTE* inText, VWindow* inWindow) { (void)ShowAlert(PascalToText(inText), inWindow, false); }
 
-VString JoinListPair(sLONG inSecondIndex)
+VString JoinPascalTexts(const VString& inFirst, const VString& inSecond)
 {
-	VString text = ListItemText(kListPairList, 5);
-	text.AppendString(ListItemText(kListPairList, inSecondIndex));
+	VString text = inFirst;
+	text.AppendString(inSecond);
 	VIndex length = text.GetLength();
 	if (length > kListPairLength) {
 		length = kListPairLength;
-		// Not between the two halves of a surrogate pair.
 		const UniChar last = text.GetUniChar(length);
 		if (last >= 0xD800 && last < 0xDC00)
 			--length;
@@ -327,11 +326,11 @@ VString JoinListPair(sLONG inSecondIndex)
 	return text;
 }
 
-void ShowListPairAlert() { (void)ShowAlert(JoinListPair(7), nullptr, false); }
+void ShowListPairAlert() { (void)ShowAlert(JoinPascalTexts(ListItemText(kListPairList, 5), ListItemText(kListPairList, 7)), nullptr, false); }
 
 void ShowListPairAlertWithStatus()
 {
-	(void)ShowAlert(JoinListPair(6), nullptr, false);
+	(void)ShowAlert(JoinPascalTexts(ListItemText(kListPairList, 5), ListItemText(kListPairList, 6)), nullptr, false);
 	IRuntimeLanguage& language = GetRuntimeLanguage();
 	language.SetLanguageErrorCode(language.GetCurrentDatabaseContext(), kErrorMethodAccessDenied);
 }

@@ -70,8 +70,9 @@ void ShowAlertPascal(const ulmo::uBYTE* inText, ulmo::VWindow* inWindow);
 // takes string 6 for the second and then sets the language error code to -9991.
 void ShowListPairAlert();
 void ShowListPairAlertWithStatus();
-// The two strings ShowListPairAlert shows, joined and cut as it shows them.
-ulmo::VString JoinListPair(ulmo::sLONG inSecondIndex);
+// Two texts joined as one Pascal string holds them: at most 255 characters, never ending
+// inside a surrogate pair.
+ulmo::VString JoinPascalTexts(const ulmo::VString& inFirst, const ulmo::VString& inSecond);
 // "NoIconQuickAlert" with the text (with inLocalize an xliff key, shown as its text), in a
 // window of its own, titled as given (null: the form's title).
 void ShowQuickAlert(const ulmo::VString& inText, bool inLocalize, const ulmo::VString* inWindowTitle);

@@ -45,8 +45,10 @@ public:
 		if (!dialog)
 			return;
 		if (dialog->IsInEventLoop()) {
-			for (const char* name : fAnswer.fRead)
+			for (const char* name : fAnswer.fRead) {
 				fShown[name] = dialog->GetTextVariable(name).ToUTF8();
+				fHasObject[name] = dialog->FindFormObject(name) != nullptr;
+			}
 			VString title;
 			dialog->GetTitle(title);
 			fTitle = title.ToUTF8();
@@ -65,6 +67,7 @@ public:
 	AlertAnswer fAnswer;
 	bool fAnswered = false;
 	std::map<std::string, std::string> fShown;
+	std::map<std::string, bool> fHasObject; // the form has an object of the name
 	std::string fTitle;
 };
 
@@ -134,6 +137,7 @@ TEST_F(AlertRuns, ConfirmationsAnswerWhatTheKeySays)
 		RunAnswered(responder, [&] { accepted = test.fAsk(); });
 		EXPECT_EQ(accepted, test.fAccepted);
 		EXPECT_EQ(responder.fShown["mess0"], test.fMessage);
+		EXPECT_TRUE(responder.fHasObject["mess0"]);
 	}
 }
 
@@ -152,6 +156,8 @@ TEST_F(AlertRuns, ARequestWithACommentGivesBackOnlyAnAcceptedText)
 		EXPECT_EQ(responder.fShown["os_title"], "Name?");
 		EXPECT_EQ(responder.fShown["os_request"], "Ada");
 		EXPECT_EQ(responder.fShown["os_comment"], "Letters only");
+		for (const char* name : { "os_title", "os_request", "os_comment" })
+			EXPECT_TRUE(responder.fHasObject[name]) << name;
 	}
 }
 
@@ -178,17 +184,33 @@ TEST_F(AlertRuns, AlertsShowTheirTextsAndTitles)
 		AlertResponder responder({ "Return", { "mess0" }, {} });
 		RunAnswered(responder, test.fShow);
 		EXPECT_EQ(responder.fShown["mess0"], test.fMessage);
+		EXPECT_TRUE(responder.fHasObject["mess0"]);
 		if (!test.fTitle.empty()) {
 			EXPECT_EQ(responder.fTitle, test.fTitle);
 		}
 	}
 }
 
-// The two list strings are cut together to 255 characters, never inside a surrogate pair.
-TEST(ListPairAlert, TheJoinedTextKeepsWithin255Characters)
+// Joined texts are cut to 255 characters, never inside a surrogate pair.
+TEST(ListPairAlert, JoinedTextsKeepWithinAPascalString)
 {
-	for (sLONG index : { 6, 7 })
-		EXPECT_LE(JoinListPair(index).GetLength(), 255);
+	const std::u16string pair = u"\U0001F600"; // two units
+	struct Case {
+		const char* fName;
+		std::u16string fFirst, fSecond;
+		size_t fLength;
+	} cases[] = {
+		{ "short", u"You may not ", u"do this.", 20 },
+		{ "exactly 255", std::u16string(200, u'a'), std::u16string(55, u'b'), 255 },
+		{ "cut", std::u16string(200, u'a'), std::u16string(100, u'b'), 255 },
+		{ "a pair across the cut", std::u16string(254, u'a'), pair + u"b", 254 },
+		{ "a pair before the cut", std::u16string(253, u'a'), pair + u"b", 255 },
+	};
+	for (const Case& test : cases) {
+		const VString joined = JoinPascalTexts(VString(std::u16string_view(test.fFirst)), VString(std::u16string_view(test.fSecond)));
+		const std::u16string whole = test.fFirst + test.fSecond;
+		EXPECT_EQ(std::u16string(joined.View()), whole.substr(0, test.fLength)) << test.fName;
+	}
 }
 
 // An error that carries its formula shows in "s_mess" with the failing range in red; one
@@ -198,8 +220,7 @@ TEST_F(AlertRuns, AnErrorWithItsFormulaShowsTheFormulaForm)
 	struct Case {
 		const char* fName;
 		bool fWithFormula;
-		const char* fTitle;
-	} cases[] = { { "formula", true, "Error" }, { "no formula", false, "Error" } };
+	} cases[] = { { "formula", true }, { "no formula", false } };
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.fName);
 		VRefPtr<VErrorContext> errors(new VErrorContext, false);
@@ -214,6 +235,8 @@ TEST_F(AlertRuns, AnErrorWithItsFormulaShowsTheFormulaForm)
 		EXPECT_EQ(description->GetPropertyAsString(VString("formula"), formula), test.fWithFormula);
 		AlertResponder responder({ "Escape", { "Mess1", "Mes_C_mess1" }, {} });
 		RunAnswered(responder, [&] { (void)RunErrorDialog(description.Get(), *errors); });
+		EXPECT_TRUE(responder.fHasObject["Mess1"]);
+		EXPECT_EQ(responder.fHasObject["Mes_C_mess1"], test.fWithFormula) << "only the formula form shows it";
 		if (!test.fWithFormula) {
 			EXPECT_EQ(responder.fShown["Mes_C_mess1"], "");
 			continue;
