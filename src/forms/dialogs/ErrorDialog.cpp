@@ -87,18 +87,16 @@ VJSONObject* BuildErrorDescription(const VErrorContext& inErrors, const TaskErro
 		const auto& newest = inErrors.GetErrorStack().back();
 		newest->GetErrorDescription(message);
 		newest->GetActionDescription(action);
-	}
-	const VString location = inPlace.fMethod ? *inPlace.fMethod : VString();
-	if (!inErrors.GetErrorStack().empty()) {
 		VString formula;
 		sLONG begin = -1, end = -1;
-		GetFormulaErrorInfo(nullptr, inErrors.GetErrorStack().back().Get(), formula, begin, end);
+		GetFormulaErrorInfo(nullptr, newest.Get(), formula, begin, end);
 		if (!formula.IsEmpty()) {
 			description->SetPropertyAsString(VString("formula"), formula);
 			description->SetPropertyAsLong(VString("formulaError_begin"), begin);
 			description->SetPropertyAsLong(VString("formulaError_end"), end);
 		}
 	}
+	const VString location = inPlace.fMethod ? *inPlace.fMethod : VString();
 	description->SetPropertyAsString(VString("errMess"), message);
 	description->SetPropertyAsString(VString("actionMess"), action);
 	description->SetPropertyAsString(VString("location"), location);
