@@ -228,6 +228,13 @@ COMPUTED = {
 	# LocalizedName's body: each caller gives the folder's name to use when the list has none.
 	("src/resources/SpecialFolders.cpp", "GetListString", "inIndex"): lambda: [],
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inRecord.fList"): ("wrapper", "ShowAlertFromList"),
+	# The list-pair alerts (56: 5 followed by 6 or 7); a confirmation's list and item are its caller's.
+	("src/forms/dialogs/AlertDialogs.cpp", "GetListStringOrId", "inList"): lambda: [("list", 56, 5), ("list", 56, 6), ("list", 56, 7)],
+	# The quick alert's and the are-you-sure dialog's keys are their callers'.
+	("src/forms/dialogs/AlertDialogs.cpp", "LocalizeXliffKey", "inText"): lambda: [],
+	("src/forms/dialogs/AlertDialogs.cpp", "GetXliffStringOrDefault", "inXliffKey.ToUTF8().c_str()"): lambda: [],
+	# A server method's error message (100 11); the error texts are those of a server's numbers.
+	("src/runtime/dialogs/Notifications.cpp", "GetListStringOrId", "inList"): lambda: [("list", 100, 11)],
 	# The design locks' message keys, given as literals to the lock operations.
 	("src/runtime/dialogs/LockDialogs.cpp", "LocalizeXliffKey", "inKey"): lock_message_keys,
 	("src/runtime/dialogs/Alerts.cpp", "GetListStringOrId", "inList"): ("wrapper", "ShowAlertFromListWithValue"),

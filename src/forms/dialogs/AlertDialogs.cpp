@@ -1,9 +1,16 @@
 #include "forms/dialogs/AlertDialogs.h"
 
+#include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/RuntimeHooks.h"
+#include "runtime/dialogs/Notifications.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/localization/XliffDefaults.h"
 #include "runtime/tasks/ProcessSeams.h"
+#include "runtime/text/MacText.h"
 #include "runtime/tasks/VQzTask.h"
 
 #include "platform/base/VErrorContext.h"
@@ -248,4 +255,135 @@ bool VInternalStandardDialogs::RequestTextDialog(const VString& inMessage, VStri
 	const bool accepted = RunStandardDialog(delegate, nullptr);
 	(void)variables->GetPropertyAsString(VString("Ent0"), ioText);
 	return accepted;
+}
+
+// --- Other alerts, confirmations and requests
+
+namespace {
+
+constexpr sLONG kListPairList = 56;
+constexpr sLONG kListPairLength = 255;
+
+VString PascalToText(const uBYTE* inText)
+{
+	VString text;
+	if (inText)
+		(void)CopyMacTextToString(inText + 1, inText[0], text);
+	return text;
+}
+
+VString ListItemText(sLONG inList, sLONG inIndex)
+{
+	VString text;
+	(void)GetListStringOrId(inList, inIndex, text);
+	return text;
+}
+
+// A form filled from variables whose window takes the title given.
+class VTitledDialogDelegate : public VStandardDialogDelegate {
+public:
+	VTitledDialogDelegate(const VString& inFormName, VJSONObject* inVariables, const VString* inTitle)
+		: VStandardDialogDelegate(inFormName, inVariables)
+		, fHasTitle(inTitle != nullptr)
+		, fTitle(inTitle ? *inTitle : VString())
+	{}
+	void OnDialogShown(VQzDialog* inDialog) override
+	{
+		VStandardDialogDelegate::OnDialogShown(inDialog);
+		if (fHasTitle)
+			inDialog->SetTitle(fTitle);
+	}
+
+private:
+	bool fHasTitle;
+	VString fTitle;
+};
+
+bool RunTextDialog(const char* inFormName, const VString& inText, VWindow* inWindow)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inText);
+	VStandardDialogDelegate delegate(VString(inFormName), variables.Get());
+	return RunStandardDialog(delegate, inWindow);
+}
+
+} // namespace
+
+void ShowAlertPascal(const uBYTE* inText, VWindow* inWindow) { (void)ShowAlert(PascalToText(inText), inWindow, false); }
+
+VString JoinPascalTexts(const VString& inFirst, const VString& inSecond)
+{
+	VString text = inFirst;
+	text.AppendString(inSecond);
+	VIndex length = text.GetLength();
+	if (length > kListPairLength) {
+		length = kListPairLength;
+		const UniChar last = text.GetUniChar(length);
+		if (last >= 0xD800 && last < 0xDC00)
+			--length;
+		text = text.GetSubString(1, length);
+	}
+	return text;
+}
+
+void ShowListPairAlert() { (void)ShowAlert(JoinPascalTexts(ListItemText(kListPairList, 5), ListItemText(kListPairList, 7)), nullptr, false); }
+
+void ShowListPairAlertWithStatus()
+{
+	(void)ShowAlert(JoinPascalTexts(ListItemText(kListPairList, 5), ListItemText(kListPairList, 6)), nullptr, false);
+	IRuntimeLanguage& language = GetRuntimeLanguage();
+	language.SetLanguageErrorCode(language.GetCurrentDatabaseContext(), kErrorMethodAccessDenied);
+}
+
+void ShowQuickAlert(const VString& inText, bool inLocalize, const VString* inWindowTitle)
+{
+	VString text = inText;
+	if (inLocalize && !LocalizeXliffKey(inText, text))
+		text = inText;
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), text);
+	VTitledDialogDelegate delegate(VString("NoIconQuickAlert"), variables.Get(), inWindowTitle);
+	(void)RunInternalDialog(delegate.GetFormName(), delegate, nullptr);
+}
+
+bool ShowConfirmDialog(VWindow* inWindow, const VString& inText) { return RunTextDialog("daccord", inText, inWindow); }
+
+bool ShowConfirmFromList(VWindow* inWindow, sLONG inList, sLONG inIndex) { return ShowConfirmDialog(inWindow, ListItemText(inList, inIndex)); }
+
+bool ShowConfirmPascal(VWindow* inWindow, const uBYTE* inText) { return ShowConfirmDialog(inWindow, PascalToText(inText)); }
+
+bool ShowAreYouSureDialog(const VString& inXliffKey, VWindow* inWindow)
+{
+	VString text;
+	if (inXliffKey.IsEmpty())
+		text = VString("Are you sure?");
+	else
+		GetXliffStringOrDefault(inXliffKey.ToUTF8().c_str(), inXliffKey.ToUTF8().c_str(), text);
+	return RunTextDialog("areyousur", text, inWindow);
+}
+
+bool RequestTextWithComment(const VString& inTitle, const VString& inComment, VString& ioText, VWindow* inWindow)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("os_title"), inTitle);
+	variables->SetPropertyAsString(VString("os_request"), ioText);
+	variables->SetPropertyAsString(VString("os_comment"), inComment);
+	VStandardDialogDelegate delegate(VString("os_request"), variables.Get());
+	const bool accepted = RunStandardDialog(delegate, inWindow);
+	if (accepted)
+		(void)variables->GetPropertyAsString(VString("os_request"), ioText);
+	return accepted;
+}
+
+void ShowServerErrorNotification(sLONG inMethodID, sLONG inError)
+{
+	if (inError == 0)
+		return;
+	VString name;
+	if (VQzDatabase* database = GetRuntimeDatabases().GetContextDatabase(nullptr))
+		if (VMethodInfo_resource* method = database->GetMethodInfo(inMethodID)) {
+			name = method->GetName();
+			method->Release();
+		}
+	ShowNotification(FormatServerErrorMessage(inError, name), true);
 }

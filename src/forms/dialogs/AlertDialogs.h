@@ -64,6 +64,33 @@ bool RunStandardDialog(VStandardDialogDelegate& ioDelegate, ulmo::VWindow* inWin
 
 // "attention" with the text; the state of "bNoMore" when the box was asked for, else false.
 bool ShowAlert(const ulmo::VString& inText, ulmo::VWindow* inWindow, bool inWithNoMore);
+// The alert of a Pascal text in the Mac character set.
+void ShowAlertPascal(const ulmo::uBYTE* inText, ulmo::VWindow* inWindow);
+// The alert of strings 5 and 7 of list 56 (together at most 255 characters); the status form
+// takes string 6 for the second and then sets the language error code to -9991.
+void ShowListPairAlert();
+void ShowListPairAlertWithStatus();
+// Two texts joined as one Pascal string holds them: at most 255 characters, never ending
+// inside a surrogate pair.
+ulmo::VString JoinPascalTexts(const ulmo::VString& inFirst, const ulmo::VString& inSecond);
+// "NoIconQuickAlert" with the text (with inLocalize an xliff key, shown as its text), in a
+// window of its own, titled as given (null: the form's title).
+void ShowQuickAlert(const ulmo::VString& inText, bool inLocalize, const ulmo::VString* inWindowTitle);
+
+// "daccord" with the text; true only when accepted (a dialog that cannot show answers false).
+bool ShowConfirmDialog(ulmo::VWindow* inWindow, const ulmo::VString& inText);
+bool ShowConfirmFromList(ulmo::VWindow* inWindow, ulmo::sLONG inList, ulmo::sLONG inIndex);
+bool ShowConfirmPascal(ulmo::VWindow* inWindow, const ulmo::uBYTE* inText);
+// "areyousur"; its message the key's localized text (the key itself without one), or "Are
+// you sure?" for no key.
+bool ShowAreYouSureDialog(const ulmo::VString& inXliffKey, ulmo::VWindow* inWindow);
+// "os_request": the title, the text to edit and a comment below it; the text is read back
+// only when accepted.
+bool RequestTextWithComment(const ulmo::VString& inTitle, const ulmo::VString& inComment, ulmo::VString& ioText, ulmo::VWindow* inWindow);
+
+// The desktop notification of a server method's error (none for 0): string 11 of list 100
+// with the error's text and the method's name of the current database.
+void ShowServerErrorNotification(ulmo::sLONG inMethodID, ulmo::sLONG inError);
 
 // The standard dialogs installed for the runs that show dialogs.
 class VInternalStandardDialogs : public IStandardDialogs {

@@ -5,10 +5,13 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/ErrorMessages.h"
 
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocParagraph.h"
 
 #include <mutex>
 #include <set>
@@ -56,6 +59,20 @@ constexpr AnswerButton kAnswerButtons[] = {
 
 } // namespace
 
+VString HighlightFormulaError(const VString& inFormula, sLONG inBegin, sLONG inEnd)
+{
+	VDocParagraph paragraph;
+	paragraph.SetText(inFormula);
+	if (inBegin >= 0 && inEnd > inBegin) {
+		VDocCharacterStyle red;
+		red.fColor = VColor::FromRGB(0xFF0000);
+		paragraph.ApplyStyle(inBegin, inEnd, red, kDocStyleColor);
+	}
+	VString span;
+	VDocHTMLParserSerializer::SerializeSpanText(paragraph, span);
+	return span;
+}
+
 bool IsIgnoredError(const VString& inIdentifier)
 {
 	std::lock_guard<std::mutex> lock(Ignored().fLock);
@@ -70,6 +87,14 @@ VJSONObject* BuildErrorDescription(const VErrorContext& inErrors, const TaskErro
 		const auto& newest = inErrors.GetErrorStack().back();
 		newest->GetErrorDescription(message);
 		newest->GetActionDescription(action);
+		VString formula;
+		sLONG begin = -1, end = -1;
+		GetFormulaErrorInfo(nullptr, newest.Get(), formula, begin, end);
+		if (!formula.IsEmpty()) {
+			description->SetPropertyAsString(VString("formula"), formula);
+			description->SetPropertyAsLong(VString("formulaError_begin"), begin);
+			description->SetPropertyAsLong(VString("formulaError_end"), end);
+		}
 	}
 	const VString location = inPlace.fMethod ? *inPlace.fMethod : VString();
 	description->SetPropertyAsString(VString("errMess"), message);
@@ -93,6 +118,13 @@ VErrorDialogDelegate::VErrorDialogDelegate(VJSONObject* inDescription, const VEr
 void VErrorDialogDelegate::OnDialogShown(VQzDialog* inDialog)
 {
 	inDialog->SetSaveGeometryOnClose(false);
+	const VString formula = TextProperty(*fDescription, "formula");
+	if (!formula.IsEmpty()) {
+		sLONG begin = -1, end = -1;
+		(void)fDescription->GetPropertyAsLong(VString("formulaError_begin"), begin);
+		(void)fDescription->GetPropertyAsLong(VString("formulaError_end"), end);
+		inDialog->SetTextVariable("Mes_C_mess1", HighlightFormulaError(formula, begin, end));
+	}
 	inDialog->SetTextVariable("Mess1", TextProperty(*fDescription, "errMess"));
 	inDialog->SetTextVariable("Mess2", TextProperty(*fDescription, "actionMess"));
 	sLONG line = 0;
@@ -165,7 +197,8 @@ ErrorActionCode RunErrorDialog(VJSONObject* inDescription, const VErrorContext& 
 	if (IsIgnoredError(TextProperty(*inDescription, "errorIdentifier")))
 		return EAC_Continue;
 	VErrorDialogDelegate delegate(inDescription, inErrors);
-	if (!RunInternalDialog(VString("ErrorRuntime"), delegate, nullptr)) {
+	const VString form(TextProperty(*inDescription, "formula").IsEmpty() ? "ErrorRuntime" : "s_mess");
+	if (!RunInternalDialog(form, delegate, nullptr)) {
 		// No form to show: the plain report, which leaves no answer.
 		VString text("Can't load Error dialog!!\n");
 		text.AppendString(TextProperty(*inDescription, "errMess"));

@@ -14,7 +14,8 @@
 #include "platform/base/VJSONObject.h"
 
 // The description of the newest error of the context at the place ("errMess", "actionMess",
-// "location", "locationLine", "errorIdentifier", "canTrace", "canEdit", "canAbort").
+// "location", "locationLine", "errorIdentifier", "canTrace", "canEdit", "canAbort"; with
+// "formula", "formulaError_begin" and "formulaError_end" when the error carries its formula).
 ulmo::VJSONObject* BuildErrorDescription(const ulmo::VErrorContext& inErrors, const TaskErrorPlace& inPlace);
 
 class VErrorDialogDelegate : public IQzDialogDelegate {
@@ -35,7 +36,11 @@ private:
 	ErrorActionCode fAnswer = EAC_None;
 };
 
-// Continue without showing when the description's error was ignored; else the dialog, on the
+// The formula as span text, the characters from inBegin up to inEnd (0-based) in red; all
+// plain when the range is unknown (-1) or empty.
+ulmo::VString HighlightFormulaError(const ulmo::VString& inFormula, ulmo::sLONG inBegin, ulmo::sLONG inEnd);
+// Continue without showing when the description's error was ignored; else the dialog ("s_mess"
+// for a description with a formula, shown in "Mes_C_mess1", else "ErrorRuntime"), on the
 // main task. The answer.
 ErrorActionCode RunErrorDialog(ulmo::VJSONObject* inDescription, const ulmo::VErrorContext& inErrors);
 // Whether an error identifier was set aside with Alt and Continue.

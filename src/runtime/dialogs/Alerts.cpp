@@ -1,7 +1,13 @@
 #include "runtime/dialogs/Alerts.h"
 
+#include "runtime/RuntimeHooks.h"
 #include "runtime/dialogs/LockDialogs.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/memory/MemHandles.h"
+
+#include "platform/base/VMessage.h"
+#include "platform/base/VTask.h"
 
 #include <cstdio>
 #include <deque>
@@ -150,4 +156,29 @@ bool ShowAlreadyEditedAlert(const VValueBag* inObject, const VValueBag* inHolder
 	record.fWindow = inWindow;
 	Deliver(record);
 	return true;
+}
+
+// Shows the stack alert in the task that executes it.
+class VAlertStackMessage : public VMessage {
+protected:
+	void DoExecute() override { ShowPlainAlert(VString(kStackOverflowAlertText)); }
+};
+
+int16_t ShowStackOverflowAlert()
+{
+	VTask* current = VTask::GetCurrent();
+	if (!current->IsDying()) {
+		// A task of the main thread cannot wait for the main task: it would wait for itself.
+		VTask* main = VTask::GetMain();
+		if (current->IsCooperative() || !main) {
+			ShowPlainAlert(VString(kStackOverflowAlertText));
+		} else {
+			VRefPtr<VMessage> message(new VAlertStackMessage, false);
+			(void)message->SendTo(main);
+		}
+	}
+	IRuntimeLanguage& language = GetRuntimeLanguage();
+	language.SetLanguageErrorCode(language.GetCurrentDatabaseContext(), kErrorStackOverflow);
+	LastMemError = kErrorStackOverflow;
+	return kErrorStackOverflow;
 }

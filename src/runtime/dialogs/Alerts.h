@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 
+#include <cstdint>
 #include <functional>
 
 struct AlertRecord {
@@ -46,3 +47,10 @@ void ShowAlertFromListWithValue(const void* inWindow, ulmo::sLONG inList, ulmo::
 // "Already edited": the object ("object_name") is being edited by the holder. Runs to its
 // end before it returns; true when it was shown.
 bool ShowAlreadyEditedAlert(const ulmo::VValueBag* inObject, const ulmo::VValueBag* inHolder, const ulmo::VString& inMessageKey, const ulmo::VString& inExplanationKey, const void* inWindow);
+
+// The stack alert's text.
+inline constexpr const char* kStackOverflowAlertText = "Not enough stack space to complete the current method.";
+// Not enough stack to go on: the plain stack alert, shown on the main task (a preemptive caller
+// waits for it there; a caller on the main task's thread shows it itself), none for a dying
+// task. The current language error code and LastMemError become -9996; answers -9996.
+int16_t ShowStackOverflowAlert();

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(InternalDialogFormsTest, TheDialogDatabaseFindsItsShippedForms)
 {
-	for (const char* name : { "attention", "doconfirm", "Ask2", "CreateLinkedRecord", "FileDialog", "PassBootList", "PassBootNoList" }) {
+	for (const char* name : { "attention", "doconfirm", "Ask2", "daccord", "NoIconQuickAlert", "areyousur", "os_request", "s_mess", "CreateLinkedRecord", "FileDialog", "PassBootList", "PassBootNoList" }) {
 		VFormInfo form;
 		ASSERT_TRUE(fDialogs->FindFormInfo(nullptr, VString(name), form)) << name;
 		ASSERT_NE(form.GetJSONForm(), nullptr) << name;
