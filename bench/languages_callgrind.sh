@@ -6,7 +6,11 @@
 # variable a run leaves, which is no part of the work (the Python returns them).
 #   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
-# callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects
+# callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects,
+# and bench_languages_shapes' calls2 (project methods of texts calling another), accum (pointers
+# to the caller's locals), words (characters scanned, words counted in an object) and fizz (a
+# Case of, texts appended to an array). A called method is "name=text"; several are parted by a
+# line of "%%".
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -236,6 +240,135 @@ def run():
     return n, s, len(text)
 run()'
 
+TURNS[calls2]=10000
+QZ[calls2]='$n:=0
+$last:=""
+For ($i;1;@N@)
+  $name:=full_name("ada"+value_to_text($i%50);"lovelace")
+  $n:=$n+text_length($name)
+  $last:=$name
+End for'
+CALLED[calls2]='full_name=$0:=capital($2)+", "+capital($1)
+%%
+capital=$0:=text_uppercase(text_substring($1;1;1))+text_substring($1;2)'
+PY[calls2]='def capital(t):
+    return t[0:1].upper() + t[1:]
+def full_name(first, last):
+    return capital(last) + ", " + capital(first)
+def run():
+    n = 0
+    last = ""
+    for i in range(1, @N@ + 1):
+        name = full_name("ada" + str(i % 50), "lovelace")
+        n = n + len(name)
+        last = name
+    return n, last
+run()'
+TURNS[accum]=20000
+QZ[accum]='$sum:=0
+$count:=0
+For ($i;1;@N@)
+  accumulate(->$sum;->$count;$i%17)
+End for'
+CALLED[accum]='accumulate=$1->:=$1->+$3
+If ($3>8)
+  $2->:=$2->+1
+End if'
+PY[accum]='class Ref:
+    def __init__(self, v):
+        self.v = v
+def accumulate(s, c, x):
+    s.v = s.v + x
+    if x > 8:
+        c.v = c.v + 1
+def run():
+    s = Ref(0)
+    c = Ref(0)
+    for i in range(1, @N@ + 1):
+        accumulate(s, c, i % 17)
+    return s.v, c.v
+run()'
+TURNS[words]=10000
+DOT[words]=1
+QZ[words]='$t:=""
+$list:=collection_create("north";"south";"East";"west";"centre";"North";"harbour")
+For ($i;1;@N@)
+  $t:=$t+$list[$i%7]+" "
+End for
+$counts:=object_create()
+$w:=""
+For ($i;1;text_length($t))
+  $ch:=$t[[$i]]
+  If ($ch=" ")
+    If (text_length($w)>0)
+      $w:=text_lowercase($w)
+      If (value_is_undefined($counts[$w]))
+        $counts[$w]:=0
+      End if
+      $counts[$w]:=$counts[$w]+1
+      $w:=""
+    End if
+  Else
+    $w:=$w+$ch
+  End if
+End for
+$t:=""'
+PY[words]='def run():
+    names = ["north", "south", "East", "west", "centre", "North", "harbour"]
+    t = ""
+    for i in range(1, @N@ + 1):
+        t += names[i % 7] + " "
+    counts = {}
+    w = ""
+    for ch in t:
+        if ch == " ":
+            if len(w) > 0:
+                w = w.lower()
+                if w not in counts:
+                    counts[w] = 0
+                counts[w] = counts[w] + 1
+                w = ""
+        else:
+            w = w + ch
+    return counts["north"], counts["harbour"]
+run()'
+TURNS[fizz]=50000
+QZ[fizz]='array_declare_text($out;0)
+$n:=0
+For ($i;1;@N@)
+  Case of
+    : ($i%15=0)
+      $w:="FizzBuzz"
+    : ($i%3=0)
+      $w:="Fizz"
+    : ($i%5=0)
+      $w:="Buzz"
+  Else
+      $w:=value_to_text($i)
+  End case
+  array_elements_insert($out;array_size($out)+1)
+  $out{array_size($out)}:=$w
+  $n:=$n+text_length($w)
+End for
+$count:=array_size($out)
+array_declare_text($out;0)'
+PY[fizz]='def run():
+    out = []
+    n = 0
+    for i in range(1, @N@ + 1):
+        if i % 15 == 0:
+            w = "FizzBuzz"
+        elif i % 3 == 0:
+            w = "Fizz"
+        elif i % 5 == 0:
+            w = "Buzz"
+        else:
+            w = str(i)
+        out.append(w)
+        n = n + len(w)
+    return n, len(out)
+run()'
+
 # The instructions callgrind counts for a command.
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$WORK/cg" "$@" >/dev/null 2>&1
@@ -249,10 +382,16 @@ qz_command() {
   QZ_COMMAND=("$BUILD/tools/qzlang")
   [ -n "${DOT[$work]:-}" ] && QZ_COMMAND+=(--dot)
   QZ_COMMAND+=(run)
-  if [ -n "${CALLED[$work]:-}" ]; then
-    printf '%s\n' "${CALLED[$work]#*=}" > "$WORK/called.qz"
-    QZ_COMMAND+=(--method "${CALLED[$work]%%=*}=$WORK/called.qz")
-  fi
+  # Each called method: "name=text", the next after a line of "%%".
+  local rest="${CALLED[$work]:-}" method count=0
+  local separator=$'\n%%\n'
+  while [ -n "$rest" ]; do
+    method="${rest%%"$separator"*}"
+    if [ "$method" = "$rest" ]; then rest=""; else rest="${rest#*"$separator"}"; fi
+    count=$((count + 1))
+    printf '%s\n' "${method#*=}" > "$WORK/called$count.qz"
+    QZ_COMMAND+=(--method "${method%%=*}=$WORK/called$count.qz")
+  done
   QZ_COMMAND+=("$WORK/main.qz")
 }
 
@@ -277,7 +416,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 accum words fizz)
 printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}
