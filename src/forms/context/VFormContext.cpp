@@ -394,7 +394,8 @@ VDataSource* MakeFormDynamicVariable(VFormContext* inContext, uint8_t inValueKin
 		kind = lkTextArray;
 	auto cell = std::make_unique<LanguageValue>();
 	cell->fKind = lkUndefined;
-	if (kind != lkUndefined && InitLanguageValue(kind, 0, *cell) != 0)
+	// Fixed-width texts hold 80 characters.
+	if (kind != lkUndefined && InitLanguageValue(kind, kind == lkFixedTextArray ? 80 : 0, *cell) != 0)
 		return nullptr;
 	const VString stem(VFormContext::kDynamicVariableStem);
 	const int32_t number = inContext->GetNextNameSuffix(stem);

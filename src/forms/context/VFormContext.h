@@ -596,7 +596,8 @@ inline void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int3
 
 // A new unnamed variable of the form context (one reference), named by the context's counter
 // of its stem: an empty value of the kind, or an empty array of it when asked or when the
-// kind is an array kind (a kind no array holds gives a text array). Null without a context.
+// kind is an array kind (a kind no array holds gives a text array; fixed texts are 80
+// characters wide). Null without a context.
 VDataSource* MakeFormDynamicVariable(VFormContext* inContext, uint8_t inValueKind, bool inMakeArray);
 
 // A new context for computing metrics for the form context (its kind: 0 where Direct2D is

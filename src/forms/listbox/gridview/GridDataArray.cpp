@@ -479,11 +479,15 @@ void VGridDataArray::Resolve(const VFormGrid* inGrid)
 {
 	uint8_t declaredKind = 0;
 	const bool hasKind = GetArrayKindForValueKind(ValueKindOfDeclaredType(fDeclaredType), 0, &declaredKind);
+	// Unbound, a column shows the declared type's kind.
+	uint8_t unnamedKind = GetValueKind();
+	if (unnamedKind == lkUndefined)
+		unnamedKind = ValueKindOfDeclaredType(fDeclaredType);
 	for (VGridVariable* level : fLevels) {
-		if (!level->ResolveUnnamed(inGrid, GetValueKind(), true))
+		if (!level->ResolveUnnamed(inGrid, unnamedKind, true))
 			level->Resolve(inGrid);
 		VDataSource* source = level->GetSource();
-		if (!source || !hasKind)
+		if (!source || !hasKind || !source->CanChangeKind())
 			continue;
 		VDataSource_array array(source);
 		if (!IsArrayKind(array.GetValueKind(nullptr)))
