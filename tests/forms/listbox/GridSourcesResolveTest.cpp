@@ -13,6 +13,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_null.h"
+#include "platform/base/VValueBag.h"
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
