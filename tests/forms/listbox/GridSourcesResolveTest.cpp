@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -271,4 +272,67 @@ TEST(GridFormatResolution, FormatsAreResolvedOnceThroughTheController)
 	VGridFormat same;
 	same.SetNumericFormat(VString("###"));
 	EXPECT_TRUE(plain == same);
+}
+
+TEST(GridCellDisplayerStyles, FontStylesStartFromTheBaseAndNameThePasswordFormat)
+{
+	VGridFont base;
+	base.SetName(VString("Base"));
+	base.SetSize(10);
+	VGridFont password;
+	password.SetName(VString("%password"));
+	password.SetSize(20);
+	struct Case {
+		const char* fWhat;
+		uint32_t fMask;
+		bool fWithBase;
+		bool fFormatFirst;
+		const char* fName;
+		int16_t fSize;
+		bool fFormat;
+		bool fPassword;
+	};
+	const Case cases[] = {
+		{ "a zero mask", 0, true, false, nullptr, 0, false, false },
+		{ "the name over the base", VGridFont::kCopyName, true, false, "%password", 10, true, true },
+		{ "the size over the base", VGridFont::kCopySize, true, false, "Base", 20, false, false },
+		{ "without a base", VGridFont::kCopySize, false, false, "%password", 20, true, true },
+		{ "an own format turned off", VGridFont::kCopySize, true, true, "Base", 20, true, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		VGridCellDisplayer displayer;
+		if (c.fFormatFirst) {
+			VValueBag bag;
+			bag.AddNewElement(VGridFormat::kElementName)->SetBool("isPassword", true);
+			displayer.LoadFromBag(bag);
+			ASSERT_NE(displayer.GetFormat(), nullptr);
+			ASSERT_TRUE(displayer.GetFormat()->GetPassword());
+		}
+		displayer.SetFontStyle(password, c.fMask, c.fWithBase ? &base : nullptr);
+		if (!c.fName) {
+			EXPECT_EQ(displayer.GetFont(), nullptr);
+			continue;
+		}
+		ASSERT_NE(displayer.GetFont(), nullptr);
+		EXPECT_EQ(displayer.GetFont()->GetName(), VString(c.fName));
+		EXPECT_EQ(displayer.GetFont()->GetSize(), c.fSize);
+		EXPECT_EQ(displayer.GetFormat() != nullptr, c.fFormat);
+		if (displayer.GetFormat()) {
+			EXPECT_EQ(displayer.GetFormat()->GetPassword(), c.fPassword);
+		}
+	}
+	// Styles saved in their order and read back; a missing one stays missing.
+	VGridCellDisplayer styled;
+	styled.SetFontStyle(base, 0xFFFFFFFF, nullptr);
+	VValueBag saved;
+	styled.SaveToBag(saved);
+	EXPECT_EQ(saved.GetElementsCount(VGridFont::kElementName), 1);
+	EXPECT_EQ(saved.GetElementsCount(VGridFormat::kElementName), 0);
+	VGridCellDisplayer loaded;
+	loaded.LoadFromBag(saved);
+	ASSERT_NE(loaded.GetFont(), nullptr);
+	EXPECT_TRUE(*loaded.GetFont() == *styled.GetFont());
+	EXPECT_EQ(loaded.GetFormat(), nullptr);
+	EXPECT_EQ(loaded.GetBackColor(), nullptr);
 }
