@@ -262,17 +262,31 @@ bool WriteViewBag(const VGridView& inView, const std::string& inPath)
 	return true;
 }
 
-// Whether an element of the bag, at any depth, holds a formula: a field or an expression.
-bool HoldsFormulas(const VValueBag& inBag)
+// Whether a source element (a "kind" attribute and its child) is a field or an expression.
+bool IsFormulaSource(const VValueBag* inSource)
 {
-	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
-		VString name;
-		const VBagArray* elements = inBag.GetNthElementName(i, &name);
-		if (name == VString("field") || name == VString("expression"))
+	if (!inSource)
+		return false;
+	const sLONG kind = inSource->GetLongOrDefault("kind", kGridDataArray);
+	return kind == kGridDataField || kind == kGridDataExpression;
+}
+
+// Whether a "data_style" element holds a formula source.
+bool HoldsFormulaStyles(const VValueBag& inBag)
+{
+	const VValueBag* styles = inBag.GetUniqueElement("data_style");
+	return styles && std::any_of(std::begin(VGridStyleSources::kKeys), std::end(VGridStyleSources::kKeys), [&](const char* inKey) { return IsFormulaSource(styles->GetUniqueElement(inKey)); });
+}
+
+// Whether the view's or a column's sources hold formulas: fields or expressions.
+bool HoldsFormulas(const VValueBag& inView)
+{
+	if (HoldsFormulaStyles(inView))
+		return true;
+	for (VIndex i = 1; i <= inView.GetElementsCount("column"); ++i) {
+		const VValueBag* column = inView.GetNthElement("column", i);
+		if (column && (IsFormulaSource(column->GetUniqueElement("datasource")) || HoldsFormulaStyles(*column)))
 			return true;
-		for (VIndex j = 1; elements && j <= elements->GetCount(); ++j)
-			if (const VValueBag* child = elements->GetNth(j); child && HoldsFormulas(*child))
-				return true;
 	}
 	return false;
 }
