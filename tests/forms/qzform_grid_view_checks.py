@@ -4,8 +4,10 @@ a "view" element that xmllint reads, and a save of the saved file identical to i
 
   qzform_grid_view_checks.py QZFORM FIXTURES
 """
+import base64
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -74,6 +76,59 @@ with tempfile.TemporaryDirectory() as work:
 	check("reloaded columns", reloaded["columns"], columns)
 	if subprocess.run(["cmp", out_path, again_path]).returncode != 0:
 		print("FAIL the saved view loaded and saved again differs")
+		failures += 1
+
+	# Sources, variables and styles.
+	styled_path = os.path.join(work, "styled.xml")
+	styled_again = os.path.join(work, "styled-again.xml")
+	styled = grid("load", os.path.join(FIXTURES, "sources-styles.xml"), "--cells", "3", "--save", styled_path)
+	by_name = {column["name"]: column for column in styled["columns"]}
+	check("styled column names", list(by_name), ["expr", "plain", "unknown", "childless", "field"])
+	expr = by_name["expr"]
+	check("expression source", (expr["source"]["kind"], expr["source"]["valid"], expr["source"]["name"]), (2, False, "a+(b"))
+	check("expression cells", expr["cells"], ["Invalid Expression", "", ""])
+	font = expr["styles"]["font"]
+	# The older alignment 3 (center) wins over "horizontal_alignment"; style 1 (bold) is face 2.
+	check("older alignment", font["h_alignment"], 1)
+	check("style 1 as face", font["face"], 2)
+	check("style 7 as face", expr["footer"]["styles"]["font"]["face"], 7)
+	check("check box format", expr["styles"]["format"]["boolean"], 2)
+	check("saved format without boolean", xpath(styled_path, "count(/view/column[1]/display/format/@boolean)"), "0")
+	check("saved format keeps its number format", xpath(styled_path, "string(/view/column[1]/display/format/@numeric)"), "###,##0.00")
+	check("header variable", expr["header"]["variable"], {"scope": 2, "name": "hdr"})
+	check("saved header variable", xpath(styled_path, "string(/view/column[1]/header/variable/@name)"), "<>hdr")
+	check("footer variable", expr["footer"]["variable"], {"scope": 0, "name": "v"})
+	check("saved footer variable", xpath(styled_path, "string(/view/column[1]/footer/variable/@name)"), "$v")
+	plain = by_name["plain"]
+	check("array source", (plain["source"]["kind"], plain["source"]["scope"], plain["source"]["name"]), (0, 0, "names"))
+	check("unbound array cells", plain["cells"], [None, None, None])
+	check("entry filter", plain["entry_filter"], "&9")
+	check("background code", plain["styles"]["back_color"]["even"]["code"], -5)
+	check("saved background code", xpath(styled_path, "string(/view/column[2]/display/back_color/even_ulmo/@isqzcolor)"), "true")
+	# A font of a name, a size and a face saves only those, and its colour.
+	saved_font = xpath(styled_path, "/view/column[2]/display/font/@*")
+	check("saved font attributes", sorted(attr.split("=")[0] for attr in (saved_font or "").split()), ["face", "name", "size"])
+	check("saved font elements", xpath(styled_path, "name(/view/column[2]/display/font/*)"), "dynColor")
+	check("saved font element count", xpath(styled_path, "count(/view/column[2]/display/font/*)"), "1")
+	# A source of an unknown kind, or without its element, leaves the rest of the column.
+	for name, title, width in [("unknown", "Kept", 200), ("childless", "Also kept", 120)]:
+		column = by_name[name]
+		check(f"{name} source", column["source"], None)
+		check(f"{name} rest", (column["header"]["title"], column["width"]), (title, width))
+	check("saved unknown without source", xpath(styled_path, "count(/view/column[3]/datasource)"), "0")
+	# A field blob claiming 2 GB in 10 bytes gives no formula: the text is parsed and saved.
+	field = by_name["field"]
+	check("field source", (field["source"]["kind"], field["source"]["name"]), (1, "x+1"))
+	blob = base64.b64decode(xpath(styled_path, "string(/view/column[5]/datasource/field)") or "")
+	tag, size = struct.unpack("<ii", blob[:8]) if len(blob) >= 8 else (0, -1)
+	check("field blob tag", tag, 24)
+	check("field blob size within its bytes", 0 < size <= len(blob) - 8, True)
+	check("row style source", styled["settings"]["style_sources"], {"font_color": {"kind": 0, "scope": 1, "name": "rowColors", "declaredType": 1, "valueType": 0}})
+	styled_reloaded = grid("load", styled_path, "--save", styled_again)
+	check("styled reload background", styled_reloaded["columns"][1]["styles"]["back_color"]["even"]["code"], -5)
+	check("styled reload variables", styled_reloaded["columns"][0]["header"]["variable"], {"scope": 2, "name": "hdr"})
+	if subprocess.run(["cmp", styled_path, styled_again]).returncode != 0:
+		print("FAIL the saved styled view loaded and saved again differs")
 		failures += 1
 
 print(f"{failures} failures")

@@ -14,6 +14,7 @@ class VValueBag;
 }
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VGridData;
 class VQzDatabase;
 class VQzDatabase_application_impl;
 
@@ -36,6 +37,10 @@ int Source(const std::string& inMethod, const std::string& inExpression, const s
 
 // qzform grid SUBCOMMAND ...: list box grid views and their parts (grid.cpp lists them).
 int Grid(const std::vector<std::string>& inArgs, std::ostream& outStream);
+// A column data source as JSON: its kind, and by kind the variable's or array's scope and
+// name, the table and field, or the expression's validity and text; its declared and value
+// types. null without a source.
+nlohmann::ordered_json DescribeGridSource(VGridData* inData);
 // qzform grid load | new: a grid view built from a "view" element, or without one (gridview.cpp).
 int GridView(const std::vector<std::string>& inArgs, std::ostream& outStream);
 

@@ -62,7 +62,9 @@ int DescribeCell(const std::string& inJSON, std::ostream& outStream)
 	return 0;
 }
 
-nlohmann::ordered_json DescribeSource(VGridData* inData)
+} // namespace
+
+nlohmann::ordered_json DescribeGridSource(VGridData* inData)
 {
 	if (!inData)
 		return nullptr;
@@ -104,10 +106,12 @@ nlohmann::ordered_json DescribeSource(VGridData* inData)
 	return out;
 }
 
+namespace {
+
 int DescribeSourceText(const std::string& inText, bool inAsArray, std::ostream& outStream)
 {
 	VGridData* data = MakeGridDataFromText(VString(inText.c_str()), inAsArray);
-	outStream << DescribeSource(data).dump() << "\n";
+	outStream << DescribeGridSource(data).dump() << "\n";
 	if (data)
 		data->Release();
 	return 0;

@@ -4,6 +4,8 @@
 
 #include "forms/context/FormPageObjects.h"
 #include "language/datasources/VDataSource.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "language/datasources/VDataSource_expression.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_field_qbe.h"
@@ -77,6 +79,10 @@ VFormContext::~VFormContext()
 		DisposeFormHeaderRecord(fForm);
 	}
 	ReleaseRefCountable(&fTableContext);
+	for (auto& [name, cell] : fDynamicVariables) {
+		ClearLanguageValue(*cell);
+		delete cell;
+	}
 }
 
 int32_t VFormContext::GetPageCount() const
@@ -369,6 +375,35 @@ int32_t VFormContext::GetNextNameSuffix(const VString& inBase)
 		return 1;
 	}
 	return found->second + 1;
+}
+
+LanguageValue* VFormContext::FindDynamicVariable(const VString& inName) const
+{
+	for (const auto& [name, cell] : fDynamicVariables)
+		if (name == inName)
+			return cell;
+	return nullptr;
+}
+
+VDataSource* MakeFormDynamicVariable(VFormContext* inContext, uint8_t inValueKind, bool inMakeArray)
+{
+	if (!inContext)
+		return nullptr;
+	uBYTE kind = inValueKind;
+	if (inMakeArray && !IsArrayKind(kind) && !GetArrayKindForValueKind(inValueKind, 0, &kind))
+		kind = lkTextArray;
+	auto cell = std::make_unique<LanguageValue>();
+	cell->fKind = lkUndefined;
+	// Fixed-width texts hold 80 characters.
+	if (kind != lkUndefined && InitLanguageValue(kind, kind == lkFixedTextArray ? 80 : 0, *cell) != 0)
+		return nullptr;
+	const VString stem(VFormContext::kDynamicVariableStem);
+	const int32_t number = inContext->GetNextNameSuffix(stem);
+	inContext->SetNameSuffix(stem, number);
+	VString name(stem);
+	name.AppendLong(number);
+	inContext->fDynamicVariables.emplace_back(name, cell.get());
+	return new VDataSource_cell(*cell.release());
 }
 
 // --- Geometry

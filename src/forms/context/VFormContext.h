@@ -38,6 +38,7 @@ class VFormComposition;
 class VQzDatabase;
 class VTabOrderManager;
 class saisierec;
+struct LanguageValue;
 namespace ulmo {
 class VCollator;
 class VFrame;
@@ -265,6 +266,12 @@ public:
 	// number it uses.
 	int32_t GetNextNameSuffix(const ulmo::VString& inBase);
 	void SetNameSuffix(const ulmo::VString& inBase, int32_t inNumber) { fNameSuffixes[inBase] = inNumber; }
+	// The form's unnamed variables, named by the stem's counter; the context keeps their values
+	// for its lifetime.
+	static constexpr const char* kDynamicVariableStem = "_dynamic_var_";
+	int32_t GetDynamicVariableCount() const { return int32_t(fDynamicVariables.size()); }
+	// The value of the dynamic variable of that name; null when there is none.
+	LanguageValue* FindDynamicVariable(const ulmo::VString& inName) const;
 	// The list settings of a list form (break and header levels, the marker block), copied from
 	// the form's information at load when the context is a list; the first four markers ordered.
 	const int16_t* GetListMarkers() const { return fListMarkers; }
@@ -536,6 +543,9 @@ private:
 	std::vector<FormMethodRun> fMethodRuns;
 	uint8_t fUpdating = 0;
 	std::map<ulmo::VString, int32_t> fNameSuffixes;
+	// Owned cells, freed after the objects that read them.
+	std::vector<std::pair<ulmo::VString, LanguageValue*>> fDynamicVariables;
+	friend VDataSource* MakeFormDynamicVariable(VFormContext* inContext, uint8_t inValueKind, bool inMakeArray);
 	int16_t fListLevels[2] = { 0, 0 };
 	int16_t fListMarkers[23] = {};
 	// Drawing
@@ -583,6 +593,12 @@ inline void ComputeFormSize(MemHandle inFormRecord, MemHandle inObjectList, int3
 {
 	ComputeFormSizeFromProperties(inFormRecord, inObjectList, outWidth, outHeight);
 }
+
+// A new unnamed variable of the form context (one reference), named by the context's counter
+// of its stem: an empty value of the kind, or an empty array of it when asked or when the
+// kind is an array kind (a kind no array holds gives a text array; fixed texts are 80
+// characters wide). Null without a context.
+VDataSource* MakeFormDynamicVariable(VFormContext* inContext, uint8_t inValueKind, bool inMakeArray);
 
 // A new context for computing metrics for the form context (its kind: 0 where Direct2D is
 // allowed, else 4); null for none.

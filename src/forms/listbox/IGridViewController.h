@@ -77,6 +77,8 @@ public:
 
 	// --- Services
 	virtual int32_t LocalizeText(ulmo::VString&, void*) { return kGridAnswerNotHandled; }
+	// A cell format (a named one, a reference) as the text the cells are formatted with.
+	virtual int32_t ResolveCellFormat(ulmo::VString&, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ResolveStyleSheetFont(const VGridFont&, ulmo::VString&, double&, int32_t&) { return kGridAnswerNotHandled; }
 	virtual int32_t GetDatabase(VQzDatabase*&) { return kGridAnswerNotHandled; }
 	virtual int32_t HeaderHoverChanged(int32_t, int32_t) { return kGridAnswerNotHandled; }

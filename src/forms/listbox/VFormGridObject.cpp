@@ -4,7 +4,15 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "database/access/VDBBaseContext.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_expression.h"
+#include "language/datasources/VDataSource_field.h"
+#include "language/datasources/VDataSource_null.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -73,6 +81,7 @@ void VFormGrid::BuildGridView()
 	const VValueBag* root = DescriptionBag(GetRecord());
 	if (const VValueBag* settings = root ? root->GetUniqueElement("view") : nullptr)
 		grid->LoadFromBag(*settings);
+	grid->ResolveSources(this);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();
@@ -810,5 +819,48 @@ int32_t VFormGrid::UpdateOwner()
 {
 	if (VGridView* grid = GetGridView())
 		grid->Redraw();
+	return kGridAnswerHandled;
+}
+
+// --- Data sources of the columns
+
+VDataSource* VFormGrid::MakeExpressionSource(MemHandle inFormula) const
+{
+	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
+	VDataSource* source = inFormula && language ? MakeDataSourceFromFormula(language, inFormula, language->GetDataSourceModeFlags() | VDataSource::kConvert) : nullptr;
+	return source ? source : new VDataSource_null;
+}
+
+VDataSource* VFormGrid::MakeFieldSource(VDBQzTableProxy* inTable, int16_t inField) const
+{
+	VDBBaseContext* base = GetContext() ? GetContext()->GetDatabaseContext() : nullptr;
+	if (inTable && inField > 0 && base) {
+		VRefPtr<VFieldRecordAccess> record(RetainFieldRecordAccess(base, inTable), false);
+		if (record)
+			return new VDataSource_field(record.Get(), inField, VDataSource::kConvert, inTable);
+	}
+	return new VDataSource_null;
+}
+
+VDataSource* VFormGrid::MakeVariableSource(uint8_t inScope, const VString& inName) const
+{
+	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
+	if (inName.IsEmpty() || !language)
+		return new VDataSource_null;
+	uBYTE name[256];
+	StringToPascalUTF8(inName, name);
+	return new VDataSource_variable(language, inScope, name, language->GetDataSourceModeFlags() | VDataSource::kConvert);
+}
+
+VDataSource* VFormGrid::MakeDynamicVariable(uint8_t inValueKind, bool inMakeArray) const
+{
+	VDataSource* source = MakeFormDynamicVariable(GetContext(), inValueKind, inMakeArray);
+	return source ? source : new VDataSource_null;
+}
+
+int32_t VFormGrid::ResolveCellFormat(VString& ioFormat, int32_t inValueKind)
+{
+	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
+	ResolveDisplayFormat(language, ioFormat, inValueKind);
 	return kGridAnswerHandled;
 }

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class VDBQzTableProxy;
 class VFormObjectRef;
 class VGridColumn;
 class VGridView;
@@ -184,6 +185,19 @@ public:
 	virtual void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override { GetDescriptionJSON(ioJSON); }
 
+	// --- Data sources the columns bind their names to: each a new source (one reference), a
+	// null source when there is nothing to bind.
+	// The formula evaluated in the form's language context.
+	VDataSource* MakeExpressionSource(MemHandle inFormula) const;
+	// The field of the form's database, for a known table and a number above 0.
+	VDataSource* MakeFieldSource(VDBQzTableProxy* inTable, int16_t inField) const;
+	// The named variable of the form's language context (scope 0 local, 1 process, 2
+	// interprocess).
+	VDataSource* MakeVariableSource(uint8_t inScope, const ulmo::VString& inName) const;
+	// A new unnamed variable of the form of that kind, an array when asked or when the kind is
+	// an array kind.
+	VDataSource* MakeDynamicVariable(uint8_t inValueKind, bool inMakeArray) const;
+
 	// --- What the kinds answer or override
 	// Scrolls the row into view (to the top with the flag); true when it scrolled.
 	virtual bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
@@ -227,6 +241,8 @@ public:
 	int32_t MouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t InvalidateOwner() override;
 	int32_t UpdateOwner() override;
+	// A named format becomes its text through the form's language context.
+	int32_t ResolveCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
 
 protected:
 	// The grid view from the description's "view" element, once.

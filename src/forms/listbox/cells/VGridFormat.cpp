@@ -1,6 +1,8 @@
 #include "forms/listbox/cells/VGridFormat.h"
 
+#include "forms/listbox/gridview/VGridView.h"
 #include "printing/iff/IFFChunkStream.h"
+#include "values/LanguageValue.h"
 #include "runtime/bags/TypedBagWriters.h"
 
 using namespace ulmo;
@@ -28,9 +30,9 @@ const BagAttributeKey kPassword("isPassword", false);
 void VGridFormat::CopyFrom(const VGridFormat& inOther, uint32_t inMask)
 {
 	if (inMask & kCopyAlpha)
-		fAlphaFormat = inOther.fAlphaFormat;
+		SetAlphaFormat(inOther.fAlphaFormat);
 	if (inMask & kCopyNumeric)
-		fNumericFormat = inOther.fNumericFormat;
+		SetNumericFormat(inOther.fNumericFormat);
 	if (inMask & kCopyDate)
 		fDateFormat = inOther.fDateFormat;
 	if (inMask & kCopyTime)
@@ -80,8 +82,8 @@ void VGridFormat::SaveToBag(VValueBag& ioBag) const
 
 void VGridFormat::LoadFromBag(const VValueBag& inBag)
 {
-	fAlphaFormat = GetBagStringOrDefault(kAlpha, &inBag);
-	fNumericFormat = GetBagStringOrDefault(kNumeric, &inBag);
+	SetAlphaFormat(GetBagStringOrDefault(kAlpha, &inBag));
+	SetNumericFormat(GetBagStringOrDefault(kNumeric, &inBag));
 	fDateFormat = GetBagUByteOrDefault(kDate, &inBag);
 	fTimeFormat = GetBagUByteOrDefault(kTime, &inBag);
 	fPictureFormat = GetBagUByteOrDefault(kPicture, &inBag);
@@ -101,6 +103,8 @@ int32_t VGridFormat::ReadLegacy(IFFContext& ioContext)
 {
 	if (int32_t err = IFFReadString(ioContext, fAlphaFormat))
 		return err;
+	fResolvedAlpha.fText.Clear();
+	fResolvedNumeric.fText.Clear();
 	if (int32_t err = IFFReadString(ioContext, fNumericFormat))
 		return err;
 	uint8_t kinds[4] = {};
@@ -126,3 +130,17 @@ int32_t VGridFormat::ReadLegacy(IFFContext& ioContext)
 	}
 	return 0;
 }
+
+const VString& VGridFormat::Resolve(const VString& inFormat, ResolvedFormat& ioResolved, int32_t inValueKind, const VGridView* inView) const
+{
+	if (ioResolved.fText.IsEmpty() && !inFormat.IsEmpty()) {
+		ioResolved.fText = inFormat;
+		if (IGridViewController* controller = inView ? inView->GetController() : nullptr)
+			(void)controller->ResolveCellFormat(ioResolved.fText, inValueKind);
+	}
+	return ioResolved.fText;
+}
+
+const VString& VGridFormat::GetResolvedAlphaFormat(const VGridView* inView) const { return Resolve(fAlphaFormat, fResolvedAlpha, lkTextHandle, inView); }
+
+const VString& VGridFormat::GetResolvedNumericFormat(const VGridView* inView) const { return Resolve(fNumericFormat, fResolvedNumeric, lkReal, inView); }

@@ -13,6 +13,8 @@ class VValueBag;
 }
 struct IFFContext;
 
+class VGridView;
+
 class VGridFormat {
 public:
 	// Boolean kinds: 1 the true and false texts, 2 a check box; others show nothing.
@@ -22,9 +24,22 @@ public:
 	static constexpr const char* kElementName = "format";
 
 	const ulmo::VString& GetAlphaFormat() const { return fAlphaFormat; }
-	void SetAlphaFormat(const ulmo::VString& inFormat) { fAlphaFormat = inFormat; }
+	// Setting a format forgets its resolved text.
+	void SetAlphaFormat(const ulmo::VString& inFormat)
+	{
+		fAlphaFormat = inFormat;
+		fResolvedAlpha.fText.Clear();
+	}
 	const ulmo::VString& GetNumericFormat() const { return fNumericFormat; }
-	void SetNumericFormat(const ulmo::VString& inFormat) { fNumericFormat = inFormat; }
+	void SetNumericFormat(const ulmo::VString& inFormat)
+	{
+		fNumericFormat = inFormat;
+		fResolvedNumeric.fText.Clear();
+	}
+	// The format as the grid view's controller resolves it (a named format becomes its text),
+	// worked out once and kept; the stored format as it is without a controller.
+	const ulmo::VString& GetResolvedAlphaFormat(const VGridView* inView) const;
+	const ulmo::VString& GetResolvedNumericFormat(const VGridView* inView) const;
 	// The numbered display formats of dates and times (runtime/formats/DateTimeText.h); only
 	// their low 8 bits are saved.
 	int32_t GetDateFormat() const { return fDateFormat; }
@@ -91,6 +106,13 @@ public:
 	bool operator==(const VGridFormat&) const = default;
 
 private:
+	// A cache of a stored format: formats equal whatever they resolved.
+	struct ResolvedFormat {
+		ulmo::VString fText;
+		bool operator==(const ResolvedFormat&) const { return true; }
+	};
+	const ulmo::VString& Resolve(const ulmo::VString& inFormat, ResolvedFormat& ioResolved, int32_t inValueKind, const VGridView* inView) const;
+
 	ulmo::VString fAlphaFormat;
 	ulmo::VString fNumericFormat;
 	int32_t fDateFormat = 1;
@@ -106,4 +128,6 @@ private:
 	bool fStoreWithDefault = false;
 	bool fTruncateWithEllipsis = true;
 	bool fPassword = false;
+	mutable ResolvedFormat fResolvedAlpha;
+	mutable ResolvedFormat fResolvedNumeric;
 };

@@ -1,5 +1,7 @@
 #include "forms/listbox/gridview/GridData.h"
 
+#include "forms/listbox/VFormGridObject.h"
+
 #include "database/access/StructureAccess.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
@@ -399,6 +401,26 @@ void VGridDataField::SetFieldSource(VDataSource* inSource)
 VDataSource* VGridDataField::GetDataSource(int32_t) const
 {
 	return fSource;
+}
+
+void VGridDataExpression::Resolve(const VFormGrid* inGrid)
+{
+	if (!inGrid || fSource || !fFormula)
+		return;
+	VDataSource* source = inGrid->MakeExpressionSource(fFormula);
+	ReplaceSource(fSource, source);
+	ReleaseRefCountable(&source);
+}
+
+void VGridDataField::Resolve(const VFormGrid* inGrid)
+{
+	int16_t field = -1;
+	VDBQzTableProxy* table = inGrid && !fSource ? GetTableAndField(field) : nullptr;
+	if (!table)
+		return;
+	VDataSource* source = inGrid->MakeFieldSource(table, field);
+	SetFieldSource(source);
+	ReleaseRefCountable(&source);
 }
 
 void VGridDataField::SetDataSource(VDataSource* inSource, int32_t)

@@ -25,6 +25,7 @@ class StPackedDictionaryKey;
 class VDataSource;
 class VDataSource_field;
 class VDBQzTableProxy;
+class VFormGrid;
 class VQzPointer;
 
 // GetDataKind, also the "kind" attribute of a column's "datasource" element.
@@ -88,6 +89,11 @@ public:
 	virtual void NotifyDataChanged();
 	virtual void DropExtraLevels() {}
 
+	// Binds what is still unbound to the list box's form: variables by scope and name (an
+	// array's unnamed levels to new dynamic arrays, then made arrays of the declared type's
+	// kind), the formula of an expression, the field of a field source.
+	virtual void Resolve(const VFormGrid* inGrid) = 0;
+
 	// The bag form, in the element the source reports.
 	virtual const char* GetElementName() const = 0;
 	virtual void SaveToBag(ulmo::VValueBag& ioBag) const = 0;
@@ -132,6 +138,11 @@ public:
 	VGridData* Clone() const override;
 	void NotifyDataChanged() override;
 	void DropExtraLevels() override;
+	void Resolve(const VFormGrid* inGrid) override;
+	// Resolve with unnamed levels made dynamic arrays of the kind; then each level whose value
+	// may change its kind becomes an empty array of it unless it is one already (a kind that
+	// is no array kind a list box keeps gives a text array).
+	void ResolveAs(const VFormGrid* inGrid, uint8_t inArrayKind);
 	const char* GetElementName() const override { return "array"; }
 	void SaveToBag(ulmo::VValueBag& ioBag) const override;
 	void LoadFromBag(const ulmo::VValueBag& inBag) override;
@@ -197,6 +208,7 @@ public:
 	void GetDataName(ulmo::VString& outName) const override;
 	VGridData* Clone() const override;
 	void NotifyDataChanged() override;
+	void Resolve(const VFormGrid* inGrid) override;
 	const char* GetElementName() const override { return "expression"; }
 	void SaveToBag(ulmo::VValueBag& ioBag) const override;
 	void LoadFromBag(const ulmo::VValueBag& inBag) override;
@@ -238,6 +250,7 @@ public:
 	void GetDataName(ulmo::VString& outName) const override;
 	VGridData* Clone() const override;
 	void NotifyDataChanged() override;
+	void Resolve(const VFormGrid* inGrid) override;
 	const char* GetElementName() const override { return "field"; }
 	void SaveToBag(ulmo::VValueBag& ioBag) const override;
 	void LoadFromBag(const ulmo::VValueBag& inBag) override;
@@ -278,6 +291,7 @@ public:
 	void GetDataName(ulmo::VString& outName) const override { fVariable->GetName(outName); }
 	VGridData* Clone() const override;
 	void NotifyDataChanged() override;
+	void Resolve(const VFormGrid* inGrid) override { fVariable->Resolve(inGrid); }
 	const char* GetElementName() const override { return "variable"; }
 	void SaveToBag(ulmo::VValueBag& ioBag) const override;
 	void LoadFromBag(const ulmo::VValueBag& inBag) override;

@@ -2,6 +2,8 @@
 
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
+#include "forms/listbox/VFormGridObject.h"
+#include "values/LanguageArray.h"
 #include "values/VQzPointer.h"
 
 #include "platform/base/VJSONCloner.h"
@@ -37,6 +39,26 @@ uint8_t ValueKindOfArrayKind(uint8_t inArrayKind, uint8_t inDeclaredType)
 		case lkUnicodeTextArray: return lkUnicodeText;
 		case lkObjectArray: return lkObject;
 		default: return lkUndefined;
+	}
+}
+
+// The array kinds ResolveAs makes as asked, with their widths.
+bool IsResolvableArrayKind(uint8_t inArrayKind)
+{
+	switch (inArrayKind) {
+		case lkRealArray:
+		case lkIntegerArray:
+		case lkLongArray:
+		case lkDateArray:
+		case lkPictureArray:
+		case lkPointerRecordArray:
+		case lkFixedTextArray:
+		case lkBooleanArray:
+		case lkInt64Array:
+		case lkTimeArray:
+		case lkUnicodeTextArray:
+		case lkPointerArray: return true;
+		default: return false;
 	}
 }
 
@@ -451,4 +473,39 @@ void VGridDataArray::LoadFromBag(const VValueBag& inBag)
 	sLONG kind = kDefaultDeclaredType;
 	inBag.GetLong(kArrayValueKind, kind);
 	fDeclaredType = uint8_t(kind);
+}
+
+void VGridDataArray::Resolve(const VFormGrid* inGrid)
+{
+	uint8_t declaredKind = 0;
+	const bool hasKind = GetArrayKindForValueKind(ValueKindOfDeclaredType(fDeclaredType), 0, &declaredKind);
+	// Unbound, a column shows the declared type's kind.
+	uint8_t unnamedKind = GetValueKind();
+	if (unnamedKind == lkUndefined)
+		unnamedKind = ValueKindOfDeclaredType(fDeclaredType);
+	for (VGridVariable* level : fLevels) {
+		if (!level->ResolveUnnamed(inGrid, unnamedKind, true))
+			level->Resolve(inGrid);
+		VDataSource* source = level->GetSource();
+		if (!source || !hasKind || !source->CanChangeKind())
+			continue;
+		VDataSource_array array(source);
+		if (!IsArrayKind(array.GetValueKind(nullptr)))
+			(void)array.EnsureArrayKind(declaredKind);
+	}
+}
+
+void VGridDataArray::ResolveAs(const VFormGrid* inGrid, uint8_t inArrayKind)
+{
+	const uint8_t kind = IsResolvableArrayKind(inArrayKind) ? inArrayKind : uint8_t(lkTextArray);
+	const int32_t width = kind == lkFixedTextArray ? 80 : 0;
+	for (VGridVariable* level : fLevels) {
+		if (!level->ResolveUnnamed(inGrid, kind, true))
+			level->Resolve(inGrid);
+		VDataSource* source = level->GetSource();
+		if (!source || !source->CanChangeKind())
+			continue;
+		VDataSource_array array(source);
+		(void)array.EnsureArrayKind(kind, width);
+	}
 }

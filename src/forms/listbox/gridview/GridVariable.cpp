@@ -1,6 +1,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 
 #include "database/access/NamedSets.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "language/datasources/VDataSource.h"
 
 #include "platform/base/VValueBag.h"
@@ -78,6 +79,26 @@ void VGridVariable::SetSource(VDataSource* inSource)
 		fSource->Release();
 	fSource = inSource;
 	fStamp = 0;
+}
+
+bool VGridVariable::Resolve(const VFormGrid* inGrid)
+{
+	if (!inGrid || fSource || fScope == kGridUnknownScope || fName.IsEmpty())
+		return false;
+	VDataSource* source = inGrid->MakeVariableSource(fScope, fName);
+	SetSource(source);
+	ReleaseRefCountable(&source);
+	return true;
+}
+
+bool VGridVariable::ResolveUnnamed(const VFormGrid* inGrid, uint8_t inValueKind, bool inMakeArray)
+{
+	if (!inGrid || fSource || !fName.IsEmpty())
+		return false;
+	VDataSource* source = inGrid->MakeDynamicVariable(inValueKind, inMakeArray);
+	SetSource(source);
+	ReleaseRefCountable(&source);
+	return true;
 }
 
 bool VGridVariable::HasChanged()

@@ -15,6 +15,7 @@ namespace ulmo {
 class VValueBag;
 }
 class VDataSource;
+class VFormGrid;
 
 // Variable scopes of the list box's bindings.
 enum GridVariableScope : uint8_t { kGridLocalScope = 0, kGridProcessScope = 1, kGridInterprocessScope = 2, kGridUnknownScope = 10 };
@@ -45,6 +46,12 @@ public:
 	VDataSource* GetSource() const { return fSource; }
 	// Replaces the source (retained; null unbinds) and forgets the stamp.
 	void SetSource(VDataSource* inSource);
+	// Binds a named variable of a known scope that has no source yet to the list box's
+	// variable of that name; true when it bound.
+	bool Resolve(const VFormGrid* inGrid);
+	// Binds an unnamed variable without a source to a new dynamic variable of the list box's
+	// form; true when it bound.
+	bool ResolveUnnamed(const VFormGrid* inGrid, uint8_t inValueKind, bool inMakeArray);
 	// True when the variable behind the source was made anew since the last call.
 	bool HasChanged();
 	// Unbound, or bound to the variable HasChanged last saw.

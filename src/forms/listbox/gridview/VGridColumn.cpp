@@ -1,7 +1,11 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "language/datasources/VDataSource.h"
+#include "values/LanguageValue.h"
 
 #include "platform/base/VValueBag.h"
 
@@ -78,6 +82,45 @@ void LoadFontIfAny(const VValueBag& inBag, std::unique_ptr<VGridFont>& ioFont)
 	}
 }
 
+const StPackedDictionaryKey kDataSourceKey("datasource");
+
+// The variable of the element's "variable" child, or a new unnamed one.
+VGridVariable* LoadVariable(const VValueBag& inBag)
+{
+	auto* variable = new VGridVariable();
+	if (const VValueBag* element = inBag.GetUniqueElement(VGridVariable::kElementName))
+		variable->LoadFromBag(*element);
+	return variable;
+}
+
+void SaveVariable(const VGridVariable& inVariable, VValueBag& ioBag)
+{
+	VString name;
+	inVariable.GetStoredName(name);
+	if (!name.IsEmpty())
+		inVariable.SaveToBag(*ioBag.AddNewElement(VGridVariable::kElementName));
+}
+
+// A bound variable whose value is still undefined takes the value of the kind.
+void InitUndefinedValue(const VGridVariable& inVariable, uint8_t inKind)
+{
+	VDataSource* source = inVariable.GetSource();
+	if (!source || source->GetKind(nullptr) != lkUndefined)
+		return;
+	LanguageValue value;
+	value.fMode = 0;
+	if (InitLanguageValue(inKind, 0, value) != 0)
+		return;
+	(void)source->SetValue(value, 0);
+	ClearLanguageValue(value);
+}
+
+void ResolveVariable(VGridVariable& ioVariable, const VFormGrid* inGrid, uint8_t inUnnamedKind)
+{
+	if (!ioVariable.ResolveUnnamed(inGrid, inUnnamedKind, false))
+		(void)ioVariable.Resolve(inGrid);
+}
+
 void ApplyFontTo(std::unique_ptr<VGridFont>& ioFont, const VGridFont& inDefault, const VGridFont& inFont, uint32_t inMask)
 {
 	if (!ioFont)
@@ -87,11 +130,82 @@ void ApplyFontTo(std::unique_ptr<VGridFont>& ioFont, const VGridFont& inDefault,
 
 } // namespace
 
+// --- Data sources in bags
+
+void SaveGridDataElement(const VGridData* inData, const char* inKey, VValueBag& ioBag)
+{
+	if (!inData)
+		return;
+	VValueBag* element = ioBag.AddNewElement(inKey);
+	element->SetLong("kind", inData->GetDataKind());
+	inData->SaveToBag(*element->AddNewElement(inData->GetElementName()));
+}
+
+VGridStyleSources::~VGridStyleSources()
+{
+	for (VGridData*& source : fSources)
+		ReleaseRefCountable(&source);
+}
+
+void VGridStyleSources::Set(size_t inIndex, VGridData* inSource)
+{
+	if (inIndex >= fCount)
+		return;
+	if (inSource)
+		inSource->Retain();
+	ReleaseRefCountable(&fSources[inIndex]);
+	fSources[inIndex] = inSource;
+}
+
+void VGridStyleSources::SaveToBag(VValueBag& ioBag) const
+{
+	if (std::none_of(fSources, fSources + fCount, [](VGridData* inSource) { return inSource != nullptr; }))
+		return;
+	VValueBag* element = ioBag.AddNewElement("data_style");
+	for (size_t i = 0; i < fCount; ++i)
+		SaveGridDataElement(fSources[i], kKeys[i], *element);
+}
+
+void VGridStyleSources::LoadFromBag(const VValueBag& inBag)
+{
+	const VValueBag* element = inBag.GetUniqueElement("data_style");
+	if (!element)
+		return;
+	for (size_t i = 0; i < fCount; ++i) {
+		VGridData* source = MakeGridDataFromBag(StPackedDictionaryKey(kKeys[i]), *element);
+		Set(i, source);
+		ReleaseRefCountable(&source);
+	}
+}
+
 // --- Header
 
 VGridHeader::VGridHeader(VGridColumn* inColumn)
 	: fColumn(inColumn)
+	, fVariable(new VGridVariable())
 {}
+
+VGridHeader::~VGridHeader()
+{
+	ReleaseRefCountable(&fVariable);
+	ReleaseRefCountable(&fIconVariable);
+}
+
+void VGridHeader::ResolveVariables(const VFormGrid* inGrid)
+{
+	ResolveVariable(*fVariable, inGrid, lkUndefined);
+	InitUndefinedValue(*fVariable, lkLongInteger);
+	if (fIconName.IsEmpty())
+		return;
+	if (fIconSource == 0)
+		fIconSource = 1;
+	if (fIconSource != 1)
+		return;
+	if (!fIconVariable)
+		fIconVariable = new VGridVariable(fIconName, kGridUnknownScope);
+	(void)fIconVariable->Resolve(inGrid);
+	InitUndefinedValue(*fIconVariable, lkPicture);
+}
 
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
@@ -117,6 +231,8 @@ void VGridHeader::LoadFromBag(const VValueBag& inBag)
 {
 	(void)inBag.GetString("object_name", fName);
 	(void)inBag.GetString("title", fTitle);
+	ReleaseRefCountable(&fVariable);
+	fVariable = LoadVariable(inBag);
 	LoadFontIfAny(inBag, fFont);
 	if (const VValueBag* icon = inBag.GetUniqueElement("icon")) {
 		fIconSource = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("source", 0), 0, 7));
@@ -132,6 +248,7 @@ void VGridHeader::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetString("object_name", fName);
 	if (!fTitle.IsEmpty())
 		ioBag.SetString("title", fTitle);
+	SaveVariable(*fVariable, ioBag);
 	SaveFontIfAny(fFont, ioBag);
 	if (!fIconName.IsEmpty()) {
 		VValueBag* icon = ioBag.AddNewElement("icon");
@@ -147,18 +264,23 @@ void VGridHeader::SaveToBag(VValueBag& ioBag) const
 
 VGridFooter::VGridFooter(VGridColumn* inColumn)
 	: fColumn(inColumn)
+	, fVariable(new VGridVariable())
 {}
 
-void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultFooterFont(); }
+VGridFooter::~VGridFooter() { ReleaseRefCountable(&fVariable); }
 
-void VGridFooter::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultFooterFont(), inFont, inMask); }
+void VGridFooter::ResolveVariables(const VFormGrid* inGrid) { ResolveVariable(*fVariable, inGrid, fValueKind); }
+
+void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultFooterFont(); }
+
+void VGridFooter::ApplyFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultFooterFont()); }
 
 void VGridFooter::CopySettingsFrom(const VGridFooter* inOther)
 {
 	if (!inOther)
 		return;
 	fContentKind = inOther->fContentKind;
-	fFont = inOther->fFont ? std::make_unique<VGridFont>(*inOther->fFont) : nullptr;
+	fDisplayer.CopyStyle(inOther->fDisplayer);
 }
 
 void VGridFooter::LoadFromBag(const VValueBag& inBag)
@@ -166,7 +288,10 @@ void VGridFooter::LoadFromBag(const VValueBag& inBag)
 	(void)inBag.GetString("object_name", fName);
 	fContentKind = inBag.GetLongOrDefault("footercontent", 0);
 	fValueKind = uint8_t(std::clamp<sLONG>(inBag.GetLongOrDefault("value_kind", 1), 0, 255));
-	LoadFontIfAny(inBag, fFont);
+	ReleaseRefCountable(&fVariable);
+	fVariable = LoadVariable(inBag);
+	if (const VValueBag* display = inBag.GetUniqueElement("display"))
+		fDisplayer.LoadFromBag(*display);
 }
 
 void VGridFooter::SaveToBag(VValueBag& ioBag) const
@@ -177,7 +302,11 @@ void VGridFooter::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetLong("footercontent", fContentKind);
 	if (fValueKind != 1)
 		ioBag.SetLong("value_kind", fValueKind);
-	SaveFontIfAny(fFont, ioBag);
+	SaveVariable(*fVariable, ioBag);
+	VRefPtr<VValueBag> display(new VValueBag, false);
+	fDisplayer.SaveToBag(*display);
+	if (!display->IsEmpty())
+		ioBag.AddElement("display", display.Get());
 }
 
 // --- Column
@@ -192,7 +321,26 @@ VGridColumn::VGridColumn(VGridView* inView)
 	SetDefaultWidth(kDefaultWidth);
 }
 
-VGridColumn::~VGridColumn() = default;
+VGridColumn::~VGridColumn() { ReleaseRefCountable(&fData); }
+
+void VGridColumn::SetData(VGridData* inData)
+{
+	if (inData)
+		inData->Retain();
+	ReleaseRefCountable(&fData);
+	fData = inData;
+}
+
+void VGridColumn::ResolveSources(const VFormGrid* inGrid)
+{
+	if (fData)
+		fData->Resolve(inGrid);
+	for (size_t i = 0; i < VGridStyleSources::kColumnCount; ++i)
+		if (VGridData* source = fStyleSources.Get(i))
+			source->Resolve(inGrid);
+	GetHeader()->ResolveVariables(inGrid);
+	GetFooter()->ResolveVariables(inGrid);
+}
 
 void VGridColumn::SetWidth(double inWidth)
 {
@@ -214,9 +362,9 @@ void VGridColumn::GetDefaultValuesText(VString& outText) const
 	}
 }
 
-void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultCellFont(); }
+void VGridColumn::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultCellFont(); }
 
-void VGridColumn::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultCellFont(), inFont, inMask); }
+void VGridColumn::ApplyFont(const VGridFont& inFont, uint32_t inMask) { fDisplayer.SetFontStyle(inFont, inMask, &VGridView::GetDefaultCellFont()); }
 
 void VGridColumn::ApplyWidthLimits()
 {
@@ -241,7 +389,7 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 	SetVisible(inOther.IsVisible());
 	fVisibleSetting = inOther.fVisibleSetting;
 	fFormatKind = inOther.fFormatKind;
-	fFont = inOther.fFont ? std::make_unique<VGridFont>(*inOther.fFont) : nullptr;
+	fDisplayer.CopyStyle(inOther.fDisplayer);
 	fEnterable = inOther.fEnterable;
 	fContextualMenu = inOther.fContextualMenu;
 	fEventMask = inOther.fEventMask;
@@ -252,6 +400,10 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 void VGridColumn::LoadFromBag(const VValueBag& inBag)
 {
 	(void)inBag.GetString("object_name", fName);
+	// A source element of an unknown kind, or without its child, leaves the column unbound.
+	VGridData* data = MakeGridDataFromBag(kDataSourceKey, inBag);
+	SetData(data);
+	ReleaseRefCountable(&data);
 	// The sizing attributes count only beside a "sizing" element. They sit on the column (a
 	// missing one takes the column's default); a description made from a JSON form keeps them
 	// inside "sizing" instead, where a missing width or minimum is 0 and a missing maximum
@@ -274,6 +426,9 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 		if (const sLONG reference = entry->GetLongOrDefault("excluded_list_ref", 0); reference != 0)
 			fExcludedListRef = reference;
 		fExcludedList = std::clamp<sLONG>(entry->GetLongOrDefault("excluded_list", -1), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+		VString filter;
+		(void)entry->GetString("entry_filter", filter);
+		fDisplayer.SetEntryFilter(filter);
 	}
 	for (VIndex i = 1; i <= inBag.GetElementsCount("default_values"); ++i) {
 		VString value;
@@ -283,14 +438,15 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
 		fVisibleSetting = display->GetBoolOrDefault("visible", true);
 		fFormatKind = display->GetLongOrDefault("format_kind", 1);
+		fDisplayer.LoadFromBag(*display);
 	}
+	fStyleSources.LoadFromBag(inBag);
 	if (const VValueBag* language = inBag.GetUniqueElement("language")) {
 		fScript = language->GetLongOrDefault("script", 0);
 		VString flags;
 		if (language->GetString("script_flags", flags))
 			ReadColumnEventMask(flags, fEventMask);
 	}
-	LoadFontIfAny(inBag, fFont);
 	if (const VValueBag* header = inBag.GetUniqueElement("header"))
 		GetHeader()->LoadFromBag(*header);
 	if (const VValueBag* footer = inBag.GetUniqueElement("footer"))
@@ -300,6 +456,7 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 void VGridColumn::SaveToBag(VValueBag& ioBag) const
 {
 	ioBag.SetString("object_name", fName);
+	SaveGridDataElement(fData, "datasource", ioBag);
 	double minWidth = 0;
 	double maxWidth = 0;
 	GetLimits(minWidth, maxWidth);
@@ -312,10 +469,12 @@ void VGridColumn::SaveToBag(VValueBag& ioBag) const
 	if (maxWidth != kDefaultMaxWidth)
 		ioBag.SetLong("max_width", sLONG(maxWidth));
 	ioBag.AddNewElement("sizing");
-	if (!fEnterable || fContextualMenu || fExcludedList != -1) {
+	if (!fEnterable || fContextualMenu || fExcludedList != -1 || !fDisplayer.GetEntryFilter().IsEmpty()) {
 		VValueBag* entry = ioBag.AddNewElement("enterability");
 		if (!fEnterable)
 			entry->SetBool("enterable", false);
+		if (!fDisplayer.GetEntryFilter().IsEmpty())
+			entry->SetString("entry_filter", fDisplayer.GetEntryFilter());
 		if (fContextualMenu)
 			entry->SetBool("contextualmenu", true);
 		if (fExcludedList != -1)
@@ -323,18 +482,19 @@ void VGridColumn::SaveToBag(VValueBag& ioBag) const
 	}
 	for (const VString& value : fDefaultValues)
 		ioBag.AddNewElement("default_values")->SetString("default_value", value);
-	if (!fVisibleSetting || fFormatKind != 1) {
-		VValueBag* display = ioBag.AddNewElement("display");
-		if (!fVisibleSetting)
-			display->SetBool("visible", false);
-		if (fFormatKind != 1)
-			display->SetLong("format_kind", fFormatKind);
-	}
+	VRefPtr<VValueBag> display(new VValueBag, false);
+	if (!fVisibleSetting)
+		display->SetBool("visible", false);
+	if (fFormatKind != 1)
+		display->SetLong("format_kind", fFormatKind);
+	fDisplayer.SaveToBag(*display);
+	if (!display->IsEmpty())
+		ioBag.AddElement("display", display.Get());
+	fStyleSources.SaveToBag(ioBag);
 	VValueBag* language = ioBag.AddNewElement("language");
 	if (fScript != 0)
 		language->SetLong("script", fScript);
 	language->SetString("script_flags", WriteColumnEventMask(fEventMask));
-	SaveFontIfAny(fFont, ioBag);
 	GetHeader()->SaveToBag(*ioBag.AddNewElement("header"));
 	GetFooter()->SaveToBag(*ioBag.AddNewElement("footer"));
 }

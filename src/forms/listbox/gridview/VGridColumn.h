@@ -7,6 +7,7 @@
 // writes its value-bag form.
 
 #include "forms/descriptions/VGridFont.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "platform/panes/cells/VCellColumn.h"
 
 #include <memory>
@@ -18,6 +19,40 @@ class VValueBag;
 
 class VGridView;
 class VGridColumn;
+class VGridData;
+class VGridVariable;
+class VFormGrid;
+
+// A data source as the element of that name: its "kind" and the element the source writes.
+void SaveGridDataElement(const VGridData* inData, const char* inKey, ulmo::VValueBag& ioBag);
+
+// The style sources of a "data_style" element: font face, font colour, background colour
+// (and, for a whole list box, meta information and extra properties). Each retained or null.
+class VGridStyleSources {
+public:
+	static constexpr size_t kColumnCount = 3;
+	static constexpr size_t kViewCount = 5;
+	static constexpr const char* kKeys[kViewCount] = { "font_face", "font_color", "back_color", "meta_info_exp", "extra_properties" };
+
+	explicit VGridStyleSources(size_t inCount)
+		: fCount(inCount)
+	{}
+	VGridStyleSources(const VGridStyleSources&) = delete;
+	VGridStyleSources& operator=(const VGridStyleSources&) = delete;
+	~VGridStyleSources();
+	// Entry i of kKeys; null when unset.
+	VGridData* Get(size_t inIndex) const { return inIndex < fCount ? fSources[inIndex] : nullptr; }
+	// Retains the source; the former one is released.
+	void Set(size_t inIndex, VGridData* inSource);
+	// Each set source in its element of the "data_style" element, added only when one is.
+	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	// The sources of the "data_style" element; a missing element leaves them all.
+	void LoadFromBag(const ulmo::VValueBag& inBag);
+
+private:
+	size_t fCount;
+	VGridData* fSources[kViewCount] = {};
+};
 
 class VGridHeader : public ulmo::VCell {
 public:
@@ -25,7 +60,16 @@ public:
 	enum : int32_t { kStateNormal = 0, kStateHovered = 2 };
 
 	explicit VGridHeader(VGridColumn* inColumn);
+	~VGridHeader() override;
 	VGridColumn* GetGridColumn() const { return fColumn; }
+	// The header's variable (its "variable" child); never null.
+	VGridVariable* GetVariable() const { return fVariable; }
+	// The variable of an icon taken from a picture variable; null until resolved.
+	VGridVariable* GetIconVariable() const { return fIconVariable; }
+	// Binds the variable (an unnamed one to a new dynamic variable) and sets it to the long
+	// integer 0 while undefined. An icon named with no source takes a picture variable of
+	// that name, bound once and set to an empty picture while undefined.
+	void ResolveVariables(const VFormGrid* inGrid);
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
@@ -56,6 +100,8 @@ private:
 	VGridColumn* fColumn;
 	ulmo::VString fName;
 	ulmo::VString fTitle;
+	VGridVariable* fVariable;
+	VGridVariable* fIconVariable = nullptr;
 	std::unique_ptr<VGridFont> fFont;
 	uint8_t fIconSource = 0;
 	ulmo::VString fIconName;
@@ -68,7 +114,14 @@ private:
 class VGridFooter : public ulmo::VCell {
 public:
 	explicit VGridFooter(VGridColumn* inColumn);
+	~VGridFooter() override;
 	VGridColumn* GetGridColumn() const { return fColumn; }
+	// The footer's variable (its "variable" child); never null.
+	VGridVariable* GetVariable() const { return fVariable; }
+	// An unnamed variable gets a dynamic variable of the footer's value kind, a named one of a
+	// known scope its variable.
+	void ResolveVariables(const VFormGrid* inGrid);
+	const VGridCellDisplayer& GetDisplayer() const { return fDisplayer; }
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	int32_t GetContentKind() const { return fContentKind; }
@@ -87,7 +140,8 @@ private:
 	ulmo::VString fName;
 	int32_t fContentKind = 0;
 	uint8_t fValueKind = 1;
-	std::unique_ptr<VGridFont> fFont;
+	VGridVariable* fVariable;
+	VGridCellDisplayer fDisplayer;
 };
 
 class VGridColumn : public ulmo::VCellColumn {
@@ -132,6 +186,17 @@ public:
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
+	// The styles of the column's cells: font, format, background colours, entry filter.
+	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
+	// Where the values come from; null when unbound. Setting retains the source (the former
+	// one released).
+	VGridData* GetData() const { return fData; }
+	void SetData(VGridData* inData);
+	// The cells' style sources: font face, font colour, background colour.
+	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
+	// The data source, the style sources and the header's and footer's variables bound to
+	// the list box's form.
+	void ResolveSources(const VFormGrid* inGrid);
 
 	// The width back within the limits; the view lays its panes out again when it moved.
 	void ApplyWidthLimits();
@@ -154,7 +219,9 @@ private:
 	std::vector<ulmo::VString> fDefaultValues;
 	int32_t fExcludedList = -1;
 	int32_t fExcludedListRef = 0;
-	std::unique_ptr<VGridFont> fFont;
+	VGridCellDisplayer fDisplayer;
+	VGridData* fData = nullptr;
+	VGridStyleSources fStyleSources{ VGridStyleSources::kColumnCount };
 };
 
 // The column that closes the list: no data, no settings of its own.

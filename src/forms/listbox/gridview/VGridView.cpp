@@ -1,5 +1,6 @@
 #include "forms/listbox/gridview/VGridView.h"
 
+#include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 
 #include "platform/base/VValueBag.h"
@@ -64,6 +65,7 @@ bool IsHandled(int32_t inAnswer) { return inAnswer == kGridAnswerRefused || inAn
 
 VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_t)
 	: fController(inController)
+	, fStyleSources(std::make_unique<VGridStyleSources>(VGridStyleSources::kViewCount))
 {
 	if (inParent)
 		inParent->AddChild(this);
@@ -715,6 +717,8 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	fQuickReportFeatures = inBag.GetBoolOrDefault("enable_qr_features", false);
 	fTransparent = inBag.GetBoolOrDefault("transparent", false);
 	SetHierarchical(inBag.GetBoolOrDefault("hierarchical", false));
+	if (VGridData* first = fHierarchical && GetColumnCount() >= 1 ? GetGridColumn(1)->GetData() : nullptr)
+		first->SetHierarchical(true);
 	fColumnResizing = inBag.GetLongOrDefault("column_resizing", 1);
 	const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height");
 	SetRowHeight(rowHeight ? ReadHeightElement(rowHeight, kGridRowMargins, kGridDefaultRowHeight) : std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
@@ -736,6 +740,16 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	const VValueBag* grid = inBag.GetUniqueElement("grid");
 	LoadLineColor(grid, "h_grid_ulmo", "h_grid", fHorizontalLines, fHorizontalColor);
 	LoadLineColor(grid, "v_grid_ulmo", "v_grid", fVerticalLines, fVerticalColor);
+	fStyleSources->LoadFromBag(inBag);
+}
+
+void VGridView::ResolveSources(const VFormGrid* inGrid)
+{
+	for (size_t i = 0; i < VGridStyleSources::kViewCount; ++i)
+		if (VGridData* source = fStyleSources->Get(i))
+			source->Resolve(inGrid);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		GetGridColumn(i)->ResolveSources(inGrid);
 }
 
 void VGridView::SaveToBag(VValueBag& ioBag) const
@@ -766,6 +780,7 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetBool("transparent", true);
 	if (fHierarchical)
 		ioBag.SetBool("hierarchical", true);
+	fStyleSources->SaveToBag(ioBag);
 	ioBag.SetLong("column_resizing", fColumnResizing);
 	SaveHeightElement(ioBag, "rows_dynamic_height", GetDefaultRowHeight());
 	if (!(fFont == VGridFont()))

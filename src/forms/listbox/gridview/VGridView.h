@@ -14,12 +14,15 @@
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
+#include <memory>
 #include <utility>
 
 class VGridColumn;
 class VGridHeader;
 class VGridFooter;
 class VFakeColumn;
+class VFormGrid;
+class VGridStyleSources;
 
 class VGridView : public ulmo::VCellView, public ulmo::IScrollable {
 public:
@@ -131,6 +134,11 @@ public:
 	void SetRowHeight(int32_t inHeight) { SetDefaultRowHeightPixels(inHeight); }
 	void SetHeaderHeight(int32_t inHeight) { SetColHeaderHeight(inHeight); }
 	void SetFooterHeight(int32_t inHeight) { SetColFooterHeight(inHeight); }
+	// The list box's row style sources ("data_style": font face, font colour, background
+	// colour, meta information, extra properties).
+	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
+	// Every source of the view and of its columns bound to the list box's form.
+	void ResolveSources(const VFormGrid* inGrid);
 	// Settings as another grid view has them (the editor's copy of a list box).
 	void CopySettingsFrom(const VGridView& inOther);
 
@@ -247,4 +255,5 @@ private:
 	bool fGoToPage = false;
 	uint32_t fPendingActions = 0;
 	int32_t fColumnResizing = 1;
+	std::unique_ptr<VGridStyleSources> fStyleSources;
 };
