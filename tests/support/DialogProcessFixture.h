@@ -41,14 +41,15 @@ protected:
 		ulmo::VWindowMgr::Get().SetScreens({});
 	}
 
-	// The body runs until it ends; the windows of the process's stack close after it.
-	void RunInDialogProcess(const std::function<void(VDBLanguageContext*)>& inBody)
+	// The body runs in its process until it ends, inEachPass (when given) at every pass of the
+	// main loop meanwhile; the windows of the process's stack close after it.
+	void RunInDialogTask(const std::function<void(VQzTask*)>& inBody, const std::function<void()>& inEachPass = {})
 	{
 		bool done = false;
 		const ulmo::sLONG process = NewLanguageProcess(
 			[&](VQzTask* inProcess, ulmo::IRefCountable*) {
 				if (ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
-					inBody(inProcess->GetLanguageContext());
+					inBody(inProcess);
 					inProcess->GetLanguageContext()->GetWindowStack()->CloseAllWindows();
 					ProcessContextsSlot().Get().CloseContexts(inProcess);
 				} else {
@@ -58,7 +59,15 @@ protected:
 			},
 			0, ulmo::VString("Dialogs"), kNewProcessType, 0, nullptr);
 		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] { return done; }));
+		ASSERT_TRUE(RunUntil([&] {
+			if (inEachPass)
+				inEachPass();
+			return done;
+		}));
+	}
+	void RunInDialogProcess(const std::function<void(VDBLanguageContext*)>& inBody)
+	{
+		RunInDialogTask([&](VQzTask* inProcess) { inBody(inProcess->GetLanguageContext()); });
 	}
 
 	// A shown plain window of the context's stack (its front window), of that rectangle.

@@ -77,24 +77,7 @@ protected:
 	// answers from the main loop.
 	void RunAnswered(AlertResponder& ioResponder, const std::function<void()>& inBody)
 	{
-		bool done = false;
-		const sLONG process = NewLanguageProcess(
-			[&](VQzTask* inProcess, IRefCountable*) {
-				if (ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
-					inBody();
-					inProcess->GetLanguageContext()->GetWindowStack()->CloseAllWindows();
-					ProcessContextsSlot().Get().CloseContexts(inProcess);
-				} else {
-					ADD_FAILURE() << "no contexts for the dialogs";
-				}
-				done = true;
-			},
-			0, VString("Dialogs"), kNewProcessType, 0, nullptr);
-		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] {
-			ioResponder.Step();
-			return done;
-		}));
+		RunInDialogTask([&](VQzTask*) { inBody(); }, [&] { ioResponder.Step(); });
 		EXPECT_TRUE(ioResponder.fAnswered) << "no dialog came up";
 	}
 

@@ -180,25 +180,6 @@ public:
 
 class DialogRuns : public DialogProcessFixture {
 protected:
-	// The body runs until it ends in a process with the contexts of the dialog database.
-	void RunInDialogProcess(std::function<void(VQzTask*)> inBody)
-	{
-		bool done = false;
-		const sLONG process = NewLanguageProcess(
-			[&](VQzTask* inProcess, IRefCountable*) {
-				if (ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
-					inBody(inProcess);
-					ProcessContextsSlot().Get().CloseContexts(inProcess);
-				} else {
-					ADD_FAILURE() << "no contexts for the dialogs";
-				}
-				done = true;
-			},
-			0, VString("Dialogs"), kNewProcessType, 0, nullptr);
-		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] { return done; }));
-	}
-
 	// A plain window of the context's stack, its front window.
 	static VWindow* OpenHostWindow(VDBLanguageContext* inContext, bool inVisible)
 	{
@@ -214,7 +195,7 @@ TEST_F(DialogRuns, TheAlertRunsInItsOwnWindowItsHiddenBoxNeverShown)
 {
 	WatchingAlert alert;
 	bool shown = false;
-	RunInDialogProcess([&](VQzTask*) { shown = RunInternalDialog(VString("attention"), alert, nullptr); });
+	RunInDialogTask([&](VQzTask*) { shown = RunInternalDialog(VString("attention"), alert, nullptr); });
 	EXPECT_TRUE(shown);
 	EXPECT_TRUE(alert.fAccepted);
 	EXPECT_TRUE(alert.fButtonDrawn) << "the first frame shows the form";
@@ -230,7 +211,7 @@ TEST_F(DialogRuns, ADialogInAHostWindowRunsThereAndLeavesItOpen)
 		WatchingAlert alert;
 		VWindow* host = nullptr;
 		bool opened = false, hostKept = false, hostShown = false, closesAbove = false;
-		RunInDialogProcess([&](VQzTask* inProcess) {
+		RunInDialogTask([&](VQzTask* inProcess) {
 			VDBLanguageContext* context = inProcess->GetLanguageContext();
 			host = OpenHostWindow(context, visible);
 			ASSERT_TRUE(host);
@@ -266,7 +247,7 @@ TEST_F(DialogRuns, ADialogInAHostWindowRunsThereAndLeavesItOpen)
 
 TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 {
-	RunInDialogProcess([&](VQzTask* inProcess) {
+	RunInDialogTask([&](VQzTask* inProcess) {
 		VDBLanguageContext* context = inProcess->GetLanguageContext();
 		VWindow* behind = OpenHostWindow(context, true);
 		VWindow* front = OpenHostWindow(context, true);
@@ -308,7 +289,7 @@ TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)
 		share.WriteForm("Probe", std::string(R"({"width": 200, "height": 100, "windowSizingX": ")") + inSizingX
 									 + R"(", "windowSizingY": "fixed", "pages": [{"objects": {"t": {"type": "text", "text": "x", "left": 0, "top": 0, "width": 20, "height": 20}}}]})");
 	};
-	RunInDialogProcess([&](VQzTask* inProcess) {
+	RunInDialogTask([&](VQzTask* inProcess) {
 		VDBLanguageContext* context = inProcess->GetLanguageContext();
 		struct Sizing {
 			bool fWidth = false, fHeight = false;
@@ -349,7 +330,7 @@ TEST_F(DialogRuns, AnEndingKeyDrawsNothingBeforeTheEnd)
 	int frames = 0;
 	VWindowMgr::Get().SetBackend(std::make_unique<FrameCountingBackend>(frames));
 	RefusingOnceAlert alert(frames);
-	RunInDialogProcess([&](VQzTask*) { (void)RunInternalDialog(VString("attention"), alert, nullptr); });
+	RunInDialogTask([&](VQzTask*) { (void)RunInternalDialog(VString("attention"), alert, nullptr); });
 	VWindowMgr::Get().SetBackend(std::make_unique<VHeadlessPaneBackend>());
 	EXPECT_TRUE(alert.fAccepted);
 	ASSERT_EQ(alert.fFramesAtKey.size(), 2u);
@@ -421,7 +402,7 @@ TEST_F(DialogRuns, ShownObjectsAndPictureInputsAreDrawn)
 		SCOPED_TRACE(show ? "box shown" : "box kept hidden");
 		ShowingDelegate delegate(show);
 		bool ran = false;
-		RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Showing"), delegate, nullptr); });
+		RunInDialogTask([&](VQzTask*) { ran = RunInternalDialog(VString("Showing"), delegate, nullptr); });
 		ASSERT_TRUE(ran);
 		EXPECT_TRUE(delegate.fAccepted);
 		EXPECT_EQ(delegate.fBoxVisible, show);
@@ -532,7 +513,7 @@ TEST_F(DialogRuns, WhatAnOpeningChangesInItsObjectsIsNotInTheNext)
 			SeenObjects seen;
 			ChangingDelegate delegate(seen);
 			bool ran = false;
-			RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Changing"), delegate, nullptr); });
+			RunInDialogTask([&](VQzTask*) { ran = RunInternalDialog(VString("Changing"), delegate, nullptr); });
 			ASSERT_TRUE(ran);
 			EXPECT_TRUE(seen.fAccepted);
 			EXPECT_FALSE(seen.fBoxVisible) << "described hidden";
@@ -550,7 +531,7 @@ TEST_F(DialogRuns, AnAcceptSeesTheTextBeingTyped)
 {
 	TypingDelegate delegate;
 	bool ran = false;
-	RunInDialogProcess([&](VQzTask*) { ran = RunInternalDialog(VString("Ask2"), delegate, nullptr); });
+	RunInDialogTask([&](VQzTask*) { ran = RunInternalDialog(VString("Ask2"), delegate, nullptr); });
 	ASSERT_TRUE(ran);
 	EXPECT_TRUE(delegate.fAccepted);
 	EXPECT_EQ(delegate.fSeen, (std::vector<std::string>{ "Ada", "Bob" }));
