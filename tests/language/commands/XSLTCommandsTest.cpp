@@ -201,3 +201,20 @@ TEST(XSLTCommands, EntityExpansionIsBounded)
 	EXPECT_TRUE(Has(output, "$ok=0")) << output;
 	EXPECT_FALSE(fs::exists(folder.Path("out.xml")));
 }
+
+// Paths reach the transformer whole: a result path past 255 bytes with characters outside
+// ASCII lands where it names.
+TEST(XSLTCommands, LongPathsOutsideAsciiStayWhole)
+{
+	qztest::TempFolder folder("qz-xslt-paths");
+	const fs::path deep = fs::path(folder.GetPath()) / (std::string(90, 'a') + "-\xC3\xA9t\xC3\xA9") / (std::string(90, 'b') + "-\xC3\xBC");
+	fs::create_directories(deep);
+	fs::copy_file(Fixture("catalog.xml"), deep / "s\xC3\xA9.xml");
+	fs::copy_file(Fixture("choose.xsl"), deep / "t\xC3\xA9.xsl");
+	const std::string result = (deep / (std::string(80, 'c') + "-r\xC3\xA9sultat.xml")).string();
+	ASSERT_GT(result.size(), 255u);
+	const std::string output = RunIn(folder, "xslt_transform(\"" + (deep / "s\xC3\xA9.xml").string() + "\";\"" + (deep / "t\xC3\xA9.xsl").string() + "\";\"" + result + "\";boolean_true)\n$ok:=OK");
+	EXPECT_TRUE(Has(output, "$ok=1")) << output;
+	ASSERT_TRUE(fs::exists(result)) << output;
+	EXPECT_EQ(Canonical(result), Expected(folder, Fixture("choose.xsl"), Fixture("catalog.xml")));
+}
