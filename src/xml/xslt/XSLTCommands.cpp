@@ -2,6 +2,7 @@
 
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"

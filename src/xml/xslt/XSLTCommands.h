@@ -20,8 +20,6 @@ enum : int32_t {
 	kXsltItemFileMissing = 62,
 	kXsltItemUnsuitableKinds = 63
 };
-// The error pushed for each problem recorded.
-constexpr int32_t kErrorXslt = 9980;
 
 class XSLTCommands final : public ulmo::IXSLTProblems {
 public:
