@@ -29,6 +29,19 @@ public:
 	virtual void HandleProblem(int32_t inSource, const VString& inMessage, int64_t inLine, int64_t inColumn) = 0;
 };
 
+// The functions stylesheets may call in this namespace: format-number(number, format) and
+// format-date(XML date-time, date format number) in the language's own formats, and
+// copy(text).
+constexpr const char16_t* kXSLTExtensionNamespace = u"http://www.qzmarrowin.net/xslt";
+
+class IXSLTExtensions {
+public:
+	virtual ~IXSLTExtensions() = default;
+	virtual VString FormatNumber(double inNumber, const VString& inFormat) = 0;
+	// False when the text is no XML date-time: the run ends.
+	virtual bool FormatDateTime(const VString& inDateTime, const VString& inFormat, VString& outText) = 0;
+};
+
 // A source or a stylesheet: bytes in memory, or a file read by path (a native UTF-8 path,
 // which relative references in it resolve against).
 struct VXSLTInput {
@@ -44,6 +57,8 @@ public:
 
 	// Problems go to inProblems (not owned; null: none) until it is changed.
 	virtual void SetProblems(IXSLTProblems* inProblems) = 0;
+	// The extension functions' formats (not owned; null: the functions fail the run).
+	virtual void SetExtensions(IXSLTExtensions* inExtensions) = 0;
 	// Whether sources, documents read by document() and external entities of the parsed
 	// documents may be read from files or the network; when not, each reads as nothing.
 	virtual void SetAllowExternal(bool inAllow) = 0;

@@ -4,6 +4,9 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/formats/DisplayFormats.h"
+#include "platform/base/VTime.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
 
@@ -38,6 +41,7 @@ XSLTCommands::XSLTCommands()
 		fProcessor.reset(library->NewProcessor());
 	if (fProcessor) {
 		fProcessor->SetProblems(this);
+		fProcessor->SetExtensions(this);
 		fGeneration = fProcessor->GetGeneration();
 	}
 }
@@ -81,6 +85,30 @@ void XSLTCommands::RecordProblem(int32_t inCode, const VString& inMessage, int64
 void XSLTCommands::HandleProblem(int32_t inSource, const VString& inMessage, int64_t inLine, int64_t inColumn)
 {
 	RecordProblem(inSource, inMessage, inLine, inColumn, 0);
+}
+
+VString XSLTCommands::FormatNumber(double inNumber, const VString& inFormat)
+{
+	VString text;
+	FormatRealWithDisplayFormat(fContext, inNumber, inFormat, text);
+	return text;
+}
+
+bool XSLTCommands::FormatDateTime(const VString& inDateTime, const VString& inFormat, VString& outText)
+{
+	VTime time;
+	if (!time.FromXMLString(inDateTime) || time.IsNull())
+		return false;
+	sWORD year, month, day, hour, minute, second, millisecond;
+	time.GetUTCTime(year, month, day, hour, minute, second, millisecond);
+	DateFields date;
+	date.fYear = year;
+	date.fMonth = month;
+	date.fDay = day;
+	FormatDateWithTime(date, 0, inFormat.GetLong(), outText);
+	if (outText.GetLength() > 80)
+		outText.Truncate(80);
+	return true;
 }
 
 void XSLTCommands::CheckGeneration()

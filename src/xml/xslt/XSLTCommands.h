@@ -21,7 +21,7 @@ enum : int32_t {
 	kXsltItemUnsuitableKinds = 63
 };
 
-class XSLTCommands final : public ulmo::IXSLTProblems {
+class XSLTCommands final : public ulmo::IXSLTProblems, public ulmo::IXSLTExtensions {
 public:
 	XSLTCommands();
 	~XSLTCommands() override;
@@ -37,6 +37,9 @@ public:
 	// pushed as an error unless inPush is false (an error was raised for it already).
 	void RecordProblem(int32_t inCode, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn, int32_t inItem, bool inPush = true);
 	void HandleProblem(int32_t inSource, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn) override;
+	// The extension functions: display formats of the bound context, date formats by number.
+	ulmo::VString FormatNumber(double inNumber, const ulmo::VString& inFormat) override;
+	bool FormatDateTime(const ulmo::VString& inDateTime, const ulmo::VString& inFormat, ulmo::VString& outText) override;
 
 	// 0, or 1 on failure. A cached stylesheet whose file changed is compiled again.
 	int32_t CompileStylesheet(const std::string& inPath);

@@ -218,3 +218,36 @@ TEST(XSLTCommands, LongPathsOutsideAsciiStayWhole)
 	ASSERT_TRUE(fs::exists(result)) << output;
 	EXPECT_EQ(Canonical(result), Expected(folder, Fixture("choose.xsl"), Fixture("catalog.xml")));
 }
+
+// The extension functions format as the language does; a text that is no XML date-time ends the
+// run, and the engine works for the next command.
+TEST(XSLTCommands, ExtensionFunctionsUseTheLanguagesFormats)
+{
+	qztest::TempFolder folder("qz-xslt-extensions");
+	const std::string method = R"(
+xslt_transform("FIX/catalog.xml";"FIX/extensions.xsl";"DIR/a.txt")
+$a:=OK
+$want:=value_to_text(1234.5;"###,##0.00")+"|"+value_to_text(-7;"0000")+"|"+value_to_text(!2024-03-09!;7)+"|Zebra Days"
+xslt_parameter_set("when";"'not a date'")
+xslt_transform("FIX/catalog.xml";"FIX/extensions.xsl";"DIR/b.txt")
+$b:=OK
+xslt_error_get($m)
+$said:=(text_length($m)>0)
+xslt_parameter_set("when";"'2001-12-31T00:00:00Z'")
+xslt_transform("FIX/catalog.xml";"FIX/extensions.xsl";"DIR/c.txt")
+$c:=OK
+$want2:=value_to_text(!2001-12-31!;7)
+)";
+	const std::string output = RunIn(folder, method);
+	for (const char* line : { "$a=1", "$b=0", "$said=True", "$c=1" })
+		EXPECT_TRUE(Has(output, line)) << line << output;
+	const size_t at = output.find("\n$want=");
+	ASSERT_NE(at, std::string::npos) << output;
+	const std::string want = output.substr(at + 7, output.find('\n', at + 1) - at - 7);
+	EXPECT_EQ(qztest::ReadFile(folder.Path("a.txt")), want);
+	EXPECT_FALSE(fs::exists(folder.Path("b.txt")));
+	const size_t at2 = output.find("\n$want2=");
+	ASSERT_NE(at2, std::string::npos) << output;
+	const std::string date = output.substr(at2 + 8, output.find('\n', at2 + 1) - at2 - 8);
+	EXPECT_NE(qztest::ReadFile(folder.Path("c.txt")).find("|" + date + "|"), std::string::npos) << qztest::ReadFile(folder.Path("c.txt")) << " " << date;
+}

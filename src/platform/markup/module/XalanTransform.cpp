@@ -7,6 +7,10 @@
 
 #include <xalanc/Include/PlatformDefinitions.hpp>
 #include <xalanc/PlatformSupport/XSLException.hpp>
+#include <xalanc/XPath/Function.hpp>
+#include <xalanc/XPath/XObjectFactory.hpp>
+#include <xalanc/XPath/XPathExecutionContext.hpp>
+#include <xalanc/XPath/XalanXPathException.hpp>
 #include <xalanc/XSLT/ProblemListener.hpp>
 #include <xalanc/XSLT/XSLTInputSource.hpp>
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
@@ -83,6 +87,61 @@ public:
 
 class Processor;
 
+// The extension functions, over the processor's formats.
+class ExtensionFunction final : public Function {
+public:
+	enum Kind {
+		kFormatNumber,
+		kFormatDate,
+		kCopy
+	};
+	ExtensionFunction(Kind inKind, IXSLTExtensions* const* inExtensions)
+		: fKind(inKind)
+		, fExtensions(inExtensions)
+	{
+	}
+
+	XObjectPtr execute(XPathExecutionContext& ioContext, XalanNode*, const XObjectArgVectorType& inArguments, const Locator* inLocator) const override
+	{
+		const size_t wanted = fKind == kCopy ? 1 : 2;
+		if (inArguments.size() != wanted)
+			Fail(ioContext, inLocator, fKind == kCopy ? "copy() takes one argument" : "the function takes two arguments");
+		if (fKind == kCopy)
+			return ioContext.getXObjectFactory().createString(inArguments[0]->str(ioContext));
+		IXSLTExtensions* extensions = *fExtensions;
+		if (!extensions)
+			Fail(ioContext, inLocator, "no formats for the extension function");
+		const VString format = TextOf(inArguments[1]->str(ioContext));
+		VString text;
+		if (fKind == kFormatNumber) {
+			text = extensions->FormatNumber(inArguments[0]->num(ioContext), format);
+		} else if (!extensions->FormatDateTime(TextOf(inArguments[0]->str(ioContext)), format, text)) {
+			Fail(ioContext, inLocator, "invalid date time string !");
+		}
+		const std::u16string units(text.GetCPointer(), size_t(text.GetLength()));
+		return ioContext.getXObjectFactory().createString(XalanDOMString(units.c_str(), ioContext.getMemoryManager()));
+	}
+	using Function::execute;
+
+	Function* clone(MemoryManager& inManager) const override { return XalanCopyConstruct(inManager, *this); }
+
+protected:
+	const XalanDOMString& getError(XalanDOMString& outText) const override
+	{
+		outText = "the extension function was called with the wrong arguments";
+		return outText;
+	}
+
+private:
+	[[noreturn]] static void Fail(XPathExecutionContext& ioContext, const Locator* inLocator, const char* inMessage)
+	{
+		throw XalanXPathException(XalanDOMString(inMessage, ioContext.getMemoryManager()), ioContext.getMemoryManager(), inLocator);
+	}
+
+	Kind fKind;
+	IXSLTExtensions* const* fExtensions; // the processor's slot, which outlives its transformers
+};
+
 // Errors of the XSL processor and XPath (messages and warnings are not reported).
 class Listener final : public ProblemListener {
 public:
@@ -131,6 +190,7 @@ public:
 	}
 
 	void SetProblems(IXSLTProblems* inProblems) override { fProblems = inProblems; }
+	void SetExtensions(IXSLTExtensions* inExtensions) override { fExtensions = inExtensions; }
 	void SetAllowExternal(bool inAllow) override { fResolver.fAllow = inAllow; }
 
 	XSLTStylesheet Compile(const std::string& inPath) override
@@ -278,6 +338,10 @@ private:
 			fTransformer->setProblemListener(&fListener);
 			fTransformer->setErrorHandler(&fErrors);
 			fTransformer->setEntityResolver(&fResolver);
+			const XalanDOMString space(kXSLTExtensionNamespace);
+			fTransformer->installExternalFunction(space, XalanDOMString("format-number"), ExtensionFunction(ExtensionFunction::kFormatNumber, &fExtensions));
+			fTransformer->installExternalFunction(space, XalanDOMString("format-date"), ExtensionFunction(ExtensionFunction::kFormatDate, &fExtensions));
+			fTransformer->installExternalFunction(space, XalanDOMString("copy"), ExtensionFunction(ExtensionFunction::kCopy, &fExtensions));
 		} catch (...) {
 			fTransformer.reset();
 		}
@@ -296,6 +360,7 @@ private:
 	ParseErrors fErrors;
 	ClosedResolver fResolver;
 	IXSLTProblems* fProblems = nullptr;
+	IXSLTExtensions* fExtensions = nullptr;
 	VString fLastError;
 	uint64_t fGeneration = 0;
 };
