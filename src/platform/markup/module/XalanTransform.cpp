@@ -16,11 +16,10 @@
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
 #include <xalanc/XalanTransformer/XalanCompiledStylesheet.hpp>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
-#include <xalanc/XalanTransformer/XercesDOMWrapperParsedSource.hpp>
-#include <xalanc/XercesParserLiaison/XercesDOMSupport.hpp>
-#include <xalanc/XercesParserLiaison/XercesParserLiaison.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/XMLUni.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -262,27 +261,29 @@ public:
 				length = sourceBytes.size();
 			}
 			const std::u16string sourceId = inSource.fBytes ? std::u16string(u"Blob") : UTF16Of(inSource.fPath);
-			// The source is parsed here, bounded and closed as the DOM parsers are.
-			XercesDOMParser parser;
-			SecurityManager security;
-			security.setEntityExpansionLimit(kXsltEntityExpansionLimit);
-			parser.setSecurityManager(&security);
-			parser.setDoNamespaces(true);
-			parser.setValidationScheme(XercesDOMParser::Val_Never);
-			parser.setCreateEntityReferenceNodes(false);
-			parser.setLoadExternalDTD(fResolver.fAllow);
-			parser.setDisableDefaultEntityResolution(!fResolver.fAllow);
-			parser.setEntityResolver(&fResolver);
-			parser.setErrorHandler(&fErrors);
-			MemBufInputSource input(static_cast<const XMLByte*>(bytes), XMLSize_t(length), sourceId.c_str(), false);
-			parser.parse(input);
-			if (parser.getErrorCount() != 0 || !parser.getDocument() || !parser.getDocument()->getDocumentElement()) {
-				fLastError = VString("the source is not well-formed");
-				return false;
+			// The source is scanned first, bounded and closed as the DOM parsers are; the
+			// transformer then builds its own tree of it, which it walks much faster than a DOM.
+			{
+				std::unique_ptr<SAX2XMLReader> scanner(XMLReaderFactory::createXMLReader());
+				SecurityManager security;
+				security.setEntityExpansionLimit(kXsltEntityExpansionLimit);
+				scanner->setProperty(XMLUni::fgXercesSecurityManager, &security);
+				scanner->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+				scanner->setFeature(XMLUni::fgSAX2CoreValidation, false);
+				scanner->setFeature(XMLUni::fgXercesLoadExternalDTD, fResolver.fAllow);
+				scanner->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, !fResolver.fAllow);
+				scanner->setEntityResolver(&fResolver);
+				scanner->setErrorHandler(&fErrors);
+				MemBufInputSource input(static_cast<const XMLByte*>(bytes), XMLSize_t(length), sourceId.c_str(), false);
+				scanner->parse(input);
+				if (scanner->getErrorCount() != 0) {
+					fLastError = VString("the source is not well-formed");
+					return false;
+				}
 			}
-			XercesParserLiaison liaison;
-			XercesDOMSupport support(liaison);
-			XercesDOMWrapperParsedSource parsed(parser.getDocument(), liaison, support, XalanDOMString(sourceId.c_str()));
+			std::istringstream sourceStream(std::string(static_cast<const char*>(bytes), length));
+			XSLTInputSource parsed(&sourceStream);
+			parsed.setSystemId(sourceId.c_str());
 
 			std::ostringstream out;
 			XSLTResultTarget target(out);
