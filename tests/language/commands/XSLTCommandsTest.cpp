@@ -162,8 +162,8 @@ TEST(XSLTCommands, BlobsKindsAndMissingFiles)
 	}
 }
 
-// A stylesheet reading a file through document() and a source reading one through an external
-// entity read nothing, unless the process's XML options allow external entities.
+// A stylesheet reading a file through document() or an external entity, and a source reading one
+// through an external entity, read nothing, unless the process's XML options allow external entities.
 TEST(XSLTCommands, OutsideFilesAreReadOnlyWhenTheOptionsAllowIt)
 {
 	qztest::TempFolder folder("qz-xslt-outside");
@@ -172,20 +172,29 @@ TEST(XSLTCommands, OutsideFilesAreReadOnlyWhenTheOptionsAllowIt)
 	std::ofstream(folder.Path("reader.xsl")) << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><r><d><xsl:value-of select=\"document('"
 											 << folder.Path("secret.xml") << "')/s\"/></d><e><xsl:value-of select=\"/r\"/></e></r></xsl:template></xsl:stylesheet>\n";
 	std::ofstream(folder.Path("entity.xml")) << "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"" << folder.Path("secret.txt") << "\">]>\n<r>&e;</r>\n";
-	const std::string transform = "xslt_transform(\"DIR/entity.xml\";\"DIR/reader.xsl\";\"DIR/out.xml\")\n";
+	std::ofstream(folder.Path("entity.xsl")) << "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY e SYSTEM \"" << folder.Path("secret.txt")
+											 << "\">]>\n<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><f>&e;</f></xsl:template></xsl:stylesheet>\n";
+	const std::string transform = "xslt_transform(\"DIR/entity.xml\";\"DIR/reader.xsl\";\"DIR/out.xml\")\nxslt_transform(\"DIR/entity.xml\";\"DIR/entity.xsl\";\"DIR/sheet.xml\")\n";
 	const std::string allow = "$o:=xml_root_create(\"o\")\nxml_options_set($o;7;1)\n";
 
 	fs::remove(folder.Path("out.xml"));
 	RunIn(folder, transform);
 	const std::string closed = qztest::ReadFile(folder.Path("out.xml"));
 	EXPECT_EQ(closed.find("TOPSECRET"), std::string::npos) << closed;
+	const std::string closedSheet = qztest::ReadFile(folder.Path("sheet.xml"));
+	EXPECT_EQ(closedSheet.find("TOPSECRET"), std::string::npos) << closedSheet;
+	// Both ran, reading nothing.
+	EXPECT_NE(closed.find("<d/><e/>"), std::string::npos) << closed;
+	EXPECT_NE(closedSheet.find("<f/>"), std::string::npos) << closedSheet;
 
 	fs::remove(folder.Path("out.xml"));
+	fs::remove(folder.Path("sheet.xml"));
 	const std::string output = RunIn(folder, allow + transform + "$ok:=OK");
 	const std::string open = qztest::ReadFile(folder.Path("out.xml"));
 	EXPECT_TRUE(Has(output, "$ok=1")) << output;
 	EXPECT_NE(open.find("<d>TOPSECRET-1</d>"), std::string::npos) << open;
 	EXPECT_NE(open.find("<e>TOPSECRET-2</e>"), std::string::npos) << open;
+	EXPECT_NE(qztest::ReadFile(folder.Path("sheet.xml")).find("<f>TOPSECRET-2</f>"), std::string::npos) << qztest::ReadFile(folder.Path("sheet.xml"));
 }
 
 TEST(XSLTCommands, EntityExpansionIsBounded)
