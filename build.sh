@@ -25,7 +25,7 @@ JOBS="${JOBS:-$(nproc)}"
 PACKAGES=(
   build-essential cmake ninja-build ccache mold pkg-config clang-16 libclang-rt-16-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libxerces-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
+  libicu-dev libxerces-c-dev libxalan-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev libvalijson-dev zlib1g-dev
   libxml2-utils xsltproc python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libsdl2-dev libsndfile1-dev libdbus-1-dev dbus libx11-dev fonts-dejavu-core

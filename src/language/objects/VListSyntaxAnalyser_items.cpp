@@ -215,6 +215,21 @@ void LayoutTerm(const ItemTree& inTree, const Term& inTerm, int inContinue, int 
 		}
 	}
 	LayoutSequence(inTree, inTerm.fInside, inContinue, inAlternative, ioNodes);
+	// The other alternatives of a repeated group's first item start the group too: when the
+	// arguments end there, the walk leaves by the group's exit ("{ v | a ; v | E }").
+	if (inTerm.fKind == Term::kRepeat && inTerm.fFirst > 0 && inTerm.fFirst != inTerm.fLast && inTerm.fInside.Size() > 1) {
+		const Run firstAlt = inTree.fAlternations[inTerm.fInside.fBegin];
+		for (uint32_t i = firstAlt.fBegin + 1; i < firstAlt.fEnd; ++i) {
+			const Term& term = inTree.fTerms[i];
+			if (term.fKind != Term::kItem)
+				continue;
+			VListSyntaxAnalyser::Node& node = ioNodes[size_t(term.fNode - 1)];
+			if (node.fPlace != 0)
+				continue;
+			node.fPlace = 1;
+			node.fLoop = inTerm.fLast + 1;
+		}
+	}
 }
 
 void LayoutAlternation(const ItemTree& inTree, Run inAlt, int inContinue, int inAlternative, std::vector<VListSyntaxAnalyser::Node>& ioNodes)

@@ -185,3 +185,4 @@ constexpr int16_t kErrorEndUseWithoutUse = -10723;
 constexpr int16_t kErrorBraceAfterPath = -10726;
 constexpr int16_t kErrorCallbackNotFound = -10728; // 54808: no method of the name a member was given
 constexpr int16_t kErrorNotFunction = -10729;
+constexpr int16_t kErrorXslt = 9980; // a problem an XSLT transformation reported

@@ -6,6 +6,7 @@
 #include "xml/dom/XMLQzDoc.h"
 #include "xml/sax/XMLQzSaxReader.h"
 #include "xml/sax/XMLQzSaxWriter.h"
+#include "xml/xslt/XSLTCommands.h"
 
 #include <atomic>
 
@@ -28,6 +29,14 @@ VXMLMgr::~VXMLMgr()
 	fDocuments.clear();
 	fSaxWriters.clear();
 	fSaxReaders.clear();
+	fXsltEngine.reset();
+}
+
+XSLTCommands* VXMLMgr::GetXsltEngine()
+{
+	if (!fXsltEngine)
+		fXsltEngine = std::make_unique<XSLTCommands>();
+	return fXsltEngine.get();
 }
 
 XMLQzDoc* VXMLMgr::RegisterDocument(IXMLDomDocument* inDocument, XMLDomNode inRootNode, DOMQzImplErrorHandler* inErrorHandler)

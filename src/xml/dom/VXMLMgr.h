@@ -17,6 +17,7 @@ class DOMQzImplErrorHandler;
 class VXMLSettings;
 class XMLQzSaxReader;
 class XMLQzSaxWriter;
+class XSLTCommands;
 
 namespace ulmo {
 class IXMLDomDocument;
@@ -54,6 +55,10 @@ public:
 	bool GetResolveExternalEntities() const { return fResolveExternalEntities; }
 	void SetResolveExternalEntities(bool inValue) { fResolveExternalEntities = inValue; }
 
+	// The XSLT engine, made at the first call.
+	XSLTCommands* GetXsltEngine();
+	bool HasXsltEngine() const { return fXsltEngine != nullptr; }
+
 protected:
 	~VXMLMgr() override;
 
@@ -62,6 +67,7 @@ private:
 	std::map<int32_t, std::unique_ptr<XMLQzSaxWriter>> fSaxWriters;
 	std::map<int32_t, std::unique_ptr<XMLQzSaxReader>> fSaxReaders;
 	bool fResolveExternalEntities = false;
+	std::unique_ptr<XSLTCommands> fXsltEngine;
 };
 
 // Pushes an XML command error: list 93's description at inDescriptionIndex (1 parse

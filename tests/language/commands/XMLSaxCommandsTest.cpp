@@ -157,6 +157,49 @@ TEST(XMLSaxCommands, WriterEdgeCases)
 	}
 }
 
+TEST(XMLSaxCommands, ElementWithArraysAndPairsFromAMethod)
+{
+	qztest::TempFolder folder("qz-sax-921-method");
+	const std::string path = folder.Path("m.xml");
+	const std::string method = R"(
+array_declare_text($n;2)
+$n{1}:="a"
+$n{2}:="b"
+array_declare_text($v;2)
+$v{1}:="1"
+$v{2}:="x & \"y\""
+$d:=document_create("DIR/m.xml")
+sax_element_open_with_arrays($d;"root";$n;$v)
+$ok1:=OK
+sax_element_open_with_arrays($d;"pairs";"p";"<p>";"q";2)
+$ok2:=OK
+sax_element_open_with_arrays($d;"mixed";"c";"3";$n;$v;"d";"4")
+$ok3:=OK
+sax_element_close($d)
+sax_element_open_with_arrays($d;"none")
+$ok4:=OK
+document_close($d)
+)";
+	const std::string output = RunInFolder(folder, method);
+	for (const char* line : { "$ok1=1", "$ok2=1", "$ok3=1", "$ok4=1" })
+		EXPECT_NE(output.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << output;
+	EXPECT_EQ(output.find("<>err="), std::string::npos) << output;
+	ASSERT_EQ(qztest::RunTool("xmllint", "--noout " + Quote(path)).fStatus, 0) << qztest::ReadFile(path);
+	const std::vector<std::pair<std::string, std::string>> values = {
+		{ "string(/root/@a)", "1" },
+		{ "string(/root/@b)", "x & \"y\"" },
+		{ "string(/root/pairs/@p)", "<p>" },
+		{ "string(/root/pairs/@q)", "2" },
+		{ "string(//mixed/@c)", "3" },
+		{ "string(//mixed/@b)", "x & \"y\"" },
+		{ "string(//mixed/@d)", "4" },
+		{ "count(//mixed/@*)", "4" },
+		{ "count(/root/pairs/none/@*)", "0" },
+	};
+	for (const auto& [xpath, expected] : values)
+		EXPECT_EQ(XPath(path, xpath), expected) << xpath << "\n" << qztest::ReadFile(path);
+}
+
 TEST(XMLSaxCommands, UTF16DocumentReadByXmllint)
 {
 	qztest::TempFolder folder("qz-sax-utf16");
@@ -331,8 +374,8 @@ TEST(XMLSaxCommands, ReadingEdgeCases)
 
 namespace {
 
-// Command 921 called with hand-made call blocks: the call syntax of its pairs of arrays is
-// not one the interpreter's walk of parameters takes.
+// Command 921 called with hand-made call blocks: names arrays longer than their values and
+// names that are no XML names.
 class SaxArrayBodies : public ShippedCatalogTest {
 protected:
 	LanguageValue& TextArray(const std::string& inName, const std::vector<std::string>& inTexts)

@@ -104,6 +104,48 @@ TEST_F(Calls, MismatchesRaiseTheirErrorAndTheCommandDoesNotRun)
 	}
 }
 
+// Repeated groups whose items have alternatives: every alternative of the group's first item
+// may be where the arguments end, and every alternative of its last item loops back.
+TEST_F(Calls, RepeatedGroupsWithAlternativesTakeAnyMixAndEndAtTheGroup)
+{
+	constexpr int kRef = 256 + kVariableReference;
+	struct CallCase {
+		const char* fLine;
+		int16_t fError;
+		std::vector<int> fKinds; // when accepted
+	};
+	const CallCase cases[] = {
+		// L ; a ; { v | a ; v | E }
+		{ "test_pairs(1; \"n\")", 0, { lkReal, lkUnicodeText } },
+		{ "test_pairs(1; \"n\"; word; count)", 0, { lkReal, lkUnicodeText, kRef, kRef } },
+		{ "test_pairs(1; \"n\"; \"a\"; 2)", 0, { lkReal, lkUnicodeText, lkUnicodeText, lkReal } },
+		{ "test_pairs(1; \"n\"; \"a\"; \"b\"; \"c\"; 3)", 0, { lkReal, lkUnicodeText, lkUnicodeText, lkUnicodeText, lkUnicodeText, lkReal } },
+		{ "test_pairs(1; \"n\"; word; 2; \"c\"; count)", 0, { lkReal, lkUnicodeText, kRef, lkReal, lkUnicodeText, kRef } },
+		// A number is neither a variable nor a text: the group ends before it.
+		{ "test_pairs(1; \"n\"; 5; 2)", kErrorTooManyArguments, {} },
+		// v ; { v | > | < }
+		{ "test_order(word)", 0, { kRef } },
+		{ "test_order(word; count; >)", 0, { kRef, kRef, 256 + 0 } },
+		{ "test_order(word; <; count)", 0, { kRef, 256 + 0, kRef } },
+		// a ; L ; { E | * }
+		{ "test_rest(\"m\"; 1)", 0, { lkUnicodeText, lkReal } },
+		{ "test_rest(\"m\"; 1; *; 2; \"x\")", 0, { lkUnicodeText, lkReal, 256 + 0, lkReal, lkUnicodeText } },
+		// L ; { a ; E }
+		{ "test_named(1)", 0, { lkReal } },
+		{ "test_named(1; \"a\"; 2; \"b\"; word)", 0, { lkReal, lkUnicodeText, lkReal, lkUnicodeText, lkUnicodeText } },
+	};
+	for (const CallCase& c : cases) {
+		fHarness.fCalls.clear();
+		EXPECT_EQ(fHarness.Execute(c.fLine), c.fError) << c.fLine;
+		if (c.fError != 0) {
+			EXPECT_TRUE(fHarness.fCalls.empty()) << c.fLine;
+			continue;
+		}
+		ASSERT_EQ(fHarness.fCalls.size(), 1u) << c.fLine;
+		EXPECT_EQ(fHarness.fCalls[0].fKinds, c.fKinds) << c.fLine;
+	}
+}
+
 TEST_F(Calls, AtMost128ArgumentsAreCollected)
 {
 	std::string many = "test_list(0";

@@ -31,6 +31,10 @@ const char* const kSyntaxLines[] = {
 	"test_raw : 1 : Z", // 9
 	"B <== test_date : 1 : D | B", // 10
 	"test_star : 1 : L ; L' | *' ; a' | *'", // 11
+	"test_pairs : 1 : L ; a ; { v | a ; v | E }", // 12
+	"test_order : 1 : v ; { v | > | < }", // 13
+	"test_rest : 1 : a ; L ; { E | * }", // 14
+	"test_named : 1 : L ; { a ; E }", // 15
 };
 constexpr int32_t kCommandCount = int32_t(sizeof(kSyntaxLines) / sizeof(kSyntaxLines[0]));
 std::map<int32_t, VSyntaxBuffer> sBuffers;
