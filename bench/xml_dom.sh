@@ -16,14 +16,7 @@ MB="${MB:-20}"
 ELEMENTS="${ELEMENTS:-100000}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-
-ms() { # command...: wall milliseconds of one run
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
-}
+source "$ROOT/bench/xml_items.sh"
 
 report() { # name ours theirs limit
   awk -v n="$1" -v a="$2" -v b="$3" -v l="$4" 'BEGIN {
@@ -31,19 +24,7 @@ report() { # name ours theirs limit
     printf "%-28s %7d ms  against %7d ms  %.2fx (target %sx) %s\n", n, a, b, r, l, (r <= l ? "ok" : "SLOWER") }'
 }
 
-python3 - "$WORK/doc.xml" "$MB" <<'PY'
-import sys
-path, mb = sys.argv[1], int(sys.argv[2])
-with open(path, "w") as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<list>\n')
-    size, i = 0, 0
-    while size < mb * 1024 * 1024:
-        line = f'  <item id="i{i}" kind="k{i % 7}"><name>Item number {i}</name><price>{i % 1000}.{i % 100:02d}</price></item>\n'
-        out.write(line)
-        size += len(line)
-        i += 1
-    out.write('</list>\n')
-PY
+make_items_document "$WORK/doc.xml" "$MB"
 cat > "$WORK/doc.xsd" <<'XSD'
 <?xml version="1.0"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">

@@ -11,20 +11,9 @@ QZLANG="${1:-$BUILD/tools/qzlang}"
 MB="${MB:-100}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+source "$ROOT/bench/xml_items.sh"
 
-python3 - "$WORK/doc.xml" "$MB" <<'PY'
-import sys
-path, mb = sys.argv[1], int(sys.argv[2])
-with open(path, "w") as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<list>\n')
-    size, i = 0, 0
-    while size < mb * 1024 * 1024:
-        line = f'  <item id="i{i}" kind="k{i % 7}"><name>Item number {i}</name><price>{i % 1000}.{i % 100:02d}</price></item>\n'
-        out.write(line)
-        size += len(line)
-        i += 1
-    out.write('</list>\n')
-PY
+make_items_document "$WORK/doc.xml" "$MB"
 
 cat > "$WORK/read.qz" <<'QZ'
 $d:=document_open($1)

@@ -10,20 +10,9 @@ QZLANG="${1:-$BUILD/tools/qzlang}"
 MB="${MB:-10}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+source "$ROOT/bench/xml_items.sh"
 
-python3 - "$WORK/doc.xml" "$MB" <<'PY'
-import sys
-path, mb = sys.argv[1], int(sys.argv[2])
-with open(path, "w") as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<list>\n')
-    size, i = 0, 0
-    while size < mb * 1024 * 1024:
-        line = f'  <item id="i{i}" kind="k{i % 7}"><name>Item {(i * 7919) % 100003}</name><price>{i % 1000}.{i % 100:02d}</price></item>\n'
-        out.write(line)
-        size += len(line)
-        i += 1
-    out.write('</list>\n')
-PY
+make_items_document "$WORK/doc.xml" "$MB" scrambled
 
 cat > "$WORK/sheet.xsl" <<'XSL'
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
@@ -41,14 +30,6 @@ cat > "$WORK/sheet.xsl" <<'XSL'
 XSL
 
 printf 'xslt_transform($1;$2;$3)\n' > "$WORK/run.qz"
-
-ms() { # command...: milliseconds of one run
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000000 ))
-}
 
 ours=$(ms "$QZLANG" run "$WORK/run.qz" "$WORK/doc.xml" "$WORK/sheet.xsl" "$WORK/ours.xml")
 theirs=$(ms xsltproc -o "$WORK/theirs.xml" "$WORK/sheet.xsl" "$WORK/doc.xml")
