@@ -4,7 +4,9 @@
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VBlob.h"
 #include "platform/base/VFolder.h"
+#include "resources/CPseudoResContainer.h"
 #include "resources/SpecialFolders.h"
 
 #include <algorithm>
@@ -183,4 +185,65 @@ VFolder* RetainClientLocalFolder(const VString& inDatabaseName, const VDatabaseS
 		return nullptr;
 	VFilePath path = product->GetPath();
 	return new VFolder(path.ToSubFolder(name));
+}
+
+namespace {
+
+constexpr ResType kBackupTextBXPP = MakeOsType("BXPP");
+constexpr ResType kBackupTextLBKP = MakeOsType("LBKP");
+constexpr sLONG kBackupTextID = 1;
+
+int16_t GetBackupText(CPseudoResContainer& inResources, ResType inType, VString& outText)
+{
+	outText.Clear();
+	VBlobWithPtr blob;
+	bool swap = false;
+	const int16_t err = inResources.GetResourceIntoValue(inType, kBackupTextID, 0, blob, &swap);
+	if (err != kPseudoResOK)
+		return err;
+	const uBYTE* bytes = static_cast<const uBYTE*>(blob.GetDataPtr());
+	const VSize size = blob.GetSize();
+	if (size == 0 || VSize(bytes[0]) >= size)
+		return kPseudoResFailed;
+	outText.FromBlock(bytes + 1, bytes[0], VTC_MacOSAnsi);
+	return kPseudoResOK;
+}
+
+int16_t SetBackupText(CPseudoResContainer& ioResources, ResType inType, const VString& inText)
+{
+	uBYTE bytes[256] = { 0 };
+	if (!inText.IsEmpty())
+		(void)inText.ToBlock(bytes, sizeof(bytes), VTC_MacOSAnsi, false, true);
+	const sLONG size = sLONG(bytes[0]) + 1;
+	if (ioResources.HasResource(inType, kBackupTextID))
+		return ioResources.SetResourceData(inType, kBackupTextID, bytes, size, nullptr);
+	return ioResources.AddResourceData(bytes, size, inType, kBackupTextID, nullptr, nullptr, false);
+}
+
+} // namespace
+
+int16_t GetBackupTextBXPP(CPseudoResContainer& inResources, VString& outText) { return GetBackupText(inResources, kBackupTextBXPP, outText); }
+int16_t SetBackupTextBXPP(CPseudoResContainer& ioResources, const VString& inText) { return SetBackupText(ioResources, kBackupTextBXPP, inText); }
+int16_t GetBackupTextLBKP(CPseudoResContainer& inResources, VString& outText) { return GetBackupText(inResources, kBackupTextLBKP, outText); }
+int16_t SetBackupTextLBKP(CPseudoResContainer& ioResources, const VString& inText) { return SetBackupText(ioResources, kBackupTextLBKP, inText); }
+
+sLONG MapResourceKindToOdd(sLONG inKind)
+{
+	switch (inKind) {
+		case 20:
+		case 21:
+		case 22:
+		case 23:
+		case 24:
+		case 25:
+		case 30:
+		case 31:
+		case 32:
+		case 33:
+		case 40:
+		case 41:
+			return inKind | 1;
+		default:
+			return -1;
+	}
 }

@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+class CPseudoResContainer;
 class ISpecialFolderDatabase;
 class VDatabaseStartupParameters;
 namespace ulmo {
@@ -50,3 +51,16 @@ ulmo::VString MakeClientLocalFolderName(const ulmo::VString& inDatabaseName, con
 // name in the product's folder of kind 45 (made when missing; the folder itself is not made).
 // One reference, or null when there is no such folder.
 ulmo::VFolder* RetainClientLocalFolder(const ulmo::VString& inDatabaseName, const VDatabaseStartupParameters& inParameters, const ISpecialFolderDatabase* inDatabase);
+
+// The texts a backup keeps in the structure's resources, 'BXPP' and 'LBKP' id 1: Pascal
+// strings in the Mac character set, at most 255 characters. Get clears the text and answers
+// the store's error when the resource is missing (or holds no whole Pascal string); Set writes
+// the text cut to 255 bytes, making the resource when it is missing.
+int16_t GetBackupTextBXPP(CPseudoResContainer& inResources, ulmo::VString& outText);
+int16_t SetBackupTextBXPP(CPseudoResContainer& ioResources, const ulmo::VString& inText);
+int16_t GetBackupTextLBKP(CPseudoResContainer& inResources, ulmo::VString& outText);
+int16_t SetBackupTextLBKP(CPseudoResContainer& ioResources, const ulmo::VString& inText);
+
+// The odd kind of a pair of special folder kinds (a folder and its cache: 20 and 21 give 21,
+// 22 and 23 give 23, then 24/25, 30/31, 32/33, 40/41); -1 for any other kind.
+ulmo::sLONG MapResourceKindToOdd(ulmo::sLONG inKind);

@@ -5,10 +5,13 @@
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VSettingsLevels.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
 #include "support/TempFolder.h"
+#include "database/application/DatabaseObjectFixture.h"
+#include "resources/CPseudoResContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -191,3 +194,52 @@ TEST(ClientLocalFolder, TheProgramsOwnElseOneInTheCache)
 }
 
 } // namespace
+
+// The backup texts in a real structure's resource store: each of the two kept apart, written
+// in the Mac character set, cut at 255 bytes, replaced, kept through a reopening; a missing or
+// damaged resource gives an error and an empty text.
+class BackupTexts : public dbotest::StructureFixture {
+protected:
+	using Getter = int16_t (*)(CPseudoResContainer&, VString&);
+	using Setter = int16_t (*)(CPseudoResContainer&, const VString&);
+
+	void CheckText(ResType inType, Getter inGet, Setter inSet, Getter inOtherGet)
+	{
+		VString text(VString("left as it was"));
+		EXPECT_NE(inGet(*fStore, text), 0) << "missing";
+		EXPECT_TRUE(text.IsEmpty());
+		ASSERT_EQ(inSet(*fStore, VString("Sauvegarde d'été")), 0);
+		ASSERT_EQ(inGet(*fStore, text), 0);
+		EXPECT_EQ(text.ToUTF8(), "Sauvegarde d'été");
+		VBlobWithPtr stored;
+		bool swap = false;
+		ASSERT_EQ(fStore->GetResourceIntoValue(inType, 1, 0, stored, &swap), 0);
+		const std::vector<uBYTE> bytes(stored.GetDataPtr(), stored.GetDataPtr() + stored.GetSize());
+		EXPECT_EQ(bytes, (std::vector<uBYTE>{ 16, 'S', 'a', 'u', 'v', 'e', 'g', 'a', 'r', 'd', 'e', ' ', 'd', '\'', 0x8E, 't', 0x8E })) << "a Pascal string in the Mac character set";
+		EXPECT_NE(inOtherGet(*fStore, text), 0) << "the other text stays missing";
+		ASSERT_EQ(inSet(*fStore, VString(std::string(300, 'x').c_str())), 0) << "replaced";
+		ReopenReadOnly();
+		ASSERT_EQ(inGet(*fStore, text), 0);
+		EXPECT_EQ(text.ToUTF8(), std::string(255, 'x'));
+	}
+};
+
+TEST_F(BackupTexts, TheArchiveTextIsKeptApartCutAndReadBack) { CheckText(MakeOsType("BXPP"), GetBackupTextBXPP, SetBackupTextBXPP, GetBackupTextLBKP); }
+TEST_F(BackupTexts, TheLastBackupTextIsKeptApartCutAndReadBack) { CheckText(MakeOsType("LBKP"), GetBackupTextLBKP, SetBackupTextLBKP, GetBackupTextBXPP); }
+
+TEST_F(BackupTexts, ADamagedResourceReadsAsNone)
+{
+	const uBYTE shortBytes[] = { 5, 'a', 'b' };
+	ASSERT_EQ(fStore->AddResourceData(shortBytes, sizeof(shortBytes), MakeOsType("BXPP"), 1, nullptr, nullptr, false), 0);
+	VString text(VString("left as it was"));
+	EXPECT_NE(GetBackupTextBXPP(*fStore, text), 0);
+	EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(SpecialFolderKinds, MapToTheOddKindOfTheirPair)
+{
+	const std::pair<sLONG, sLONG> cases[] = { { 20, 21 }, { 21, 21 }, { 22, 23 }, { 23, 23 }, { 24, 25 }, { 25, 25 }, { 30, 31 }, { 31, 31 }, { 32, 33 },
+		{ 33, 33 }, { 40, 41 }, { 41, 41 }, { 19, -1 }, { 26, -1 }, { 29, -1 }, { 34, -1 }, { 42, -1 }, { 0, -1 }, { -21, -1 } };
+	for (const auto& [kind, odd] : cases)
+		EXPECT_EQ(MapResourceKindToOdd(kind), odd) << kind;
+}
