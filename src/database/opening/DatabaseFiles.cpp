@@ -117,9 +117,30 @@ VStructureInfo GetStructureInfo(const VFilePath& inStructure, const VFilePath& i
 		info.fLastOpeningMode = 1;
 	}
 	info.fVersion = header->GetLong8OrDefault("structure_version", 0);
-	if (header->GetString("data_file_path", info.fDataPathText))
+	if (header->GetString(kDataFilePathKey, info.fDataPathText))
 		info.fDataPath = FileFromTypedPath(inBundleFolder, info.fDataPathText);
 	return info;
+}
+
+VError GetHostDataFilePath(const CDBQzDatabase* inBase, VString& outText)
+{
+	outText.Clear();
+	VRefPtr<VValueBag> properties(inBase ? inBase->RetainExtraProperties() : nullptr, false);
+	return properties && properties->GetString(kDataFilePathKey, outText) ? VE_OK : VE_PROPERTY_NOT_FOUND;
+}
+
+VError SetDataFilePath(CDBQzDatabase* ioBase, const VString& inText)
+{
+	if (!ioBase)
+		return VE_INVALID_PARAMETER;
+	VRefPtr<VValueBag> properties(ioBase->RetainExtraProperties(), false);
+	if (!properties)
+		properties = VRefPtr<VValueBag>(new VValueBag, false);
+	VString stored;
+	if (properties->GetString(kDataFilePathKey, stored) && stored == inText)
+		return VE_OK;
+	properties->SetString(kDataFilePathKey, inText);
+	return ioBase->SetExtraProperties(properties.Get());
 }
 
 VFilePath FileFromTypedPath(const VFilePath& inBasePath, const VString& inText)

@@ -10,11 +10,15 @@
 
 #include <functional>
 
+class CDBQzDatabase;
+
 // Extensions of the files of a database (compared without regard to case).
 inline constexpr const char* kStructureExtension = "QzB";
 inline constexpr const char* kCompiledStructureExtension = "QzC";
 inline constexpr const char* kDataFileExtension = "QzD";
 inline constexpr const char* kPackageExtension = "qzbase";
+// The engine base's extra property naming the data file, as the structure records it.
+inline constexpr const char* kDataFilePathKey = "data_file_path";
 
 // Whether the path's extension is that one, in any case.
 bool HasExtension(const ulmo::VFilePath& inPath, const char* inExtension);
@@ -53,6 +57,13 @@ ulmo::VError ReadStructureHeaderFromEngine(const ulmo::VFilePath& inStructure, u
 // gives kind 3 and no error; a header the engine cannot read gives the kind of the extension
 // (1 for QzC, else 0) and the engine's error.
 VStructureInfo GetStructureInfo(const ulmo::VFilePath& inStructure, const ulmo::VFilePath& inBundleFolder, const StructureHeaderReader& inReader = ReadStructureHeaderFromEngine);
+
+// The data file path recorded in an engine base's extra properties ("data_file_path"):
+// VE_PROPERTY_NOT_FOUND when none is recorded or there is no base.
+ulmo::VError GetHostDataFilePath(const CDBQzDatabase* inBase, ulmo::VString& outText);
+// Records the text as the base's data file path, its other extra properties kept; nothing is
+// written when the base holds that text already.
+ulmo::VError SetDataFilePath(CDBQzDatabase* ioBase, const ulmo::VString& inText);
 
 // A path typed or stored in the older notations: ":a:b" (colons for separators) and "\a\b"
 // are taken inside the folder of the base path (the base itself when it is a folder), an

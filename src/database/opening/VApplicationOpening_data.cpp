@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kJournalElement = "journal_file";
 constexpr const char* kJournalEnabled = "journal_file_enabled";
-constexpr const char* kDataFilePath = "data_file_path";
 
 std::atomic<VDatabaseStartupParameters*> sScheduledReopen{ nullptr };
 // Seconds since the epoch of the last journal integration or reset; 0 for none.
@@ -137,10 +136,8 @@ VRefPtr<VFile> ResolveDataFile(VQzDatabase_application_impl& ioDatabase, bool* o
 	const VFile* structure = ioDatabase.GetStructureFile();
 	if (!structure)
 		return VRefPtr<VFile>();
-	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
-	VRefPtr<VValueBag> properties(base ? base->RetainExtraProperties() : nullptr, false);
 	VString stored;
-	if (properties && properties->GetString(kDataFilePath, stored) && !stored.IsEmpty()) {
+	if (GetHostDataFilePath(ioDatabase.GetEngineDatabase(), stored) == VE_OK && !stored.IsEmpty()) {
 		// Read in every notation structures store (colons, backslashes, relative, full), as the
 		// start-up location reads it.
 		VFilePath folder(structure->GetPath());
@@ -211,13 +208,7 @@ void RememberDataFile(VQzDatabase_application_impl& ioDatabase, const VFile& inD
 	fs::path data = fs::weakly_canonical(fs::absolute(PathOf(&inDataFile), ec), ec);
 	fs::path relative = data.lexically_relative(FolderOf(*structure));
 	std::string text = StaysInside(FolderOf(*structure), relative) ? "./" + relative.generic_string() : data.string();
-	VRefPtr<VValueBag> properties(base->RetainExtraProperties(), false);
-	if (!properties)
-		properties = VRefPtr<VValueBag>(new VValueBag, false);
-	if (properties->GetStringOrDefault(kDataFilePath, VString()).ToUTF8() == text)
-		return;
-	properties->SetString(kDataFilePath, VString(text.c_str()));
-	(void)base->SetExtraProperties(properties.Get());
+	(void)SetDataFilePath(base, VString(text.c_str()));
 }
 
 void ScheduleCopy(VQzDatabase_application_impl& ioDatabase, const std::function<void(VDatabaseStartupParameters&)>& inChange, const std::string& inNote)

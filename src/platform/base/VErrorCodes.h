@@ -27,6 +27,9 @@ constexpr VError VE_STREAM_CANNOT_READ = MakeVError(kCOMPONENT_ULMO, 215);
 constexpr VError VE_STREAM_CANNOT_WRITE = MakeVError(kCOMPONENT_ULMO, 216);
 constexpr VError VE_STREAM_CANNOT_SET_POS = MakeVError(kCOMPONENT_ULMO, 217);
 
+// Properties (400..449).
+constexpr VError VE_PROPERTY_NOT_FOUND = MakeVError(kCOMPONENT_ULMO, 401); // a bag without the property asked for
+
 // Files (600..649) and folders (650..699).
 constexpr VError VE_FILE_NOT_FOUND = MakeVError(kCOMPONENT_ULMO, 600);
 constexpr VError VE_FILE_CANNOT_OPEN = MakeVError(kCOMPONENT_ULMO, 601);

@@ -10,6 +10,9 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
+#include "database/application/DatabaseObjectFixture.h"
+#include "platform/engine/CDBQzDatabase.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -260,3 +263,28 @@ TEST(DatabaseShortcutFile, NamesItsFilesAsURLsAndKeepsOtherAttributes)
 }
 
 } // namespace
+
+// The data file path recorded in a real structure's engine base: none at first, then the text
+// set, the base's other extra properties kept.
+class HostDataFilePath : public dbotest::StructureFixture {};
+
+TEST_F(HostDataFilePath, IsRecordedBesideTheOtherProperties)
+{
+	CDBQzDatabase* base = fStore->GetResourceDatabase();
+	ASSERT_NE(base, nullptr);
+	VString text(VString("left as it was"));
+	EXPECT_EQ(GetHostDataFilePath(base, text), VE_PROPERTY_NOT_FOUND);
+	EXPECT_TRUE(text.IsEmpty());
+	EXPECT_EQ(GetHostDataFilePath(nullptr, text), VE_PROPERTY_NOT_FOUND);
+	VRefPtr<VValueBag> properties(new VValueBag, false);
+	properties->SetString("journal_file", VString("Journal.journal"));
+	ASSERT_EQ(base->SetExtraProperties(properties.Get()), VE_OK);
+	ASSERT_EQ(SetDataFilePath(base, VString("./Data/Sales.QzD")), VE_OK);
+	ASSERT_EQ(SetDataFilePath(base, VString("./Data/Sales.QzD")), VE_OK);
+	ASSERT_EQ(GetHostDataFilePath(base, text), VE_OK);
+	EXPECT_EQ(text.ToUTF8(), "./Data/Sales.QzD");
+	VRefPtr<VValueBag> kept(base->RetainExtraProperties(), false);
+	ASSERT_TRUE(kept);
+	EXPECT_EQ(kept->GetStringOrDefault("journal_file", VString()).ToUTF8(), "Journal.journal");
+	EXPECT_EQ(SetDataFilePath(nullptr, VString("x")), VE_INVALID_PARAMETER);
+}
