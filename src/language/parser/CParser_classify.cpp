@@ -7,6 +7,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/ILanguageCatalog.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -142,8 +143,14 @@ void CParser::ClassifyWord(const VString& inWord)
 				uint64_t value = std::strtoull(digits.c_str(), nullptr, 16);
 				t.Set<int32_t>(4, int32_t(uint32_t(value)));
 			} else {
+				// A literal past the largest real would be infinity, which no text reads back as.
+				const double value = ParseRealText(inWord, separator);
+				if (!std::isfinite(value)) {
+					EmitPascalToken(TokenUnparsedLine, inWord, 80);
+					return;
+				}
 				t.fBytes[2] = kLiteralReal;
-				t.Set<double>(4, ParseRealText(inWord, separator));
+				t.Set<double>(4, value);
 			}
 			EmitToken(t);
 			return;

@@ -24,6 +24,13 @@ bool IsAsciiDigit(UniChar inChar)
 	return inChar >= '0' && inChar <= '9';
 }
 
+// The white space a word's text is trimmed of, besides the space, tab and no-break space the
+// dispatch already echoes.
+bool IsOtherBlank(UniChar inChar)
+{
+	return inChar == '\r' || inChar == '\n' || inChar == 0x0B || inChar == 0x0C || u_isUWhiteSpace(inChar);
+}
+
 // The value of a digit of any configured set, else -1.
 int DigitValue(UniChar inChar)
 {
@@ -264,6 +271,12 @@ void CParser::DispatchNext()
 		default: break;
 	}
 	UniChar ch = UniChar(code);
+	if (IsOtherBlank(ch)) {
+		// Blanks a word would trim are not the start of one: "!", "." or ":" after them keep
+		// the meaning they have at the start of the text.
+		EchoChar(ch);
+		return;
+	}
 	if (fLex->GetLastTokenKind() == TokenDereference && fLex->GetPreviousTokenClass() == 2 && PeekIdentifier(ch)) {
 		fLex->SetPosition(fLex->GetPosition() - 1);
 		ScanMemberName();
@@ -271,6 +284,22 @@ void CParser::DispatchNext()
 	}
 	ScanWord(ch);
 }
+
+namespace {
+
+// A text of ASCII digits naming a parameter that the token's 16 bits hold.
+bool FitsParameterNumber(const VString& inDigits)
+{
+	int32_t value = 0;
+	for (int32_t i = 0; i < inDigits.GetLength(); ++i) {
+		value = value * 10 + (inDigits[i] - '0');
+		if (value > 32767)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
 
 void CParser::ScanWord(UniChar inFirst)
 {
@@ -363,7 +392,12 @@ void CParser::ScanWord(UniChar inFirst)
 		bool digits = !text.IsEmpty();
 		for (int32_t i = 0; i < text.GetLength() && digits; ++i)
 			digits = IsAsciiDigit(text[i]);
-		if (digits || text.IsEmpty()) {
+		if (digits && !FitsParameterNumber(text)) {
+			// A number past 16 bits would wrap into another parameter: keep the text, unrun.
+			VString unparsed("$");
+			unparsed += text;
+			EmitPascalToken(TokenUnparsedLine, unparsed, 255);
+		} else if (digits || text.IsEmpty()) {
 			TokenRecord t(TokenParameter);
 			int16_t n = 0;
 			if (text.IsEmpty())
@@ -373,7 +407,18 @@ void CParser::ScanWord(UniChar inFirst)
 			t.Set<int16_t>(2, n);
 			EmitToken(t);
 		} else {
-			EmitPascalToken(TokenLocalVariable, CutVariableName(text), 255);
+			VString name = CutVariableName(text);
+			bool digitsLeft = true;
+			for (int32_t i = 0; i < name.GetLength() && digitsLeft; ++i)
+				digitsLeft = IsAsciiDigit(name[i]);
+			// Cut to digits, the name would read back as a parameter.
+			if (digitsLeft) {
+				VString unparsed("$");
+				unparsed += text;
+				EmitPascalToken(TokenUnparsedLine, unparsed, 255);
+			} else {
+				EmitPascalToken(TokenLocalVariable, name, 255);
+			}
 		}
 	} else if (mode == kInterprocess) {
 		EmitPascalToken(TokenInterprocessVariable, CutVariableName(text), 255);
@@ -465,7 +510,8 @@ void CParser::ScanDateLiteral()
 	}
 	int32_t day = 0, month = 0, year = 0;
 	bool valid = false;
-	bool portable = fCatalog && fCatalog->UsesPortableLiterals();
+	// Without a catalogue literals are portable, as the renderer writes them.
+	bool portable = !fCatalog || fCatalog->UsesPortableLiterals();
 	std::vector<int64_t> runs;
 	std::vector<int32_t> ends;
 	bool isoShape = false;
@@ -522,7 +568,8 @@ void CParser::ScanTimeLiteral()
 		if (c == '?' || c == kCharTimeMark)
 			break;
 		text.AppendUniChar(c);
-		if (!allowed.Test(c) || text.GetLength() >= 12) {
+		// Twelve characters hold the longest time written back ("596523:14:07").
+		if (!allowed.Test(c) || text.GetLength() > 12) {
 			bad = true;
 			break;
 		}

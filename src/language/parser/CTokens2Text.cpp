@@ -200,10 +200,19 @@ void CTokens2Text::Render()
 		// A member right after "->" reads back as one only after an operand; else it keeps its ".".
 		if (token.Kind() == TokenMember && previous.Kind() == TokenDereference && !EndsOperandBeforeDereference(beforeDereference))
 			piece.Insert(UniChar('.'), 1);
-		if (dotSyntax && !fText.IsEmpty() && fText[fText.GetLength() - 1] == '.' && !piece.IsEmpty() && IsIdentifierPart(piece[0]))
+		// A comment's pieces are its text as typed: nothing goes between them.
+		const bool commentGoesOn = token.Kind() == TokenComment && previous.Kind() == TokenComment;
+		// The blank after a comment piece's closing backslash guards the end of the line only:
+		// the next piece goes on the same line, so the pieces join as the parser split them.
+		if (commentGoesOn && !(fFlags & kRenderContinuations)) {
+			const uBYTE* text = previous.PascalAt(4);
+			if (text[0] > 0 && text[0] < 255 && text[text[0]] == '\\' && !fText.IsEmpty() && fText[fText.GetLength() - 1] == ' ')
+				fText.Truncate(fText.GetLength() - 1);
+		}
+		if (dotSyntax && !commentGoesOn && !fText.IsEmpty() && fText[fText.GetLength() - 1] == '.' && !piece.IsEmpty() && IsIdentifierPart(piece[0]))
 			fText.AppendUniChar(' ');
 		// A member name ends where an identifier ends: a blank keeps a following name apart.
-		if (!piece.IsEmpty() && !fText.IsEmpty()
+		if (!piece.IsEmpty() && !fText.IsEmpty() && !commentGoesOn
 			&& ((previous.Kind() == TokenMember && IsIdentifierPart(piece[0])) || WouldCombine(fText[fText.GetLength() - 1], piece[0])))
 			fText.AppendUniChar(' ');
 		fText += piece;

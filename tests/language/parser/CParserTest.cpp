@@ -53,6 +53,19 @@ TEST_F(Parser, LexerEdgeCases)
 		{ "`old", "Comment:old" },
 		{ "${1}", "Parameter:-1 OpenBrace Literal:real 1 CloseBrace" },
 		{ "$12", "Parameter:12" },
+		{ "$32767", "Parameter:32767" },
+		{ "$32768", "UnparsedLine:$32768" }, // 16 bits would wrap it to another parameter
+		{ "$65537", "UnparsedLine:$65537" },
+		{ "$" + Repeat('1', 31) + "x", "UnparsedLine:$" + Repeat('1', 31) + "x" }, // cut to digits
+		{ "$" + Repeat('1', 30) + "x", "LocalVariable:" + Repeat('1', 30) + "x" },
+		{ "\n!2019-02-03!", "Literal:date 2019-2-3" }, // blanks before a literal start no word
+		{ "\r\x0b.5", "Literal:real 0.5" },
+		{ "a\nb", "ProcessVariable:a\nb" }, // inside a word they stay
+		{ "1e308", "Literal:real 1e+308" },
+		{ "1e309", "UnparsedLine:1e309" }, // no text reads back as infinity
+		{ "?99999:59:59?", "Literal:time 359999999" },
+		{ "?596523:14:07?", "Literal:time 2147483647" }, // the longest time text written back
+		{ "?0596523:14:07?", "UnparsedLine:?0596523:14:07 Literal:time 0" }, // thirteen is too many
 		{ "$", "Parameter:0" },
 		{ "$my var", "LocalVariable:my var" },
 		{ "<>" + Repeat('g', 40), "InterprocessVariable:" + Repeat('g', 31) },

@@ -81,6 +81,24 @@ TEST_F(Renderer, EdgeCases)
 	EXPECT_EQ(Render(alone), "->.name");
 }
 
+// The text a line renders to reads back to tokens that render to that same text.
+TEST_F(Renderer, RenderedLinesReadBackToThemselves)
+{
+	const std::string lines[] = {
+		"a:=1  // two\\\x1b\\pieces",
+		"  //" + std::string(249, 'x') + "\\\\\\yy", // backslashes across the 251-byte cut
+		"  //" + std::string(250, 'x') + "\\\\" + std::string(300, 'z'),
+		"\x0c!2019-02-03!",
+		"$1+$2",
+	};
+	for (const std::string& line : lines) {
+		std::string once = RenderLine(line.c_str());
+		EXPECT_EQ(RenderLine(once.c_str()), once) << line;
+	}
+	// Comment pieces join as typed: no blank between "\\" and "\\", none after a piece's "\\".
+	EXPECT_EQ(RenderLine("// a\\\x1b\\b"), "  // a\\\\b");
+}
+
 TEST_F(Renderer, ContinuedStatements)
 {
 	CParser parser(false, nullptr, false);
