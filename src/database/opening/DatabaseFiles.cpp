@@ -1,5 +1,6 @@
 #include "database/opening/DatabaseFiles.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/engine/CDBQzDatabase.h"
 
@@ -91,33 +92,67 @@ VError ReadStructureHeaderFromEngine(const VFilePath& inStructure, VValueBag** o
 	return VE_OK;
 }
 
+namespace {
+
+// The code a header's stamps tell, and the opening mode the next opening starts from.
+EStructureCodeKind CodeKindOfHeader(const VValueBag& inHeader, sLONG* outLastOpeningMode)
+{
+	*outLastOpeningMode = 0;
+	if (!inHeader.GetBoolOrDefault("source_code_available", false)) {
+		*outLastOpeningMode = 1;
+		return kCompiledCodeOnly;
+	}
+	sLONG8 compiledStamp = inHeader.GetLong8OrDefault("intel_code_stamp", 0);
+	if (compiledStamp == 0 || compiledStamp != inHeader.GetLong8OrDefault("source_code_stamp", 0))
+		return kInterpretedCodeOnly;
+	*outLastOpeningMode = inHeader.GetLongOrDefault("last_opening_mode", 0);
+	return kInterpretedAndCompiledCode;
+}
+
+} // namespace
+
+VError ReadRecordedDataFilePath(const VFilePath& inStructure, VString& outText, EStructureCodeKind& outKind, VRefPtr<VValueBag>* outHeader, const StructureHeaderReader& inReader)
+{
+	outText.Clear();
+	outKind = kUnknownCode;
+	if (outHeader)
+		*outHeader = nullptr;
+	if (!inReader)
+		return VE_UNKNOWN_ERROR;
+	VValueBag* read = nullptr;
+	VError err = VE_OK;
+	{
+		StErrorContextInstaller own(false);
+		err = inReader(inStructure, &read);
+	}
+	VRefPtr<VValueBag> header(read, false);
+	if (!header) {
+		outKind = HasExtension(inStructure, kCompiledStructureExtension) ? kCompiledCodeOnly : kInterpretedCodeOnly;
+		return err;
+	}
+	sLONG mode = 0;
+	outKind = CodeKindOfHeader(*header, &mode);
+	err = header->GetString(kDataFilePathKey, outText) ? VE_OK : VE_PROPERTY_NOT_FOUND;
+	if (outHeader)
+		*outHeader = header;
+	return err;
+}
+
 VStructureInfo GetStructureInfo(const VFilePath& inStructure, const VFilePath& inBundleFolder, const StructureHeaderReader& inReader)
 {
 	VStructureInfo info;
 	std::error_code ec;
 	if (!inStructure.IsFile() || !fs::is_regular_file(inStructure.GetNativePath(), ec))
 		return info;
-	VValueBag* read = nullptr;
-	info.fError = inReader(inStructure, &read);
-	VRefPtr<VValueBag> header(read, false);
+	VRefPtr<VValueBag> header;
+	VError err = ReadRecordedDataFilePath(inStructure, info.fDataPathText, info.fKind, &header, inReader);
 	if (!header) {
-		info.fKind = HasExtension(inStructure, kCompiledStructureExtension) ? kCompiledCodeOnly : kInterpretedCodeOnly;
+		info.fError = err;
 		return info;
 	}
-	if (header->GetBoolOrDefault("source_code_available", false)) {
-		sLONG8 compiledStamp = header->GetLong8OrDefault("intel_code_stamp", 0);
-		if (compiledStamp != 0 && compiledStamp == header->GetLong8OrDefault("source_code_stamp", 0)) {
-			info.fKind = kInterpretedAndCompiledCode;
-			info.fLastOpeningMode = header->GetLongOrDefault("last_opening_mode", 0);
-		} else {
-			info.fKind = kInterpretedCodeOnly;
-		}
-	} else {
-		info.fKind = kCompiledCodeOnly;
-		info.fLastOpeningMode = 1;
-	}
+	CodeKindOfHeader(*header, &info.fLastOpeningMode);
 	info.fVersion = header->GetLong8OrDefault("structure_version", 0);
-	if (header->GetString(kDataFilePathKey, info.fDataPathText))
+	if (err == VE_OK)
 		info.fDataPath = FileFromTypedPath(inBundleFolder, info.fDataPathText);
 	return info;
 }

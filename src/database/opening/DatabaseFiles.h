@@ -5,6 +5,7 @@
 // holds and how it was last opened.
 
 #include "platform/base/VFilePath.h"
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 
@@ -51,6 +52,14 @@ struct VStructureInfo {
 using StructureHeaderReader = std::function<ulmo::VError(const ulmo::VFilePath& inStructure, ulmo::VValueBag** outHeader)>;
 // The engine's reader: the structure opened read-only for its extra properties.
 ulmo::VError ReadStructureHeaderFromEngine(const ulmo::VFilePath& inStructure, ulmo::VValueBag** outHeader);
+
+// The data file path a structure file records, as stored, and the code it holds, read through
+// the reader in an error context of its own. With a header: its "data_file_path" (else
+// VE_PROPERTY_NOT_FOUND) and the kind its stamps give. Without one: kind 1 for a QzC file,
+// else 0, and the reader's error. No reader: kind 3 and VE_UNKNOWN_ERROR. outHeader, when
+// given, receives the header (or null).
+ulmo::VError ReadRecordedDataFilePath(const ulmo::VFilePath& inStructure, ulmo::VString& outText, EStructureCodeKind& outKind, ulmo::VRefPtr<ulmo::VValueBag>* outHeader = nullptr,
+	const StructureHeaderReader& inReader = ReadStructureHeaderFromEngine);
 
 // The data path, code kind, last opening mode and version of a structure file; the stored
 // data path is resolved against inBundleFolder (see FileFromTypedPath). A missing file

@@ -144,6 +144,56 @@ TEST(StructureInfo, TheKindComesFromTheHeaderAndTheDataPathIsResolved)
 	EXPECT_NE(GetStructureInfo(FileOf(structure), bundle).fError, VE_OK);
 }
 
+TEST(StructureInfo, TheRecordedDataFilePathIsReadInAnErrorContextOfItsOwn)
+{
+	qztest::TempFolder temp("qz-recorded");
+	fs::path structure = temp.GetPath() / "App.QzB";
+	fs::path compiled = temp.GetPath() / "App.QzC";
+	Touch(structure);
+	Touch(compiled);
+	const VError refused = 1234;
+	struct Case {
+		const char* fWhat;
+		fs::path fFile;
+		bool fHeader;
+		const char* fDataPath; // null: not in the header
+		EStructureCodeKind fKind;
+		VError fError;
+	};
+	const Case cases[] = {
+		{ "recorded", structure, true, ":Data:App.QzD", kCompiledCodeOnly, VE_OK },
+		{ "not recorded", structure, true, nullptr, kCompiledCodeOnly, VE_PROPERTY_NOT_FOUND },
+		{ "unreadable structure", structure, false, nullptr, kInterpretedCodeOnly, refused },
+		{ "unreadable compiled structure", compiled, false, nullptr, kCompiledCodeOnly, refused },
+	};
+	for (const Case& c : cases) {
+		auto reader = [&](const VFilePath&, VValueBag** outHeader) {
+			*outHeader = nullptr;
+			vThrowError(refused); // the engine's complaint stays out of the caller's errors
+			if (!c.fHeader)
+				return refused;
+			VValueBag* bag = new VValueBag;
+			if (c.fDataPath)
+				bag->SetString("data_file_path", VString(c.fDataPath));
+			*outHeader = bag;
+			return VE_OK;
+		};
+		StErrorContextInstaller caller;
+		VString text("old");
+		EStructureCodeKind kind = kUnknownCode;
+		VRefPtr<VValueBag> header;
+		EXPECT_EQ(ReadRecordedDataFilePath(FileOf(c.fFile), text, kind, &header, reader), c.fError) << c.fWhat;
+		EXPECT_EQ(text.ToUTF8(), c.fDataPath ? c.fDataPath : "") << c.fWhat;
+		EXPECT_EQ(kind, c.fKind) << c.fWhat;
+		EXPECT_EQ(header != nullptr, c.fHeader) << c.fWhat;
+		EXPECT_EQ(caller.GetContext()->GetErrorCount(), 0u) << c.fWhat;
+	}
+	VString text;
+	EStructureCodeKind kind = kCompiledCodeOnly;
+	EXPECT_EQ(ReadRecordedDataFilePath(FileOf(structure), text, kind, nullptr, StructureHeaderReader()), VE_UNKNOWN_ERROR);
+	EXPECT_EQ(kind, kUnknownCode);
+}
+
 TEST(StructureInfo, StoredDataPathsStayInsideTheirFolder)
 {
 	VFilePath bundle(VString("/apps/Shop.qzbase/"));
