@@ -37,6 +37,8 @@
 
 using namespace ulmo;
 
+QZ_DEFINE_SERVICE_SLOT(IWebLogFile, VNoWebLogFile, WebLogFileSlot);
+
 namespace fs = std::filesystem;
 
 // Whether the name continues after inPrefix with a number: "_%d" reads one after an underscore,
@@ -185,6 +187,12 @@ void ApplicationFilePath(CommandCallBlock& ioBlock)
 				VFilePath latest = FindLatestMaintenanceLog(VFilePath(logsText, FPS_POSIX), kind - 4, base);
 				if (latest.IsValid())
 					found = ToPath(latest.GetPath());
+				break;
+			}
+			case 8: {
+				VString web = WebLogFileSlot().Get().GetWebLogFilePath();
+				if (!web.IsEmpty())
+					found = ExistingFile(ToPath(web));
 				break;
 			}
 			case 9: found = FindLatestNumberedLog(logs, "HTTPDebugLog", false); break;

@@ -20,6 +20,7 @@
 #include "platform/wire/http/HTTPDigest.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
+#include "language/commands/ApplicationFileCommands.h"
 #include "web/auth/VDigestAuthentification.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "platform/base/VJSONObject.h"
@@ -452,4 +453,31 @@ const CommandRow kWebServerRows[] = {
 	{ 1556, &VerifyDHParams, 0 },
 };
 
-QZ_REGISTER_COMMAND_ROWS(WebServerCommands, kWebServerRows);
+namespace {
+
+// Where the server writes its log, for the file path command.
+class VWebServerLogFile final : public IWebLogFile {
+public:
+	VString GetWebLogFilePath() override
+	{
+		VWebSettings& settings = VWebSettings::Get();
+		VString folder = settings.GetLogFolderPath();
+		VString name = settings.GetLogFileName();
+		if (folder.IsEmpty() || name.IsEmpty())
+			return VString();
+		if (folder[folder.GetLength() - 1] != '/')
+			folder.AppendUniChar('/');
+		return folder + name;
+	}
+};
+
+void InstallWebServerLogFile(VLegacyLanguage&)
+{
+	static VWebServerLogFile sLogFile;
+	if (!WebLogFileSlot().IsInstalled())
+		WebLogFileSlot().Install(&sLogFile);
+}
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS_WITH(WebServerCommands, kWebServerRows, &InstallWebServerLogFile);
