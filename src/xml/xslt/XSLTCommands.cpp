@@ -7,6 +7,7 @@
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "platform/base/VTime.h"
+#include "platform/markup/IXMLDomWrapper.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
 
@@ -239,8 +240,119 @@ int32_t XSLTCommands::TransformFiles(const std::string& inSource, const std::str
 	return 0;
 }
 
+int32_t XSLTCommands::TransformDOM(IXMLDomDocument* inSource, const std::string& inStylesheet, IXMLDomDocument*& outResult)
+{
+	outResult = nullptr;
+	IXMLDomWrapper* dom = GetXMLDomWrapper();
+	if (!fProcessor || !inSource || !dom || inStylesheet.empty())
+		return 1;
+	std::string source;
+	if (!inSource->Serialize(inSource->GetDocumentNode(), VString("UTF-8"), false, false, source)) {
+		RecordProblem(0, VString("the source document cannot be written"), 0, 0, 0);
+		return 1;
+	}
+	ApplyPermission();
+	VXSLTInput input;
+	input.fBytes = source.data();
+	input.fLength = source.size();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = inStylesheet;
+	std::string result;
+	const bool done = fProcessor->Transform(input, FindStylesheet(inStylesheet), stylesheet, result);
+	CheckGeneration();
+	if (!done || !fSuccess) {
+		if (fSuccess)
+			RecordProblem(0, fProcessor->GetLastError(), 0, 0, 0);
+		return 1;
+	}
+	// The result is read back as a document under the rules of the DOM parsers.
+	VXMLParseRequest request;
+	request.fSource = VXMLParseRequest::kBytes;
+	request.fBytes = result.data();
+	request.fLength = result.size();
+	std::unique_ptr<IXMLDomDocument> parsed(dom->Parse(request));
+	if (!parsed || !parsed->GetDocumentElement()) {
+		RecordProblem(0, VString("the result is not an XML document"), 0, 0, 0);
+		return 1;
+	}
+	outResult = parsed.release();
+	return 0;
+}
+
 XSLTCommands* GetProcessXsltEngine(VDBLanguageContext& inContext)
 {
 	VXMLMgr* manager = GetXMLManager(inContext);
 	return manager ? manager->GetXsltEngine() : nullptr;
+}
+
+namespace {
+
+// The process's engine bound to the context for one operation, its problem reset; the
+// context's success flag is the engine's when it ends.
+class StProcessXslt {
+public:
+	explicit StProcessXslt(VDBLanguageContext& inContext)
+		: fContext(inContext)
+		, fEngine(GetProcessXsltEngine(inContext))
+	{
+		if (!fEngine)
+			return;
+		fEngine->Bind(&inContext);
+		fEngine->ResetProblem();
+		if (!fEngine->IsReady())
+			fEngine->RecordProblem(0, VString("the XSLT module cannot be loaded"), 0, 0, 0);
+	}
+	~StProcessXslt()
+	{
+		fContext.SetOK(fEngine && fEngine->GetSuccess());
+		if (fEngine)
+			fEngine->Unbind();
+	}
+	XSLTCommands* Ready() const { return fEngine && fEngine->IsReady() ? fEngine : nullptr; }
+
+private:
+	VDBLanguageContext& fContext;
+	XSLTCommands* fEngine;
+};
+
+bool IsExistingFile(const std::string& inPath)
+{
+	std::error_code ec;
+	return !inPath.empty() && std::filesystem::is_regular_file(std::filesystem::path(inPath), ec);
+}
+
+} // namespace
+
+bool SetProcessXsltParameter(VDBLanguageContext& inContext, const VString& inName, const VString& inValue)
+{
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	return engine && engine->SetParameter(inName, inValue) == 0;
+}
+
+bool TransformDOMInProcess(VDBLanguageContext& inContext, IXMLDomDocument* inSource, const std::string& inStylesheet, IXMLDomDocument*& outResult)
+{
+	outResult = nullptr;
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	if (!engine)
+		return false;
+	if (!IsExistingFile(inStylesheet)) {
+		engine->RecordProblem(0, VString(), 0, 0, kXsltItemFileMissing);
+		return false;
+	}
+	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformDOM(inSource, inStylesheet, outResult) == 0;
+}
+
+bool TransformFilesInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, const std::string& inResult)
+{
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	if (!engine)
+		return false;
+	if (!IsExistingFile(inSource) || !IsExistingFile(inStylesheet)) {
+		engine->RecordProblem(0, VString(), 0, 0, kXsltItemFileMissing);
+		return false;
+	}
+	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformFiles(inSource, inStylesheet, inResult) == 0;
 }

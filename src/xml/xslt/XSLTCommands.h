@@ -15,6 +15,10 @@
 
 class VDBLanguageContext;
 
+namespace ulmo {
+class IXMLDomDocument;
+}
+
 // Items of the problems the commands record themselves.
 enum : int32_t {
 	kXsltItemFileMissing = 62,
@@ -51,6 +55,9 @@ public:
 	int32_t TransformBytes(const std::string& inSource, const std::string& inStylesheet, std::string& outResult);
 	// Files by path: the result file is made (or replaced) only when the run succeeds.
 	int32_t TransformFiles(const std::string& inSource, const std::string& inStylesheet, const std::string& inResult);
+	// A document into a new one (the caller's; none on failure), with the cached stylesheet of
+	// the path or the file itself.
+	int32_t TransformDOM(ulmo::IXMLDomDocument* inSource, const std::string& inStylesheet, ulmo::IXMLDomDocument*& outResult);
 
 	bool GetSuccess() const { return fSuccess; }
 	const ulmo::VString& GetMessage() const { return fMessage; }
@@ -81,3 +88,11 @@ private:
 // The engine of the context's process, made at the first use; null when the XSLT module cannot
 // be loaded.
 XSLTCommands* GetProcessXsltEngine(VDBLanguageContext& inContext);
+
+// The process-level operations: each binds the context to its process's engine, resets the
+// problem, and sets the process's success flag from the engine's when it ends.
+// The parameter stays set for the process's later transformations.
+bool SetProcessXsltParameter(VDBLanguageContext& inContext, const ulmo::VString& inName, const ulmo::VString& inValue);
+// The stylesheet compiled into the cache first; a missing one records item 62.
+bool TransformDOMInProcess(VDBLanguageContext& inContext, ulmo::IXMLDomDocument* inSource, const std::string& inStylesheet, ulmo::IXMLDomDocument*& outResult);
+bool TransformFilesInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, const std::string& inResult);
