@@ -30,6 +30,7 @@
 #include "web/server/VWebServer.h"
 #include "web/server/WebFolderPaths.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebErrorPageSender.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -452,4 +453,14 @@ const CommandRow kWebServerRows[] = {
 	{ 1556, &VerifyDHParams, 0 },
 };
 
-QZ_REGISTER_COMMAND_ROWS(WebServerCommands, kWebServerRows);
+namespace {
+
+// A web process's failing code answers its request with the error page.
+void InstallWebErrorPageOnFill(VLegacyLanguage&)
+{
+	InstallWebErrorPage();
+}
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS_WITH(WebServerCommands, kWebServerRows, &InstallWebErrorPageOnFill);

@@ -208,6 +208,28 @@ int32_t XSLTCommands::TransformBytes(const std::string& inSource, const std::str
 	return 0;
 }
 
+int32_t XSLTCommands::TransformBlob(const std::string& inSource, const std::string& inStylesheet, std::string& outResult)
+{
+	outResult.clear();
+	if (!fProcessor || inStylesheet.empty())
+		return 1;
+	ApplyPermission();
+	VXSLTInput source;
+	source.fBytes = inSource.data();
+	source.fLength = inSource.size();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = inStylesheet;
+	const bool done = fProcessor->Transform(source, FindStylesheet(inStylesheet), stylesheet, outResult);
+	CheckGeneration();
+	if (!done || !fSuccess) {
+		if (fSuccess)
+			RecordProblem(0, fProcessor->GetLastError(), 0, 0, 0);
+		outResult.clear();
+		return 1;
+	}
+	return 0;
+}
+
 int32_t XSLTCommands::TransformFiles(const std::string& inSource, const std::string& inStylesheet, const std::string& inResult)
 {
 	if (!fProcessor)
@@ -344,15 +366,16 @@ bool TransformDOMInProcess(VDBLanguageContext& inContext, IXMLDomDocument* inSou
 	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformDOM(inSource, inStylesheet, outResult) == 0;
 }
 
-bool TransformFilesInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, const std::string& inResult)
+bool TransformBlobInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, std::string& outResult)
 {
+	outResult.clear();
 	StProcessXslt operation(inContext);
 	XSLTCommands* engine = operation.Ready();
 	if (!engine)
 		return false;
-	if (!IsExistingFile(inSource) || !IsExistingFile(inStylesheet)) {
+	if (!IsExistingFile(inStylesheet)) {
 		engine->RecordProblem(0, VString(), 0, 0, kXsltItemFileMissing);
 		return false;
 	}
-	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformFiles(inSource, inStylesheet, inResult) == 0;
+	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformBlob(inSource, inStylesheet, outResult) == 0;
 }

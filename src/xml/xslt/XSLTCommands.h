@@ -53,6 +53,8 @@ public:
 	int32_t SetParameter(const ulmo::VString& inName, const ulmo::VString& inValue);
 	// The source and the stylesheet in memory; outResult is emptied first.
 	int32_t TransformBytes(const std::string& inSource, const std::string& inStylesheet, std::string& outResult);
+	// Bytes in memory with the cached stylesheet of the path, or the file itself.
+	int32_t TransformBlob(const std::string& inSource, const std::string& inStylesheet, std::string& outResult);
 	// Files by path: the result file is made (or replaced) only when the run succeeds.
 	int32_t TransformFiles(const std::string& inSource, const std::string& inStylesheet, const std::string& inResult);
 	// A document into a new one (the caller's; none on failure), with the cached stylesheet of
@@ -95,4 +97,5 @@ XSLTCommands* GetProcessXsltEngine(VDBLanguageContext& inContext);
 bool SetProcessXsltParameter(VDBLanguageContext& inContext, const ulmo::VString& inName, const ulmo::VString& inValue);
 // The stylesheet compiled into the cache first; a missing one records item 62.
 bool TransformDOMInProcess(VDBLanguageContext& inContext, ulmo::IXMLDomDocument* inSource, const std::string& inStylesheet, ulmo::IXMLDomDocument*& outResult);
-bool TransformFilesInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, const std::string& inResult);
+// Bytes in memory with a stylesheet file; outResult is emptied first.
+bool TransformBlobInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, std::string& outResult);

@@ -212,3 +212,23 @@ $pieoptions:=OK
 	EXPECT_NE(SvgOf(folder, "pie"), SvgOf(folder, "first"));
 	EXPECT_NE(SvgOf(folder, "pie").find("Feb (7)"), std::string::npos);
 }
+
+// The stylesheet folder's URL reaches type 8 whole whatever quotes its path holds.
+TEST(GraphCommands, AFolderPathWithBothQuotesReachesTheStylesheet)
+{
+	qztest::TempFolder folder("qz-graph-quotes");
+	const fs::path share = fs::path(folder.Path("it's \"here\"")) / "share";
+	fs::create_directories(share.parent_path());
+	fs::copy(fs::path(QZ_FIXTURES_DIR).parent_path().parent_path() / "share", share, fs::copy_options::recursive);
+	const char* previous = getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	setenv("QZ_SHARE_DIR", share.c_str(), 1);
+	const std::string output = RunIn(folder, std::string(kSeries) + "graph_draw($p;8;$x;$y1)\n$ok:=OK\n" + Save("quoted"));
+	if (previous)
+		setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SHARE_DIR");
+	EXPECT_TRUE(Has(output, "$ok=1")) << output;
+	const std::string svg = SvgOf(folder, "quoted");
+	EXPECT_NE(svg.find("it%27s%20%22here%22/share/XSL/\""), std::string::npos) << svg.substr(0, 400);
+}
