@@ -1,11 +1,13 @@
 #include "xml/xslt/XSLTCommands.h"
 
+#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VTime.h"
 #include "platform/markup/IXMLDomWrapper.h"
 #include "xml/dom/ProcessXMLObjects.h"
@@ -88,10 +90,33 @@ void XSLTCommands::HandleProblem(int32_t inSource, const VString& inMessage, int
 	RecordProblem(inSource, inMessage, inLine, inColumn, 0);
 }
 
+void XSLTCommands::LocalizeNumberFormat(VString& ioFormat) const
+{
+	VQzDatabase* database = fContext ? fContext->GetDatabase() : nullptr;
+	if (!database || !database->GetCachedSettings().fPeriodAndCommasInNumerics || ioFormat.GetLength() < 2 || ioFormat[0] < 32)
+		return;
+	VIntlMgr* system = VIntlMgr::GetDefaultMgr();
+	const VString decimal = system->GetDecimalSeparator();
+	const VString thousands = system->GetThousandsSeparator();
+	VString localized;
+	for (VIndex i = 0; i < ioFormat.GetLength(); ++i) {
+		const UniChar c = ioFormat[i];
+		if (c == '.')
+			localized += decimal;
+		else if (c == ',')
+			localized += thousands;
+		else
+			localized.AppendUniChar(c);
+	}
+	ioFormat = localized;
+}
+
 VString XSLTCommands::FormatNumber(double inNumber, const VString& inFormat)
 {
+	VString format = inFormat;
+	LocalizeNumberFormat(format);
 	VString text;
-	FormatRealWithDisplayFormat(fContext, inNumber, inFormat, text);
+	FormatRealWithDisplayFormat(fContext, inNumber, format, text);
 	return text;
 }
 

@@ -41,6 +41,9 @@ public:
 	// pushed as an error unless inPush is false (an error was raised for it already).
 	void RecordProblem(int32_t inCode, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn, int32_t inItem, bool inPush = true);
 	void HandleProblem(int32_t inSource, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn) override;
+	// With the database's setting for periods and commas in numerics, a format's "." and ","
+	// become the system's decimal and thousands separators.
+	void LocalizeNumberFormat(ulmo::VString& ioFormat) const;
 	// The extension functions: display formats of the bound context, date formats by number.
 	ulmo::VString FormatNumber(double inNumber, const ulmo::VString& inFormat) override;
 	bool FormatDateTime(const ulmo::VString& inDateTime, const ulmo::VString& inFormat, ulmo::VString& outText) override;
