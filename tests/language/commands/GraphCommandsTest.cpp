@@ -232,3 +232,26 @@ TEST(GraphCommands, AFolderPathWithBothQuotesReachesTheStylesheet)
 	const std::string svg = SvgOf(folder, "quoted");
 	EXPECT_NE(svg.find("it%27s%20%22here%22/share/XSL/\""), std::string::npos) << svg.substr(0, 400);
 }
+
+// Without the application's XSL folder nothing is drawn and the missing folder is an error.
+TEST(GraphCommands, WithoutTheStylesheetFolderNothingIsDrawn)
+{
+	qztest::TempFolder folder("qz-graph-nofolder");
+	const fs::path share = fs::path(folder.Path("share"));
+	fs::copy(fs::path(QZ_FIXTURES_DIR).parent_path().parent_path() / "share", share, fs::copy_options::recursive);
+	fs::remove_all(share / "XSL");
+	const char* previous = getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	setenv("QZ_SHARE_DIR", share.c_str(), 1);
+	const std::string output = RunIn(folder, std::string(kSeries) + "graph_draw($p;1;$x;$y1)\n$ok:=OK");
+	if (previous)
+		setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SHARE_DIR");
+	EXPECT_TRUE(Has(output, "$ok=0")) << output;
+	// A toolkit error (205 of the stream component), raised by the command itself.
+	EXPECT_TRUE(Has(output, "<>err=-1")) << output;
+	EXPECT_TRUE(Has(output, "Error formula=graph_draw($p;1;$x;$y1)")) << output;
+	// The picture variable was never made.
+	EXPECT_EQ(output.find("\n$p="), std::string::npos) << output;
+}
