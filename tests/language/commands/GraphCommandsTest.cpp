@@ -255,3 +255,44 @@ TEST(GraphCommands, WithoutTheStylesheetFolderNothingIsDrawn)
 	// The picture variable was never made.
 	EXPECT_EQ(output.find("\n$p="), std::string::npos) << output;
 }
+
+// What the options and the data leave in the drawing: padded legends, the first series of a
+// pie, the proportional flag of a type without proportional stylesheet.
+TEST(GraphCommands, LegendsPiesAndFlagsAsDrawn)
+{
+	qztest::TempFolder folder("qz-graph-legends");
+	const std::string method = std::string(kSeries) + R"(
+array_declare_real($y3;3)
+$y3{1}:=1
+$y3{2}:=2
+$y3{3}:=3
+graph_draw($p;1;$x;$y1;$y2;$y3)
+graph_options_set($p;0;0;0;0;boolean_false;boolean_false;boolean_false;"A";"")
+$legend:=OK
+)" + Save("legend") + R"(
+graph_draw($p;7;$x;$y2;$y1;$y3)
+$pie:=OK
+)" + Save("pie") + R"(
+$x{2}:=""
+graph_draw($p;2;$x;$y1;$y3)
+)" + Save("plain2") + R"(
+graph_options_set($p;0;0;0;0;boolean_true)
+$flag:=OK
+)" + Save("flag2");
+	const std::string output = RunIn(folder, method);
+	for (const char* line : { "$legend=1", "$pie=1", "$flag=1" })
+		EXPECT_TRUE(Has(output, line)) << line << output;
+	// Three series: "A" and two empty labels, each with its colour.
+	const std::string legend = SvgOf(folder, "legend");
+	EXPECT_EQ(Count(legend, "height=\"10\" width=\"10\""), 3u) << legend;
+	EXPECT_NE(legend.find(">A</text>"), std::string::npos);
+	// The pie draws the first series only, by absolute value, labelled by the x values.
+	const std::string pie = SvgOf(folder, "pie");
+	for (const char* label : { "Jan (3.2)", "Feb (41)", "Mar (5)" })
+		EXPECT_NE(pie.find(label), std::string::npos) << label << pie;
+	EXPECT_EQ(pie.find("(12)"), std::string::npos);
+	EXPECT_EQ(Count(pie, "<polygon"), 3u);
+	// An empty x text is kept as a space; type 2 has no proportional drawing.
+	EXPECT_NE(SvgOf(folder, "plain2").find("> </text>"), std::string::npos);
+	EXPECT_EQ(SvgOf(folder, "flag2"), SvgOf(folder, "plain2"));
+}
