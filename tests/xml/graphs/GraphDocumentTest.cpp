@@ -33,7 +33,8 @@ void SetSetting(VValueBag& ioBag, const char* inName, VValueSingle* inValue)
 	settings->AddNewElement(inName)->SetAndAdoptAttribute(VValueBag::CDataAttributeName, inValue);
 }
 
-// A bag of the type with number x values 1, 2 ... (text labels when inXTexts) and number series.
+// A bag of the type with the number series and number x values, or the text labels x1, x2 ...
+// when no x values are given.
 VRefPtr<VValueBag> MakeBag(int32_t inType, const std::vector<std::vector<double>>& inSeries, const std::vector<double>& inX = {})
 {
 	VRefPtr<VValueBag> bag(new VValueBag, false);
