@@ -1,5 +1,6 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/RunFrameSwap.h"
+#include "language/context/WebErrorPage.h"
 
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
@@ -128,8 +129,11 @@ int16_t VDBLanguageContext::CheckErrorsAfterCommand(bool inHandleErrors)
 			TaskErrorPlace place;
 			if (GetCurrentMethodName(method, true, &place.fLine))
 				place.fMethod = &method;
+			// Code serving a web request answers it with the error page instead, and ends.
+			if (SendErrorsAsWebPage(this, *errors, method, place.fLine))
+				BeginAbort(false);
 			// The error dialog's continue lets the code go on.
-			if (ReportTaskErrors(&place) == TaskErrorsOutcome::kAbort)
+			else if (ReportTaskErrors(&place) == TaskErrorsOutcome::kAbort)
 				BeginAbort(false);
 			code = effective->fAborting ? kErrorAborted : 0;
 		} else {

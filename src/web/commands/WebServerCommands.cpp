@@ -31,6 +31,7 @@
 #include "web/server/VWebServer.h"
 #include "web/server/WebFolderPaths.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebErrorPageSender.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -471,8 +472,11 @@ public:
 	}
 };
 
-void InstallWebServerLogFile(VLegacyLanguage&)
+// The web area's services the language calls, installed with its commands: where the server
+// writes its log, and the error page a web process's failing code answers its request with.
+void InstallWebServerServices(VLegacyLanguage&)
 {
+	InstallWebErrorPage();
 	static VWebServerLogFile sLogFile;
 	if (!WebLogFileSlot().IsInstalled())
 		WebLogFileSlot().Install(&sLogFile);
@@ -480,4 +484,4 @@ void InstallWebServerLogFile(VLegacyLanguage&)
 
 } // namespace
 
-QZ_REGISTER_COMMAND_ROWS_WITH(WebServerCommands, kWebServerRows, &InstallWebServerLogFile);
+QZ_REGISTER_COMMAND_ROWS_WITH(WebServerCommands, kWebServerRows, &InstallWebServerServices);

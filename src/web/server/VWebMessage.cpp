@@ -16,12 +16,19 @@
 #include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebSQLServices.h"
+#include "web/server/WebErrorPageSender.h"
 
 #include <functional>
 
 using namespace ulmo;
 
 namespace {
+
+// A method that failed: its request's error, unless the error page answers it already.
+VError FailedMethodError(const IHTTPResponse& inResponse)
+{
+	return IsWebErrorPageAnswer(inResponse) ? VE_OK : VE_HTTP_INTERNAL_ERROR;
+}
 
 bool IsRedirectAnswer(sLONG inStatus) { return inStatus >= 300 && inStatus <= 399; }
 
@@ -177,7 +184,7 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 		cells.SetString(i + 1, *texts[i]);
 	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteDatabaseMethod(database, inContext, uint16_t(inNumber), 6, inCells).GetError()); });
 	if (inNumber == kOnWebConnectionMethod)
-		code = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
+		code = result != 0 ? FailedMethodError(*inResponse) : VE_OK;
 	else
 		code = (result == 0 && cells.GetBoolean(0)) ? VE_OK : VE_HTTP_UNAUTHORIZED;
 	FinishWebCall(inContext);
@@ -319,6 +326,6 @@ void VWebMessage_CallQzMethod::Run(VDBLanguageContext* inContext)
 	VLanguageParameterList cells(2, lkUndefined);
 	cells.SetString(1, fParameter);
 	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod, 1, inCells, 0).GetError()); });
-	fError = result != 0 ? VE_HTTP_INTERNAL_ERROR : VE_OK;
+	fError = result != 0 ? FailedMethodError(*fResponse) : VE_OK;
 	FinishWebCall(inContext);
 }

@@ -1,12 +1,15 @@
 #include "xml/xslt/XSLTCommands.h"
 
+#include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VTime.h"
+#include "platform/markup/IXMLDomWrapper.h"
 #include "xml/dom/ProcessXMLObjects.h"
 #include "xml/dom/VXMLMgr.h"
 
@@ -87,10 +90,33 @@ void XSLTCommands::HandleProblem(int32_t inSource, const VString& inMessage, int
 	RecordProblem(inSource, inMessage, inLine, inColumn, 0);
 }
 
+void XSLTCommands::LocalizeNumberFormat(VString& ioFormat) const
+{
+	VQzDatabase* database = fContext ? fContext->GetDatabase() : nullptr;
+	if (!database || !database->GetCachedSettings().fPeriodAndCommasInNumerics || ioFormat.GetLength() < 2 || ioFormat[0] < 32)
+		return;
+	VIntlMgr* system = VIntlMgr::GetDefaultMgr();
+	const VString decimal = system->GetDecimalSeparator();
+	const VString thousands = system->GetThousandsSeparator();
+	VString localized;
+	for (VIndex i = 0; i < ioFormat.GetLength(); ++i) {
+		const UniChar c = ioFormat[i];
+		if (c == '.')
+			localized += decimal;
+		else if (c == ',')
+			localized += thousands;
+		else
+			localized.AppendUniChar(c);
+	}
+	ioFormat = localized;
+}
+
 VString XSLTCommands::FormatNumber(double inNumber, const VString& inFormat)
 {
+	VString format = inFormat;
+	LocalizeNumberFormat(format);
 	VString text;
-	FormatRealWithDisplayFormat(fContext, inNumber, inFormat, text);
+	FormatRealWithDisplayFormat(fContext, inNumber, format, text);
 	return text;
 }
 
@@ -207,6 +233,28 @@ int32_t XSLTCommands::TransformBytes(const std::string& inSource, const std::str
 	return 0;
 }
 
+int32_t XSLTCommands::TransformBlob(const std::string& inSource, const std::string& inStylesheet, std::string& outResult)
+{
+	outResult.clear();
+	if (!fProcessor || inStylesheet.empty())
+		return 1;
+	ApplyPermission();
+	VXSLTInput source;
+	source.fBytes = inSource.data();
+	source.fLength = inSource.size();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = inStylesheet;
+	const bool done = fProcessor->Transform(source, FindStylesheet(inStylesheet), stylesheet, outResult);
+	CheckGeneration();
+	if (!done || !fSuccess) {
+		if (fSuccess)
+			RecordProblem(0, fProcessor->GetLastError(), 0, 0, 0);
+		outResult.clear();
+		return 1;
+	}
+	return 0;
+}
+
 int32_t XSLTCommands::TransformFiles(const std::string& inSource, const std::string& inStylesheet, const std::string& inResult)
 {
 	if (!fProcessor)
@@ -239,8 +287,120 @@ int32_t XSLTCommands::TransformFiles(const std::string& inSource, const std::str
 	return 0;
 }
 
+int32_t XSLTCommands::TransformDOM(IXMLDomDocument* inSource, const std::string& inStylesheet, IXMLDomDocument*& outResult)
+{
+	outResult = nullptr;
+	IXMLDomWrapper* dom = GetXMLDomWrapper();
+	if (!fProcessor || !inSource || !dom || inStylesheet.empty())
+		return 1;
+	std::string source;
+	if (!inSource->Serialize(inSource->GetDocumentNode(), VString("UTF-8"), false, false, source)) {
+		RecordProblem(0, VString("the source document cannot be written"), 0, 0, 0);
+		return 1;
+	}
+	ApplyPermission();
+	VXSLTInput input;
+	input.fBytes = source.data();
+	input.fLength = source.size();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = inStylesheet;
+	std::string result;
+	const bool done = fProcessor->Transform(input, FindStylesheet(inStylesheet), stylesheet, result);
+	CheckGeneration();
+	if (!done || !fSuccess) {
+		if (fSuccess)
+			RecordProblem(0, fProcessor->GetLastError(), 0, 0, 0);
+		return 1;
+	}
+	// The result is read back as a document under the rules of the DOM parsers.
+	VXMLParseRequest request;
+	request.fSource = VXMLParseRequest::kBytes;
+	request.fBytes = result.data();
+	request.fLength = result.size();
+	std::unique_ptr<IXMLDomDocument> parsed(dom->Parse(request));
+	if (!parsed || !parsed->GetDocumentElement()) {
+		RecordProblem(0, VString("the result is not an XML document"), 0, 0, 0);
+		return 1;
+	}
+	outResult = parsed.release();
+	return 0;
+}
+
 XSLTCommands* GetProcessXsltEngine(VDBLanguageContext& inContext)
 {
 	VXMLMgr* manager = GetXMLManager(inContext);
 	return manager ? manager->GetXsltEngine() : nullptr;
+}
+
+namespace {
+
+// The process's engine bound to the context for one operation, its problem reset; the
+// context's success flag is the engine's when it ends.
+class StProcessXslt {
+public:
+	explicit StProcessXslt(VDBLanguageContext& inContext)
+		: fContext(inContext)
+		, fEngine(GetProcessXsltEngine(inContext))
+	{
+		if (!fEngine)
+			return;
+		fEngine->Bind(&inContext);
+		fEngine->ResetProblem();
+		if (!fEngine->IsReady())
+			fEngine->RecordProblem(0, VString("the XSLT module cannot be loaded"), 0, 0, 0);
+	}
+	~StProcessXslt()
+	{
+		fContext.SetOK(fEngine && fEngine->GetSuccess());
+		if (fEngine)
+			fEngine->Unbind();
+	}
+	XSLTCommands* Ready() const { return fEngine && fEngine->IsReady() ? fEngine : nullptr; }
+
+private:
+	VDBLanguageContext& fContext;
+	XSLTCommands* fEngine;
+};
+
+bool IsExistingFile(const std::string& inPath)
+{
+	std::error_code ec;
+	return !inPath.empty() && std::filesystem::is_regular_file(std::filesystem::path(inPath), ec);
+}
+
+} // namespace
+
+bool SetProcessXsltParameter(VDBLanguageContext& inContext, const VString& inName, const VString& inValue)
+{
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	return engine && engine->SetParameter(inName, inValue) == 0;
+}
+
+bool TransformDOMInProcess(VDBLanguageContext& inContext, IXMLDomDocument* inSource, const std::string& inStylesheet, IXMLDomDocument*& outResult)
+{
+	outResult = nullptr;
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	if (!engine)
+		return false;
+	if (!IsExistingFile(inStylesheet)) {
+		engine->RecordProblem(0, VString(), 0, 0, kXsltItemFileMissing);
+		return false;
+	}
+	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformDOM(inSource, inStylesheet, outResult) == 0;
+}
+
+bool TransformBlobInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, std::string& outResult)
+{
+	outResult.clear();
+	StProcessXslt operation(inContext);
+	XSLTCommands* engine = operation.Ready();
+	if (!engine)
+		return false;
+	if (!IsExistingFile(inStylesheet)) {
+		engine->RecordProblem(0, VString(), 0, 0, kXsltItemFileMissing);
+		return false;
+	}
+	return engine->CompileStylesheet(inStylesheet) == 0 && engine->TransformBlob(inSource, inStylesheet, outResult) == 0;
 }

@@ -15,6 +15,10 @@
 
 class VDBLanguageContext;
 
+namespace ulmo {
+class IXMLDomDocument;
+}
+
 // Items of the problems the commands record themselves.
 enum : int32_t {
 	kXsltItemFileMissing = 62,
@@ -37,6 +41,9 @@ public:
 	// pushed as an error unless inPush is false (an error was raised for it already).
 	void RecordProblem(int32_t inCode, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn, int32_t inItem, bool inPush = true);
 	void HandleProblem(int32_t inSource, const ulmo::VString& inMessage, int64_t inLine, int64_t inColumn) override;
+	// With the database's setting for periods and commas in numerics, a format's "." and ","
+	// become the system's decimal and thousands separators.
+	void LocalizeNumberFormat(ulmo::VString& ioFormat) const;
 	// The extension functions: display formats of the bound context, date formats by number.
 	ulmo::VString FormatNumber(double inNumber, const ulmo::VString& inFormat) override;
 	bool FormatDateTime(const ulmo::VString& inDateTime, const ulmo::VString& inFormat, ulmo::VString& outText) override;
@@ -49,8 +56,13 @@ public:
 	int32_t SetParameter(const ulmo::VString& inName, const ulmo::VString& inValue);
 	// The source and the stylesheet in memory; outResult is emptied first.
 	int32_t TransformBytes(const std::string& inSource, const std::string& inStylesheet, std::string& outResult);
+	// Bytes in memory with the cached stylesheet of the path, or the file itself.
+	int32_t TransformBlob(const std::string& inSource, const std::string& inStylesheet, std::string& outResult);
 	// Files by path: the result file is made (or replaced) only when the run succeeds.
 	int32_t TransformFiles(const std::string& inSource, const std::string& inStylesheet, const std::string& inResult);
+	// A document into a new one (the caller's; none on failure), with the cached stylesheet of
+	// the path or the file itself.
+	int32_t TransformDOM(ulmo::IXMLDomDocument* inSource, const std::string& inStylesheet, ulmo::IXMLDomDocument*& outResult);
 
 	bool GetSuccess() const { return fSuccess; }
 	const ulmo::VString& GetMessage() const { return fMessage; }
@@ -81,3 +93,12 @@ private:
 // The engine of the context's process, made at the first use; null when the XSLT module cannot
 // be loaded.
 XSLTCommands* GetProcessXsltEngine(VDBLanguageContext& inContext);
+
+// The process-level operations: each binds the context to its process's engine, resets the
+// problem, and sets the process's success flag from the engine's when it ends.
+// The parameter stays set for the process's later transformations.
+bool SetProcessXsltParameter(VDBLanguageContext& inContext, const ulmo::VString& inName, const ulmo::VString& inValue);
+// The stylesheet compiled into the cache first; a missing one records item 62.
+bool TransformDOMInProcess(VDBLanguageContext& inContext, ulmo::IXMLDomDocument* inSource, const std::string& inStylesheet, ulmo::IXMLDomDocument*& outResult);
+// Bytes in memory with a stylesheet file; outResult is emptied first.
+bool TransformBlobInProcess(VDBLanguageContext& inContext, const std::string& inSource, const std::string& inStylesheet, std::string& outResult);

@@ -260,3 +260,24 @@ $want2:=value_to_text(!2001-12-31!;7)
 	const std::string date = output.substr(at2 + 8, output.find('\n', at2 + 1) - at2 - 8);
 	EXPECT_NE(qztest::ReadFile(folder.Path("c.txt")).find("|" + date + "|"), std::string::npos) << qztest::ReadFile(folder.Path("c.txt")) << " " << date;
 }
+
+// Formats are written with a period and commas; where the system's separators differ, the
+// format's are replaced by them before it is applied (which the language's own formats leave
+// to the writer of the format).
+TEST(XSLTCommands, NumberFormatsTakeTheSystemSeparators)
+{
+	qztest::TempFolder folder("qz-xslt-separators");
+	const char* previous = getenv("LC_ALL");
+	const std::string kept = previous ? previous : "";
+	setenv("LC_ALL", "de_DE.UTF-8", 1);
+	const std::string output = RunIn(folder, "xslt_transform(\"FIX/catalog.xml\";\"FIX/extensions.xsl\";\"DIR/a.txt\")\n$ok:=OK\n$system:=value_to_text(1234.5;\"###.##0,00\")\n$asWritten:=value_to_text(1234.5;\"###,##0.00\")");
+	if (previous)
+		setenv("LC_ALL", kept.c_str(), 1);
+	else
+		unsetenv("LC_ALL");
+	EXPECT_TRUE(Has(output, "$ok=1")) << output;
+	EXPECT_TRUE(Has(output, "$system=1.234,50")) << output;
+	EXPECT_FALSE(Has(output, "$asWritten=1.234,50")) << output;
+	const std::string text = qztest::ReadFile(folder.Path("a.txt"));
+	EXPECT_EQ(text.substr(0, text.find('|')), "1.234,50") << text;
+}

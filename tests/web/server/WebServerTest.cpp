@@ -215,6 +215,29 @@ TEST_F(WebServer, ActionURLsRunOnlyPublishedMethods)
 	}
 }
 
+// A failing method's request gets the HTML error page of the shipped stylesheet: the method,
+// the line, the error, with the texts escaped.
+TEST_F(WebServer, AFailingMethodAnswersTheErrorPage)
+{
+	Answer fails = Get("/qzaction/Fails");
+	EXPECT_EQ(fails.fStatus, 500);
+	EXPECT_TRUE(fails.Has("Content-Type: text/html; charset=UTF-8")) << fails.fHead;
+	EXPECT_TRUE(fails.Has("Cache-Control: no-cache")) << fails.fHead;
+	EXPECT_NE(fails.fBody.find("<title>Error in Fails</title>"), std::string::npos) << fails.fBody;
+	EXPECT_NE(fails.fBody.find("<b class=\"line\">3</b>"), std::string::npos) << fails.fBody;
+	EXPECT_NE(fails.fBody.find("$y:=aX{5}"), std::string::npos) << fails.fBody;
+	EXPECT_EQ(fails.fBody.find("not reached"), std::string::npos);
+
+	Answer marked = Get("/qzaction/FailsMarked");
+	EXPECT_EQ(marked.fStatus, 500);
+	EXPECT_NE(marked.fBody.find("&lt;b&gt;bold&lt;/b&gt; &amp; 'quoted'"), std::string::npos) << marked.fBody;
+	EXPECT_EQ(marked.fBody.find("<b>bold</b>"), std::string::npos) << marked.fBody;
+	// The page stays a document of its own: the markup of the message opened nothing.
+	EXPECT_EQ(marked.fBody.find("<b>"), marked.fBody.find("<b>FailsMarked</b>")) << marked.fBody;
+	// The methods that do not fail answer as before.
+	EXPECT_EQ(Get("/qzaction/Hello/x").fBody, "Hello /x");
+}
+
 TEST_F(WebServer, UnansweredURLsFallToTheConnectionMethod)
 {
 	Answer script = Get("/qzscript/x");
@@ -246,6 +269,28 @@ TEST_F(WebServer, SQLAuthenticationAndReplicationPagesNeedAnAcceptedUser)
 	Answer off = Get("/qzsync/$catalog", "-u admin:secret");
 	EXPECT_EQ(off.fStatus, 404) << "allow_qzsync_urls is off";
 	EXPECT_EQ(off.fBody, "");
+}
+
+// Without "web_error_to_html.xsl" among the program's resources a failure answers the bare 500.
+TEST(WebServerErrorPage, WithoutItsStylesheetAFailureAnswersTheBareStatus)
+{
+	qztest::TempFolder share("qz-web-share");
+	fs::copy(fs::path(QZ_FIXTURES_DIR).parent_path().parent_path() / "share", share.Path("share"), fs::copy_options::recursive);
+	ASSERT_TRUE(fs::remove(fs::path(share.Path("share")) / "en.lproj" / "web_error_to_html.xsl"));
+	const char* previous = getenv("QZ_SHARE_DIR");
+	const std::string kept = previous ? previous : "";
+	setenv("QZ_SHARE_DIR", share.Path("share").c_str(), 1);
+	ServedSite site;
+	if (previous)
+		setenv("QZ_SHARE_DIR", kept.c_str(), 1);
+	else
+		unsetenv("QZ_SHARE_DIR");
+	ASSERT_TRUE(site.IsServing());
+	const Answer fails = Parse(site.Curl("-i " + qztest::Quote(site.URL("/qzaction/Fails"))));
+	EXPECT_EQ(fails.fStatus, 500);
+	EXPECT_EQ(fails.fBody.find("<html"), std::string::npos) << fails.fBody;
+	EXPECT_EQ(fails.fBody.find("Fails"), std::string::npos) << fails.fBody;
+	EXPECT_EQ(Parse(site.Curl("-i " + qztest::Quote(site.URL("/qzaction/Hello")))).fBody, "Hello ");
 }
 
 TEST(WebServerSync, ReplicationURLsCheckTheTableAndFieldsTheyName)
